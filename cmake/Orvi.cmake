@@ -1,0 +1,77 @@
+# Shared build settings: warnings, sanitizers, dependencies, test and fuzz helpers.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(GTest REQUIRED)
+
+set(ORVI_WARNINGS -Wall -Wextra -Werror
+    -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
+    -Wno-error=maybe-uninitialized -Wno-error=deprecated-declarations)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option)
+endif()
+
+if(ORVI_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ORVI_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Heavy headers every target pulls in; one precompiled header shared by all our targets.
+set(ORVI_PCH_HEADERS <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <map> <memory>
+    <functional> <mutex> <optional> <chrono> <atomic> <thread> <condition_variable>)
+
+# orvi_module(target): common flags for one of our libraries or executables.
+function(orvi_module target)
+  target_compile_options(${target} PRIVATE ${ORVI_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+add_library(orvi_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(orvi_pch PUBLIC fmt::fmt nlohmann_json::nlohmann_json)
+target_compile_options(orvi_pch PRIVATE ${ORVI_WARNINGS})
+target_precompile_headers(orvi_pch PRIVATE ${ORVI_PCH_HEADERS})
+
+function(orvi_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM orvi_pch)
+endfunction()
+
+# orvi_add_gtest(name LIBS lib... SOURCES src...): one GoogleTest executable; every test runs in
+# its own process with a fresh temporary ORVI_HOME (see testing/TestMain.cpp).
+function(orvi_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  orvi_module(${name})
+  orvi_use_pch(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} orvi_test_main GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 60 ENVIRONMENT "ORVI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# orvi_add_fuzz(name SOURCE src LIBS lib...): a libFuzzer target when ORVI_FUZZ is on, and always a
+# GCC-built test that replays fuzz/corpus/<name>/ through the same entry point.
+function(orvi_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
+  if(ORVI_FUZZ)
+    add_executable(fuzz_${name} ${F_SOURCE})
+    orvi_module(fuzz_${name})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  endif()
+  add_executable(replay_${name} ${F_SOURCE} ${CMAKE_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
+  orvi_module(replay_${name})
+  target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
+  add_test(NAME fuzz_replay.${name}
+           COMMAND replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 60)
+endfunction()

@@ -1,0 +1,52 @@
+// The one source of time. Real by default; a test may make it virtual, after which nothing
+// advances by itself and advance() runs due timers, delayed tasks and animation completions in
+// (deadline, order of scheduling) order — main-queue items inline, items of other queues posted to
+// them and waited for.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class DispatchQueue;
+
+class Clock {
+public:
+    static Clock& shared();
+
+    // Milliseconds since 1970 (wall) and seconds on a monotonic scale.
+    int64_t wallMs() const;
+    double monotonic() const;
+
+    // Switches to virtual time starting at the given wall time (default: now). Monotonic time
+    // continues from its current value. useReal() switches back (tests only).
+    void useVirtual(int64_t startWallMs = -1);
+    void useReal();
+    bool isVirtual() const;
+
+    // Virtual clock only: moves time forward, running everything that falls due on the way.
+    // Must be called on the main thread.
+    void advance(double seconds);
+
+    // Sleeps the calling thread; in virtual time it waits until advance() has passed the deadline.
+    void sleepFor(double seconds);
+
+    // Runs `task` on `queue` (main queue when null) once `delaySeconds` have passed on this clock.
+    // Returns an id for cancel(). Delays <= 0 still go through the queue, never inline.
+    uint64_t schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue, std::function<void()> task);
+    // Cancels a scheduled task that has not started; returns whether it was still pending.
+    bool cancel(uint64_t id);
+
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+
+private:
+    Clock();
+    ~Clock();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// Dispatch queues: the main queue (backed by the main run loop), the global elastic pool, and
+// private serial or concurrent queues (concurrent ones honour barriers). All are shared_ptr-held;
+// tasks are std::function<void()>; async never runs inline.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+public:
+    enum class Kind { Main, Global, Serial, Concurrent };
+
+    static std::shared_ptr<DispatchQueue> main();
+    // The elastic global pool: a few threads, one more when all are busy for 50 ms, capped.
+    static std::shared_ptr<DispatchQueue> global();
+    static std::shared_ptr<DispatchQueue> createSerial(std::string label);
+    static std::shared_ptr<DispatchQueue> createConcurrent(std::string label);
+    // The queue the calling code runs on, or null on a thread that belongs to no queue.
+    static std::shared_ptr<DispatchQueue> current();
+
+    virtual ~DispatchQueue() = default;
+
+    virtual void async(std::function<void()> task) = 0;
+    // Runs the task on the queue and waits. On a serial queue from inside itself this would
+    // deadlock: it is logged and the task runs inline instead. sync on main from main runs inline.
+    virtual void sync(const std::function<void()>& task) = 0;
+    // Runs the task after `seconds` on the shared Clock (virtual-aware).
+    void after(double seconds, std::function<void()> task);
+
+    // Concurrent queues: the task runs alone, after everything queued before it and before
+    // anything queued after it. On other kinds these behave as async/sync.
+    virtual void barrierAsync(std::function<void()> task) = 0;
+    virtual void barrierSync(const std::function<void()>& task) = 0;
+
+    // Suspension holds tasks that have not started until the matching resume (counted).
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+
+    virtual Kind kind() const = 0;
+    virtual const std::string& label() const = 0;
+    // True when the calling code runs on this queue.
+    virtual bool isCurrent() const = 0;
+};
+
+// dispatch_once: runs `fn` exactly once per flag, thread-safe.
+using OnceFlag = std::once_flag;
+template <class F>
+void once(OnceFlag& flag, F&& fn) {
+    std::call_once(flag, std::forward<F>(fn));
+}
+
+// Convenience: post to the main queue.
+inline void dispatchMain(std::function<void()> task) { DispatchQueue::main()->async(std::move(task)); }
+
+}  // namespace platform

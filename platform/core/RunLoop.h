@@ -1,0 +1,39 @@
+// The main run loop: runs on the thread that first calls RunLoop::main() (the process's initial
+// thread in the app host and in tests). Screens, views and listener callbacks run here. The app
+// host runs it forever; tests pump it.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+class RunLoop {
+public:
+    static RunLoop& main();
+    static bool isMainThread();
+
+    // Queues a task (thread-safe). Tasks run in posting order.
+    void post(std::function<void()> task);
+
+    // Main thread only. Runs tasks until `done()` holds or `timeoutSeconds` of real time pass;
+    // returns done(). Also advances nothing on a virtual clock.
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0);
+    // Runs tasks for the given real time (virtual clock: runs what is queued, then advances the
+    // clock by `seconds`).
+    void runFor(double seconds);
+    // Runs what is queued now (and what those tasks queue) until the queue is empty.
+    void drain();
+    // Runs until stop() (the app host's loop).
+    void run();
+    void stop();
+
+private:
+    RunLoop();
+    struct Impl;
+    Impl* impl_;
+};
+
+// Runs `task` on the main thread and waits for it; inline when already on the main thread.
+void runOnMainAndWait(const std::function<void()>& task);
+
+}  // namespace platform
