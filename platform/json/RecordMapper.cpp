@@ -6,6 +6,13 @@
 
 namespace platform {
 
+std::optional<JsonCursor> JsonCursor::at(std::string_view key) const {
+    if (!value_->is_object()) return std::nullopt;
+    auto it = value_->find(std::string(key));
+    if (it == value_->end()) return std::nullopt;
+    return child(key, *it);
+}
+
 JsonCursor JsonCursor::child(std::string_view key, const Json& value) const {
     if (numbers_ == nullptr) return JsonCursor(value);
     std::string p = pointer_;
@@ -85,10 +92,8 @@ double leadingReal(std::string_view s) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     double v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        return (!s.empty() && s[0] == '-') ? -HUGE_VAL : HUGE_VAL;
-    }
-    return r.ec == std::errc() ? v : 0.0;
+    // JSON holds no infinity or NaN: such texts (and overflowing ones) read as 0 like other non-numbers.
+    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
 }
 
 bool hasLeadingNumber(std::string_view s) {
