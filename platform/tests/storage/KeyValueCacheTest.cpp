@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/tests/storage/StorageTestUtil.h"
@@ -80,6 +82,30 @@ TEST(KeyValueCache, NamesCannotLeaveTheCachesFolder) {
         EXPECT_EQ(KeyValueCache::named(name), nullptr) << name;
     }
     EXPECT_TRUE(KeyValueCache::named("ok-name_1.v2"));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(KeyValueCache, ConcurrentUsersShareOneConsistentCache) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            auto cache = KeyValueCache::named("shared");
+            for (int i = 0; i < 50; ++i) {
+                const std::string key = std::to_string(t) + ":" + std::to_string(i);
+                ASSERT_TRUE(cache->setText(key, key));
+                ASSERT_EQ(cache->get(key), key);
+                (void)cache->get("0:0");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    auto cache = KeyValueCache::named("shared");
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(cache->get(std::to_string(t) + ":49"), std::to_string(t) + ":49");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
@@ -141,6 +143,28 @@ TEST(UserDefaultsDeathTest, CrashBeforeRenameKeepsThePreviousFile) {
     EXPECT_EQ(orphans, 1);
     d.setObject("zh-Hans", "appLanguage");
     EXPECT_EQ(UserDefaults(path).stringForKey("appLanguage"), "zh-Hans");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(UserDefaults, ConcurrentWritersAllLand) {
+    const std::string path = testutil::pathInHome("prefs/threads.json");
+    UserDefaults d(path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&d, t] {
+            for (int i = 0; i < 25; ++i) {
+                d.setInteger(i, "t" + std::to_string(t) + "_" + std::to_string(i));
+                (void)d.integerForKey("t0_0");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation().size(), 100u);
 }
 
 }  // namespace
