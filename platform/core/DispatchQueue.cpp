@@ -139,9 +139,12 @@ private:
             bool stuck = !jobs_.empty() && idle_ == 0 && pickups_ <= seen + grace;
             grace = 0;
             if (stuck && threads_ < cap_) {
-                logDebug("dispatch", "global pool grows to {} threads", threads_ + 1);
                 spawnLocked();
                 grace = 1;
+                int count = threads_;
+                lock.unlock();  // a sink may post to a queue, which takes this lock
+                logDebug("dispatch", "global pool grew to {} threads", count);
+                lock.lock();
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -43,6 +44,16 @@ TEST_F(TimerTest, RepeatingTimerKeepsItsCadenceAndStopsWhenInvalidated) {
     EXPECT_FALSE(timer->isValid());
     clock.advance(10);
     EXPECT_EQ(fires.size(), 4u);
+}
+
+TEST_F(TimerTest, FirstTickAtOnceThenEveryInterval) {
+    auto serial = DispatchQueue::createSerial("timer.first");
+    std::vector<int64_t> ticks;  // touched on the serial queue, read after sync
+    auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ticks.push_back(since()); }, serial, 0);
+    serial->sync([] {});  // not inline: the first tick went through the queue and is done
+    clock.advance(2.0);
+    timer->invalidate();
+    serial->sync([&] { EXPECT_EQ(ticks, (std::vector<int64_t>{0, 1000, 2000})); });
 }
 
 TEST_F(TimerTest, TimersAndDelayedTasksInterleaveInTimeOrder) {
