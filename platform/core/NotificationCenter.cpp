@@ -17,6 +17,9 @@ bool NotificationObject::matches(const NotificationObject& posted) const {
 }
 
 struct NotificationCenter::Entry {
+    Entry(std::string n, NotificationObject f, std::shared_ptr<DispatchQueue> q, Handler h)
+        : name(std::move(n)), filter(std::move(f)), queue(std::move(q)), handler(std::move(h)) {}
+
     Token token = 0;
     std::string name;  // empty: every name
     NotificationObject filter;
@@ -59,32 +62,25 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::shared_ptr<
         logError("notifications", "addObserver for {} without an observer ignored", name);
         return 0;
     }
-    auto e = std::make_shared<Entry>();
-    e->name = std::move(name);
-    e->filter = std::move(object);
-    e->queue = std::move(queue);
-    e->handler = std::move(handler);
+    auto e = std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
     e->owner = observer;
     e->ownerId = observer.get();
-    std::lock_guard lock(mu_);
-    e->token = next_++;
-    entries_.push_back(e);
-    return e->token;
+    return add(std::move(e));
 }
 
 NotificationCenter::Token NotificationCenter::addObserverForName(std::string name, NotificationObject object,
                                                                  std::shared_ptr<DispatchQueue> queue,
                                                                  Handler handler) {
-    auto e = std::make_shared<Entry>();
-    e->name = std::move(name);
-    e->filter = std::move(object);
-    e->queue = std::move(queue);
-    e->handler = std::move(handler);
+    auto e = std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
     e->block = true;
+    return add(std::move(e));
+}
+
+NotificationCenter::Token NotificationCenter::add(std::shared_ptr<Entry> e) {
     std::lock_guard lock(mu_);
     e->token = next_++;
-    entries_.push_back(e);
-    return e->token;
+    entries_.push_back(std::move(e));
+    return entries_.back()->token;
 }
 
 void NotificationCenter::removeObserver(Token token) {

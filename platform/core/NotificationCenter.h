@@ -99,6 +99,7 @@ public:
 
 private:
     struct Entry;
+    Token add(std::shared_ptr<Entry> e);
     std::mutex mu_;
     std::vector<std::shared_ptr<Entry>> entries_;
     Token next_ = 1;
