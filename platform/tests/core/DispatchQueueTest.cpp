@@ -250,7 +250,7 @@ TEST(DispatchQueue, TaskExceptionIsLoggedAndTheQueueGoesOn) {
 }
 
 TEST(DispatchQueue, OnceRunsExactlyOnce) {
-    static OnceFlag flag;
+    OnceFlag flag;
     std::atomic<int> calls{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) threads.emplace_back([&] { once(flag, [&] { ++calls; }); });

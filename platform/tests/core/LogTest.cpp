@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -70,6 +71,7 @@ TEST(LogRedact, SecretKeyNames) {
 TEST(Log, EverySinkReceivesRedactedLines) {
     ScopedLogCapture capture;
     std::string path = std::string(std::getenv("ORVI_HOME")) + "/sink.log";
+    std::remove(path.c_str());
     auto file = std::make_shared<FileLogSink>(path);
     Log::shared().addSink(file);
     logInfo("login", "body {}", R"({"phone":"138","pwd":"hunter2","errorcode":0})");
@@ -94,6 +96,7 @@ TEST(Log, FileLineFormatUsesClockAnd24HourTime) {
     tzset();
     Clock::shared().useVirtual(1700000000123);  // 2023-11-14 22:13:20.123 UTC
     std::string path = std::string(std::getenv("ORVI_HOME")) + "/format.log";
+    std::remove(path.c_str());
     auto file = std::make_shared<FileLogSink>(path, LogLevel::Info);
     Log::shared().addSink(file);
     logDebug("net", "below the sink's level");
