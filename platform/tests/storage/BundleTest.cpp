@@ -9,8 +9,7 @@
 namespace platform {
 namespace {
 
-using testutil::pathInHome;
-using testutil::writeRaw;
+using namespace testutil;
 
 TEST(Bundle, MainBundleIsTheResourcesFolderWithItsInfo) {
     Bundle main = Bundle::mainBundle();

@@ -11,11 +11,7 @@
 namespace platform {
 namespace {
 
-using testutil::fileMode;
-using testutil::namesIn;
-using testutil::pathInHome;
-using testutil::readRaw;
-using testutil::writeRaw;
+using namespace testutil;
 
 TEST(Sandbox, FoldersLiveUnderOrviHomeAndAreCreatedOnDemand) {
     const std::string home = std::getenv("ORVI_HOME");

@@ -11,10 +11,7 @@
 namespace platform {
 namespace {
 
-using testutil::fileMode;
-using testutil::pathInHome;
-using testutil::readRaw;
-using testutil::writeRaw;
+using namespace testutil;
 
 struct User {
     static constexpr std::string_view archiveClassName = "OVUser";

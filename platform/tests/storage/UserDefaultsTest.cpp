@@ -15,11 +15,7 @@
 namespace platform {
 namespace {
 
-using testutil::fileMode;
-using testutil::namesIn;
-using testutil::pathInHome;
-using testutil::readRaw;
-using testutil::writeRaw;
+using namespace testutil;
 
 TEST(UserDefaults, TypedValuesSurviveAReload) {
     const std::string path = pathInHome("prefs/app.json");
