@@ -15,6 +15,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option)
 endif()
 
+if(ORVI_FUZZ)
+  # Instrument every library for coverage so the fuzzer is guided through our code.
+  add_compile_options(-fsanitize=fuzzer-no-link,address)
+  add_link_options(-fsanitize=address)
+endif()
+
 if(ORVI_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
