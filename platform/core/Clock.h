@@ -30,12 +30,16 @@ public:
     // Must be called on the main thread.
     void advance(double seconds);
 
-    // Sleeps the calling thread; in virtual time it waits until advance() has passed the deadline.
+    // Sleeps the calling thread; in virtual time it waits until advance() has passed the deadline
+    // (on the main thread, which alone advances virtual time, it advances the clock itself).
     void sleepFor(double seconds);
 
     // Runs `task` on `queue` (main queue when null) once `delaySeconds` have passed on this clock.
     // Returns an id for cancel(). Delays <= 0 still go through the queue, never inline.
     uint64_t schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue, std::function<void()> task);
+    // The same at an absolute deadline on the monotonic() scale (a deadline already passed runs
+    // at once, through the queue).
+    uint64_t scheduleAt(double monotonicDeadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> task);
     // Cancels a scheduled task that has not started; returns whether it was still pending.
     bool cancel(uint64_t id);
 
@@ -45,6 +49,7 @@ public:
 private:
     Clock();
     ~Clock();
+    void runAndWait(const std::shared_ptr<DispatchQueue>& queue, const std::function<void()>& task);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -39,6 +39,7 @@ public:
     // Suspension holds tasks that have not started until the matching resume (counted).
     virtual void suspend() = 0;
     virtual void resume() = 0;
+    virtual bool isSuspended() const = 0;
 
     virtual Kind kind() const = 0;
     virtual const std::string& label() const = 0;

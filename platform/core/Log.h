@@ -21,6 +21,7 @@ struct LogLine {
     std::string tag;
     std::string text;  // already redacted
     int64_t wallMs;    // Clock wall time when written
+    std::string thread = {};  // name of the writing thread
 };
 
 class LogSink {
