@@ -2,8 +2,6 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/RunLoop.h"
 #include "platform/core/Thread.h"
 
 #include <ifaddrs.h>
@@ -21,17 +19,6 @@
 namespace platform {
 namespace {
 constexpr std::string_view kTag = "Reachability";
-
-void postChange(ReachabilityFlags flags) {
-    auto post = [flags] {
-        NotificationCenter::defaultCenter().post(Reachability::kChangedNotification, {}, UserInfo{{"flags", flags}});
-    };
-    if (RunLoop::isMainThread()) {
-        post();
-    } else {
-        dispatchMain(post);
-    }
-}
 }  // namespace
 
 ReachabilityFlags readSystemReachability() {
@@ -90,14 +77,34 @@ void Reachability::clearInjection() {
     publishIfChanged();
 }
 
+Reachability::Token Reachability::addObserver(Observer observer, std::shared_ptr<DispatchQueue> queue) {
+    std::lock_guard lock(mu_);
+    Token t = nextToken_++;
+    observers_[t] = {std::make_shared<Observer>(std::move(observer)), queue ? queue : DispatchQueue::main()};
+    if (!lastPublished_) lastPublished_ = injected_ ? *injected_ : readSystemReachability();
+    return t;
+}
+
+void Reachability::removeObserver(Token token) {
+    std::lock_guard lock(mu_);
+    observers_.erase(token);
+}
+
 void Reachability::publishIfChanged() {
     ReachabilityFlags now = flags();
-    {
-        std::lock_guard lock(mu_);
-        if (lastPublished_ && *lastPublished_ == now) return;
-        lastPublished_ = now;
+    std::lock_guard lock(mu_);
+    if (lastPublished_ && *lastPublished_ == now) return;
+    lastPublished_ = now;
+    for (const auto& [token, entry] : observers_) {
+        entry.second->async([this, token = token, fn = entry.first, now] {
+            bool present;
+            {
+                std::lock_guard again(mu_);
+                present = observers_.count(token) != 0;
+            }
+            if (present) (*fn)(now);
+        });
     }
-    postChange(now);
 }
 
 bool Reachability::startNotifier() {

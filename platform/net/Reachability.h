@@ -3,15 +3,18 @@
 // reachable; a "wwan…"/"rmnet…" interface alone counts as cellular); a test may inject flags, which
 // then hold until cleared. Each Part maps the flags to its own status codes.
 //
-// On a change (system, after startNotifier(), or injected) the notification kChangedNotification
-// is posted on the main thread with userInfo {"flags": ReachabilityFlags}. Injecting on the main
-// thread posts at once; elsewhere the post is queued to the main queue.
+// On a change (of the system's flags while startNotifier() watches them, or injected) every
+// observer is called with the new flags, asynchronously on its queue (main by default), once per
+// change. A Part's wrapper posts its own notification from there.
 //
 // HTTP sessions consult the flags: injected flags without `reachable` fail every request with
 // -1009 before any traffic; unreachable system flags turn "host not found" and "cannot connect"
 // into -1009 (a request to a loopback server still works on a machine with no other interface).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +22,8 @@
 #include <thread>
 
 namespace platform {
+
+class DispatchQueue;
 
 struct ReachabilityFlags {
     bool reachable = false;
@@ -36,7 +41,8 @@ struct ReachabilityFlags {
 
 class Reachability {
 public:
-    static constexpr const char* kChangedNotification = "platform.ReachabilityChanged";
+    using Observer = std::function<void(ReachabilityFlags)>;
+    using Token = uint64_t;
 
     static Reachability& shared();
 
@@ -48,6 +54,9 @@ public:
     // Tests: replace the system's flags until clearInjection().
     void inject(ReachabilityFlags flags);
     void clearInjection();
+
+    Token addObserver(Observer observer, std::shared_ptr<DispatchQueue> queue = nullptr);
+    void removeObserver(Token token);
 
     // Watches the system's interfaces (netlink) and posts changes; idempotent.
     bool startNotifier();
@@ -64,6 +73,8 @@ private:
     mutable std::mutex mu_;
     std::optional<ReachabilityFlags> injected_;
     std::optional<ReachabilityFlags> lastPublished_;
+    std::map<Token, std::pair<std::shared_ptr<Observer>, std::shared_ptr<DispatchQueue>>> observers_;
+    Token nextToken_ = 1;
     std::thread monitor_;
     int wakeFd_ = -1;
 };

@@ -177,9 +177,10 @@ void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
     char* host = nullptr;
     char* port = nullptr;
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    bool webScheme = scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    if (uc == CURLUE_OK && !webScheme) uc = CURLUE_UNSUPPORTED_SCHEME;
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_HOST, &host, 0);
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    std::string schemeText = scheme != nullptr ? scheme : "";
     std::string hostText = host != nullptr ? host : "";
     std::string portText = port != nullptr ? port : "";
     curl_free(scheme);
@@ -190,9 +191,6 @@ void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
         return fail(std::move(t), urlerror::UnsupportedURL, curl_url_strerror(uc));
     }
     if (uc != CURLUE_OK) return fail(std::move(t), urlerror::BadURL, curl_url_strerror(uc));
-    if (schemeText != "http" && schemeText != "https") {
-        return fail(std::move(t), urlerror::UnsupportedURL, "scheme " + schemeText);
-    }
 
     Reachability& reach = Reachability::shared();
     if (reach.isInjected() && !reach.flags().reachable) {
