@@ -20,7 +20,9 @@ const std::string kBody = R"({"session_token":"0123456789abcdef","room_sdk_id":"
 
 HttpServer& server() {
     static auto* s = [] {
-        auto* srv = new HttpServer();
+        HttpServer::Options options;
+        options.keepAliveMaxRequests = 1000000;  // connections are reused, as against a real service
+        auto* srv = new HttpServer(options);
         srv->on("POST", "/room/chat/broadcast.do", Reply::json({{"errorcode", 0}}));
         return srv;
     }();

@@ -1,14 +1,16 @@
 #include "testing/loopback/HttpServer.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <filesystem>
 
 #include <chrono>
 #include <stdexcept>
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's cpp-httplib is not built with ThreadSanitizer, so the sanitizer cannot see the
+// library's own synchronisation and reports its internal copies as races.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+#endif
 
 namespace orvi::loopback {
 namespace {
@@ -23,33 +25,6 @@ public:
 
 bool isConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
-}
-
-// Ends the connections this server accepted (sockets whose local port is the server's), so
-// threads waiting on an idle kept-alive connection finish at once instead of after its time-out.
-// The listening socket is still bound, so no client socket in this process can have that port.
-void shutDownAcceptedConnections(int port) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (...) {
-            continue;
-        }
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        int listening = 0;
-        socklen_t optLen = sizeof listening;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) != 0 || listening != 0) continue;
-        sockaddr_storage local{};
-        socklen_t len = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
-        int localPort = -1;
-        if (local.ss_family == AF_INET) localPort = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-        if (local.ss_family == AF_INET6) localPort = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-        if (localPort == port) shutdown(fd, SHUT_RDWR);
-    }
 }
 
 }  // namespace
@@ -143,13 +118,9 @@ struct HttpServer::Impl {
         }
         cv.notify_all();
         Reply reply = handler ? handler(r) : Reply::withStatus(404, "no route");
+        if (reply.delaySeconds > 0 && !pause(reply.delaySeconds)) res.set_header("Connection", "close");
 
-        if (reply.delaySeconds > 0) pause(reply.delaySeconds);
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-        {
-            std::lock_guard lock(mu);
-            if (stopping) res.set_header("Connection", "close");
-        }
         res.status = reply.status;
         if (reply.dropMidBody) {
             if (reply.body.empty()) reply.body.assign(64, ' ');
@@ -208,7 +179,7 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     int fd = options_.tls ? static_cast<ServerCore<httplib::SSLServer>&>(s).listeningSocket()
                           : static_cast<ServerCore<httplib::Server>&>(s).listeningSocket();
     ::listen(fd, 1024);
-    impl_->listener = std::thread([&s] { s.listen_after_bind(); });
+    impl_->listener = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
     // stop() only works once the accept loop runs.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!s.is_running() && std::chrono::steady_clock::now() < deadline) {
@@ -225,8 +196,7 @@ void HttpServer::stop() {
         impl_->stopping = true;
     }
     impl_->cv.notify_all();
-    shutDownAcceptedConnections(port_);
-    impl_->server->stop();
+    impl_->server->stop();  // closes the listening socket at once
     if (impl_->listener.joinable()) impl_->listener.join();
 }
 

@@ -70,9 +70,12 @@ public:
     struct Options {
         bool tls = false;
         std::string host = "127.0.0.1";
-        size_t threads = 64;           // connections served at once (each keeps a thread while open)
-        int keepAliveSeconds = 2;      // idle time before a kept-alive connection is closed
-        size_t keepAliveMaxRequests = 1000;
+        size_t threads = 64;  // connections served at once (each holds a thread while open)
+        // Requests served on one connection. With more than one, a client that keeps its idle
+        // connection open holds a server thread, and stop() waits up to keepAliveSeconds for it;
+        // one request per connection lets every test's server stop at once.
+        size_t keepAliveMaxRequests = 1;
+        int keepAliveSeconds = 5;  // wait for the next request on an open connection
         std::vector<std::string> tlsNames = {"localhost"};  // DNS names of the TLS certificate
     };
 
@@ -102,7 +105,8 @@ public:
     bool waitForRequests(size_t count, double timeoutSeconds = 5.0) const;
     void clearRequests();
 
-    // Stops serving (also done by the destructor); waiting replies are cut short.
+    // Stops serving (also done by the destructor): the port closes, waiting replies are cut short,
+    // and the server's threads are joined.
     void stop();
 
     HttpServer(const HttpServer&) = delete;
