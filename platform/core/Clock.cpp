@@ -151,6 +151,7 @@ void Clock::useReal() {
         if (!impl_->virt) return;
         impl_->realOffset = std::max(impl_->realOffset, impl_->virtMono - steadySeconds());
         impl_->virt = false;
+        if (!impl_->waiting.empty()) impl_->startTimerThreadLocked();
     }
     impl_->timerCv.notify_all();
     impl_->sleepCv.notify_all();

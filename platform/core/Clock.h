@@ -1,7 +1,10 @@
 // The one source of time. Real by default; a test may make it virtual, after which nothing
 // advances by itself and advance() runs due timers, delayed tasks and animation completions in
 // (deadline, order of scheduling) order — main-queue items inline, items of other queues posted to
-// them and waited for.
+// them and waited for. While it waits, the main loop keeps running, so such an item may itself wait
+// for the main thread (runOnMainAndWait, main sync). An item for a suspended queue stays queued
+// there and advance() goes on. Items already due when scheduled (delay <= 0) are posted at once,
+// in virtual time too. In real time one timer thread posts items to their queues when due.
 #pragma once
 
 #include <cstdint>

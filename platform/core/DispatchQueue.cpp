@@ -129,15 +129,22 @@ private:
     void superviseLoop() {
         setCurrentThreadName("orvi-pool-grow");
         std::unique_lock lock(mu_);
+        uint64_t grace = 0;  // the first job a thread added in the last round takes
         for (;;) {
             supervise_.wait(lock, [&] { return !jobs_.empty(); });
             uint64_t seen = pickups_;
             auto until = std::chrono::steady_clock::now() + kGrowAfter;
             while (supervise_.wait_until(lock, until) != std::cv_status::timeout) {
             }
-            if (!jobs_.empty() && pickups_ == seen && idle_ == 0 && threads_ < cap_) {
-                logDebug("dispatch", "global pool grows to {} threads", threads_ + 1);
+            bool stuck = !jobs_.empty() && idle_ == 0 && pickups_ <= seen + grace;
+            grace = 0;
+            if (stuck && threads_ < cap_) {
                 spawnLocked();
+                grace = 1;
+                int count = threads_;
+                lock.unlock();  // a sink may post to a queue, which takes this lock
+                logDebug("dispatch", "global pool grew to {} threads", count);
+                lock.lock();
             }
         }
     }

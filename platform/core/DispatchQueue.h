@@ -1,6 +1,9 @@
 // Dispatch queues: the main queue (backed by the main run loop), the global elastic pool, and
 // private serial or concurrent queues (concurrent ones honour barriers). All are shared_ptr-held;
-// tasks are std::function<void()>; async never runs inline.
+// tasks are std::function<void()>; async never runs inline. Serial and concurrent queues have no
+// threads of their own: their tasks run on the global pool's threads, one at a time for a serial
+// queue. A task that throws is logged and the queue goes on. A queue with pending tasks stays
+// alive until they have run, unless it is released while suspended (they are dropped then).
 #pragma once
 
 #include <functional>
@@ -26,7 +29,9 @@ public:
 
     virtual void async(std::function<void()> task) = 0;
     // Runs the task on the queue and waits. On a serial queue from inside itself this would
-    // deadlock: it is logged and the task runs inline instead. sync on main from main runs inline.
+    // deadlock: it is logged and the task runs inline instead. sync on main from main runs inline;
+    // so does a plain sync on a concurrent queue from inside itself, and a global sync from a
+    // pool thread.
     virtual void sync(const std::function<void()>& task) = 0;
     // Runs the task after `seconds` on the shared Clock (virtual-aware).
     void after(double seconds, std::function<void()> task);
@@ -36,7 +41,8 @@ public:
     virtual void barrierAsync(std::function<void()> task) = 0;
     virtual void barrierSync(const std::function<void()>& task) = 0;
 
-    // Suspension holds tasks that have not started until the matching resume (counted).
+    // Suspension holds tasks that have not started until the matching resume (counted; a resume
+    // without a suspend is logged and ignored).
     virtual void suspend() = 0;
     virtual void resume() = 0;
     virtual bool isSuspended() const = 0;

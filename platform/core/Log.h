@@ -1,5 +1,6 @@
 // The one log facility. Lines carry a level and a tag; sinks (console, files, a capture for tests)
-// receive every line after secret redaction, so no sink ever sees a password or token.
+// receive every line after secret redaction, so no sink ever sees a password or token. Sinks are
+// called on the writing thread, outside the log's lock; each sink serialises its own writes.
 #pragma once
 
 #include <fmt/format.h>
@@ -42,10 +43,13 @@ public:
     void removeSink(const std::shared_ptr<LogSink>& sink);
     void setConsoleLevel(LogLevel level);
 
-    // Replaces the values of secret keys (password, token, code …, DESIGN D1) in JSON texts,
-    // "key=value" pairs and URL queries with "***".
+    // Replaces the values of secret keys (password, token, code …, DESIGN D1) with "***": JSON
+    // members (also JSON inside JSON strings; a number becomes the string "***", null stays),
+    // "key=value" / "key = value;" / "key: value" pairs and URL queries. A secret value cut off by
+    // the end of the text hides the rest.
     static std::string redact(std::string_view text);
-    // True when a key names a secret whose value must never be shown.
+    // True when a key names a secret whose value must never be shown: the D1 names and suffixes in
+    // any case, plus the camel-case suffixes "Token" and "Secret" ("userToken").
     static bool isSecretKey(std::string_view key);
 
 private:

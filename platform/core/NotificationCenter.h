@@ -26,10 +26,21 @@ public:
     NotificationObject() = default;
     NotificationObject(const char* text) : value_(std::string(text)), text_(std::string(text)) {}
     NotificationObject(std::string text) : value_(text), text_(std::move(text)) {}
+    // A null pointer is no object (it filters nothing out, like an empty filter).
     template <class T>
-    NotificationObject(std::shared_ptr<T> p) : value_(p), identity_(static_cast<const void*>(p.get())) {}
+    NotificationObject(std::shared_ptr<T> p) {
+        if (p) {
+            identity_ = static_cast<const void*>(p.get());
+            value_ = std::move(p);
+        }
+    }
     template <class T>
-    NotificationObject(T* p) : value_(p), identity_(static_cast<const void*>(p)) {}
+    NotificationObject(T* p) {
+        if (p) {
+            identity_ = static_cast<const void*>(p);
+            value_ = p;
+        }
+    }
     // Any other value (a record): carried, matched by nothing but an empty filter.
     template <class T, class = std::enable_if_t<!std::is_pointer_v<std::decay_t<T>> &&
                                                 !std::is_same_v<std::decay_t<T>, NotificationObject> &&
@@ -88,6 +99,7 @@ public:
 
 private:
     struct Entry;
+    Token add(std::shared_ptr<Entry> e);
     std::mutex mu_;
     std::vector<std::shared_ptr<Entry>> entries_;
     Token next_ = 1;

@@ -1,6 +1,8 @@
-// An operation queue: operations run on worker threads with at most maxConcurrent at once
-// (1 = serial, in order). Suspension holds pending operations; cancelAll drops those not started.
-// Adding after the queue is released is a no-op (operations hold the queue weakly).
+// An operation queue: operations run on threads of the global pool (never the main thread) with at
+// most maxConcurrent at once (1 = serial, in order; <= 0 = no limit). Suspension holds pending
+// operations; cancelAll drops those not started. Releasing the queue drops its pending operations
+// and lets a running one finish; adding after the queue is released is a no-op (operations hold
+// the queue weakly).
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
-// The main run loop: runs on the thread that first calls RunLoop::main() (the process's initial
-// thread in the app host and in tests). Screens, views and listener callbacks run here. The app
-// host runs it forever; tests pump it.
+// The main run loop: runs on the thread that first calls RunLoop::main(). That is the process's
+// initial thread, since a static initialiser binds it before main() starts. Screens, views and
+// listener callbacks run here. The app host runs it forever; tests pump it. A task that throws is
+// logged and the loop goes on.
 #pragma once
 
 #include <functional>

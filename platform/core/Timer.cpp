@@ -57,7 +57,7 @@ struct TimerAccess {
 };
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback fn,
-                                        std::shared_ptr<DispatchQueue> queue) {
+                                        std::shared_ptr<DispatchQueue> queue, double firstDelay) {
     std::shared_ptr<Timer> timer(new Timer);
     auto st = std::make_shared<State>();
     st->repeats = repeats;
@@ -67,7 +67,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback 
     st->self = timer;
     timer->state_ = st;
     std::lock_guard lock(st->mu);
-    st->deadline = Clock::shared().monotonic() + st->interval;
+    st->deadline = Clock::shared().monotonic() + (firstDelay < 0 ? st->interval : firstDelay);
     TimerAccess::arm(st);
     return timer;
 }

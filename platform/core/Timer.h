@@ -1,6 +1,8 @@
 // Timers on the shared Clock, firing on a dispatch queue (main by default). One-shot or
 // repeating; invalidate() guarantees no later firing (when called on the timer's queue, also none
-// already due). A repeating timer's next deadline is its previous deadline plus the interval.
+// already due). A repeating timer's next deadline is its previous deadline plus the interval
+// (armed when its callback returns; a timer that fell more than an interval behind fires once at
+// once, not in a burst). A one-shot timer is invalid once its callback has returned.
 #pragma once
 
 #include <functional>
@@ -16,9 +18,12 @@ public:
 
     // Schedules and returns a running timer. The queue defaults to main. The caller may drop the
     // returned pointer: a scheduled timer keeps itself alive until invalidated or, when one-shot,
-    // fired (as the platform's run loop retains scheduled timers).
+    // fired (as the platform's run loop retains scheduled timers). `firstDelay` sets when the first
+    // firing falls due (default, negative: after one interval; 0: at once, through the queue — the
+    // shape of a dispatch timer whose first tick comes immediately).
     static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback fn,
-                                            std::shared_ptr<DispatchQueue> queue = nullptr);
+                                            std::shared_ptr<DispatchQueue> queue = nullptr,
+                                            double firstDelay = -1);
 
     // Timer with a target: held strongly (as the platform does) or weakly (the timer invalidates
     // itself on the first firing after the target is gone).
