@@ -1,0 +1,166 @@
+#include "platform/storage/Bundle.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/StringsTable.h"
+#include "platform/storage/UserDefaults.h"
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTag = "storage";
+
+std::mutex& mainMutex() {
+    static std::mutex mu;
+    return mu;
+}
+std::string& mainOverride() {
+    static std::string path;
+    return path;
+}
+
+fs::path executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+bool isResourceFolder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p / "Info.json", ec);
+}
+
+std::string findMainBundlePath() {
+    const fs::path exeDir = executableDir();
+    if (!exeDir.empty() && isResourceFolder(exeDir / "resources")) return (exeDir / "resources").string();
+    if (const char* src = std::getenv("ORVI_SOURCE_DIR"); src != nullptr && *src != '\0') {
+        if (isResourceFolder(fs::path(src) / "resources")) return (fs::path(src) / "resources").string();
+    }
+    for (fs::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
+        if (isResourceFolder(dir / "resources")) return (dir / "resources").string();
+        if (dir == dir.parent_path()) break;
+    }
+    return (exeDir.empty() ? fs::path("resources") : exeDir / "resources").string();
+}
+
+std::shared_ptr<const Json> loadInfo(const std::string& bundlePath) {
+    std::string infoPath = (fs::path(bundlePath) / "Info.json").string();
+    if (FileManager::fileExists(infoPath)) {
+        if (auto bytes = FileManager::readFile(infoPath, 1u << 20)) {
+            JsonParseOptions options;
+            options.allowFragments = false;
+            auto parsed = parseJson(*bytes, options);
+            if (parsed && parsed->is_object()) return std::make_shared<const Json>(std::move(parsed).value());
+        }
+        logWarn(kTag, "bundle information {} ignored: not a JSON object", infoPath);
+    }
+    return std::make_shared<const Json>(Json::object());
+}
+
+// A resource name or folder stays inside its bundle: relative, without "..".
+bool staysInside(std::string_view relative) {
+    if (relative.empty()) return true;
+    fs::path p{std::string(relative)};
+    if (p.is_absolute()) return false;
+    for (const auto& part : p) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+std::string infoText(const Json& info, const char* key) {
+    auto it = info.find(key);
+    if (it == info.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return jsonNumberText(*it);
+    return {};
+}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)), info_(loadInfo(path_)) {}
+
+Bundle Bundle::mainBundle() {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    static std::optional<Bundle> found;
+    const std::string& override = mainOverride();
+    if (!override.empty()) {
+        if (!found || found->path_ != override) found.emplace(Bundle(override));
+        return *found;
+    }
+    static std::optional<std::string> searched;
+    if (!searched) searched = findMainBundlePath();
+    if (!found || found->path_ != *searched) found.emplace(Bundle(*searched));
+    return *found;
+}
+
+void Bundle::setMainBundlePath(std::string path) {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    mainOverride() = std::move(path);
+}
+
+std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
+    if (!FileManager::isDirectory(path)) return std::nullopt;
+    return Bundle(path);
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
+                                                   std::string_view subdirectory) const {
+    if (name.empty()) return std::nullopt;
+    if (!type.empty() && type.front() == '.') type.remove_prefix(1);
+    std::string file(name);
+    if (!type.empty()) {
+        file += '.';
+        file += type;
+    }
+    if (!staysInside(file) || !staysInside(subdirectory)) return std::nullopt;
+    fs::path p = fs::path(path_);
+    if (!subdirectory.empty()) p /= std::string(subdirectory);
+    p /= file;
+    std::string s = p.string();
+    if (!FileManager::fileExists(s)) return std::nullopt;
+    return s;
+}
+
+std::optional<Json> Bundle::objectForInfoDictionaryKey(std::string_view key) const {
+    auto it = info_->find(std::string(key));
+    if (it == info_->end()) return std::nullopt;
+    return *it;
+}
+
+std::string Bundle::bundleIdentifier() const { return infoText(*info_, "CFBundleIdentifier"); }
+std::string Bundle::bundleName() const { return infoText(*info_, "CFBundleName"); }
+std::string Bundle::bundleVersion() const { return infoText(*info_, "CFBundleVersion"); }
+std::string Bundle::shortVersionString() const { return infoText(*info_, "CFBundleShortVersionString"); }
+
+std::string Bundle::localizedString(std::string_view key, std::string_view value, std::string_view table) const {
+    std::string name = table.empty() ? std::string("Localizable") : std::string(table);
+    if (auto path = pathForResource(name, "strings")) {
+        if (auto strings = StringsTable::cached(*path)) {
+            if (const std::string* hit = strings->find(key)) return *hit;
+        }
+    }
+    return std::string(value.empty() ? key : value);
+}
+
+std::string localizedString(std::string_view key) {
+    auto language = UserDefaults::standardUserDefaults().stringForKey("appLanguage");
+    if (!language || language->empty()) return std::string(key);
+    auto folder = Bundle::mainBundle().pathForResource(*language, "lproj");
+    if (!folder) return std::string(key);
+    auto bundle = Bundle::bundleWithPath(*folder);
+    if (!bundle) return std::string(key);
+    return bundle->localizedString(key, {}, "Localizable");
+}
+
+}  // namespace platform
