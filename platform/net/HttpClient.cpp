@@ -33,9 +33,11 @@ HttpResult HttpClient::judge(UrlResult result, bool expectJson, bool anyStatus) 
         return makeErr(std::move(e));
     }
     if (expectJson) {
-        Json parsed = Json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded()) return refuse(urlerror::CannotDecodeContentData, "reply is not JSON");
-        reply.json = std::move(parsed);
+        JsonParseOptions options;
+        options.logErrors = false;  // the reply may hold secrets; the caller gets the error
+        auto parsed = parseJson(reply.body, options);
+        if (!parsed) return refuse(urlerror::CannotDecodeContentData, "reply is not JSON: " + parsed.error());
+        reply.json = std::move(parsed).value();
     }
     return HttpResult(std::move(reply));
 }

@@ -5,8 +5,8 @@
 // client's completion queue (main by default) or the one a call names. Safe to use from any thread.
 #pragma once
 
+#include "platform/json/Json.h"
 #include "platform/net/MultipartForm.h"
-#include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
 
 #include <functional>

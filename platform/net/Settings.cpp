@@ -1,11 +1,11 @@
 #include "platform/net/Settings.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/Sandbox.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -18,15 +18,15 @@ constexpr std::string_view kTag = "Settings";
 std::optional<Json> readObject(const fs::path& path) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json parsed = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) {
+    auto bytes = FileManager::readFile(path.string(), 1u << 20);
+    JsonParseOptions options;
+    options.allowFragments = false;
+    auto parsed = bytes ? parseJson(*bytes, options) : Result<Json>(makeErr(std::string("unreadable")));
+    if (!parsed || !parsed->is_object()) {
         logWarn(kTag, "ignoring {}: not a JSON object", path.string());
         return std::nullopt;
     }
-    return parsed;
+    return std::move(parsed).value();
 }
 
 // Member-by-member merge of `over` into `base` (objects recursively, anything else replaces).
@@ -40,13 +40,6 @@ void mergeInto(Json& base, const Json& over) {
     }
 }
 
-fs::path homeDir() {
-    if (const char* home = std::getenv("ORVI_HOME"); home != nullptr && *home != '\0') return home;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return fs::path(xdg) / "orvi";
-    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return fs::path(h) / ".local/share/orvi";
-    return {};
-}
-
 }  // namespace
 
 Settings& Settings::shared() {
@@ -54,39 +47,20 @@ Settings& Settings::shared() {
     return *instance;
 }
 
-fs::path Settings::resourcesDir() {
-    std::error_code ec;
-    if (const char* src = std::getenv("ORVI_SOURCE_DIR"); src != nullptr && *src != '\0') {
-        fs::path dir = fs::path(src) / "resources";
-        if (fs::is_directory(dir, ec)) return dir;
-    }
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_regular_file(dir / "resources" / "orvi.json", ec)) return dir / "resources";
-            if (dir == dir.root_path()) break;
-        }
-    }
-    return {};
-}
-
 fs::path Settings::overridePath() {
     if (const char* file = std::getenv("ORVI_SETTINGS"); file != nullptr && *file != '\0') return file;
-    fs::path home = homeDir();
-    return home.empty() ? fs::path() : home / "orvi.json";
+    return fs::path(homeDirectory()) / "orvi.json";
 }
 
 void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
     merged_ = Json::object();
-    fs::path resources = resourcesDir();
-    if (resources.empty()) {
-        logWarn(kTag, "no resources folder found; settings defaults are empty");
-    } else if (auto defaults = readObject(resources / "orvi.json")) {
+    fs::path defaultsPath = fs::path(Bundle::mainBundle().bundlePath()) / "orvi.json";
+    if (auto defaults = readObject(defaultsPath)) {
         merged_ = std::move(*defaults);
     } else {
-        logWarn(kTag, "no usable defaults in {}", (resources / "orvi.json").string());
+        logWarn(kTag, "no usable settings defaults in {}", defaultsPath.string());
     }
     if (auto over = readObject(overridePath())) mergeInto(merged_, *over);
     mergeInto(merged_, overrides_);

@@ -1,11 +1,12 @@
-// Deployment settings: resources/orvi.json holds the defaults, one section per layer; the file named
+// Deployment settings: orvi.json of the main bundle (resources/) holds the defaults, one section
+// per layer; the file named
 // by ORVI_SETTINGS — or, when that is unset, $ORVI_HOME/orvi.json — overrides them key by key
 // (objects merge member by member, any other value replaces). A test may override single values
 // in-process; those win over both files. A missing or corrupt file counts as absent (logged).
 // Values are never logged: the file holds secrets.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/json/Json.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +16,6 @@
 #include <string_view>
 
 namespace platform {
-
-using Json = nlohmann::ordered_json;
 
 class Settings {
 public:
@@ -38,10 +37,6 @@ public:
     // Reads the files again (after ORVI_HOME or ORVI_SETTINGS changed).
     void reload();
 
-    // The folder holding the program's resources: $ORVI_SOURCE_DIR/resources, else a `resources`
-    // folder beside the executable or in one of its parent folders (the build tree sits in the
-    // source tree). Empty when none is found.
-    static std::filesystem::path resourcesDir();
     // The override file in force (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
     static std::filesystem::path overridePath();
 

@@ -30,9 +30,11 @@ bool isConnectionHeader(const std::string& name) {
 }  // namespace
 
 std::optional<platform::Json> RecordedRequest::json() const {
-    platform::Json j = platform::Json::parse(body, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+    platform::JsonParseOptions options;
+    options.logErrors = false;
+    auto parsed = platform::parseJson(body, options);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).value();
 }
 
 const FormPart* RecordedRequest::part(std::string_view name) const {

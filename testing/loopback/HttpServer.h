@@ -9,8 +9,8 @@
 // Requests are recorded when they arrive, before any delay. Handlers run on the server's threads.
 #pragma once
 
+#include "platform/json/Json.h"
 #include "platform/net/HttpTypes.h"
-#include "platform/net/Settings.h"
 #include "testing/loopback/TestCertificates.h"
 
 #include <condition_variable>
