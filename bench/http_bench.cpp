@@ -66,8 +66,9 @@ void BM_UrlSessionSyncPost(benchmark::State& state) {
 }
 BENCHMARK(BM_UrlSessionSyncPost)->UseRealTime();
 
-// One request at a time, completion delivered on the main loop (the app's usual path).
-void BM_HttpClientPostOnMain(benchmark::State& state) {
+// Posts through HttpClient with completions on the main loop (the app's usual path): one request
+// at a time (Arg 1, latency), or many in flight at once (throughput).
+void BM_HttpClientPostsOnMain(benchmark::State& state) {
     HttpClient::Config config;
     config.session = UrlSession::create();
     HttpClient client(config);
@@ -75,34 +76,20 @@ void BM_HttpClientPostOnMain(benchmark::State& state) {
     HttpCallOptions json;
     json.expectJson = true;
     std::string url = server().url("/room/chat/broadcast.do");
-    for (auto _ : state) {
-        bool done = false;
-        client.postJson(url, body, [&](HttpResult r) {
-            if (!r.ok()) state.SkipWithError("transfer failed");
-            done = true;
-        }, json);
-        RunLoop::main().runUntil([&] { return done; }, 10);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_HttpClientPostOnMain)->UseRealTime();
-
-// Many requests in flight at once, completions on the main loop: throughput.
-void BM_HttpClientParallelPosts(benchmark::State& state) {
-    HttpClient::Config config;
-    config.session = UrlSession::create();
-    HttpClient client(config);
-    Json body = Json::parse(kBody);
-    std::string url = server().url("/room/chat/broadcast.do");
     const int batch = int(state.range(0));
     for (auto _ : state) {
         int done = 0;
-        for (int i = 0; i < batch; ++i) client.postJson(url, body, [&](HttpResult) { ++done; });
+        for (int i = 0; i < batch; ++i) {
+            client.postJson(url, body, [&](HttpResult r) {
+                if (!r.ok()) state.SkipWithError("transfer failed");
+                ++done;
+            }, json);
+        }
         RunLoop::main().runUntil([&] { return done == batch; }, 30);
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }
-BENCHMARK(BM_HttpClientParallelPosts)->Arg(64)->UseRealTime();
+BENCHMARK(BM_HttpClientPostsOnMain)->Arg(1)->Arg(64)->UseRealTime();
 
 }  // namespace
 
