@@ -130,19 +130,22 @@ TEST_F(VirtualClock, ItemsForASuspendedQueueWaitForResume) {
 
 TEST_F(VirtualClock, SleepForWaitsForVirtualTime) {
     std::atomic<bool> woke{false};
-    std::atomic<bool> sleeping{false};
+    std::atomic<double> slept{0};
     std::thread worker([&] {
-        sleeping = true;
+        double start = Clock::shared().monotonic();
         Clock::shared().sleepFor(5);
+        slept = Clock::shared().monotonic() - start;
         woke = true;
     });
-    while (!sleeping) std::this_thread::yield();
-    clock.advance(4.9);
+    // Real time alone never wakes it; virtual time does, once 5 s have passed since it began.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(woke);
-    clock.advance(0.1);
+    for (int step = 0; step < 10000 && !woke; ++step) {
+        clock.advance(0.25);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     worker.join();
-    EXPECT_TRUE(woke);
+    EXPECT_GE(slept.load(), 5.0 - 1e-9);
 
     // On the main thread, which alone moves virtual time, sleeping advances the clock.
     double before = clock.monotonic();

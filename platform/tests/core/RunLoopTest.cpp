@@ -83,15 +83,18 @@ TEST(RunLoop, RunUntilTimesOutAndSeesStateChangedElsewhere) {
 
 TEST(RunLoop, RunUntilStopFromAnotherThread) {
     int ran = 0;
-    RunLoop::main().post([&] { ++ran; });
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        RunLoop::main().post([] {});
-        RunLoop::main().stop();
+    std::thread stopper;
+    RunLoop::main().post([&] {
+        ++ran;
+        stopper = std::thread([&] {
+            RunLoop::main().post([&] { ++ran; });
+            RunLoop::main().stop();
+        });
     });
     RunLoop::main().run();
     stopper.join();
-    EXPECT_EQ(ran, 1);
+    RunLoop::main().drain();
+    EXPECT_EQ(ran, 2);
 }
 
 TEST(RunLoop, RunForOnVirtualClockAdvancesIt) {
