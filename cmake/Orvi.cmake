@@ -53,7 +53,7 @@ function(orvi_add_gtest name)
   orvi_module(${name})
   orvi_use_pch(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} orvi_test_main GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 60 ENVIRONMENT "ORVI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

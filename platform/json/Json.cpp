@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::string_view kTag = "json";
 
+// Parser messages quote pieces of the input ('…'); those may hold secrets and never reach a log.
+std::string withoutQuotedInput(const std::string& message) {
+    std::string out;
+    bool quoted = false;
+    for (char c : message) {
+        if (c == '\'') {
+            if (!quoted) out += "'…'";
+            quoted = !quoted;
+        } else if (!quoted) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // Builds the value event by event (nlohmann's SAX interface), so that nesting depth is bounded
 // before anything deep is built and the source text of non-integer numbers can be kept.
 class DocumentBuilder {
@@ -46,7 +61,7 @@ public:
         std::string what = ex.what();
         if (auto cut = what.find("; last read"); cut != std::string::npos) what.resize(cut);
         if (auto lead = what.find("] "); lead != std::string::npos) what.erase(0, lead + 2);
-        error_ = fmt::format("{} (byte {})", what, position);
+        error_ = fmt::format("{} (byte {})", withoutQuotedInput(what), position);
         return false;
     }
 

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace platform {
+
+std::optional<JsonCursor> JsonCursor::at(std::string_view key) const {
+    if (!value_->is_object()) return std::nullopt;
+    auto it = value_->find(std::string(key));
+    if (it == value_->end()) return std::nullopt;
+    return child(key, *it);
+}
 
 JsonCursor JsonCursor::child(std::string_view key, const Json& value) const {
     if (numbers_ == nullptr) return JsonCursor(value);
@@ -38,46 +46,38 @@ std::string_view trimLeft(std::string_view s) {
     return s.substr(i);
 }
 
+template <class T>
+T clampInteger(std::integral auto v, T lo, T hi) {
+    if (std::cmp_less(v, lo)) return lo;
+    if (std::cmp_greater(v, hi)) return hi;
+    return static_cast<T>(v);
+}
+
 // The leading decimal integer of a text, saturated; 0 when there is none ("80.5" → 80, "x" → 0).
-int64_t leadingInteger(std::string_view s, int64_t lo, int64_t hi) {
+template <class T>
+T leadingInteger(std::string_view s, T lo, T hi) {
     s = trimLeft(s);
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         negative = s[0] == '-';
         s.remove_prefix(1);
     }
-    // Accumulate as a negative number so that the minimum of int64 is representable.
-    int64_t acc = 0;
+    uint64_t magnitude = 0;
     bool overflow = false;
     for (char ch : s) {
         if (ch < '0' || ch > '9') break;
-        int digit = ch - '0';
-        if (acc < (std::numeric_limits<int64_t>::min() + digit) / 10) {
+        auto digit = static_cast<uint64_t>(ch - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) {
             overflow = true;
             break;
         }
-        acc = acc * 10 - digit;
+        magnitude = magnitude * 10 + digit;
     }
-    if (overflow) return negative ? lo : hi;
-    if (!negative) {
-        if (acc == std::numeric_limits<int64_t>::min()) return hi;
-        acc = -acc;
-    }
-    return std::clamp(acc, lo, hi);
-}
-
-uint64_t leadingUnsigned(std::string_view s, uint64_t hi) {
-    s = trimLeft(s);
-    if (!s.empty() && s[0] == '-') return 0;
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    uint64_t acc = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') break;
-        uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (acc > (hi - digit) / 10) return hi;
-        acc = acc * 10 + digit;
-    }
-    return acc;
+    if (!negative) return overflow ? hi : clampInteger(magnitude, lo, hi);
+    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;
+    if (overflow || magnitude > kMinMagnitude) return lo;
+    int64_t value = magnitude == kMinMagnitude ? INT64_MIN : -static_cast<int64_t>(magnitude);
+    return clampInteger(value, lo, hi);
 }
 
 double leadingReal(std::string_view s) {
@@ -85,10 +85,8 @@ double leadingReal(std::string_view s) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     double v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        return (!s.empty() && s[0] == '-') ? -HUGE_VAL : HUGE_VAL;
-    }
-    return r.ec == std::errc() ? v : 0.0;
+    // JSON holds no infinity or NaN: such texts (and overflowing ones) read as 0 like other non-numbers.
+    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
 }
 
 bool hasLeadingNumber(std::string_view s) {
@@ -97,12 +95,33 @@ bool hasLeadingNumber(std::string_view s) {
     return !s.empty() && s[0] >= '0' && s[0] <= '9';
 }
 
-int64_t saturate(double v, int64_t lo, int64_t hi) {
+template <class T>
+T saturate(double v, T lo, T hi) {
     if (std::isnan(v)) return 0;
     v = std::trunc(v);
     if (v <= static_cast<double>(lo)) return lo;
     if (v >= static_cast<double>(hi)) return hi;
-    return static_cast<int64_t>(v);
+    return static_cast<T>(v);
+}
+
+// Integers of either signedness, saturated to [lo, hi].
+template <class T>
+bool readInteger(const JsonCursor& c, T lo, T hi, T& out, const MapPolicy& p) {
+    const Json& v = c.value();
+    if (v.is_number_unsigned()) {
+        out = clampInteger(v.get<uint64_t>(), lo, hi);
+    } else if (v.is_number_integer()) {
+        out = clampInteger(v.get<int64_t>(), lo, hi);
+    } else if (v.is_number_float()) {
+        out = saturate(v.get<double>(), lo, hi);
+    } else if (p.numberText && v.is_boolean()) {
+        out = v.get<bool>() ? 1 : 0;
+    } else if (p.numberText && v.is_string()) {
+        out = leadingInteger(std::string_view(v.get_ref<const std::string&>()), lo, hi);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -169,64 +188,11 @@ bool readFlag(const JsonCursor& c, bool& out, const MapPolicy& p) {
 }
 
 bool readSigned(const JsonCursor& c, int64_t lo, int64_t hi, int64_t& out, const MapPolicy& p) {
-    const Json& v = c.value();
-    if (v.is_number_unsigned()) {
-        uint64_t u = v.get<uint64_t>();
-        out = u > static_cast<uint64_t>(hi) ? hi : static_cast<int64_t>(u);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        out = std::clamp(v.get<int64_t>(), lo, hi);
-        return true;
-    }
-    if (v.is_number_float()) {
-        out = saturate(v.get<double>(), lo, hi);
-        return true;
-    }
-    if (!p.numberText) return false;
-    if (v.is_boolean()) {
-        out = v.get<bool>() ? 1 : 0;
-        return true;
-    }
-    if (v.is_string()) {
-        out = leadingInteger(v.get_ref<const std::string&>(), lo, hi);
-        return true;
-    }
-    return false;
+    return readInteger(c, lo, hi, out, p);
 }
 
 bool readUnsigned(const JsonCursor& c, uint64_t hi, uint64_t& out, const MapPolicy& p) {
-    const Json& v = c.value();
-    if (v.is_number_unsigned()) {
-        out = std::min(v.get<uint64_t>(), hi);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        int64_t i = v.get<int64_t>();
-        out = i < 0 ? 0 : std::min(static_cast<uint64_t>(i), hi);
-        return true;
-    }
-    if (v.is_number_float()) {
-        double d = std::trunc(v.get<double>());
-        if (std::isnan(d) || d <= 0) {
-            out = 0;
-        } else if (d >= static_cast<double>(hi)) {
-            out = hi;
-        } else {
-            out = static_cast<uint64_t>(d);
-        }
-        return true;
-    }
-    if (!p.numberText) return false;
-    if (v.is_boolean()) {
-        out = v.get<bool>() ? 1 : 0;
-        return true;
-    }
-    if (v.is_string()) {
-        out = leadingUnsigned(v.get_ref<const std::string&>(), hi);
-        return true;
-    }
-    return false;
+    return readInteger(c, uint64_t{0}, hi, out, p);
 }
 
 bool readReal(const JsonCursor& c, double& out, const MapPolicy& p) {

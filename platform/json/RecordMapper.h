@@ -102,7 +102,11 @@ public:
         : value_(&value), numbers_(numbers != nullptr && !numbers->empty() ? numbers : nullptr),
           pointer_(std::move(pointer)) {}
 
+    explicit JsonCursor(const JsonDocument& doc) : JsonCursor(doc.root, &doc.numberTexts) {}
+
     const Json& value() const { return *value_; }
+    // The member `key` of an object; nothing for a missing key or a value that is not an object.
+    std::optional<JsonCursor> at(std::string_view key) const;
     JsonCursor child(std::string_view key, const Json& value) const;
     JsonCursor element(std::size_t index, const Json& value) const;
     // Decimal text of the number under the cursor, as written in the source when known.
@@ -346,20 +350,22 @@ std::optional<Mapped<T>> mapRecord(const Json& value, const MapPolicy& p = {}) {
 }
 template <MappedRecord T>
 std::optional<Mapped<T>> mapRecord(const JsonDocument& doc, const MapPolicy& p = {}) {
-    return mapRecord<T>(JsonCursor(doc.root, &doc.numberTexts), p);
+    return mapRecord<T>(JsonCursor(doc), p);
 }
 
 template <MappedRecord T>
-std::optional<T> readRecord(const Json& value, const MapPolicy& p = {}) {
-    auto m = mapRecord<T>(value, p);
+std::optional<T> readRecord(const JsonCursor& c, const MapPolicy& p = {}) {
+    auto m = mapRecord<T>(c, p);
     if (!m) return std::nullopt;
     return std::move(m->record);
 }
 template <MappedRecord T>
+std::optional<T> readRecord(const Json& value, const MapPolicy& p = {}) {
+    return readRecord<T>(JsonCursor(value), p);
+}
+template <MappedRecord T>
 std::optional<T> readRecord(const JsonDocument& doc, const MapPolicy& p = {}) {
-    auto m = mapRecord<T>(doc, p);
-    if (!m) return std::nullopt;
-    return std::move(m->record);
+    return readRecord<T>(JsonCursor(doc), p);
 }
 // Parses the text keeping exact number texts, then reads the record. Bad text → nothing (logged).
 template <MappedRecord T>
@@ -383,7 +389,7 @@ std::vector<T> readRecords(const Json& value, const MapPolicy& p = {}) {
 }
 template <MappedRecord T>
 std::vector<T> readRecords(const JsonDocument& doc, const MapPolicy& p = {}) {
-    return readRecords<T>(JsonCursor(doc.root, &doc.numberTexts), p);
+    return readRecords<T>(JsonCursor(doc), p);
 }
 
 template <MappedRecord T>

@@ -40,12 +40,13 @@ bool isResourceFolder(const fs::path& p) {
     return fs::is_regular_file(p / "Info.json", ec);
 }
 
+// $ORVI_SOURCE_DIR/resources, else `resources` beside the executable or in one of its parent
+// folders (the build tree sits in the source tree) — the order the settings use too.
 std::string findMainBundlePath() {
-    const fs::path exeDir = executableDir();
-    if (!exeDir.empty() && isResourceFolder(exeDir / "resources")) return (exeDir / "resources").string();
     if (const char* src = std::getenv("ORVI_SOURCE_DIR"); src != nullptr && *src != '\0') {
         if (isResourceFolder(fs::path(src) / "resources")) return (fs::path(src) / "resources").string();
     }
+    const fs::path exeDir = executableDir();
     for (fs::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
         if (isResourceFolder(dir / "resources")) return (dir / "resources").string();
         if (dir == dir.parent_path()) break;

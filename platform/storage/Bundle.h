@@ -1,6 +1,6 @@
-// Bundles: folders of resources. The main bundle is the `resources/` folder found beside the
-// executable, else in the source tree ($ORVI_SOURCE_DIR/resources), else in a parent folder of the
-// executable; its facts (identifier, name, version, short version) come from its `Info.json`.
+// Bundles: folders of resources. The main bundle is the `resources/` folder of the source tree
+// named by $ORVI_SOURCE_DIR, else the one beside the executable or in a parent folder of it (the
+// build tree sits in the source tree); its facts (identifier, name, version, short version) come from its `Info.json`.
 // Sub-bundles ("resources.bundle") and language bundles ("en.lproj", "zh-Hans.lproj") are folders
 // inside it, opened with bundleWithPath(pathForResource(name, type)).
 #pragma once

@@ -147,6 +147,10 @@ void UserDefaults::changed() {
 }
 
 bool UserDefaults::writeLocked() {
+    const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+    if (!dir.empty() && !FileManager::isDirectory(dir.string())) {
+        (void)FileManager::createDirectory(dir.string(), true);  // a failure shows in the write below
+    }
     auto written = FileManager::writeFileAtomically(path_, dumpJson(values_, 2) + "\n", 0600);
     if (!written) {
         logWarn(kTag, "user defaults not saved: {}", written.error());
