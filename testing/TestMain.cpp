@@ -1,5 +1,8 @@
 // GoogleTest entry point for every test executable: each test process gets a fresh sandbox
-// (a temporary ORVI_HOME) that is removed again when the process ends.
+// (a temporary ORVI_HOME) that is removed again when the process ends, and HTTP sessions that
+// refuse every address outside loopback, so no test sends traffic off the machine.
+#include "platform/net/HostResolver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@ int main(int argc, char** argv) {
     if (dir != nullptr) {
         setenv("ORVI_HOME", dir, 1);
     }
+    platform::HostResolver::setLoopbackOnly(true);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     if (dir != nullptr) {

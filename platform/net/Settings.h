@@ -1,0 +1,57 @@
+// Deployment settings: orvi.json of the main bundle (resources/) holds the defaults, one section
+// per layer; the file named
+// by ORVI_SETTINGS — or, when that is unset, $ORVI_HOME/orvi.json — overrides them key by key
+// (objects merge member by member, any other value replaces). A test may override single values
+// in-process; those win over both files. A missing or corrupt file counts as absent (logged).
+// Values are never logged: the file holds secrets.
+#pragma once
+
+#include "platform/json/Json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Settings {
+public:
+    static Settings& shared();
+
+    // Typed reads of section.key; the fallback when the key is absent or of another type.
+    std::string string(std::string_view section, std::string_view key, std::string fallback = {}) const;
+    int64_t integer(std::string_view section, std::string_view key, int64_t fallback = 0) const;
+    double number(std::string_view section, std::string_view key, double fallback = 0) const;
+    bool boolean(std::string_view section, std::string_view key, bool fallback = false) const;
+    // The raw value, or nothing when absent.
+    std::optional<Json> value(std::string_view section, std::string_view key) const;
+    // A whole section (an empty object when absent).
+    Json section(std::string_view section) const;
+
+    // In-process override of one value (tests; the demo's loopback set-up). Survives reload().
+    void set(std::string_view section, std::string_view key, Json value);
+    void clearOverrides();
+    // Reads the files again (after ORVI_HOME or ORVI_SETTINGS changed).
+    void reload();
+
+    // The override file in force (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
+    static std::filesystem::path overridePath();
+
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+private:
+    Settings() = default;
+    void loadLocked() const;
+    const Json* findLocked(std::string_view section, std::string_view key) const;
+
+    mutable std::mutex mu_;
+    mutable bool loaded_ = false;
+    mutable Json merged_;
+    Json overrides_ = Json::object();
+};
+
+}  // namespace platform

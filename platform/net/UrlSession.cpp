@@ -1,0 +1,414 @@
+#include "platform/net/UrlSession.h"
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+#include "platform/net/HostResolver.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/Settings.h"
+
+#include <curl/curl.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kTag = "UrlSession";
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string stripLineBreaks(std::string s) {
+    for (char& c : s) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+struct Transfer {
+    uint64_t id = 0;
+    UrlRequest request;
+    UrlSession::Completion done;
+    bool inlineCompletion = false;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
+    HttpResponse response;
+    int64_t lastSent = -1;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<DispatchQueue> queue;
+
+    ~Transfer() {
+        if (headerList != nullptr) curl_slist_free_all(headerList);
+        if (connectTo != nullptr) curl_slist_free_all(connectTo);
+        if (easy != nullptr) curl_easy_cleanup(easy);
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t n, void* user) {
+    static_cast<Transfer*>(user)->response.body.append(data, size * n);
+    return size * n;
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (redirect, 100 Continue): start over.
+        t->response.headers = HttpHeaders();
+        t->response.reason.clear();
+        size_t sp1 = line.find(' ');
+        size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+        if (sp2 != std::string_view::npos) t->response.reason = trim(line.substr(sp2 + 1));
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+        t->response.headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+    return size * n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->request.onUploadProgress && ultotal > 0 && ulnow != t->lastSent) {
+        t->lastSent = ulnow;
+        t->queue->async([fn = t->request.onUploadProgress, s = int64_t(ulnow), tot = int64_t(ultotal)] { fn(s, tot); });
+    }
+    return 0;
+}
+
+}  // namespace
+
+int urlErrorForCurlCode(int code) {
+    switch (static_cast<CURLcode>(code)) {
+        case CURLE_OK: return 0;
+        case CURLE_OPERATION_TIMEDOUT: return urlerror::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST: return urlerror::CannotFindHost;
+        case CURLE_COULDNT_CONNECT: return urlerror::CannotConnectToHost;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR: return urlerror::NetworkConnectionLost;
+        case CURLE_URL_MALFORMAT: return urlerror::BadURL;
+        case CURLE_UNSUPPORTED_PROTOCOL: return urlerror::UnsupportedURL;
+        case CURLE_TOO_MANY_REDIRECTS: return urlerror::HTTPTooManyRedirects;
+        case CURLE_PEER_FAILED_VERIFICATION: return urlerror::ServerCertificateUntrusted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR: return urlerror::SecureConnectionFailed;
+        case CURLE_WEIRD_SERVER_REPLY: return urlerror::CannotParseResponse;
+        case CURLE_ABORTED_BY_CALLBACK: return urlerror::Cancelled;
+        default: return urlerror::Unknown;
+    }
+}
+
+struct UrlTask::Shared {
+    UrlSession::Configuration config;
+    std::shared_ptr<DispatchQueue> queue;
+    CURLM* multi = nullptr;
+    std::thread worker;
+    std::atomic<uint64_t> nextId{1};
+    std::shared_ptr<std::atomic<size_t>> active = std::make_shared<std::atomic<size_t>>(0);
+
+    std::mutex mu;  // guards the inbox, cancels and stopping
+    std::deque<std::unique_ptr<Transfer>> inbox;
+    std::vector<uint64_t> cancels;
+    bool stopping = false;
+
+    std::map<uint64_t, std::unique_ptr<Transfer>> running;  // worker thread only
+
+    void wake() { curl_multi_wakeup(multi); }
+    void run();
+    void begin(std::unique_ptr<Transfer> t);
+    void finish(std::unique_ptr<Transfer> t, UrlResult result);
+    void fail(std::unique_ptr<Transfer> t, int code, std::string detail = {}) {
+        NetError e = NetError::make(code, std::move(detail));
+        e.url = t->request.url;
+        finish(std::move(t), makeErr(std::move(e)));
+    }
+};
+
+void UrlTask::cancel() {
+    if (auto s = session_.lock()) {
+        {
+            std::lock_guard lock(s->mu);
+            s->cancels.push_back(id_);
+        }
+        s->wake();
+    }
+}
+
+void UrlTask::Shared::finish(std::unique_ptr<Transfer> t, UrlResult result) {
+    if (t->inlineCompletion) {
+        t->done(std::move(result));
+        active->fetch_sub(1);
+        return;
+    }
+    queue->async([count = active, done = std::move(t->done), result = std::move(result)]() mutable {
+        done(std::move(result));
+        count->fetch_sub(1);
+    });
+}
+
+void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
+    const UrlRequest& req = t->request;
+
+    // Validate the URL the way libcurl will read it.
+    CURLU* u = curl_url();
+    CURLUcode uc = curl_url_set(u, CURLUPART_URL, req.url.c_str(), 0);
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    bool webScheme = scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    if (uc == CURLUE_OK && !webScheme) uc = CURLUE_UNSUPPORTED_SCHEME;
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_HOST, &host, 0);
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    std::string hostText = host != nullptr ? host : "";
+    std::string portText = port != nullptr ? port : "";
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    if (uc == CURLUE_BAD_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME || uc == CURLUE_NO_SCHEME) {
+        return fail(std::move(t), urlerror::UnsupportedURL, curl_url_strerror(uc));
+    }
+    if (uc != CURLUE_OK) return fail(std::move(t), urlerror::BadURL, curl_url_strerror(uc));
+
+    Reachability& reach = Reachability::shared();
+    if (reach.isInjected() && !reach.flags().reachable) {
+        return fail(std::move(t), urlerror::NotConnectedToInternet, "no network (injected)");
+    }
+
+    std::string bareHost = hostText;
+    if (bareHost.size() > 2 && bareHost.front() == '[' && bareHost.back() == ']') {
+        bareHost = bareHost.substr(1, bareHost.size() - 2);
+    }
+    HostResolver::Answer answer = HostResolver::lookup(bareHost);
+    if (answer.kind == HostResolver::Answer::Kind::Unknown) {
+        return fail(std::move(t), urlerror::CannotFindHost, "unknown host " + bareHost);
+    }
+    if (answer.kind == HostResolver::Answer::Kind::Refused) {
+        return fail(std::move(t), urlerror::CannotConnectToHost, "address outside loopback refused: " + bareHost);
+    }
+    if (answer.kind == HostResolver::Answer::Kind::Address) {
+        std::string target = answer.address.find(':') != std::string::npos ? "[" + answer.address + "]" : answer.address;
+        t->connectTo = curl_slist_append(nullptr, (hostText + ":" + portText + ":" + target + ":" + portText).c_str());
+    }
+
+    CURL* e = curl_easy_init();
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    long timeoutMs = static_cast<long>((req.timeoutSeconds > 0 ? req.timeoutSeconds : 60.0) * 1000.0);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    if (req.onUploadProgress) {
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
+    if (t->connectTo != nullptr) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo);
+
+    std::string caBundle = Settings::shared().string("net", "caBundle");
+    if (!caBundle.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+
+    const std::string& m = req.method;
+    bool sendsBody = !req.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
+    if (m == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (m == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        sendsBody = false;
+    } else if (m == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+    }
+    if (sendsBody) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+    }
+
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : req.headers) {
+        std::string n = stripLineBreaks(name);
+        std::string v = stripLineBreaks(value);
+        list = curl_slist_append(list, (v.empty() ? n + ";" : n + ": " + v).c_str());
+    }
+    if (!req.headers.has("Expect")) list = curl_slist_append(list, "Expect:");
+    if (sendsBody && !req.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
+    t->headerList = list;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+
+    CURLMcode mc = curl_multi_add_handle(multi, e);
+    if (mc != CURLM_OK) return fail(std::move(t), urlerror::Unknown, curl_multi_strerror(mc));
+    running.emplace(t->id, std::move(t));
+}
+
+void UrlTask::Shared::run() {
+    for (;;) {
+        std::deque<std::unique_ptr<Transfer>> incoming;
+        std::vector<uint64_t> cancelled;
+        bool stop;
+        {
+            std::lock_guard lock(mu);
+            incoming.swap(inbox);
+            cancelled.swap(cancels);
+            stop = stopping;
+        }
+        for (auto& t : incoming) {
+            if (stop) {
+                fail(std::move(t), urlerror::Cancelled);
+            } else {
+                begin(std::move(t));
+            }
+        }
+        for (uint64_t id : cancelled) {
+            auto it = running.find(id);
+            if (it == running.end()) continue;
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi, t->easy);
+            fail(std::move(t), urlerror::Cancelled);
+        }
+        if (stop) {
+            for (auto& [id, t] : running) {
+                curl_multi_remove_handle(multi, t->easy);
+                fail(std::move(t), urlerror::Cancelled);
+            }
+            running.clear();
+            return;
+        }
+
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* raw = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            CURLcode rc = msg->data.result;
+            auto it = running.find(raw->id);
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi, t->easy);
+            if (rc == CURLE_OK) {
+                long status = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                char* effective = nullptr;
+                curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective);
+                t->response.status = static_cast<int>(status);
+                t->response.url = effective != nullptr ? effective : t->request.url;
+                HttpResponse response = std::move(t->response);
+                finish(std::move(t), UrlResult(std::move(response)));
+                continue;
+            }
+            int code = urlErrorForCurlCode(rc);
+            if ((code == urlerror::CannotFindHost || code == urlerror::CannotConnectToHost) &&
+                !Reachability::shared().flags().reachable) {
+                code = urlerror::NotConnectedToInternet;
+            }
+            std::string detail = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(rc));
+            logDebug(kTag, "{} {} failed: {} ({})", t->request.method, t->request.url, detail, code);
+            fail(std::move(t), code, std::move(detail));
+        }
+        int fds = 0;
+        curl_multi_poll(multi, nullptr, 0, 1000, &fds);
+    }
+}
+
+UrlSession::UrlSession(Configuration config) : shared_(std::make_shared<UrlTask::Shared>()) {
+    globalInit();
+    shared_->config = std::move(config);
+    shared_->queue = DispatchQueue::createSerial(shared_->config.label + ".callbacks");
+    shared_->multi = curl_multi_init();
+    curl_multi_setopt(shared_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, shared_->config.maxConnectionsPerHost);
+    auto* s = shared_.get();
+    s->worker = startThread(shared_->config.label, [s] { s->run(); });
+}
+
+UrlSession::~UrlSession() {
+    {
+        std::lock_guard lock(shared_->mu);
+        shared_->stopping = true;
+    }
+    shared_->wake();
+    shared_->worker.join();
+    curl_multi_cleanup(shared_->multi);
+    shared_->multi = nullptr;
+}
+
+std::shared_ptr<UrlSession> UrlSession::create(Configuration config) {
+    return std::shared_ptr<UrlSession>(new UrlSession(std::move(config)));
+}
+
+std::shared_ptr<UrlSession> UrlSession::shared() {
+    static auto* session = new std::shared_ptr<UrlSession>(create(Configuration{"UrlSession.shared", 6}));
+    return *session;
+}
+
+std::shared_ptr<UrlTask> UrlSession::enqueue(UrlRequest request, Completion done, bool inlineCompletion) {
+    auto t = std::make_unique<Transfer>();
+    t->id = shared_->nextId.fetch_add(1);
+    t->request = std::move(request);
+    t->done = std::move(done);
+    t->inlineCompletion = inlineCompletion;
+    t->queue = shared_->queue;
+    auto task = std::shared_ptr<UrlTask>(new UrlTask(t->id, shared_));
+    shared_->active->fetch_add(1);
+    {
+        std::lock_guard lock(shared_->mu);
+        shared_->inbox.push_back(std::move(t));
+    }
+    shared_->wake();
+    return task;
+}
+
+std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, Completion done) {
+    return enqueue(std::move(request), std::move(done), false);
+}
+
+UrlResult UrlSession::sendSync(UrlRequest request) {
+    auto promise = std::make_shared<std::promise<UrlResult>>();
+    auto future = promise->get_future();
+    enqueue(std::move(request), [promise](UrlResult r) { promise->set_value(std::move(r)); }, true);
+    return future.get();
+}
+
+const std::shared_ptr<DispatchQueue>& UrlSession::callbackQueue() const { return shared_->queue; }
+
+size_t UrlSession::activeCount() const { return shared_->active->load(); }
+
+}  // namespace platform

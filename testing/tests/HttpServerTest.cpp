@@ -1,0 +1,214 @@
+// The loopback HTTP server's scripted behaviours, seen through a plain client (libcurl easy
+// handles, so these tests do not lean on the session they serve to test).
+#include "testing/Fixtures.h"
+#include "testing/loopback/HttpServer.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/Settings.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using orvi::loopback::HttpServer;
+using orvi::loopback::RecordedRequest;
+using orvi::loopback::Reply;
+
+namespace {
+
+struct Fetched {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+    std::string headers;
+    double seconds = 0;
+};
+
+Fetched fetch(const std::string& url, std::vector<std::string> headers = {}, const char* method = "GET",
+              const std::string* body = nullptr, const std::string& caFile = {}) {
+    Fetched f;
+    CURL* e = curl_easy_init();
+    curl_slist* list = nullptr;
+    for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method);
+    if (std::string_view(method) == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    if (body != nullptr) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, long(body->size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body->data());
+    }
+    if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
+    auto append = +[](char* d, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(d, s * n);
+        return s * n;
+    };
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &f.body);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, append);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &f.headers);
+    auto start = std::chrono::steady_clock::now();
+    f.code = curl_easy_perform(e);
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &f.status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(e);
+    return f;
+}
+
+}  // namespace
+
+TEST(LoopbackHttpServer, RecordsEveryRequestAndRoutesByMethodAndPath) {
+    HttpServer server;
+    EXPECT_GT(server.port(), 0);
+    EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(server.port()));
+    server.on("POST", "/room/*", Reply::json({{"errorcode", 0}}));
+    server.on("*", "/room/user/add.do", [](const RecordedRequest& r) { return Reply::text(r.method + " " + r.body, "text/plain", 202); });
+    server.on("GET", "/status", Reply::withStatus(503, "busy"));
+
+    std::string body = R"({"session_token":"s"})";
+    Fetched add = fetch(server.url("/room/user/add.do?x=1&y=%20z"), {"content-type: application/json"}, "POST", &body);
+    EXPECT_EQ(add.status, 202);  // the later route wins
+    EXPECT_EQ(add.body, "POST " + body);
+    EXPECT_EQ(fetch(server.url("/room/chat/broadcast.do"), {}, "POST", &body).body, "{\"errorcode\":0}");
+    EXPECT_EQ(fetch(server.url("/room/chat/broadcast.do")).status, 404);  // GET has no route
+    EXPECT_EQ(fetch(server.url("/status")).status, 503);
+    Fetched head = fetch(server.url("/status"), {}, "HEAD");
+    EXPECT_EQ(head.status, 503);
+    EXPECT_EQ(head.body, "");
+
+    auto all = server.requests();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0].method, "POST");
+    EXPECT_EQ(all[0].path, "/room/user/add.do");
+    EXPECT_EQ(all[0].target, "/room/user/add.do?x=1&y=%20z");
+    EXPECT_EQ(all[0].queryValue("y"), " z");
+    EXPECT_EQ(all[0].header("Content-Type"), "application/json");
+    EXPECT_FALSE(all[0].headers.has("REMOTE_ADDR"));
+    EXPECT_EQ(all[0].remoteAddress, "127.0.0.1");
+    EXPECT_EQ(all[0].json()->at("session_token"), "s");
+    EXPECT_EQ(all[4].method, "HEAD");
+    EXPECT_EQ(server.requestsTo("/status").size(), 2u);
+    server.clearRequests();
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(LoopbackHttpServer, FilesAnswerRangesWith206) {
+    HttpServer server;
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += char('a' + i % 26);
+    server.serveFile("/course.mp4", bytes, "video/mp4");
+
+    Fetched whole = fetch(server.url("/course.mp4"));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, bytes);
+    Fetched part = fetch(server.url("/course.mp4"), {"Range: bytes=100-199"});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, bytes.substr(100, 100));
+    EXPECT_NE(part.headers.find("Content-Range: bytes 100-199/1000"), std::string::npos) << part.headers;
+    Fetched tail = fetch(server.url("/course.mp4"), {"Range: bytes=990-"});
+    EXPECT_EQ(tail.status, 206);
+    EXPECT_EQ(tail.body, bytes.substr(990));
+    EXPECT_EQ(fetch(server.url("/course.mp4"), {"Range: bytes=5000-6000"}).status, 416);
+}
+
+TEST(LoopbackHttpServer, ThrottledBodyArrivesWholeAndSlowly) {
+    HttpServer server;
+    Reply slow = Reply::text(std::string(4000, 't'));
+    slow.throttleBytes = 1000;
+    slow.throttleIntervalSeconds = 0.05;
+    server.on("GET", "/slow", slow);
+    Fetched f = fetch(server.url("/slow"));
+    EXPECT_EQ(f.code, CURLE_OK);
+    EXPECT_EQ(f.body, std::string(4000, 't'));
+    EXPECT_GE(f.seconds, 0.14);  // three pauses between four pieces
+}
+
+TEST(LoopbackHttpServer, DroppedReplyEndsMidBody) {
+    HttpServer server;
+    Reply cut = Reply::json({{"data", std::string(1000, 'x')}});
+    cut.dropMidBody = true;
+    server.on("GET", "/cut", cut);
+    Fetched f = fetch(server.url("/cut"));
+    EXPECT_EQ(f.code, CURLE_PARTIAL_FILE);
+    EXPECT_EQ(f.status, 200);
+    EXPECT_GT(f.body.size(), 0u);
+    EXPECT_LT(f.body.size(), 1000u);
+}
+
+TEST(LoopbackHttpServer, StoppingCutsDelaysShortAndFreesIdleConnections) {
+    auto server = std::make_unique<HttpServer>();
+    Reply late = Reply::text("late");
+    late.delaySeconds = 30;
+    server->on("GET", "/late", late);
+    server->on("GET", "/now", Reply::text("now"));
+    EXPECT_EQ(fetch(server->url("/now")).body, "now");
+
+    std::thread waiting([url = server->url("/late")] { fetch(url); });
+    ASSERT_TRUE(server->waitForRequests(2));
+    auto start = std::chrono::steady_clock::now();
+    server.reset();
+    waiting.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+}
+
+TEST(LoopbackHttpServer, TlsServerIsTrustedOnlyThroughItsCa) {
+    HttpServer::Options options;
+    options.tls = true;
+    HttpServer server(options);
+    server.on("GET", "/", Reply::text("tls"));
+    EXPECT_EQ(server.baseUrl().rfind("https://127.0.0.1:", 0), 0u);
+    Fetched trusted = fetch(server.url("/"), {}, "GET", nullptr, server.caBundlePath());
+    EXPECT_EQ(trusted.code, CURLE_OK);
+    EXPECT_EQ(trusted.body, "tls");
+    Fetched byName = fetch("https://localhost:" + std::to_string(server.port()) + "/", {}, "GET", nullptr,
+                           server.caBundlePath());
+    EXPECT_EQ(byName.code, CURLE_OK);
+
+    orvi::loopback::TestCertificateAuthority other;
+    EXPECT_EQ(fetch(server.url("/"), {}, "GET", nullptr, other.pemPath()).code, CURLE_PEER_FAILED_VERIFICATION);
+
+    orvi::loopback::trustServer(server);
+    EXPECT_EQ(platform::Settings::shared().string("net", "caBundle"), server.caBundlePath());
+}
+
+TEST(LoopbackFixtures, TempHomeIsFreshAndRestored) {
+    std::string outer = std::getenv("ORVI_HOME");
+    std::filesystem::path inner;
+    {
+        orvi::loopback::TempHome home;
+        inner = home.path();
+        EXPECT_EQ(std::getenv("ORVI_HOME"), inner.string());
+        EXPECT_NE(inner.string(), outer);
+        EXPECT_TRUE(std::filesystem::is_empty(inner));
+        std::ofstream(inner / "orvi.json") << R"({"app": {"productId": "8"}})";
+        platform::Settings::shared().reload();
+        EXPECT_EQ(platform::Settings::shared().string("app", "productId"), "8");
+    }
+    EXPECT_EQ(std::getenv("ORVI_HOME"), outer);
+    EXPECT_FALSE(std::filesystem::exists(inner));
+    EXPECT_EQ(platform::Settings::shared().string("app", "productId"), "2");
+}
+
+class LoopbackVirtualClock : public orvi::loopback::VirtualClockTest {};
+
+TEST_F(LoopbackVirtualClock, RunsTimersOnlyWhenAdvanced) {
+    std::vector<int> fired;
+    platform::Clock::shared().schedule(2.0, nullptr, [&] { fired.push_back(2); });
+    platform::Clock::shared().schedule(1.0, nullptr, [&] { fired.push_back(1); });
+    orvi::loopback::runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(fired.empty());
+    advance(1.5);
+    orvi::loopback::runUntil([&] { return !fired.empty(); }, 1);
+    EXPECT_EQ(fired, std::vector<int>{1});
+    advance(1.0);
+    orvi::loopback::runUntil([&] { return fired.size() == 2; }, 1);
+    EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+}
