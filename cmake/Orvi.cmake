@@ -10,7 +10,7 @@ find_package(GTest REQUIRED)
 
 set(ORVI_WARNINGS -Wall -Wextra -Werror
     -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
-    -Wno-error=maybe-uninitialized -Wno-error=deprecated-declarations)
+    -Wno-error=maybe-uninitialized -Wno-error=deprecated-declarations -Wno-error=invalid-pch)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option)
 endif()

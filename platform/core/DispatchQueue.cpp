@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <optional>
 #include <exception>
 #include <thread>
 
@@ -344,24 +345,41 @@ private:
         auto self = std::static_pointer_cast<PoolQueue>(shared_from_this());
         for (auto& item : ready) {
             Pool::shared().submit([self, item = std::move(item)]() mutable {
-                {
-                    CurrentScope scope(self.get());
-                    runGuarded(item.task, self->label_);
+                // A serial queue keeps its pool thread for the next items (up to a budget, so
+                // other queues get their turn): a hand-off per item would cost a thread wake-up.
+                for (int budget = kDrainBudget;; --budget) {
+                    {
+                        CurrentScope scope(self.get());
+                        runGuarded(item.task, self->label_);
+                    }
+                    item.task = nullptr;
+                    std::optional<Item> next = self->finished(item.barrier, budget > 1);
+                    if (!next) break;
+                    item = std::move(*next);
                 }
-                item.task = nullptr;
-                self->finished(item.barrier);
             });
         }
     }
 
-    void finished(bool barrier) {
+    // Marks one item done. When `takeNext` and this serial queue may run its next item now, hands
+    // that item back to the caller's thread; otherwise starts whatever may run on the pool.
+    std::optional<Item> finished(bool barrier, bool takeNext) {
         {
             std::lock_guard lock(mu_);
             --running_;
             if (barrier) barrierRunning_ = false;
+            if (takeNext && kind_ == Kind::Serial && suspended_ == 0 && !items_.empty()) {
+                ++running_;
+                Item next = std::move(items_.front());
+                items_.pop_front();
+                return next;
+            }
         }
         startReady();
+        return std::nullopt;
     }
+
+    static constexpr int kDrainBudget = 64;
 
     Kind kind_;
     std::string label_;
