@@ -1,0 +1,94 @@
+#include "media/rtc/codecs/H264Common.h"
+
+namespace webrtc::h264 {
+
+namespace {
+constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
+}
+
+size_t startCodeLength(const uint8_t* data, size_t size) {
+    if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1) return 4;
+    if (size >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1) return 3;
+    return 0;
+}
+
+std::vector<NaluIndex> findNaluIndices(const uint8_t* data, size_t size) {
+    std::vector<NaluIndex> out;
+    if (!data || size < 3) return out;
+    size_t i = 0;
+    while (i + 3 <= size) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            // A zero before 00 00 01 belongs to the start code (4-byte form).
+            const size_t start = (i > 0 && data[i - 1] == 0) ? i - 1 : i;
+            if (!out.empty()) out.back().payloadSize = start - out.back().payloadOffset;
+            out.push_back({start, i + 3, 0});
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    if (!out.empty()) out.back().payloadSize = size - out.back().payloadOffset;
+    return out;
+}
+
+int32_t checkEncoderSettings(const VideoCodec* codec, int32_t numberOfCores) {
+    if (!codec || codec->maxFramerate == 0) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+    if (codec->maxBitrate > 0 && codec->startBitrate > codec->maxBitrate) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+    if (codec->width < 1 || codec->height < 1) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+    if (numberOfCores < 1) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+    return WEBRTC_VIDEO_CODEC_OK;
+}
+
+FrameType requestedFrameType(const std::vector<FrameType>* frameTypes) {
+    return frameTypes && !frameTypes->empty() ? frameTypes->front() : kVideoFrameDelta;
+}
+
+const VideoFrameBuffer& fitToSize(const VideoFrameBuffer& frame, int width, int height,
+                                  std::shared_ptr<I420Buffer>& scratch) {
+    if (frame.width() == width && frame.height() == height) return frame;
+    if (!scratch || scratch->width() != width || scratch->height() != height) {
+        scratch = I420Buffer::Create(width, height);
+    }
+    scratch->scaleFrom(frame);
+    return *scratch;
+}
+
+size_t i420Size(int width, int height) {
+    return size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2);
+}
+
+void EncodedOutput::reserve(size_t bytes) {
+    buffer_.reserve(bytes);
+}
+
+void EncodedOutput::clear() {
+    buffer_.clear();
+    fragmentation_.clear();
+}
+
+void EncodedOutput::appendNalu(const uint8_t* nalu, size_t size) {
+    const size_t skip = startCodeLength(nalu, size);
+    if (size <= skip) return;
+    const size_t offset = buffer_.size();
+    buffer_.insert(buffer_.end(), nalu + skip, nalu + size);
+    fragmentation_.add(offset, size - skip, naluType(nalu[skip]));
+}
+
+bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation, std::vector<uint8_t>& out) {
+    out.clear();
+    if (startCodeLength(image.buffer, image.length) > 0) {
+        out.assign(image.buffer, image.buffer + image.length);
+        return true;
+    }
+    if (!fragmentation || fragmentation->size() == 0) return false;
+    for (size_t i = 0; i < fragmentation->size(); ++i) {
+        const size_t offset = fragmentation->fragmentationOffset[i];
+        const size_t length = fragmentation->fragmentationLength[i];
+        if (offset > image.length || length > image.length - offset || length == 0) return false;
+        out.insert(out.end(), kStartCode, kStartCode + 4);
+        out.insert(out.end(), image.buffer + offset, image.buffer + offset + length);
+    }
+    return true;
+}
+
+}  // namespace webrtc::h264
