@@ -173,8 +173,8 @@ private:
     uint32_t sndWnd_ = orvi::kcp::kSndWndDefault;
     uint32_t rcvWnd_ = orvi::kcp::kRcvWndDefault;
     uint32_t rmtWnd_ = orvi::kcp::kRcvWndDefault;
-    uint32_t cwnd_ = 0;
-    uint32_t incr_ = 0;
+    uint32_t cwnd_ = 1;  // so that the first flush already sends one segment
+    uint32_t incr_ = orvi::kcp::kMtuDefault - orvi::kcp::kOverhead;
     uint32_t probe_ = 0;  // kAskSend | kAskTell
 
     uint32_t current_ = 0;
