@@ -96,6 +96,12 @@ inline Bytes segment(uint32_t conv, uint8_t cmd, uint8_t frg, uint16_t wnd, uint
     return b;
 }
 
+// A segment whose len field is overwritten (to claim bytes it does not carry).
+inline Bytes withLength(Bytes seg, uint32_t len) {
+    for (int i = 0; i < 4; ++i) seg[20 + i] = static_cast<char>(len >> (8 * i));
+    return seg;
+}
+
 inline Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());

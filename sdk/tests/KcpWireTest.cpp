@@ -100,11 +100,6 @@ void prime(Endpoint& e) {
     e.out.clear();
 }
 
-Bytes withLength(Bytes seg, uint32_t len) {
-    for (int i = 0; i < 4; ++i) seg[20 + i] = static_cast<char>(len >> (8 * i));
-    return seg;
-}
-
 TEST(KcpWire, BadDatagramsAreRefusedWholeWithoutStateChange) {
     // Each first segment below is valid and would change the state: it acknowledges data in flight,
     // fills the receive gap or closes the remote window.
