@@ -46,7 +46,8 @@ public:
     // sends what is due: acknowledgements, new data within the window, retransmissions.
     void Update(uint32_t current);
     void SetStreamMode(bool enable);
-    // The IP traffic class: DSCP 0..63 (46 is expedited forwarding, type of service 184).
+    // The IP traffic class: DSCP 0..63 (46 is expedited forwarding, type of service 184). An
+    // accepted session shares its listener's socket, so this sets it for the whole listener.
     bool SetDSCP(int dscp);
 
     ikcpcb* kcp() { return kcp_.get(); }
