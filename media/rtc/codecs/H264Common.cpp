@@ -2,33 +2,10 @@
 
 namespace webrtc::h264 {
 
-namespace {
-constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
-}
-
 size_t startCodeLength(const uint8_t* data, size_t size) {
     if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1) return 4;
     if (size >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1) return 3;
     return 0;
-}
-
-std::vector<NaluIndex> findNaluIndices(const uint8_t* data, size_t size) {
-    std::vector<NaluIndex> out;
-    if (!data || size < 3) return out;
-    size_t i = 0;
-    while (i + 3 <= size) {
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            // A zero before 00 00 01 belongs to the start code (4-byte form).
-            const size_t start = (i > 0 && data[i - 1] == 0) ? i - 1 : i;
-            if (!out.empty()) out.back().payloadSize = start - out.back().payloadOffset;
-            out.push_back({start, i + 3, 0});
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    if (!out.empty()) out.back().payloadSize = size - out.back().payloadOffset;
-    return out;
 }
 
 int32_t checkEncoderSettings(const VideoCodec* codec, int32_t numberOfCores) {
@@ -71,7 +48,7 @@ void EncodedOutput::appendNalu(const uint8_t* nalu, size_t size) {
     if (size <= skip) return;
     const size_t offset = buffer_.size();
     buffer_.insert(buffer_.end(), nalu + skip, nalu + size);
-    fragmentation_.add(offset, size - skip, naluType(nalu[skip]));
+    fragmentation_.add(offset, size - skip, nalType(nalu[skip]));
 }
 
 bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation, std::vector<uint8_t>& out) {
@@ -85,8 +62,7 @@ bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmenta
         const size_t offset = fragmentation->fragmentationOffset[i];
         const size_t length = fragmentation->fragmentationLength[i];
         if (offset > image.length || length > image.length - offset || length == 0) return false;
-        out.insert(out.end(), kStartCode, kStartCode + 4);
-        out.insert(out.end(), image.buffer + offset, image.buffer + offset + length);
+        appendAnnexB(out, std::span(image.buffer + offset, length));
     }
     return true;
 }

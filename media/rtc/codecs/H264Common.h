@@ -1,9 +1,11 @@
 // Pieces both H.264 encoders and the decoder share: settings checks, start codes, the output
-// buffer with its fragmentation header, and fitting an input frame to the configured size.
+// buffer with its fragmentation header, and fitting an input frame to the configured size. NAL
+// unit types and Annex B splitting are the RTP layer's (rtp/H264Nal.h).
 #pragma once
 
 #include "media/rtc/codecs/EncodedImage.h"
 #include "media/rtc/codecs/VideoCodec.h"
+#include "media/rtc/rtp/H264Nal.h"
 #include "media/rtc/video/I420Buffer.h"
 
 #include <cstddef>
@@ -13,29 +15,8 @@
 
 namespace webrtc::h264 {
 
-enum NaluType : uint8_t {
-    kSlice = 1,
-    kIdr = 5,
-    kSei = 6,
-    kSps = 7,
-    kPps = 8,
-    kAud = 9,
-};
-
-inline uint8_t naluType(uint8_t header) {
-    return header & 0x1F;
-}
-
 // 4 when `data` begins 00 00 00 01, 3 when it begins 00 00 01, else 0.
 size_t startCodeLength(const uint8_t* data, size_t size);
-
-struct NaluIndex {
-    size_t startOffset;    // first byte of the start code
-    size_t payloadOffset;  // first byte of the NAL unit header
-    size_t payloadSize;
-};
-// The NAL units of an Annex B byte stream, in order.
-std::vector<NaluIndex> findNaluIndices(const uint8_t* data, size_t size);
 
 // The checks of InitEncode shared by both encoders: settings present, frame rate above 0, a
 // maximum bitrate (when set) not below the start bitrate, a picture size, at least one core.

@@ -39,9 +39,8 @@ private:
 
 // Whether an Annex B access unit holds a coded slice (NAL unit types 1 to 5).
 bool hasPicture(const uint8_t* data, size_t size) {
-    for (const auto& nalu : h264::findNaluIndices(data, size)) {
-        if (nalu.payloadSize == 0) continue;
-        const uint8_t type = h264::naluType(data[nalu.payloadOffset]);
+    for (const auto nalu : h264::splitAnnexB(std::span(data, size))) {
+        const uint8_t type = h264::nalType(nalu[0]);
         if (type >= h264::kSlice && type <= h264::kIdr) return true;
     }
     return false;

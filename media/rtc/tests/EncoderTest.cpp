@@ -143,7 +143,7 @@ TEST_P(EncoderTest, StreamDecodesBackToTheSource) {
             const size_t offset = picture.fragmentation.fragmentationOffset[n];
             EXPECT_EQ(offset, expectedOffset);
             EXPECT_EQ(h264::startCodeLength(picture.bytes.data() + offset, picture.bytes.size() - offset), 0u);
-            EXPECT_EQ(h264::naluType(picture.bytes[offset]), picture.fragmentation.fragmentationPlType[n]);
+            EXPECT_EQ(h264::nalType(picture.bytes[offset]), picture.fragmentation.fragmentationPlType[n]);
             expectedOffset = offset + picture.fragmentation.fragmentationLength[n];
         }
         EXPECT_EQ(expectedOffset, picture.bytes.size());
