@@ -16,12 +16,12 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
         platform::logDebug(kTag, "H.264 packet with an empty payload refused");
         return false;
     }
-    const uint8_t type = h264::nalType(p[0]);
+    const uint8_t type = nal::nalType(p[0]);
     if (type >= 1 && type <= 23) {
-        beginsAccessUnit = h264::beginsAccessUnit(p[0], p.subspan(1));
+        beginsAccessUnit = nal::beginsAccessUnit(p[0], p.subspan(1));
         return true;
     }
-    if (type == h264::kStapA) {
+    if (type == nal::kStapA) {
         size_t pos = 1;
         bool first = true;
         while (pos < p.size()) {
@@ -29,7 +29,7 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
             const size_t n = loadBe16(&p[pos]);
             pos += 2;
             if (n == 0 || pos + n > p.size()) break;
-            if (first) beginsAccessUnit = h264::beginsAccessUnit(p[pos], p.subspan(pos + 1, n - 1));
+            if (first) beginsAccessUnit = nal::beginsAccessUnit(p[pos], p.subspan(pos + 1, n - 1));
             first = false;
             pos += n;
         }
@@ -39,13 +39,13 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
         }
         return true;
     }
-    if (type == h264::kFuA) {
+    if (type == nal::kFuA) {
         if (p.size() < 3) {
             platform::logDebug(kTag, "H.264 FU-A of {} bytes refused", p.size());
             return false;
         }
         const bool start = (p[1] & 0x80) != 0;
-        beginsAccessUnit = start && h264::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
+        beginsAccessUnit = start && nal::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
         return true;
     }
     platform::logDebug(kTag, "H.264 packet type {} not supported", type);
@@ -143,8 +143,8 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
     bool ok = true;
     const char* fault = "";
     auto addNal = [&](std::span<const uint8_t> nal) {
-        if (h264::nalType(nal[0]) == h264::kIdr) frame.keyFrame = true;
-        h264::appendAnnexB(frame.data, nal);
+        if (nal::nalType(nal[0]) == nal::kIdr) frame.keyFrame = true;
+        nal::appendAnnexB(frame.data, nal);
     };
     for (int64_t s = first; s <= last; ++s) {
         Slot& slot = packets_.at(s);
@@ -153,7 +153,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
         frame.rtpTimestamp = slot.timestamp;
         const std::span<const uint8_t> p = slot.payload;
         if (!ok) {
-        } else if (const uint8_t type = h264::nalType(p[0]); type == h264::kFuA) {
+        } else if (const uint8_t type = nal::nalType(p[0]); type == nal::kFuA) {
             const bool start = (p[1] & 0x80) != 0;
             const bool stop = (p[1] & 0x40) != 0;
             if (start == fuOpen) {  // a start inside an open unit, or a piece without a start
@@ -170,7 +170,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
         } else if (fuOpen) {
             ok = false;
             fault = "FU-A without an end";
-        } else if (type == h264::kStapA) {
+        } else if (type == nal::kStapA) {
             for (size_t pos = 1; pos < p.size();) {
                 const size_t n = loadBe16(&p[pos]);
                 addNal(p.subspan(pos + 2, n));
