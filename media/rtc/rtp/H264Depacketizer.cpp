@@ -22,18 +22,16 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
         return true;
     }
     if (type == nal::kStapA) {
+        // Units of 2-byte size and body, filling the payload exactly; at least one.
         size_t pos = 1;
-        bool first = true;
-        while (pos < p.size()) {
-            if (pos + 2 > p.size()) break;
-            const size_t n = loadBe16(&p[pos]);
-            pos += 2;
-            if (n == 0 || pos + n > p.size()) break;
-            if (first) beginsAccessUnit = nal::beginsAccessUnit(p[pos], p.subspan(pos + 1, n - 1));
-            first = false;
-            pos += n;
+        bool sizesOk = p.size() > 1;
+        while (sizesOk && pos < p.size()) {
+            const size_t n = pos + 2 <= p.size() ? loadBe16(&p[pos]) : 0;
+            sizesOk = n > 0 && pos + 2 + n <= p.size();
+            if (sizesOk && pos == 1) beginsAccessUnit = nal::beginsAccessUnit(p[3], p.subspan(4, n - 1));
+            pos += 2 + n;
         }
-        if (pos != p.size() || first) {
+        if (!sizesOk) {
             platform::logDebug(kTag, "H.264 STAP-A of {} bytes with bad unit sizes refused", p.size());
             return false;
         }
@@ -64,11 +62,12 @@ std::vector<EncodedVideoFrame> H264Depacketizer::insert(const RtpPacket& packet)
         return frames;
     }
     const int64_t newest = packets_.empty() ? 0 : packets_.rbegin()->first;
-    const int64_t seq = unwrapper_.unwrap(packet.sequenceNumber());
+    const int64_t seq = unwrapper_.peek(packet.sequenceNumber());
     if (packets_.count(seq) != 0 || (!packets_.empty() && seq <= newest - config_.packetWindow)) {
         ++stats_.packetsIgnored;
         return frames;
     }
+    unwrapper_.unwrap(packet.sequenceNumber());
     Slot& slot = packets_[seq];
     slot.timestamp = packet.timestamp();
     slot.marker = packet.marker();
@@ -114,6 +113,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::tryAssemble(int64_t seq, int6
         cur = next;
         ++end;
     }
+    if (!complete) return std::nullopt;
     // Back to the frame's first packet, which must be known to be the first.
     int64_t first = seq;
     bool startKnown = false;
@@ -130,7 +130,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::tryAssemble(int64_t seq, int6
         if (prev->second.used) return std::nullopt;
         --first;
     }
-    if (!complete || !startKnown) return std::nullopt;
+    if (!startKnown) return std::nullopt;
     return assemble(first, end);
 }
 
@@ -146,6 +146,9 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
         if (nal::nalType(nal[0]) == nal::kIdr) frame.keyFrame = true;
         nal::appendAnnexB(frame.data, nal);
     };
+    size_t total = 0;
+    for (int64_t s = first; s <= last; ++s) total += packets_.at(s).payload.size() + 4;
+    frame.data.reserve(total);  // about the assembled size: start codes take the FU and STAP headers' place
     for (int64_t s = first; s <= last; ++s) {
         Slot& slot = packets_.at(s);
         slot.used = true;

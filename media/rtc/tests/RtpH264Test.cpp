@@ -183,10 +183,10 @@ TEST(RtpH264, RejectsBadPayloadsAndFramesWithoutFuAStart) {
         return p;
     };
     for (const Bytes& bad : {Bytes{}, Bytes{0x7C, 0x85}, Bytes{0x78, 0x00, 0x05, 0x67}, Bytes{0x78, 0x00, 0x00},
-                             Bytes{0x78}, Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
+                             Bytes{0x78, 0x00, 0x01, 0x09, 0x00, 0x00}, Bytes{0x78, 0x00, 0x01, 0x09, 0x00}, Bytes{0x78}, Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
         EXPECT_TRUE(d.insert(packet(1, bad, true)).empty());
     }
-    EXPECT_EQ(d.stats().packetsRejected, 7u);
+    EXPECT_EQ(d.stats().packetsRejected, 9u);
 
     // A frame whose FU-A has no start: the packet before belongs to another frame, so the frame
     // counts as complete, and is dropped as malformed; the next frame is fine.
