@@ -5,7 +5,7 @@
 //   platform::ImageCanvas c(platform::Size{40, 40}, 3);
 //   c.canvas().fillRoundedRect({0, 0, 40, 40}, 8, platform::Color::red());
 //   c.canvas().drawText("开始", {0, 10, 40, 20}, platform::Font::systemFont(14),
-//                       platform::Color::white(), platform::TextAlignment::Center);
+//                       platform::Color::white(), platform::HorizontalAlignment::Center);
 //   auto icon = c.image();
 #pragma once
 
@@ -20,6 +20,10 @@
 struct _cairo;
 
 namespace platform {
+
+// Where a line of text sits across its rectangle when the canvas draws it (a label maps its own
+// text alignment onto this: natural and justified draw left).
+enum class HorizontalAlignment { Left, Center, Right };
 
 class Canvas {
 public:
@@ -51,7 +55,7 @@ public:
     // Text broken into lines by the metrics model (Font::layout), one line per 1.2 em from the
     // top of `rect`, each placed by the alignment. Answers the layout it drew.
     TextLayout drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
-                        TextAlignment alignment = TextAlignment::Left, int maxLines = 0,
+                        HorizontalAlignment alignment = HorizontalAlignment::Left, int maxLines = 0,
                         LineBreakMode mode = LineBreakMode::TruncateTail);
 
 private:

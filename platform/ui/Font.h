@@ -18,7 +18,6 @@
 namespace platform {
 
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
-enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
 // A text broken into lines for a width.
 struct TextLayout {

@@ -211,14 +211,14 @@ void Canvas::drawTextLine(std::string_view text, Point origin, const Font& font,
 }
 
 TextLayout Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
-                            TextAlignment alignment, int maxLines, LineBreakMode mode) {
+                            HorizontalAlignment alignment, int maxLines, LineBreakMode mode) {
     TextLayout lay = font.layout(text, rect.width(), maxLines, mode);
     double y = rect.minY();
     for (auto& line : lay.lines) {
         double w = font.widthOf(line);
         double x = rect.minX();
-        if (alignment == TextAlignment::Center) x += (rect.width() - w) / 2;
-        else if (alignment == TextAlignment::Right) x += rect.width() - w;
+        if (alignment == HorizontalAlignment::Center) x += (rect.width() - w) / 2;
+        else if (alignment == HorizontalAlignment::Right) x += rect.width() - w;
         drawTextLine(line, {x, y}, font, color);
         y += font.lineHeight();
     }

@@ -19,7 +19,7 @@ class TextView : public View {
 public:
     TextView(Rect f, std::string text) : View(f), text_(std::move(text)) {}
     void drawContent(Canvas& c) const override {
-        c.drawText(text_, bounds(), Font::systemFont(20), Color::black(), TextAlignment::Center);
+        c.drawText(text_, bounds(), Font::systemFont(20), Color::black(), HorizontalAlignment::Center);
     }
 
 private:
