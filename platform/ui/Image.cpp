@@ -52,6 +52,14 @@ struct JpegError {
 void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegSilence(j_common_ptr, int) {}
 void jpegNoOutput(j_common_ptr) {}
+// Errors jump back to the caller's setjmp; warnings and messages are dropped.
+jpeg_error_mgr* silentErrors(JpegError& err) {
+    jpeg_error_mgr* mgr = jpeg_std_error(&err.mgr);
+    mgr->error_exit = jpegFail;
+    mgr->emit_message = jpegSilence;
+    mgr->output_message = jpegNoOutput;
+    return mgr;
+}
 
 struct JpegPixels {
     std::vector<uint8_t> rgba;
@@ -63,10 +71,7 @@ struct JpegPixels {
 bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegSilence;
-    err.mgr.output_message = jpegNoOutput;
+    cinfo.err = silentErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -367,10 +372,7 @@ struct JpegOut {
 bool encodeJpeg(const uint8_t* pixels, int w, int h, int quality, JpegOut* out) {
     jpeg_compress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegSilence;
-    err.mgr.output_message = jpegNoOutput;
+    cinfo.err = silentErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;

@@ -255,31 +255,26 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     markConstraintsDirty();
 }
 
+size_t View::indexOfSubview(const View* view) const {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
+    return static_cast<size_t>(it - subviews_.begin());
+}
+
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == sibling; });
-    insertSubview(std::move(view), it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()));
+    insertSubview(std::move(view), indexOfSubview(sibling));
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == sibling; });
-    insertSubview(std::move(view),
-                  it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
+    size_t i = indexOfSubview(sibling);
+    insertSubview(std::move(view), i == subviews_.size() ? i : i + 1);
 }
 
 void View::bringSubviewToFront(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
-    auto keep = *it;
-    subviews_.erase(it);
-    subviews_.push_back(std::move(keep));
+    if (indexOfSubview(view) < subviews_.size()) insertSubview(subviews_[indexOfSubview(view)], subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
-    auto keep = *it;
-    subviews_.erase(it);
-    subviews_.insert(subviews_.begin(), std::move(keep));
+    if (indexOfSubview(view) < subviews_.size()) insertSubview(subviews_[indexOfSubview(view)], 0);
 }
 
 void View::exchangeSubviews(size_t i, size_t j) {
