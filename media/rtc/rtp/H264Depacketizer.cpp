@@ -16,36 +16,34 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
         platform::logDebug(kTag, "H.264 packet with an empty payload refused");
         return false;
     }
-    const uint8_t type = h264::nalType(p[0]);
+    const uint8_t type = nal::nalType(p[0]);
     if (type >= 1 && type <= 23) {
-        beginsAccessUnit = h264::beginsAccessUnit(p[0], p.subspan(1));
+        beginsAccessUnit = nal::beginsAccessUnit(p[0], p.subspan(1));
         return true;
     }
-    if (type == h264::kStapA) {
+    if (type == nal::kStapA) {
+        // Units of 2-byte size and body, filling the payload exactly; at least one.
         size_t pos = 1;
-        bool first = true;
-        while (pos < p.size()) {
-            if (pos + 2 > p.size()) break;
-            const size_t n = loadBe16(&p[pos]);
-            pos += 2;
-            if (n == 0 || pos + n > p.size()) break;
-            if (first) beginsAccessUnit = h264::beginsAccessUnit(p[pos], p.subspan(pos + 1, n - 1));
-            first = false;
-            pos += n;
+        bool sizesOk = p.size() > 1;
+        while (sizesOk && pos < p.size()) {
+            const size_t n = pos + 2 <= p.size() ? loadBe16(&p[pos]) : 0;
+            sizesOk = n > 0 && pos + 2 + n <= p.size();
+            if (sizesOk && pos == 1) beginsAccessUnit = nal::beginsAccessUnit(p[3], p.subspan(4, n - 1));
+            pos += 2 + n;
         }
-        if (pos != p.size() || first) {
+        if (!sizesOk) {
             platform::logDebug(kTag, "H.264 STAP-A of {} bytes with bad unit sizes refused", p.size());
             return false;
         }
         return true;
     }
-    if (type == h264::kFuA) {
+    if (type == nal::kFuA) {
         if (p.size() < 3) {
             platform::logDebug(kTag, "H.264 FU-A of {} bytes refused", p.size());
             return false;
         }
         const bool start = (p[1] & 0x80) != 0;
-        beginsAccessUnit = start && h264::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
+        beginsAccessUnit = start && nal::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
         return true;
     }
     platform::logDebug(kTag, "H.264 packet type {} not supported", type);
@@ -64,11 +62,12 @@ std::vector<EncodedVideoFrame> H264Depacketizer::insert(const RtpPacket& packet)
         return frames;
     }
     const int64_t newest = packets_.empty() ? 0 : packets_.rbegin()->first;
-    const int64_t seq = unwrapper_.unwrap(packet.sequenceNumber());
+    const int64_t seq = unwrapper_.peek(packet.sequenceNumber());
     if (packets_.count(seq) != 0 || (!packets_.empty() && seq <= newest - config_.packetWindow)) {
         ++stats_.packetsIgnored;
         return frames;
     }
+    unwrapper_.unwrap(packet.sequenceNumber());
     Slot& slot = packets_[seq];
     slot.timestamp = packet.timestamp();
     slot.marker = packet.marker();
@@ -114,6 +113,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::tryAssemble(int64_t seq, int6
         cur = next;
         ++end;
     }
+    if (!complete) return std::nullopt;
     // Back to the frame's first packet, which must be known to be the first.
     int64_t first = seq;
     bool startKnown = false;
@@ -130,7 +130,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::tryAssemble(int64_t seq, int6
         if (prev->second.used) return std::nullopt;
         --first;
     }
-    if (!complete || !startKnown) return std::nullopt;
+    if (!startKnown) return std::nullopt;
     return assemble(first, end);
 }
 
@@ -143,9 +143,12 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
     bool ok = true;
     const char* fault = "";
     auto addNal = [&](std::span<const uint8_t> nal) {
-        if (h264::nalType(nal[0]) == h264::kIdr) frame.keyFrame = true;
-        h264::appendAnnexB(frame.data, nal);
+        if (nal::nalType(nal[0]) == nal::kIdr) frame.keyFrame = true;
+        nal::appendAnnexB(frame.data, nal);
     };
+    size_t total = 0;
+    for (int64_t s = first; s <= last; ++s) total += packets_.at(s).payload.size() + 4;
+    frame.data.reserve(total);  // about the assembled size: start codes take the FU and STAP headers' place
     for (int64_t s = first; s <= last; ++s) {
         Slot& slot = packets_.at(s);
         slot.used = true;
@@ -153,7 +156,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
         frame.rtpTimestamp = slot.timestamp;
         const std::span<const uint8_t> p = slot.payload;
         if (!ok) {
-        } else if (const uint8_t type = h264::nalType(p[0]); type == h264::kFuA) {
+        } else if (const uint8_t type = nal::nalType(p[0]); type == nal::kFuA) {
             const bool start = (p[1] & 0x80) != 0;
             const bool stop = (p[1] & 0x40) != 0;
             if (start == fuOpen) {  // a start inside an open unit, or a piece without a start
@@ -170,7 +173,7 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
         } else if (fuOpen) {
             ok = false;
             fault = "FU-A without an end";
-        } else if (type == h264::kStapA) {
+        } else if (type == nal::kStapA) {
             for (size_t pos = 1; pos < p.size();) {
                 const size_t n = loadBe16(&p[pos]);
                 addNal(p.subspan(pos + 2, n));

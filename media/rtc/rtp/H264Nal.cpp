@@ -1,6 +1,6 @@
 #include "media/rtc/rtp/H264Nal.h"
 
-namespace webrtc::h264 {
+namespace webrtc::nal {
 
 namespace {
 // Index of the next "00 00 01" at or after `from`, or size.
@@ -53,4 +53,4 @@ bool beginsAccessUnit(uint8_t nalHeader, std::span<const uint8_t> body) {
     }
 }
 
-}  // namespace webrtc::h264
+}  // namespace webrtc::nal

@@ -1,11 +1,12 @@
-// H.264 NAL unit helpers: splitting an Annex B byte stream and reading NAL headers.
+// H.264 NAL unit helpers of the RTP payloading: splitting an Annex B byte stream and reading NAL
+// headers (namespace `nal`, apart from the codecs' own `h264` helpers).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace webrtc::h264 {
+namespace webrtc::nal {
 
 enum NalType : uint8_t {
     kSlice = 1,
@@ -32,4 +33,4 @@ void appendAnnexB(std::vector<uint8_t>& out, std::span<const uint8_t> nal);
 // header's first bit set). `body` is (a prefix of) the bytes after the NAL header.
 bool beginsAccessUnit(uint8_t nalHeader, std::span<const uint8_t> body);
 
-}  // namespace webrtc::h264
+}  // namespace webrtc::nal

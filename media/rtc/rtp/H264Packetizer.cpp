@@ -18,7 +18,7 @@ RtpPacketizerConfig withH264Defaults(RtpPacketizerConfig config) {
 H264Packetizer::H264Packetizer(RtpPacketizerConfig config) : RtpPacketizer(withH264Defaults(config)) {}
 
 std::vector<RtpPacket> H264Packetizer::packetize(std::span<const uint8_t> accessUnit, uint32_t rtpTimestamp) {
-    return packetizeNalUnits(h264::splitAnnexB(accessUnit), rtpTimestamp);
+    return packetizeNalUnits(nal::splitAnnexB(accessUnit), rtpTimestamp);
 }
 
 std::vector<RtpPacket> H264Packetizer::packetizeNalUnits(const std::vector<std::span<const uint8_t>>& nalUnits,
@@ -46,8 +46,8 @@ std::vector<RtpPacket> H264Packetizer::packetizeNalUnits(const std::vector<std::
             const size_t n = base + (i < extra ? 1 : 0);
             RtpPacket packet = makePacket(rtpTimestamp, false);
             uint8_t* out = packet.allocatePayload(2 + n);
-            out[0] = static_cast<uint8_t>((header & 0xE0) | h264::kFuA);
-            out[1] = static_cast<uint8_t>((i == 0 ? 0x80 : 0) | (i + 1 == count ? 0x40 : 0) | h264::nalType(header));
+            out[0] = static_cast<uint8_t>((header & 0xE0) | nal::kFuA);
+            out[1] = static_cast<uint8_t>((i == 0 ? 0x80 : 0) | (i + 1 == count ? 0x40 : 0) | nal::nalType(header));
             std::memcpy(out + 2, body.data() + offset, n);
             offset += n;
             packets.push_back(std::move(packet));

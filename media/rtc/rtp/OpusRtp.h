@@ -31,7 +31,7 @@ private:
 };
 
 // The Opus packet of a received RTP packet with its duration; nullopt (with a log line) for an
-// empty or malformed payload.
+// empty or malformed payload. `data` views the packet's bytes: keep the packet while using it.
 struct OpusPayload {
     std::span<const uint8_t> data;
     int samples48k = 0;

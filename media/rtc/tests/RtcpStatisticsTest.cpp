@@ -1,6 +1,8 @@
 #include "media/rtc/rtcp/ReceiveStatistics.h"
 #include "media/rtc/rtcp/SendStatistics.h"
 #include "media/rtc/rtp/RtpConstants.h"
+#include "media/rtc/rtp/RtpExtensions.h"
+#include "media/rtc/transport/TransportFeedbackGenerator.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +91,47 @@ TEST_F(RtcpStatistics, RoundTripFromSenderReportEcho) {
 
     b.sourceSsrc = 78;
     EXPECT_FALSE(sender.onReportBlock(b));
+}
+
+TEST_F(RtcpStatistics, TransportFeedbackFromStampedPackets) {
+    // Audio and video share one numbering; the receiver reports arrivals every call.
+    TransportSequencer sequencer(65534);
+    TransportFeedbackGenerator generator(1, 2);
+    std::vector<uint16_t> stamped;
+    for (int i = 0; i < 6; ++i) {
+        RtpPacket p = packet(static_cast<uint16_t>(i), 0);
+        stamped.push_back(sequencer.stamp(p));
+        advance(0.005);
+        if (i != 2) generator.onPacket(*RtpPacket::parse(p.data()));
+    }
+    EXPECT_EQ(stamped, (std::vector<uint16_t>{65534, 65535, 0, 1, 2, 3}));
+    auto fb = generator.makeFeedback();
+    ASSERT_TRUE(fb);
+    auto parsed = parseRtcp(serializeRtcp({*fb}));
+    ASSERT_TRUE(parsed);
+    const auto& back = std::get<TransportFeedback>(parsed->front());
+    EXPECT_EQ(back.baseSequenceNumber, 65534);
+    const auto arrivals = back.arrivalsUs();
+    ASSERT_EQ(arrivals.size(), 6u);
+    EXPECT_FALSE(arrivals[2]);
+    EXPECT_NEAR(static_cast<double>(*arrivals[1] - *arrivals[0]), 5000, 250);
+    EXPECT_NEAR(static_cast<double>(*arrivals[3] - *arrivals[1]), 10000, 250);
+    EXPECT_NEAR(static_cast<double>(*arrivals[5] - *arrivals[0]), 25000, 250);
+
+    // Nothing new: no feedback. The late packet is not reported again; the next feedback
+    // continues after the last one.
+    EXPECT_FALSE(generator.makeFeedback());
+    RtpPacket late = packet(9, 0);
+    writeTransportSequenceNumber(late, 0);
+    generator.onPacket(late);
+    RtpPacket next = packet(10, 0);
+    writeTransportSequenceNumber(next, 5);
+    generator.onPacket(next);
+    fb = generator.makeFeedback();
+    ASSERT_TRUE(fb);
+    EXPECT_EQ(fb->baseSequenceNumber, 4);
+    EXPECT_EQ(fb->feedbackCount, 1);
+    ASSERT_EQ(fb->deltas.size(), 2u);
+    EXPECT_FALSE(fb->deltas[0]);
+    EXPECT_TRUE(fb->deltas[1]);
 }

@@ -12,7 +12,7 @@ using namespace webrtc;
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-Bytes nal(uint8_t header, size_t size, uint8_t firstBodyByte = 0x88) {
+Bytes unit(uint8_t header, size_t size, uint8_t firstBodyByte = 0x88) {
     Bytes b(size);
     b[0] = header;
     if (size > 1) b[1] = firstBodyByte;
@@ -21,14 +21,14 @@ Bytes nal(uint8_t header, size_t size, uint8_t firstBodyByte = 0x88) {
 }
 Bytes annexB(const std::vector<Bytes>& nals) {
     Bytes out;
-    for (const auto& n : nals) h264::appendAnnexB(out, n);
+    for (const auto& n : nals) nal::appendAnnexB(out, n);
     return out;
 }
 const Bytes kSps = {0x67, 0x42, 0xC0, 0x1F, 0xDA};
 const Bytes kPps = {0x68, 0xCE, 0x3C, 0x80};
 
-Bytes keyFrame(size_t idrSize) { return annexB({kSps, kPps, nal(0x65, idrSize)}); }
-Bytes deltaFrame(size_t size) { return annexB({nal(0x41, size, 0x9A)}); }
+Bytes keyFrame(size_t idrSize) { return annexB({kSps, kPps, unit(0x65, idrSize)}); }
+Bytes deltaFrame(size_t size) { return annexB({unit(0x41, size, 0x9A)}); }
 
 // Packetizes a series of frames (one per 3000 ticks) into one packet list.
 struct Stream {
@@ -88,7 +88,7 @@ TEST(RtpH264, SmallUnitsGoAsSingleNalPacketsWithTheMarkerOnTheLast) {
 }
 
 TEST(RtpH264, LargeUnitsAreFragmentedAsFuAAndReassembled) {
-    const Bytes idr = nal(0x65, 5000);
+    const Bytes idr = unit(0x65, 5000);
     H264Packetizer packetizer({.ssrc = 1, .maxPayloadSize = 1200});
     const auto packets = packetizer.packetize(annexB({idr}), 0);
     ASSERT_EQ(packets.size(), 5u);  // 4999 body bytes in fragments of at most 1198
@@ -125,7 +125,7 @@ TEST(RtpH264, StapAIsAccepted) {
     RtpPacket b;
     b.setSequenceNumber(11);
     b.setMarker(true);
-    b.setPayload(nal(0x65, 40));
+    b.setPayload(unit(0x65, 40));
     H264Depacketizer d;
     EXPECT_TRUE(d.insert(a).empty());
     auto frames = d.insert(b);
@@ -165,7 +165,7 @@ TEST(RtpH264, FrameAfterALostMarkerWaitsWhenItsStartIsUncertain) {
     // previous frame's last packet missing it is held until that packet arrives.
     Stream s;
     s.add(deltaFrame(100));
-    s.add(annexB({Bytes{0x06, 0x05, 0x01, 0x80}, nal(0x41, 100, 0x9A)}));
+    s.add(annexB({Bytes{0x06, 0x05, 0x01, 0x80}, unit(0x41, 100, 0x9A)}));
     ASSERT_EQ(s.packets[1].size(), 2u);
     H264Depacketizer d;
     EXPECT_TRUE(feed(d, s.packets[1]).empty());
@@ -183,18 +183,18 @@ TEST(RtpH264, RejectsBadPayloadsAndFramesWithoutFuAStart) {
         return p;
     };
     for (const Bytes& bad : {Bytes{}, Bytes{0x7C, 0x85}, Bytes{0x78, 0x00, 0x05, 0x67}, Bytes{0x78, 0x00, 0x00},
-                             Bytes{0x78}, Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
+                             Bytes{0x78, 0x00, 0x01, 0x09, 0x00, 0x00}, Bytes{0x78, 0x00, 0x01, 0x09, 0x00}, Bytes{0x78}, Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
         EXPECT_TRUE(d.insert(packet(1, bad, true)).empty());
     }
-    EXPECT_EQ(d.stats().packetsRejected, 7u);
+    EXPECT_EQ(d.stats().packetsRejected, 9u);
 
     // A frame whose FU-A has no start: the packet before belongs to another frame, so the frame
     // counts as complete, and is dropped as malformed; the next frame is fine.
-    RtpPacket prev = packet(9, nal(0x41, 20, 0x9A), true);
+    RtpPacket prev = packet(9, unit(0x41, 20, 0x9A), true);
     prev.setTimestamp(0);
     RtpPacket middle = packet(10, {0x7C, 0x05, 1, 2});
     RtpPacket end = packet(11, {0x7C, 0x45, 3, 4}, true);
-    RtpPacket next = packet(12, nal(0x41, 20, 0x9A), true);
+    RtpPacket next = packet(12, unit(0x41, 20, 0x9A), true);
     middle.setTimestamp(3000);
     end.setTimestamp(3000);
     next.setTimestamp(6000);
@@ -218,11 +218,11 @@ TEST(RtpH264, ReadsTheVideoOrientationOfTheFrame) {
 
 TEST(RtpH264, SplitsAnnexBWithBothStartCodeLengths) {
     const Bytes stream = {0, 0, 1, 0x09, 0xF0, 0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 0, 1, 0x68, 0xCE};
-    auto units = h264::splitAnnexB(stream);
+    auto units = nal::splitAnnexB(stream);
     ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(Bytes(units[1].begin(), units[1].end()), (Bytes{0x67, 0x42}));
     EXPECT_EQ(Bytes(units[2].begin(), units[2].end()), (Bytes{0x68, 0xCE}));
-    EXPECT_EQ(h264::splitAnnexB(Bytes{0x41, 0x9A}).size(), 1u);  // no start code: one unit
+    EXPECT_EQ(nal::splitAnnexB(Bytes{0x41, 0x9A}).size(), 1u);  // no start code: one unit
     H264Packetizer packetizer({});
     EXPECT_TRUE(packetizer.packetize(Bytes{0, 0, 0, 1}, 0).empty());
     EXPECT_TRUE(packetizer.packetize(Bytes{}, 0).empty());

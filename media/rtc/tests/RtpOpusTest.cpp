@@ -24,7 +24,8 @@ TEST(RtpOpus, TimestampsFollowTheFortyEightKilohertzClock) {
         EXPECT_EQ(packets[i].sequenceNumber(), static_cast<uint16_t>(65535 + i));
         EXPECT_EQ(packets[i].marker(), i == 0);
     }
-    auto payload = depacketizeOpus(*RtpPacket::parse(packets[1].data()));
+    const auto received = RtpPacket::parse(packets[1].data());
+    auto payload = depacketizeOpus(*received);  // a view into the packet
     ASSERT_TRUE(payload);
     EXPECT_EQ(payload->samples48k, 1920);
     EXPECT_EQ(Bytes(payload->data.begin(), payload->data.end()), k40ms);
