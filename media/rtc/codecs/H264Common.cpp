@@ -48,7 +48,7 @@ void EncodedOutput::appendNalu(const uint8_t* nalu, size_t size) {
     if (size <= skip) return;
     const size_t offset = buffer_.size();
     buffer_.insert(buffer_.end(), nalu + skip, nalu + size);
-    fragmentation_.add(offset, size - skip, nalType(nalu[skip]));
+    fragmentation_.add(offset, size - skip, nal::nalType(nalu[skip]));
 }
 
 bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation, std::vector<uint8_t>& out) {
@@ -62,7 +62,7 @@ bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmenta
         const size_t offset = fragmentation->fragmentationOffset[i];
         const size_t length = fragmentation->fragmentationLength[i];
         if (offset > image.length || length > image.length - offset || length == 0) return false;
-        appendAnnexB(out, std::span(image.buffer + offset, length));
+        nal::appendAnnexB(out, std::span(image.buffer + offset, length));
     }
     return true;
 }

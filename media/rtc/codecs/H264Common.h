@@ -1,6 +1,6 @@
 // Pieces both H.264 encoders and the decoder share: settings checks, start codes, the output
 // buffer with its fragmentation header, and fitting an input frame to the configured size. NAL
-// unit types and Annex B splitting are the RTP layer's (rtp/H264Nal.h).
+// unit types and Annex B splitting are the RTP layer's (`nal`, rtp/H264Nal.h).
 #pragma once
 
 #include "media/rtc/codecs/EncodedImage.h"

@@ -39,9 +39,9 @@ private:
 
 // Whether an Annex B access unit holds a coded slice (NAL unit types 1 to 5).
 bool hasPicture(const uint8_t* data, size_t size) {
-    for (const auto nalu : h264::splitAnnexB(std::span(data, size))) {
-        const uint8_t type = h264::nalType(nalu[0]);
-        if (type >= h264::kSlice && type <= h264::kIdr) return true;
+    for (const auto nalu : nal::splitAnnexB(std::span(data, size))) {
+        const uint8_t type = nal::nalType(nalu[0]);
+        if (type >= nal::kSlice && type <= nal::kIdr) return true;
     }
     return false;
 }

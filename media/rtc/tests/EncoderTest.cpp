@@ -134,16 +134,16 @@ TEST_P(EncoderTest, StreamDecodesBackToTheSource) {
     const auto& first = encoded_.pictures.front();
     EXPECT_TRUE(first.isKey());
     const auto types = first.naluTypes();
-    EXPECT_NE(std::find(types.begin(), types.end(), h264::kSps), types.end());
-    EXPECT_NE(std::find(types.begin(), types.end(), h264::kPps), types.end());
-    EXPECT_NE(std::find(types.begin(), types.end(), h264::kIdr), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), nal::kSps), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), nal::kPps), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), nal::kIdr), types.end());
     for (const auto& picture : encoded_.pictures) {
         size_t expectedOffset = 0;
         for (size_t n = 0; n < picture.fragmentation.size(); ++n) {
             const size_t offset = picture.fragmentation.fragmentationOffset[n];
             EXPECT_EQ(offset, expectedOffset);
             EXPECT_EQ(h264::startCodeLength(picture.bytes.data() + offset, picture.bytes.size() - offset), 0u);
-            EXPECT_EQ(h264::nalType(picture.bytes[offset]), picture.fragmentation.fragmentationPlType[n]);
+            EXPECT_EQ(nal::nalType(picture.bytes[offset]), picture.fragmentation.fragmentationPlType[n]);
             expectedOffset = offset + picture.fragmentation.fragmentationLength[n];
         }
         EXPECT_EQ(expectedOffset, picture.bytes.size());
@@ -173,7 +173,7 @@ TEST_P(EncoderTest, KeyFrameRequestForcesAnIdr) {
     ASSERT_EQ(encoded_.pictures.size(), 10u);
     for (int i = 1; i < 10; ++i) EXPECT_EQ(encoded_.pictures[i].isKey(), i == 6) << "picture " << i;
     const auto types = encoded_.pictures[6].naluTypes();
-    EXPECT_NE(std::find(types.begin(), types.end(), h264::kSps), types.end());  // decodable on its own
+    EXPECT_NE(std::find(types.begin(), types.end(), nal::kSps), types.end());  // decodable on its own
 }
 
 // The camera should deliver the configured size; when a frame differs it is scaled, not read out

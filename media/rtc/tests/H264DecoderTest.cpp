@@ -72,7 +72,7 @@ TEST_F(H264DecoderTest, RefusesEmptyInputAndCallsBeforeItIsReady) {
     // Without start codes the NAL units cannot be found unless a fragmentation header locates them.
     EXPECT_EQ(decoder_.Decode(pictures[0].image, false, nullptr, nullptr, 0), WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
     RTPFragmentationHeader outside;
-    outside.add(0, pictures[0].bytes.size() + 1, h264::kIdr);
+    outside.add(0, pictures[0].bytes.size() + 1, nal::kIdr);
     EXPECT_EQ(decoder_.Decode(pictures[0].image, false, &outside, nullptr, 0), WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
 
     H264Decoder fresh;
@@ -122,7 +122,7 @@ TEST_F(H264DecoderTest, ParameterSetsAloneGiveNoPicture) {
     EncodedPicture parameterSets;
     for (size_t i = 0; i < key.fragmentation.size(); ++i) {
         const uint8_t type = key.fragmentation.fragmentationPlType[i];
-        if (type != h264::kSps && type != h264::kPps) continue;
+        if (type != nal::kSps && type != nal::kPps) continue;
         const auto* nalu = key.bytes.data() + key.fragmentation.fragmentationOffset[i];
         parameterSets.fragmentation.add(parameterSets.bytes.size(), key.fragmentation.fragmentationLength[i], type);
         parameterSets.bytes.insert(parameterSets.bytes.end(), nalu, nalu + key.fragmentation.fragmentationLength[i]);

@@ -114,7 +114,7 @@ TEST_F(X264EncoderImplTest, OutputLargerThanOnePictureFitsTheBuffer) {
     const auto& first = encoded_.pictures.front();
     EXPECT_GT(first.bytes.size(), h264::i420Size(16, 16));
     const auto types = first.naluTypes();
-    EXPECT_NE(std::find(types.begin(), types.end(), h264::kSei), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), nal::kSei), types.end());
 
     H264Decoder decoder;
     test::CollectingDecoderCallback decoded;
@@ -149,7 +149,7 @@ TEST(X264OutputTest, StartCodesAreDroppedFromStoredNalUnits) {
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f.fragmentationOffset, (std::vector<size_t>{0, 4, 7}));
     EXPECT_EQ(f.fragmentationLength, (std::vector<size_t>{4, 3, 4}));
-    EXPECT_EQ(f.fragmentationPlType, (std::vector<uint8_t>{h264::kSps, h264::kSlice, h264::kPps}));
+    EXPECT_EQ(f.fragmentationPlType, (std::vector<uint8_t>{nal::kSps, nal::kSlice, nal::kPps}));
     EXPECT_EQ(f.fragmentationTimeDiff, (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_EQ(output.size(), 11u);
     EXPECT_EQ(output.data()[0], 0x67);
