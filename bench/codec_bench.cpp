@@ -18,9 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,7 +40,8 @@ const std::vector<VideoFrame>& sourceFrames(int width, int height) {
     static std::map<std::pair<int, int>, std::vector<VideoFrame>> cache;
     auto& frames = cache[{width, height}];
     if (frames.empty()) {
-        for (int i = 0; i < kPictures; ++i) frames.push_back(test::frameAt(test::patternBuffer(width, height, i), i));
+        for (int i = 0; i < kPictures; ++i)
+            frames.push_back(test::frameAt(test::patternBuffer(width, height, i), i));
     }
     return frames;
 }
@@ -62,7 +63,8 @@ double ffmpegFps(int width, int height) {
     if (found != cache.end()) return found->second;
     double fps = 0;
     if (test::toolAvailable("/usr/bin/ffmpeg")) {
-        const auto path = std::filesystem::temp_directory_path() / ("orvi-codec-bench-" + std::to_string(width) + ".yuv");
+        const auto path =
+            std::filesystem::temp_directory_path() / ("orvi-codec-bench-" + std::to_string(width) + ".yuv");
         {
             std::ofstream raw(path, std::ios::binary);
             std::vector<uint8_t> bytes(CalcBufferSize(VideoType::kI420, width, height));
@@ -72,16 +74,18 @@ double ffmpegFps(int width, int height) {
             }
         }
         const uint32_t kbps = maxKbpsFor(width);
-        const std::string params = "qpmin=24:qpmax=40:qpstep=4:ratetol=0.1:vbv-maxrate=" + std::to_string(kbps) +
-                                   ":vbv-bufsize=" + std::to_string(kbps) + ":cqm=flat:keyint=" +
-                                   std::to_string(3 * kFps) + ":min-keyint=" + std::to_string(kFps);
+        const std::string params =
+            "qpmin=24:qpmax=40:qpstep=4:ratetol=0.1:vbv-maxrate=" + std::to_string(kbps) +
+            ":vbv-bufsize=" + std::to_string(kbps) + ":cqm=flat:keyint=" + std::to_string(3 * kFps) +
+            ":min-keyint=" + std::to_string(kFps);
         auto userSeconds = [&](int loops) {
             const std::string command = "/usr/bin/ffmpeg -hide_banner -nostdin -benchmark -stream_loop " +
                                         std::to_string(loops - 1) + " -f rawvideo -pix_fmt yuv420p -s " +
                                         std::to_string(width) + "x" + std::to_string(height) + " -r 30 -i " +
                                         path.string() +
                                         " -c:v libx264 -preset faster -tune zerolatency -profile:v baseline "
-                                        "-threads 1 -x264-params " + params + " -f null - 2>&1";
+                                        "-threads 1 -x264-params " +
+                                        params + " -f null - 2>&1";
             test::ChildProcess ffmpeg({"/bin/sh", "-c", command});
             ffmpeg.wait(600);
             const std::string& out = ffmpeg.output();
@@ -99,7 +103,8 @@ double ffmpegFps(int width, int height) {
 
 class Discard : public EncodedImageCallback {
 public:
-    Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*, const RTPFragmentationHeader*) override {
+    Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*,
+                          const RTPFragmentationHeader*) override {
         bytes += image.length;
         return {};
     }
@@ -165,7 +170,11 @@ void BM_Decode(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(i));
     state.counters["fps"] = benchmark::Counter(double(i), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Decode)->ArgNames({"w", "h"})->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<int16_t> voice(double seconds) {
     std::vector<int16_t> pcm(size_t(48000 * seconds));
@@ -188,8 +197,7 @@ void BM_OpusEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(encoder->Encode(uint32_t(at), std::span(pcm).subspan(at, 480), packet));
     }
     // 10 ms of audio per iteration.
-    state.counters["realtime_x"] =
-        benchmark::Counter(double(frames) * 0.01, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] = benchmark::Counter(double(frames) * 0.01, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpusEncode);
 

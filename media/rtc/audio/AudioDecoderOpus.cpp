@@ -22,7 +22,9 @@ std::unique_ptr<AudioDecoderOpus> AudioDecoderOpus::Create(int sampleRateHz, siz
 }
 
 AudioDecoderOpus::AudioDecoderOpus(OpusDecoder* decoder, int sampleRateHz, size_t channels)
-    : decoder_(decoder), sampleRateHz_(sampleRateHz), channels_(channels),
+    : decoder_(decoder),
+      sampleRateHz_(sampleRateHz),
+      channels_(channels),
       lastPacketSamples_(size_t(sampleRateHz / 50)) {}
 
 AudioDecoderOpus::~AudioDecoderOpus() {
@@ -33,7 +35,8 @@ int AudioDecoderOpus::Decode(std::span<const uint8_t> payload, std::span<int16_t
     if (payload.empty()) return -1;
     const int duration = PacketDuration(payload);
     if (duration <= 0 || size_t(duration) * channels_ > out.size()) return -1;
-    const int samples = opus_decode(decoder_, payload.data(), opus_int32(payload.size()), out.data(), duration, 0);
+    const int samples =
+        opus_decode(decoder_, payload.data(), opus_int32(payload.size()), out.data(), duration, 0);
     if (samples < 0) {
         platform::Log::shared().write(platform::LogLevel::Warn, kTag,
                                       std::string("undecodable packet: ") + opus_strerror(samples));

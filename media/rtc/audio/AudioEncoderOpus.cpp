@@ -22,8 +22,8 @@ bool AudioEncoderOpus::Config::isOk() const {
                         sampleRateHz == 24000 || sampleRateHz == 48000;
     const bool frameOk = frameSizeMs == 10 || frameSizeMs == 20 || frameSizeMs == 40 || frameSizeMs == 60;
     return rateOk && frameOk && (numChannels == 1 || numChannels == 2) && bitrateBps >= kMinBitrate &&
-           bitrateBps <= kMaxBitrate && packetLossPercent >= 0 && packetLossPercent <= 100 && complexity >= 0 &&
-           complexity <= 10 && payloadType >= 0 && payloadType <= 127;
+           bitrateBps <= kMaxBitrate && packetLossPercent >= 0 && packetLossPercent <= 100 &&
+           complexity >= 0 && complexity <= 10 && payloadType >= 0 && payloadType <= 127;
 }
 
 std::unique_ptr<AudioEncoderOpus> AudioEncoderOpus::Create(const Config& config) {
@@ -58,11 +58,12 @@ bool AudioEncoderOpus::open() {
 }
 
 platform::Result<AudioEncoderOpus::EncodedInfo> AudioEncoderOpus::Encode(uint32_t rtpTimestamp,
-                                                                          std::span<const int16_t> audio,
-                                                                          std::vector<uint8_t>& encoded) {
+                                                                         std::span<const int16_t> audio,
+                                                                         std::vector<uint8_t>& encoded) {
     const size_t frameSamples = size_t(config_.sampleRateHz / 100) * config_.numChannels;
     if (audio.size() != frameSamples) {
-        return platform::makeErr(fmt::format("a 10 ms frame needs {} samples, got {}", frameSamples, audio.size()));
+        return platform::makeErr(
+            fmt::format("a 10 ms frame needs {} samples, got {}", frameSamples, audio.size()));
     }
     if (pending_.empty()) firstTimestamp_ = rtpTimestamp;
     pending_.insert(pending_.end(), audio.begin(), audio.end());

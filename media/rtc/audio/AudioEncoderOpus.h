@@ -25,9 +25,9 @@ public:
         int frameSizeMs = 20;      // 10, 20, 40 or 60
         int bitrateBps = 32000;    // 6000 to 510000
         Application application = Application::kVoip;
-        bool fecEnabled = false;   // in-band forward error correction
-        int packetLossPercent = 0; // expected loss, steers how much FEC is spent
-        int complexity = 9;        // 0 to 10
+        bool fecEnabled = false;    // in-band forward error correction
+        int packetLossPercent = 0;  // expected loss, steers how much FEC is spent
+        int complexity = 9;         // 0 to 10
         int payloadType = 120;
         bool isOk() const;
     };

@@ -25,7 +25,7 @@ struct EncodedImage {
     size_t length = 0;
     uint32_t encodedWidth = 0;
     uint32_t encodedHeight = 0;
-    uint32_t timestamp = 0;      // RTP timestamp, 90 kHz
+    uint32_t timestamp = 0;  // RTP timestamp, 90 kHz
     int64_t captureTimeMs = 0;
     FrameType frameType = kVideoFrameDelta;
     VideoRotation rotation = kVideoRotation_0;

@@ -10,7 +10,8 @@ size_t startCodeLength(const uint8_t* data, size_t size) {
 
 int32_t checkEncoderSettings(const VideoCodec* codec, int32_t numberOfCores) {
     if (!codec || codec->maxFramerate == 0) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
-    if (codec->maxBitrate > 0 && codec->startBitrate > codec->maxBitrate) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
+    if (codec->maxBitrate > 0 && codec->startBitrate > codec->maxBitrate)
+        return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
     if (codec->width < 1 || codec->height < 1) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
     if (numberOfCores < 1) return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
     return WEBRTC_VIDEO_CODEC_OK;
@@ -51,7 +52,25 @@ void EncodedOutput::appendNalu(const uint8_t* nalu, size_t size) {
     fragmentation_.add(offset, size - skip, nal::nalType(nalu[skip]));
 }
 
-bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation, std::vector<uint8_t>& out) {
+void EncodedOutput::deliver(EncodedImageCallback& callback, const VideoFrame& frame, const VideoCodec& codec,
+                            FrameType type, int qp) const {
+    EncodedImage image;
+    image.buffer = buffer_.data();
+    image.length = buffer_.size();
+    image.timestamp = frame.timestamp();
+    image.captureTimeMs = frame.timestampUs() / 1000;
+    image.encodedWidth = codec.width;
+    image.encodedHeight = codec.height;
+    image.rotation = frame.rotation();
+    image.frameType = type;
+    image.completeFrame = true;
+    image.qp = qp;
+    const CodecSpecificInfo info;
+    callback.OnEncodedImage(image, &info, &fragmentation_);
+}
+
+bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation,
+              std::vector<uint8_t>& out) {
     out.clear();
     if (startCodeLength(image.buffer, image.length) > 0) {
         out.assign(image.buffer, image.buffer + image.length);

@@ -5,6 +5,7 @@
 
 #include "media/rtc/codecs/EncodedImage.h"
 #include "media/rtc/codecs/VideoCodec.h"
+#include "media/rtc/codecs/VideoEncoder.h"
 #include "media/rtc/rtp/H264Nal.h"
 #include "media/rtc/video/I420Buffer.h"
 
@@ -44,6 +45,11 @@ public:
     // Appends one NAL unit as the encoder wrote it (start code, if any, dropped).
     void appendNalu(const uint8_t* nalu, size_t size);
 
+    // Hands the picture to `callback` as an encoded image of `frame` (its RTP timestamp, capture
+    // time and rotation) at the configured size.
+    void deliver(EncodedImageCallback& callback, const VideoFrame& frame, const VideoCodec& codec,
+                 FrameType type, int qp = -1) const;
+
     const uint8_t* data() const { return buffer_.data(); }
     size_t size() const { return buffer_.size(); }
     size_t capacity() const { return buffer_.capacity(); }
@@ -57,6 +63,7 @@ private:
 // The NAL units of `image` as an Annex B stream with 4-byte start codes into `out`: the image
 // as it is when it already starts with a start code, else assembled from `fragmentation`.
 // False when neither applies (no start code and no fragmentation header).
-bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation, std::vector<uint8_t>& out);
+bool toAnnexB(const EncodedImage& image, const RTPFragmentationHeader* fragmentation,
+              std::vector<uint8_t>& out);
 
 }  // namespace webrtc::h264

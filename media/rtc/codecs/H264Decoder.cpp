@@ -87,7 +87,8 @@ int32_t H264Decoder::InitDecode(const VideoCodec* codecSettings, int32_t) {
         context_->coded_height = codecSettings->height;
     }
     if (const int opened = avcodec_open2(context_, codec, nullptr); opened < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "cannot open libavcodec: " + avError(opened));
+        platform::Log::shared().write(platform::LogLevel::Error, kTag,
+                                      "cannot open libavcodec: " + avError(opened));
         Release();
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
@@ -128,7 +129,8 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
     }
     if (sent < 0) {
-        platform::Log::shared().write(platform::LogLevel::Warn, kTag, "undecodable access unit: " + avError(sent));
+        platform::Log::shared().write(platform::LogLevel::Warn, kTag,
+                                      "undecodable access unit: " + avError(sent));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     packet_->data = nullptr;
@@ -139,7 +141,8 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const int received = avcodec_receive_frame(context_, frame_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
         if (received < 0) {
-            platform::Log::shared().write(platform::LogLevel::Warn, kTag, "decoding failed: " + avError(received));
+            platform::Log::shared().write(platform::LogLevel::Warn, kTag,
+                                          "decoding failed: " + avError(received));
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
         const bool planar420 = frame_->format == AV_PIX_FMT_YUV420P || frame_->format == AV_PIX_FMT_YUVJ420P;
@@ -157,9 +160,11 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         if (!kept) return WEBRTC_VIDEO_CODEC_MEMORY;
         av_frame_move_ref(kept, frame_);
         const uint32_t timestamp = kept->pts != AV_NOPTS_VALUE ? uint32_t(kept->pts) : inputImage.timestamp;
-        VideoFrame decoded(std::make_shared<AVFrameBuffer>(kept), timestamp, renderTimeMs, inputImage.rotation);
+        VideoFrame decoded(std::make_shared<AVFrameBuffer>(kept), timestamp, renderTimeMs,
+                           inputImage.rotation);
         decoded.setNtpTimeMs(0);
-        callback_->Decoded(decoded, inputImage.qp >= 0 ? std::optional<uint8_t>(uint8_t(inputImage.qp)) : std::nullopt);
+        callback_->Decoded(
+            decoded, inputImage.qp >= 0 ? std::optional<uint8_t>(uint8_t(inputImage.qp)) : std::nullopt);
         result = WEBRTC_VIDEO_CODEC_OK;
     }
     return result;

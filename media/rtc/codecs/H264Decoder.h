@@ -24,8 +24,9 @@ public:
     ~H264Decoder() override;
 
     int32_t InitDecode(const VideoCodec* codecSettings, int32_t numberOfCores) override;
-    int32_t Decode(const EncodedImage& inputImage, bool missingFrames, const RTPFragmentationHeader* fragmentation,
-                   const CodecSpecificInfo* codecSpecificInfo, int64_t renderTimeMs) override;
+    int32_t Decode(const EncodedImage& inputImage, bool missingFrames,
+                   const RTPFragmentationHeader* fragmentation, const CodecSpecificInfo* codecSpecificInfo,
+                   int64_t renderTimeMs) override;
     int32_t RegisterDecodeCompleteCallback(DecodedImageCallback* callback) override;
     int32_t Release() override;
     const char* ImplementationName() const override { return "FFmpeg"; }

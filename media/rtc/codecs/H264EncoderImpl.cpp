@@ -15,22 +15,19 @@ constexpr char kTag[] = "openh264";
 void logFromOpenH264(void*, int level, const char* text) {
     std::string line(text ? text : "");
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    platform::Log::shared().write(level <= WELS_LOG_ERROR ? platform::LogLevel::Error : platform::LogLevel::Info,
-                                  kTag, line);
+    platform::Log::shared().write(
+        level <= WELS_LOG_ERROR ? platform::LogLevel::Error : platform::LogLevel::Info, kTag, line);
 }
 
 }  // namespace
-
-H264EncoderImpl::H264EncoderImpl() {
-    encodedImage_.completeFrame = true;
-}
 
 H264EncoderImpl::~H264EncoderImpl() {
     Release();
 }
 
 int32_t H264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores, size_t) {
-    if (const int32_t check = h264::checkEncoderSettings(codecSettings, numberOfCores); check != WEBRTC_VIDEO_CODEC_OK) {
+    if (const int32_t check = h264::checkEncoderSettings(codecSettings, numberOfCores);
+        check != WEBRTC_VIDEO_CODEC_OK) {
         return check;
     }
     if (const int32_t released = Release(); released < 0) return released;
@@ -79,8 +76,9 @@ int32_t H264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     layer.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
 
     if (encoder_->InitializeExt(&params) != 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag,
-                                      fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
+        platform::Log::shared().write(
+            platform::LogLevel::Error, kTag,
+            fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
         Release();
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
@@ -149,16 +147,8 @@ int32_t H264EncoderImpl::Encode(const VideoFrame& frame, const CodecSpecificInfo
     }
     if (output_.size() == 0) return WEBRTC_VIDEO_CODEC_OK;
 
-    encodedImage_.buffer = output_.data();
-    encodedImage_.length = output_.size();
-    encodedImage_.timestamp = frame.timestamp();
-    encodedImage_.captureTimeMs = frame.timestampUs() / 1000;
-    encodedImage_.encodedWidth = codec_.width;
-    encodedImage_.encodedHeight = codec_.height;
-    encodedImage_.rotation = frame.rotation();
-    encodedImage_.frameType = info.eFrameType == videoFrameTypeIDR ? kVideoFrameKey : kVideoFrameDelta;
-    CodecSpecificInfo codecInfo;
-    callback_->OnEncodedImage(encodedImage_, &codecInfo, &output_.fragmentation());
+    const FrameType type = info.eFrameType == videoFrameTypeIDR ? kVideoFrameKey : kVideoFrameDelta;
+    output_.deliver(*callback_, frame, codec_, type);
     return WEBRTC_VIDEO_CODEC_OK;
 }
 

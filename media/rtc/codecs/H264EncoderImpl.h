@@ -18,10 +18,11 @@ namespace webrtc {
 
 class H264EncoderImpl : public VideoEncoder {
 public:
-    H264EncoderImpl();
+    H264EncoderImpl() = default;
     ~H264EncoderImpl() override;
 
-    int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores, size_t maxPayloadSize) override;
+    int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores,
+                       size_t maxPayloadSize) override;
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override;
     int32_t Release() override;
     int32_t Encode(const VideoFrame& frame, const CodecSpecificInfo* codecSpecificInfo,
@@ -41,7 +42,6 @@ private:
     VideoCodec codec_;
     ISVCEncoder* encoder_ = nullptr;
     h264::EncodedOutput output_;
-    EncodedImage encodedImage_;
     EncodedImageCallback* callback_ = nullptr;
     uint32_t targetBitrate_ = 0;
     uint32_t framerate_ = 0;

@@ -32,8 +32,8 @@ public:
     // not be decoded, _ERR_PARAMETER for an empty image, _UNINITIALIZED before InitDecode or
     // without a callback.
     virtual int32_t Decode(const EncodedImage& inputImage, bool missingFrames,
-                           const RTPFragmentationHeader* fragmentation, const CodecSpecificInfo* codecSpecificInfo,
-                           int64_t renderTimeMs) = 0;
+                           const RTPFragmentationHeader* fragmentation,
+                           const CodecSpecificInfo* codecSpecificInfo, int64_t renderTimeMs) = 0;
     virtual int32_t RegisterDecodeCompleteCallback(DecodedImageCallback* callback) = 0;
     virtual int32_t Release() = 0;
     virtual const char* ImplementationName() const { return "unknown"; }

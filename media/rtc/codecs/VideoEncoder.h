@@ -22,7 +22,8 @@ public:
     virtual ~EncodedImageCallback() = default;
     // Called on the encoder's thread for every encoded picture; `encodedImage.buffer` is valid only
     // during the call.
-    virtual Result OnEncodedImage(const EncodedImage& encodedImage, const CodecSpecificInfo* codecSpecificInfo,
+    virtual Result OnEncodedImage(const EncodedImage& encodedImage,
+                                  const CodecSpecificInfo* codecSpecificInfo,
                                   const RTPFragmentationHeader* fragmentation) = 0;
 };
 
@@ -42,7 +43,8 @@ public:
     virtual ~VideoEncoder() = default;
 
     // Result codes: WEBRTC_VIDEO_CODEC_OK, _ERROR, _ERR_PARAMETER, _UNINITIALIZED (VideoCodec.h).
-    virtual int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores, size_t maxPayloadSize) = 0;
+    virtual int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores,
+                               size_t maxPayloadSize) = 0;
     virtual int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) = 0;
     virtual int32_t Release() = 0;
     // `frameTypes`: the requested type is its first element; none (or null) means delta.

@@ -23,7 +23,7 @@ void logFromX264(void*, int level, const char* format, va_list args) {
     // VBV underflow is x264 reporting, per picture, that the QP cap kept it above the rate: it
     // is expected on busy scenes at low rates and would flood the log.
     const bool routine = level > X264_LOG_ERROR && line.find("VBV underflow") != std::string::npos;
-    const platform::LogLevel mapped = level <= X264_LOG_ERROR                ? platform::LogLevel::Error
+    const platform::LogLevel mapped = level <= X264_LOG_ERROR                 ? platform::LogLevel::Error
                                       : level == X264_LOG_WARNING && !routine ? platform::LogLevel::Info
                                                                               : platform::LogLevel::Debug;
     platform::Log::shared().write(mapped, kTag, line);
@@ -35,16 +35,13 @@ int64_t wallSeconds() {
 
 }  // namespace
 
-X264EncoderImpl::X264EncoderImpl() {
-    encodedImage_.completeFrame = true;
-}
-
 X264EncoderImpl::~X264EncoderImpl() {
     Release();
 }
 
 int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores, size_t) {
-    if (const int32_t check = h264::checkEncoderSettings(codecSettings, numberOfCores); check != WEBRTC_VIDEO_CODEC_OK) {
+    if (const int32_t check = h264::checkEncoderSettings(codecSettings, numberOfCores);
+        check != WEBRTC_VIDEO_CODEC_OK) {
         return check;
     }
     if (const int32_t released = Release(); released < 0) return released;
@@ -82,8 +79,9 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
 
     encoder_ = x264_encoder_open(&params_);
     if (!encoder_) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag,
-                                      fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
+        platform::Log::shared().write(
+            platform::LogLevel::Error, kTag,
+            fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     if (x264_picture_alloc(&inputPicture_, X264_CSP_I420, codec_.width, codec_.height) < 0) {
@@ -98,7 +96,6 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     output_.reserve(h264::i420Size(codec_.width, codec_.height));
     framerate_ = codec_.maxFramerate;
     pictureTimestamp_ = 0;
-    encodedImage_.completeFrame = true;
     initialized_ = true;
     return WEBRTC_VIDEO_CODEC_OK;
 }
@@ -162,17 +159,8 @@ int32_t X264EncoderImpl::Encode(const VideoFrame& frame, const CodecSpecificInfo
     for (int i = 0; i < nalCount_; ++i) output_.appendNalu(nals_[i].p_payload, size_t(nals_[i].i_payload));
     if (output_.size() == 0) return WEBRTC_VIDEO_CODEC_OK;
 
-    encodedImage_.buffer = output_.data();
-    encodedImage_.length = output_.size();
-    encodedImage_.timestamp = frame.timestamp();
-    encodedImage_.captureTimeMs = frame.timestampUs() / 1000;
-    encodedImage_.encodedWidth = codec_.width;
-    encodedImage_.encodedHeight = codec_.height;
-    encodedImage_.rotation = frame.rotation();
-    encodedImage_.frameType = outputPicture_.i_type == X264_TYPE_IDR ? kVideoFrameKey : kVideoFrameDelta;
-    encodedImage_.qp = outputPicture_.i_qpplus1 - 1;
-    CodecSpecificInfo info;
-    callback_->OnEncodedImage(encodedImage_, &info, &output_.fragmentation());
+    const FrameType type = outputPicture_.i_type == X264_TYPE_IDR ? kVideoFrameKey : kVideoFrameDelta;
+    output_.deliver(*callback_, frame, codec_, type, outputPicture_.i_qpplus1 - 1);
     return WEBRTC_VIDEO_CODEC_OK;
 }
 

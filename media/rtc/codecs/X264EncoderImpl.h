@@ -20,10 +20,11 @@ namespace webrtc {
 
 class X264EncoderImpl : public VideoEncoder {
 public:
-    X264EncoderImpl();
+    X264EncoderImpl() = default;
     ~X264EncoderImpl() override;
 
-    int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores, size_t maxPayloadSize) override;
+    int32_t InitEncode(const VideoCodec* codecSettings, int32_t numberOfCores,
+                       size_t maxPayloadSize) override;
     int32_t RegisterEncodeCompleteCallback(EncodedImageCallback* callback) override;
     int32_t Release() override;
     int32_t Encode(const VideoFrame& frame, const CodecSpecificInfo* codecSpecificInfo,
@@ -50,7 +51,6 @@ private:
     x264_nal_t* nals_ = nullptr;
     int nalCount_ = 0;
     h264::EncodedOutput output_;
-    EncodedImage encodedImage_;
     EncodedImageCallback* callback_ = nullptr;
     int64_t pictureTimestamp_ = 0;
     uint32_t framerate_ = 0;

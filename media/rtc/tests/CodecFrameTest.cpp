@@ -104,7 +104,7 @@ TEST(CodecFrameTest, ConversionRoundTripsEveryType) {
         double minPsnr;
     };
     const Case cases[] = {
-        {VideoType::kI420, 48}, {VideoType::kYV12, 48}, {VideoType::kNV12, 48}, {VideoType::kNV21, 48},
+        {VideoType::kI420, 48}, {VideoType::kYV12, 48}, {VideoType::kNV12, 48},  {VideoType::kNV21, 48},
         {VideoType::kYUY2, 35}, {VideoType::kUYVY, 35}, {VideoType::kRGB24, 25}, {VideoType::kARGB, 25},
         {VideoType::kBGRA, 25}, {VideoType::kABGR, 25},
     };
@@ -117,7 +117,8 @@ TEST(CodecFrameTest, ConversionRoundTripsEveryType) {
         ASSERT_EQ(ConvertFromI420(*source, c.type, 0, raw.data(), raw.size() - 1), -1);
         ASSERT_EQ(ConvertFromI420(*source, c.type, 0, raw.data(), raw.size()), 0);
         auto back = I420Buffer::Create(64, 48);
-        EXPECT_EQ(ConvertToI420(c.type, raw.data(), raw.size() - 1, 0, 0, 64, 48, kVideoRotation_0, *back), -1);
+        EXPECT_EQ(ConvertToI420(c.type, raw.data(), raw.size() - 1, 0, 0, 64, 48, kVideoRotation_0, *back),
+                  -1);
         ASSERT_EQ(ConvertToI420(c.type, raw.data(), raw.size(), 0, 0, 64, 48, kVideoRotation_0, *back), 0);
         EXPECT_GE(I420PSNR(*source, *back), c.minPsnr);
     }
@@ -134,8 +135,11 @@ TEST(CodecFrameTest, ConversionRoundTripsEveryType) {
     EXPECT_LT(argb[0], 20);
     auto asRed = I420Buffer::Create(16, 16);
     auto asBlue = I420Buffer::Create(16, 16);
-    ASSERT_EQ(ConvertToI420(VideoType::kARGB, argb.data(), argb.size(), 0, 0, 16, 16, kVideoRotation_0, *asRed), 0);
-    ASSERT_EQ(ConvertToI420(VideoType::kABGR, argb.data(), argb.size(), 0, 0, 16, 16, kVideoRotation_0, *asBlue), 0);
+    ASSERT_EQ(
+        ConvertToI420(VideoType::kARGB, argb.data(), argb.size(), 0, 0, 16, 16, kVideoRotation_0, *asRed), 0);
+    ASSERT_EQ(
+        ConvertToI420(VideoType::kABGR, argb.data(), argb.size(), 0, 0, 16, 16, kVideoRotation_0, *asBlue),
+        0);
     EXPECT_NEAR(asRed->dataV()[0], 240, 3);
     EXPECT_GT(asBlue->dataU()[0], 200);
 }
@@ -146,13 +150,16 @@ TEST(CodecFrameTest, ConversionCropsAndRotates) {
     ASSERT_EQ(ExtractBuffer(*source, raw.size(), raw.data()), int(raw.size()));
 
     auto rotated = I420Buffer::Create(32, 48);  // a 48 × 32 rectangle turned by 90
-    ASSERT_EQ(ConvertToI420(VideoType::kI420, raw.data(), raw.size(), 8, 8, 64, 48, kVideoRotation_90, *rotated), 0);
+    ASSERT_EQ(
+        ConvertToI420(VideoType::kI420, raw.data(), raw.size(), 8, 8, 64, 48, kVideoRotation_90, *rotated),
+        0);
     auto cropped = I420Buffer::Create(48, 32);
     ASSERT_TRUE(cropped->cropAndScaleFrom(*source, 8, 8, 48, 32));
     EXPECT_DOUBLE_EQ(I420PSNR(*I420Buffer::Rotate(*cropped, kVideoRotation_90), *rotated), 48.0);
 
     auto tooBig = I420Buffer::Create(64, 48);
-    EXPECT_EQ(ConvertToI420(VideoType::kI420, raw.data(), raw.size(), 2, 0, 64, 48, kVideoRotation_0, *tooBig), -1);
+    EXPECT_EQ(
+        ConvertToI420(VideoType::kI420, raw.data(), raw.size(), 2, 0, 64, 48, kVideoRotation_0, *tooBig), -1);
 }
 
 TEST(CodecFrameTest, MirrorAndPsnr) {

@@ -5,6 +5,7 @@
 #include "media/rtc/codecs/H264Common.h"
 #include "media/rtc/codecs/VideoDecoder.h"
 #include "media/rtc/codecs/VideoEncoder.h"
+#include "media/rtc/rtp/EncodedVideoFrame.h"
 #include "media/rtc/video/I420Buffer.h"
 
 #include <cstdint>
@@ -70,11 +71,23 @@ struct EncodedPicture {
     // The NAL unit types in order.
     std::vector<uint8_t> naluTypes() const {
         std::vector<uint8_t> types;
-        for (size_t i = 0; i < fragmentation.size(); ++i) types.push_back(fragmentation.fragmentationPlType[i]);
+        for (size_t i = 0; i < fragmentation.size(); ++i)
+            types.push_back(fragmentation.fragmentationPlType[i]);
         return types;
     }
     bool isKey() const { return image.frameType == kVideoFrameKey; }
 };
+
+// The encoded image of a frame the receiving side assembled (Annex B).
+inline EncodedImage imageOf(const EncodedVideoFrame& frame) {
+    EncodedImage image;
+    image.buffer = frame.data.data();
+    image.length = frame.data.size();
+    image.timestamp = frame.rtpTimestamp;
+    image.frameType = frame.keyFrame ? kVideoFrameKey : kVideoFrameDelta;
+    image.completeFrame = true;
+    return image;
+}
 
 class CollectingEncoderCallback : public EncodedImageCallback {
 public:

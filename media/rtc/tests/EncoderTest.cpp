@@ -17,9 +17,9 @@
 namespace webrtc {
 namespace {
 
+using test::codecSettings;
 using test::CollectingDecoderCallback;
 using test::CollectingEncoderCallback;
-using test::codecSettings;
 using test::frameAt;
 using test::patternBuffer;
 
@@ -53,7 +53,8 @@ protected:
         EXPECT_EQ(decoder.InitDecode(nullptr, 1), WEBRTC_VIDEO_CODEC_OK);
         decoder.RegisterDecodeCompleteCallback(&decoded);
         for (const auto& picture : encoded_.pictures) {
-            EXPECT_EQ(decoder.Decode(picture.image, false, &picture.fragmentation, nullptr, 0), WEBRTC_VIDEO_CODEC_OK);
+            EXPECT_EQ(decoder.Decode(picture.image, false, &picture.fragmentation, nullptr, 0),
+                      WEBRTC_VIDEO_CODEC_OK);
         }
         return decoded.frames;
     }
@@ -142,7 +143,8 @@ TEST_P(EncoderTest, StreamDecodesBackToTheSource) {
         for (size_t n = 0; n < picture.fragmentation.size(); ++n) {
             const size_t offset = picture.fragmentation.fragmentationOffset[n];
             EXPECT_EQ(offset, expectedOffset);
-            EXPECT_EQ(h264::startCodeLength(picture.bytes.data() + offset, picture.bytes.size() - offset), 0u);
+            EXPECT_EQ(h264::startCodeLength(picture.bytes.data() + offset, picture.bytes.size() - offset),
+                      0u);
             EXPECT_EQ(nal::nalType(picture.bytes[offset]), picture.fragmentation.fragmentationPlType[n]);
             expectedOffset = offset + picture.fragmentation.fragmentationLength[n];
         }
@@ -231,7 +233,8 @@ TEST(EncoderChoiceTest, OnlyOneSelectsX264ForAStream) {
         bool factoryX264;
         bool streamX264;
     };
-    const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {-1, true, false}, {255, true, false}};
+    const Case cases[] = {
+        {0, false, false}, {1, true, true}, {2, true, false}, {-1, true, false}, {255, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.useX264);
         for (bool live : {false, true}) {

@@ -24,7 +24,8 @@ std::vector<EncodedPicture> encodeScene(int width, int height, int count, std::v
     const std::vector<FrameType> key{kVideoFrameKey};
     for (int i = 0; i < count; ++i) {
         const bool forceKey = std::find(keyAt.begin(), keyAt.end(), i) != keyAt.end();
-        encoder.Encode(test::frameAt(test::patternBuffer(width, height, i), i), nullptr, forceKey ? &key : nullptr);
+        encoder.Encode(test::frameAt(test::patternBuffer(width, height, i), i), nullptr,
+                       forceKey ? &key : nullptr);
     }
     return std::move(encoded.pictures);
 }
@@ -70,10 +71,12 @@ TEST_F(H264DecoderTest, RefusesEmptyInputAndCallsBeforeItIsReady) {
     empty.buffer = &byte;
     EXPECT_EQ(decoder_.Decode(empty, false, nullptr, nullptr, 0), WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
     // Without start codes the NAL units cannot be found unless a fragmentation header locates them.
-    EXPECT_EQ(decoder_.Decode(pictures[0].image, false, nullptr, nullptr, 0), WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
+    EXPECT_EQ(decoder_.Decode(pictures[0].image, false, nullptr, nullptr, 0),
+              WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
     RTPFragmentationHeader outside;
     outside.add(0, pictures[0].bytes.size() + 1, nal::kIdr);
-    EXPECT_EQ(decoder_.Decode(pictures[0].image, false, &outside, nullptr, 0), WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
+    EXPECT_EQ(decoder_.Decode(pictures[0].image, false, &outside, nullptr, 0),
+              WEBRTC_VIDEO_CODEC_ERR_PARAMETER);
 
     H264Decoder fresh;
     EXPECT_EQ(fresh.Decode(pictures[0].image, false, &pictures[0].fragmentation, nullptr, 0),
@@ -124,8 +127,10 @@ TEST_F(H264DecoderTest, ParameterSetsAloneGiveNoPicture) {
         const uint8_t type = key.fragmentation.fragmentationPlType[i];
         if (type != nal::kSps && type != nal::kPps) continue;
         const auto* nalu = key.bytes.data() + key.fragmentation.fragmentationOffset[i];
-        parameterSets.fragmentation.add(parameterSets.bytes.size(), key.fragmentation.fragmentationLength[i], type);
-        parameterSets.bytes.insert(parameterSets.bytes.end(), nalu, nalu + key.fragmentation.fragmentationLength[i]);
+        parameterSets.fragmentation.add(parameterSets.bytes.size(), key.fragmentation.fragmentationLength[i],
+                                        type);
+        parameterSets.bytes.insert(parameterSets.bytes.end(), nalu,
+                                   nalu + key.fragmentation.fragmentationLength[i]);
     }
     parameterSets.image.buffer = parameterSets.bytes.data();
     parameterSets.image.length = parameterSets.bytes.size();
@@ -154,7 +159,8 @@ TEST_F(H264DecoderTest, RecoversAtTheNextKeyFrame) {
     ASSERT_EQ(decoded_.frames.size(), 8u);
     for (size_t n = 4; n < 8; ++n) {
         const int index = int(n) + 4;
-        EXPECT_GT(I420PSNR(*test::patternBuffer(160, 120, index), *decoded_.frames[n].buffer()), 30.0) << index;
+        EXPECT_GT(I420PSNR(*test::patternBuffer(160, 120, index), *decoded_.frames[n].buffer()), 30.0)
+            << index;
     }
 }
 

@@ -37,8 +37,8 @@ constexpr char kFfmpeg[] = "/usr/bin/ffmpeg";
 constexpr char kFfprobe[] = "/usr/bin/ffprobe";
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kFrames = 60;        // 2 s at 30 fps
-constexpr int kAudioPackets = 100; // 2 s of 20 ms packets
+constexpr int kFrames = 60;         // 2 s at 30 fps
+constexpr int kAudioPackets = 100;  // 2 s of 20 ms packets
 
 fs::path workDir() {
     const char* home = std::getenv("ORVI_HOME");
@@ -55,7 +55,8 @@ double zeroCrossingHz(const std::vector<int16_t>& pcm, int rate) {
 // A 440 Hz tone, 10 ms at a time.
 std::vector<int16_t> toneFrame(int index) {
     std::vector<int16_t> frame(480);
-    for (int i = 0; i < 480; ++i) frame[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * (index * 480 + i) / 48000.0));
+    for (int i = 0; i < 480; ++i)
+        frame[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * (index * 480 + i) / 48000.0));
     return frame;
 }
 
@@ -83,10 +84,35 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
                        << "a=fmtp:127 packetization-mode=1\r\n"
                        << "m=audio " << audioPort << " RTP/AVP 120\r\na=rtpmap:120 opus/48000/2\r\n";
 
-    ChildProcess ffmpeg({kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1",
-                         "-protocol_whitelist", "file,udp,rtp", "-i", sdp, "-map", "0:v", "-map", "0:a", "-c:v",
-                         "rawvideo", "-c:a", "pcm_s16le", "-y", nut, "-map", "0:v", "-f", "rawvideo", "-pix_fmt",
-                         "yuv420p", "-y", yuv});
+    ChildProcess ffmpeg({kFfmpeg,
+                         "-hide_banner",
+                         "-loglevel",
+                         "error",
+                         "-nostdin",
+                         "-threads",
+                         "1",
+                         "-protocol_whitelist",
+                         "file,udp,rtp",
+                         "-i",
+                         sdp,
+                         "-map",
+                         "0:v",
+                         "-map",
+                         "0:a",
+                         "-c:v",
+                         "rawvideo",
+                         "-c:a",
+                         "pcm_s16le",
+                         "-y",
+                         nut,
+                         "-map",
+                         "0:v",
+                         "-f",
+                         "rawvideo",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-y",
+                         yuv});
     ASSERT_TRUE(ffmpeg.started());
     ASSERT_TRUE(test::waitForUdpPorts({videoPort, audioPort}, 10.0)) << "ffmpeg did not bind its ports";
 
@@ -146,8 +172,8 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     for (auto [stats, port] : {std::pair{&videoStats, videoPort}, std::pair{&audioStats, audioPort}}) {
         auto rtcp = serializeRtcp({stats->senderReport()});
         const uint32_t ssrc = stats->ssrc();
-        const uint8_t bye[8] = {0x81, 203, 0, 1, uint8_t(ssrc >> 24), uint8_t(ssrc >> 16), uint8_t(ssrc >> 8),
-                                uint8_t(ssrc)};
+        const uint8_t bye[8] = {
+            0x81, 203, 0, 1, uint8_t(ssrc >> 24), uint8_t(ssrc >> 16), uint8_t(ssrc >> 8), uint8_t(ssrc)};
         rtcp.insert(rtcp.end(), bye, bye + sizeof bye);
         sender.sendTo(uint16_t(port + 1), rtcp.data(), rtcp.size());
     }
@@ -179,8 +205,8 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     ASSERT_EQ(raw.size(), pictureSize * kFrames);
     for (int i = 0; i < kFrames; i += 10) {
         auto decoded = I420Buffer::Create(kWidth, kHeight);
-        ASSERT_EQ(ConvertToI420(VideoType::kI420, raw.data() + i * pictureSize, pictureSize, 0, 0, kWidth, kHeight,
-                                kVideoRotation_0, *decoded),
+        ASSERT_EQ(ConvertToI420(VideoType::kI420, raw.data() + i * pictureSize, pictureSize, 0, 0, kWidth,
+                                kHeight, kVideoRotation_0, *decoded),
                   0);
         EXPECT_GT(I420PSNR(*test::patternBuffer(kWidth, kHeight, i), *decoded), 30.0) << "picture " << i;
     }
@@ -201,16 +227,51 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
 
     std::vector<std::vector<uint8_t>> videoDatagrams, audioDatagrams;
     {
-        ChildProcess ffmpeg(
-            {kFfmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-             "testsrc=size=" + size + ":rate=30:duration=2", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=48000:duration=2",
-             "-map", "0:v", "-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline",
-             "-pix_fmt", "yuv420p", "-g", "30", "-f", "rtp",
-             "rtp://127.0.0.1:" + std::to_string(videoSocket.port()) + "?pkt_size=1200", "-map", "1:a",
-             "-c:a", "libopus", "-b:a", "32k", "-f", "rtp", "rtp://127.0.0.1:" + std::to_string(audioSocket.port()),
-             "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-y",
-             reference});
+        ChildProcess ffmpeg({kFfmpeg,
+                             "-hide_banner",
+                             "-loglevel",
+                             "error",
+                             "-nostdin",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc=size=" + size + ":rate=30:duration=2",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=frequency=440:sample_rate=48000:duration=2",
+                             "-map",
+                             "0:v",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "veryfast",
+                             "-profile:v",
+                             "baseline",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-g",
+                             "30",
+                             "-f",
+                             "rtp",
+                             "rtp://127.0.0.1:" + std::to_string(videoSocket.port()) + "?pkt_size=1200",
+                             "-map",
+                             "1:a",
+                             "-c:a",
+                             "libopus",
+                             "-b:a",
+                             "32k",
+                             "-f",
+                             "rtp",
+                             "rtp://127.0.0.1:" + std::to_string(audioSocket.port()),
+                             "-map",
+                             "0:v",
+                             "-f",
+                             "rawvideo",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-y",
+                             reference});
         ASSERT_TRUE(ffmpeg.started());
         ASSERT_EQ(ffmpeg.wait(30.0), std::optional<int>(0));
         // The sockets' buffers hold everything ffmpeg sent.
@@ -229,12 +290,8 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
         ASSERT_TRUE(packet);
         for (auto& frame : depacketizer.insert(*packet)) jitterBuffer.insert(std::move(frame));
         for (const auto& frame : jitterBuffer.pop()) {
-            EncodedImage image;
-            image.buffer = frame.data.data();
-            image.length = frame.data.size();
-            image.timestamp = frame.rtpTimestamp;
-            image.frameType = frame.keyFrame ? kVideoFrameKey : kVideoFrameDelta;
-            EXPECT_EQ(decoder.Decode(image, false, nullptr, nullptr, 0), WEBRTC_VIDEO_CODEC_OK);
+            EXPECT_EQ(decoder.Decode(test::imageOf(frame), false, nullptr, nullptr, 0),
+                      WEBRTC_VIDEO_CODEC_OK);
         }
     }
     ASSERT_EQ(decoded.frames.size(), size_t(kFrames));

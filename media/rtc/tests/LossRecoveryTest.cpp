@@ -78,7 +78,8 @@ public:
             ++lost_;
             return;
         }
-        at(kOneWayDelayMs / 1000.0, alive_, [this, d = std::move(datagram)]() mutable { deliver_(std::move(d)); });
+        at(kOneWayDelayMs / 1000.0, alive_,
+           [this, d = std::move(datagram)]() mutable { deliver_(std::move(d)); });
     }
     uint64_t sent() const { return sent_; }
     uint64_t lost() const { return lost_; }
@@ -123,7 +124,8 @@ public:
           receiveStats_(kVideoSsrc, kVideoClockRate),
           nack_({.historyMs = kVideoNackHistoryMs, .initialRttMs = 2 * kOneWayDelayMs}) {
         encoder_ = H264Encoder::Create(config.useX264, false);
-        VideoCodec codec = test::codecSettings(config.width, config.height, kFps, config.startKbps, config.maxKbps);
+        VideoCodec codec =
+            test::codecSettings(config.width, config.height, kFps, config.startKbps, config.maxKbps);
         codec.minBitrate = config.minKbps;
         EXPECT_EQ(encoder_->InitEncode(&codec, 1, kDefaultMaxPayloadSize), WEBRTC_VIDEO_CODEC_OK);
         encoder_->RegisterEncodeCompleteCallback(this);
@@ -170,8 +172,9 @@ private:
     void capture(int index) {
         const std::vector<FrameType> types{keyFrameRequested_ ? kVideoFrameKey : kVideoFrameDelta};
         keyFrameRequested_ = false;
-        encoder_->Encode(test::frameAt(test::patternBuffer(config_.width, config_.height, index), index, kFps), nullptr,
-                         &types);
+        encoder_->Encode(
+            test::frameAt(test::patternBuffer(config_.width, config_.height, index), index, kFps), nullptr,
+            &types);
     }
     Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*,
                           const RTPFragmentationHeader* fragmentation) override {
@@ -221,7 +224,8 @@ private:
             auto packets = parseRtcp(datagram);
             ASSERT_TRUE(packets);
             for (const RtcpPacket& packet : *packets) {
-                if (const auto* report = std::get_if<SenderReport>(&packet)) receiveStats_.onSenderReport(*report);
+                if (const auto* report = std::get_if<SenderReport>(&packet))
+                    receiveStats_.onSenderReport(*report);
             }
             return;
         }
@@ -237,13 +241,7 @@ private:
     }
     void decodeReady() {
         for (const EncodedVideoFrame& frame : jitterBuffer_.pop()) {
-            EncodedImage image;
-            image.buffer = frame.data.data();
-            image.length = frame.data.size();
-            image.timestamp = frame.rtpTimestamp;
-            image.frameType = frame.keyFrame ? kVideoFrameKey : kVideoFrameDelta;
-            image.completeFrame = true;
-            decoder_.Decode(image, false, nullptr, nullptr, 0);
+            decoder_.Decode(test::imageOf(frame), false, nullptr, nullptr, 0);
             if (frame.keyFrame) waitingForKeyFrame_ = false;
         }
     }
@@ -257,7 +255,8 @@ private:
     }
     void receiverTick() {
         const auto missing = nack_.process();
-        std::erase_if(asked_, [](const auto& entry) { return rtcNowMs() - entry.second > kVideoNackHistoryMs; });
+        std::erase_if(asked_,
+                      [](const auto& entry) { return rtcNowMs() - entry.second > kVideoNackHistoryMs; });
         for (uint16_t seq : missing) asked_.emplace(seq, rtcNowMs());
         if (!missing.empty()) {
             sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Nack{kReceiverSsrc, kVideoSsrc, missing}});
@@ -324,12 +323,13 @@ TEST_P(LossRecoveryTest, FivePercentLossDecodesNearlyEveryPictureAboveTheFloor) 
         minPsnr = std::min(minPsnr, outcome.psnr);
         sumPsnr += outcome.psnr;
     }
-    std::printf("%s, 5 %% loss: %d/%d pictures decoded, PSNR min %.1f dB mean %.1f dB, %llu of %llu packets "
-                "lost, %llu retransmitted, %d PLI, %d key frames, longest freeze %d pictures\n",
-                encoderName(), decoded, kFrames, minPsnr, sumPsnr / std::max(decoded, 1),
-                (unsigned long long)call.forward().lost(), (unsigned long long)call.forward().sent(),
-                (unsigned long long)call.retransmitted(), call.plisSent(), call.keyFramesSent(),
-                call.longestFreeze(0, kFrames));
+    std::printf(
+        "%s, 5 %% loss: %d/%d pictures decoded, PSNR min %.1f dB mean %.1f dB, %llu of %llu packets "
+        "lost, %llu retransmitted, %d PLI, %d key frames, longest freeze %d pictures\n",
+        encoderName(), decoded, kFrames, minPsnr, sumPsnr / std::max(decoded, 1),
+        (unsigned long long)call.forward().lost(), (unsigned long long)call.forward().sent(),
+        (unsigned long long)call.retransmitted(), call.plisSent(), call.keyFramesSent(),
+        call.longestFreeze(0, kFrames));
     EXPECT_GE(call.forward().lost(), call.forward().sent() * 3 / 100);  // the link did lose
     EXPECT_GE(decoded, kFrames * 99 / 100);
     EXPECT_GT(minPsnr, kPsnrFloorDb);
@@ -342,7 +342,7 @@ TEST_P(LossRecoveryTest, FreezeEndsWithinAKeyFrameIntervalAfterTheLoss) {
     struct Case {
         const char* what;
         double loss;
-        int from;   // pictures
+        int from;  // pictures
         int until;
     };
     const Case cases[] = {
@@ -368,11 +368,12 @@ TEST_P(LossRecoveryTest, FreezeEndsWithinAKeyFrameIntervalAfterTheLoss) {
             decoded += call.outcomes()[i].decoded;
             if (i >= resumed) minPsnr = std::min(minPsnr, call.outcomes()[i].psnr);
         }
-        std::printf("%s, %s: %d/%d pictures decoded, longest freeze %d pictures, continuous from picture %d "
-                    "(%d pictures after the loss ended), PSNR from then on at least %.1f dB, %d PLI, %d key "
-                    "frames\n",
-                    encoderName(), c.what, decoded, kFrames, call.longestFreeze(0, kFrames), resumed,
-                    freezeAfterLoss, minPsnr, call.plisSent(), call.keyFramesSent());
+        std::printf(
+            "%s, %s: %d/%d pictures decoded, longest freeze %d pictures, continuous from picture %d "
+            "(%d pictures after the loss ended), PSNR from then on at least %.1f dB, %d PLI, %d key "
+            "frames\n",
+            encoderName(), c.what, decoded, kFrames, call.longestFreeze(0, kFrames), resumed, freezeAfterLoss,
+            minPsnr, call.plisSent(), call.keyFramesSent());
         EXPECT_LE(freezeAfterLoss, kKeyFrameIntervalFrames);
         EXPECT_LT(resumed, kFrames - kFps);  // and it does play again
         EXPECT_GT(minPsnr, kCorrectPictureDb);
@@ -383,7 +384,11 @@ TEST_P(LossRecoveryTest, BandwidthEstimateFallsUnderLossAndRecoversAfter) {
     constexpr int kSeconds = 30;
     constexpr int kLossFrom = 2;
     constexpr int kLossUntil = 10;
-    CallConfig config{.useX264 = GetParam(), .width = 160, .height = 120, .minKbps = 100, .startKbps = 600,
+    CallConfig config{.useX264 = GetParam(),
+                      .width = 160,
+                      .height = 120,
+                      .minKbps = 100,
+                      .startKbps = 600,
                       .maxKbps = 1200};
     VideoCall call(config, 10);
     call.start(kSeconds * kFps);
@@ -399,7 +404,8 @@ TEST_P(LossRecoveryTest, BandwidthEstimateFallsUnderLossAndRecoversAfter) {
         const double sentKbps = double(call.mediaBytesSent() - bytesBefore) * 8 / 1000;
         bytesBefore = call.mediaBytesSent();
         target.push_back(call.targetKbps());
-        std::printf("   %5d  %3.0f%%  %15lld  %13.0f\n", second, loss * 100, (long long)target.back(), sentKbps);
+        std::printf("   %5d  %3.0f%%  %15lld  %13.0f\n", second, loss * 100, (long long)target.back(),
+                    sentKbps);
     }
     // Within a few seconds of the loss, the target is near the minimum ...
     EXPECT_LE(target[kLossFrom + 5 - 1], int64_t(config.minKbps) * 5 / 4);

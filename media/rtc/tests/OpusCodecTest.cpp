@@ -78,7 +78,8 @@ TEST(OpusCodecTest, ConfigurationsOutsideOpusAreRefused) {
     };
     const Case cases[] = {
         {"default", [](auto&) {}, true},
-        {"16 kHz stereo 60 ms", [](auto& c) { c.sampleRateHz = 16000, c.numChannels = 2, c.frameSizeMs = 60; }, true},
+        {"16 kHz stereo 60 ms",
+         [](auto& c) { c.sampleRateHz = 16000, c.numChannels = 2, c.frameSizeMs = 60; }, true},
         {"44.1 kHz", [](auto& c) { c.sampleRateHz = 44100; }, false},
         {"3 channels", [](auto& c) { c.numChannels = 3; }, false},
         {"30 ms", [](auto& c) { c.frameSizeMs = 30; }, false},

@@ -11,8 +11,8 @@
 namespace webrtc {
 namespace {
 
-using test::CollectingEncoderCallback;
 using test::codecSettings;
+using test::CollectingEncoderCallback;
 using test::frameAt;
 using test::patternBuffer;
 
@@ -24,10 +24,10 @@ protected:
     }
     int32_t encode(int index, bool keyRequested = false) {
         const std::vector<FrameType> types{keyRequested ? kVideoFrameKey : kVideoFrameDelta};
-        return encoder_.Encode(frameAt(patternBuffer(encoder_.parameters().i_width, encoder_.parameters().i_height,
-                                                     index),
-                                       index),
-                               nullptr, &types);
+        return encoder_.Encode(
+            frameAt(patternBuffer(encoder_.parameters().i_width, encoder_.parameters().i_height, index),
+                    index),
+            nullptr, &types);
     }
 
     X264EncoderImpl encoder_;

@@ -1,8 +1,8 @@
 #include "media/rtc/video/FrameConversion.h"
 
+#include <libyuv/compare.h>
 #include <libyuv/convert.h>
 #include <libyuv/convert_from.h>
-#include <libyuv/compare.h>
 #include <libyuv/planar_functions.h>
 #include <libyuv/video_common.h>
 
@@ -17,17 +17,28 @@ namespace {
 
 uint32_t fourcc(VideoType type) {
     switch (type) {
-        case VideoType::kI420: return libyuv::FOURCC_I420;
-        case VideoType::kYV12: return libyuv::FOURCC_YV12;
-        case VideoType::kNV12: return libyuv::FOURCC_NV12;
-        case VideoType::kNV21: return libyuv::FOURCC_NV21;
-        case VideoType::kYUY2: return libyuv::FOURCC_YUY2;
-        case VideoType::kUYVY: return libyuv::FOURCC_UYVY;
-        case VideoType::kRGB24: return libyuv::FOURCC_24BG;
-        case VideoType::kARGB: return libyuv::FOURCC_ARGB;
-        case VideoType::kBGRA: return libyuv::FOURCC_BGRA;
-        case VideoType::kABGR: return libyuv::FOURCC_ABGR;
-        case VideoType::kUnknown: break;
+        case VideoType::kI420:
+            return libyuv::FOURCC_I420;
+        case VideoType::kYV12:
+            return libyuv::FOURCC_YV12;
+        case VideoType::kNV12:
+            return libyuv::FOURCC_NV12;
+        case VideoType::kNV21:
+            return libyuv::FOURCC_NV21;
+        case VideoType::kYUY2:
+            return libyuv::FOURCC_YUY2;
+        case VideoType::kUYVY:
+            return libyuv::FOURCC_UYVY;
+        case VideoType::kRGB24:
+            return libyuv::FOURCC_24BG;
+        case VideoType::kARGB:
+            return libyuv::FOURCC_ARGB;
+        case VideoType::kBGRA:
+            return libyuv::FOURCC_BGRA;
+        case VideoType::kABGR:
+            return libyuv::FOURCC_ABGR;
+        case VideoType::kUnknown:
+            break;
     }
     return 0;
 }
@@ -36,12 +47,16 @@ uint32_t fourcc(VideoType type) {
 int packedBytesPerPixel(VideoType type) {
     switch (type) {
         case VideoType::kYUY2:
-        case VideoType::kUYVY: return 2;
-        case VideoType::kRGB24: return 3;
+        case VideoType::kUYVY:
+            return 2;
+        case VideoType::kRGB24:
+            return 3;
         case VideoType::kARGB:
         case VideoType::kBGRA:
-        case VideoType::kABGR: return 4;
-        default: return 0;
+        case VideoType::kABGR:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -113,12 +128,13 @@ double I420PSNR(const VideoFrameBuffer& reference, const VideoFrameBuffer& test)
     const int w = reference.width();
     const int h = reference.height();
     const uint64_t sse =
-        libyuv::ComputeSumSquareErrorPlane(reference.dataY(), reference.strideY(), test.dataY(), test.strideY(), w,
-                                           h) +
-        libyuv::ComputeSumSquareErrorPlane(reference.dataU(), reference.strideU(), test.dataU(), test.strideU(),
-                                           reference.chromaWidth(), reference.chromaHeight()) +
-        libyuv::ComputeSumSquareErrorPlane(reference.dataV(), reference.strideV(), test.dataV(), test.strideV(),
-                                           reference.chromaWidth(), reference.chromaHeight());
+        libyuv::ComputeSumSquareErrorPlane(reference.dataY(), reference.strideY(), test.dataY(),
+                                           test.strideY(), w, h) +
+        libyuv::ComputeSumSquareErrorPlane(reference.dataU(), reference.strideU(), test.dataU(),
+                                           test.strideU(), reference.chromaWidth(),
+                                           reference.chromaHeight()) +
+        libyuv::ComputeSumSquareErrorPlane(reference.dataV(), reference.strideV(), test.dataV(),
+                                           test.strideV(), reference.chromaWidth(), reference.chromaHeight());
     constexpr double kPerfect = 48.0;
     if (sse == 0) return kPerfect;
     const double samples = double(w) * h + 2.0 * reference.chromaWidth() * reference.chromaHeight();

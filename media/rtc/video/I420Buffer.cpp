@@ -19,7 +19,8 @@ int alignedStride(int width) {
 }
 
 bool validSize(int width, int height) {
-    return width > 0 && height > 0 && width <= I420Buffer::kMaxDimension && height <= I420Buffer::kMaxDimension;
+    return width > 0 && height > 0 && width <= I420Buffer::kMaxDimension &&
+           height <= I420Buffer::kMaxDimension;
 }
 
 }  // namespace
@@ -60,9 +61,9 @@ std::shared_ptr<I420Buffer> I420Buffer::Copy(int width, int height, const uint8_
                                              int strideV) {
     auto buffer = Create(width, height);
     if (!buffer || !dataY || !dataU || !dataV) return nullptr;
-    libyuv::I420Copy(dataY, strideY, dataU, strideU, dataV, strideV, buffer->mutableDataY(), buffer->strideY(),
-                     buffer->mutableDataU(), buffer->strideU(), buffer->mutableDataV(), buffer->strideV(),
-                     width, height);
+    libyuv::I420Copy(dataY, strideY, dataU, strideU, dataV, strideV, buffer->mutableDataY(),
+                     buffer->strideY(), buffer->mutableDataU(), buffer->strideU(), buffer->mutableDataV(),
+                     buffer->strideV(), width, height);
     return buffer;
 }
 
@@ -82,8 +83,8 @@ void I420Buffer::initializeData() {
 }
 
 void I420Buffer::setBlack() {
-    libyuv::I420Rect(mutableDataY(), strideY_, mutableDataU(), strideU_, mutableDataV(), strideV_, 0, 0, width_,
-                     height_, 0, 128, 128);
+    libyuv::I420Rect(mutableDataY(), strideY_, mutableDataU(), strideU_, mutableDataV(), strideV_, 0, 0,
+                     width_, height_, 0, 128, 128);
 }
 
 void I420Buffer::scaleFrom(const VideoFrameBuffer& source) {

@@ -18,7 +18,9 @@ public:
         : buffer_(std::move(buffer)), timestampUs_(timestampUs), rotation_(rotation) {}
     VideoFrame(std::shared_ptr<const VideoFrameBuffer> buffer, uint32_t timestampRtp, int64_t renderTimeMs,
                VideoRotation rotation)
-        : buffer_(std::move(buffer)), timestampRtp_(timestampRtp), timestampUs_(renderTimeMs * 1000),
+        : buffer_(std::move(buffer)),
+          timestampRtp_(timestampRtp),
+          timestampUs_(renderTimeMs * 1000),
           rotation_(rotation) {}
 
     // 0 × 0 without a buffer.
