@@ -33,6 +33,8 @@ inline bool toolAvailable(const char* path) {
 // SIGKILL) and reaped by its destructor if still running.
 class ChildProcess {
 public:
+    // `commandLine`: the program and its arguments separated by spaces (no quoting).
+    explicit ChildProcess(const std::string& commandLine) : ChildProcess(splitArguments(commandLine)) {}
     explicit ChildProcess(const std::vector<std::string>& args) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -90,6 +92,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
 private:
+    static std::vector<std::string> splitArguments(const std::string& commandLine) {
+        std::vector<std::string> args;
+        std::istringstream words(commandLine);
+        for (std::string word; words >> word;) args.push_back(word);
+        return args;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
     std::string output_;
