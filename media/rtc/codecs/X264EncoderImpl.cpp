@@ -46,6 +46,13 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     }
     if (const int32_t released = Release(); released < 0) return released;
     codec_ = *codecSettings;
+    // x264 takes 4:2:0 pictures of even sizes only; asked for another it fails to open (and leaks
+    // its copy of the parameters), so the size is checked here first.
+    if (codec_.width % 2 != 0 || codec_.height % 2 != 0) {
+        platform::Log::shared().write(platform::LogLevel::Error, kTag,
+                                      fmt::format("odd picture size {}x{} refused", codec_.width, codec_.height));
+        return WEBRTC_VIDEO_CODEC_ERROR;
+    }
 
     x264_param_default(&params_);
     if (x264_param_default_preset(&params_, "faster", "zerolatency") < 0) {
@@ -116,6 +123,7 @@ int32_t X264EncoderImpl::Release() {
         x264_encoder_close(encoder_);
         encoder_ = nullptr;
     }
+    x264_param_cleanup(&params_);
     nals_ = nullptr;
     nalCount_ = 0;
     output_ = {};
