@@ -70,26 +70,32 @@ protected:
 // Our sender → ffmpeg: 60 pictures and 2 s of Opus over RTP, as the stream sends them
 // (transport-wide sequence numbers included), read by ffmpeg from an SDP file.
 TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
-    const uint16_t videoPort = test::freeRtpPortPair();
-    const uint16_t audioPort = test::freeRtpPortPair();
-    ASSERT_NE(videoPort, 0);
-    ASSERT_NE(audioPort, 0);
-    ASSERT_NE(videoPort, audioPort);
     const fs::path dir = workDir();
     const std::string sdp = (dir / "ours.sdp").string();
     const std::string nut = (dir / "ours.nut").string();
     const std::string yuv = (dir / "ours.yuv").string();
-    std::ofstream(sdp) << "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=orvi\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                       << "m=video " << videoPort << " RTP/AVP 127\r\na=rtpmap:127 H264/90000\r\n"
-                       << "a=fmtp:127 packetization-mode=1\r\n"
-                       << "m=audio " << audioPort << " RTP/AVP 120\r\na=rtpmap:120 opus/48000/2\r\n";
-
-    ChildProcess ffmpeg(std::string(kFfmpeg) +
-                        " -hide_banner -loglevel error -nostdin -threads 1 -protocol_whitelist file,udp,rtp -i " +
-                        sdp + " -map 0:v -map 0:a -c:v rawvideo -c:a pcm_s16le -y " + nut +
-                        " -map 0:v -f rawvideo -pix_fmt yuv420p -y " + yuv);
-    ASSERT_TRUE(ffmpeg.started());
-    ASSERT_TRUE(test::waitForUdpPorts({videoPort, audioPort}, 10.0)) << "ffmpeg did not bind its ports";
+    // ffmpeg binds the ports the SDP names (and the next ones for RTCP). Another test may take a
+    // port between our check and ffmpeg's bind; then ffmpeg ends and we try other ports.
+    uint16_t videoPort = 0, audioPort = 0;
+    std::unique_ptr<ChildProcess> started;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        videoPort = test::freeRtpPortPair();
+        audioPort = test::freeRtpPortPair();
+        if (videoPort == 0 || audioPort == 0 || videoPort == audioPort) continue;
+        std::ofstream(sdp) << "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=orvi\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           << "m=video " << videoPort << " RTP/AVP 127\r\na=rtpmap:127 H264/90000\r\n"
+                           << "a=fmtp:127 packetization-mode=1\r\n"
+                           << "m=audio " << audioPort << " RTP/AVP 120\r\na=rtpmap:120 opus/48000/2\r\n";
+        auto child = std::make_unique<ChildProcess>(
+            std::string(kFfmpeg) + " -hide_banner -loglevel error -nostdin -threads 1 -protocol_whitelist " +
+            "file,udp,rtp -i " + sdp + " -map 0:v -map 0:a -c:v rawvideo -c:a pcm_s16le -y " + nut +
+            " -map 0:v -f rawvideo -pix_fmt yuv420p -y " + yuv);
+        if (child->started() && test::waitForUdpPorts({videoPort, audioPort}, 10.0) && !child->wait(0.1)) {
+            started = std::move(child);
+        }
+    }
+    ASSERT_TRUE(started) << "ffmpeg did not bind its ports";
+    ChildProcess& ffmpeg = *started;
 
     auto encoder = H264Encoder::Create(GetParam(), false);
     test::CollectingEncoderCallback encoded;
