@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 using namespace webrtc;
 
@@ -54,14 +55,15 @@ double cpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// ffmpeg/libx264 pictures per second of processor time on the same pictures, measured once per
-// size: ffmpeg's own user time (-benchmark "utime") for 120 and for 360 pictures, so that its
-// start-up, the same in both, cancels out.
-double ffmpegFps(int width, int height) {
-    static std::map<std::pair<int, int>, double> cache;
-    auto found = cache.find({width, height});
-    if (found != cache.end()) return found->second;
+// ffmpeg/libx264 pictures per second of processor time on the same pictures: ffmpeg's own user
+// time (-benchmark "utime") for 120 and for 360 pictures, so that its start-up, the same in both,
+// cancels out. Measured right before each of our encoder's runs, so both see the same machine.
+struct FfmpegFigures {
     double fps = 0;
+    double kbps = 0;  // its output rate, to show the settings match
+};
+FfmpegFigures ffmpegFigures(int width, int height) {
+    FfmpegFigures figures;
     if (test::toolAvailable("/usr/bin/ffmpeg")) {
         const auto path =
             std::filesystem::temp_directory_path() / ("orvi-codec-bench-" + std::to_string(width) + ".yuv");
@@ -78,7 +80,7 @@ double ffmpegFps(int width, int height) {
             "qpmin=24:qpmax=40:qpstep=4:ratetol=0.1:vbv-maxrate=" + std::to_string(kbps) +
             ":vbv-bufsize=" + std::to_string(kbps) + ":cqm=flat:keyint=" + std::to_string(3 * kFps) +
             ":min-keyint=" + std::to_string(kFps);
-        auto userSeconds = [&](int loops) {
+        auto run = [&](int loops) {
             const std::string command = "/usr/bin/ffmpeg -hide_banner -nostdin -benchmark -stream_loop " +
                                         std::to_string(loops - 1) + " -f rawvideo -pix_fmt yuv420p -s " +
                                         std::to_string(width) + "x" + std::to_string(height) + " -r 30 -i " +
@@ -89,16 +91,19 @@ double ffmpegFps(int width, int height) {
             test::ChildProcess ffmpeg({"/bin/sh", "-c", command});
             ffmpeg.wait(600);
             const std::string& out = ffmpeg.output();
-            const size_t at = out.find("utime=");
-            return at == std::string::npos ? 0.0 : std::stod(out.substr(at + 6));
+            const size_t time = out.find("utime=");
+            const size_t size = out.find("video:");
+            const double seconds = time == std::string::npos ? 0.0 : std::stod(out.substr(time + 6));
+            const double kiloBytes = size == std::string::npos ? 0.0 : std::stod(out.substr(size + 6));
+            return std::pair{seconds, kiloBytes * 1024 * 8 / 1000 / (loops * kPictures / double(kFps))};
         };
-        const double shortRun = userSeconds(2);
-        const double longRun = userSeconds(6);
-        if (longRun > shortRun) fps = 4 * kPictures / (longRun - shortRun);
+        const auto shortRun = run(2);
+        const auto longRun = run(6);
+        if (longRun.first > shortRun.first) figures.fps = 4 * kPictures / (longRun.first - shortRun.first);
+        figures.kbps = longRun.second;
         std::filesystem::remove(path);
     }
-    cache[{width, height}] = fps;
-    return fps;
+    return figures;
 }
 
 class Discard : public EncodedImageCallback {
@@ -116,7 +121,7 @@ void BM_Encode(benchmark::State& state) {
     const int width = int(state.range(1));
     const int height = int(state.range(2));
     const auto& frames = sourceFrames(width, height);
-    const double reference = ffmpegFps(width, height);
+    const FfmpegFigures reference = ffmpegFigures(width, height);
 
     auto encoder = H264Encoder::Create(useX264, false);
     VideoCodec codec = test::codecSettings(width, height, kFps, maxKbpsFor(width), maxKbpsFor(width));
@@ -133,8 +138,9 @@ void BM_Encode(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(i));
     state.counters["fps"] = fps;
     state.counters["kbps"] = double(sink.bytes) * 8 / 1000 / (double(i) / kFps);
-    state.counters["ffmpeg_fps"] = reference;
-    if (reference > 0) state.counters["vs_ffmpeg"] = fps / reference;
+    state.counters["ffmpeg_fps"] = reference.fps;
+    state.counters["ffmpeg_kbps"] = reference.kbps;
+    if (reference.fps > 0) state.counters["vs_ffmpeg"] = fps / reference.fps;
     state.SetLabel(useX264 ? "x264" : "OpenH264");
 }
 BENCHMARK(BM_Encode)
