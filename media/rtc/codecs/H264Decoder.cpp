@@ -129,8 +129,7 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
     }
     if (sent < 0) {
-        platform::Log::shared().write(platform::LogLevel::Warn, kTag,
-                                      "undecodable access unit: " + avError(sent));
+        platform::Log::shared().write(platform::LogLevel::Debug, kTag, "undecodable access unit: " + avError(sent));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     packet_->data = nullptr;
@@ -141,8 +140,7 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const int received = avcodec_receive_frame(context_, frame_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
         if (received < 0) {
-            platform::Log::shared().write(platform::LogLevel::Warn, kTag,
-                                          "decoding failed: " + avError(received));
+            platform::Log::shared().write(platform::LogLevel::Debug, kTag, "decoding failed: " + avError(received));
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
         const bool planar420 = frame_->format == AV_PIX_FMT_YUV420P || frame_->format == AV_PIX_FMT_YUVJ420P;
@@ -162,7 +160,6 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const uint32_t timestamp = kept->pts != AV_NOPTS_VALUE ? uint32_t(kept->pts) : inputImage.timestamp;
         VideoFrame decoded(std::make_shared<AVFrameBuffer>(kept), timestamp, renderTimeMs,
                            inputImage.rotation);
-        decoded.setNtpTimeMs(0);
         callback_->Decoded(
             decoded, inputImage.qp >= 0 ? std::optional<uint8_t>(uint8_t(inputImage.qp)) : std::nullopt);
         result = WEBRTC_VIDEO_CODEC_OK;

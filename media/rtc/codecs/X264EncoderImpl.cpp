@@ -20,12 +20,12 @@ void logFromX264(void*, int level, const char* format, va_list args) {
     std::vsnprintf(text, sizeof text, format, args);
     std::string line(text);
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    // VBV underflow is x264 reporting, per picture, that the QP cap kept it above the rate: it
-    // is expected on busy scenes at low rates and would flood the log.
-    const bool routine = level > X264_LOG_ERROR && line.find("VBV underflow") != std::string::npos;
-    const platform::LogLevel mapped = level <= X264_LOG_ERROR                 ? platform::LogLevel::Error
-                                      : level == X264_LOG_WARNING && !routine ? platform::LogLevel::Info
-                                                                              : platform::LogLevel::Debug;
+    // "VBV underflow" is x264 reporting, picture by picture, that its QP cap kept it above the
+    // rate: expected on busy scenes at low rates, and 30 lines a second would flood the log files.
+    if (level > X264_LOG_ERROR && line.find("VBV underflow") != std::string::npos) return;
+    const platform::LogLevel mapped = level <= X264_LOG_ERROR     ? platform::LogLevel::Error
+                                      : level == X264_LOG_WARNING ? platform::LogLevel::Info
+                                                                  : platform::LogLevel::Debug;
     platform::Log::shared().write(mapped, kTag, line);
 }
 
