@@ -237,7 +237,6 @@ TEST_F(FfmpegPlayerTest, OpenCloseCyclesLeaveNoThreadOrDescriptor) {
     orvi::loopback::runUntil([&] { return countEntries("/proc/self/task") <= tasks && countEntries("/proc/self/fd") <= fds; }, 5);
     EXPECT_EQ(countEntries("/proc/self/fd"), fds);
     EXPECT_EQ(countEntries("/proc/self/task"), tasks);
-    if (countEntries("/proc/self/task") != tasks) std::system("cat /proc/$PPID/task/*/comm | sort | uniq -c");
 }
 
 }  // namespace
