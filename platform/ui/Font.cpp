@@ -119,6 +119,8 @@ size_t fitSuffix(const Font& f, std::u32string_view s, double w) {
     return n;
 }
 
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+
 // Ends a line that does not fit with "…" according to the mode.
 std::u32string truncateLine(const Font& f, std::u32string_view s, double w, LineBreakMode mode) {
     double ell = f.widthOf(kEllipsis);
@@ -134,14 +136,15 @@ std::u32string truncateLine(const Font& f, std::u32string_view s, double w, Line
             size_t back = fitSuffix(f, s.substr(front), room - used);
             return std::u32string(s.substr(0, front)) + kEllipsis + std::u32string(s.substr(s.size() - back));
         }
-        case LineBreakMode::TruncateTail:
-            return std::u32string(s.substr(0, fitPrefix(f, s, room))) + kEllipsis;
+        case LineBreakMode::TruncateTail: {
+            std::u32string kept(s.substr(0, fitPrefix(f, s, room)));
+            while (!kept.empty() && isSpace(kept.back())) kept.pop_back();
+            return kept + kEllipsis;
+        }
         default:
             return std::u32string(s.substr(0, fitPrefix(f, s, w)));
     }
 }
-
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
 
 // Breaks one paragraph into lines no wider than w (a single character wider than w still
 // takes a line of its own).

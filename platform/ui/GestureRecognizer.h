@@ -98,7 +98,9 @@ protected:
     // Back to Possible, forgetting per-gesture data.
     virtual void reset() {}
     // True while the recogniser still expects more (a tap waiting for its next tap).
-    virtual bool isWaiting() const { return false; }
+    virtual bool isWaiting() const { return timerRunning(); }
+    // True when a running gesture takes another finger (a pinch with fewer than two).
+    virtual bool takesMoreTouches() const { return false; }
     // Requests a state change; beginning (or recognising) goes through the arbitration above.
     void setState(GestureState s);
     // Schedules `fn` after `seconds` on the shared Clock; only the last such timer is kept and
@@ -110,9 +112,10 @@ protected:
 
 private:
     friend class View;
-    friend class TouchDispatch;
+    friend class TouchDispatchArbiter;
     void fire();
     void commit(GestureState s);
+    void resetForNextGesture();
 
     ViewRef view_;
     std::vector<Action> actions_;
@@ -124,8 +127,130 @@ private:
     std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
     std::optional<GestureState> pending_;  // recognised, waiting for a required failure
     std::vector<Touch> touches_;
+    Point lastCentroid_;  // root coordinates, kept after the touches end
     uint64_t timer_ = 0;
     uint64_t timerGeneration_ = 0;
+};
+
+// A tap: the given number of taps with the given number of fingers, each finger moving less
+// than 10 points, the next tap within 0.35 s of the last. Discrete: reported once, as ended.
+class TapGestureRecognizer : public GestureRecognizer {
+public:
+    static std::shared_ptr<TapGestureRecognizer> create(Action action = {}, int taps = 1);
+    using GestureRecognizer::GestureRecognizer;
+
+    int numberOfTapsRequired() const { return tapsRequired_; }
+    void setNumberOfTapsRequired(int n) { tapsRequired_ = n < 1 ? 1 : n; }
+    int numberOfTouchesRequired() const { return touchesRequired_; }
+    void setNumberOfTouchesRequired(int n) { touchesRequired_ = n < 1 ? 1 : n; }
+    std::string className() const override { return "TapGestureRecognizer"; }
+
+    static constexpr double kMaximumTapInterval = 0.35;
+    static constexpr double kAllowableMovement = 10;
+
+protected:
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void reset() override;
+
+private:
+    int tapsRequired_ = 1;
+    int touchesRequired_ = 1;
+    int taps_ = 0;
+    int down_ = 0;
+    int fingersThisTap_ = 0;
+    Point firstTap_;
+    std::vector<std::pair<int64_t, Point>> starts_;
+};
+
+// A drag: begins once the fingers have moved 10 points, then reports every move and the end.
+// Translation counts from where the fingers went down (or from the last setTranslation).
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+    static std::shared_ptr<PanGestureRecognizer> create(Action action = {});
+    using GestureRecognizer::GestureRecognizer;
+
+    Point translationInView(const View* v) const;
+    void setTranslation(Point t, const View* v);
+    // Points per second, from the last two moves.
+    Point velocityInView(const View* v) const;
+    int minimumNumberOfTouches() const { return minTouches_; }
+    void setMinimumNumberOfTouches(int n) { minTouches_ = n < 1 ? 1 : n; }
+    int maximumNumberOfTouches() const { return maxTouches_; }
+    void setMaximumNumberOfTouches(int n) { maxTouches_ = n < 1 ? 1 : n; }
+    std::string className() const override { return "PanGestureRecognizer"; }
+
+    static constexpr double kHysteresis = 10;
+
+protected:
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void reset() override;
+
+private:
+    Point centroid() const;
+    int minTouches_ = 1;
+    int maxTouches_ = 1 << 20;
+    Point start_;
+    Point anchor_;
+    Point velocity_;  // root coordinates per second
+    Point lastPoint_;
+    double lastTime_ = 0;
+};
+
+// A press held for minimumPressDuration (0.5 s by default) without moving more than
+// allowableMovement; then reports moves and the release.
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    static std::shared_ptr<LongPressGestureRecognizer> create(Action action = {});
+    using GestureRecognizer::GestureRecognizer;
+
+    double minimumPressDuration() const { return minDuration_; }
+    void setMinimumPressDuration(double s) { minDuration_ = s < 0 ? 0 : s; }
+    double allowableMovement() const { return allowable_; }
+    void setAllowableMovement(double d) { allowable_ = d; }
+    std::string className() const override { return "LongPressGestureRecognizer"; }
+
+protected:
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    bool isWaiting() const override { return false; }
+
+private:
+    double minDuration_ = 0.5;
+    double allowable_ = 10;
+    Point start_;
+};
+
+// Two fingers moving apart or together: scale is the distance between them over the distance
+// when the second finger went down (times the last setScale). Begins after a 4-point change.
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+    static std::shared_ptr<PinchGestureRecognizer> create(Action action = {});
+    using GestureRecognizer::GestureRecognizer;
+
+    double scale() const { return scale_; }
+    void setScale(double s);
+    double velocity() const { return velocity_; }
+    std::string className() const override { return "PinchGestureRecognizer"; }
+
+protected:
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void reset() override;
+    bool takesMoreTouches() const override { return numberOfTouches() < 2; }
+
+private:
+    double distance() const;
+    double startDistance_ = 0;
+    double factor_ = 1;
+    double scale_ = 1;
+    double velocity_ = 0;
+    double lastTime_ = 0;
 };
 
 }  // namespace platform

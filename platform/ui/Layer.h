@@ -26,15 +26,15 @@ public:
     virtual ~Layer();
 
     // The layer's frame in its superlayer. For a view's own layer the geometry is the view's, and
-    // this frame is unused.
+    // this frame is unused; its background colour, opacity and hidden flag are the view's.
     Rect frame;
     std::optional<Color> backgroundColor;
     double cornerRadius = 0;
     double borderWidth = 0;
     Color borderColor = Color::black();
     bool masksToBounds = false;
-    double opacity = 1.0;  // sublayers only; a view's alpha stands for its layer's opacity
-    bool hidden = false;   // sublayers only
+    double opacity = 1.0;
+    bool hidden = false;
     std::optional<Color> shadowColor;  // none: black
     double shadowOpacity = 0;
     Size shadowOffset{0, -3};

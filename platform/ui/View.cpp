@@ -186,7 +186,7 @@ void View::setAlpha(double a) {
         logWarn(kTag, "{}: non-finite alpha ignored", className());
         return;
     }
-    alpha_ = std::clamp(a, 0.0, 1.0);
+    layer_->opacity = std::clamp(a, 0.0, 1.0);
 }
 
 Color View::tintColor() const {
@@ -414,7 +414,7 @@ std::vector<std::shared_ptr<LayoutConstraint>> View::constraintsAffectingLayout(
 bool View::pointInside(Point p) const { return bounds_.contains(p); }
 
 std::shared_ptr<View> View::hitTest(Point p) {
-    if (hidden_ || !userInteraction_ || alpha_ < 0.01) return nullptr;
+    if (isHidden() || !userInteraction_ || alpha() < 0.01) return nullptr;
     if (!pointInside(p)) return nullptr;
     auto subs = subviews_;
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
@@ -501,9 +501,9 @@ void View::describe(std::string& out, int depth) const {
     if (!identifier_.empty()) out += " '" + identifier_ + "'";
     if (tag_ != 0) out += fmt::format(" tag={}", tag_);
     out += " frame=" + toString(frame());
-    if (hidden_) out += " hidden";
-    if (alpha_ != 1.0) out += fmt::format(" alpha={:g}", alpha_);
-    if (backgroundColor_) out += " bg=" + toString(*backgroundColor_);
+    if (isHidden()) out += " hidden";
+    if (alpha() != 1.0) out += fmt::format(" alpha={:g}", alpha());
+    if (backgroundColor()) out += " bg=" + toString(*backgroundColor());
     out += '\n';
     for (auto& s : subviews_) s->describe(out, depth + 1);
 }

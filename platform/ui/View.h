@@ -35,6 +35,7 @@
 
 namespace platform {
 
+class Canvas;
 class GestureRecognizer;
 class LayoutConstraint;
 class ConstraintMaker;
@@ -104,12 +105,14 @@ public:
     Rect convertRectFrom(const Rect& r, const View* from) const;
 
     // ---- Appearance -----------------------------------------------------------------------
-    const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; }
-    double alpha() const { return alpha_; }
+    // Background colour, alpha and hidden are those of the view's layer (backgroundColor,
+    // opacity, hidden).
+    const std::optional<Color>& backgroundColor() const { return layer_->backgroundColor; }
+    void setBackgroundColor(std::optional<Color> c) { layer_->backgroundColor = c; }
+    double alpha() const { return layer_->opacity; }
     void setAlpha(double a);
-    bool isHidden() const { return hidden_; }
-    virtual void setHidden(bool hidden) { hidden_ = hidden; }
+    bool isHidden() const { return layer_->hidden; }
+    virtual void setHidden(bool hidden) { layer_->hidden = hidden; }
     bool clipsToBounds() const { return layer_->masksToBounds; }
     void setClipsToBounds(bool clips) { layer_->masksToBounds = clips; }
     bool isOpaque() const { return opaque_; }
@@ -122,6 +125,10 @@ public:
     Layer& layer() { return *layer_; }
     const Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPtr() const { return layer_; }
+
+    // Draws the view's own content (text, images …) in its bounds coordinates, after its
+    // background and before its sublayers and subviews (Render.h). Empty by default.
+    virtual void drawContent(Canvas& canvas) const { (void)canvas; }
 
     // ---- Identity -------------------------------------------------------------------------
     int64_t tag() const { return tag_; }
@@ -275,10 +282,7 @@ private:
     Rect bounds_;
     Point center_;
     AffineTransform transform_;
-    std::optional<Color> backgroundColor_;
     std::optional<Color> tintColor_;
-    double alpha_ = 1.0;
-    bool hidden_ = false;
     bool opaque_ = true;
     bool userInteraction_ = true;
     bool multipleTouch_ = false;
