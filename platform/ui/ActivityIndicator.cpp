@@ -1,5 +1,10 @@
 #include "platform/ui/ActivityIndicator.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Canvas.h"
+
 namespace platform {
 
 namespace {
@@ -41,5 +46,18 @@ void ActivityIndicator::stopAnimating() {
 }
 
 Size ActivityIndicator::sizeThatFits(Size) const { return isLarge(style_) ? Size{37, 37} : Size{20, 20}; }
+
+
+void ActivityIndicator::drawContent(Canvas& canvas) const {
+    if (!animating_) return;
+    Rect b = bounds();
+    double radius = std::min(b.width(), b.height()) / 2;
+    double dot = radius / 3;
+    for (int i = 0; i < 8; ++i) {
+        double angle = i * 3.14159265358979 / 4;
+        Point p{b.midX() + (radius - dot / 2) * std::cos(angle), b.midY() + (radius - dot / 2) * std::sin(angle)};
+        canvas.fillEllipse(Rect::fromCenter(p, {dot, dot}), color().withAlpha(0.3 + 0.7 * i / 7.0));
+    }
+}
 
 }  // namespace platform

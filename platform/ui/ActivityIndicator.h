@@ -33,6 +33,8 @@ public:
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
+    // Eight dots on a circle while animating.
+    void drawContent(Canvas& canvas) const override;
 
 private:
     ActivityIndicatorStyle style_;

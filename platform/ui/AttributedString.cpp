@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Canvas.h"
+
 namespace platform {
 
 namespace {
@@ -279,5 +281,75 @@ Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
 }
 
 std::string toString(const AttributedString& s) { return s.string(); }
+
+void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect, const Font& defaultFont,
+                          const Color& defaultColor, TextAlignment alignment, int maxLines, LineBreakMode mode) {
+    if (text.empty()) return;
+    HorizontalAlignment h = alignment == TextAlignment::Center  ? HorizontalAlignment::Center
+                            : alignment == TextAlignment::Right ? HorizontalAlignment::Right
+                                                                : HorizontalAlignment::Left;
+    auto runs = text.runs();
+    bool uniform = true;
+    for (auto& r : runs) {
+        if (r.attributes.attachment || !(r.attributes.font.value_or(defaultFont) ==
+                                         runs[0].attributes.font.value_or(defaultFont)) ||
+            !(r.attributes.foregroundColor.value_or(defaultColor) ==
+              runs[0].attributes.foregroundColor.value_or(defaultColor)))
+            uniform = false;
+    }
+    if (uniform) {
+        canvas.drawText(text.string(), rect, runs[0].attributes.font.value_or(defaultFont),
+                        runs[0].attributes.foregroundColor.value_or(defaultColor), h, maxLines, mode);
+        return;
+    }
+    // Mixed: pieces of runs placed left to right, a new line when the next character does not fit.
+    double x = rect.minX(), y = rect.minY(), lineH = 0;
+    int line = 1;
+    auto newLine = [&]() -> bool {
+        if (maxLines > 0 && line >= maxLines) return false;
+        y += lineH > 0 ? lineH : defaultFont.lineHeight();
+        x = rect.minX();
+        lineH = 0;
+        ++line;
+        return true;
+    };
+    for (auto& r : runs) {
+        Font f = r.attributes.font.value_or(defaultFont);
+        Color c = r.attributes.foregroundColor.value_or(defaultColor);
+        if (r.attributes.attachment) {
+            Size s = r.attributes.attachment->displaySize();
+            if (x + s.width > rect.maxX() && x > rect.minX() && !newLine()) return;
+            if (auto& img = r.attributes.attachment->image)
+                canvas.drawImage(*img, {{x, y + f.ascender() - s.height - r.attributes.attachment->bounds.y()}, s});
+            x += s.width;
+            lineH = std::max(lineH, s.height);
+            continue;
+        }
+        std::string piece;
+        double pieceX = x;
+        for (auto& ch : splitCodePoints(r.text)) {
+            if (ch == "\n") {
+                canvas.drawTextLine(piece, {pieceX, y}, f, c);
+                piece.clear();
+                lineH = std::max(lineH, f.lineHeight());
+                if (!newLine()) return;
+                pieceX = x;
+                continue;
+            }
+            double w = f.widthOf(ch);
+            if (x + w > rect.maxX() && x > rect.minX()) {
+                canvas.drawTextLine(piece, {pieceX, y}, f, c);
+                piece.clear();
+                lineH = std::max(lineH, f.lineHeight());
+                if (!newLine()) return;
+                pieceX = x;
+            }
+            piece += ch;
+            x += w;
+        }
+        canvas.drawTextLine(piece, {pieceX, y}, f, c);
+        lineH = std::max(lineH, f.lineHeight());
+    }
+}
 
 }  // namespace platform

@@ -23,6 +23,8 @@
 
 namespace platform {
 
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+
 struct ParagraphStyle {
     double lineSpacing = 0;  // extra space between lines
     TextAlignment alignment = TextAlignment::Natural;
@@ -121,5 +123,14 @@ private:
 };
 
 std::string toString(const AttributedString& s);
+
+class Canvas;
+
+// Draws attributed text from the top of `rect`: a text in one font and colour without
+// attachments exactly as Canvas::drawText lays it out; mixed runs and inline images flow line by
+// line, breaking between characters. Ranges without a font or colour use the defaults.
+void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect, const Font& defaultFont,
+                          const Color& defaultColor, TextAlignment alignment, int maxLines = 0,
+                          LineBreakMode mode = LineBreakMode::TruncateTail);
 
 }  // namespace platform

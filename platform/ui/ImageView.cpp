@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Canvas.h"
 
 namespace platform {
 
@@ -14,24 +15,19 @@ ImageView::ImageView(std::shared_ptr<Image> image) : View(Rect{{0, 0}, image ? i
 
 ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
-void ImageView::refreshContents() { layer().contents = highlighted_ && highlightedImage_ ? highlightedImage_ : image_; }
-
 void ImageView::setImage(std::shared_ptr<Image> image) {
     bool sizeChanged = (image ? image->size() : Size{}) != (image_ ? image_->size() : Size{});
     image_ = std::move(image);
     imageShownAt_ = Clock::shared().monotonic();
-    refreshContents();
     if (sizeChanged) invalidateIntrinsicContentSize();
 }
 
 void ImageView::setHighlightedImage(std::shared_ptr<Image> image) {
     highlightedImage_ = std::move(image);
-    refreshContents();
 }
 
 void ImageView::setHighlighted(bool on) {
     highlighted_ = on;
-    refreshContents();
 }
 
 void ImageView::setAnimationImages(std::vector<std::shared_ptr<Image>> images) {
@@ -89,6 +85,44 @@ Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size
 Size ImageView::intrinsicContentSize() const {
     if (!image_) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
     return image_->size();
+}
+
+Rect ImageView::imageRect(Size s) const {
+    Rect b = bounds();
+    auto centred = [&](Size size) { return Rect::fromCenter(b.center(), size); };
+    double sx = s.width > 0 ? b.width() / s.width : 0, sy = s.height > 0 ? b.height() / s.height : 0;
+    switch (contentMode()) {
+        case ContentMode::ScaleToFill:
+        case ContentMode::Redraw:
+            return b;
+        case ContentMode::ScaleAspectFit:
+            return centred({s.width * std::min(sx, sy), s.height * std::min(sx, sy)});
+        case ContentMode::ScaleAspectFill:
+            return centred({s.width * std::max(sx, sy), s.height * std::max(sx, sy)});
+        case ContentMode::Center:
+            return centred(s);
+        case ContentMode::Top:
+            return {{b.midX() - s.width / 2, b.minY()}, s};
+        case ContentMode::Bottom:
+            return {{b.midX() - s.width / 2, b.maxY() - s.height}, s};
+        case ContentMode::Left:
+            return {{b.minX(), b.midY() - s.height / 2}, s};
+        case ContentMode::Right:
+            return {{b.maxX() - s.width, b.midY() - s.height / 2}, s};
+        case ContentMode::TopLeft:
+            return {b.origin, s};
+        case ContentMode::TopRight:
+            return {{b.maxX() - s.width, b.minY()}, s};
+        case ContentMode::BottomLeft:
+            return {{b.minX(), b.maxY() - s.height}, s};
+        case ContentMode::BottomRight:
+            return {{b.maxX() - s.width, b.maxY() - s.height}, s};
+    }
+    return b;
+}
+
+void ImageView::drawContent(Canvas& canvas) const {
+    if (auto img = displayedImage()) canvas.drawImage(*img, imageRect(img->size()));
 }
 
 }  // namespace platform

@@ -49,6 +49,9 @@ public:
 
     // What the view shows now: the current animation frame, else the (highlighted) image.
     std::shared_ptr<Image> displayedImage() const;
+    // Where an image of that size is drawn in the bounds, by the content mode.
+    Rect imageRect(Size imageSize) const;
+    void drawContent(Canvas& canvas) const override;
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
@@ -56,7 +59,6 @@ public:
 private:
     static std::shared_ptr<Image> frameAt(const std::vector<std::shared_ptr<Image>>& frames, double duration,
                                           double elapsed);
-    void refreshContents();
 
     std::shared_ptr<Image> image_;
     std::shared_ptr<Image> highlightedImage_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/ui/Canvas.h"
 
 namespace platform {
 
@@ -134,6 +135,21 @@ Size Label::intrinsicContentSize() const {
     if (numberOfLines_ != 1) w = preferredMaxWidth_ > 0 ? preferredMaxWidth_ : bounds().width();
     Size s = measure(w);
     return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::drawContent(Canvas& canvas) const {
+    if (text_.empty()) return;
+    Rect b = bounds();
+    double h = attributed_ ? measure(b.width()).height : displayedLayout().size.height;
+    Rect area{{b.minX(), b.minY() + std::max(0.0, (b.height() - h) / 2)}, {b.width(), std::min(h, b.height())}};
+    if (attributed_) {
+        drawAttributedString(canvas, *attributed_, area, font_, textColor_, alignment_, numberOfLines_, lineBreakMode_);
+        return;
+    }
+    HorizontalAlignment a = alignment_ == TextAlignment::Center  ? HorizontalAlignment::Center
+                            : alignment_ == TextAlignment::Right ? HorizontalAlignment::Right
+                                                                 : HorizontalAlignment::Left;
+    canvas.drawText(text_, area, displayFont(), textColor_, a, numberOfLines_, lineBreakMode_);
 }
 
 }  // namespace platform

@@ -61,6 +61,8 @@ public:
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
+    // The text, vertically centred in the bounds.
+    void drawContent(Canvas& canvas) const override;
 
 private:
     void textChanged();

@@ -1,5 +1,7 @@
 #include "platform/ui/ProgressView.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,12 @@ void ProgressView::setProgress(double progress, bool) {
 Rect ProgressView::progressRect() const {
     Rect b = bounds();
     return {b.origin, {b.width() * progress_, b.height()}};
+}
+
+
+void ProgressView::drawContent(Canvas& canvas) const {
+    canvas.fillRect(bounds(), trackTint_.value_or(Color::white(0.8, 1)));
+    canvas.fillRect(progressRect(), progressTint_.value_or(tintColor()));
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@ public:
 
     Size sizeThatFits(Size size) const override { return {size.width, 2}; }
     Size intrinsicContentSize() const override { return {kNoIntrinsicMetric, 2}; }
+    void drawContent(Canvas& canvas) const override;
 
 private:
     double progress_ = 0;

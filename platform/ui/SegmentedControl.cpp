@@ -1,5 +1,7 @@
 #include "platform/ui/SegmentedControl.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,6 +158,28 @@ void SegmentedControl::tapSegment(size_t segment) {
     sendActionsForControlEvents(ControlEventTouchDown);
     select(static_cast<int>(segment));
     sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+
+void SegmentedControl::drawContent(Canvas& canvas) const {
+    Color tint = tintColor();
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        Rect r = segmentFrame(i);
+        bool chosen = static_cast<int>(i) == selected_;
+        if (chosen) canvas.fillRect(r, indicatorColor_.value_or(tint));
+        if (i > 0) canvas.drawLine({r.minX(), r.minY()}, {r.minX(), r.maxY()}, 1, tint);
+        if (auto& img = segments_[i].image) {
+            canvas.drawImage(*img, Rect::fromCenter(r.center(), img->size()));
+            continue;
+        }
+        TextAttributes a = titleTextAttributes(chosen ? ControlStateSelected : ControlStateNormal);
+        Font f = a.font.value_or(Font::systemFont(13));
+        Color c = a.foregroundColor.value_or(chosen ? Color::white() : tint);
+        double h = f.lineHeight();
+        canvas.drawText(segments_[i].title, {{r.minX(), r.midY() - h / 2}, {r.width(), h}}, f, c,
+                        HorizontalAlignment::Center, 1);
+    }
+    if (layer().borderWidth <= 0) canvas.strokeRoundedRect(bounds(), 4, 1, tint);
 }
 
 }  // namespace platform

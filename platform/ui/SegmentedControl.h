@@ -66,6 +66,7 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
     void endTracking(const Touch& touch, bool inside) override;
+    void drawContent(Canvas& canvas) const override;
 
 private:
     struct Segment {

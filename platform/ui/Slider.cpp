@@ -1,5 +1,7 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,6 +98,20 @@ void Slider::slide(double to) {
     setHighlighted(false);
     if (value_ != old) sendActionsForControlEvents(ControlEventValueChanged);
     sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+
+void Slider::drawContent(Canvas& canvas) const {
+    Rect b = bounds();
+    double x = locationForValue(value_);
+    canvas.fillRoundedRect({{b.minX(), b.midY() - 1}, {x - b.minX(), 2}}, 1, minTint_.value_or(tintColor()));
+    canvas.fillRoundedRect({{x, b.midY() - 1}, {b.maxX() - x, 2}}, 1, maxTint_.value_or(Color::white(0.8, 1)));
+    if (auto img = currentThumbImage()) {
+        canvas.drawImage(*img, Rect::fromCenter({x, b.midY()}, img->size()));
+        return;
+    }
+    Rect thumb = Rect::fromCenter({x, b.midY()}, {28, 28});
+    canvas.fillEllipse(thumb, thumbTint_.value_or(Color::white()));
 }
 
 }  // namespace platform

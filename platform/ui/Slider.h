@@ -51,6 +51,7 @@ public:
     bool beginTracking(const Touch& touch) override;
     bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch, bool inside) override;
+    void drawContent(Canvas& canvas) const override;
 
 private:
     bool track(double x);

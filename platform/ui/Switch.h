@@ -28,6 +28,7 @@ public:
     Size sizeThatFits(Size) const override { return kSize; }
     Size intrinsicContentSize() const override { return kSize; }
     void endTracking(const Touch& touch, bool inside) override;
+    void drawContent(Canvas& canvas) const override;
 
     static constexpr Size kSize{51, 31};
 

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -232,6 +234,32 @@ bool TextField::pressReturn() {
     sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
     if (ends && isFirstResponder()) resignFirstResponder();
     return true;
+}
+
+
+void TextField::drawContent(Canvas& canvas) const {
+    Rect b = bounds();
+    switch (borderStyle_) {
+        case TextBorderStyle::RoundedRect:
+            canvas.fillRoundedRect(b, 5, Color::white());
+            canvas.strokeRoundedRect(b, 5, 1, Color::white(0.8, 1));
+            break;
+        case TextBorderStyle::Line:
+            canvas.strokeRoundedRect(b, 0, 1, Color::black());
+            break;
+        case TextBorderStyle::Bezel:
+            canvas.strokeRoundedRect(b, 0, 1, Color::gray());
+            break;
+        case TextBorderStyle::None:
+            break;
+    }
+    bool placeholder = text_.empty();
+    Rect r = placeholder ? placeholderRectForBounds(b) : (isEditing() ? editingRectForBounds(b) : textRectForBounds(b));
+    AttributedString shown = placeholder ? placeholder_ : AttributedString(displayedText(), {});
+    if (shown.empty()) return;
+    double h = shown.boundingSize({0, 0}, font_).height;
+    Rect line{{r.minX(), r.midY() - h / 2}, {r.width(), h}};
+    drawAttributedString(canvas, shown, line, font_, textColor_, alignment_, 1);
 }
 
 }  // namespace platform

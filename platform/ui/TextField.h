@@ -129,6 +129,8 @@ public:
     Size intrinsicContentSize() const override;
     void endTracking(const Touch& touch, bool inside) override;
     void setEnabled(bool on) override;
+    // Border, then the text (or the placeholder) vertically centred in its rectangle.
+    void drawContent(Canvas& canvas) const override;
 
 private:
     bool change(TextRange range, const std::string& replacement);

@@ -21,8 +21,6 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-enum class TextAlignment { Left, Center, Right, Justified, Natural };
-
 // Number of UTF-16 code units of a UTF-8 text (a malformed byte counts as one unit).
 size_t utf16Length(std::string_view utf8);
 // Byte offset in `utf8` of the UTF-16 position `index` (clamped to the text's end; a position inside

@@ -1,5 +1,7 @@
 #include "platform/ui/TextView.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -151,6 +153,11 @@ bool TextView::deleteBackward() {
     }
     auto self = weak_from_this().lock();
     return change(r, "");
+}
+
+
+void TextView::drawContent(Canvas& canvas) const {
+    drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
 }
 
 }  // namespace platform

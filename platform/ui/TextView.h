@@ -97,6 +97,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void touchesEnded(const TouchList& touches) override;
+    void drawContent(Canvas& canvas) const override;
 
 private:
     bool change(TextRange range, const std::string& replacement);
