@@ -7,6 +7,7 @@
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -428,6 +429,30 @@ TEST(LabelTest, ShrinksToFitAndWraps) {
     para->setNumberOfLines(2);
     EXPECT_EQ(para->sizeThatFits({60, 0}).height, 24);
     EXPECT_LT(24, all);
+}
+
+// Constraint layout sizes what it does not fix from the content: a wrapped label, a button.
+TEST(LabelTest, ContentSizesDriveConstraintLayout) {
+    auto root = View::create(Rect{0, 0, 100, 400});
+    auto label = Label::create();
+    label->setFont(Font::systemFont(10));
+    label->setNumberOfLines(0);
+    label->setText("one two three four five six seven eight nine ten eleven twelve");
+    root->addSubview(label);
+    label->makeConstraints([&](ConstraintMaker& m) { m.left().right().top().equalTo(root); });
+    auto button = Button::create();
+    button->setTitle("hello");
+    button->setContentEdgeInsets({3, 4, 3, 4});
+    root->addSubview(button);
+    button->makeConstraints([&](ConstraintMaker& m) {
+        m.left().equalTo(root);
+        m.top().equalTo(label, LayoutAttribute::Bottom);
+    });
+    root->layoutIfNeeded();
+    double wrapped = label->sizeThatFits({100, 0}).height;
+    EXPECT_GT(wrapped, 12);
+    EXPECT_EQ(label->frame(), (Rect{0, 0, 100, wrapped}));
+    EXPECT_EQ(button->frame(), (Rect{0, wrapped, std::ceil(5 * 0.55 * 15) + 8, 15 * 1.2 + 6}));  // labels round up
 }
 
 TEST(ImageViewTest, ContentModesPlaceTheImage) {
