@@ -2,6 +2,8 @@
 // event, weak targets, value controls, labels, image views and how they draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 

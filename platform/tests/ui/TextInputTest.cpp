@@ -2,6 +2,7 @@
 // editing events, UTF-16 ranges, side views; attributed strings underneath.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
