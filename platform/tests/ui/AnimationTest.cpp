@@ -89,10 +89,16 @@ TEST_F(AnimationTest, LayerAnimationsFinishInOrderAndLeaveTheLayer) {
     addAnimation(*layer, basic("slow", 0.3, log), "slow");
     addAnimation(*layer, basic("fast", 0.15, log), "fast");
     addAnimation(*layer, basic("keyless", 0.2, log));
-    EXPECT_EQ(animationKeys(*layer), std::vector<std::string>({"slow", "fast"}));
-    EXPECT_EQ(attachedAnimations(*layer).size(), 3u);
+    auto fade = Transition::create("push", "fromRight");
+    fade->duration = 0.1;
+    addAnimation(*layer, fade, "transition");
+    EXPECT_EQ(animationKeys(*layer), std::vector<std::string>({"slow", "fast", "transition"}));
+    EXPECT_EQ(attachedAnimations(*layer).size(), 4u);
+    EXPECT_EQ(std::dynamic_pointer_cast<Transition>(animationForKey(*layer, "transition"))->subtype, "fromRight");
 
-    pass(0.16);
+    pass(0.1);
+    EXPECT_EQ(animationForKey(*layer, "transition"), nullptr);
+    pass(0.06);
     EXPECT_EQ(log, std::vector<std::string>({"start slow", "start fast", "start keyless", "fast finished"}));
     EXPECT_EQ(animationForKey(*layer, "fast"), nullptr);
     pass(0.2);
