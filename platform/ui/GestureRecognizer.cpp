@@ -230,7 +230,7 @@ public:
         auto parts = std::move(s.participants);
         s.participants.clear();
         for (auto& g : parts) {
-            if (g->state_ == GestureState::Possible) g->pending_.reset(), g->commit(GestureState::Failed);
+            if (g->state_ == GestureState::Possible) g->commit(GestureState::Failed);
             if (isActive(g->state_)) g->commit(GestureState::Cancelled);
             g->resetForNextGesture();
         }

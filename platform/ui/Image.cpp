@@ -52,6 +52,14 @@ struct JpegError {
 void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegSilence(j_common_ptr, int) {}
 void jpegNoOutput(j_common_ptr) {}
+// Errors jump back to the caller's setjmp; warnings and messages are dropped.
+jpeg_error_mgr* silentErrors(JpegError& err) {
+    jpeg_error_mgr* mgr = jpeg_std_error(&err.mgr);
+    mgr->error_exit = jpegFail;
+    mgr->emit_message = jpegSilence;
+    mgr->output_message = jpegNoOutput;
+    return mgr;
+}
 
 struct JpegPixels {
     std::vector<uint8_t> rgba;
@@ -63,10 +71,7 @@ struct JpegPixels {
 bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegSilence;
-    err.mgr.output_message = jpegNoOutput;
+    cinfo.err = silentErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -126,34 +131,63 @@ int gifRead(GifFileType* gif, GifByteType* out, int n) {
     return static_cast<int>(k);
 }
 
+constexpr size_t kMaxGifBytes = 256u << 20;  // all frames together
+
+// Record by record (not DGifSlurp), so that a frame's size is checked before anything is allocated.
 std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
     GifSource src{bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&src, gifRead, &error);
     if (!gif) return nullptr;
-    std::shared_ptr<Image> result;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && gif->SWidth > 0 && gif->SHeight > 0 &&
-        static_cast<int64_t>(gif->SWidth) * gif->SHeight <= kMaxPixels) {
-        const int w = gif->SWidth, h = gif->SHeight;
-        std::vector<uint8_t> canvas(static_cast<size_t>(w) * h * 4, 0);
-        std::vector<std::shared_ptr<Image>> frames;
-        double total = 0;
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            const SavedImage& si = gif->SavedImages[i];
-            GraphicsControlBlock gcb{};
-            gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-            DGifSavedExtensionToGCB(gif, i, &gcb);
-            const ColorMapObject* map = si.ImageDesc.ColorMap ? si.ImageDesc.ColorMap : gif->SColorMap;
-            if (!map || !si.RasterBits) continue;
+    const int w = gif->SWidth, h = gif->SHeight;
+    std::vector<std::shared_ptr<Image>> frames;
+    double total = 0;
+    bool ok = w > 0 && h > 0 && static_cast<int64_t>(w) * h <= kMaxPixels;
+    std::vector<uint8_t> canvas(ok ? static_cast<size_t>(w) * h * 4 : 0, 0);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    while (ok && type != TERMINATE_RECORD_TYPE) {
+        if (DGifGetRecordType(gif, &type) != GIF_OK) {
+            ok = false;
+            break;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) != GIF_OK) { ok = false; break; }
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+            while (ext) {
+                if (DGifGetExtensionNext(gif, &ext) != GIF_OK) { ok = false; break; }
+            }
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) { ok = false; break; }
+            const GifImageDesc& d = gif->Image;
+            if (d.Width <= 0 || d.Height <= 0 || static_cast<int64_t>(d.Width) * d.Height > kMaxPixels ||
+                (frames.size() + 1) * canvas.size() > kMaxGifBytes) {
+                ok = false;
+                break;
+            }
+            std::vector<GifPixelType> raster(static_cast<size_t>(d.Width) * d.Height);
+            if (d.Interlace) {
+                static const int offsets[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+                for (int pass = 0; pass < 4 && ok; ++pass)
+                    for (int y = offsets[pass]; y < d.Height && ok; y += steps[pass])
+                        ok = DGifGetLine(gif, &raster[static_cast<size_t>(y) * d.Width], d.Width) == GIF_OK;
+            } else {
+                for (int y = 0; y < d.Height && ok; ++y)
+                    ok = DGifGetLine(gif, &raster[static_cast<size_t>(y) * d.Width], d.Width) == GIF_OK;
+            }
+            if (!ok) break;
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            if (!map) { ok = false; break; }
             std::vector<uint8_t> before;
             if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
-            const int fx = si.ImageDesc.Left, fy = si.ImageDesc.Top;
-            const int fw = si.ImageDesc.Width, fh = si.ImageDesc.Height;
-            for (int y = 0; y < fh; ++y) {
-                for (int x = 0; x < fw; ++x) {
-                    int cx = fx + x, cy = fy + y;
+            for (int y = 0; y < d.Height; ++y) {
+                for (int x = 0; x < d.Width; ++x) {
+                    int cx = d.Left + x, cy = d.Top + y;
                     if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
-                    int idx = si.RasterBits[static_cast<size_t>(y) * fw + x];
+                    int idx = raster[static_cast<size_t>(y) * d.Width + x];
                     if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
                     uint8_t* px = &canvas[(static_cast<size_t>(cy) * w + cx) * 4];
                     px[0] = map->Colors[idx].Red;
@@ -163,27 +197,28 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
                 }
             }
             frames.push_back(makeImage(w, h, canvas, scale));
-            double delay = gcb.DelayTime > 0 ? gcb.DelayTime / 100.0 : 0.1;
-            total += delay;
+            total += gcb.DelayTime > 0 ? gcb.DelayTime / 100.0 : 0.1;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-                for (int y = std::max(0, fy); y < std::min(h, fy + fh); ++y)
-                    for (int x = std::max(0, fx); x < std::min(w, fx + fw); ++x)
+                for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
+                    for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
                         std::memset(&canvas[(static_cast<size_t>(y) * w + x) * 4], 0, 4);
             } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
                 canvas = std::move(before);
             }
+            gcb = GraphicsControlBlock{};
+            gcb.TransparentColor = NO_TRANSPARENT_COLOR;
         }
-        if (frames.size() == 1) result = frames.front();
-        else if (!frames.empty()) result = Image::animated(std::move(frames), total);
     }
     DGifCloseFile(gif, &error);
-    return result;
+    // A file cut short after whole frames still shows those frames; one with none is no image.
+    if (frames.empty()) return nullptr;
+    if (frames.size() == 1) return frames.front();
+    return Image::animated(std::move(frames), total);
 }
 }  // namespace
 
 class ImageAccess {
 public:
-    static Image& mut(Image& i) { return i; }
     static void setName(Image& i, std::string n) { i.name_ = std::move(n); }
     static void setCaps(Image& i, const EdgeInsets& e) { i.capInsets_ = e; i.resizable_ = true; }
     static void setFrames(Image& i, std::vector<std::shared_ptr<Image>> f, double d) {
@@ -337,10 +372,7 @@ struct JpegOut {
 bool encodeJpeg(const uint8_t* pixels, int w, int h, int quality, JpegOut* out) {
     jpeg_compress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegSilence;
-    err.mgr.output_message = jpegNoOutput;
+    cinfo.err = silentErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;

@@ -137,30 +137,21 @@ void View::boundsSizeChanged(Size old) {
         unsigned m = sub->autoresizingMask_;
         if (m == AutoresizingNone || !sub->translatesMask_) continue;
         Rect f = sub->frame();
-        auto share = [](double delta, double total, bool flexA, double a, bool flexB, double b, bool flexC, double c,
-                        double& outA, double& outB, double& outC) {
-            outA = outB = outC = 0;
+        // The change is shared by the flexible parts in proportion to their current lengths.
+        auto share = [](double delta, bool flexA, double a, bool flexB, double b, bool flexC, double c, double& outA,
+                        double& outB) {
+            outA = outB = 0;
             int n = flexA + flexB + flexC;
             if (n == 0) return;
             double sum = (flexA ? a : 0) + (flexB ? b : 0) + (flexC ? c : 0);
-            (void)total;
-            if (sum <= 0) {
-                if (flexA) outA = delta / n;
-                if (flexB) outB = delta / n;
-                if (flexC) outC = delta / n;
-                return;
-            }
-            if (flexA) outA = delta * a / sum;
-            if (flexB) outB = delta * b / sum;
-            if (flexC) outC = delta * c / sum;
+            if (flexA) outA = sum > 0 ? delta * a / sum : delta / n;
+            if (flexB) outB = sum > 0 ? delta * b / sum : delta / n;
         };
-        double l, w, r, t, h, btm;
-        share(dw, old.width, m & AutoresizingFlexibleLeftMargin, f.minX(), m & AutoresizingFlexibleWidth, f.width(),
-              m & AutoresizingFlexibleRightMargin, old.width - f.maxX(), l, w, r);
-        share(dh, old.height, m & AutoresizingFlexibleTopMargin, f.minY(), m & AutoresizingFlexibleHeight, f.height(),
-              m & AutoresizingFlexibleBottomMargin, old.height - f.maxY(), t, h, btm);
-        (void)r;
-        (void)btm;
+        double l, w, t, h;
+        share(dw, m & AutoresizingFlexibleLeftMargin, f.minX(), m & AutoresizingFlexibleWidth, f.width(),
+              m & AutoresizingFlexibleRightMargin, old.width - f.maxX(), l, w);
+        share(dh, m & AutoresizingFlexibleTopMargin, f.minY(), m & AutoresizingFlexibleHeight, f.height(),
+              m & AutoresizingFlexibleBottomMargin, old.height - f.maxY(), t, h);
         sub->setFrame({{f.minX() + l, f.minY() + t}, {std::max(0.0, f.width() + w), std::max(0.0, f.height() + h)}});
     }
 }
@@ -198,7 +189,7 @@ Color View::tintColor() const {
 // ---- Identity ---------------------------------------------------------------------------
 
 std::shared_ptr<View> View::viewWithTag(int64_t tag) {
-    if (tag_ == tag) return shared_from_this();
+    if (tag_ == tag) return weak_from_this().lock();
     for (auto& s : subviews_)
         if (auto hit = s->viewWithTag(tag)) return hit;
     return nullptr;
@@ -264,31 +255,26 @@ void View::insertAt(std::shared_ptr<View> view, size_t index) {
     markConstraintsDirty();
 }
 
+size_t View::indexOfSubview(const View* view) const {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
+    return static_cast<size_t>(it - subviews_.begin());
+}
+
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == sibling; });
-    insertSubview(std::move(view), it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()));
+    insertSubview(std::move(view), indexOfSubview(sibling));
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == sibling; });
-    insertSubview(std::move(view),
-                  it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
+    size_t i = indexOfSubview(sibling);
+    insertSubview(std::move(view), i == subviews_.size() ? i : i + 1);
 }
 
 void View::bringSubviewToFront(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
-    auto keep = *it;
-    subviews_.erase(it);
-    subviews_.push_back(std::move(keep));
+    if (indexOfSubview(view) < subviews_.size()) insertSubview(subviews_[indexOfSubview(view)], subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
-    if (it == subviews_.end()) return;
-    auto keep = *it;
-    subviews_.erase(it);
-    subviews_.insert(subviews_.begin(), std::move(keep));
+    if (indexOfSubview(view) < subviews_.size()) insertSubview(subviews_[indexOfSubview(view)], 0);
 }
 
 void View::exchangeSubviews(size_t i, size_t j) {
@@ -421,7 +407,7 @@ std::shared_ptr<View> View::hitTest(Point p) {
         Point q = fromSuper(**it, p);
         if (auto hit = (*it)->hitTest(q)) return hit;
     }
-    return shared_from_this();
+    return weak_from_this().lock();
 }
 
 void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {

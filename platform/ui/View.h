@@ -268,6 +268,7 @@ private:
     friend class ConstraintMaker;
     friend class LayoutConstraint;
     void insertAt(std::shared_ptr<View> view, size_t index);
+    size_t indexOfSubview(const View* view) const;  // subviews().size() when not a subview
     void detachFromSuperview(bool notify);
     void markConstraintsDirty();
     void boundsSizeChanged(Size oldSize);
