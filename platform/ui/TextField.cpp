@@ -169,13 +169,18 @@ bool TextField::resignFirstResponder() {
         return true;
     }
     if (auto* d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+    forceResignFirstResponder();
+    return true;
+}
+
+void TextField::forceResignFirstResponder() {
+    if (!isFirstResponder()) return;
     auto self = weak_from_this().lock();
     View::resignFirstResponder();
     editing_ = false;
     updateSideViews();
     if (auto* d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
-    return true;
 }
 
 void TextField::setEnabled(bool on) {

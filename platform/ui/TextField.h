@@ -112,6 +112,11 @@ public:
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 
+protected:
+    void forceResignFirstResponder() override;
+
+public:
+
     // ---- Test entry points (the keyboard) -------------------------------------------------
     // Types the text key by key (one code point per key). Begins editing first when needed;
     // false when editing could not begin or a key was refused (the accepted keys stay).

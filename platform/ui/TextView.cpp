@@ -96,10 +96,15 @@ bool TextView::resignFirstResponder() {
         return true;
     }
     if (auto* d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+    forceResignFirstResponder();
+    return true;
+}
+
+void TextView::forceResignFirstResponder() {
+    if (!isFirstResponder()) return;
     View::resignFirstResponder();
     editing_ = false;
     if (auto* d = delegate()) d->textViewDidEndEditing(*this);
-    return true;
 }
 
 void TextView::touchesEnded(const TouchList& touches) {

@@ -88,6 +88,11 @@ public:
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 
+protected:
+    void forceResignFirstResponder() override;
+
+public:
+
     // ---- Test entry points ----------------------------------------------------------------
     bool typeText(std::string_view text);
     bool insertText(std::string_view text);

@@ -108,6 +108,23 @@ TEST(TextFieldTest, BeginAndEndEditingAskTheDelegate) {
                                                "should-end", "should-end", "did-end"}));
 }
 
+TEST(TextFieldTest, ForcedEndEditingOverridesTheVetoAndStillReportsTheEnd) {
+    auto root = View::create(Rect{0, 0, 320, 480});
+    auto field = TextField::create(Rect{0, 0, 200, 30});
+    root->addSubview(field);
+    FieldDelegate d;
+    field->setDelegate(&d);
+    EventLog ev;
+    ev.attach(*field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    d.mayEnd = false;
+    EXPECT_TRUE(root->endEditing(true));
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(ev.events, std::vector<std::string>({"began", "ended"}));
+    EXPECT_EQ(d.log.back(), "did-end");
+}
+
 TEST(TextFieldTest, ReturnKey) {
     auto field = TextField::create(Rect{0, 0, 200, 30});
     FieldDelegate d;
