@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/ViewController.h"
+
 namespace platform {
 
 namespace {
@@ -28,8 +30,10 @@ void Window::registerWindow() {
 }
 
 void Window::makeKeyAndVisible() {
+    bool wasHidden = isHidden();
     setHidden(false);
     makeKeyWindow();
+    if (wasHidden) rootWillShow();
 }
 
 void Window::makeKeyWindow() {

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class ViewController;
+
 class Window : public View {
 public:
     static constexpr Rect kDefaultFrame{{0, 0}, {375, 812}};
@@ -41,7 +43,15 @@ public:
 
     void layoutSubviews() override;
 
+    // The root controller (ViewController.cpp): its view becomes the content view. Replacing it
+    // makes the old root and what it presents disappear and lets them go; the new root appears
+    // when the window is visible (else when it is made visible).
+    const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+    void setRootViewController(std::shared_ptr<ViewController> vc);
+
 private:
+    void rootWillShow();
+    std::shared_ptr<ViewController> rootViewController_;
     void registerWindow();
     std::shared_ptr<View> contentView_;
 };
