@@ -1,0 +1,62 @@
+// The server side of the KCP session layer: one UDP socket bound to a local address, carrying
+// any number of KCP conversations. A conversation is named by its peer's address and its conv;
+// the first datagram of a new pair that KCP accepts makes a session, which Accept() hands out.
+//
+// Not thread-safe: the listener and its sessions are driven by one thread (the server's loop).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "sdk/mm/signal/kcp/UDPSession.h"
+#include "sdk/mm/signal/kcp/UdpSocket.h"
+
+namespace orvi {
+
+class UDPListener {
+public:
+    // Applied to every new session before its first datagram (KCP settings, stream mode).
+    using SessionSetup = std::function<void(UDPSession&)>;
+
+    // Binds a non-blocking UDP socket to a numeric IPv4 or IPv6 literal and a port (0: one
+    // chosen by the system). nullptr on failure.
+    static std::unique_ptr<UDPListener> Listen(const char* ip, uint16_t port, SessionSetup setup = {});
+
+    UDPListener(const UDPListener&) = delete;
+    UDPListener& operator=(const UDPListener&) = delete;
+
+    uint16_t port() const { return local_.port(); }
+    const kcp::SocketAddress& localAddress() const { return local_; }
+    int fd() const { return socket_->fd(); }
+
+    // Reads every pending datagram and hands it to its conversation's session (making the
+    // session when the pair is new and KCP accepts the datagram), then updates every session.
+    void Update(uint32_t current);
+    // The next session made since the last call, or nullptr.
+    std::shared_ptr<UDPSession> Accept();
+    // Ends a conversation: its session leaves the listener (a holder may still read what it
+    // received) and later datagrams of the same peer and conv are ignored.
+    void Close(const UDPSession& session);
+    size_t sessionCount() const { return sessions_.size(); }
+
+private:
+    using Key = std::pair<kcp::SocketAddress, uint32_t>;
+
+    UDPListener(std::shared_ptr<kcp::UdpSocket> socket, const kcp::SocketAddress& local, SessionSetup setup)
+        : socket_(std::move(socket)), local_(local), setup_(std::move(setup)) {}
+    void dispatch(const kcp::SocketAddress& from, const char* data, size_t size, uint32_t current);
+
+    std::shared_ptr<kcp::UdpSocket> socket_;  // shared with the sessions, which send through it
+    kcp::SocketAddress local_;
+    SessionSetup setup_;
+    std::map<Key, std::shared_ptr<UDPSession>> sessions_;
+    std::deque<std::shared_ptr<UDPSession>> accepted_;
+    std::set<Key> closed_;
+};
+
+}  // namespace orvi
