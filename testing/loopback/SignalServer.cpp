@@ -165,7 +165,7 @@ private:
                         closing.push_back(id);
                         continue;
                     }
-                    short events = POLLIN;
+                    short events = state_->readingPaused ? 0 : POLLIN;
                     if (!conn.outbound.empty()) {
                         double due = conn.outboundOffset > 0 ? 0 : conn.lastWriteAt + conn.outbound.front().pauseBefore;
                         double wait = due - signalNow();
@@ -337,11 +337,14 @@ std::size_t SignalServer::receivedCount(uint8_t type) const {
 }
 
 bool SignalServer::waitUntil(const std::function<bool()>& done, double timeoutSeconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
         if (done()) return true;
         std::unique_lock lock(state_->mu);
-        auto next = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+        auto next = std::min<std::chrono::steady_clock::time_point>(
+            deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
         state_->changed.wait_until(lock, next);
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
@@ -401,6 +404,14 @@ void SignalServer::setSilent(bool silent) {
             while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) conn.outbound.pop_back();
         }
     }
+}
+
+void SignalServer::pauseReading(bool paused) {
+    {
+        std::lock_guard lock(state_->mu);
+        state_->readingPaused = paused;
+    }
+    for (auto& t : transports_) t->wake();
 }
 
 void SignalServer::closeConnection(ConnectionId id) {

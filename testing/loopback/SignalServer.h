@@ -110,6 +110,8 @@ public:
     void splitWrites(std::size_t pieceBytes, double pauseSeconds = 0.005);
     // Silence: nothing is answered or sent (queued writes are dropped); reading goes on.
     void setSilent(bool silent);
+    // Stops reading what clients send (their writes back up), or resumes it.
+    void pauseReading(bool paused);
     void closeConnection(ConnectionId id);
     void closeAll();
 

@@ -35,6 +35,7 @@ struct SignalServer::State {
     std::vector<SignalServer::ConnectionId> order;
     SignalServer::ConnectionId nextId = 1;
     bool silent = false;
+    bool readingPaused = false;
     std::size_t pieceBytes = 0;
     double piecePause = 0;
     SignalServer::OpenHandler onOpen;
