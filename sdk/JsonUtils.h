@@ -31,16 +31,27 @@ public:
 
     template <platform::MappedRecord T>
     static T parser(const platform::Json& object) {
-        return platform::readRecord<T>(object, kReadPolicy).value_or(T{});
+        return parserWith<T>(object, kReadPolicy);
     }
 
     // One parser per element, in order; anything but an array gives an empty list.
     template <platform::MappedRecord T>
     static std::vector<T> parserArr(const platform::Json& array) {
+        return parserArrWith<T>(array, kReadPolicy);
+    }
+
+    // The same under another mapper's policy: a record (empty for anything but an object), and one
+    // record per array element.
+    template <platform::MappedRecord T>
+    static T parserWith(const platform::Json& object, const platform::MapPolicy& policy) {
+        return platform::readRecord<T>(object, policy).value_or(T{});
+    }
+    template <platform::MappedRecord T>
+    static std::vector<T> parserArrWith(const platform::Json& array, const platform::MapPolicy& policy) {
         std::vector<T> out;
         if (!array.is_array()) return out;
         out.reserve(array.size());
-        for (const auto& element : array) out.push_back(parser<T>(element));
+        for (const auto& element : array) out.push_back(parserWith<T>(element, policy));
         return out;
     }
 

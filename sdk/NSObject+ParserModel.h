@@ -32,16 +32,12 @@ std::optional<platform::Json> jsonStringToDic(const std::optional<std::string>& 
 
 template <platform::MappedRecord T>
 T parser(const platform::Json& object) {
-    return platform::readRecord<T>(object, kPolicy).value_or(T{});
+    return JsonUtils::parserWith<T>(object, kPolicy);
 }
 
 template <platform::MappedRecord T>
 std::vector<T> parserArr(const platform::Json& array) {
-    std::vector<T> out;
-    if (!array.is_array()) return out;
-    out.reserve(array.size());
-    for (const auto& element : array) out.push_back(parser<T>(element));
-    return out;
+    return JsonUtils::parserArrWith<T>(array, kPolicy);
 }
 
 template <platform::MappedRecord T>

@@ -11,31 +11,25 @@ std::shared_ptr<ReceiptDelegate> ReceiptDelegate::init(Success success, Error er
 ReceiptDelegate::ReceiptDelegate(Success success, Error error)
     : success_(std::move(success)), error_(std::move(error)) {}
 
-// An object that is not held by a shared_ptr cannot be kept alive by the posted task; its callback
-// is then taken as it is now.
-void ReceiptDelegate::onSuccess(std::any value) {
-    auto cb = success();
+// Posts the call of the callback that `current` reads, read again when the task runs. An object
+// that is not held by a shared_ptr cannot be kept alive by the task; its callback is taken as it
+// is now.
+template <class Callback, class Value>
+void ReceiptDelegate::post(Callback (ReceiptDelegate::*current)() const, Value value) {
+    auto cb = (this->*current)();
     if (!cb) return;
     if (auto self = weak_from_this().lock()) {
-        platform::dispatchMain([self = std::move(self), value = std::move(value)] {
-            if (auto now = self->success()) now(value);
+        platform::dispatchMain([self = std::move(self), current, value = std::move(value)] {
+            if (auto now = ((*self).*current)()) now(value);
         });
     } else {
         platform::dispatchMain([cb = std::move(cb), value = std::move(value)] { cb(value); });
     }
 }
 
-void ReceiptDelegate::onError(std::string value) {
-    auto cb = error();
-    if (!cb) return;
-    if (auto self = weak_from_this().lock()) {
-        platform::dispatchMain([self = std::move(self), value = std::move(value)] {
-            if (auto now = self->error()) now(value);
-        });
-    } else {
-        platform::dispatchMain([cb = std::move(cb), value = std::move(value)] { cb(value); });
-    }
-}
+void ReceiptDelegate::onSuccess(std::any value) { post(&ReceiptDelegate::success, std::move(value)); }
+
+void ReceiptDelegate::onError(std::string value) { post(&ReceiptDelegate::error, std::move(value)); }
 
 ReceiptDelegate::Success ReceiptDelegate::success() const {
     std::lock_guard lock(mu_);

@@ -33,6 +33,9 @@ public:
     void setError(Error error);
 
 private:
+    template <class Callback, class Value>
+    void post(Callback (ReceiptDelegate::*current)() const, Value value);
+
     mutable std::mutex mu_;
     Success success_;
     Error error_;

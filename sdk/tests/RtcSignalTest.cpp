@@ -21,18 +21,11 @@ using orvi::loopback::SignalFrame;
 using orvi::loopback::SignalServer;
 using orvi::loopback::SignalTransport;
 using orvi::test::RecordingObserver;
+using orvi::test::secondsBetween;
 
 const std::string kHeartbeat("\xFC\0\0\0\0", 5);
 
-double secondsBetween(orvi::test::SteadyTime a, orvi::test::SteadyTime b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-SignalServer::Options tcpOnly() {
-    SignalServer::Options options;
-    options.kcp = false;
-    return options;
-}
+SignalServer::Options tcpOnly() { return orvi::test::serverOptions(SignalTransport::Tcp); }
 
 class RtcSignalTest : public ::testing::Test {
 protected:
@@ -82,36 +75,16 @@ TEST_F(RtcSignalTest, SplitAndCoalescedWritesArriveAsWholePackagesInOrder) {
     auto id = connected(server);
     ASSERT_TRUE(observer.waitForPackages(1));  // the session package
 
-    struct Case {
-        const char* name;
-        std::size_t pieceBytes;  // 0: not split
-        bool coalesced;
-        std::vector<SignalFrame> frames;
-    };
     std::vector<SignalFrame> many;
     for (int i = 0; i < 200; ++i) many.push_back({99, "{\"num\":" + std::to_string(i) + "}"});
-    const Case cases[] = {
+    const orvi::test::PushCase cases[] = {
         {"bytewise", 1, false, {{104, R"({"type":1004})"}, {252, ""}}},
         {"headerCutAtThree", 3, false, {{97, R"({"session_id":"a"})"}, {101, R"({"session_id":"a"})"}}},
         {"bodyInPieces", 700, false, {{114, std::string(5000, 'x')}}},
         {"coalesced", 0, true, many},
         {"coalescedAndSplit", 11, true, {{105, "{}"}, {252, ""}, {112, R"({"status_id":"s"})"}}},
     };
-    for (const auto& c : cases) {
-        std::size_t before = observer.packages().size();
-        server.splitWrites(c.pieceBytes, 0.002);
-        if (c.coalesced) {
-            ASSERT_TRUE(server.pushCoalesced(id, c.frames)) << c.name;
-        } else {
-            for (const auto& f : c.frames) ASSERT_TRUE(server.push(id, f.type, std::string_view(f.body))) << c.name;
-        }
-        ASSERT_TRUE(observer.waitForPackages(before + c.frames.size())) << c.name;
-        auto got = observer.packages();
-        ASSERT_EQ(got.size(), before + c.frames.size()) << c.name;
-        for (std::size_t i = 0; i < c.frames.size(); ++i) {
-            EXPECT_EQ(got[before + i], SignalServer::frame(c.frames[i].type, c.frames[i].body)) << c.name << " #" << i;
-        }
-    }
+    for (const auto& c : cases) orvi::test::expectDeliveredWhole(server, id, observer, c);
     EXPECT_EQ(observer.statusCodes(), std::vector<int32_t>{0});
 }
 
@@ -337,19 +310,11 @@ TEST_F(RtcSignalTest, StopIsPromptFromEveryWaitAndReportsNothing) {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        auto before = watcher.statuses().size();
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(probe.Stop(), 0);
-        EXPECT_LT(secondsBetween(t0, std::chrono::steady_clock::now()), 0.25) << c.name;
-        EXPECT_EQ(watcher.statuses().size(), before) << c.name;
-        EXPECT_FALSE(probe.isRunning());
+        orvi::test::expectPromptSilentStop(probe, watcher, 0.25, c.name);
     }
-
     RecordingObserver idle;
     RtcSignal neverStarted(&idle, {{"127.0.0.1", server.tcpPort()}});
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(neverStarted.Stop(), 0);
-    EXPECT_LT(secondsBetween(t0, std::chrono::steady_clock::now()), 0.05);
+    orvi::test::expectPromptSilentStop(neverStarted, idle, 0.05, "neverStarted");
 }
 
 }  // namespace

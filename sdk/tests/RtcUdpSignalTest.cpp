@@ -24,16 +24,9 @@ using orvi::loopback::SignalFrame;
 using orvi::loopback::SignalServer;
 using orvi::loopback::SignalTransport;
 using orvi::test::RecordingObserver;
+using orvi::test::secondsBetween;
 
-double secondsBetween(orvi::test::SteadyTime a, orvi::test::SteadyTime b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-SignalServer::Options kcpOnly() {
-    SignalServer::Options options;
-    options.tcp = false;
-    return options;
-}
+SignalServer::Options kcpOnly() { return orvi::test::serverOptions(SignalTransport::Kcp); }
 
 // A bound UDP port that never reads or answers.
 class SilentUdpPort {
@@ -106,34 +99,14 @@ TEST_F(RtcUdpSignalTest, SplitCoalescedAndLargestPackagesArriveWholeBothWays) {
     start({{"127.0.0.1", server.kcpPort()}});
     auto id = subscribe(server);
 
-    struct Case {
-        const char* name;
-        std::size_t pieceBytes;
-        bool coalesced;
-        std::vector<SignalFrame> frames;
-    };
-    const Case cases[] = {
+    const orvi::test::PushCase cases[] = {
         {"backToBack", 0, false, {{104, R"({"type":1004})"}, {104, R"({"type":1005})"}}},
         {"headerSplitThreeAndTwo", 3, false, {{99, R"({"num":7})"}}},
         {"piecesOfSeven", 7, false, {{97, R"({"session_id":"a","user_extend":"{}"})"}, {252, ""}}},
         {"coalesced", 0, true, {{105, "{}"}, {112, "{}"}, {113, "{}"}, {114, "{}"}}},
         {"largest", 0, false, {{114, std::string(100000 - 5, 'k')}}},
     };
-    for (const auto& c : cases) {
-        std::size_t before = observer.packages().size();
-        server.splitWrites(c.pieceBytes, 0.002);
-        if (c.coalesced) {
-            ASSERT_TRUE(server.pushCoalesced(id, c.frames)) << c.name;
-        } else {
-            for (const auto& f : c.frames) ASSERT_TRUE(server.push(id, f.type, std::string_view(f.body))) << c.name;
-        }
-        ASSERT_TRUE(observer.waitForPackages(before + c.frames.size())) << c.name;
-        auto got = observer.packages();
-        ASSERT_EQ(got.size(), before + c.frames.size()) << c.name;
-        for (std::size_t i = 0; i < c.frames.size(); ++i) {
-            EXPECT_EQ(got[before + i], SignalServer::frame(c.frames[i].type, c.frames[i].body)) << c.name;
-        }
-    }
+    for (const auto& c : cases) orvi::test::expectDeliveredWhole(server, id, observer, c);
 
     send(85, std::string(100000 - 5, 'u'));
     ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(85) == 1; }));
@@ -224,17 +197,11 @@ TEST_F(RtcUdpSignalTest, StopIsPromptAndReportsNothing) {
         RtcUdpSignal probe(&watcher, {c.server});
         ASSERT_EQ(probe.Start(), 0);
         ASSERT_TRUE(watcher.waitForStatuses(1)) << c.name;
-        auto before = watcher.statuses().size();
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(probe.Stop(), 0);
-        EXPECT_LT(secondsBetween(t0, std::chrono::steady_clock::now()), 0.25) << c.name;
-        EXPECT_EQ(watcher.statuses().size(), before) << c.name;
+        orvi::test::expectPromptSilentStop(probe, watcher, 0.25, c.name);
     }
     RecordingObserver idle;
     RtcUdpSignal neverStarted(&idle, {{"127.0.0.1", server.kcpPort()}});
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(neverStarted.Stop(), 0);
-    EXPECT_LT(secondsBetween(t0, std::chrono::steady_clock::now()), 0.05);
+    orvi::test::expectPromptSilentStop(neverStarted, idle, 0.05, "neverStarted");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace orvi::test {
@@ -81,6 +83,41 @@ bool RecordingObserver::waitForStatuses(std::size_t count, double timeoutSeconds
 
 bool RecordingObserver::waitForPackages(std::size_t count, double timeoutSeconds) const {
     return waitUntil([&] { return packages().size() >= count; }, timeoutSeconds);
+}
+
+loopback::SignalServer::Options serverOptions(loopback::SignalTransport transport) {
+    loopback::SignalServer::Options options;
+    options.tcp = transport == loopback::SignalTransport::Tcp;
+    options.kcp = transport == loopback::SignalTransport::Kcp;
+    return options;
+}
+
+void expectDeliveredWhole(loopback::SignalServer& server, loopback::SignalServer::ConnectionId id,
+                          const RecordingObserver& observer, const PushCase& c) {
+    std::size_t before = observer.packages().size();
+    server.splitWrites(c.pieceBytes, 0.002);
+    if (c.coalesced) {
+        ASSERT_TRUE(server.pushCoalesced(id, c.frames)) << c.name;
+    } else {
+        for (const auto& f : c.frames) ASSERT_TRUE(server.push(id, f.type, std::string_view(f.body))) << c.name;
+    }
+    ASSERT_TRUE(observer.waitForPackages(before + c.frames.size())) << c.name;
+    auto got = observer.packages();
+    ASSERT_EQ(got.size(), before + c.frames.size()) << c.name;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        EXPECT_EQ(got[before + i], loopback::SignalServer::frame(c.frames[i].type, c.frames[i].body))
+            << c.name << " #" << i;
+    }
+}
+
+void expectPromptSilentStop(SignalClientBase& client, const RecordingObserver& observer, double limitSeconds,
+                            const char* name) {
+    auto before = observer.statuses().size();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Stop(), 0) << name;
+    EXPECT_LT(secondsBetween(t0, std::chrono::steady_clock::now()), limitSeconds) << name;
+    EXPECT_EQ(observer.statuses().size(), before) << name;
+    EXPECT_FALSE(client.isRunning()) << name;
 }
 
 StalledTcpPort::StalledTcpPort() {

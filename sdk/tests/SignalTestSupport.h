@@ -11,10 +11,17 @@
 #include <vector>
 
 #include "sdk/mm/signal/RtcSignalObserve.h"
+#include "sdk/mm/signal/SignalClientBase.h"
+#include "testing/loopback/SignalServer.h"
 
 namespace orvi::test {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
+
+inline double secondsBetween(SteadyTime a, SteadyTime b) { return std::chrono::duration<double>(b - a).count(); }
+
+// A loopback signalling server on one transport only.
+loopback::SignalServer::Options serverOptions(loopback::SignalTransport transport);
 
 struct StatusEvent {
     int32_t status;
@@ -48,6 +55,23 @@ private:
     std::vector<StatusEvent> statuses_;
     std::vector<uint32_t> sent_;
 };
+
+// Packages the server writes in one way (split into pieces, coalesced into one write, or both).
+struct PushCase {
+    const char* name;
+    std::size_t pieceBytes;  // 0: not split
+    bool coalesced;
+    std::vector<loopback::SignalFrame> frames;
+};
+
+// Pushes the case's packages to a connection and checks that the observer receives each of them
+// whole, in order, once.
+void expectDeliveredWhole(loopback::SignalServer& server, loopback::SignalServer::ConnectionId id,
+                          const RecordingObserver& observer, const PushCase& c);
+
+// Stops the client and checks that Stop returned within `limitSeconds` and reported no status.
+void expectPromptSilentStop(SignalClientBase& client, const RecordingObserver& observer, double limitSeconds,
+                            const char* name);
 
 // A listening TCP socket on 127.0.0.1 whose accept queue is full: a connect to it stays pending
 // until the caller gives up.

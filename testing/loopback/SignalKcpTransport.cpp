@@ -2,15 +2,10 @@
 // polls it every few milliseconds (KCP needs its timers run), accepts new conversations, reads
 // whole packages out of each session and writes the queued chunks, one KCP message per chunk.
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
-#include "platform/core/Thread.h"
 #include "sdk/mm/signal/kcp/UDPListener.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 #include "testing/loopback/SignalServerState.h"
@@ -34,32 +29,20 @@ void configure(UDPSession& session) {
 
 }  // namespace
 
-struct KcpTransport : SignalServer::Transport {
+struct KcpTransport : LoopTransport {
     KcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
                  std::size_t maxPackage)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
         listener_ = UDPListener::Listen(host.c_str(), 0, configure);
         if (!listener_) throw std::runtime_error("signal server: cannot listen for KCP on " + host);
         port = listener_->port();
-        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        thread_ = platform::startThread("signal-kcp", [this] { loop(); });
+        startLoop("signal-kcp", [this] { loop(); });
     }
 
-    ~KcpTransport() override {
-        stop();
-        if (wakeFd_ >= 0) close(wakeFd_);
-    }
-
-    void wake() override {
-        uint64_t one = 1;
-        ssize_t rc = write(wakeFd_, &one, sizeof one);
-        (void)rc;
-    }
+    ~KcpTransport() override { stop(); }
 
     void stop() override {
-        stopping_ = true;
-        wake();
-        if (thread_.joinable()) thread_.join();
+        stopLoop();
         std::lock_guard lock(state_->mu);
         for (auto& [id, session] : sessions_) state_->connections[id].info.open = false;
         sessions_.clear();
@@ -71,14 +54,10 @@ struct KcpTransport : SignalServer::Transport {
 private:
     void loop() {
         std::vector<char> buffer(64 * 1024);
-        while (!stopping_) {
-            pollfd fds[2] = {{listener_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        while (!stopping()) {
+            pollfd fds[2] = {{listener_->fd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
             poll(fds, 2, 5);
-            if (fds[1].revents != 0) {
-                uint64_t v;
-                ssize_t rc = read(wakeFd_, &v, sizeof v);
-                (void)rc;
-            }
+            if (fds[1].revents != 0) drainWake();
             listener_->Update(nowMs());
             std::vector<SignalServer::ConnectionId> fresh;
             while (auto session = listener_->Accept()) {
@@ -137,9 +116,6 @@ private:
     std::shared_ptr<SignalServer::State> state_;
     std::size_t maxPackage_;
     std::unique_ptr<UDPListener> listener_;
-    int wakeFd_ = -1;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
     std::map<SignalServer::ConnectionId, std::shared_ptr<UDPSession>> sessions_;  // loop thread, under state_->mu
 };
 

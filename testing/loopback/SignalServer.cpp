@@ -64,9 +64,38 @@ bool cutSignalFrames(std::string& inbound, std::size_t maxPackage, std::vector<S
     return ok;
 }
 
+LoopTransport::LoopTransport() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+LoopTransport::~LoopTransport() {
+    stopLoop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void LoopTransport::wake() {
+    uint64_t one = 1;
+    ssize_t rc = write(wakeFd_, &one, sizeof one);
+    (void)rc;
+}
+
+void LoopTransport::drainWake() {
+    uint64_t value;
+    ssize_t rc = read(wakeFd_, &value, sizeof value);
+    (void)rc;
+}
+
+void LoopTransport::startLoop(std::string name, std::function<void()> body) {
+    thread_ = platform::startThread(std::move(name), std::move(body));
+}
+
+void LoopTransport::stopLoop() {
+    stopping_ = true;
+    wake();
+    if (thread_.joinable()) thread_.join();
+}
+
 // TCP: one thread polls the listening socket, every connection and a wake-up descriptor; it
 // accepts, reads, and writes the queued chunks when their pause has passed.
-struct TcpTransport : SignalServer::Transport {
+struct TcpTransport : LoopTransport {
     TcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
                  std::size_t maxPackage)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
@@ -84,26 +113,16 @@ struct TcpTransport : SignalServer::Transport {
         socklen_t len = sizeof addr;
         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
-        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        thread_ = platform::startThread("signal-tcp", [this] { loop(); });
+        startLoop("signal-tcp", [this] { loop(); });
     }
 
     ~TcpTransport() override {
         stop();
         if (listenFd_ >= 0) close(listenFd_);
-        if (wakeFd_ >= 0) close(wakeFd_);
-    }
-
-    void wake() override {
-        uint64_t one = 1;
-        ssize_t rc = write(wakeFd_, &one, sizeof one);
-        (void)rc;
     }
 
     void stop() override {
-        stopping_ = true;
-        wake();
-        if (thread_.joinable()) thread_.join();
+        stopLoop();
         std::lock_guard lock(state_->mu);
         for (auto& [id, fd] : fds_) {
             close(fd);
@@ -148,8 +167,8 @@ private:
 
     void loop() {
         std::vector<uint8_t> buffer(64 * 1024);
-        while (!stopping_) {
-            std::vector<pollfd> pfds = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        while (!stopping()) {
+            std::vector<pollfd> pfds = {{listenFd_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
             std::vector<SignalServer::ConnectionId> ids;
             double timeout = 0.05;
             {
@@ -182,11 +201,7 @@ private:
             }
             int ready = poll(pfds.data(), pfds.size(), pollMillis(timeout));
             if (ready < 0 && errno != EINTR) break;
-            if (pfds[1].revents != 0) {
-                uint64_t v;
-                ssize_t rc = read(wakeFd_, &v, sizeof v);
-                (void)rc;
-            }
+            if (pfds[1].revents != 0) drainWake();
             if (pfds[0].revents != 0) acceptAll();
             std::vector<std::pair<SignalServer::ConnectionId, std::vector<SignalFrame>>> arrived;
             for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -240,9 +255,6 @@ private:
     std::shared_ptr<SignalServer::State> state_;
     std::size_t maxPackage_;
     int listenFd_ = -1;
-    int wakeFd_ = -1;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
     std::map<SignalServer::ConnectionId, int> fds_;  // open connections (loop thread; guarded by state_->mu)
 };
 

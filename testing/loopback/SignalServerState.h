@@ -1,12 +1,15 @@
 // Internals of the loopback signalling server shared by its transports (not for tests).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/loopback/SignalServer.h"
@@ -46,6 +49,24 @@ struct SignalServer::Transport {
     virtual ~Transport() = default;
     virtual void wake() = 0;
     virtual void stop() = 0;
+};
+
+// A transport served by one thread that waits on its sockets and on a wake-up descriptor.
+struct LoopTransport : SignalServer::Transport {
+    LoopTransport();
+    ~LoopTransport() override;
+    void wake() override;
+    void drainWake();
+    void startLoop(std::string name, std::function<void()> body);
+    // Ends the loop and joins its thread (the loop checks stopping() on every turn).
+    void stopLoop();
+    bool stopping() const { return stopping_.load(); }
+    int wakeFd() const { return wakeFd_; }
+
+private:
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
 };
 
 inline double signalNow() {

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
-#include "sdk/mm/signal/SignalAddress.h"
 
 namespace {
 
@@ -61,17 +60,8 @@ void RtcSignal::closeSocket() {
 }
 
 bool RtcSignal::openConnection() {
-    if (!takeNextServer()) return false;
-    if (port_ <= 0 || port_ > 65535) {
-        platform::logWarn("signal", "bad server port {}", port_);
-        return false;
-    }
-    auto resolved = orvi::resolveSignalAddress(address_);
-    if (!resolved) {
-        platform::logWarn("signal", "域名解析失败，直接返回{}", resolved.error());
-        return false;
-    }
-    return connectTo(resolved->family, resolved->text);
+    auto resolved = takeNextServer();
+    return resolved && connectTo(resolved->family, resolved->text);
 }
 
 bool RtcSignal::connectTo(int family, const std::string& address) {

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "platform/core/Log.h"
-#include "sdk/mm/signal/SignalAddress.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 
 namespace {
@@ -47,17 +46,9 @@ void RtcUdpSignal::run() {
 }
 
 bool RtcUdpSignal::openSession() {
-    if (!takeNextServer()) return false;
     session_.reset();
-    if (port_ <= 0 || port_ > 65535) {
-        platform::logWarn("signal", "bad server port {}", port_);
-        return false;
-    }
-    auto resolved = orvi::resolveSignalAddress(address_);
-    if (!resolved) {
-        platform::logWarn("signal", "udp server address not usable: {}", resolved.error());
-        return false;
-    }
+    auto resolved = takeNextServer();
+    if (!resolved) return false;
     session_.reset(UDPSession::DialWithOptions(resolved->text.c_str(), static_cast<uint16_t>(port_), 0, 0));
     if (!session_) {
         platform::logWarn("signal", "udp dial failed");

@@ -78,14 +78,23 @@ int32_t SignalClientBase::SendMsg(const char* data, int32_t length, int32_t msgI
     return 0;
 }
 
-bool SignalClientBase::takeNextServer() {
-    if (servers_.empty()) return false;
+std::optional<ResolvedAddress> SignalClientBase::takeNextServer() {
+    if (servers_.empty()) return std::nullopt;
     CServer first = servers_.front();
     servers_.erase(servers_.begin());
     servers_.push_back(first);
     address_ = first.address;
     port_ = first.port;
-    return true;
+    if (port_ <= 0 || port_ > 65535) {
+        platform::logWarn("signal", "bad server port {}", port_);
+        return std::nullopt;
+    }
+    auto resolved = resolveSignalAddress(address_);
+    if (!resolved) {
+        platform::logWarn("signal", "域名解析失败，直接返回{}", resolved.error());
+        return std::nullopt;
+    }
+    return std::move(resolved).value();
 }
 
 void SignalClientBase::applyHeartbeatRule() {

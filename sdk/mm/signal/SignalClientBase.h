@@ -18,12 +18,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/SignalAddress.h"
 #include "sdk/mm/signal/PackageReader.h"
 #include "sdk/mm/signal/RtcSignalObserve.h"
 
@@ -52,8 +54,9 @@ protected:
     virtual void run() = 0;
     void stopAndJoin();
 
-    // Takes the first server as the current one and moves it to the end; false with no servers.
-    bool takeNextServer();
+    // Takes the first server as the current one (moving it to the end of the list) and resolves
+    // its address; nothing (logged) with no servers, a bad port or an address that does not resolve.
+    std::optional<ResolvedAddress> takeNextServer();
     std::size_t serverCount() const { return servers_.size(); }
 
     void applyHeartbeatRule();
