@@ -172,7 +172,7 @@ TEST_F(RtcSignalTest, ServerCloseReportsMinusOneThenReconnectsAfterThePause) {
     EXPECT_EQ(statuses[1].status, -1);
     EXPECT_EQ(statuses[2].status, 0);
     EXPECT_GE(secondsBetween(statuses[1].at, statuses[2].at), 0.09);
-    EXPECT_EQ(server.connections().size(), 2u);
+    EXPECT_TRUE(server.waitForConnections(2));
 }
 
 TEST_F(RtcSignalTest, OversizedHeaderEndsTheConnection) {

@@ -265,14 +265,26 @@ SignalServer::SignalServer(Options options) : options_(std::move(options)), stat
     if (options_.tcp) {
         auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength);
         tcpPort_ = tcp->port;
+        std::lock_guard lock(state_->mu);  // transport threads read the list under this lock
         transports_.push_back(std::move(tcp));
     }
     if (options_.kcp) {
-        transports_.push_back(makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength, kcpPort_));
+        auto kcp = makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength, kcpPort_);
+        std::lock_guard lock(state_->mu);
+        transports_.push_back(std::move(kcp));
     }
 }
 
 SignalServer::~SignalServer() { stop(); }
+
+void SignalServer::wakeTransports() {
+    std::vector<Transport*> all;
+    {
+        std::lock_guard lock(state_->mu);
+        for (auto& t : transports_) all.push_back(t.get());
+    }
+    for (auto* t : all) t->wake();
+}
 
 void SignalServer::stop() {
     for (auto& t : transports_) t->stop();
@@ -383,7 +395,7 @@ bool SignalServer::enqueue(ConnectionId id, std::string bytes) {
             }
         }
     }
-    for (auto& t : transports_) t->wake();
+    wakeTransports();
     return true;
 }
 
@@ -423,7 +435,7 @@ void SignalServer::pauseReading(bool paused) {
         std::lock_guard lock(state_->mu);
         state_->readingPaused = paused;
     }
-    for (auto& t : transports_) t->wake();
+    wakeTransports();
 }
 
 void SignalServer::closeConnection(ConnectionId id) {
@@ -433,7 +445,7 @@ void SignalServer::closeConnection(ConnectionId id) {
         if (it == state_->connections.end()) return;
         it->second.closeRequested = true;
     }
-    for (auto& t : transports_) t->wake();
+    wakeTransports();
 }
 
 void SignalServer::closeAll() {
@@ -441,7 +453,7 @@ void SignalServer::closeAll() {
         std::lock_guard lock(state_->mu);
         for (auto& [id, conn] : state_->connections) conn.closeRequested = true;
     }
-    for (auto& t : transports_) t->wake();
+    wakeTransports();
 }
 
 void SignalServer::opened(ConnectionId id) {

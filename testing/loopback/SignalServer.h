@@ -124,6 +124,7 @@ private:
     void deliver(ConnectionId id, std::vector<SignalFrame> frames);
     void opened(ConnectionId id);
     bool enqueue(ConnectionId id, std::string bytes);
+    void wakeTransports();
 
     Options options_;
     int tcpPort_ = 0;
