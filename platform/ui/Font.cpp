@@ -1,0 +1,254 @@
+#include "platform/ui/Font.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr char32_t kEllipsis = U'\u2026';
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+}  // namespace
+
+Font Font::systemFont(double size) { return Font(".SystemFont", size, false, true); }
+Font Font::boldSystemFont(double size) { return Font(".SystemFont-Bold", size, true, true); }
+
+Font Font::named(std::string name, double size) {
+    bool bold = endsWith(name, "Bold") || endsWith(name, "-Medium") || endsWith(name, "-Semibold") ||
+                endsWith(name, "-Heavy");
+    return Font(std::move(name), size, bold, false);
+}
+
+Font Font::withSize(double size) const { return Font(name_, size, bold_, system_); }
+
+bool isWideCharacter(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE10 && c <= 0xFE19) || (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::u32string decodeUtf8(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? b : b & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb >> 6) != 2) { ok = false; break; }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+double Font::widthOf(char32_t ch) const {
+    if (ch == U'\n' || ch == U'\r') return 0;
+    return size_ * (isWideCharacter(ch) ? 1.0 : 0.55);
+}
+
+namespace {
+double widthOfRun(const Font& f, std::u32string_view s) {
+    double w = 0;
+    for (char32_t c : s) w += f.widthOf(c);
+    return w;
+}
+
+std::vector<std::u32string> paragraphs(std::u32string_view s) {
+    std::vector<std::u32string> out(1);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') continue;
+        if (s[i] == U'\n' || s[i] == U'\r' || s[i] == U'\u2028') out.emplace_back();
+        else out.back().push_back(s[i]);
+    }
+    return out;
+}
+
+// The longest prefix (or suffix) of s that fits in w.
+size_t fitPrefix(const Font& f, std::u32string_view s, double w) {
+    double acc = 0;
+    size_t n = 0;
+    while (n < s.size() && acc + f.widthOf(s[n]) <= w + 1e-9) acc += f.widthOf(s[n++]);
+    return n;
+}
+size_t fitSuffix(const Font& f, std::u32string_view s, double w) {
+    double acc = 0;
+    size_t n = 0;
+    while (n < s.size() && acc + f.widthOf(s[s.size() - 1 - n]) <= w + 1e-9) acc += f.widthOf(s[s.size() - 1 - n++]);
+    return n;
+}
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+
+// Ends a line that does not fit with "…" according to the mode.
+std::u32string truncateLine(const Font& f, std::u32string_view s, double w, LineBreakMode mode) {
+    double ell = f.widthOf(kEllipsis);
+    double room = std::max(0.0, w - ell);
+    switch (mode) {
+        case LineBreakMode::TruncateHead: {
+            size_t n = fitSuffix(f, s, room);
+            return std::u32string(1, kEllipsis) + std::u32string(s.substr(s.size() - n));
+        }
+        case LineBreakMode::TruncateMiddle: {
+            size_t front = fitPrefix(f, s, room / 2);
+            double used = widthOfRun(f, s.substr(0, front));
+            size_t back = fitSuffix(f, s.substr(front), room - used);
+            return std::u32string(s.substr(0, front)) + kEllipsis + std::u32string(s.substr(s.size() - back));
+        }
+        case LineBreakMode::TruncateTail: {
+            std::u32string kept(s.substr(0, fitPrefix(f, s, room)));
+            while (!kept.empty() && isSpace(kept.back())) kept.pop_back();
+            return kept + kEllipsis;
+        }
+        default:
+            return std::u32string(s.substr(0, fitPrefix(f, s, w)));
+    }
+}
+
+// Breaks one paragraph into lines no wider than w (a single character wider than w still
+// takes a line of its own).
+std::vector<std::u32string> wrap(const Font& f, const std::u32string& p, double w, bool byWord) {
+    std::vector<std::u32string> lines;
+    size_t start = 0;
+    while (start < p.size()) {
+        double acc = 0;
+        size_t i = start;
+        size_t lastBreak = std::u32string::npos;  // index where the next line may start
+        while (i < p.size()) {
+            double cw = f.widthOf(p[i]);
+            if (acc + cw > w + 1e-9 && !isSpace(p[i]) && i > start) break;
+            acc += cw;
+            if (isSpace(p[i])) lastBreak = i + 1;
+            else if (isWideCharacter(p[i])) lastBreak = i + 1;
+            if (i + 1 < p.size() && isWideCharacter(p[i + 1]) && !isSpace(p[i])) lastBreak = i + 1;
+            ++i;
+        }
+        if (i >= p.size()) {
+            lines.push_back(p.substr(start));
+            break;
+        }
+        size_t end = (byWord && lastBreak != std::u32string::npos && lastBreak > start) ? lastBreak : i;
+        std::u32string line = p.substr(start, end - start);
+        while (!line.empty() && isSpace(line.back())) line.pop_back();
+        lines.push_back(std::move(line));
+        start = end;
+        while (start < p.size() && isSpace(p[start])) ++start;
+    }
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+}  // namespace
+
+double Font::widthOf(std::string_view text) const {
+    double best = 0;
+    for (auto& p : paragraphs(decodeUtf8(text))) best = std::max(best, widthOfRun(*this, p));
+    return best;
+}
+
+Size Font::sizeOf(std::string_view text) const {
+    if (text.empty()) return {0, 0};
+    auto ps = paragraphs(decodeUtf8(text));
+    double best = 0;
+    for (auto& p : ps) best = std::max(best, widthOfRun(*this, p));
+    return {best, ps.size() * lineHeight()};
+}
+
+TextLayout Font::layout(std::string_view text, double maxWidth, int maxLines, LineBreakMode mode) const {
+    TextLayout out;
+    if (text.empty()) return out;
+    bool wraps = maxLines != 1 && std::isfinite(maxWidth) && maxWidth > 0;
+    std::vector<std::u32string> lines;
+    std::vector<std::u32string> sources;  // rest of the paragraph from each line's start
+    for (auto& p : paragraphs(decodeUtf8(text))) {
+        if (!wraps) {
+            lines.push_back(p);
+            sources.push_back(p);
+            continue;
+        }
+        size_t pos = 0;
+        for (auto& l : wrap(*this, p, maxWidth, mode != LineBreakMode::CharWrap)) {
+            size_t at = l.empty() ? pos : p.find(l, pos);
+            if (at == std::u32string::npos) at = pos;
+            sources.push_back(p.substr(at));
+            pos = at + l.size();
+            lines.push_back(std::move(l));
+        }
+    }
+    if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines) {
+        out.truncated = true;
+        lines.resize(maxLines);
+        bool ellipsis = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                        mode == LineBreakMode::TruncateMiddle;
+        if (ellipsis) {
+            // The last line shows the rest of its paragraph, cut to fit, and always ends in "…"
+            // (head and middle truncation apply to a single line only).
+            const std::u32string& rest = sources[maxLines - 1];
+            double w = (std::isfinite(maxWidth) && maxWidth > 0) ? maxWidth : widthOfRun(*this, rest) + widthOf(kEllipsis);
+            lines.back() = truncateLine(*this, rest, w, maxLines == 1 ? mode : LineBreakMode::TruncateTail);
+        }
+    }
+    if (std::isfinite(maxWidth) && maxWidth > 0) {
+        for (auto& l : lines) {
+            if (widthOfRun(*this, l) > maxWidth + 1e-9) {
+                out.truncated = true;
+                l = truncateLine(*this, l, maxWidth, mode);
+            }
+        }
+    }
+    double best = 0;
+    for (auto& l : lines) {
+        best = std::max(best, widthOfRun(*this, l));
+        out.lines.push_back(encodeUtf8(l));
+    }
+    out.size = {best, lines.size() * lineHeight()};
+    return out;
+}
+
+Size Font::boundingSize(std::string_view text, Size bound) const {
+    return layout(text, bound.width, 0, LineBreakMode::WordWrap).size;
+}
+
+std::string toString(const Font& f) { return fmt::format("{} {:g}", f.name(), f.pointSize()); }
+
+}  // namespace platform

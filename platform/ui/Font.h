@@ -1,0 +1,83 @@
+// Fonts and the deterministic text-metrics model every view measures with.
+//
+// Metrics do not come from any real font, so they are the same on every machine:
+//   - a CJK or other full-width character (East Asian width W or F, emoji included) is 1.0 em wide;
+//   - every other character is 0.55 em wide (a bold font is no wider);
+//   - a line is 1.2 em high; a text of n lines is n × 1.2 em high; an empty text measures 0 × 0.
+// Wrapping breaks after spaces and on either side of a wide character; a word longer than the
+// line breaks between characters. Drawing (Render.h) uses real glyphs, which may be narrower
+// or wider than these boxes; layout never asks the real font.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+// A text broken into lines for a width.
+struct TextLayout {
+    std::vector<std::string> lines;  // UTF-8, without the break characters; "…" where truncated
+    Size size;                       // widest line × (lines × line height)
+    bool truncated = false;          // text was cut off (by the line limit or a too-narrow width)
+};
+
+class Font {
+public:
+    static Font systemFont(double size);
+    static Font boldSystemFont(double size);
+    // A font by name ("PingFangSC-Medium", "Helvetica-Bold" …). Names ending in "Bold"/"-Medium"/
+    // "-Semibold"/"-Heavy" draw bold. Measured like every other font.
+    static Font named(std::string name, double size);
+
+    Font() : Font(systemFont(17)) {}
+
+    const std::string& name() const { return name_; }
+    double pointSize() const { return size_; }
+    bool isBold() const { return bold_; }
+    bool isSystem() const { return system_; }
+    Font withSize(double size) const;
+
+    double lineHeight() const { return size_ * 1.2; }
+    // Distance from the top of a line to its baseline (used for drawing).
+    double ascender() const { return size_ * 0.95; }
+
+    double widthOf(char32_t ch) const;
+    // Width of the widest line of the text (lines split at '\n').
+    double widthOf(std::string_view text) const;
+    // Unwrapped size: widest line × number of lines × line height.
+    Size sizeOf(std::string_view text) const;
+    // The text broken into lines at most `maxWidth` wide (≤ 0 or infinite: no wrapping). With
+    // maxLines > 0 the text is cut after that many lines; the truncating modes then end (or begin,
+    // or split) the last line with "…" so that it fits. A single-line layout (maxLines 1) of a too
+    // wide text is truncated the same way.
+    TextLayout layout(std::string_view text, double maxWidth, int maxLines = 0,
+                      LineBreakMode mode = LineBreakMode::WordWrap) const;
+    // Size of the text wrapped to bound.width (unlimited lines), as a bounding-rectangle query
+    // answers; the height is not limited by bound.height.
+    Size boundingSize(std::string_view text, Size bound) const;
+
+    bool operator==(const Font&) const = default;
+
+private:
+    Font(std::string name, double size, bool bold, bool system)
+        : name_(std::move(name)), size_(size), bold_(bold), system_(system) {}
+    std::string name_;
+    double size_ = 17;
+    bool bold_ = false;
+    bool system_ = true;
+};
+
+// True for CJK and other full-width characters (1.0 em in the metrics model).
+bool isWideCharacter(char32_t ch);
+// UTF-8 helpers; a malformed byte decodes as U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
+std::string encodeUtf8(std::u32string_view text);
+
+std::string toString(const Font& f);
+
+}  // namespace platform
