@@ -467,7 +467,7 @@ bool View::endEditing(bool force) {
     if (!fr || !fr->isDescendantOf(this)) return true;
     if (fr->resignFirstResponder()) return true;
     if (force) {
-        fr->clearFirstResponder();
+        fr->forceResignFirstResponder();
         return true;
     }
     return false;

@@ -262,6 +262,8 @@ public:
 protected:
     // Clears first-responder status without asking (for overrides of resignFirstResponder).
     void clearFirstResponder();
+    // Resigns without the veto a forced endEditing overrides; text inputs still report the end.
+    virtual void forceResignFirstResponder() { clearFirstResponder(); }
 
 private:
     friend class ConstraintSolver;

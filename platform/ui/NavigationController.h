@@ -1,0 +1,105 @@
+// A navigation controller: a stack of controllers under a navigation bar.
+//
+//   auto nav = platform::NavigationController::create(home);
+//   nav->pushViewController(details, true);    // details appears, home disappears
+//   nav->popViewController(true);               // and back; details is let go
+//
+// Only the top controller's view is in the container; the bar shows the top controller's
+// navigation item (title or title view, left and right bar button items; a back item that pops
+// when a pushed controller has no left item). A pan from the left edge pops (the interactive pop
+// gesture); its recogniser's delegate may refuse it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+class NavigationController;
+
+class NavigationControllerDelegate {
+public:
+    virtual ~NavigationControllerDelegate() = default;
+    virtual void willShowViewController(NavigationController&, ViewController&, bool animated) { (void)animated; }
+    virtual void didShowViewController(NavigationController&, ViewController&, bool animated) { (void)animated; }
+};
+
+// The bar: a title label (or the title view) between the left and right items. Each item is a
+// button (or its custom view) that presses the item when tapped.
+class NavigationBar : public View {
+public:
+    static constexpr double kHeight = 44;
+    NavigationBar();
+    std::string className() const override { return "NavigationBar"; }
+    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+    // The views of the items shown, left to right, and the items themselves.
+    const std::vector<std::shared_ptr<View>>& leftItemViews() const { return leftViews_; }
+    const std::vector<std::shared_ptr<View>>& rightItemViews() const { return rightViews_; }
+    const std::vector<std::shared_ptr<BarButtonItem>>& leftItems() const { return leftItems_; }
+    const std::vector<std::shared_ptr<BarButtonItem>>& rightItems() const { return rightItems_; }
+    std::optional<Color> barTintColor;
+    void layoutSubviews() override;
+
+private:
+    friend class NavigationController;
+    void show(NavigationItem& item, std::shared_ptr<BarButtonItem> back);
+    std::vector<std::shared_ptr<View>> makeViews(const std::vector<std::shared_ptr<BarButtonItem>>& items);
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<View> titleView_;
+    std::vector<std::shared_ptr<View>> leftViews_, rightViews_;
+    std::vector<std::shared_ptr<BarButtonItem>> leftItems_, rightItems_;
+};
+
+class NavigationController : public ViewController {
+public:
+    static std::shared_ptr<NavigationController> create(std::shared_ptr<ViewController> root = nullptr);
+    NavigationController();
+    std::string className() const override { return "NavigationController"; }
+
+    // Pushes a controller that is not shown elsewhere (else logged and refused).
+    void pushViewController(std::shared_ptr<ViewController> vc, bool animated);
+    // Pops the top controller (never the root); returns it, or nothing.
+    std::shared_ptr<ViewController> popViewController(bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+    // Pops down to `vc` (which must be in the stack); returns the controllers popped.
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& vc,
+                                                                     bool animated);
+    // Replaces the stack (controllers shown elsewhere are skipped, duplicates kept once).
+    void setViewControllers(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
+    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return childViewControllers(); }
+    std::shared_ptr<ViewController> topViewController() const;
+    // The top controller, or what it presents.
+    std::shared_ptr<ViewController> visibleViewController() const;
+
+    const std::shared_ptr<NavigationBar>& navigationBar() const { return bar_; }
+    bool isNavigationBarHidden() const { return bar_->isHidden(); }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    const std::shared_ptr<PanGestureRecognizer>& interactivePopGestureRecognizer() const { return popGesture_; }
+    void setDelegate(NavigationControllerDelegate* d) { delegate_ = d; }
+
+    // Shows the top controller's navigation item in the bar (called on stack changes and titles).
+    void updateNavigationBar();
+
+    void loadView() override;
+    std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
+    StatusBarStyle preferredStatusBarStyle() const override;
+    unsigned supportedInterfaceOrientations() const override;
+    bool shouldAutorotate() const override;
+
+private:
+    class Container;
+    // Changes the stack to `stack`, moving views and sending appearance callbacks from the old
+    // top to the new top.
+    void replaceStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
+    void layoutContainer();
+    std::shared_ptr<NavigationBar> bar_;
+    std::shared_ptr<PanGestureRecognizer> popGesture_;
+    NavigationControllerDelegate* delegate_ = nullptr;
+};
+
+}  // namespace platform

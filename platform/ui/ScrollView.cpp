@@ -1,0 +1,111 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+ScrollView::ScrollView(Rect frame) : View(frame) {
+    setClipsToBounds(true);
+    pan_ = PanGestureRecognizer::create([this](GestureRecognizer& g) { handlePan(g); });
+    addGestureRecognizer(pan_);
+}
+
+ScrollViewDelegate* ScrollView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+
+void ScrollView::setDelegate(ScrollViewDelegate* d) {
+    delegate_ = d;
+    delegateLife_ = d ? std::weak_ptr<char>(d->scrollLife_) : std::weak_ptr<char>();
+}
+
+void ScrollView::setContentSize(Size s) {
+    contentSize_ = {std::max(0.0, s.width), std::max(0.0, s.height)};
+}
+
+void ScrollView::setContentInset(EdgeInsets i) { contentInset_ = i; }
+
+void ScrollView::setScrollEnabled(bool on) {
+    scrollEnabled_ = on;
+    pan_->setEnabled(on);
+}
+
+Point ScrollView::minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+Point ScrollView::maxContentOffset() const {
+    Size b = bounds().size;
+    Point min = minContentOffset();
+    double bottom = contentInset_.bottom + keyboardInset_;
+    return {std::max(min.x, contentSize_.width + contentInset_.right - b.width),
+            std::max(min.y, contentSize_.height + bottom - b.height)};
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    Rect b = bounds();
+    bool moved = b.origin != p;
+    b.origin = p;
+    setBounds(b);
+    if (moved) setNeedsLayout();  // lists place their rows for the new offset
+    if (moved)
+        if (auto* d = delegate()) d->scrollViewDidScroll(*this);
+    if (animated)
+        if (auto* d = delegate()) d->scrollViewDidEndScrollingAnimation(*this);
+}
+
+void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
+    Rect b = bounds();
+    Point p = b.origin;
+    double visibleH = b.size.height - keyboardInset_;
+    if (rect.origin.y < p.y) p.y = rect.origin.y;
+    else if (rect.origin.y + rect.size.height > p.y + visibleH) p.y = rect.origin.y + rect.size.height - visibleH;
+    if (rect.origin.x < p.x) p.x = rect.origin.x;
+    else if (rect.origin.x + rect.size.width > p.x + b.size.width) p.x = rect.origin.x + rect.size.width - b.size.width;
+    Point min = minContentOffset(), max = maxContentOffset();
+    p = {std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
+    setContentOffset(p, animated);
+}
+
+bool ScrollView::pointInside(Point p) const { return View::pointInside(p); }
+
+void ScrollView::handlePan(GestureRecognizer& g) {
+    auto state = g.state();
+    if (state == GestureState::Began) {
+        dragging_ = true;
+        dragStart_ = contentOffset();
+        if (auto* d = delegate()) d->scrollViewWillBeginDragging(*this);
+    }
+    if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Ended) {
+        Point t = pan_->translationInView(nullptr);
+        Point min = minContentOffset(), max = maxContentOffset();
+        bool horizontal = contentSize_.width > bounds().size.width;
+        Point p{horizontal ? std::clamp(dragStart_.x - t.x, min.x, max.x) : contentOffset().x,
+                std::clamp(dragStart_.y - t.y, min.y, max.y)};
+        setContentOffset(p, false);
+    }
+    if (state == GestureState::Ended || state == GestureState::Cancelled) {
+        dragging_ = false;
+        if (auto* d = delegate()) {
+            d->scrollViewDidEndDragging(*this, false);
+        }
+    }
+}
+
+void ScrollView::keyboardWillShow(Rect keyboardInWindow, View& input) {
+    if (!avoidsKeyboard) return;
+    Rect mine = convertRectTo(bounds(), nullptr);
+    double overlap = (mine.origin.y + mine.size.height) - keyboardInWindow.origin.y;
+    keyboardInset_ = std::clamp(overlap, 0.0, mine.size.height);
+    if (keyboardInset_ <= 0) return;
+    Rect inputRect = input.convertRectTo(input.bounds(), this);
+    scrollRectToVisible(inputRect, true);
+}
+
+void ScrollView::keyboardWillHide() {
+    if (keyboardInset_ == 0) return;
+    keyboardInset_ = 0;
+    Point max = maxContentOffset(), min = minContentOffset();
+    Point p = contentOffset();
+    setContentOffset({std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)}, true);
+}
+
+}  // namespace platform

@@ -1,0 +1,537 @@
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kTag = "ui";
+}
+
+// ---- Cells ---------------------------------------------------------------------------------
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect{0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    setBackgroundColor(Color::white());
+    contentView_ = View::create(bounds());
+    addSubview(contentView_);
+    imageView_ = ImageView::create();
+    textLabel_ = Label::create();
+    textLabel_->setFont(Font::systemFont(17));
+    detailTextLabel_ = Label::create();
+    detailTextLabel_->setFont(Font::systemFont(style == TableViewCellStyle::Subtitle ? 12 : 17));
+    detailTextLabel_->setTextColor(Color::gray());
+    contentView_->addSubview(imageView_);
+    contentView_->addSubview(textLabel_);
+    if (style != TableViewCellStyle::Default) contentView_->addSubview(detailTextLabel_);
+}
+
+void TableViewCell::layoutSubviews() {
+    Size s = bounds().size;
+    double accessory = (accessoryType != TableViewCellAccessoryType::None || accessoryView) ? 34 : 0;
+    contentView_->setFrame({0, 0, std::max(0.0, s.width - accessory), s.height});
+    if (accessoryView) {
+        Size a = accessoryView->bounds().size;
+        if (accessoryView->superviewPtr() != this) addSubview(accessoryView);
+        accessoryView->setFrame({s.width - a.width - 15, (s.height - a.height) / 2, a.width, a.height});
+    }
+    double x = 15;
+    if (imageView_->image()) {
+        imageView_->setFrame({x, (s.height - 30) / 2, 30, 30});
+        x += 45;
+    }
+    double w = std::max(0.0, contentView_->bounds().size.width - x - 15);
+    if (style_ == TableViewCellStyle::Subtitle) {
+        textLabel_->setFrame({x, s.height / 2 - 20, w, 22});
+        detailTextLabel_->setFrame({x, s.height / 2 + 2, w, 16});
+    } else if (style_ == TableViewCellStyle::Value1 || style_ == TableViewCellStyle::Value2) {
+        textLabel_->setFrame({x, 0, w / 2, s.height});
+        detailTextLabel_->setFrame({x + w / 2, 0, w / 2, s.height});
+        detailTextLabel_->setTextAlignment(TextAlignment::Right);
+    } else {
+        textLabel_->setFrame({x, 0, w, s.height});
+    }
+}
+
+// ---- The table -----------------------------------------------------------------------------
+
+TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+    alwaysBounceVertical = true;
+    if (style == TableViewStyle::Grouped) setBackgroundColor(Color::fromHex("F2F2F7"));
+    else setBackgroundColor(Color::white());
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource* d) {
+    dataSource_ = d;
+    dataSourceLife_ = d ? std::weak_ptr<char>(d->life_) : std::weak_ptr<char>();
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+TableViewDataSource* TableView::dataSource() const { return dataSourceLife_.expired() ? nullptr : dataSource_; }
+
+void TableView::setDelegate(TableViewDelegate* d) {
+    ScrollView::setDelegate(d);
+    tableDelegate_ = d;
+    tableDelegateLife_ = d ? std::weak_ptr<char>(d->tableLife_) : std::weak_ptr<char>();
+    if (loaded_) reloadData();
+}
+
+TableViewDelegate* TableView::tableDelegate() const { return tableDelegateLife_.expired() ? nullptr : tableDelegate_; }
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+    if (headerView_) headerView_->removeFromSuperview();
+    headerView_ = std::move(v);
+    if (headerView_) addSubview(headerView_);
+    computeGeometry();
+    placeCells();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> v) {
+    if (footerView_) footerView_->removeFromSuperview();
+    footerView_ = std::move(v);
+    if (footerView_) addSubview(footerView_);
+    computeGeometry();
+    placeCells();
+}
+
+void TableView::setEmptyView(std::shared_ptr<View> v) {
+    if (emptyView_) emptyView_->removeFromSuperview();
+    emptyView_ = std::move(v);
+    if (emptyView_) addSubview(emptyView_);
+    placeCells();
+}
+
+void TableView::registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
+    auto& pool = pool_[identifier];
+    if (!pool.empty()) {
+        auto cell = pool.back();
+        pool.pop_back();
+        cell->setSelected(false);
+        cell->prepareForReuse();
+        return cell;
+    }
+    if (auto it = factories_.find(identifier); it != factories_.end() && it->second) return it->second();
+    return nullptr;
+}
+
+int64_t TableView::numberOfRows(int64_t section) const {
+    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].rows : 0;
+}
+
+int64_t TableView::totalRows() const {
+    int64_t n = 0;
+    for (auto& s : sections_) n += s.rows;
+    return n;
+}
+
+bool TableView::valid(IndexPath ip) const {
+    return ip.section >= 0 && ip.section < numberOfSections() && ip.row >= 0 && ip.row < sections_[size_t(ip.section)].rows;
+}
+
+Rect TableView::rectForRow(IndexPath ip) const {
+    if (!valid(ip)) return {};
+    auto& s = sections_[size_t(ip.section)];
+    double top = s.rowTops[size_t(ip.row)];
+    return {0, top, bounds().size.width, s.rowTops[size_t(ip.row) + 1] - top};
+}
+
+Rect TableView::rectForHeader(int64_t section) const {
+    if (section < 0 || section >= numberOfSections()) return {};
+    auto& s = sections_[size_t(section)];
+    return {0, s.top, bounds().size.width, s.headerHeight};
+}
+
+Rect TableView::rectForFooter(int64_t section) const {
+    if (section < 0 || section >= numberOfSections()) return {};
+    auto& s = sections_[size_t(section)];
+    return {0, s.rowTops.back(), bounds().size.width, s.footerHeight};
+}
+
+std::shared_ptr<View> TableView::headerView(int64_t section) const {
+    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].header : nullptr;
+}
+
+std::shared_ptr<View> TableView::footerView(int64_t section) const {
+    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].footer : nullptr;
+}
+
+std::shared_ptr<View> TableView::makeTitleView(const std::optional<std::string>& title) const {
+    if (!title) return nullptr;
+    auto l = Label::create();
+    l->setText(*title);
+    l->setFont(Font::systemFont(14));
+    l->setTextColor(Color::gray());
+    return l;
+}
+
+void TableView::loadCounts() {
+    for (auto& s : sections_) {
+        if (s.header) s.header->removeFromSuperview();
+        if (s.footer) s.footer->removeFromSuperview();
+    }
+    sections_.clear();
+    loaded_ = true;
+    auto* ds = dataSource();
+    if (!ds) return;
+    int64_t n = std::max<int64_t>(0, ds->numberOfSections(*this));
+    auto* d = tableDelegate();
+    for (int64_t i = 0; i < n; ++i) {
+        Section s;
+        s.rows = std::max<int64_t>(0, ds->numberOfRows(*this, i));
+        s.header = d ? d->viewForHeader(*this, i) : nullptr;
+        if (!s.header) s.header = makeTitleView(ds->titleForHeader(*this, i));
+        s.footer = d ? d->viewForFooter(*this, i) : nullptr;
+        if (!s.footer) s.footer = makeTitleView(ds->titleForFooter(*this, i));
+        double none = style_ == TableViewStyle::Grouped ? 18 : 0;
+        double hh = d ? d->heightForHeader(*this, i) : -1;
+        s.headerHeight = hh >= 0 ? hh : (s.header ? sectionHeaderHeight : none);
+        double fh = d ? d->heightForFooter(*this, i) : -1;
+        s.footerHeight = fh >= 0 ? fh : (s.footer ? sectionFooterHeight : none);
+        s.heights.resize(size_t(s.rows));
+        for (int64_t r = 0; r < s.rows; ++r) {
+            double h = d ? d->heightForRow(*this, {i, r}) : -1;
+            s.heights[size_t(r)] = h >= 0 ? h : rowHeight;
+        }
+        if (s.header) addSubview(s.header);
+        if (s.footer) addSubview(s.footer);
+        sections_.push_back(std::move(s));
+    }
+}
+
+void TableView::computeGeometry() {
+    double y = headerView_ ? headerView_->bounds().size.height : 0;
+    double w = bounds().size.width;
+    if (headerView_) headerView_->setFrame({0, 0, w, headerView_->bounds().size.height});
+    for (auto& s : sections_) {
+        s.top = y;
+        y += s.headerHeight;
+        s.rowTops.assign(1, y);
+        for (double h : s.heights) s.rowTops.push_back(y += h);
+        y += s.footerHeight;
+    }
+    if (footerView_) {
+        footerView_->setFrame({0, y, w, footerView_->bounds().size.height});
+        y += footerView_->bounds().size.height;
+    }
+    setContentSize({w, y});
+}
+
+void TableView::recycleAll() {
+    for (auto& [ip, cell] : visible_) {
+        cell->removeFromSuperview();
+        if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    }
+    visible_.clear();
+}
+
+void TableView::placeCells() {
+    const double top = contentOffset().y, bottom = top + bounds().size.height;
+    const double w = bounds().size.width;
+    auto* ds = dataSource();
+    // The rows inside the bounds, with their rectangles.
+    std::map<IndexPath, Rect> wanted;
+    for (int64_t si = 0; si < numberOfSections(); ++si) {
+        auto& s = sections_[size_t(si)];
+        if (s.header) s.header->setFrame(rectForHeader(si));
+        if (s.footer) s.footer->setFrame(rectForFooter(si));
+        if (!ds || s.rowTops.back() <= top || s.rowTops.front() >= bottom) continue;
+        auto first = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), top) - s.rowTops.begin() - 1;
+        for (int64_t r = std::max<int64_t>(0, first); r < s.rows && s.rowTops[size_t(r)] < bottom; ++r) {
+            double h = s.rowTops[size_t(r) + 1] - s.rowTops[size_t(r)];
+            if (h > 0) wanted[{si, r}] = {0, s.rowTops[size_t(r)], w, h};
+        }
+    }
+    // Cells that left go to the pool first, so the new rows reuse them.
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromSuperview();
+        if (!it->second->reuseIdentifier().empty()) pool_[it->second->reuseIdentifier()].push_back(it->second);
+        it = visible_.erase(it);
+    }
+    for (auto& [ip, rect] : wanted) {
+        auto& cell = visible_[ip];
+        if (!cell) {
+            cell = ds->cellForRow(*this, ip);
+            if (!cell) {
+                logError(kTag, "TableView: the data source gave no cell for row {} of section {}", ip.row, ip.section);
+                cell = TableViewCell::create();
+            }
+            cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
+            insertSubview(cell, 0);
+            if (auto* d = tableDelegate()) d->willDisplayCell(*this, *cell, ip);
+        }
+        cell->setFrame(rect);
+    }
+    if (emptyView_) {
+        emptyView_->setHidden(totalRows() > 0);
+        emptyView_->setFrame({0, top, w, bounds().size.height});
+        bringSubviewToFront(emptyView_.get());
+    }
+}
+
+void TableView::layoutSubviews() {
+    if (!loaded_) {
+        reloadData();
+        return;
+    }
+    computeGeometry();
+    placeCells();
+}
+
+void TableView::reloadData() {
+    recycleAll();
+    selected_.clear();
+    loadCounts();
+    computeGeometry();
+    placeCells();
+}
+
+void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+    for (auto& ip : rows)
+        if (!valid(ip)) {
+            logError(kTag, "TableView: cannot reload row {} of section {}: no such row", ip.row, ip.section);
+            return;
+        }
+    for (auto& ip : rows)
+        if (auto it = visible_.find(ip); it != visible_.end()) {
+            it->second->removeFromSuperview();
+            if (!it->second->reuseIdentifier().empty()) pool_[it->second->reuseIdentifier()].push_back(it->second);
+            visible_.erase(it);
+        }
+    if (auto* d = tableDelegate())
+        for (auto& ip : rows) {
+            double h = d->heightForRow(*this, ip);
+            sections_[size_t(ip.section)].heights[size_t(ip.row)] = h >= 0 ? h : rowHeight;
+        }
+    computeGeometry();
+    placeCells();
+}
+
+void TableView::reloadSections(const std::vector<int64_t>&, TableViewRowAnimation) {
+    // Counts may change with a section reload: reload everything, keeping the offset.
+    reloadData();
+}
+
+bool TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+    pending_.insertRows.insert(pending_.insertRows.end(), rows.begin(), rows.end());
+    return updateDepth_ > 0 || endUpdatesNow();
+}
+
+bool TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+    pending_.deleteRows.insert(pending_.deleteRows.end(), rows.begin(), rows.end());
+    return updateDepth_ > 0 || endUpdatesNow();
+}
+
+bool TableView::insertSections(const std::vector<int64_t>& sections, TableViewRowAnimation) {
+    pending_.insertSections.insert(pending_.insertSections.end(), sections.begin(), sections.end());
+    return updateDepth_ > 0 || endUpdatesNow();
+}
+
+bool TableView::deleteSections(const std::vector<int64_t>& sections, TableViewRowAnimation) {
+    pending_.deleteSections.insert(pending_.deleteSections.end(), sections.begin(), sections.end());
+    return updateDepth_ > 0 || endUpdatesNow();
+}
+
+void TableView::beginUpdates() { ++updateDepth_; }
+
+bool TableView::endUpdates() {
+    if (updateDepth_ == 0) return true;
+    if (--updateDepth_ > 0) return true;
+    return endUpdatesNow();
+}
+
+bool TableView::endUpdatesNow() {
+    Update u = std::exchange(pending_, {});
+    std::string why = check(u);
+    if (!why.empty()) {
+        logError(kTag, "TableView: invalid update refused, reloading instead: {}", why);
+        reloadData();
+        return false;
+    }
+    reloadData();
+    return true;
+}
+
+std::string TableView::check(const Update& u) {
+    auto* ds = dataSource();
+    if (!ds) return "no data source";
+    if (!loaded_) return {};   // nothing shown yet: the next load asks afresh
+    const int64_t oldSections = numberOfSections();
+    const int64_t newSections = std::max<int64_t>(0, ds->numberOfSections(*this));
+    std::set<int64_t> del(u.deleteSections.begin(), u.deleteSections.end());
+    std::set<int64_t> ins(u.insertSections.begin(), u.insertSections.end());
+    if (del.size() != u.deleteSections.size() || ins.size() != u.insertSections.size())
+        return "a section is named twice";
+    for (auto s : del)
+        if (s < 0 || s >= oldSections) return fmt::format("section {} to delete does not exist ({} sections)", s, oldSections);
+    for (auto s : ins)
+        if (s < 0 || s >= newSections) return fmt::format("section {} to insert is out of range ({} sections after)", s, newSections);
+    if (newSections != oldSections - int64_t(del.size()) + int64_t(ins.size()))
+        return fmt::format("{} sections before, {} deleted, {} inserted, but the data source has {}", oldSections,
+                           del.size(), ins.size(), newSections);
+    std::set<IndexPath> delRows(u.deleteRows.begin(), u.deleteRows.end());
+    std::set<IndexPath> insRows(u.insertRows.begin(), u.insertRows.end());
+    if (delRows.size() != u.deleteRows.size() || insRows.size() != u.insertRows.size()) return "a row is named twice";
+    for (auto& ip : delRows)
+        if (!valid(ip)) return fmt::format("row {} of section {} to delete does not exist", ip.row, ip.section);
+    int64_t o = 0;
+    for (int64_t n = 0; n < newSections; ++n) {
+        const int64_t rows = std::max<int64_t>(0, ds->numberOfRows(*this, n));
+        for (auto& ip : insRows)
+            if (ip.section == n && (ip.row < 0 || ip.row >= rows))
+                return fmt::format("row {} to insert in section {} is out of range ({} rows after)", ip.row, n, rows);
+        if (ins.count(n)) continue;
+        while (del.count(o)) ++o;
+        int64_t deleted = std::count_if(delRows.begin(), delRows.end(), [o](auto& ip) { return ip.section == o; });
+        int64_t inserted = std::count_if(insRows.begin(), insRows.end(), [n](auto& ip) { return ip.section == n; });
+        int64_t expected = numberOfRows(o) - deleted + inserted;
+        if (rows != expected)
+            return fmt::format("section {} had {} rows, {} deleted and {} inserted, but the data source has {}", n,
+                               numberOfRows(o), deleted, inserted, rows);
+        ++o;
+    }
+    for (auto& ip : insRows)
+        if (ip.section < 0 || ip.section >= newSections) return fmt::format("section {} to insert rows into does not exist", ip.section);
+    return {};
+}
+
+void TableView::selectRow(IndexPath ip, bool animated, TableViewScrollPosition position) {
+    if (!valid(ip)) return;
+    if (!allowsMultipleSelection)
+        for (auto& other : std::vector<IndexPath>(selected_))
+            if (other != ip) deselectRow(other, animated);
+    if (std::find(selected_.begin(), selected_.end(), ip) == selected_.end()) selected_.push_back(ip);
+    if (auto c = cellForRow(ip)) c->setSelected(true, animated);
+    if (position != TableViewScrollPosition::None) scrollToRow(ip, position, animated);
+}
+
+void TableView::deselectRow(IndexPath ip, bool animated) {
+    std::erase(selected_, ip);
+    if (auto c = cellForRow(ip)) c->setSelected(false, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+    if (selected_.empty()) return std::nullopt;
+    return *std::min_element(selected_.begin(), selected_.end());
+}
+
+void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool animated) {
+    if (!valid(ip)) {
+        logError(kTag, "TableView: cannot scroll to row {} of section {}: no such row", ip.row, ip.section);
+        return;
+    }
+    Rect r = rectForRow(ip);
+    double h = bounds().size.height - keyboardInset();
+    double y = contentOffset().y;
+    switch (position) {
+    case TableViewScrollPosition::Top: y = r.origin.y; break;
+    case TableViewScrollPosition::Middle: y = r.origin.y + r.size.height / 2 - h / 2; break;
+    case TableViewScrollPosition::Bottom: y = r.origin.y + r.size.height - h; break;
+    case TableViewScrollPosition::None: scrollRectToVisible(r, animated); placeCells(); return;
+    }
+    y = std::clamp(y, minContentOffset().y, maxContentOffset().y);
+    setContentOffset({contentOffset().x, y}, animated);
+    placeCells();
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath ip) const {
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+    std::vector<std::shared_ptr<TableViewCell>> out;
+    for (auto& [ip, c] : visible_) out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_) out.push_back(ip);
+    return out;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
+    for (auto& [ip, c] : visible_)
+        if (c.get() == &cell) return ip;
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
+    for (int64_t si = 0; si < numberOfSections(); ++si) {
+        auto& s = sections_[size_t(si)];
+        if (p.y < s.rowTops.front() || p.y >= s.rowTops.back()) continue;
+        auto r = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), p.y) - s.rowTops.begin() - 1;
+        return IndexPath{si, r};
+    }
+    return std::nullopt;
+}
+
+bool TableView::tapRow(IndexPath ip) {
+    if (!valid(ip) || !allowsSelection) return false;
+    auto* d = tableDelegate();
+    std::optional<IndexPath> target = d ? d->willSelectRow(*this, ip) : ip;
+    if (!target || !valid(*target)) return false;
+    if (!allowsMultipleSelection)
+        for (auto& other : std::vector<IndexPath>(selected_))
+            if (other != *target) {
+                deselectRow(other, false);
+                if (auto* dd = tableDelegate()) dd->didDeselectRow(*this, other);
+            }
+    if (allowsMultipleSelection && std::find(selected_.begin(), selected_.end(), *target) != selected_.end()) {
+        deselectRow(*target, false);
+        if (auto* dd = tableDelegate()) dd->didDeselectRow(*this, *target);
+        return true;
+    }
+    selectRow(*target, false);
+    if (auto* dd = tableDelegate()) dd->didSelectRow(*this, *target);
+    return true;
+}
+
+std::vector<std::string> TableView::swipeActionTitles(IndexPath ip) {
+    std::vector<std::string> out;
+    auto* ds = dataSource();
+    auto* d = tableDelegate();
+    if (!valid(ip) || !ds || !d || !ds->canEditRow(*this, ip)) return out;
+    if (auto config = d->trailingSwipeActions(*this, ip); config && !config->actions.empty()) {
+        for (auto& a : config->actions) out.push_back(a->title);
+        return out;
+    }
+    for (auto& a : d->editActionsForRow(*this, ip)) out.push_back(a.title);
+    return out;
+}
+
+bool TableView::tapSwipeAction(IndexPath ip, size_t index) {
+    auto* ds = dataSource();
+    auto* d = tableDelegate();
+    if (!valid(ip) || !ds || !d || !ds->canEditRow(*this, ip)) return false;
+    if (auto config = d->trailingSwipeActions(*this, ip); config && !config->actions.empty()) {
+        if (index >= config->actions.size()) return false;
+        auto action = config->actions[index];
+        if (action->handler) {
+            std::shared_ptr<View> source = cellForRow(ip);
+            if (!source) source = shared_from_this();
+            action->handler(*action, *source, [](bool) {});
+        }
+        return true;
+    }
+    auto actions = d->editActionsForRow(*this, ip);
+    if (index >= actions.size()) return false;
+    if (actions[index].handler) actions[index].handler(actions[index], ip);
+    return true;
+}
+
+}  // namespace platform
