@@ -1,0 +1,41 @@
+#include "sdk/OrviSDKFoundationManager.h"
+
+OrviSDKFoundationManager& OrviSDKFoundationManager::sharedInstance() {
+    static OrviSDKFoundationManager* instance = new OrviSDKFoundationManager();
+    return *instance;
+}
+
+void OrviSDKFoundationManager::setIsDebug(bool on) {
+    std::lock_guard lock(mu_);
+    isDebug_ = on;
+}
+
+bool OrviSDKFoundationManager::isDebug() const {
+    std::lock_guard lock(mu_);
+    return isDebug_;
+}
+
+void OrviSDKFoundationManager::setProduct_id(std::string productId) {
+    std::lock_guard lock(mu_);
+    productId_ = std::move(productId);
+}
+
+std::string OrviSDKFoundationManager::product_id() const {
+    std::lock_guard lock(mu_);
+    return productId_;
+}
+
+OrviBusinessLogic& OrviBusinessLogic::sharedInstance() {
+    static OrviBusinessLogic* instance = new OrviBusinessLogic();
+    return *instance;
+}
+
+void OrviBusinessLogic::setIsDebug(bool on) {
+    std::lock_guard lock(mu_);
+    isDebug_ = on;
+}
+
+bool OrviBusinessLogic::isDebug() const {
+    std::lock_guard lock(mu_);
+    return isDebug_;
+}

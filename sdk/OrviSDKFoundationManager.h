@@ -1,0 +1,37 @@
+// Settings holders of the SDK: the debug switch and product id the SDK's HTTP calls send
+// ("product_id" header), and a second debug switch the application does not use.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+class OrviSDKFoundationManager {
+public:
+    static OrviSDKFoundationManager& sharedInstance();
+
+    void setIsDebug(bool on);
+    bool isDebug() const;
+    void setProduct_id(std::string productId);
+    std::string product_id() const;
+    static std::string getVersion() { return "1.0.0"; }
+
+private:
+    OrviSDKFoundationManager() = default;
+    mutable std::mutex mu_;
+    bool isDebug_ = false;
+    std::string productId_ = "2";
+};
+
+class OrviBusinessLogic {
+public:
+    static OrviBusinessLogic& sharedInstance();
+
+    void setIsDebug(bool on);
+    bool isDebug() const;
+    static std::string getVersion() { return "0.9.0"; }
+
+private:
+    OrviBusinessLogic() = default;
+    mutable std::mutex mu_;
+    bool isDebug_ = false;
+};

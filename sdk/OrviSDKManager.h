@@ -1,0 +1,33 @@
+// The SDK's registry: protocol version, application key ("organisation cipher"), SDK code, the log
+// manager and, for protocol version 3, the managers that OrviSDK::init makes. Each manager sits in
+// a public slot (its interface for the room controllers) and a secret slot (the interface whose
+// onSecret… push handlers only the SDK calls); init stores the same object in both. A getter
+// returns the stored object or nothing; a caller that gets nothing does nothing and reports nothing.
+// Every call may come from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class LogManager;
+
+class OrviSDKManager {
+public:
+    // Everything init replaces at once; a slot init does not fill is empty afterwards.
+    struct Registry {
+        int32_t version = 0;
+        std::string organizationCipher;
+        std::shared_ptr<LogManager> logManager;
+    };
+    static void replaceRegistry(Registry registry);
+
+    static void setOrviSDKVersion(int32_t version);
+    static int32_t getOrviSDKVersion();
+    static void setOrganizationCipher(std::string cipher);
+    static std::string getOrganizationCipher();
+    // The SDK code sent to the servers as "sdk".
+    static constexpr int32_t getSdk() { return 4; }
+    static void setLogManager(std::shared_ptr<LogManager> manager);
+    static std::shared_ptr<LogManager> getLogManager();
+};

@@ -1,0 +1,108 @@
+// What the TCP and UDP signalling clients share: the worker thread and its running flag, the
+// server list taken in turn, the send queue under its lock, the message being sent, the heartbeat
+// rule and the package reader.
+//
+// Heartbeat rule (before every step of a connection): once the shared Clock has advanced by the
+// heartbeat interval (4 s) since the last check, note the time and, when the send queue is empty,
+// queue the heartbeat FC 00 00 00 00 with message id -1. The first check falls one interval after
+// the client was made; the application's own traffic does not postpone it.
+//
+// The worker waits on a wake-up descriptor besides its socket: SendMsg wakes it so a queued package
+// leaves at once, and Stop wakes it so Stop returns promptly from any wait, the pause after a lost
+// connection included. A stopped worker reports no status.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/SignalAddress.h"
+#include "sdk/mm/signal/PackageReader.h"
+#include "sdk/mm/signal/RtcSignalObserve.h"
+
+namespace orvi {
+
+class SignalClientBase {
+public:
+    virtual ~SignalClientBase();
+    SignalClientBase(const SignalClientBase&) = delete;
+    SignalClientBase& operator=(const SignalClientBase&) = delete;
+
+    // Starts the worker; 0, also when it runs already; -1 when the thread cannot be made.
+    int32_t Start();
+    // Stops the worker and waits for it to end; 0. Nothing when it does not run.
+    int32_t Stop();
+    // Queues a copy of the package; -1 (nothing queued) for no bytes or more than 100000.
+    int32_t SendMsg(const char* data, int32_t length, int32_t msgId);
+
+    bool isRunning() const { return running_.load(); }
+
+protected:
+    SignalClientBase(RtcSignalObserve* observer, std::vector<CServer> servers, std::string threadName);
+
+    // The worker's loop; returns when the client stops. Subclasses call stopAndJoin() in their
+    // destructor, before their own members go.
+    virtual void run() = 0;
+    void stopAndJoin();
+
+    // Takes the first server as the current one (moving it to the end of the list) and resolves
+    // its address; nothing (logged) with no servers, a bad port or an address that does not resolve.
+    std::optional<ResolvedAddress> takeNextServer();
+    std::size_t serverCount() const { return servers_.size(); }
+
+    void applyHeartbeatRule();
+    // When the message being sent is complete, takes the next one from the queue.
+    void takeNextMessage();
+    bool hasUnsent() const { return current_ && sent_ < static_cast<std::size_t>(current_->length()); }
+    std::span<const uint8_t> unsent() const;
+    // Counts bytes handed to the transport; calls OnSent when the message is complete.
+    void markSent(std::size_t count);
+    // A new connection: a partly sent message is dropped (the peer saw part of it), one not begun
+    // stays first, and a partly received package is forgotten.
+    void resetStreams();
+    // Cuts packages out of received bytes and delivers them; false on an oversized header.
+    bool receive(std::span<const uint8_t> bytes);
+
+    // OnStatus with the current server, unless the client is stopping.
+    void report(int32_t status);
+    // Waits up to `seconds`, returning early only when the client stops; false when stopped.
+    bool pause(double seconds);
+    // Waits up to `seconds` or until woken (a queued message or Stop).
+    void waitForWake(double seconds);
+    int wakeFd() const { return wakeFd_; }
+    void drainWake();
+
+    RtcSignalObserve* observer_;
+    const SdkTimings timings_;
+    std::string address_;
+    int32_t port_ = 0;
+
+private:
+    void wake();
+
+    std::atomic<bool> running_{false};
+    std::thread worker_;
+    std::string threadName_;
+    int wakeFd_ = -1;
+    std::vector<CServer> servers_;
+
+    std::mutex queueMu_;
+    std::deque<std::shared_ptr<CMsg>> queue_;
+
+    // Worker only.
+    std::shared_ptr<CMsg> current_;
+    std::size_t sent_ = 0;
+    double lastHeartbeatCheck_;
+    PackageReader reader_;
+};
+
+}  // namespace orvi

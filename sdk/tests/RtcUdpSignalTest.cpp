@@ -1,0 +1,207 @@
+// The UDP signalling client over KCP against the loopback signalling server.
+#include "sdk/mm/signal/RtcUdpSignal.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/json/Json.h"
+#include "platform/net/HostResolver.h"
+#include "sdk/SdkTimings.h"
+#include "sdk/tests/SignalTestSupport.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/SignalServer.h"
+
+namespace {
+
+using orvi::loopback::SignalFrame;
+using orvi::loopback::SignalServer;
+using orvi::loopback::SignalTransport;
+using orvi::test::RecordingObserver;
+using orvi::test::secondsBetween;
+
+SignalServer::Options kcpOnly() { return orvi::test::serverOptions(SignalTransport::Kcp); }
+
+// A bound UDP port that never reads or answers.
+class SilentUdpPort {
+public:
+    SilentUdpPort() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentUdpPort() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class RtcUdpSignalTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        client.reset();
+        orvi::SdkTimings::reset();
+        platform::HostResolver::reset();
+        platform::HostResolver::setLoopbackOnly(true);
+    }
+
+    void start(std::vector<CServer> servers) {
+        client = std::make_unique<RtcUdpSignal>(&observer, std::move(servers));
+        ASSERT_EQ(client->Start(), 0);
+    }
+
+    void send(uint8_t type, const std::string& body) {
+        std::string bytes = SignalServer::frame(type, body);
+        ASSERT_EQ(client->SendMsg(bytes.data(), static_cast<int32_t>(bytes.size()), 1), 0);
+    }
+
+    // Subscribes as the connection manager does and waits for the server's session package.
+    SignalServer::ConnectionId subscribe(SignalServer& server) {
+        std::size_t before = observer.packagesOfType(82).size();
+        send(81, R"({"client_id":"1700000000000000000","sdk":4})");
+        EXPECT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(82).size() > before; }));
+        return server.latest(SignalTransport::Kcp)->id;
+    }
+
+    RecordingObserver observer;
+    std::unique_ptr<RtcUdpSignal> client;
+};
+
+TEST_F(RtcUdpSignalTest, SubscribeIsAnsweredWithTheSessionPackage) {
+    SignalServer server(kcpOnly());
+    start({{"127.0.0.1", server.kcpPort()}});
+    ASSERT_TRUE(observer.waitForStatuses(1));
+    EXPECT_EQ(observer.statuses()[0].status, 0);
+    subscribe(server);
+    auto session = observer.packagesOfType(82).at(0);
+    auto body = platform::parseJson(session.substr(5));
+    ASSERT_TRUE(body.ok());
+    EXPECT_EQ((*body)["client_id"], "1700000000000000000");
+    ASSERT_TRUE(observer.waitUntil([&] { return !observer.sent().empty(); }));
+    EXPECT_EQ(observer.sent()[0], 1u);
+}
+
+TEST_F(RtcUdpSignalTest, SplitCoalescedAndLargestPackagesArriveWholeBothWays) {
+    SignalServer server(kcpOnly());
+    start({{"127.0.0.1", server.kcpPort()}});
+    auto id = subscribe(server);
+
+    const orvi::test::PushCase cases[] = {
+        {"backToBack", 0, false, {{104, R"({"type":1004})"}, {104, R"({"type":1005})"}}},
+        {"headerSplitThreeAndTwo", 3, false, {{99, R"({"num":7})"}}},
+        {"piecesOfSeven", 7, false, {{97, R"({"session_id":"a","user_extend":"{}"})"}, {252, ""}}},
+        {"coalesced", 0, true, {{105, "{}"}, {112, "{}"}, {113, "{}"}, {114, "{}"}}},
+        {"largest", 0, false, {{114, std::string(100000 - 5, 'k')}}},
+    };
+    for (const auto& c : cases) orvi::test::expectDeliveredWhole(server, id, observer, c);
+
+    send(85, std::string(100000 - 5, 'u'));
+    ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(85) == 1; }));
+    EXPECT_EQ(server.received(id).back().body.size(), 100000u - 5);
+    EXPECT_EQ(observer.statusCodes(), std::vector<int32_t>{0});
+}
+
+TEST_F(RtcUdpSignalTest, HeartbeatAfterTheIntervalIsAnswered) {
+    orvi::loopback::VirtualClockScope clock;
+    SignalServer server(kcpOnly());
+    start({{"127.0.0.1", server.kcpPort()}});
+    subscribe(server);
+    clock.advance(3.9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server.receivedCount(252), 0u);
+    clock.advance(0.1);
+    ASSERT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(252).size() == 1; }));
+    EXPECT_EQ(observer.packagesOfType(252)[0], std::string("\xFC\0\0\0\0", 5));
+    EXPECT_EQ(server.receivedCount(252), 1u);
+}
+
+TEST_F(RtcUdpSignalTest, AServerThatNeverAnswersLeavesTheSessionUp) {
+    SilentUdpPort silent;
+    start({{"127.0.0.1", silent.port()}});
+    send(81, "{}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(observer.statusCodes(), std::vector<int32_t>{0});
+    EXPECT_TRUE(observer.packages().empty());
+}
+
+// -2 once as many attempts as there are servers have ended since the last success, else -1;
+// each after the reconnect pause.
+TEST_F(RtcUdpSignalTest, FailedAttemptsReportMinusTwoThenMinusOne) {
+    platform::HostResolver::markUnknown("udp.unknown.example");
+    struct Case {
+        const char* name;
+        std::vector<CServer> servers;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"oneServer", {{"udp.unknown.example", 9000}}, {-2, -1, -1}},
+        {"oneServerBadLiteral", {{"300.1.1.1", 9000}}, {-2, -1, -1}},
+        {"oneServerBadPort", {{"127.0.0.1", 0}}, {-2, -1, -1}},
+        {"twoServers", {{"udp.unknown.example", 9000}, {"10.9.8.7", 9000}}, {-1, -2, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        RecordingObserver watcher;
+        RtcUdpSignal probe(&watcher, c.servers);
+        ASSERT_EQ(probe.Start(), 0);
+        ASSERT_TRUE(watcher.waitForStatuses(c.expected.size())) << c.name;
+        probe.Stop();
+        auto statuses = watcher.statuses();
+        std::vector<int32_t> codes(statuses.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i) codes[i] = statuses[i].status;
+        codes.resize(c.expected.size());
+        EXPECT_EQ(codes, c.expected) << c.name;
+        EXPECT_GE(secondsBetween(statuses[0].at, statuses[1].at), 0.09) << c.name;
+    }
+}
+
+TEST_F(RtcUdpSignalTest, OversizedHeaderEndsTheSessionAndANewOneFollows) {
+    SignalServer server(kcpOnly());
+    start({{"127.0.0.1", server.kcpPort()}});
+    auto id = subscribe(server);
+    ASSERT_TRUE(server.sendRaw(id, SignalServer::frameHeader(104, 99996)));
+    ASSERT_TRUE(observer.waitForStatuses(3));
+    EXPECT_EQ(observer.statusCodes(), (std::vector<int32_t>{0, -2, 0}));
+    EXPECT_TRUE(observer.packagesOfType(104).empty());
+    subscribe(server);  // the new session works
+    EXPECT_EQ(server.connections().size(), 2u);
+}
+
+TEST_F(RtcUdpSignalTest, StopIsPromptAndReportsNothing) {
+    orvi::SdkTimings timings;
+    timings.reconnectPauseSeconds = 30;
+    orvi::SdkTimings::set(timings);
+    SignalServer server(kcpOnly());
+    struct Case {
+        const char* name;
+        CServer server;
+    };
+    const Case cases[] = {
+        {"sessionUp", {"127.0.0.1", server.kcpPort()}},
+        {"pausingAfterAFailedDial", {"300.1.1.1", 9000}},
+    };
+    for (const auto& c : cases) {
+        RecordingObserver watcher;
+        RtcUdpSignal probe(&watcher, {c.server});
+        ASSERT_EQ(probe.Start(), 0);
+        ASSERT_TRUE(watcher.waitForStatuses(1)) << c.name;
+        orvi::test::expectPromptSilentStop(probe, watcher, 0.25, c.name);
+    }
+    RecordingObserver idle;
+    RtcUdpSignal neverStarted(&idle, {{"127.0.0.1", server.kcpPort()}});
+    orvi::test::expectPromptSilentStop(neverStarted, idle, 0.05, "neverStarted");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The UDP side of the loopback signalling server: one KCP listener, driven by one thread that
+// polls it every few milliseconds (KCP needs its timers run), accepts new conversations, reads
+// whole packages out of each session and writes the queued chunks, one KCP message per chunk.
+#include <poll.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "sdk/mm/signal/kcp/UDPListener.h"
+#include "sdk/mm/signal/kcp/ikcp.h"
+#include "testing/loopback/SignalServerState.h"
+
+namespace orvi::loopback {
+
+namespace {
+
+uint32_t nowMs() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
+}
+
+// The client's settings, so both ends pace alike.
+void configure(UDPSession& session) {
+    ikcp_nodelay(session.kcp(), 1, 10, 2, 1);
+    ikcp_wndsize(session.kcp(), 1000, 1000);
+    ikcp_setmtu(session.kcp(), 1200);
+    session.SetStreamMode(false);
+}
+
+}  // namespace
+
+struct KcpTransport : LoopTransport {
+    KcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
+                 std::size_t maxPackage)
+        : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
+        listener_ = UDPListener::Listen(host.c_str(), 0, configure);
+        if (!listener_) throw std::runtime_error("signal server: cannot listen for KCP on " + host);
+        port = listener_->port();
+        startLoop("signal-kcp", [this] { loop(); });
+    }
+
+    ~KcpTransport() override { stop(); }
+
+    void stop() override {
+        stopLoop();
+        std::lock_guard lock(state_->mu);
+        for (auto& [id, session] : sessions_) state_->connections[id].info.open = false;
+        sessions_.clear();
+        state_->changed.notify_all();
+    }
+
+    int port = 0;
+
+private:
+    void loop() {
+        std::vector<char> buffer(64 * 1024);
+        while (!stopping()) {
+            pollfd fds[2] = {{listener_->fd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+            poll(fds, 2, 5);
+            if (fds[1].revents != 0) drainWake();
+            listener_->Update(nowMs());
+            std::vector<SignalServer::ConnectionId> fresh;
+            while (auto session = listener_->Accept()) {
+                std::lock_guard lock(state_->mu);
+                auto id = state_->nextId++;
+                auto& conn = state_->connections[id];
+                conn.info.id = id;
+                conn.info.transport = SignalTransport::Kcp;
+                conn.info.sessionId = "session-" + std::to_string(id);
+                conn.info.sessionToken = std::to_string(session->conv()) + "-" + std::to_string(id);
+                state_->order.push_back(id);
+                sessions_[id] = std::move(session);
+                state_->changed.notify_all();
+                fresh.push_back(id);
+            }
+            std::vector<std::pair<SignalServer::ConnectionId, std::vector<SignalFrame>>> arrived;
+            {
+                std::lock_guard lock(state_->mu);
+                for (auto it = sessions_.begin(); it != sessions_.end();) {
+                    auto& conn = state_->connections[it->first];
+                    auto& session = *it->second;
+                    bool failed = conn.closeRequested;
+                    std::vector<SignalFrame> frames;
+                    while (!failed && !state_->readingPaused) {
+                        ssize_t n = session.Read(buffer.data(), buffer.size());
+                        if (n <= 0) break;
+                        conn.inbound.append(buffer.data(), static_cast<std::size_t>(n));
+                        failed = !cutSignalFrames(conn.inbound, maxPackage_, frames);
+                    }
+                    while (!failed && !conn.outbound.empty()) {
+                        auto& head = conn.outbound.front();
+                        if (head.pauseBefore > 0 && signalNow() < conn.lastWriteAt + head.pauseBefore) break;
+                        if (session.Write(head.bytes.data(), head.bytes.size()) < 0) failed = true;
+                        conn.outbound.pop_front();
+                        conn.lastWriteAt = signalNow();
+                    }
+                    if (!frames.empty()) arrived.emplace_back(it->first, std::move(frames));
+                    if (failed) {
+                        listener_->Close(session);
+                        conn.info.open = false;
+                        conn.outbound.clear();
+                        state_->changed.notify_all();
+                        it = sessions_.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            listener_->Update(nowMs());
+            for (auto id : fresh) server_.opened(id);
+            for (auto& [id, frames] : arrived) server_.deliver(id, std::move(frames));
+        }
+    }
+
+    SignalServer& server_;
+    std::shared_ptr<SignalServer::State> state_;
+    std::size_t maxPackage_;
+    std::unique_ptr<UDPListener> listener_;
+    std::map<SignalServer::ConnectionId, std::shared_ptr<UDPSession>> sessions_;  // loop thread, under state_->mu
+};
+
+std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
+                                                          const std::string& host, std::size_t maxPackage, int& port) {
+    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage);
+    port = transport->port;
+    return transport;
+}
+
+}  // namespace orvi::loopback

@@ -1,0 +1,80 @@
+// Internals of the loopback signalling server shared by its transports (not for tests).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/loopback/SignalServer.h"
+
+namespace orvi::loopback {
+
+struct SignalChunk {
+    std::string bytes;
+    double pauseBefore = 0;  // seconds after the previous write before this one may start
+};
+
+struct SignalConnectionState {
+    SignalServer::Connection info;
+    std::string inbound;                // bytes not yet cut into packages
+    std::deque<SignalChunk> outbound;   // writes waiting for the transport
+    std::size_t outboundOffset = 0;     // bytes of the first chunk already written (TCP)
+    double lastWriteAt = 0;
+    std::vector<SignalFrame> received;
+    bool closeRequested = false;
+};
+
+struct SignalServer::State {
+    mutable std::mutex mu;
+    mutable std::condition_variable changed;
+    std::map<SignalServer::ConnectionId, SignalConnectionState> connections;
+    std::vector<SignalServer::ConnectionId> order;
+    SignalServer::ConnectionId nextId = 1;
+    bool silent = false;
+    bool readingPaused = false;
+    std::size_t pieceBytes = 0;
+    double piecePause = 0;
+    SignalServer::OpenHandler onOpen;
+    SignalServer::PackageHandler onPackage;
+};
+
+struct SignalServer::Transport {
+    virtual ~Transport() = default;
+    virtual void wake() = 0;
+    virtual void stop() = 0;
+};
+
+// A transport served by one thread that waits on its sockets and on a wake-up descriptor.
+struct LoopTransport : SignalServer::Transport {
+    LoopTransport();
+    ~LoopTransport() override;
+    void wake() override;
+    void drainWake();
+    void startLoop(std::string name, std::function<void()> body);
+    // Ends the loop and joins its thread (the loop checks stopping() on every turn).
+    void stopLoop();
+    bool stopping() const { return stopping_.load(); }
+    int wakeFd() const { return wakeFd_; }
+
+private:
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+inline double signalNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Cuts complete packages off the front of `inbound`; false when a header announces more than
+// `maxPackage` bytes in total (the connection is then to be closed).
+bool cutSignalFrames(std::string& inbound, std::size_t maxPackage, std::vector<SignalFrame>& out);
+
+}  // namespace orvi::loopback

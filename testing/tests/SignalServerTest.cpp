@@ -1,0 +1,140 @@
+// The loopback signalling server's own behaviours, seen through a plain blocking TCP socket (so
+// these tests do not lean on the client they serve to test).
+#include "testing/loopback/SignalServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+using orvi::loopback::SignalFrame;
+using orvi::loopback::SignalServer;
+
+namespace {
+
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { close(fd_); }
+    bool connected() const { return connected_; }
+    void write(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+
+    // The next package, or nothing when none arrives within the time or the server closed.
+    std::optional<SignalFrame> read(double timeoutSeconds = 2.0) {
+        while (buffer_.size() < 5 || buffer_.size() < 5 + length()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(timeoutSeconds * 1000)) <= 0) return std::nullopt;
+            char chunk[4096];
+            ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                closed_ = true;
+                return std::nullopt;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+        SignalFrame f{static_cast<uint8_t>(buffer_[0]), buffer_.substr(5, length())};
+        buffer_.erase(0, 5 + length());
+        return f;
+    }
+    bool closedByServer(double timeoutSeconds = 2.0) {
+        while (!closed_ && read(timeoutSeconds)) {
+        }
+        return closed_;
+    }
+
+private:
+    std::size_t length() const {
+        const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
+        return p[1] | p[2] << 8 | p[3] << 16 | static_cast<std::size_t>(p[4]) << 24;
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    std::string buffer_;
+};
+
+SignalServer::Options tcpOnly() {
+    SignalServer::Options options;
+    options.kcp = false;
+    options.httpPort = 8080;
+    return options;
+}
+
+TEST(LoopbackSignalServer, SessionHeartbeatAndSubscribeAnswers) {
+    SignalServer server(tcpOnly());
+    RawClient client(server.tcpPort());
+    ASSERT_TRUE(client.connected());
+    auto session = client.read();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->type, 82);
+    auto body = platform::parseJson(session->body);
+    ASSERT_TRUE(body.ok());
+    EXPECT_EQ((*body)["server_ip"], "127.0.0.1");
+    EXPECT_EQ((*body)["server_port"], 8080);
+    EXPECT_EQ((*body)["session_id"], server.connections().at(0).sessionId);
+    EXPECT_FALSE((*body)["session_token"].get<std::string>().empty());
+
+    // A heartbeat written in two pieces is one package, and is answered.
+    client.write(std::string("\xFC\0\0", 3));
+    client.write(std::string("\0\0", 2));
+    auto beat = client.read();
+    ASSERT_TRUE(beat);
+    EXPECT_EQ(beat->type, 252);
+    EXPECT_EQ(beat->body, "");
+    client.write(SignalServer::frame(81, R"({"client_id":"42"})"));
+    auto answer = client.read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, 82);
+    EXPECT_EQ((*platform::parseJson(answer->body))["client_id"], "42");
+    auto received = server.received(server.connections().at(0).id);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].body, R"({"client_id":"42"})");
+}
+
+TEST(LoopbackSignalServer, SilenceAnswersAndSendsNothing) {
+    SignalServer server(tcpOnly());
+    RawClient client(server.tcpPort());
+    ASSERT_TRUE(client.read());  // session
+    auto id = server.connections().at(0).id;
+    server.setSilent(true);
+    client.write(SignalServer::frame(252, ""));
+    EXPECT_FALSE(server.push(id, 102, std::string_view("{}")));
+    EXPECT_FALSE(client.read(0.3));
+    EXPECT_TRUE(server.waitUntil([&] { return server.receivedCount(252) == 1; }));  // still reading
+    server.setSilent(false);
+    EXPECT_TRUE(server.push(id, 102, std::string_view(R"({"message":"hi"})")));
+    auto chat = client.read();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->type, 102);
+}
+
+TEST(LoopbackSignalServer, OversizedClientFrameAndCloseEndTheConnection) {
+    SignalServer server(tcpOnly());
+    {
+        RawClient client(server.tcpPort());
+        ASSERT_TRUE(client.read());
+        client.write(SignalServer::frameHeader(83, 99996));
+        EXPECT_TRUE(client.closedByServer());
+    }
+    RawClient second(server.tcpPort());
+    ASSERT_TRUE(second.read());
+    ASSERT_TRUE(server.waitForConnections(2));
+    auto id = server.connections().at(1).id;
+    server.closeConnection(id);
+    EXPECT_TRUE(second.closedByServer());
+    EXPECT_TRUE(server.waitUntil([&] { return !server.connection(id)->open; }));
+    EXPECT_FALSE(server.push(id, 99, std::string_view("{}")));
+}
+
+}  // namespace
