@@ -97,12 +97,12 @@ void LoopTransport::stopLoop() {
 // accepts, reads, and writes the queued chunks when their pause has passed.
 struct TcpTransport : LoopTransport {
     TcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
-                 std::size_t maxPackage)
+                 std::size_t maxPackage, int wantedPort = 0)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
         listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_port = 0;
+        addr.sin_port = htons(static_cast<uint16_t>(wantedPort));
         int one = 1;
         setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (listenFd_ < 0 || inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
@@ -263,12 +263,14 @@ std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, 
 
 SignalServer::SignalServer(Options options) : options_(std::move(options)), state_(std::make_shared<State>()) {
     if (options_.tcp) {
-        auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength);
+        auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength,
+                                                  options_.tcpPort);
         tcpPort_ = tcp->port;
         std::lock_guard lock(state_->mu);  // transport threads read the list under this lock
         transports_.push_back(std::move(tcp));
     }
     if (options_.kcp) {
+        kcpPort_ = options_.kcpPort;  // in: the port wanted (0: ephemeral); out: the port bound
         auto kcp = makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength, kcpPort_);
         std::lock_guard lock(state_->mu);
         transports_.push_back(std::move(kcp));
