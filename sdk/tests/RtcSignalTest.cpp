@@ -269,6 +269,21 @@ TEST_F(RtcSignalTest, NamesResolveThroughTheProcessResolver) {
     EXPECT_EQ(observer.statuses().at(0).address, "signal.test.example");
 }
 
+TEST_F(RtcSignalTest, ConnectsOverIpv6) {
+    SignalServer::Options options = tcpOnly();
+    options.host = "::1";
+    std::unique_ptr<SignalServer> server;
+    try {
+        server = std::make_unique<SignalServer>(options);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    start("::1", server->tcpPort());
+    ASSERT_TRUE(observer.waitForPackages(1));
+    EXPECT_EQ(observer.statuses().at(0).status, 0);
+    EXPECT_EQ(static_cast<uint8_t>(observer.packages()[0][0]), 82);
+}
+
 TEST_F(RtcSignalTest, ConnectTimeOutEndsTheAttempt) {
     orvi::SdkTimings timings;
     timings.connectTimeoutSeconds = 0.2;

@@ -99,20 +99,28 @@ struct TcpTransport : LoopTransport {
     TcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
                  std::size_t maxPackage, int wantedPort = 0)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
-        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(wantedPort));
+        const bool v6 = host.find(':') != std::string::npos;
+        sockaddr_storage addr{};
+        socklen_t len = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        bool parsed = v6 ? inet_pton(AF_INET6, host.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1
+                         : inet_pton(AF_INET, host.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1;
+        addr.ss_family = v6 ? AF_INET6 : AF_INET;
+        const auto wanted = htons(static_cast<uint16_t>(wantedPort));
+        if (v6) {
+            reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = wanted;
+        } else {
+            reinterpret_cast<sockaddr_in*>(&addr)->sin_port = wanted;
+        }
+        listenFd_ = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int one = 1;
         setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (listenFd_ < 0 || inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-            bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 128) != 0) {
+        if (listenFd_ < 0 || !parsed || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            listen(listenFd_, 128) != 0) {
             if (listenFd_ >= 0) close(listenFd_);
             throw std::runtime_error("signal server: cannot listen on " + host);
         }
-        socklen_t len = sizeof addr;
         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
         startLoop("signal-tcp", [this] { loop(); });
     }
 

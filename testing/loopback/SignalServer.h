@@ -1,5 +1,5 @@
 // A loopback signalling server for tests and the demo: the socket side of the signalling service
-// on 127.0.0.1 (TCP, and UDP with KCP), on ephemeral ports.
+// on 127.0.0.1 or another loopback address, ::1 included (TCP, and UDP with KCP), on ephemeral ports.
 //
 // It frames packages the way the service does (type byte, little-endian body length, body), and
 // by default behaves like a signalling server towards one client session per connection:

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -77,8 +78,11 @@ bool RtcSignal::connectTo(int family, const std::string& address) {
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(static_cast<uint16_t>(port_));
-        std::string bare = address.substr(0, address.find('%'));  // a scope suffix is not part of the address
+        // A link-local address carries its interface as a "%name" suffix: the scope, not the address.
+        auto percent = address.find('%');
+        std::string bare = address.substr(0, percent);
         if (inet_pton(AF_INET6, bare.c_str(), &in6->sin6_addr) != 1) return false;
+        if (percent != std::string::npos) in6->sin6_scope_id = if_nametoindex(address.c_str() + percent + 1);
         length = sizeof(sockaddr_in6);
     }
     socket_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,0 +1,143 @@
+#include "media/rtc/rtp/OpusRtp.h"
+#include "media/rtc/rtp/RtcClock.h"
+#include "media/rtc/transport/AudioJitterBuffer.h"
+#include "media/rtc/transport/VideoJitterBuffer.h"
+#include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace webrtc;
+
+namespace {
+// Frame n spans packets 10n … 10n+9 (unwrapped numbers).
+EncodedVideoFrame frame(int64_t n, bool key = false) {
+    EncodedVideoFrame f;
+    f.firstSequenceNumber = 10 * n;
+    f.lastSequenceNumber = 10 * n + 9;
+    f.rtpTimestamp = static_cast<uint32_t>(3000 * n);
+    f.keyFrame = key;
+    return f;
+}
+std::vector<int64_t> numbers(const std::vector<EncodedVideoFrame>& frames) {
+    std::vector<int64_t> out;
+    for (const auto& f : frames) out.push_back(f.firstSequenceNumber / 10);
+    return out;
+}
+
+RtpPacket opus(uint16_t seq, uint32_t ts, uint8_t tag) {
+    RtpPacket p;
+    p.setPayloadType(kOpusPayloadType);
+    p.setSequenceNumber(seq);
+    p.setTimestamp(ts);
+    p.setPayload(std::vector<uint8_t>{0x78, tag});  // one 20 ms frame
+    return p;
+}
+}  // namespace
+
+class JitterBuffer : public orvi::loopback::VirtualClockTest {};
+
+TEST_F(JitterBuffer, VideoReordersAndHoldsFramesBehindAGap) {
+    VideoJitterBuffer jb({.maxWaitMs = 200});
+    jb.insert(frame(1));
+    EXPECT_TRUE(jb.pop().empty());  // a delta before any key frame is useless
+    EXPECT_TRUE(jb.takeKeyFrameRequest());
+
+    jb.insert(frame(3));
+    jb.insert(frame(2, true));
+    EXPECT_EQ(numbers(jb.pop()), (std::vector<int64_t>{2, 3}));
+
+    // Frame 4 is late (a retransmission on its way): 5 and 6 wait for it.
+    jb.insert(frame(6));
+    jb.insert(frame(5));
+    EXPECT_TRUE(jb.pop().empty());
+    EXPECT_TRUE(jb.missingFrames());
+    EXPECT_EQ(jb.nextDeadlineMs(), rtcNowMs() + 200);
+    advance(0.150);
+    jb.insert(frame(4));
+    EXPECT_EQ(numbers(jb.pop()), (std::vector<int64_t>{4, 5, 6}));
+    EXPECT_FALSE(jb.missingFrames());
+    EXPECT_FALSE(jb.takeKeyFrameRequest());
+
+    jb.insert(frame(5));  // a copy of a frame already handed out
+    EXPECT_TRUE(jb.pop().empty());
+}
+
+TEST_F(JitterBuffer, VideoGivesUpOnAGapAndRestartsAtTheNextKeyFrame) {
+    VideoJitterBuffer jb({.maxWaitMs = 200});
+    jb.insert(frame(0, true));
+    EXPECT_EQ(numbers(jb.pop()), (std::vector<int64_t>{0}));
+    jb.insert(frame(2));  // frame 1 never comes
+    jb.insert(frame(3));
+    EXPECT_TRUE(jb.pop().empty());
+    advance(0.199);
+    EXPECT_TRUE(jb.pop().empty());
+    advance(0.001);
+    EXPECT_TRUE(jb.pop().empty());  // given up: 2 and 3 cannot be decoded
+    EXPECT_TRUE(jb.takeKeyFrameRequest());
+    EXPECT_EQ(jb.stats().gapsGivenUp, 1u);
+    EXPECT_EQ(jb.stats().framesDropped, 2u);
+
+    jb.insert(frame(4));
+    EXPECT_TRUE(jb.pop().empty());
+    jb.insert(frame(6, true));  // the key frame answers the request; frame 5 was lost too
+    jb.insert(frame(7));
+    EXPECT_EQ(numbers(jb.pop()), (std::vector<int64_t>{6, 7}));
+}
+
+TEST_F(JitterBuffer, AudioStartsAtTheTargetDelayAndPlaysInOrder) {
+    AudioJitterBuffer jb({.targetDelayMs = 60, .maxDelayMs = 400});
+    // Numbers and timestamps wrap on the way.
+    jb.insert(opus(65535, 0xFFFFFC40u, 1));
+    EXPECT_EQ(jb.bufferedMs(), 20);
+    EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Empty);
+    jb.insert(opus(1, 0x3C0u, 3));  // ahead of 0
+    EXPECT_EQ(jb.bufferedMs(), 60);  // from the first packet to the end of the last
+    jb.insert(opus(0, 0, 2));
+    std::vector<int> tags;
+    for (int i = 0; i < 3; ++i) {
+        AudioPull p = jb.pull();
+        ASSERT_EQ(p.kind, AudioPull::Kind::Packet);
+        EXPECT_EQ(p.samples48k, 960);
+        tags.push_back(p.payload[1]);
+    }
+    EXPECT_EQ(tags, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(jb.insert(opus(0, 0, 2)));  // after its turn
+}
+
+TEST_F(JitterBuffer, AudioReportsMissingPacketsForConcealment) {
+    AudioJitterBuffer jb({.targetDelayMs = 20, .maxDelayMs = 400});
+    jb.insert(opus(10, 9600, 10));
+    EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Packet);
+
+    // 11 lost, 12 here: 11 is missing, with 12 passed along for FEC.
+    jb.insert(opus(12, 11520, 12));
+    AudioPull p = jb.pull();
+    EXPECT_EQ(p.kind, AudioPull::Kind::Missing);
+    EXPECT_EQ(p.samples48k, 960);
+    EXPECT_EQ(p.rtpTimestamp, 10560u);
+    ASSERT_EQ(p.nextPayload.size(), 2u);
+    EXPECT_EQ(p.nextPayload[1], 12);
+    EXPECT_EQ(jb.pull().payload[1], 12);
+
+    // Nothing here: concealed, but 13 keeps its place and plays when it comes.
+    EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Missing);
+    EXPECT_TRUE(jb.insert(opus(13, 12480, 13)));
+    EXPECT_EQ(jb.pull().payload[1], 13);
+    EXPECT_EQ(jb.stats().packetsConcealed, 1u);
+    EXPECT_EQ(jb.stats().underruns, 1u);
+
+    // Bad payloads are refused.
+    RtpPacket empty = opus(14, 13440, 0);
+    empty.setPayload({});
+    EXPECT_FALSE(jb.insert(empty));
+}
+
+TEST_F(JitterBuffer, AudioDropsBackToTheTargetWhenTooMuchPilesUp) {
+    AudioJitterBuffer jb({.targetDelayMs = 60, .maxDelayMs = 200});
+    for (uint16_t s = 0; s < 10; ++s) jb.insert(opus(s, s * 960u, static_cast<uint8_t>(s)));
+    EXPECT_EQ(jb.bufferedMs(), 200);
+    jb.insert(opus(10, 9600, 10));  // 220 ms: cut back to 60
+    EXPECT_EQ(jb.bufferedMs(), 60);
+    EXPECT_EQ(jb.stats().packetsDropped, 8u);
+    EXPECT_EQ(jb.pull().payload[1], 8);
+}

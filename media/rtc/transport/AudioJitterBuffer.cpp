@@ -1,0 +1,73 @@
+#include "media/rtc/transport/AudioJitterBuffer.h"
+
+#include "media/rtc/rtp/OpusRtp.h"
+#include "media/rtc/rtp/RtpConstants.h"
+
+namespace webrtc {
+
+AudioJitterBuffer::AudioJitterBuffer(AudioJitterBufferConfig config) : config_(config) {}
+
+int AudioJitterBuffer::bufferedMs() const {
+    if (packets_.empty()) return 0;
+    const auto& back = packets_.rbegin()->second;
+    const int64_t from = next_ ? next_->timestamp : packets_.begin()->second.timestamp;
+    const int64_t samples = back.timestamp + back.samples - from;
+    return samples <= 0 ? 0 : static_cast<int>(samples * 1000 / kOpusClockRate);
+}
+
+bool AudioJitterBuffer::insert(const RtpPacket& packet) {
+    const auto opus = depacketizeOpus(packet);
+    const int64_t seq = seqUnwrapper_.peek(packet.sequenceNumber());
+    if (!opus || packets_.count(seq) != 0 || (next_ && seq < next_->seq)) {
+        ++stats_.packetsRefused;
+        return false;
+    }
+    seqUnwrapper_.unwrap(packet.sequenceNumber());
+    packets_[seq] = Entry{{opus->data.begin(), opus->data.end()}, tsUnwrapper_.unwrap(packet.timestamp()), opus->samples48k};
+    if (bufferedMs() > config_.maxDelayMs) {
+        // Too far behind: drop the oldest down to the target and carry on from there.
+        while (packets_.size() > 1 && bufferedMs() > config_.targetDelayMs) {
+            packets_.erase(packets_.begin());
+            ++stats_.packetsDropped;
+            if (next_) next_ = Position{packets_.begin()->first, packets_.begin()->second.timestamp};
+        }
+    }
+    return true;
+}
+
+AudioPull AudioJitterBuffer::pull() {
+    AudioPull out;
+    if (!next_) {
+        if (packets_.empty() || bufferedMs() < config_.targetDelayMs) return out;
+        next_ = Position{packets_.begin()->first, packets_.begin()->second.timestamp};
+    }
+    auto it = packets_.find(next_->seq);
+    if (it != packets_.end()) {
+        out.kind = AudioPull::Kind::Packet;
+        out.payload = std::move(it->second.payload);
+        out.rtpTimestamp = static_cast<uint32_t>(it->second.timestamp);
+        out.samples48k = it->second.samples;
+        lastSamples_ = it->second.samples;
+        next_ = Position{next_->seq + 1, it->second.timestamp + it->second.samples};
+        packets_.erase(it);
+        return out;
+    }
+    out.kind = AudioPull::Kind::Missing;
+    out.rtpTimestamp = static_cast<uint32_t>(next_->timestamp);
+    if (packets_.empty()) {
+        // Nothing here: conceal, but keep the place for the packet in case it is only late.
+        ++stats_.underruns;
+        out.samples48k = lastSamples_;
+        return out;
+    }
+    // Lost: a later packet is here. Spread the time up to it over the packets missing.
+    const auto& [laterSeq, later] = *packets_.begin();
+    const int64_t span = (later.timestamp - next_->timestamp) / (laterSeq - next_->seq);
+    out.samples48k = span > 0 && span <= kOpusClockRate * 120 / 1000 ? static_cast<int>(span) : lastSamples_;
+    if (laterSeq == next_->seq + 1) out.nextPayload = later.payload;
+    ++stats_.packetsConcealed;
+    next_ = Position{next_->seq + 1, next_->timestamp + out.samples48k};
+    return out;
+}
+
+}  // namespace webrtc

@@ -1,0 +1,137 @@
+#include "platform/av/FakePlayer.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+
+namespace platform {
+
+std::shared_ptr<FakePlayerItem> FakePlayerItem::create(std::string url) {
+    return std::shared_ptr<FakePlayerItem>(new FakePlayerItem(std::move(url)));
+}
+
+FakePlayerItem::~FakePlayerItem() {
+    if (endTask_) Clock::shared().cancel(endTask_);
+    if (pendingSeek_ && pendingSeek_->timer) Clock::shared().cancel(pendingSeek_->timer);
+}
+
+bool FakePlayerItem::advancing() const {
+    return rate_ > 0 && !stalled_ && !ended_ && statusValue() == PlayerItemStatus::ReadyToPlay;
+}
+
+double FakePlayerItem::currentTime() const {
+    double t = anchorPosition_;
+    if (advancing()) t += (Clock::shared().monotonic() - anchorClock_) * rate_;
+    if (auto d = duration()) t = std::min(t, *d);
+    return t;
+}
+
+void FakePlayerItem::reanchor() {
+    anchorPosition_ = currentTime();
+    anchorClock_ = Clock::shared().monotonic();
+    if (endTask_) Clock::shared().cancel(endTask_);
+    endTask_ = 0;
+    auto d = duration();
+    if (!advancing() || !d) return;
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    endTask_ = Clock::shared().schedule((*d - anchorPosition_) / rate_, nullptr, [weak] {
+        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock())) {
+            self->endTask_ = 0;
+            self->playToEnd();
+        }
+    });
+}
+
+void FakePlayerItem::becomeReady(double durationSeconds, Size presentationSize) {
+    reanchor();
+    setReady(durationSeconds, presentationSize);
+    if (auto d = duration()) setLoadedRange({0, *d});
+    setBuffer(false, true);
+    reanchor();
+}
+
+void FakePlayerItem::fail(std::string error) {
+    reanchor();
+    setFailed(std::move(error));
+    reanchor();
+}
+
+void FakePlayerItem::setBuffering(bool stalled) {
+    reanchor();
+    stalled_ = stalled;
+    setBuffer(stalled, !stalled);
+    reanchor();
+}
+
+void FakePlayerItem::applyRate(double rate) {
+    reanchor();
+    if (rate > 0 && ended_) {
+        ended_ = false;  // playing again after the end starts where it stopped (at the end)
+    }
+    rate_ = rate;
+    reanchor();
+}
+
+void FakePlayerItem::playToEnd() {
+    auto d = duration();
+    if (!d || ended_) return;
+    anchorPosition_ = *d;
+    anchorClock_ = Clock::shared().monotonic();
+    ended_ = true;
+    if (endTask_) Clock::shared().cancel(endTask_);
+    endTask_ = 0;
+    reachedEnd();
+}
+
+void FakePlayerItem::seekToTime(double t, double, double, std::function<void(bool)> completion) {
+    auto finish = [](std::function<void(bool)> c, bool ok) {
+        if (c) DispatchQueue::main()->async([c = std::move(c), ok] { c(ok); });
+    };
+    auto d = duration();
+    if (status().get() != PlayerItemStatus::ReadyToPlay || !std::isfinite(t) || t < 0 || (d && t > *d)) {
+        logWarn("Player", "seek to {} refused", t);
+        finish(std::move(completion), false);
+        return;
+    }
+    cancelPendingSeeks();
+    ++seekCount_;
+    pendingSeek_ = Seek{t, std::move(completion), 0};
+    if (manualSeeks_) return;
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    pendingSeek_->timer = Clock::shared().schedule(seekDelay_, nullptr, [weak] {
+        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock())) {
+            if (self->pendingSeek_) self->pendingSeek_->timer = 0;
+            self->completePendingSeek(true);
+        }
+    });
+}
+
+bool FakePlayerItem::completePendingSeek(bool finished) {
+    if (!pendingSeek_) return false;
+    Seek seek = std::move(*pendingSeek_);
+    pendingSeek_.reset();
+    if (seek.timer) Clock::shared().cancel(seek.timer);
+    if (finished) {
+        ended_ = false;
+        anchorPosition_ = seek.target;
+        anchorClock_ = Clock::shared().monotonic();
+        reanchor();
+        timeJumped();
+    }
+    if (seek.completion) seek.completion(finished);
+    return true;
+}
+
+void FakePlayerItem::cancelPendingSeeks() {
+    if (!pendingSeek_) return;
+    Seek seek = std::move(*pendingSeek_);
+    pendingSeek_.reset();
+    if (seek.timer) Clock::shared().cancel(seek.timer);
+    if (seek.completion) DispatchQueue::main()->async([c = std::move(seek.completion)] { c(false); });
+}
+
+void FakePlayerItem::cancelLoading() {
+    if (status().get() == PlayerItemStatus::Unknown) fail("loading cancelled");
+}
+
+}  // namespace platform

@@ -1,0 +1,355 @@
+#include "platform/ui/AttributedString.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Canvas.h"
+
+namespace platform {
+
+namespace {
+constexpr char16_t kAttachmentChar = 0xFFFC;
+
+template <class T>
+void over(std::optional<T>& into, const std::optional<T>& from) {
+    if (from) into = from;
+}
+}  // namespace
+
+Size TextAttachment::displaySize() const {
+    if (!bounds.isEmpty()) return bounds.size;
+    return image ? image->size() : Size{};
+}
+
+void TextAttributes::merge(const TextAttributes& o) {
+    over(font, o.font);
+    over(foregroundColor, o.foregroundColor);
+    over(backgroundColor, o.backgroundColor);
+    over(paragraphStyle, o.paragraphStyle);
+    over(kern, o.kern);
+    if (o.underlineStyle != 0) underlineStyle = o.underlineStyle;
+    if (o.strikethroughStyle != 0) strikethroughStyle = o.strikethroughStyle;
+    if (o.attachment) attachment = o.attachment;
+}
+
+AttributedString::AttributedString(std::string_view text, TextAttributes attributes) : text_(toUtf16(text)) {
+    if (!text_.empty()) spans_.push_back({text_.size(), std::move(attributes)});
+}
+
+AttributedString AttributedString::withAttachment(std::shared_ptr<TextAttachment> attachment) {
+    AttributedString s;
+    s.text_ = std::u16string(1, kAttachmentChar);
+    TextAttributes a;
+    a.attachment = std::move(attachment);
+    s.spans_.push_back({1, std::move(a)});
+    return s;
+}
+
+std::string AttributedString::string() const { return fromUtf16(text_); }
+
+void AttributedString::normalize() {
+    std::vector<Span> out;
+    for (auto& s : spans_) {
+        if (s.length == 0) continue;
+        if (!out.empty() && out.back().attributes == s.attributes) {
+            out.back().length += s.length;
+        } else {
+            out.push_back(s);
+        }
+    }
+    spans_ = std::move(out);
+}
+
+// Makes a span boundary at `index` (≤ length).
+void AttributedString::splitAt(size_t index) {
+    size_t pos = 0;
+    for (size_t i = 0; i < spans_.size(); ++i) {
+        if (index == pos) return;
+        if (index < pos + spans_[i].length) {
+            Span tail{pos + spans_[i].length - index, spans_[i].attributes};
+            spans_[i].length = index - pos;
+            spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+            return;
+        }
+        pos += spans_[i].length;
+    }
+}
+
+template <class F>
+void AttributedString::forEachSpanIn(TextRange range, F&& fn) {
+    size_t from = std::min(range.location, length());
+    size_t to = std::min(range.end(), length());
+    if (from >= to) return;
+    splitAt(from);
+    splitAt(to);
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        if (pos >= from && pos < to) fn(s);
+        pos += s.length;
+    }
+    normalize();
+}
+
+void AttributedString::append(const AttributedString& other) { insert(other, length()); }
+
+void AttributedString::insert(const AttributedString& other, size_t index) {
+    replaceCharacters({std::min(index, length()), 0}, other);
+}
+
+void AttributedString::replaceCharacters(TextRange range, const AttributedString& other) {
+    size_t from = std::min(range.location, length());
+    size_t to = std::max(from, std::min(range.end(), length()));
+    splitAt(from);
+    splitAt(to);
+    std::vector<Span> out;
+    size_t pos = 0;
+    bool inserted = false;
+    auto insertOther = [&] {
+        out.insert(out.end(), other.spans_.begin(), other.spans_.end());
+        inserted = true;
+    };
+    for (auto& s : spans_) {
+        if (pos == from && !inserted) insertOther();
+        if (pos < from || pos >= to) out.push_back(s);
+        pos += s.length;
+    }
+    if (!inserted) insertOther();
+    spans_ = std::move(out);
+    text_.replace(from, to - from, other.text_);
+    normalize();
+}
+
+void AttributedString::replaceCharacters(TextRange range, std::string_view text) {
+    size_t from = std::min(range.location, length());
+    TextAttributes attrs;
+    if (from < length() && range.length > 0) {
+        attrs = attributesAt(from);
+    } else if (from > 0) {
+        attrs = attributesAt(from - 1);
+    } else if (!empty()) {
+        attrs = attributesAt(0);
+    }
+    attrs.attachment.reset();
+    replaceCharacters(range, AttributedString(text, attrs));
+}
+
+void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, AttributedString()); }
+
+void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range) {
+    forEachSpanIn(range, [&](Span& s) {
+        auto keep = s.attributes.attachment;
+        s.attributes = attributes;
+        if (!s.attributes.attachment) s.attributes.attachment = keep;
+    });
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range) {
+    forEachSpanIn(range, [&](Span& s) { s.attributes.merge(attributes); });
+}
+
+TextAttributes AttributedString::attributesAt(size_t index) const {
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        if (index < pos + s.length) return s.attributes;
+        pos += s.length;
+    }
+    return {};
+}
+
+std::vector<AttributedString::Run> AttributedString::runs() const {
+    std::vector<Run> out;
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        out.push_back({{pos, s.length}, fromUtf16(std::u16string_view(text_).substr(pos, s.length)), s.attributes});
+        pos += s.length;
+    }
+    return out;
+}
+
+AttributedString AttributedString::substring(TextRange range) const {
+    AttributedString out;
+    size_t from = std::min(range.location, length());
+    size_t to = std::max(from, std::min(range.end(), length()));
+    out.text_ = text_.substr(from, to - from);
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        size_t a = std::max(pos, from), b = std::min(pos + s.length, to);
+        if (a < b) out.spans_.push_back({b - a, s.attributes});
+        pos += s.length;
+    }
+    out.normalize();
+    return out;
+}
+
+std::vector<std::pair<TextRange, std::shared_ptr<TextAttachment>>> AttributedString::attachments() const {
+    std::vector<std::pair<TextRange, std::shared_ptr<TextAttachment>>> out;
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        if (s.attributes.attachment) {
+            for (size_t i = 0; i < s.length; ++i)
+                if (text_[pos + i] == kAttachmentChar) out.push_back({{pos + i, 1}, s.attributes.attachment});
+        }
+        pos += s.length;
+    }
+    return out;
+}
+
+Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
+    if (text_.empty()) return {0, 0};
+    double lineSpacing = 0;
+    if (auto p = attributesAt(0).paragraphStyle) lineSpacing = p->lineSpacing;
+
+    // One font, no attachments, no kerning: exactly the font's own measurement.
+    bool uniform = true;
+    std::optional<Font> first;
+    for (auto& s : spans_) {
+        Font f = s.attributes.font.value_or(defaultFont);
+        if (s.attributes.attachment || s.attributes.kern) uniform = false;
+        if (!first) first = f;
+        if (!(f == *first)) uniform = false;
+    }
+    if (uniform) {
+        TextLayout l = first->layout(string(), bound.width > 0 ? bound.width : 0);
+        double gaps = l.lines.size() > 1 ? static_cast<double>(l.lines.size() - 1) * lineSpacing : 0;
+        return {l.size.width, l.size.height + gaps};
+    }
+
+    // Mixed: greedy wrapping over measured characters, breaking after spaces and around wide
+    // characters, between characters inside a too long word.
+    struct Item {
+        double width, height;
+        bool space, wide, newline;
+    };
+    std::vector<Item> items;
+    size_t pos = 0;
+    for (auto& s : spans_) {
+        Font f = s.attributes.font.value_or(defaultFont);
+        double kern = s.attributes.kern.value_or(0);
+        std::u32string chars = decodeUtf8(fromUtf16(std::u16string_view(text_).substr(pos, s.length)));
+        for (char32_t c : chars) {
+            if (c == kAttachmentChar && s.attributes.attachment) {
+                Size d = s.attributes.attachment->displaySize();
+                items.push_back({d.width, d.height, false, true, false});
+            } else {
+                bool nl = c == U'\n';
+                items.push_back({nl ? 0 : f.widthOf(c) + kern, f.lineHeight(), c == U' ', isWideCharacter(c), nl});
+            }
+        }
+        pos += s.length;
+    }
+    double maxWidth = bound.width > 0 ? bound.width : INFINITY;
+    double widest = 0, height = 0;
+    size_t lines = 0;
+    double lineW = 0;
+    size_t lineStart = 0, lastBreak = 0;  // lastBreak: index after which the line may break
+    auto finish = [&](size_t end) {
+        double w = 0, h = defaultFont.lineHeight();
+        bool any = false;
+        for (size_t i = lineStart; i < end; ++i) {
+            if (items[i].newline) continue;
+            w += items[i].width;
+            h = any ? std::max(h, items[i].height) : items[i].height;
+            any = true;
+        }
+        for (size_t i = end; i > lineStart && items[i - 1].space; --i) w -= items[i - 1].width;  // trailing blanks
+        widest = std::max(widest, w);
+        height += h;
+        ++lines;
+        lineStart = end;
+        lastBreak = end;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (it.newline) {
+            finish(i + 1);
+            continue;
+        }
+        lineW = 0;
+        for (size_t k = lineStart; k <= i; ++k) lineW += items[k].width;
+        if (lineW > maxWidth && i > lineStart && !it.space) {
+            size_t at = lastBreak > lineStart ? lastBreak : i;
+            finish(at);
+            i = at - 1;
+            continue;
+        }
+        if (it.space || it.wide) lastBreak = i + 1;
+        if (i + 1 < items.size() && items[i + 1].wide) lastBreak = i + 1;
+    }
+    if (lineStart < items.size() || items.back().newline) finish(items.size());
+    if (lines > 1) height += static_cast<double>(lines - 1) * lineSpacing;
+    return {widest, height};
+}
+
+std::string toString(const AttributedString& s) { return s.string(); }
+
+void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect, const Font& defaultFont,
+                          const Color& defaultColor, TextAlignment alignment, int maxLines, LineBreakMode mode) {
+    if (text.empty()) return;
+    HorizontalAlignment h = alignment == TextAlignment::Center  ? HorizontalAlignment::Center
+                            : alignment == TextAlignment::Right ? HorizontalAlignment::Right
+                                                                : HorizontalAlignment::Left;
+    auto runs = text.runs();
+    bool uniform = true;
+    for (auto& r : runs) {
+        if (r.attributes.attachment || !(r.attributes.font.value_or(defaultFont) ==
+                                         runs[0].attributes.font.value_or(defaultFont)) ||
+            !(r.attributes.foregroundColor.value_or(defaultColor) ==
+              runs[0].attributes.foregroundColor.value_or(defaultColor)))
+            uniform = false;
+    }
+    if (uniform) {
+        canvas.drawText(text.string(), rect, runs[0].attributes.font.value_or(defaultFont),
+                        runs[0].attributes.foregroundColor.value_or(defaultColor), h, maxLines, mode);
+        return;
+    }
+    // Mixed: pieces of runs placed left to right, a new line when the next character does not fit.
+    double x = rect.minX(), y = rect.minY(), lineH = 0;
+    int line = 1;
+    auto newLine = [&]() -> bool {
+        if (maxLines > 0 && line >= maxLines) return false;
+        y += lineH > 0 ? lineH : defaultFont.lineHeight();
+        x = rect.minX();
+        lineH = 0;
+        ++line;
+        return true;
+    };
+    for (auto& r : runs) {
+        Font f = r.attributes.font.value_or(defaultFont);
+        Color c = r.attributes.foregroundColor.value_or(defaultColor);
+        if (r.attributes.attachment) {
+            Size s = r.attributes.attachment->displaySize();
+            if (x + s.width > rect.maxX() && x > rect.minX() && !newLine()) return;
+            if (auto& img = r.attributes.attachment->image)
+                canvas.drawImage(*img, {{x, y + f.ascender() - s.height - r.attributes.attachment->bounds.y()}, s});
+            x += s.width;
+            lineH = std::max(lineH, s.height);
+            continue;
+        }
+        std::string piece;
+        double pieceX = x;
+        for (auto& ch : splitCodePoints(r.text)) {
+            if (ch == "\n") {
+                canvas.drawTextLine(piece, {pieceX, y}, f, c);
+                piece.clear();
+                lineH = std::max(lineH, f.lineHeight());
+                if (!newLine()) return;
+                pieceX = x;
+                continue;
+            }
+            double w = f.widthOf(ch);
+            if (x + w > rect.maxX() && x > rect.minX()) {
+                canvas.drawTextLine(piece, {pieceX, y}, f, c);
+                piece.clear();
+                lineH = std::max(lineH, f.lineHeight());
+                if (!newLine()) return;
+                pieceX = x;
+            }
+            piece += ch;
+            x += w;
+        }
+        canvas.drawTextLine(piece, {pieceX, y}, f, c);
+        lineH = std::max(lineH, f.lineHeight());
+    }
+}
+
+}  // namespace platform

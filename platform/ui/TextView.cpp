@@ -1,0 +1,163 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/ui/Canvas.h"
+
+#include <algorithm>
+
+namespace platform {
+
+TextView::TextView(Rect frame) : View(frame) {}
+
+void TextView::setText(std::string_view text) {
+    text_ = AttributedString(text, {.font = font_, .foregroundColor = textColor_});
+    clampSelection();
+    updatePlaceholder();
+}
+
+void TextView::setAttributedText(const AttributedString& text) {
+    text_ = text;
+    clampSelection();
+    updatePlaceholder();
+}
+
+void TextView::setFont(const Font& font) {
+    font_ = font;
+    text_.addAttributes({.font = font}, text_.fullRange());
+}
+
+void TextView::setTextColor(const Color& c) {
+    textColor_ = c;
+    text_.addAttributes({.foregroundColor = c}, text_.fullRange());
+}
+
+void TextView::setEditable(bool on) {
+    editable_ = on;
+    if (!on && isFirstResponder()) resignFirstResponder();
+}
+
+void TextView::clampSelection() {
+    size_t len = text_.length();
+    selected_.location = std::min(selected_.location, len);
+    selected_.length = std::min(selected_.length, len - selected_.location);
+}
+
+void TextView::setSelectedRange(TextRange range) {
+    selected_ = range;
+    clampSelection();
+    if (auto* d = delegate()) d->textViewDidChangeSelection(*this);
+}
+
+void TextView::setPlaceholderLabel(std::shared_ptr<Label> label) {
+    if (placeholder_ && placeholder_->superviewPtr() == this) placeholder_->removeFromSuperview();
+    placeholder_ = std::move(label);
+    if (placeholder_) addSubview(placeholder_);
+    updatePlaceholder();
+}
+
+void TextView::updatePlaceholder() {
+    if (placeholder_) placeholder_->setHidden(!text_.empty());
+    setNeedsLayout();
+}
+
+void TextView::layoutSubviews() {
+    if (!placeholder_) return;
+    Rect area = bounds().inset(inset_);
+    Size s = placeholder_->sizeThatFits({area.width(), 0});
+    placeholder_->setFrame({area.origin, {area.width(), s.height}});
+}
+
+Size TextView::sizeThatFits(Size size) const {
+    double w = size.width > 0 ? size.width - inset_.left - inset_.right : 0;
+    Size s = text_.boundingSize({w, 0}, font_);
+    double h = std::max(s.height, font_.lineHeight()) + inset_.top + inset_.bottom;
+    return {size.width > 0 ? size.width : s.width + inset_.left + inset_.right, h};
+}
+
+TextViewDelegate* TextView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+
+void TextView::setDelegate(TextViewDelegate* d) {
+    delegate_ = d;
+    delegateLife_ = d ? std::weak_ptr<char>(d->life_) : std::weak_ptr<char>();
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isEditing()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    if (auto* d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
+    if (!View::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (auto* d = delegate()) d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) {
+        editing_ = false;
+        return true;
+    }
+    if (auto* d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+    View::resignFirstResponder();
+    editing_ = false;
+    if (auto* d = delegate()) d->textViewDidEndEditing(*this);
+    return true;
+}
+
+void TextView::touchesEnded(const TouchList& touches) {
+    if (!touches.empty() && pointInside(touches.front().locationIn(this))) becomeFirstResponder();
+}
+
+bool TextView::change(TextRange range, const std::string& replacement) {
+    if (auto* d = delegate(); d && !d->textViewShouldChangeText(*this, range, replacement)) return false;
+    if (text_.empty()) {
+        text_ = AttributedString(replacement, {.font = font_, .foregroundColor = textColor_});
+    } else {
+        text_.replaceCharacters(range, replacement);
+    }
+    selected_ = {range.location + utf16Length(replacement), 0};
+    clampSelection();
+    updatePlaceholder();
+    if (auto* d = delegate()) {
+        d->textViewDidChange(*this);
+        d->textViewDidChangeSelection(*this);
+    }
+    return true;
+}
+
+bool TextView::typeText(std::string_view text) {
+    if (!isEditing() && !becomeFirstResponder()) return false;
+    auto self = weak_from_this().lock();
+    bool all = true;
+    for (auto& key : splitCodePoints(text)) {
+        if (!isEditing()) return false;
+        all = change(selected_, key) && all;
+    }
+    return all;
+}
+
+bool TextView::insertText(std::string_view text) {
+    if (!isEditing() && !becomeFirstResponder()) return false;
+    auto self = weak_from_this().lock();
+    return change(selected_, std::string(text));
+}
+
+bool TextView::deleteBackward() {
+    if (!isEditing()) return false;
+    TextRange r = selected_;
+    if (r.length == 0) {
+        if (r.location == 0) return false;
+        // The character before the cursor (two units for a surrogate pair).
+        std::string before = substringUtf16(text_.string(), {0, r.location});
+        auto keys = splitCodePoints(before);
+        size_t last = keys.empty() ? 1 : utf16Length(keys.back());
+        r = {r.location - last, last};
+    }
+    auto self = weak_from_this().lock();
+    return change(r, "");
+}
+
+
+void TextView::drawContent(Canvas& canvas) const {
+    drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+// A multi-line text view: plain or attributed text, font, colour, alignment, editable and
+// selectable flags, a selected range (UTF-16 units), a placeholder label shown while empty, and a
+// delegate that may refuse to begin or end editing or a change, and hears about changes and
+// selection moves.
+//
+// Test entry points: typeText (key by key at the selection, beginning editing when needed),
+// insertText (one change), deleteBackward, pressReturn (types "\n" through the delegate),
+// select(range); ending editing is resignFirstResponder or an ancestor's endEditing.
+// setText()/setAttributedText() are the program's own changes: no delegate call.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextInputTraits.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class TextView;
+
+// Optional callbacks; held without owning, forgotten when the delegate is destroyed.
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+    virtual void textViewDidBeginEditing(TextView&) {}
+    virtual bool textViewShouldEndEditing(TextView&) { return true; }
+    virtual void textViewDidEndEditing(TextView&) {}
+    virtual bool textViewShouldChangeText(TextView&, TextRange range, const std::string& replacement) {
+        (void)range;
+        (void)replacement;
+        return true;
+    }
+    virtual void textViewDidChange(TextView&) {}
+    virtual void textViewDidChangeSelection(TextView&) {}
+
+private:
+    friend class TextView;
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+class TextView : public View {
+public:
+    static std::shared_ptr<TextView> create(Rect frame = {}) { return std::make_shared<TextView>(frame); }
+    explicit TextView(Rect frame = {});
+    std::string className() const override { return "TextView"; }
+
+    std::string text() const { return text_.string(); }
+    void setText(std::string_view text);
+    const AttributedString& attributedText() const { return text_; }
+    void setAttributedText(const AttributedString& text);
+
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const Color& textColor() const { return textColor_; }
+    void setTextColor(const Color& c);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on);
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool on) { selectable_ = on; }
+    KeyboardType keyboardType() const { return keyboardType_; }
+    void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
+    ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    void setReturnKeyType(ReturnKeyType t) { returnKeyType_ = t; }
+    const EdgeInsets& textContainerInset() const { return inset_; }
+    void setTextContainerInset(const EdgeInsets& in) { inset_ = in; }
+
+    // The selection (an empty range is the cursor); clamped to the text. Setting it tells the
+    // delegate of the selection change.
+    TextRange selectedRange() const { return selected_; }
+    void setSelectedRange(TextRange range);
+
+    // A label shown over the text area while the text is empty (added as a subview).
+    const std::shared_ptr<Label>& placeholderLabel() const { return placeholder_; }
+    void setPlaceholderLabel(std::shared_ptr<Label> label);
+
+    TextViewDelegate* delegate() const;
+    void setDelegate(TextViewDelegate* d);
+
+    bool isEditing() const { return editing_ && isFirstResponder(); }
+    bool canBecomeFirstResponder() const override { return editable_; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    // ---- Test entry points ----------------------------------------------------------------
+    bool typeText(std::string_view text);
+    bool insertText(std::string_view text);
+    bool deleteBackward();
+    bool pressReturn() { return typeText("\n"); }
+
+    Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
+    void touchesEnded(const TouchList& touches) override;
+    void drawContent(Canvas& canvas) const override;
+
+private:
+    bool change(TextRange range, const std::string& replacement);
+    void clampSelection();
+    void updatePlaceholder();
+
+    AttributedString text_;
+    Font font_ = Font::systemFont(12);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Natural;
+    bool editable_ = true;
+    bool selectable_ = true;
+    KeyboardType keyboardType_ = KeyboardType::Default;
+    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    EdgeInsets inset_{8, 0, 8, 0};
+    TextRange selected_;
+    std::shared_ptr<Label> placeholder_;
+    TextViewDelegate* delegate_ = nullptr;
+    std::weak_ptr<char> delegateLife_;
+    bool editing_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,497 @@
+#include "platform/web/WebView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTag = "WebView";
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// Why an address cannot be loaded, or nothing when it can.
+std::optional<WebError> checkAddress(const std::string& url) {
+    auto colon = url.find(':');
+    std::string scheme = colon == std::string::npos ? "" : lower(url.substr(0, colon));
+    if (scheme == "http" || scheme == "https") {
+        std::string_view rest = std::string_view(url).substr(colon + 1);
+        if (rest.substr(0, 2) != "//" || rest.size() <= 2 || rest[2] == '/') {
+            return WebError::url(kURLErrorUnsupportedURL, "unsupported URL", url);
+        }
+        return std::nullopt;
+    }
+    if (scheme == "file") {
+        std::string_view rest = std::string_view(url).substr(colon + 1);
+        if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
+        if (rest.substr(0, 9) == "localhost") rest.remove_prefix(9);
+        auto q = rest.find_first_of("?#");
+        std::string path = percentDecode(rest.substr(0, q));
+        std::error_code ec;
+        if (path.empty() || path[0] != '/' || !std::filesystem::exists(path, ec)) {
+            return WebError::url(kURLErrorFileDoesNotExist, "The requested URL was not found on this server.", url);
+        }
+        return std::nullopt;
+    }
+    return WebError::url(kURLErrorUnsupportedURL, "unsupported URL", url);
+}
+
+bool validUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+        if (n == 9 || i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+// The reply scripted for a script: the responder first, then the latest matching rule.
+std::optional<ScriptReply> scriptedReply(
+    const std::string& script, const std::function<std::optional<ScriptReply>(const std::string&)>& responder,
+    const std::vector<std::pair<std::string, ScriptReply>>& rules) {
+    std::optional<ScriptReply> reply;
+    if (responder) reply = responder(script);
+    for (auto it = rules.rbegin(); !reply && it != rules.rend(); ++it) {
+        if (script.compare(0, it->first.size(), it->first) == 0) reply = it->second;
+    }
+    return reply;
+}
+
+}  // namespace
+
+// ---- WebError ---------------------------------------------------------------------------------
+
+std::string WebError::localizedDescription() const {
+    auto it = userInfo.find(kNSLocalizedDescriptionKey);
+    if (it != userInfo.end() && it->is_string()) return it->get<std::string>();
+    return fmt::format("The operation couldn't be completed. ({} error {}.)", domain, code);
+}
+
+WebError WebError::javaScriptException(std::string message, int64_t line, std::string sourceUrl, int64_t column) {
+    WebError e{kWKErrorDomain, kWKErrorJavaScriptExceptionOccurred, Json::object()};
+    e.userInfo[kNSLocalizedDescriptionKey] = "A JavaScript exception occurred";
+    e.userInfo[kWKJavaScriptExceptionMessage] = std::move(message);
+    e.userInfo[kWKJavaScriptExceptionLineNumber] = line;
+    e.userInfo[kWKJavaScriptExceptionColumnNumber] = column;
+    if (!sourceUrl.empty()) e.userInfo[kWKJavaScriptExceptionSourceURL] = std::move(sourceUrl);
+    return e;
+}
+
+WebError WebError::url(int64_t code, std::string description, const std::string& failingUrl) {
+    WebError e{kNSURLErrorDomain, code, Json::object()};
+    e.userInfo[kNSLocalizedDescriptionKey] = std::move(description);
+    if (!failingUrl.empty() && validUtf8(failingUrl)) e.userInfo[kNSErrorFailingURLStringKey] = failingUrl;
+    return e;
+}
+
+bool isJsonRepresentable(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        return std::isfinite(value.get<double>());
+    case Json::value_t::string:
+        return validUtf8(value.get_ref<const std::string&>());
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        return false;
+    case Json::value_t::array:
+        for (const auto& v : value) {
+            if (!isJsonRepresentable(v)) return false;
+        }
+        return true;
+    case Json::value_t::object:
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!validUtf8(it.key()) || !isJsonRepresentable(it.value())) return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// ---- UserContentController ------------------------------------------------------------------
+
+bool UserContentController::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
+                                                    const std::string& name) {
+    if (!handler || name.empty()) {
+        logWarn(kTag, "script message handler refused: no handler or no name");
+        return false;
+    }
+    if (handlers_.count(name)) {
+        logWarn(kTag, "script message handler \"{}\" already exists; refused", name);
+        return false;
+    }
+    handlers_[name] = std::move(handler);
+    return true;
+}
+
+void UserContentController::removeScriptMessageHandlerForName(const std::string& name) { handlers_.erase(name); }
+
+void UserContentController::removeAllScriptMessageHandlers() { handlers_.clear(); }
+
+std::vector<std::string> UserContentController::handlerNames() const {
+    std::vector<std::string> out;
+    for (const auto& [name, h] : handlers_) out.push_back(name);
+    return out;
+}
+
+bool UserContentController::hasHandler(const std::string& name) const { return handlers_.count(name) > 0; }
+
+void UserContentController::addUserScript(UserScript script) { userScripts_.push_back(std::move(script)); }
+
+void UserContentController::removeAllUserScripts() { userScripts_.clear(); }
+
+bool UserContentController::deliver(const ScriptMessage& message) {
+    auto it = handlers_.find(message.name);
+    if (it == handlers_.end()) return false;
+    auto handler = it->second;  // survives its own removal during the call
+    handler->userContentController(*this, message);
+    return true;
+}
+
+// ---- WebsiteDataStore -----------------------------------------------------------------------
+
+std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultDataStore() {
+    static auto store = std::make_shared<WebsiteDataStore>();
+    return store;
+}
+
+std::set<std::string> WebsiteDataStore::allWebsiteDataTypes() {
+    return {"WKWebsiteDataTypeDiskCache",      "WKWebsiteDataTypeMemoryCache",
+            "WKWebsiteDataTypeOfflineWebApplicationCache", "WKWebsiteDataTypeCookies",
+            "WKWebsiteDataTypeSessionStorage", "WKWebsiteDataTypeLocalStorage",
+            "WKWebsiteDataTypeWebSQLDatabases", "WKWebsiteDataTypeIndexedDBDatabases"};
+}
+
+void WebsiteDataStore::removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs,
+                                         std::function<void()> completion) {
+    removals_.push_back({std::move(types), modifiedSinceMs});
+    if (completion) RunLoop::main().post(std::move(completion));
+}
+
+// ---- WebView --------------------------------------------------------------------------------
+
+std::shared_ptr<WebView> WebView::create(Rect frame, std::shared_ptr<WebViewConfiguration> configuration) {
+    return std::make_shared<WebView>(frame, std::move(configuration));
+}
+
+WebView::WebView(Rect frame, std::shared_ptr<WebViewConfiguration> configuration)
+    : View(frame), configuration_(configuration ? std::move(configuration) : std::make_shared<WebViewConfiguration>()) {
+    if (!configuration_->userContentController) {
+        configuration_->userContentController = std::make_shared<UserContentController>();
+    }
+    if (!configuration_->websiteDataStore) configuration_->websiteDataStore = WebsiteDataStore::defaultDataStore();
+}
+
+WebView::~WebView() = default;
+
+std::shared_ptr<WebView> WebView::self() { return std::static_pointer_cast<WebView>(shared_from_this()); }
+
+uint64_t WebView::loadRequest(const UrlRequest& request) {
+    journal_.push_back({EntryKind::Load, request.url});
+    return startNavigation(request.url, NavigationType::Other, -1);
+}
+
+uint64_t WebView::reload() {
+    if (!url_) return 0;
+    journal_.push_back({EntryKind::Load, *url_});
+    return startNavigation(*url_, NavigationType::Reload, historyIndex_);
+}
+
+uint64_t WebView::goBack() {
+    if (!canGoBack()) return 0;
+    const auto& target = history_[historyIndex_ - 1];
+    journal_.push_back({EntryKind::Load, target});
+    return startNavigation(target, NavigationType::BackForward, historyIndex_ - 1);
+}
+
+uint64_t WebView::goForward() {
+    if (!canGoForward()) return 0;
+    const auto& target = history_[historyIndex_ + 1];
+    journal_.push_back({EntryKind::Load, target});
+    return startNavigation(target, NavigationType::BackForward, historyIndex_ + 1);
+}
+
+uint64_t WebView::startNavigation(const std::string& url, NavigationType type, int64_t historyTarget) {
+    // A new navigation replaces one still pending (as a page does), which fails as cancelled.
+    if (pending_) stopLoading();
+    uint64_t id = nextNavigation_++;
+    pending_ = Pending{Navigation{id, url, type}, false, {}, historyTarget};
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().post([weak, id] {
+        if (auto v = weak.lock()) static_cast<WebView&>(*v).beginProvisional(id);
+    });
+    return id;
+}
+
+void WebView::beginProvisional(uint64_t id) {
+    if (!pending_ || pending_->navigation.id != id) return;
+    auto me = self();
+    NavigationAction action{UrlRequest{pending_->navigation.url}, pending_->navigation.type, true};
+    auto proceed = [weak = std::weak_ptr<WebView>(me), id](NavigationActionPolicy policy) {
+        auto v = weak.lock();
+        if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
+        if (policy == NavigationActionPolicy::Cancel) {
+            v->pending_.reset();
+            return;
+        }
+        v->loading_.set(true);
+        v->estimatedProgress_.set(0.1);
+        Navigation nav = v->pending_->navigation;
+        if (auto d = v->navigationDelegate()) d->webViewDidStartProvisionalNavigation(*v, nav);
+        if (auto bad = checkAddress(nav.url)) v->failProvisional(*bad);
+    };
+    if (auto d = navigationDelegate()) {
+        d->webViewDecidePolicyForNavigationAction(*this, action, proceed);
+    } else {
+        proceed(NavigationActionPolicy::Allow);
+    }
+}
+
+void WebView::failProvisional(const WebError& error) {
+    Navigation nav = pending_->navigation;
+    pending_.reset();
+    estimatedProgress_.set(1.0);
+    loading_.set(false);
+    logInfo(kTag, "navigation failed before commit: {} ({})", error.code, error.localizedDescription());
+    if (auto d = navigationDelegate()) d->webViewDidFailProvisionalNavigation(*this, nav, error);
+}
+
+void WebView::stopLoading() {
+    if (!pending_) return;
+    WebError cancelled = WebError::url(kURLErrorCancelled, "cancelled", pending_->navigation.url);
+    if (!loading_.get()) {  // not started yet: it simply never starts
+        pending_.reset();
+        return;
+    }
+    if (pending_->committed) {
+        Navigation nav = pending_->navigation;
+        pending_.reset();
+        loading_.set(false);
+        if (auto d = navigationDelegate()) d->webViewDidFailNavigation(*this, nav, cancelled);
+    } else {
+        failProvisional(cancelled);
+    }
+}
+
+bool WebView::simulateCommit(std::optional<std::string> title) {
+    if (!pending_ || pending_->committed || !loading_.get()) return false;
+    pending_->committed = true;
+    const auto& nav = pending_->navigation;
+    url_ = nav.url;
+    title_ = std::move(title);
+    if (pending_->historyTarget >= 0 && pending_->historyTarget < static_cast<int64_t>(history_.size())) {
+        historyIndex_ = pending_->historyTarget;
+    } else {
+        if (historyIndex_ + 1 < static_cast<int64_t>(history_.size())) history_.resize(historyIndex_ + 1);
+        history_.push_back(nav.url);
+        historyIndex_ = static_cast<int64_t>(history_.size()) - 1;
+    }
+    estimatedProgress_.set(std::max(estimatedProgress_.get(), 0.5));
+    Navigation copy = nav;
+    if (auto d = navigationDelegate()) d->webViewDidCommitNavigation(*this, copy);
+    runUserScripts(UserScriptInjectionTime::AtDocumentStart);
+    if (pending_ && pending_->navigation.id == copy.id) {
+        auto waiting = std::move(pending_->waitingMessages);
+        pending_->waitingMessages.clear();
+        for (auto& [name, body] : waiting) deliverNow(name, body);
+    }
+    return true;
+}
+
+bool WebView::simulateProgress(double progress) {
+    if (!pending_ || !loading_.get() || !std::isfinite(progress)) return false;
+    estimatedProgress_.set(std::clamp(progress, 0.0, 1.0));
+    return true;
+}
+
+bool WebView::simulateFinish() {
+    if (!pending_ || !pending_->committed) return false;
+    Navigation nav = pending_->navigation;
+    runUserScripts(UserScriptInjectionTime::AtDocumentEnd);
+    pending_.reset();
+    estimatedProgress_.set(1.0);
+    loading_.set(false);
+    if (auto d = navigationDelegate()) d->webViewDidFinishNavigation(*this, nav);
+    return true;
+}
+
+bool WebView::simulateFailProvisional(const WebError& error) {
+    if (!pending_ || pending_->committed || !loading_.get()) return false;
+    failProvisional(error);
+    return true;
+}
+
+bool WebView::simulateFail(const WebError& error) {
+    if (!pending_ || !pending_->committed) return false;
+    Navigation nav = pending_->navigation;
+    pending_.reset();
+    estimatedProgress_.set(1.0);
+    loading_.set(false);
+    if (auto d = navigationDelegate()) d->webViewDidFailNavigation(*this, nav, error);
+    return true;
+}
+
+void WebView::simulateContentProcessTermination() {
+    pending_.reset();
+    if (loading_.get()) loading_.set(false);
+    if (auto d = navigationDelegate()) d->webViewWebContentProcessDidTerminate(*this);
+}
+
+void WebView::runUserScripts(UserScriptInjectionTime when) {
+    for (const auto& s : configuration_->userContentController->userScripts()) {
+        if (s.injectionTime != when) continue;
+        journal_.push_back({EntryKind::UserScript, s.source});
+        // A user script may post messages as it runs (its scripted reply says which).
+        auto reply = scriptedReply(s.source, scriptResponder_, scriptRules_);
+        if (reply) {
+            for (auto& [name, body] : reply->postsMessages) deliverNow(name, body);
+        }
+    }
+}
+
+void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+    journal_.push_back({EntryKind::Script, script});
+    ScriptReply r = scriptedReply(script, scriptResponder_, scriptRules_).value_or(ScriptReply{});
+    if (r.result && !isJsonRepresentable(*r.result)) {
+        r.result.reset();
+        r.error = WebError{kWKErrorDomain, kWKErrorJavaScriptResultTypeIsUnsupported,
+                           Json{{kNSLocalizedDescriptionKey, "JavaScript execution returned a result of an unsupported type"}}};
+    }
+    if (r.error) r.result.reset();
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().post([weak, r = std::move(r), completion = std::move(completion)] {
+        // Messages the script posted arrive before its completion, as on a page.
+        if (auto v = weak.lock()) {
+            for (const auto& [name, body] : r.postsMessages) static_cast<WebView&>(*v).deliverNow(name, body);
+        }
+        if (completion) completion(r.result, r.error);
+    });
+}
+
+void WebView::onScript(std::string prefix, ScriptReply reply) { scriptRules_.emplace_back(std::move(prefix), std::move(reply)); }
+
+void WebView::setScriptResponder(std::function<std::optional<ScriptReply>(const std::string&)> responder) {
+    scriptResponder_ = std::move(responder);
+}
+
+std::vector<std::string> WebView::loads() const {
+    std::vector<std::string> out;
+    for (const auto& e : journal_) {
+        if (e.kind == EntryKind::Load) out.push_back(e.text);
+    }
+    return out;
+}
+
+std::vector<std::string> WebView::evaluatedScripts() const {
+    std::vector<std::string> out;
+    for (const auto& e : journal_) {
+        if (e.kind == EntryKind::Script) out.push_back(e.text);
+    }
+    return out;
+}
+
+bool WebView::deliverNow(const std::string& name, const Json& body) {
+    auto& controller = *configuration_->userContentController;
+    if (!controller.hasHandler(name)) {
+        logDebug(kTag, "script message to \"{}\" dropped: no handler", name);
+        return false;
+    }
+    journal_.push_back({EntryKind::Message, name + " " + body.dump()});
+    ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()), FrameInfo{true, url_.value_or("")}};
+    return controller.deliver(message);
+}
+
+bool WebView::simulateScriptMessage(const std::string& name, const Json& body) {
+    if (!isJsonRepresentable(body)) {
+        logWarn(kTag, "script message to \"{}\" refused: body is not JSON-representable", name);
+        return false;
+    }
+    if (pending_ && !pending_->committed && loading_.get()) {
+        if (!configuration_->userContentController->hasHandler(name)) return false;
+        pending_->waitingMessages.emplace_back(name, body);
+        return true;
+    }
+    return deliverNow(name, body);
+}
+
+bool WebView::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {
+    auto parsed = parseJson(bodyJson, JsonParseOptions{});
+    if (!parsed) {
+        logWarn(kTag, "script message to \"{}\" refused: body is not JSON", name);
+        return false;
+    }
+    return simulateScriptMessage(name, parsed.value());
+}
+
+namespace {
+// Watches an alert's completion: marks it called, or counts and logs it when the last copy of
+// the completion goes without a call.
+struct AlertWatch {
+    std::shared_ptr<bool> done = std::make_shared<bool>(false);
+    std::shared_ptr<int> uncompleted;
+    ~AlertWatch() {
+        if (!*done) {
+            ++*uncompleted;
+            logError(kTag, "the completion handler of a script alert was never called");
+        }
+    }
+};
+}  // namespace
+
+std::shared_ptr<const bool> WebView::simulateAlert(const std::string& message) {
+    auto watch = std::make_shared<AlertWatch>();
+    watch->uncompleted = uncompletedAlerts_;
+    auto done = watch->done;
+    std::function<void()> completion = [watch] {
+        if (*watch->done) {
+            logWarn(kTag, "the completion handler of a script alert was called twice");
+            return;
+        }
+        *watch->done = true;
+    };
+    FrameInfo frame{true, url_.value_or("")};
+    if (auto d = uiDelegate()) {
+        d->webViewRunJavaScriptAlertPanelWithMessage(*this, message, frame, std::move(completion));
+    } else {
+        completion();
+    }
+    return done;
+}
+
+}  // namespace platform

@@ -1,0 +1,324 @@
+// The headless web view: a view of the view tree that records what the app asks of a page and lets
+// a test play the page's side.
+//
+//   auto config = std::make_shared<platform::WebViewConfiguration>();
+//   config->userContentController->addScriptMessageHandler(proxy, "orvi");
+//   auto web = platform::WebView::create(platform::Rect{}, config);
+//   web->setNavigationDelegate(self);               // held weakly
+//   web->loadRequest({"https://example.test/board"});
+//   web->evaluateJavaScript("setup(1)", [](const std::optional<platform::Json>& result,
+//                                          const std::optional<platform::WebError>& error) { … });
+//
+// Nothing is fetched or run: every load and every evaluated script is recorded in order
+// (journal()), a navigation moves on when the test drives it (simulateCommit, simulateFinish …),
+// scripts answer what the test scripted (onScript) and the page's messages and alerts are injected
+// (simulateScriptMessage, simulateAlert). Delegate callbacks run on the main loop; everything here
+// is main-thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Observable.h"
+#include "platform/json/Json.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class WebView;
+class UserContentController;
+
+// Error domains and codes the Parts meet.
+inline constexpr const char* kWKErrorDomain = "WKErrorDomain";
+inline constexpr int64_t kWKErrorJavaScriptExceptionOccurred = 4;
+inline constexpr int64_t kWKErrorJavaScriptResultTypeIsUnsupported = 5;
+inline constexpr const char* kNSURLErrorDomain = "NSURLErrorDomain";
+inline constexpr int64_t kURLErrorCancelled = -999;
+inline constexpr int64_t kURLErrorUnsupportedURL = -1002;
+inline constexpr int64_t kURLErrorFileDoesNotExist = -1100;
+// User-info keys of a script error.
+inline constexpr const char* kWKJavaScriptExceptionLineNumber = "WKJavaScriptExceptionLineNumber";
+inline constexpr const char* kWKJavaScriptExceptionMessage = "WKJavaScriptExceptionMessage";
+inline constexpr const char* kWKJavaScriptExceptionSourceURL = "WKJavaScriptExceptionSourceURL";
+inline constexpr const char* kWKJavaScriptExceptionColumnNumber = "WKJavaScriptExceptionColumnNumber";
+inline constexpr const char* kNSLocalizedDescriptionKey = "NSLocalizedDescription";
+inline constexpr const char* kNSErrorFailingURLStringKey = "NSErrorFailingURLStringKey";
+
+struct WebError {
+    std::string domain;
+    int64_t code = 0;
+    Json userInfo = Json::object();  // NSLocalizedDescription, WKJavaScriptException… keys
+
+    std::string localizedDescription() const;
+    // A script exception as the page reports it (domain WKErrorDomain, code 4).
+    static WebError javaScriptException(std::string message, int64_t line, std::string sourceUrl = {},
+                                        int64_t column = 0);
+    static WebError url(int64_t code, std::string description, const std::string& failingUrl = {});
+};
+
+// True when the value can cross into a page and back: finite numbers and valid UTF-8 texts only.
+bool isJsonRepresentable(const Json& value);
+
+struct UrlRequest {
+    std::string url;
+    double timeoutInterval = 60;
+};
+
+enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+enum class NavigationActionPolicy { Cancel, Allow };
+
+struct Navigation {
+    uint64_t id = 0;
+    std::string url;
+    NavigationType type = NavigationType::Other;
+};
+
+struct NavigationAction {
+    UrlRequest request;
+    NavigationType navigationType = NavigationType::Other;
+    bool targetsMainFrame = true;
+};
+
+struct FrameInfo {
+    bool mainFrame = true;
+    std::string url;
+};
+
+struct ScriptMessage {
+    std::string name;
+    Json body;
+    std::weak_ptr<WebView> webView;
+    FrameInfo frameInfo;
+};
+
+// The receiver of a page's `window.webkit.messageHandlers.<name>.postMessage(body)`.
+class ScriptMessageHandler {
+public:
+    virtual ~ScriptMessageHandler() = default;
+    virtual void userContentController(UserContentController& controller, const ScriptMessage& message) = 0;
+};
+
+enum class UserScriptInjectionTime { AtDocumentStart, AtDocumentEnd };
+
+struct UserScript {
+    std::string source;
+    UserScriptInjectionTime injectionTime = UserScriptInjectionTime::AtDocumentEnd;
+    bool forMainFrameOnly = true;
+};
+
+// Handlers are held strongly (as the platform does), so a screen registers itself through a weak
+// proxy. One handler per name: adding a second under a taken name is refused and logged.
+class UserContentController {
+public:
+    bool addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler, const std::string& name);
+    void removeScriptMessageHandlerForName(const std::string& name);
+    void removeAllScriptMessageHandlers();
+    std::vector<std::string> handlerNames() const;
+    bool hasHandler(const std::string& name) const;
+
+    void addUserScript(UserScript script);
+    void removeAllUserScripts();
+    const std::vector<UserScript>& userScripts() const { return userScripts_; }
+
+    // Delivers to the handler of the message's name; false (message dropped) when there is none.
+    bool deliver(const ScriptMessage& message);
+
+private:
+    std::map<std::string, std::shared_ptr<ScriptMessageHandler>> handlers_;
+    std::vector<UserScript> userScripts_;
+};
+
+// The website data store: types are the platform's names ("WKWebsiteDataTypeCookies" …).
+// Removals do nothing but are recorded, and complete on the main loop.
+class WebsiteDataStore {
+public:
+    static std::shared_ptr<WebsiteDataStore> defaultDataStore();
+    static std::set<std::string> allWebsiteDataTypes();
+
+    struct Removal {
+        std::set<std::string> types;
+        int64_t modifiedSinceMs = 0;  // 0: everything ("distant past")
+    };
+    void removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs, std::function<void()> completion);
+    std::vector<Removal> removals() const { return removals_; }
+
+private:
+    std::vector<Removal> removals_;
+};
+
+struct WebViewConfiguration {
+    std::shared_ptr<UserContentController> userContentController = std::make_shared<UserContentController>();
+    std::shared_ptr<WebsiteDataStore> websiteDataStore = WebsiteDataStore::defaultDataStore();
+    bool allowsInlineMediaPlayback = false;
+    bool mediaPlaybackRequiresUserAction = true;
+};
+
+// Navigation callbacks (all optional). The selectors share their first keyword, so each name
+// carries its second keyword too.
+class NavigationDelegate {
+public:
+    virtual ~NavigationDelegate() = default;
+    // Default: allow. The handler may be called later; the navigation waits for it.
+    virtual void webViewDecidePolicyForNavigationAction(WebView&, const NavigationAction&,
+                                                        std::function<void(NavigationActionPolicy)> decisionHandler) {
+        decisionHandler(NavigationActionPolicy::Allow);
+    }
+    virtual void webViewDidStartProvisionalNavigation(WebView&, const Navigation&) {}
+    virtual void webViewDidCommitNavigation(WebView&, const Navigation&) {}
+    virtual void webViewDidFinishNavigation(WebView&, const Navigation&) {}
+    virtual void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError&) {}
+    virtual void webViewDidFailNavigation(WebView&, const Navigation&, const WebError&) {}
+    virtual void webViewWebContentProcessDidTerminate(WebView&) {}
+};
+
+// Page panels. The alert's completion must be called (once); one dropped uncalled is logged and
+// counted (WebView::uncompletedAlerts). Without a UI delegate an alert completes at once.
+class UIDelegate {
+public:
+    virtual ~UIDelegate() = default;
+    virtual void webViewRunJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&,
+                                                           std::function<void()> completionHandler) {
+        (void)message;
+        completionHandler();
+    }
+};
+
+// What the scroll view of the page exposes.
+struct WebScrollView {
+    EdgeInsets contentInset;
+    bool adjustsContentInsets = true;  // false: "never adjust" on newer systems
+    bool scrollEnabled = true;
+    bool bounces = true;
+};
+
+using ScriptCompletion = std::function<void(const std::optional<Json>& result, const std::optional<WebError>& error)>;
+
+// What a scripted page answers to a script: a result (none = undefined), or an error; and
+// messages the script posts to handlers while it runs.
+struct ScriptReply {
+    std::optional<Json> result;
+    std::optional<WebError> error;
+    std::vector<std::pair<std::string, Json>> postsMessages;
+};
+
+class WebView : public View {
+public:
+    static std::shared_ptr<WebView> create(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
+    explicit WebView(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
+    ~WebView() override;
+    std::string className() const override { return "WebView"; }
+
+    const std::shared_ptr<WebViewConfiguration>& configuration() const { return configuration_; }
+
+    void setNavigationDelegate(const std::shared_ptr<NavigationDelegate>& d) { navigationDelegate_ = d; }
+    void setUIDelegate(const std::shared_ptr<UIDelegate>& d) { uiDelegate_ = d; }
+    std::shared_ptr<NavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
+    std::shared_ptr<UIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
+
+    // ---- Loading ----------------------------------------------------------------------------
+    // Records the load and starts a navigation on the main loop: policy decision, then
+    // "provisional" (loading true). http, https and file URLs are accepted; any other scheme, an
+    // unparsable address or a missing file fails provisionally (NSURLErrorDomain).
+    // Returns the navigation's id (0 when nothing was started).
+    uint64_t loadRequest(const UrlRequest& request);
+    uint64_t reload();   // the current address again; nothing when there is none
+    void stopLoading();  // a pending navigation fails with "cancelled" (-999)
+    bool canGoBack() const { return historyIndex_ > 0; }
+    bool canGoForward() const { return historyIndex_ + 1 < static_cast<int64_t>(history_.size()); }
+    uint64_t goBack();
+    uint64_t goForward();
+    // Committed addresses, oldest first, and the index of the current one (-1: none).
+    const std::vector<std::string>& backForwardList() const { return history_; }
+    std::optional<std::string> url() const { return url_; }
+    std::optional<std::string> title() const { return title_; }
+
+    // Observable properties ("loading", "estimatedProgress").
+    Observable<bool>& loading() { return loading_; }
+    Observable<double>& estimatedProgress() { return estimatedProgress_; }
+    bool isLoading() const { return loading_.get(); }
+
+    // ---- Scripts ----------------------------------------------------------------------------
+    // Records the script and completes on the main loop (never inline) with what the test
+    // scripted for it; unscripted scripts give no result and no error.
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+
+    // ---- Appearance ---------------------------------------------------------------------------
+    WebScrollView& scrollView() { return scrollView_; }
+
+    // ---- Record ---------------------------------------------------------------------------
+    enum class EntryKind { Load, Script, UserScript, Message };
+    struct Entry {
+        EntryKind kind;
+        std::string text;  // address, script source, or "<name> <body JSON>"
+    };
+    const std::vector<Entry>& journal() const { return journal_; }
+    std::vector<std::string> loads() const;            // requested addresses, in order
+    std::vector<std::string> evaluatedScripts() const;  // evaluateJavaScript texts, in order
+
+    // ---- Test side: the page --------------------------------------------------------------
+    // Scripts starting with `prefix` answer `reply` (the latest matching rule wins); a function
+    // may decide instead (nothing: fall through to the rules).
+    void onScript(std::string prefix, ScriptReply reply);
+    void setScriptResponder(std::function<std::optional<ScriptReply>(const std::string& script)> responder);
+
+    // Drives the pending navigation (each returns false when there is none in that phase).
+    bool simulateCommit(std::optional<std::string> title = std::nullopt);  // document start scripts run
+    bool simulateProgress(double progress);
+    bool simulateFinish();                                              // document end scripts run
+    bool simulateFailProvisional(const WebError& error);
+    bool simulateFail(const WebError& error);                           // after commit
+    void simulateContentProcessTermination();
+    // Commit and finish the pending navigation in one go.
+    bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }
+
+    // A message from the page. Dropped (false) when no handler has the name or the body is not
+    // JSON-representable. A page posts only once its document exists: while the navigation is
+    // provisional the message waits for the commit (after the document-start scripts).
+    bool simulateScriptMessage(const std::string& name, const Json& body);
+    // The same with the body given as JSON text (refused when it does not parse).
+    bool simulateScriptMessageText(const std::string& name, std::string_view bodyJson);
+
+    // An alert from the page, shown through the UI delegate. The returned flag turns true when
+    // the completion has been called.
+    std::shared_ptr<const bool> simulateAlert(const std::string& message);
+    int uncompletedAlerts() const { return *uncompletedAlerts_; }
+
+private:
+    struct Pending {
+        Navigation navigation;
+        bool committed = false;
+        std::vector<std::pair<std::string, Json>> waitingMessages;
+        int64_t historyTarget = -1;  // back/forward: index the commit moves to
+    };
+    uint64_t startNavigation(const std::string& url, NavigationType type, int64_t historyTarget);
+    void beginProvisional(uint64_t id);
+    void failProvisional(const WebError& error);
+    void runUserScripts(UserScriptInjectionTime when);
+    bool deliverNow(const std::string& name, const Json& body);
+    std::shared_ptr<WebView> self();
+
+    std::shared_ptr<WebViewConfiguration> configuration_;
+    std::weak_ptr<NavigationDelegate> navigationDelegate_;
+    std::weak_ptr<UIDelegate> uiDelegate_;
+    Observable<bool> loading_{false};
+    Observable<double> estimatedProgress_{0.0};
+    std::optional<std::string> url_;
+    std::optional<std::string> title_;
+    std::vector<std::string> history_;
+    int64_t historyIndex_ = -1;
+    std::optional<Pending> pending_;
+    uint64_t nextNavigation_ = 1;
+    std::vector<Entry> journal_;
+    std::vector<std::pair<std::string, ScriptReply>> scriptRules_;
+    std::function<std::optional<ScriptReply>(const std::string&)> scriptResponder_;
+    WebScrollView scrollView_;
+    std::shared_ptr<int> uncompletedAlerts_ = std::make_shared<int>(0);
+};
+
+}  // namespace platform
