@@ -10,6 +10,7 @@
 #include "sdk/JsonUtils.h"
 #include "sdk/LogManager.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/V3_ConnectManager.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
     if (version == 3) {
         // The managers of protocol version 3 are made here, in the order connection, user, chat,
         // RPC, package, status, media, each stored in its public and its secret slot.
+        auto connect = V3_ConnectManager::create();
+        registry.connectManager = connect;
+        registry.secretConnectManager = connect;
     }
     OrviSDKManager::replaceRegistry(std::move(registry));
 }

@@ -1,13 +1,22 @@
 #include "sdk/OrviSDKFoundationManager.h"
 
+#include "sdk/OVApiManager.h"
+
 OrviSDKFoundationManager& OrviSDKFoundationManager::sharedInstance() {
     static OrviSDKFoundationManager* instance = new OrviSDKFoundationManager();
     return *instance;
 }
 
 void OrviSDKFoundationManager::setIsDebug(bool on) {
-    std::lock_guard lock(mu_);
-    isDebug_ = on;
+    {
+        std::lock_guard lock(mu_);
+        isDebug_ = on;
+    }
+    OVApiManager::sharedInstance().setIsDebug(on);
+}
+
+void OrviSDKFoundationManager::setPrivateCloudURL(std::optional<std::string> url) {
+    OVApiManager::sharedInstance().setPrivateCloudURL(std::move(url));
 }
 
 bool OrviSDKFoundationManager::isDebug() const {
@@ -31,8 +40,11 @@ OrviBusinessLogic& OrviBusinessLogic::sharedInstance() {
 }
 
 void OrviBusinessLogic::setIsDebug(bool on) {
-    std::lock_guard lock(mu_);
-    isDebug_ = on;
+    {
+        std::lock_guard lock(mu_);
+        isDebug_ = on;
+    }
+    OVApiManager::sharedInstance().setIsDebug(on);
 }
 
 bool OrviBusinessLogic::isDebug() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 class OrviSDKFoundationManager {
@@ -13,6 +14,8 @@ public:
     bool isDebug() const;
     void setProduct_id(std::string productId);
     std::string product_id() const;
+    // Passes the private-cloud API base on to OVApiManager (also setIsDebug passes its flag on).
+    void setPrivateCloudURL(std::optional<std::string> url);
     static std::string getVersion() { return "1.0.0"; }
 
 private:

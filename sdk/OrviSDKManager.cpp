@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "sdk/LogManager.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
 
 namespace {
 std::mutex mu;
@@ -43,4 +44,24 @@ void OrviSDKManager::setLogManager(std::shared_ptr<LogManager> manager) {
 std::shared_ptr<LogManager> OrviSDKManager::getLogManager() {
     std::lock_guard lock(mu);
     return registry.logManager;
+}
+
+void OrviSDKManager::setConnectManager(std::shared_ptr<ConnectManagerDelegate> manager) {
+    std::lock_guard lock(mu);
+    registry.connectManager = std::move(manager);
+}
+
+std::shared_ptr<ConnectManagerDelegate> OrviSDKManager::getConnectManager() {
+    std::lock_guard lock(mu);
+    return registry.connectManager;
+}
+
+void OrviSDKManager::setSecretConnectManager(std::shared_ptr<SecretConnectManagerDelegate> manager) {
+    std::lock_guard lock(mu);
+    registry.secretConnectManager = std::move(manager);
+}
+
+std::shared_ptr<SecretConnectManagerDelegate> OrviSDKManager::getSecretConnectManager() {
+    std::lock_guard lock(mu);
+    return registry.secretConnectManager;
 }

@@ -11,6 +11,8 @@
 #include <string>
 
 class LogManager;
+class ConnectManagerDelegate;
+class SecretConnectManagerDelegate;
 
 class OrviSDKManager {
 public:
@@ -19,6 +21,8 @@ public:
         int32_t version = 0;
         std::string organizationCipher;
         std::shared_ptr<LogManager> logManager;
+        std::shared_ptr<ConnectManagerDelegate> connectManager;
+        std::shared_ptr<SecretConnectManagerDelegate> secretConnectManager;
     };
     static void replaceRegistry(Registry registry);
 
@@ -30,4 +34,9 @@ public:
     static constexpr int32_t getSdk() { return 4; }
     static void setLogManager(std::shared_ptr<LogManager> manager);
     static std::shared_ptr<LogManager> getLogManager();
+
+    static void setConnectManager(std::shared_ptr<ConnectManagerDelegate> manager);
+    static std::shared_ptr<ConnectManagerDelegate> getConnectManager();
+    static void setSecretConnectManager(std::shared_ptr<SecretConnectManagerDelegate> manager);
+    static std::shared_ptr<SecretConnectManagerDelegate> getSecretConnectManager();
 };

@@ -176,7 +176,8 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     s.Delete(".*", h);
     s.Options(".*", h);
 
-    port_ = s.bind_to_any_port(options_.host);
+    port_ = options_.port > 0 ? (s.bind_to_port(options_.host, options_.port) ? options_.port : -1)
+                              : s.bind_to_any_port(options_.host);
     if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind " + options_.host);
     int fd = options_.tls ? static_cast<ServerCore<httplib::SSLServer>&>(s).listeningSocket()
                           : static_cast<ServerCore<httplib::Server>&>(s).listeningSocket();

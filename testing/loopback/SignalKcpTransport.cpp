@@ -31,9 +31,9 @@ void configure(UDPSession& session) {
 
 struct KcpTransport : LoopTransport {
     KcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
-                 std::size_t maxPackage)
+                 std::size_t maxPackage, int wantedPort = 0)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
-        listener_ = UDPListener::Listen(host.c_str(), 0, configure);
+        listener_ = UDPListener::Listen(host.c_str(), static_cast<uint16_t>(wantedPort), configure);
         if (!listener_) throw std::runtime_error("signal server: cannot listen for KCP on " + host);
         port = listener_->port();
         startLoop("signal-kcp", [this] { loop(); });
@@ -121,7 +121,7 @@ private:
 
 std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
                                                           const std::string& host, std::size_t maxPackage, int& port) {
-    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage);
+    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage, port);
     port = transport->port;
     return transport;
 }

@@ -97,7 +97,7 @@ void LoopTransport::stopLoop() {
 // accepts, reads, and writes the queued chunks when their pause has passed.
 struct TcpTransport : LoopTransport {
     TcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
-                 std::size_t maxPackage)
+                 std::size_t maxPackage, int wantedPort = 0)
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
         const bool v6 = host.find(':') != std::string::npos;
         sockaddr_storage addr{};
@@ -105,6 +105,12 @@ struct TcpTransport : LoopTransport {
         bool parsed = v6 ? inet_pton(AF_INET6, host.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1
                          : inet_pton(AF_INET, host.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1;
         addr.ss_family = v6 ? AF_INET6 : AF_INET;
+        const auto wanted = htons(static_cast<uint16_t>(wantedPort));
+        if (v6) {
+            reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = wanted;
+        } else {
+            reinterpret_cast<sockaddr_in*>(&addr)->sin_port = wanted;
+        }
         listenFd_ = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         int one = 1;
         setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -265,12 +271,14 @@ std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, 
 
 SignalServer::SignalServer(Options options) : options_(std::move(options)), state_(std::make_shared<State>()) {
     if (options_.tcp) {
-        auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength);
+        auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength,
+                                                  options_.tcpPort);
         tcpPort_ = tcp->port;
         std::lock_guard lock(state_->mu);  // transport threads read the list under this lock
         transports_.push_back(std::move(tcp));
     }
     if (options_.kcp) {
+        kcpPort_ = options_.kcpPort;  // in: the port wanted (0: ephemeral); out: the port bound
         auto kcp = makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength, kcpPort_);
         std::lock_guard lock(state_->mu);
         transports_.push_back(std::move(kcp));

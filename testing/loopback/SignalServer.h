@@ -51,6 +51,8 @@ public:
         bool sessionOnConnect = true;    // TCP: package 82 as soon as a client connects
         bool sessionOnSubscribe = true;  // package 81 answered by package 82 with its client_id
         int httpPort = 0;                // "server_port" of the session package
+        int tcpPort = 0;                 // ports to bind (0: ephemeral)
+        int kcpPort = 0;
         // A client package announcing more than this many bytes in total ends its connection.
         std::size_t maxPackageLength = 100000;
     };

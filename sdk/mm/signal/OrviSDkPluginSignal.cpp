@@ -1,0 +1,191 @@
+#include "sdk/mm/signal/OrviSDkPluginSignal.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/PackageManager.h"
+#include "sdk/mm/signal/PackageType.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
+
+namespace {
+constexpr const char* kTag = "OrviSDkPluginSignal";
+
+void reportStatus(int32_t status) {
+    if (auto manager = OrviSDKManager::getSecretConnectManager()) manager->onSecretConnectStatusChanged(status);
+}
+}  // namespace
+
+void RtcSignalObserveImpl::OnReceive(const char* data, int32_t length, int32_t status) {
+    auto& owner = OrviSDkPluginSignal::sharedInstance();
+    owner.packageArrived();
+    if (length < PackageManager::kHeaderLength) return;
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(data), static_cast<std::size_t>(length));
+    PackageBean package = PackageManager::sharedInstance().readTlv(bytes, length - PackageManager::kHeaderLength);
+    platform::dispatchMain([generation = generation_, package = std::move(package), length, status]() mutable {
+        OrviSDkPluginSignal::sharedInstance().dispatch(generation, std::move(package), length, status);
+    });
+}
+
+void RtcSignalObserveImpl::OnStatus(int32_t status, std::string address, int32_t port) {
+    platform::dispatchMain([generation = generation_, status, address = std::move(address), port] {
+        OrviSDkPluginSignal::sharedInstance().statusChanged(generation, status, address, port);
+    });
+}
+
+OrviSDkPluginSignal& OrviSDkPluginSignal::sharedInstance() {
+    static OrviSDkPluginSignal* instance = new OrviSDkPluginSignal();
+    return *instance;
+}
+
+double OrviSDkPluginSignal::now() { return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0; }
+
+template <class Client>
+int32_t OrviSDkPluginSignal::create(Slot<Client>& slot, const std::string& ip, int32_t port) {
+    std::lock_guard lock(mu_);
+    slot.reset();
+    slot.generation = nextGeneration_++;
+    slot.observer = std::make_unique<RtcSignalObserveImpl>(slot.generation);
+    slot.client = std::make_unique<Client>(slot.observer.get(), std::vector<CServer>{{ip, port}});
+    slot.client->Start();
+    return 0;
+}
+
+int32_t OrviSDkPluginSignal::createService(const std::string& ip, int32_t port) {
+    platform::logInfo(kTag, "Tcp Service");
+    return create(tcp_, ip, port);
+}
+
+int32_t OrviSDkPluginSignal::createUdpService(const std::string& ip, int32_t port) {
+    platform::logInfo(kTag, "udp Service");
+    return create(udp_, ip, port);
+}
+
+int32_t OrviSDkPluginSignal::stopService() {
+    std::lock_guard lock(mu_);
+    if (tcp_) {
+        tcp_.reset();
+    } else if (udp_) {
+        udp_.reset();
+    }
+    return 0;
+}
+
+int32_t OrviSDkPluginSignal::reconnectService() {
+    stopService();
+    reportStatus(-1);
+    return 0;
+}
+
+void OrviSDkPluginSignal::sendMsg(const char* data, int32_t length) {
+    std::lock_guard lock(mu_);
+    if (tcp_) {
+        tcp_.client->SendMsg(data, length, 1);
+    } else if (udp_) {
+        udp_.client->SendMsg(data, length, 1);
+    }
+}
+
+bool OrviSDkPluginSignal::hasClient() const {
+    std::lock_guard lock(mu_);
+    return tcp_ || udp_;
+}
+
+bool OrviSDkPluginSignal::isCurrent(uint64_t generation) const {
+    std::lock_guard lock(mu_);
+    return (tcp_ && tcp_.generation == generation) || (udp_ && udp_.generation == generation);
+}
+
+void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int32_t length, int32_t status) {
+    const int type = static_cast<uint8_t>(package.type);
+    const std::size_t bodyLength = package.json ? package.json->size() : 0;
+    platform::logInfo(kTag, "收到消息:服务ID:{},包长度:{},状态:{},内容:{},长度:{}", type, length, status,
+                      package.json ? 1 : 0, bodyLength);
+    platform::logDebug(kTag, "收到消息:服务JSON:{}", package.json.value_or(""));
+    if (!isCurrent(generation)) {
+        platform::logInfo(kTag, "package {} of a replaced client dropped", type);
+        return;
+    }
+    if (!package.json || package.json->empty()) return;
+    if (type == orvi::packageTypeValue(orvi::PackageType::SessionOff)) {
+        if (auto manager = OrviSDKManager::getSecretConnectManager()) manager->onSecretSessionOff();
+        return;
+    }
+    if (!orvi::isHandledPackageType(static_cast<uint8_t>(type))) return;
+    auto body = PackageManager::readBody(package);
+    if (!body) return;
+    if (type == orvi::packageTypeValue(orvi::PackageType::SessionOpened)) {
+        if (auto manager = OrviSDKManager::getSecretConnectManager()) {
+            manager->onSecretConnectSuccess(JsonUtils::parser<V3_SessionBean>(*body));
+        }
+        return;
+    }
+    // Members, chat, RPCs, statuses and packages reach their managers once those are registered.
+    platform::logInfo(kTag, "package {} has no manager yet", type);
+}
+
+void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip, int32_t port) {
+    platform::logInfo(kTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
+    if (!isCurrent(generation)) {
+        platform::logInfo(kTag, "status {} of a replaced client dropped", status);
+        return;
+    }
+    if (status == 0) {
+        lastConnectTime_.store(now());
+        lastPackageTime_.store(lastConnectTime_.load());
+        startWatchdog();
+    } else {
+        lastPackageTime_.store(0);
+        stopWatchdog();
+    }
+    reportStatus(status);
+}
+
+void OrviSDkPluginSignal::startWatchdog() {
+    const auto timings = orvi::SdkTimings::current();
+    const double connectTime = lastConnectTime_.load();
+    std::lock_guard lock(watchdogMu_);
+    if (tt_) tt_->invalidate();
+    tt_ = platform::Timer::scheduled(
+        timings.watchdogTickSeconds, true,
+        [this, connectTime, limit = timings.watchdogSeconds](platform::Timer& timer) {
+            if (connectTime != lastConnectTime_.load()) return;  // a newer connection has started
+            const double last = lastPackageTime_.load();
+            if (last > 0 && now() - last < limit) return;
+            platform::DispatchQueue::main()->sync([&] {
+                if (!timer.isValid()) return;
+                timer.invalidate();
+                {
+                    std::lock_guard lock(watchdogMu_);
+                    if (tt_.get() == &timer) tt_.reset();
+                }
+                platform::logWarn(kTag, "no package for {} s: link lost", limit);
+                reportStatus(-1);
+            });
+        },
+        platform::DispatchQueue::global(), 0);
+}
+
+void OrviSDkPluginSignal::stopWatchdog() {
+    std::lock_guard lock(watchdogMu_);
+    if (tt_) tt_->invalidate();
+    tt_.reset();
+}
+
+bool OrviSDkPluginSignal::hasWatchdog() const {
+    std::lock_guard lock(watchdogMu_);
+    return tt_ != nullptr;
+}
+
+void OrviSDkPluginSignal::resetForTesting() {
+    {
+        std::lock_guard lock(mu_);
+        tcp_.reset();
+        udp_.reset();
+    }
+    stopWatchdog();
+    lastPackageTime_.store(0);
+    lastConnectTime_.store(0);
+}

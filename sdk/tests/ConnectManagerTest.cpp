@@ -1,0 +1,323 @@
+// The session connection manager and the link owner against the loopback signalling service, over
+// TCP and over KCP: session flow, duplicates, foreign client ids, subscribe errors, watchdog,
+// protocol switching, session off, reachability restarts, the connect bound and a server restart.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/net/Reachability.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDK.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/OrviSDkPluginSignal.h"
+#include "sdk/v3/manager/V3_ConnectManager.h"
+#include "sdk/v3/manager/V3_NetManager.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/SignalService.h"
+
+namespace {
+
+using orvi::loopback::Reply;
+using orvi::loopback::runUntil;
+using orvi::loopback::SignalFrame;
+using orvi::loopback::SignalServer;
+using orvi::loopback::SignalService;
+using orvi::loopback::SignalTransport;
+
+constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
+
+struct Listener : ConnectDelegate {
+    std::atomic<int> connected{0}, disconnected{0}, off{0};
+    void onSessionConnected() override { ++connected; }
+    void onSessionDisconnected() override { ++disconnected; }
+    void onSessionOff() override { ++off; }
+};
+
+struct Outcome {
+    std::atomic<int> successes{0};
+    std::atomic<int> errors{0};
+    std::string error;
+    std::shared_ptr<ReceiptDelegate> receipt() {
+        return ReceiptDelegate::init([this](const std::any&) { ++successes; },
+                                     [this](const std::string& e) {
+                                         error = e;
+                                         ++errors;
+                                     });
+    }
+};
+
+class ConnectManagerTest : public ::testing::TestWithParam<SignalTransport> {
+protected:
+    void SetUp() override {
+        orvi::SdkTimings timings;
+        timings.watchdogSeconds = 0.6;
+        timings.watchdogTickSeconds = 0.05;
+        timings.switchProtocolSeconds = 0.3;
+        timings.connectBoundSeconds = 5.0;
+        orvi::SdkTimings::set(timings);
+        OrviSDK::udp(GetParam() == SignalTransport::Kcp);
+        OrviSDK::init(kAppKey, 3);
+        manager = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
+        manager->addDelegate(listener);
+    }
+    void TearDown() override {
+        manager->disconnect();
+        OrviSDkPluginSignal::sharedInstance().resetForTesting();
+        V3_NetManager::sharedInstance().resetForTesting();
+        platform::Reachability::shared().clearInjection();
+        OrviSDK::resetForTesting();
+        orvi::SdkTimings::reset();
+    }
+
+    void use(SignalService& service) { OrviSDK::setSingalServerGroupUrl(service.groupUrl()); }
+    bool udp() const { return GetParam() == SignalTransport::Kcp; }
+    bool connectAndWait(Outcome& out) {
+        manager->connect("user-1", "", out.receipt());
+        return runUntil([&] { return out.successes + out.errors > 0; }, 10.0) && out.successes == 1;
+    }
+
+    platform::ScopedLogCapture logs;
+    std::shared_ptr<V3_ConnectManager> manager;
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+};
+
+TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
+    SignalService service({.candidates = 1});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out)) << out.error;
+    ASSERT_TRUE(runUntil([&] { return listener->connected == 1; }));
+    ASSERT_TRUE(manager->isConnect());
+    EXPECT_FALSE(manager->isConnecting());
+    auto session = manager->getSession();
+    auto* server = service.signal(0);
+    auto connection = server->latest(GetParam());
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(session->session_id, connection->sessionId);
+    EXPECT_EQ(session->session_token, connection->sessionToken);
+    auto subscribes = service.http(0)->requestsTo("/session/subscribe.do");
+    if (udp()) {
+        EXPECT_TRUE(subscribes.empty());
+        auto sent = server->received(connection->id);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].type, 81);
+        auto body = JsonUtils::getDictionaryByJsonString(sent[0].body).value();
+        EXPECT_TRUE(std::regex_match(body.at("client_id").get<std::string>(), std::regex("[0-9]{19}")));
+        EXPECT_EQ(body.at("organization_cipher"), kAppKey);
+        EXPECT_EQ(body.at("use_id"), "user-1");
+        EXPECT_EQ(session->client_id, body.at("client_id"));
+    } else {
+        ASSERT_EQ(subscribes.size(), 1u);
+        auto body = subscribes[0].json().value();
+        EXPECT_EQ(body.at("session_id"), connection->sessionId);
+        EXPECT_EQ(body.at("sdk"), 4);
+        EXPECT_EQ(body.at("version_code"), 3);
+        EXPECT_FALSE(body.contains("session_token"));
+        EXPECT_EQ(subscribes[0].header("content-type"), "application/json");
+    }
+
+    // Connected: a second connect is refused and changes nothing.
+    Outcome again;
+    manager->connect("user-1", "", again.receipt());
+    ASSERT_TRUE(runUntil([&] { return again.errors == 1; }));
+    auto error = JsonUtils::getDictionaryByJsonString(again.error).value();
+    EXPECT_EQ(error.at("errorcode"), -51);
+    EXPECT_NE(error.at("errormsg").get<std::string>().find("不能重复连接"), std::string::npos);
+    EXPECT_TRUE(manager->isConnect());
+
+    // D1: the session token never reaches a log line.
+    for (const auto& line : logs.sink().lines()) EXPECT_EQ(line.text.find(session->session_token), std::string::npos) << line.text;
+}
+
+TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
+    SignalService service({.candidates = 2});
+    use(service);
+    Outcome a, b;
+    manager->connect("u", "", a.receipt());
+    manager->connect("u", "", b.receipt());
+    ASSERT_TRUE(runUntil([&] { return a.successes == 1 && b.successes == 1; }, 10.0));
+    EXPECT_EQ(service.group().requestCount(), 1u);
+    runUntil([] { return false; }, 0.2);
+    std::size_t connections = service.signal(0)->connections().size() + service.signal(1)->connections().size();
+    EXPECT_EQ(connections, 1u);  // the server-ready step ran once
+}
+
+TEST_P(ConnectManagerTest, SessionOffDisconnects) {
+    SignalService service({.candidates = 1});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    auto id = service.signal(0)->latest(GetParam())->id;
+    service.signal(0)->push(id, 98, std::string_view("{}"));
+    ASSERT_TRUE(runUntil([&] { return listener->off == 1; }));
+    EXPECT_FALSE(manager->isConnect());
+    EXPECT_FALSE(manager->isConnecting());
+    EXPECT_FALSE(OrviSDkPluginSignal::sharedInstance().hasClient());
+}
+
+TEST_P(ConnectManagerTest, WatchdogEndsASilentSessionAndTheNextServerTakesOver) {
+    SignalService service({.candidates = 2});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    const auto first = manager->getSession()->server_ip;
+    const std::size_t i = first == service.address(0) ? 0 : 1;
+    service.signal(i)->setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return listener->disconnected == 1; }, 5.0));
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    EXPECT_EQ(manager->getSession()->server_ip, service.address(1 - i));
+    EXPECT_EQ(listener->disconnected, 1);  // one outage, one callback
+}
+
+TEST_P(ConnectManagerTest, SubscribeReplyAfterDisconnectIsDropped) {
+    if (udp()) GTEST_SKIP() << "the subscribe POST is the TCP path";
+    SignalService service({.candidates = 1});
+    use(service);
+    service.http(0)->on("POST", "/session/subscribe.do", [](const orvi::loopback::RecordedRequest&) {
+        Reply reply = Reply::json({{"errorcode", 0}});
+        reply.delaySeconds = 0.3;
+        return reply;
+    });
+    Outcome out;
+    manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(runUntil([&] { return service.http(0)->requestCount() >= 2; }));  // probe and subscribe
+    manager->disconnect();
+    runUntil([] { return false; }, 0.6);
+    EXPECT_FALSE(manager->isConnect());
+    EXPECT_EQ(listener->connected, 0);
+    EXPECT_EQ(out.successes + out.errors, 0);
+}
+
+TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndStaysConnecting) {
+    if (udp()) GTEST_SKIP() << "the subscribe POST is the TCP path";
+    SignalService service({.candidates = 1});
+    use(service);
+    service.http(0)->on("POST", "/session/subscribe.do", Reply::json({{"errorcode", 7}, {"errormsg", "no"}}));
+    Outcome out;
+    manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(runUntil([&] { return out.errors == 1; }));
+    EXPECT_EQ(out.error, R"({"errorcode":7,"errormsg":"no"})");
+    EXPECT_TRUE(manager->isConnecting());
+    EXPECT_FALSE(manager->isConnect());
+}
+
+TEST_P(ConnectManagerTest, ForeignClientIdIsIgnored) {
+    if (!udp()) GTEST_SKIP() << "client ids are echoed over UDP";
+    SignalService service({.candidates = 1, .sessionOnSubscribe = false});
+    use(service);
+    auto* server = service.signal(0);
+    std::atomic<bool> subscribed{false};
+    server->onPackage([&](SignalServer& s, const SignalServer::Connection& c, const SignalFrame& f) {
+        if (f.type != 81) return;
+        s.push(c.id, 82, s.sessionRecord(c, "1111111111111111111"));  // someone else's
+        subscribed = true;
+    });
+    Outcome out;
+    manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(runUntil([&] { return subscribed.load(); }));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(manager->isConnect());
+    EXPECT_TRUE(manager->isConnecting());
+}
+
+TEST_P(ConnectManagerTest, ConnectThatNoCandidateAnswersFailsAfterTheBound) {
+    auto timings = orvi::SdkTimings::current();
+    timings.connectBoundSeconds = 0.5;
+    orvi::SdkTimings::set(timings);
+    SignalService service({.candidates = 2});
+    use(service);
+    service.refuseProbe(0);
+    service.refuseProbe(1);
+    Outcome out;
+    manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(runUntil([&] { return out.errors == 1; }, 5.0));
+    EXPECT_EQ(JsonUtils::getDictionaryByJsonString(out.error)->at("errorcode"), -40);
+    EXPECT_FALSE(manager->isConnecting());
+    EXPECT_EQ(V3_NetManager::sharedInstance().waitingCount(), 0u);
+}
+
+TEST_P(ConnectManagerTest, ReachabilityLossRestartsTheLink) {
+    SignalService service({.candidates = 1});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    const auto firstId = manager->getSession()->session_id;
+
+    // Reachable but a connection required: nothing happens.
+    platform::Reachability::shared().inject({.reachable = true, .connectionRequired = true});
+    runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(manager->isConnect());
+    EXPECT_EQ(listener->disconnected, 0);
+
+    platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
+    ASSERT_TRUE(runUntil([&] { return listener->disconnected == 1; }));
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect() && manager->getSession()->session_id != firstId; }, 10.0));
+    EXPECT_EQ(listener->disconnected, 1);
+}
+
+TEST_P(ConnectManagerTest, KilledServerIsReconnectedByItself) {
+    SignalService service({.candidates = 1});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    const auto start = std::chrono::steady_clock::now();
+    service.killSignal(0);
+    ASSERT_TRUE(runUntil([&] { return listener->disconnected == 1; }, 5.0));
+    service.restartSignal(0);
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 15.0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ reconnect ] %s: session back %.3f s after the server was killed\n", udp() ? "KCP" : "TCP", seconds);
+    EXPECT_EQ(listener->disconnected, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ConnectManagerTest, ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
+                         [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
+
+// The switching rule, driven through the link owner's status reports.
+class SwitchingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvi::SdkTimings timings;
+        timings.switchProtocolSeconds = 3.0;
+        orvi::SdkTimings::set(timings);
+        OrviSDK::udp(true);
+        OrviSDK::init(kAppKey, 3);
+        manager = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
+    }
+    void TearDown() override {
+        manager->disconnect();
+        OrviSDkPluginSignal::sharedInstance().resetForTesting();
+        V3_NetManager::sharedInstance().resetForTesting();
+        OrviSDK::resetForTesting();
+        orvi::SdkTimings::reset();
+    }
+    std::shared_ptr<V3_ConnectManager> manager;
+};
+
+TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
+    SignalService service({.candidates = 3});
+    OrviSDK::setSingalServerGroupUrl(service.groupUrl());
+    orvi::loopback::VirtualClockScope clock;
+    manager->connect("u", "", nullptr);
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    EXPECT_TRUE(manager->isUDP());
+    clock.advance(10.0);  // lived 10 s: the other protocol
+    manager->onSecretConnectStatusChanged(-1);
+    EXPECT_FALSE(manager->isUDP());
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    EXPECT_EQ(service.http(0)->requestsTo("/session/subscribe.do").size() +
+                  service.http(1)->requestsTo("/session/subscribe.do").size() +
+                  service.http(2)->requestsTo("/session/subscribe.do").size(),
+              1u);  // the TCP session subscribed over HTTP
+    clock.advance(2.0);  // lived 2 s: the same protocol
+    manager->onSecretConnectStatusChanged(-1);
+    EXPECT_FALSE(manager->isUDP());
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Sign-in and room-entry calls and the business POST, against the loopback API service over HTTPS.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/net/Settings.h"
+#include "platform/storage/Bundle.h"
+#include "sdk/OVApiManager.h"
+#include "sdk/OrviLoginManager.h"
+#include "sdk/OrviSDKFoundationManager.h"
+#include "sdk/v3/manager/NSObject+BasePost.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/ApiService.h"
+
+namespace {
+
+using orvi::loopback::ApiService;
+using orvi::loopback::Reply;
+
+struct Outcome {
+    bool called = false;
+    int calls = 0;
+    std::optional<platform::Json> reply;
+    std::optional<platform::NetError> error;
+    bool onMain = false;
+};
+
+class LoginManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { api.useAsApiBase(); }
+    void TearDown() override {
+        OrviLoginManager::sharedInstance().resetForTesting();
+        OVApiManager::sharedInstance().setPrivateCloudURL(std::nullopt);
+    }
+
+    OrviLoginManager::Block record(Outcome& out) {
+        return [&out](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            out.called = true;
+            ++out.calls;
+            out.reply = std::move(reply);
+            out.error = std::move(error);
+            out.onMain = platform::DispatchQueue::main()->isCurrent();
+        };
+    }
+    bool wait(const Outcome& out) {
+        return orvi::loopback::runUntil([&] { return out.called; });
+    }
+    platform::Json lastBody(std::string_view path) { return api.server().requestsTo(path).back().json().value(); }
+
+    platform::ScopedLogCapture logs;
+    ApiService api;
+    OrviLoginManager& login = OrviLoginManager::sharedInstance();
+};
+
+TEST_F(LoginManagerTest, SignInKeepsTokenAndUserAndSendsTheHeaders) {
+    api.server().on("POST", "/orvi/api/user/login.do",
+                    Reply::json({{"errorcode", 0}, {"token", "tok-1"}, {"user", {{"user_id", "7"}, {"user_nickname", "N"}}}}));
+    Outcome out;
+    login.loginOrviUserSystem("13800000000", "pw-secret-9", "dev-1", record(out));
+    EXPECT_EQ(login.device(), "dev-1");  // stored before the request goes
+    ASSERT_TRUE(wait(out));
+    EXPECT_TRUE(out.onMain);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(out.reply->at("token"), "tok-1");
+    EXPECT_EQ(login.token(), "tok-1");
+    EXPECT_EQ(login.orviUserModel()->user_id, "7");
+    EXPECT_EQ(login.orviUserModel()->user_sex, "");
+
+    auto request = api.server().requestsTo("/orvi/api/user/login.do").at(0);
+    EXPECT_EQ(request.json().value(),
+              (platform::Json{{"user_phone_num", "13800000000"}, {"user_password", "pw-secret-9"}, {"user_device", "dev-1"}}));
+    EXPECT_NE(request.body.find('\n'), std::string::npos);  // indented
+    EXPECT_EQ(request.header("product_id"), OrviSDKFoundationManager::sharedInstance().product_id());
+    EXPECT_EQ(request.header("version"), platform::Bundle::mainBundle().bundleVersion());
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+
+    // D1: neither the password nor the token reaches any log line; errorcode stays readable.
+    for (const auto& line : logs.sink().lines()) {
+        EXPECT_EQ(line.text.find("pw-secret-9"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("tok-1"), std::string::npos) << line.text;
+    }
+    EXPECT_TRUE(logs.contains("errorcode"));
+}
+
+TEST_F(LoginManagerTest, RefusedSignInLeavesTheKeptUserAndDeliversTheReply) {
+    login.setToken("old");
+    Outcome out;
+    login.loginOrviUserSystem("13800000000", "wrong", "dev", record(out));
+    ASSERT_TRUE(wait(out));
+    EXPECT_EQ(out.reply->at("errorcode"), 2);
+    EXPECT_EQ(out.reply->at("errormsg"), "账号或密码错误");
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(login.token(), "old");
+    EXPECT_FALSE(login.orviUserModel());
+}
+
+TEST_F(LoginManagerTest, RoomCallBodies) {
+    login.setToken("tk");
+    login.setDevice("dv");
+    struct Case {
+        std::function<void(OrviLoginManager::Block)> call;
+        std::string path;
+        platform::Json body;
+    };
+    const std::string room = "/orvi/api/course/chaptervalidate.do";
+    const Case cases[] = {
+        {[&](auto b) { login.loginRoomWithRoomID("1024", b); }, room,
+         {{"course_chapter_id", 1024}, {"encryption", 0}, {"user_token", "tk"}, {"user_device", "dv"}}},
+        {[&](auto b) { login.loginRoomWithRoomID("77", "class-pw", b); }, room,
+         {{"course_chapter_id", 77}, {"encryption", 1}, {"pwd", "class-pw"}, {"user_token", "tk"}, {"user_device", "dv"}}},
+        {[&](auto b) { login.loginWhiteListRoomWithRoomID("0042", "2", b); }, room,
+         {{"course_id", "0042"}, {"encryption", "2"}, {"user_token", "tk"}, {"user_device", "dv"}}},
+        {[&](auto b) { login.loginCallBackRoomWithRoomID("9", "L1", "Nick", "url-token", 3, b); }, room,
+         {{"encryption", 3}, {"room_id", "9"}, {"login_id", "L1"}, {"nickname", "Nick"}, {"token", "url-token"}, {"role", 3}}},
+        {[&](auto b) { login.loginOrderRoomWithRoomID("5", b); }, room,
+         {{"course_chapter_id", 5}, {"encryption", 4}, {"user_token", "tk"}, {"user_device", "dv"}}},
+        {[&](auto b) { login.getRoomInfo("abc", b); }, "/orvi/api/course/list/info.do",
+         {{"course_chapter_alias", "abc"}, {"request_type", 2}, {"user_device", ""}, {"user_token", ""}}},
+        {[&](auto b) { login.getRoomRoleWithRoomID("12", std::nullopt, "d", b); }, "/orvi/api/course/courseuser/role.do",
+         {{"course_chapter_id", "12"}, {"user_device", "d"}, {"user_token", ""}}},
+    };
+    for (const auto& c : cases) {
+        Outcome out;
+        c.call(record(out));
+        ASSERT_TRUE(wait(out)) << c.path;
+        EXPECT_EQ(out.reply->at("errorcode"), 0);
+        EXPECT_EQ(lastBody(c.path), c.body) << c.path;
+    }
+}
+
+TEST_F(LoginManagerTest, SignOutClearsTheKeptUserEvenWhenTheNetworkFails) {
+    login.setToken("tk");
+    login.setDevice("dv");
+    login.setOrviUserModel(OrviSysUserModel{});
+    Outcome out;
+    login.logoutOrviUserSystem(std::nullopt, std::nullopt, record(out));
+    ASSERT_TRUE(wait(out));
+    EXPECT_EQ(lastBody("/orvi/api/user/logout.do"), (platform::Json{{"user_token", ""}, {"user_device", ""}}));
+    EXPECT_FALSE(login.token());
+
+    login.setToken("tk2");
+    login.setDevice("dv2");
+    api.server().stop();
+    Outcome failed;
+    login.logoutOrviUserSystem("dv2", "tk2", record(failed));
+    ASSERT_TRUE(wait(failed));
+    EXPECT_FALSE(failed.reply);
+    ASSERT_TRUE(failed.error);
+    EXPECT_FALSE(login.token());
+    EXPECT_FALSE(login.device());
+}
+
+TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
+    const std::string path = "/orvi/api/course/chaptervalidate.do";
+    for (auto reply : {Reply::text("<html>down</html>", "text/html", 502), Reply::text(""), Reply::text("17")}) {
+        api.server().on("POST", path, reply);
+        Outcome out;
+        login.loginRoomWithRoomID("1", "p", record(out));
+        ASSERT_TRUE(wait(out));
+        EXPECT_FALSE(out.reply);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, platform::urlerror::CannotDecodeContentData);
+    }
+    api.server().on("POST", path, Reply::json(platform::Json::array({1, 2})));
+    Outcome array;
+    login.loginRoomWithRoomID("1", record(array));
+    ASSERT_TRUE(wait(array));
+    EXPECT_TRUE(array.reply->is_array());
+}
+
+TEST_F(LoginManagerTest, UnreachableHostCallsTheBlockOnceOnMain) {
+    OVApiManager::sharedInstance().setPrivateCloudURL("https://localhost:1");
+    Outcome out;
+    login.loginRoomWithRoomID("1", "p", record(out));
+    ASSERT_TRUE(wait(out));
+    EXPECT_TRUE(out.onMain);
+    EXPECT_FALSE(out.reply);
+    EXPECT_TRUE(out.error);
+    orvi::loopback::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(out.calls, 1);
+}
+
+TEST(OVApiManager, BaseFollowsDebugAndPrivateCloud) {
+    auto& settings = platform::Settings::shared();
+    settings.set("app", "apiBaseProduction", "https://api.example.test/");
+    settings.set("app", "apiBaseTest", "https://test.example.test");
+    auto& api = OVApiManager::sharedInstance();
+    EXPECT_EQ(api.userLoginURL(), "https://api.example.test/orvi/api/user/login.do");
+    OrviSDKFoundationManager::sharedInstance().setIsDebug(true);
+    EXPECT_EQ(api.userLogoutURL(), "https://test.example.test/orvi/api/user/logout.do");
+    OrviSDKFoundationManager::sharedInstance().setPrivateCloudURL("https://cloud.example.test/");
+    EXPECT_EQ(api.roomInfoURL(), "https://cloud.example.test//orvi/api/course/list/info.do");  // used as given
+    EXPECT_EQ(api.roomLoginCallbackURL(), api.roomLoginURL());
+    OrviSDKFoundationManager::sharedInstance().setIsDebug(false);
+    OrviSDKFoundationManager::sharedInstance().setPrivateCloudURL(std::nullopt);
+}
+
+}  // namespace

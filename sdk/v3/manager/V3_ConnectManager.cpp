@@ -1,0 +1,347 @@
+#include "sdk/v3/manager/V3_ConnectManager.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDK.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/OrviSDkPluginSignal.h"
+#include "sdk/mm/signal/PackageManager.h"
+#include "sdk/mm/signal/PackageType.h"
+#include "sdk/v3/manager/SignalHttp.h"
+#include "sdk/v3/manager/V3_NetManager.h"
+#include "sdk/v3/manager/V3_Url.h"
+
+namespace {
+constexpr const char* kTag = "V3_ConnectManager";
+
+double nowSeconds() { return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0; }
+
+// Nanoseconds since 1970 as a decimal text without fraction.
+std::string clientIdNow() {
+    const auto subMs = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
+    return fmt::format("{:.0f}", static_cast<double>(platform::Clock::shared().wallMs()) * 1e6 + static_cast<double>(subMs));
+}
+}  // namespace
+
+void ConnectDelegate::onSessionDisconnected() {
+    if (sessionDisconnected) platform::dispatchMain(sessionDisconnected);
+}
+
+void ConnectDelegate::onSessionOff() {
+    if (sessionOff) platform::dispatchMain(sessionOff);
+}
+
+std::shared_ptr<V3_ConnectManager> V3_ConnectManager::create() {
+    std::shared_ptr<V3_ConnectManager> manager(new V3_ConnectManager());
+    manager->setUp();
+    return manager;
+}
+
+void V3_ConnectManager::setUp() {
+    subscribe_.device = "ios";
+    subscribe_.os = "ios";
+    subscribe_.sdk = OrviSDKManager::getSdk();
+    subscribe_.version_code = 3;  // the manager of protocol version 3
+
+    std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
+    reachabilityToken_ = platform::NotificationCenter::defaultCenter().addObserverForName(
+        kOVReachabilityChangedNotification, {}, platform::DispatchQueue::main(), [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->reachabilityChanged();
+        });
+    internetReachability_ = OVReachability::reachabilityForInternetConnection();
+    internetReachability_->startNotifier();
+
+    loadServerDelegate_ = V3_LoadServerDelegate::init([weak] {
+        if (auto self = weak.lock()) self->serverReady();
+    });
+    connectStatusDelegate_ = std::make_shared<V3_ConnectStatusDelegate>(
+        [weak](const std::string& ip, int32_t port) {
+            if (auto self = weak.lock()) self->connected(ip, port);
+        },
+        [weak](const std::string& ip, int32_t port) {
+            if (auto self = weak.lock()) self->disconnected(ip, port);
+        });
+}
+
+V3_ConnectManager::~V3_ConnectManager() {
+    platform::NotificationCenter::defaultCenter().removeObserver(reachabilityToken_);
+    if (boundTask_) platform::Clock::shared().cancel(boundTask_);
+}
+
+void V3_ConnectManager::connect(const std::string& userId, const std::string& sessionExtend,
+                                std::shared_ptr<ReceiptDelegate> receipt) {
+    const bool udp = OrviSDK::canUdp();
+    {
+        std::lock_guard lock(receiptLock());
+        if (isConnectingValue_ || session_) {
+            if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage("不能重复连接")));
+            return;
+        }
+        canSwitchProtocol_ = isUDP_ = udp;
+        wanted_ = true;
+        subscribe_.session_extend = sessionExtend;
+        subscribe_.use_id = userId;
+        subscribe_.organization_cipher = OrviSDKManager::getOrganizationCipher();
+        armConnectBound();
+    }
+    secretAddReceiptDelegate(std::move(receipt));
+    OrviSDkPluginSignal::sharedInstance().startService();
+    V3_NetManager::sharedInstance().loadServer(loadServerDelegate_);
+}
+
+void V3_ConnectManager::armConnectBound() {
+    if (boundTask_) platform::Clock::shared().cancel(boundTask_);
+    const uint64_t bound = ++attempt_;
+    bound_ = bound;
+    std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
+    boundTask_ = platform::Clock::shared().schedule(orvi::SdkTimings::current().connectBoundSeconds,
+                                                    platform::DispatchQueue::main(), [weak, bound] {
+                                                        if (auto self = weak.lock()) self->connectBoundExpired(bound);
+                                                    });
+}
+
+void V3_ConnectManager::connectBoundExpired(uint64_t bound) {
+    {
+        std::lock_guard lock(receiptLock());
+        if (bound != bound_ || session_ || !wanted_) return;
+        boundTask_ = 0;
+    }
+    platform::logWarn(kTag, "no session within {} s: connect fails", orvi::SdkTimings::current().connectBoundSeconds);
+    disconnect();
+    onSecretExecuteReceiptDelegateOnError(OrviSDK::formatUnknownError(OrviSDK::errorMessage("连接超时")));
+}
+
+void V3_ConnectManager::serverReady() {
+    auto& net = V3_NetManager::sharedInstance();
+    auto ip = net.socketIp();
+    if (!ip) {
+        OrviSDK::errorLog("socket ip 为空");
+        return;
+    }
+    bool udp = false;
+    int32_t port = 0;
+    {
+        std::lock_guard lock(receiptLock());
+        if (!wanted_) return;  // disconnected while the selection was answering
+        isConnectingValue_ = true;
+        currentConnectStatusDelegate_ = connectStatusDelegate_;
+        connectIp_ = *ip;
+        if (net.udpSocketPort() == 0) isUDP_ = canSwitchProtocol_ = false;
+        udp = connectIsUdp_ = isUDP_;
+        connectPort_ = port = udp ? net.udpSocketPort() : net.tcpSocketPort();
+        ++attempt_;
+    }
+    auto& link = OrviSDkPluginSignal::sharedInstance();
+    if (udp) {
+        link.createUdpService(*ip, port);
+    } else {
+        link.createService(*ip, port);
+    }
+}
+
+void V3_ConnectManager::onSecretConnectStatusChanged(int32_t status) {
+    std::shared_ptr<V3_ConnectStatusDelegate> callbacks;
+    std::string ip;
+    int32_t port = 0;
+    {
+        std::lock_guard lock(receiptLock());
+        if (!currentConnectStatusDelegate_ || (status != 0 && status != -1)) return;
+        if (status == -1 && canSwitchProtocol_) {
+            if (lastConnectTime_ == 0) {
+                isUDP_ = false;
+            } else if (nowSeconds() - lastConnectTime_ > orvi::SdkTimings::current().switchProtocolSeconds) {
+                isUDP_ = !isUDP_;
+            }
+        }
+        if (status == 0 && canSwitchProtocol_) lastConnectTime_ = nowSeconds();
+        callbacks = currentConnectStatusDelegate_;
+        ip = connectIp_;
+        port = connectPort_;
+    }
+    if (status == 0) {
+        callbacks->onConnected(ip, port);
+    } else {
+        callbacks->onDisConnected(ip, port);
+    }
+}
+
+void V3_ConnectManager::connected(const std::string&, int32_t) {
+    std::string json;
+    {
+        std::lock_guard lock(receiptLock());
+        if (!connectIsUdp_) return;  // over TCP the server sends package 82 by itself
+        subscribe_.client_id = clientIdNow();
+        json = JsonUtils::toJson(subscribe_);
+    }
+    std::vector<uint8_t> buf(PackageManager::kSendBufferLength);
+    const int32_t length = PackageManager::sharedInstance().writeTlv(orvi::packageTypeValue(orvi::PackageType::Subscribe), json, buf);
+    if (length > 0) OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
+}
+
+void V3_ConnectManager::disconnected(const std::string& ip, int32_t) {
+    bool report = false;
+    {
+        std::lock_guard lock(receiptLock());
+        report = disconnectMark_ != -1;
+        disconnectMark_ = -1;
+        session_.reset();
+        ++attempt_;
+    }
+    if (report) onSessionDisconnected();
+    OrviSDkPluginSignal::sharedInstance().closeService();
+    V3_NetManager::sharedInstance().removeIp(ip, loadServerDelegate_);
+}
+
+void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
+    uint64_t attempt = 0;
+    std::string url;
+    platform::Json body;
+    {
+        std::lock_guard lock(receiptLock());
+        if (bean.client_id && subscribe_.client_id && *bean.client_id != *subscribe_.client_id) {
+            platform::logInfo(kTag, "session package of another client ignored");
+            return;
+        }
+        if (!currentConnectStatusDelegate_) return;  // no attempt in force
+        attempt = attempt_;
+        if (!connectIsUdp_) {
+            subscribe_.session_id = bean.session_id;
+            url = V3_Url::sharedInstance().sessionSubscribe(connectIp_, bean.server_port);
+            body = platform::writeRecord(subscribe_, JsonUtils::kReadPolicy);
+        }
+    }
+    if (url.empty()) return finish(std::move(bean), attempt);
+
+    std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
+    orvi::postSignal(url, body, orvi::SdkTimings::current().subscribeTimeoutSeconds,
+                     [weak, bean = std::move(bean), attempt](orvi::SignalReply reply) mutable {
+                         auto self = weak.lock();
+                         if (!self) return;
+                         {
+                             std::lock_guard lock(self->receiptLock());
+                             if (attempt != self->attempt_ || !self->currentConnectStatusDelegate_) {
+                                 platform::logInfo(kTag, "subscribe reply of an ended attempt dropped");
+                                 return;
+                             }
+                         }
+                         if (reply.transportFailed) return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
+                         if (!reply.success) return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
+                         self->finish(std::move(bean), attempt);
+                     });
+}
+
+void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
+    {
+        std::lock_guard lock(receiptLock());
+        if (attempt != attempt_ || !currentConnectStatusDelegate_) return;
+        session_ = bean.toSession();
+        isConnectingValue_ = false;
+        disconnectMark_ = 0;  // an outage ends when a session is back, not at a status 0
+        if (boundTask_) platform::Clock::shared().cancel(boundTask_);
+        boundTask_ = 0;
+        bound_ = 0;
+        if (shouldChangedIp_) checkConnect(*shouldChangedIp_);
+    }
+    onSecretExecuteReceiptDelegateOnSuccess(std::any{});
+    fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionConnected(); });
+}
+
+void V3_ConnectManager::checkConnect(const std::string& ip) {
+    std::lock_guard lock(receiptLock());
+    if (session_ && session_->server_ip != ip) {
+        currentConnectStatusDelegate_.reset();
+        OrviSDkPluginSignal::sharedInstance().closeService();
+        session_.reset();
+        isConnectingValue_ = true;
+        ++attempt_;
+        V3_NetManager::sharedInstance().loadServer(loadServerDelegate_);
+    } else if (isConnectingValue_) {
+        shouldChangedIp_ = ip;
+    }
+}
+
+void V3_ConnectManager::changeServer(const std::string& ip) {
+    if (ip.empty()) return;
+    V3_NetManager::sharedInstance().setIp(ip);
+    checkConnect(ip);
+}
+
+void V3_ConnectManager::disconnect() {
+    {
+        std::lock_guard lock(receiptLock());
+        wanted_ = false;
+        isConnectingValue_ = false;
+        currentConnectStatusDelegate_.reset();
+        session_.reset();
+        ++attempt_;
+        if (boundTask_) platform::Clock::shared().cancel(boundTask_);
+        boundTask_ = 0;
+        bound_ = 0;
+    }
+    V3_NetManager::sharedInstance().cancelLoadServer(loadServerDelegate_);
+    auto& link = OrviSDkPluginSignal::sharedInstance();
+    link.closeService();
+    link.stopService();
+}
+
+void V3_ConnectManager::onSecretSessionOff() {
+    fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionOff(); });
+    disconnect();
+}
+
+void V3_ConnectManager::onSecretPackageLost() {
+    fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionPackageLost(); });
+}
+
+void V3_ConnectManager::onServerArrChanged() {
+    fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onServerArrChanged(); });
+}
+
+void V3_ConnectManager::onSessionDisconnected() {
+    fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionDisconnected(); });
+}
+
+void V3_ConnectManager::reachabilityChanged() {
+    if (!internetReachability_) return;
+    const int status = internetReachability_->currentReachabilityStatus();
+    const bool required = internetReachability_->connectionRequired();
+    // The flags' reachable bit: the status of a reachable network that needs a connection is 0.
+    if (internetReachability_->isReachable() && required) return;
+    platform::logInfo(kTag, "network changed (status {}): link restarted", status);
+    OrviSDkPluginSignal::sharedInstance().reconnectService();
+}
+
+bool V3_ConnectManager::isConnect() const {
+    std::lock_guard lock(receiptLock());
+    return session_ != nullptr;
+}
+
+bool V3_ConnectManager::isConnecting() const {
+    std::lock_guard lock(receiptLock());
+    return isConnectingValue_;
+}
+
+std::shared_ptr<Session> V3_ConnectManager::getSession() const {
+    std::lock_guard lock(receiptLock());
+    if (!session_) OrviSDK::errorLog("BaseConnectManager:请先建立连接");
+    return session_;
+}
+
+std::vector<std::string> V3_ConnectManager::getServerArr() const { return V3_NetManager::sharedInstance().getIpArr(); }
+
+Subscribe V3_ConnectManager::getSubscribe() const {
+    std::lock_guard lock(receiptLock());
+    return subscribe_;
+}
+
+bool V3_ConnectManager::isUDP() const {
+    std::lock_guard lock(receiptLock());
+    return isUDP_;
+}

@@ -1,0 +1,118 @@
+// The connection manager: opens and keeps the client's one signalling session. connect waits for
+// the server selection, chooses UDP or TCP, has the link owner make the client, subscribes the
+// session (package 81 over UDP; over TCP the POST "session/subscribe.do" once package 82 arrived),
+// keeps the session, answers the pending completions and tells its listeners. A lost link is
+// retried on the next server and, by the switching rule, on the other protocol; a network change
+// restarts the link; package 98 disconnects.
+//
+// Threads: statuses, packages and reachability on the main thread; the server-ready step on the
+// thread the selection calls it on; over TCP the finishing steps (and onSessionConnected) on the
+// URL session's queue. State is guarded by the manager's recursive lock.
+//
+// Decisions (beyond the protocol's rules):
+// - a connect that has no session after SdkTimings::connectBoundSeconds fails its pending
+//   completions with -40 "连接超时" and the manager goes idle, instead of waiting for ever;
+// - a subscribe reply (or a session package) of an attempt that has ended — after disconnect, a
+//   lost link or a new attempt — is dropped;
+// - onSessionDisconnected fires exactly once per loss of an established session, never for
+//   failures before the first connection: the disconnect mark starts at -1 and is cleared when a
+//   session is established, not at status 0 (a UDP client reports 0 even when no server listens);
+// - after disconnect, a server answer still on its way starts nothing;
+// - whether the client of the attempt is UDP is remembered, not inferred from the port (the TCP
+//   and UDP ports may be the same number).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/NotificationCenter.h"
+#include "sdk/BaseReceiptManager.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/OVReachability.h"
+#include "sdk/v3/manager/V3_LoadServerDelegate.h"
+#include "sdk/v3/manager/V3_SessionBean.h"
+
+// The status callbacks in force: connected and disconnected, each with the server and port.
+class V3_ConnectStatusDelegate {
+public:
+    using Callback = std::function<void(const std::string& ip, int32_t port)>;
+    V3_ConnectStatusDelegate(Callback connected, Callback disConnected)
+        : connected(std::move(connected)), disConnected(std::move(disConnected)) {}
+    void onConnected(const std::string& ip, int32_t port) {
+        if (connected) connected(ip, port);
+    }
+    void onDisConnected(const std::string& ip, int32_t port) {
+        if (disConnected) disConnected(ip, port);
+    }
+    Callback connected;
+    Callback disConnected;
+};
+
+class BaseConnectManager : public BaseReceiptManager {
+protected:
+    std::shared_ptr<Session> session_;
+    Subscribe subscribe_;
+    std::shared_ptr<OVReachability> internetReachability_;
+};
+
+class V3_ConnectManager : public BaseConnectManager,
+                          public ConnectManagerDelegate,
+                          public SecretConnectManagerDelegate,
+                          public std::enable_shared_from_this<V3_ConnectManager> {
+public:
+    // Makes the manager and starts its reachability watch (call on the main thread).
+    static std::shared_ptr<V3_ConnectManager> create();
+    ~V3_ConnectManager() override;
+
+    void connect(const std::string& userId, const std::string& sessionExtend,
+                 std::shared_ptr<ReceiptDelegate> receipt) override;
+    void disconnect() override;
+    bool isConnect() const override;
+    bool isConnecting() const override;
+    std::shared_ptr<Session> getSession() const override;
+    std::vector<std::string> getServerArr() const override;
+    void changeServer(const std::string& ip) override;
+
+    void onSecretConnectStatusChanged(int32_t status) override;
+    void onSecretConnectSuccess(V3_SessionBean bean) override;
+    void onSecretSessionOff() override;
+    void onSecretPackageLost() override;
+    void onServerArrChanged() override;
+    void onSessionDisconnected() override;
+
+    Subscribe getSubscribe() const;
+    bool isUDP() const;
+
+private:
+    V3_ConnectManager() = default;
+    void setUp();
+    void serverReady();
+    void connected(const std::string& ip, int32_t port);
+    void disconnected(const std::string& ip, int32_t port);
+    void finish(V3_SessionBean bean, uint64_t attempt);
+    void checkConnect(const std::string& ip);
+    void reachabilityChanged();
+    void armConnectBound();
+    void connectBoundExpired(uint64_t bound);
+
+    bool wanted_ = false;  // a connect is in force (until disconnect)
+    bool isConnectingValue_ = false;
+    bool isUDP_ = false;
+    bool canSwitchProtocol_ = false;
+    bool connectIsUdp_ = false;
+    int32_t connectPort_ = 0;
+    std::optional<std::string> shouldChangedIp_;
+    std::shared_ptr<V3_LoadServerDelegate> loadServerDelegate_;
+    std::shared_ptr<V3_ConnectStatusDelegate> currentConnectStatusDelegate_;
+    std::shared_ptr<V3_ConnectStatusDelegate> connectStatusDelegate_;
+    std::string connectIp_;
+    double lastConnectTime_ = 0;
+    int disconnectMark_ = -1;
+    uint64_t attempt_ = 0;      // changes whenever an attempt begins or ends
+    uint64_t bound_ = 0;        // the connect bound in force (0: none)
+    uint64_t boundTask_ = 0;
+    platform::NotificationCenter::Token reachabilityToken_ = 0;
+};

@@ -1,0 +1,144 @@
+#include "testing/loopback/SignalService.h"
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+namespace orvi::loopback {
+
+struct SignalService::Candidate {
+    std::string address;
+    std::unique_ptr<HttpServer> http;
+    std::unique_ptr<SignalServer> signal;
+    std::mutex mu;  // guards signal against the HTTP threads
+    std::atomic<double> probeDelay{0};
+};
+
+SignalService::SignalService(Options options) : options_(options) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (tryStart(0, 0, 0)) break;
+    }
+    if (candidates_.empty()) throw std::runtime_error("signal service: no common free ports");
+    group_ = std::make_unique<HttpServer>();
+    group_->on("GET", "/orvi/signaling/server/select.do", Reply::json(groupReply()));
+}
+
+SignalService::~SignalService() {
+    if (group_) group_->stop();
+    for (auto& c : candidates_) {
+        if (c->http) c->http->stop();
+        std::lock_guard lock(c->mu);
+        c->signal.reset();
+    }
+}
+
+bool SignalService::tryStart(int httpPort, int tcpPort, int kcpPort) {
+    std::vector<std::unique_ptr<Candidate>> made;
+    try {
+        for (int i = 0; i < options_.candidates; ++i) {
+            auto c = std::make_unique<Candidate>();
+            c->address = "127.0.0." + std::to_string(2 + i);
+            HttpServer::Options http;
+            http.host = c->address;
+            http.port = httpPort;
+            c->http = std::make_unique<HttpServer>(http);
+            httpPort = c->http->port();
+            if (httpPort <= 0) return false;
+            SignalServer::Options signal;
+            signal.host = c->address;
+            signal.kcp = options_.kcp;
+            signal.sessionOnSubscribe = options_.sessionOnSubscribe;
+            signal.httpPort = httpPort;
+            signal.tcpPort = tcpPort;
+            signal.kcpPort = kcpPort;
+            c->signal = std::make_unique<SignalServer>(signal);
+            tcpPort = c->signal->tcpPort();
+            kcpPort = c->signal->kcpPort();
+            made.push_back(std::move(c));
+        }
+    } catch (const std::exception&) {
+        return false;  // a port taken on one of the addresses: all go, fresh ports next time
+    }
+    httpPort_ = httpPort;
+    tcpPort_ = tcpPort;
+    kcpPort_ = options_.kcp ? kcpPort : 0;
+    candidates_ = std::move(made);
+    for (auto& c : candidates_) installHttp(*c);
+    return true;
+}
+
+void SignalService::installHttp(Candidate& c) {
+    Candidate* candidate = &c;
+    c.http->on("HEAD", "/assist/ok.do", [candidate](const RecordedRequest&) {
+        Reply reply = Reply::text("");
+        reply.delaySeconds = candidate->probeDelay.load();
+        return reply;
+    });
+    c.http->on("POST", "/session/subscribe.do", [candidate](const RecordedRequest& request) {
+        auto body = request.json().value_or(platform::Json::object());
+        const std::string sessionId = body.value("session_id", "");
+        std::lock_guard lock(candidate->mu);
+        if (candidate->signal && !sessionId.empty()) {
+            for (const auto& connection : candidate->signal->connections()) {
+                if (connection.sessionId == sessionId) return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+            }
+        }
+        return Reply::json({{"errorcode", 1}, {"errormsg", "unknown session"}});
+    });
+}
+
+platform::Json SignalService::groupReply() const {
+    platform::Json servers = platform::Json::array();
+    for (const auto& c : candidates_) servers.push_back(c->address);
+    platform::Json reply = {{"client_ip", "127.0.0.1"}, {"http_port", httpPort_}, {"udp_socket_port", kcpPort_},
+                            {"server", servers}};
+    if (options_.tcpPortInReply) {
+        reply["tcp_socket_port"] = tcpPort_;
+    } else {
+        reply["tcp_socket_port"] = 0;
+        reply["socket_port"] = tcpPort_;
+    }
+    return reply;
+}
+
+void SignalService::setGroupReply(Reply reply) { group_->on("GET", "/orvi/signaling/server/select.do", std::move(reply)); }
+
+std::string SignalService::groupUrl() const { return group_->url("/orvi/signaling/server/select.do"); }
+
+const std::string& SignalService::address(std::size_t i) const { return candidates_.at(i)->address; }
+
+HttpServer* SignalService::http(std::size_t i) { return candidates_.at(i)->http.get(); }
+
+SignalServer* SignalService::signal(std::size_t i) {
+    std::lock_guard lock(candidates_.at(i)->mu);
+    return candidates_.at(i)->signal.get();
+}
+
+void SignalService::delayProbe(std::size_t i, double seconds) { candidates_.at(i)->probeDelay.store(seconds); }
+
+void SignalService::refuseProbe(std::size_t i) { candidates_.at(i)->http->stop(); }
+
+void SignalService::killSignal(std::size_t i) {
+    std::unique_ptr<SignalServer> old;
+    {
+        std::lock_guard lock(candidates_.at(i)->mu);
+        old = std::move(candidates_.at(i)->signal);
+    }
+    old.reset();  // connections close, ports free
+}
+
+void SignalService::restartSignal(std::size_t i) {
+    auto& c = *candidates_.at(i);
+    SignalServer::Options signal;
+    signal.host = c.address;
+    signal.kcp = options_.kcp;
+    signal.sessionOnSubscribe = options_.sessionOnSubscribe;
+    signal.httpPort = httpPort_;
+    signal.tcpPort = tcpPort_;
+    signal.kcpPort = kcpPort_;
+    auto fresh = std::make_unique<SignalServer>(signal);
+    std::lock_guard lock(c.mu);
+    c.signal = std::move(fresh);
+}
+
+}  // namespace orvi::loopback
