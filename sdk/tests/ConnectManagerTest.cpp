@@ -321,3 +321,28 @@ TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OVReachability, FlagsMapToStatuses) {
+    struct Case {
+        platform::ReachabilityFlags flags;
+        int status;
+    };
+    const Case cases[] = {
+        {platform::ReachabilityFlags::none(), 0},
+        {platform::ReachabilityFlags::wifi(), 1},
+        {platform::ReachabilityFlags::wwan(), 2},
+        {{.reachable = true, .connectionRequired = true}, 0},
+        {{.reachable = false, .cellular = true}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OVReachability::networkStatusForFlags(c.flags), c.status);
+    auto watcher = OVReachability::reachabilityForInternetConnection();
+    platform::Reachability::shared().inject({.reachable = true, .connectionRequired = true});
+    EXPECT_EQ(watcher->currentReachabilityStatus(), 0);
+    EXPECT_TRUE(watcher->connectionRequired());
+    EXPECT_TRUE(watcher->isReachable());
+    platform::Reachability::shared().clearInjection();
+}
+
+}  // namespace

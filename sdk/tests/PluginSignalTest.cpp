@@ -108,6 +108,7 @@ TEST_F(WatchdogTest, SilenceOfFourteenSecondsEndsTheLinkOnce) {
     link.createService(server.host(), server.tcpPort());
     ASSERT_TRUE(runUntil([&] { return link.hasWatchdog(); }));
     ASSERT_EQ(manager->statusList(), std::vector<int32_t>{0});
+    ASSERT_TRUE(server.waitForConnections(1));  // the client may be connected before the server accepted
 
     clock.advance(13.0);
     server.push(server.latest(SignalTransport::Tcp)->id, 99, std::string_view(R"({"num":1})"));
