@@ -1,6 +1,6 @@
 // Image loading by URL from a loopback HTTP server: caches, placeholders, failures, shared
 // downloads, views that were given another URL meanwhile, animated GIFs.
-#include <gif_lib.h>
+#include "platform/tests/ui/GifTestData.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,35 +20,7 @@ using orvi::loopback::runUntil;
 
 namespace {
 
-// A GIF of 4 × 4 frames in the given palette indices, each shown `delayCs` hundredths of a second.
-std::string gifBytes(const std::vector<int>& frameColors, int delayCs) {
-    std::string out;
-    int err = 0;
-    GifFileType* gif = EGifOpen(
-        &out,
-        [](GifFileType* g, const GifByteType* b, int n) {
-            static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-            return n;
-        },
-        &err);
-    GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, palette);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, 4, 4, 2, 0, map);
-    for (int color : frameColors) {
-        GraphicsControlBlock gcb{};
-        gcb.DelayTime = delayCs;
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType ext[4];
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(EGifGCBToExtension(&gcb, ext)), ext);
-        EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr);
-        std::vector<GifPixelType> line(4, static_cast<GifPixelType>(color));
-        for (int y = 0; y < 4; ++y) EGifPutLine(gif, line.data(), 4);
-    }
-    EGifCloseFile(gif, &err);
-    GifFreeMapObject(map);
-    return out;
-}
+using orvi::test::gifBytes;
 
 class ImageLoaderTest : public ::testing::Test {
 protected:
@@ -56,7 +28,7 @@ protected:
         server.serveFile("/a.png", Image::filled(Color::red(), {8, 6})->pngData(), "image/png");
         server.serveFile("/b.png", Image::filled(Color::blue(), {3, 3})->pngData(), "image/png");
         server.serveFile("/junk.png", "these bytes are no image", "image/png");
-        server.serveFile("/anim.gif", gifBytes({0, 1}, 25), "image/gif");
+        server.serveFile("/anim.gif", gifBytes({0, 1}, {25}), "image/gif");
         Reply slow = Reply::text(Image::filled(Color::green(), {7, 7})->pngData(), "image/png");
         slow.delaySeconds = 0.3;
         server.on("GET", "/slow.png", slow);

@@ -1,4 +1,4 @@
-#include <gif_lib.h>
+#include "platform/tests/ui/GifTestData.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,34 +23,8 @@ std::shared_ptr<Image> gradient(int w, int h) {
     return Image::fromPixels(w, h, px);
 }
 
-// A two-frame GIF made with giflib: frame 1 red, frame 2 green, 0.2 s and 0.3 s.
-std::string twoFrameGif() {
-    std::string out;
-    int err = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* b, int n) {
-        static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-        return n;
-    }, &err);
-    GifColorType colors[2] = {{255, 0, 0}, {0, 255, 0}};
-    ColorMapObject* map = GifMakeMapObject(2, colors);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, 4, 4, 1, 0, map);
-    for (int f = 0; f < 2; ++f) {
-        GraphicsControlBlock gcb{};
-        gcb.DelayTime = f == 0 ? 20 : 30;
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType ext[4];
-        size_t len = EGifGCBToExtension(&gcb, ext);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext);
-        EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr);
-        GifPixelType line[4] = {static_cast<GifPixelType>(f), static_cast<GifPixelType>(f),
-                                static_cast<GifPixelType>(f), static_cast<GifPixelType>(f)};
-        for (int y = 0; y < 4; ++y) EGifPutLine(gif, line, 4);
-    }
-    EGifCloseFile(gif, &err);
-    GifFreeMapObject(map);
-    return out;
-}
+// A two-frame GIF: frame 1 red, frame 2 green, 0.2 s and 0.3 s.
+std::string twoFrameGif() { return orvi::test::gifBytes({0, 1}, {20, 30}); }
 
 }  // namespace
 
