@@ -1,0 +1,17 @@
+# orvi_client: the client foundation, the view kit, the live classroom and the app's screens
+# (foundation/, ui/, live/, app/). They call each other, so they share one library; their
+# folders stay apart. Sources are globbed; tests live in <layer>/tests/, one executable per layer.
+
+orvi_glob_sources(client_sources foundation ui live app)
+if(client_sources)
+  add_library(orvi_client STATIC ${client_sources})
+  orvi_module(orvi_client)
+  orvi_use_pch(orvi_client)
+  target_link_libraries(orvi_client PUBLIC orvi_realtime)
+  foreach(layer foundation ui live app)
+    file(GLOB_RECURSE layer_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/tests/*.cpp)
+    if(layer_tests)
+      orvi_add_gtest(${layer}_tests SOURCES ${layer_tests} LIBS orvi_client orvi_testing)
+    endif()
+  endforeach()
+endif()
