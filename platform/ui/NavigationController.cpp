@@ -11,8 +11,6 @@ namespace platform {
 namespace {
 constexpr const char* kTag = "ui";
 constexpr double kEdgeWidth = 30;
-
-double statusBarHeight(const View& v) { return v.bounds().size.height >= 812 ? 44 : 20; }
 }  // namespace
 
 // ---- The bar -------------------------------------------------------------------------------
@@ -129,7 +127,7 @@ NavigationController::NavigationController() : bar_(std::make_shared<NavigationB
 
 void NavigationController::loadView() {
     auto c = std::make_shared<Container>(this);
-    c->setFrame(Window::kDefaultFrame);
+    c->setFrame(Screen::main().bounds());
     c->setBackgroundColor(Color::white());
     c->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     c->addSubview(bar_);
@@ -143,7 +141,7 @@ void NavigationController::loadView() {
 void NavigationController::layoutContainer() {
     auto& v = viewIfLoaded();
     if (!v) return;
-    double top = statusBarHeight(*v);
+    double top = safeAreaInsets(*v).top;
     bar_->setFrame({0, top, v->bounds().size.width, NavigationBar::kHeight});
     if (auto vc = topViewController(); vc && vc->isViewLoaded()) vc->viewIfLoaded()->setFrame(v->bounds());
 }

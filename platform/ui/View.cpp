@@ -214,6 +214,12 @@ View* View::window() {
     return nullptr;
 }
 
+const View* View::window() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->isWindow()) return v;
+    return nullptr;
+}
+
 bool View::isDescendantOf(const View* other) const {
     for (const View* v = this; v; v = v->superview_)
         if (v == other) return true;

@@ -153,6 +153,7 @@ public:
     View* rootView();
     // The nearest ancestor (or self) that is a window, or nothing.
     View* window();
+    const View* window() const;
     virtual bool isWindow() const { return false; }
     bool isDescendantOf(const View* other) const;
     ViewRef ref() { return ViewRef(this, life_); }
