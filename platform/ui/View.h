@@ -247,6 +247,8 @@ public:
 
     // ---- Responders -----------------------------------------------------------------------
     virtual bool canBecomeFirstResponder() const { return false; }
+    // Text inputs answer true: the keyboard comes up while they are first responder (Keyboard.h).
+    virtual bool usesKeyboard() const { return false; }
     // Makes this view the first responder after the current one resigns; false when it cannot.
     virtual bool becomeFirstResponder();
     // Gives up first-responder status; overrides may refuse by answering false.
