@@ -25,19 +25,8 @@ NavigationBar::NavigationBar() {
 
 std::vector<std::shared_ptr<View>> NavigationBar::makeViews(const std::vector<std::shared_ptr<BarButtonItem>>& items) {
     std::vector<std::shared_ptr<View>> out;
-    for (auto& item : items) {
-        if (item->customView()) {
-            out.push_back(item->customView());
-            continue;
-        }
-        auto b = Button::create(ButtonType::System);
-        if (item->title()) b->setTitle(*item->title());
-        if (item->image()) b->setImage(item->image());
-        b->setEnabled(item->isEnabled());
-        std::weak_ptr<BarButtonItem> weak = item;
-        b->addAction([weak](Control&) { if (auto i = weak.lock()) i->press(); }, ControlEventTouchUpInside);
-        out.push_back(b);
-    }
+    for (auto& item : items)
+        if (auto v = makeBarItemView(item)) out.push_back(std::move(v));
     return out;
 }
 
