@@ -6,12 +6,14 @@
 
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
+#include "foundation/log/MediaEngineFacts.h"
 #include "foundation/log/OVHardwareInfoModel.h"
 #include "foundation/log/OrviLogParameterModel.h"
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/utility/ModelMapping.h"
 #include "platform/net/Settings.h"
 #include "platform/storage/Bundle.h"
+#include "sdk/OrviSDK.h"
 
 namespace {
 
@@ -90,6 +92,15 @@ TEST(LogRecordTest, HardwareRecordCarriesTheVersionAndFieldNames) {
     band.ping = "12";
     EXPECT_EQ(orvi::modelToJSONObject(band),
               (platform::Json{{"loss", 0}, {"resolution", 0}, {"fps", 0}, {"band", 0}, {"volume", 0}, {"ping", "12"}}));
+}
+
+TEST(LogRecordTest, NamespaceFollowsTheSdkConfiguration) {
+    EXPECT_EQ(orvi::mediaEngineNamespace(), "orvi");
+    EXPECT_EQ(orvi::mediaEngineVersion(), "");  // no engine runs
+    OrviSDK::setMediaServerNamespace("school-7");
+    OrviSDK::init("app-key", 3);
+    EXPECT_EQ(orvi::mediaEngineNamespace(), "school-7");
+    EXPECT_EQ(OrviLogParameterModel::create().lognamespace, "school-7");
 }
 
 TEST(LogRecordTest, TimeIsLocalOnTheTwentyFourHourClock) {
