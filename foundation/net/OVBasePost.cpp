@@ -5,6 +5,7 @@
 #include "foundation/log/OrviLogParameterModel.h"
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/net/RequestTimings.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/utility/ModelMapping.h"
 #include "platform/core/DispatchQueue.h"
@@ -50,16 +51,6 @@ void refuseParameters(const OVBasePost::Block& block, bool showText) {
     });
 }
 
-// The reply's bytes as JSON (objects and arrays only); nothing when they do not parse.
-std::optional<platform::Json> parseReply(const std::string& body) {
-    platform::JsonParseOptions options;
-    options.allowFragments = false;
-    options.logErrors = false;
-    auto parsed = platform::parseJson(body, options);
-    if (!parsed) return std::nullopt;
-    return std::move(parsed).value();
-}
-
 std::string parameterText(const platform::Json& parameters) {
     return parameters.is_null() ? std::string() : platform::dumpJson(parameters);
 }
@@ -75,14 +66,12 @@ std::optional<std::string> parameterValue(const platform::Json& parameters, cons
 
 void applyReplyRule(const platform::Json& parameters, const std::string& url, const std::string& body,
                     const OVBasePost::Block& block) {
-    auto reply = parseReply(body);
+    auto [reply, errorcode] = orvi::readServiceReply(body);
     if (!reply || !reply->is_object()) {
         if (!reply) platform::logInfo(kTag, "reply of {} is not JSON", url);
         if (block) block(std::move(reply), std::nullopt);
         return;
     }
-    auto code = reply->find("errorcode");
-    const int64_t errorcode = code == reply->end() ? 0 : orvi::integerValue(*code);
     if (errorcode == 0) {
         if (block) block(std::move(reply), std::nullopt);
         return;

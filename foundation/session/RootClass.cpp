@@ -3,6 +3,7 @@
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/NSObject+Archive.h"
 #include "foundation/utility/ModelMapping.h"
 #include "live/room/OVUserExtendsModel.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr std::string_view kTag = "RootClass";
 
 int64_t integerOf(const std::optional<std::string>& text) { return text ? orvi::integerValueOfText(*text) : 0; }
-
-// The "errorcode" of a reply object as an integer (absent = 0).
-int64_t errorcodeOf(const platform::Json& reply) {
-    auto code = reply.find("errorcode");
-    return code == reply.end() ? 0 : orvi::integerValue(*code);
-}
 
 std::optional<std::string> textOf(const platform::Json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -130,7 +125,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
             } else if (!reply->is_object()) {
                 platform::logWarn(kTag, "sign-in reply is not a JSON object");
                 finish(std::nullopt, std::nullopt);
-            } else if (errorcodeOf(*reply) != 0) {
+            } else if (orvi::errorcodeOf(*reply) != 0) {
                 auto msg = reply->find("errormsg");
                 PushVC::showMBProgressHUDInWindow(msg != reply->end() && msg->is_string() ? msg->get<std::string>()
                                                                                           : std::string());
@@ -192,7 +187,7 @@ void RootClass::modifyInfo(int64_t type, const std::string& value, ModifyBlock b
                 return;
             }
             // Only an accepted change is stored; a refusal never counts as success.
-            if (!reply || !reply->is_object() || errorcodeOf(*reply) != 0) {
+            if (!reply || !reply->is_object() || orvi::errorcodeOf(*reply) != 0) {
                 if (reply) platform::logInfo(kTag, "profile change refused; nothing stored");
                 if (block) block(std::nullopt, std::nullopt);
                 return;
