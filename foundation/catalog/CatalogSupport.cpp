@@ -12,10 +12,13 @@ std::string withoutTrailingSlash(std::string text) {
 }  // namespace
 
 std::string apiHost(bool test) {
-    return withoutTrailingSlash(platform::Settings::shared().string("app", test ? "apiBaseTest" : "apiBaseProduction"));
+    return withoutTrailingSlash(
+        platform::Settings::shared().string("app", test ? "apiBaseTest" : "apiBaseProduction"));
 }
 
-std::string host(std::string_view key) { return withoutTrailingSlash(platform::Settings::shared().string("app", key)); }
+std::string host(std::string_view key) {
+    return withoutTrailingSlash(platform::Settings::shared().string("app", key));
+}
 
 std::optional<std::string> privateApiBase() {
     std::string base = platform::Settings::shared().string("app", "apiBasePrivate");
@@ -28,8 +31,8 @@ std::string percentEncode(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out.push_back(static_cast<char>(c));
         } else {

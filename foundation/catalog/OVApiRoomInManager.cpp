@@ -13,7 +13,9 @@ constexpr std::string_view kDefaultPtv = "5.4";
 
 using orvi::catalog::percentEncode;
 
-std::string encoded(const std::optional<std::string>& value) { return percentEncode(value.value_or("")); }
+std::string encoded(const std::optional<std::string>& value) {
+    return percentEncode(value.value_or(""));
+}
 }  // namespace
 
 OVApiRoomInManager& OVApiRoomInManager::sharedInstance() {
@@ -28,19 +30,21 @@ OVApiRoomInManager::OVApiRoomInManager()
 
 #define ORVI_ROOMIN_PROPERTY(Type, getter, setter, member) \
     Type OVApiRoomInManager::getter() const {              \
-        std::lock_guard lock(mu_);                          \
-        return member;                                      \
-    }                                                       \
-    void OVApiRoomInManager::setter(Type value) {           \
-        std::lock_guard lock(mu_);                          \
-        member = std::move(value);                          \
+        std::lock_guard lock(mu_);                         \
+        return member;                                     \
+    }                                                      \
+    void OVApiRoomInManager::setter(Type value) {          \
+        std::lock_guard lock(mu_);                         \
+        member = std::move(value);                         \
     }
 
 ORVI_ROOMIN_PROPERTY(bool, isDebug, setIsDebug, isDebug_)
 ORVI_ROOMIN_PROPERTY(std::string, product_id, setProduct_id, productId_)
 ORVI_ROOMIN_PROPERTY(std::optional<std::string>, privateCloudURL, setPrivateCloudURL, privateCloudURL_)
-ORVI_ROOMIN_PROPERTY(std::optional<std::string>, privateRoomStatusURL, setPrivateRoomStatusURL, privateRoomStatusURL_)
-ORVI_ROOMIN_PROPERTY(std::optional<std::string>, privatePPTListH5URL, setPrivatePPTListH5URL, privatePPTListH5URL_)
+ORVI_ROOMIN_PROPERTY(std::optional<std::string>, privateRoomStatusURL, setPrivateRoomStatusURL,
+                     privateRoomStatusURL_)
+ORVI_ROOMIN_PROPERTY(std::optional<std::string>, privatePPTListH5URL, setPrivatePPTListH5URL,
+                     privatePPTListH5URL_)
 ORVI_ROOMIN_PROPERTY(std::optional<std::string>, whiteH5URL, setWhiteH5URL, whiteH5URL_)
 ORVI_ROOMIN_PROPERTY(std::optional<std::string>, userChannel, setUserChannel, userChannel_)
 ORVI_ROOMIN_PROPERTY(std::optional<std::string>, ptvVersion, setPtvVersion, ptvVersion_)
@@ -63,7 +67,9 @@ std::string OVApiRoomInManager::endpoint(std::string_view path) {
     return fmt::format("{}/{}", sharedInstance().baseApi(), path);
 }
 
-std::string OVApiRoomInManager::uploadURL() const { return orvi::catalog::apiHost(false) + "/base/common/upload/upload"; }
+std::string OVApiRoomInManager::uploadURL() const {
+    return orvi::catalog::apiHost(false) + "/base/common/upload/upload";
+}
 
 std::string OVApiRoomInManager::clientproducerPushdataURL() const {
     return platform::Settings::shared().string("log", "collectorUrl");
@@ -75,8 +81,8 @@ std::string OVApiRoomInManager::whiteBoardH5URL() const {
         url = fmt::format("{}?ptv={}&single_page=20&bg=f4f4f4", *white,
                           percentEncode(ptvVersion().value_or(std::string(kDefaultPtv))));
     } else {
-        url = fmt::format("{}/kiptu_cdn/hb/Whiteboard.html?ptv={}&single_page=20&bg=f4f4f4", sharedInstance().baseApi(),
-                          kDefaultPtv);
+        url = fmt::format("{}/kiptu_cdn/hb/Whiteboard.html?ptv={}&single_page=20&bg=f4f4f4",
+                          sharedInstance().baseApi(), kDefaultPtv);
     }
     platform::logInfo(kTag, "{}", url);
     return url;
@@ -97,10 +103,12 @@ std::string OVApiRoomInManager::roomStatusWebURL(const std::optional<std::string
                                                  const std::optional<std::string>& courseId,
                                                  const std::optional<std::string>& loginId) const {
     if (auto prefix = privateRoomStatusURL()) {
-        return fmt::format("{}time={}&sta={}&alias={}&type=1&os=ios&version=2.0&course_id={}&login_id={}&isShowRecode=false",
-                           *prefix, encoded(time), encoded(sta), encoded(alias), encoded(courseId), encoded(loginId));
+        return fmt::format(
+            "{}time={}&sta={}&alias={}&type=1&os=ios&version=2.0&course_id={}&login_id={}&isShowRecode=false",
+            *prefix, encoded(time), encoded(sta), encoded(alias), encoded(courseId), encoded(loginId));
     }
-    return fmt::format("{}/{}?time={}&sta={}&alias={}&type=1&os=ios&version=2.0&course_id={}&login_id={}&isShowRecode=true",
-                       sharedInstance().liveTeacherH5URL(), "Pelno_pop", encoded(time), encoded(sta), encoded(alias),
-                       encoded(courseId), encoded(loginId));
+    return fmt::format(
+        "{}/{}?time={}&sta={}&alias={}&type=1&os=ios&version=2.0&course_id={}&login_id={}&isShowRecode=true",
+        sharedInstance().liveTeacherH5URL(), "Pelno_pop", encoded(time), encoded(sta), encoded(alias),
+        encoded(courseId), encoded(loginId));
 }

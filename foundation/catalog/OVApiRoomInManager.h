@@ -60,8 +60,10 @@ public:
     std::string whiteBoardH5URL() const;
     std::string pptListH5URLWithLoginID(const std::optional<std::string>& loginId,
                                         const std::optional<std::string>& roomId) const;
-    std::string roomStatusWebURL(const std::optional<std::string>& time, const std::optional<std::string>& sta,
-                                 const std::optional<std::string>& alias, const std::optional<std::string>& courseId,
+    std::string roomStatusWebURL(const std::optional<std::string>& time,
+                                 const std::optional<std::string>& sta,
+                                 const std::optional<std::string>& alias,
+                                 const std::optional<std::string>& courseId,
                                  const std::optional<std::string>& loginId) const;
 
     OVApiRoomInManager(const OVApiRoomInManager&) = delete;

@@ -9,7 +9,9 @@ OVOutdoorApiManager& OVOutdoorApiManager::shareInstance() {
     return *instance;
 }
 
-std::string OVOutdoorApiManager::baseApi() const { return orvi::catalog::apiHost(isDebug()) + "/orvi"; }
+std::string OVOutdoorApiManager::baseApi() const {
+    return orvi::catalog::apiHost(isDebug()) + "/orvi";
+}
 
 std::string OVOutdoorApiManager::liveTeacherH5URL() const {
     return "http://" + orvi::catalog::host(isDebug() ? "mobilePageHostTest" : "mobilePageHost") + "/OVembed";

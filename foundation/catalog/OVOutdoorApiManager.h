@@ -69,7 +69,9 @@ public:
     std::string getUserFunction() const { return endpoint("api/user/get/userfunction.do"); }
     std::string changeauthtype() const { return endpoint("api/usercenterauth/changeauthtype.do"); }
     std::string homePageCourseListURL() const { return endpoint("api/homepage/page/courselist.do"); }
-    std::string homepageStudycenterCourseURL() const { return endpoint("api/homepage/studycenter/course.do"); }
+    std::string homepageStudycenterCourseURL() const {
+        return endpoint("api/homepage/studycenter/course.do");
+    }
     std::string homepageStudyCenterURL() const { return endpoint("api/homepage/study/center.do"); }
     std::string pagesearchURL() const { return endpoint("api/homepage/pagesearch.do"); }
     std::string deletePagesearchURL() const { return endpoint("api/homepage/delete/pagesearch.do"); }
@@ -82,7 +84,8 @@ public:
     std::string liveTeacherDetailAllH5URL() const { return page("all_pageCourse"); }
     // The course page of a chapter alias with a status; both values percent-encoded, an absent one
     // as "".
-    std::string payCourseDetailUrl(const std::optional<std::string>& alias, const std::optional<std::string>& sta) const;
+    std::string payCourseDetailUrl(const std::optional<std::string>& alias,
+                                   const std::optional<std::string>& sta) const;
 
     OVOutdoorApiManager(const OVOutdoorApiManager&) = delete;
     OVOutdoorApiManager& operator=(const OVOutdoorApiManager&) = delete;

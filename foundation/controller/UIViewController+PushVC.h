@@ -27,7 +27,8 @@ std::shared_ptr<platform::ProgressHUD> showMBProgressHUD(platform::ViewControlle
 // Text HUD on the main (key) window; nothing when there is no window (logged).
 std::shared_ptr<platform::ProgressHUD> showMBProgressHUDInWindow(std::string_view text);
 
-inline std::shared_ptr<platform::ProgressHUD> showTextHUD(platform::ViewController& vc, std::string_view text) {
+inline std::shared_ptr<platform::ProgressHUD> showTextHUD(platform::ViewController& vc,
+                                                          std::string_view text) {
     return showMBProgressHUD(vc, text);
 }
 inline std::shared_ptr<platform::ProgressHUD> showTextHUDInWindow(std::string_view text) {

@@ -20,7 +20,11 @@ std::shared_ptr<MediaManagerDelegate> mediaManager() {
 
 }  // namespace
 
-std::string mediaEngineNamespace() { return mediaManager()->getNamespace(); }
-std::string mediaEngineVersion() { return mediaManager()->getVersion(); }
+std::string mediaEngineNamespace() {
+    return mediaManager()->getNamespace();
+}
+std::string mediaEngineVersion() {
+    return mediaManager()->getVersion();
+}
 
 }  // namespace orvi

@@ -32,11 +32,11 @@ struct OVHardwareInfoModel {
 
     using Self = OVHardwareInfoModel;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(cpu), ORVI_FIELD(memTotal), ORVI_FIELD(memFree), ORVI_FIELD(disk),
-                                   ORVI_FIELD(screenWidth), ORVI_FIELD(screenHeight), ORVI_FIELD(dpi), ORVI_FIELD(gpu),
-                                   ORVI_FIELD(mic), ORVI_FIELD(sound), ORVI_FIELD(camera), ORVI_FIELD(os),
-                                   ORVI_FIELD(version), ORVI_FIELD(systemName), ORVI_FIELD(sdkVersion),
-                                   ORVI_FIELD(versionNum));
+        return platform::fieldList(ORVI_FIELD(cpu), ORVI_FIELD(memTotal), ORVI_FIELD(memFree),
+                                   ORVI_FIELD(disk), ORVI_FIELD(screenWidth), ORVI_FIELD(screenHeight),
+                                   ORVI_FIELD(dpi), ORVI_FIELD(gpu), ORVI_FIELD(mic), ORVI_FIELD(sound),
+                                   ORVI_FIELD(camera), ORVI_FIELD(os), ORVI_FIELD(version),
+                                   ORVI_FIELD(systemName), ORVI_FIELD(sdkVersion), ORVI_FIELD(versionNum));
     }
 };
 
@@ -64,8 +64,8 @@ struct OVBandInfo {
 
     using Self = OVBandInfo;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(loss), ORVI_FIELD(resolution), ORVI_FIELD(fps), ORVI_FIELD(band),
-                                   ORVI_FIELD(volume), ORVI_FIELD(ping));
+        return platform::fieldList(ORVI_FIELD(loss), ORVI_FIELD(resolution), ORVI_FIELD(fps),
+                                   ORVI_FIELD(band), ORVI_FIELD(volume), ORVI_FIELD(ping));
     }
 };
 

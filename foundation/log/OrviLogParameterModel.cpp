@@ -11,7 +11,9 @@ OrviLogParameterModel OrviLogParameterModel::create() {
     return record;
 }
 
-platform::Json OrviLogParameterModel::toJSONObject() const { return orvi::modelToJSONObject(*this); }
+platform::Json OrviLogParameterModel::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}
 
 std::optional<OrviLogParameterModel> OrviLogParameterModel::fromJSONObject(const platform::Json& value) {
     return orvi::modelWithJSON<OrviLogParameterModel>(value);

@@ -95,4 +95,6 @@ std::string OrviLogTools::logTime(int64_t wallMs) {
                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string OrviLogTools::logTime() { return logTime(platform::Clock::shared().wallMs()); }
+std::string OrviLogTools::logTime() {
+    return logTime(platform::Clock::shared().wallMs());
+}

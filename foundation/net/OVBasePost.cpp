@@ -44,7 +44,8 @@ bool sendableParameters(const platform::Json& parameters) {
 // and the network text when the caller shows texts.
 void refuseParameters(const OVBasePost::Block& block, bool showText) {
     platform::logWarn(kTag, "parameters are not a JSON object or array; nothing sent");
-    auto error = platform::NetError::make(platform::urlerror::BadURL, "parameters are not a JSON object or array");
+    auto error =
+        platform::NetError::make(platform::urlerror::BadURL, "parameters are not a JSON object or array");
     platform::dispatchMain([block, error, showText] {
         if (block) block(std::nullopt, error);
         if (showText) PushVC::errorReport(error);
@@ -84,8 +85,8 @@ void applyReplyRule(const platform::Json& parameters, const std::string& url, co
             return;
         case -100: {
             auto msg = reply->find("errormsg");
-            PushVC::showMBProgressHUDInWindow(msg != reply->end() && msg->is_string() ? msg->get<std::string>()
-                                                                                      : std::string());
+            PushVC::showMBProgressHUDInWindow(
+                msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
             return;
         }
         case -1:
@@ -128,7 +129,8 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
         requestOptions(orvi::RequestTimings::shared().jsonSeconds));
 }
 
-void OVBasePost::singlePostWithParameters(const platform::Json& parameters, const std::string& url, Block block) {
+void OVBasePost::singlePostWithParameters(const platform::Json& parameters, const std::string& url,
+                                          Block block) {
     postWithParameters(parameters, url, std::move(block));
 }
 
@@ -180,16 +182,20 @@ platform::Json OVBasePost::failureRecord(const platform::Json& parameters, const
     return record.toJSONObject();
 }
 
-void OVBasePost::logParameters(const platform::Json& parameters, const std::string& url, std::string_view errorStr) {
+void OVBasePost::logParameters(const platform::Json& parameters, const std::string& url,
+                               std::string_view errorStr) {
     platform::Json records = platform::Json::array();
     records.push_back(failureRecord(parameters, url, errorStr));
-    OVBasePostLog::postWithParameters(records, OVApiRoomInManager::sharedInstance().clientproducerPushdataURL(),
-                                      [](std::optional<platform::Json>, std::optional<platform::NetError>) {});
+    OVBasePostLog::postWithParameters(
+        records, OVApiRoomInManager::sharedInstance().clientproducerPushdataURL(),
+        [](std::optional<platform::Json>, std::optional<platform::NetError>) {});
 }
 
 std::optional<platform::Bundle> OVBasePost::bundleWithName(std::string_view name) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
-    return platform::Bundle::bundleWithPath(platform::Bundle::mainBundle().bundlePath() + "/" + std::string(name));
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return std::nullopt;
+    return platform::Bundle::bundleWithPath(platform::Bundle::mainBundle().bundlePath() + "/" +
+                                            std::string(name));
 }
 
 std::string OVBasePost::errorMessageText(int64_t code) {
@@ -198,7 +204,9 @@ std::string OVBasePost::errorMessageText(int64_t code) {
     return bundle->localizedString(std::to_string(code), "");
 }
 
-void OVBasePost::showErrorMessage(int64_t code) { PushVC::showMBProgressHUDInWindow(errorMessageText(code)); }
+void OVBasePost::showErrorMessage(int64_t code) {
+    PushVC::showMBProgressHUDInWindow(errorMessageText(code));
+}
 
 bool OVBasePost::hasNetWork() {
     const std::string host = platform::Settings::shared().string("app", "networkProbeHost");
@@ -228,7 +236,8 @@ std::shared_ptr<platform::HttpClient> OVBasePostLog::sharedHTTPSession() {
     return *session;
 }
 
-void OVBasePostLog::postWithParameters(const platform::Json& parameters, const std::string& url, Block block) {
+void OVBasePostLog::postWithParameters(const platform::Json& parameters, const std::string& url,
+                                       Block block) {
     if (!sendableParameters(parameters)) return refuseParameters(block, false);
     sharedHTTPSession()->postJson(
         url, parameters,

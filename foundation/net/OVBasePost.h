@@ -37,8 +37,10 @@
 
 class OVBasePost {
 public:
-    using Block = std::function<void(std::optional<platform::Json> reply, std::optional<platform::NetError> error)>;
-    using DataBlock = std::function<void(std::optional<std::string> data, std::optional<platform::NetError> error)>;
+    using Block =
+        std::function<void(std::optional<platform::Json> reply, std::optional<platform::NetError> error)>;
+    using DataBlock =
+        std::function<void(std::optional<std::string> data, std::optional<platform::NetError> error)>;
 
     static constexpr const char* kChangeRootViewController = "changeRootViewController";
     static constexpr int64_t kForcedSignInCode = 40;
@@ -46,7 +48,8 @@ public:
     static std::shared_ptr<platform::HttpClient> sharedHTTPSession();
 
     static void postWithParameters(const platform::Json& parameters, const std::string& url, Block block);
-    static void singlePostWithParameters(const platform::Json& parameters, const std::string& url, Block block);
+    static void singlePostWithParameters(const platform::Json& parameters, const std::string& url,
+                                         Block block);
     // Adds "user_device" and "user_token" of the stored session ("" without one) under the
     // caller's parameters (a caller's key of the same name wins).
     static void postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
@@ -56,7 +59,8 @@ public:
     static void GETWithUrlString(const std::string& url, DataBlock block);
 
     // Sends one failure record (level 2) for a call to `url` to the log collector.
-    static void logParameters(const platform::Json& parameters, const std::string& url, std::string_view errorStr);
+    static void logParameters(const platform::Json& parameters, const std::string& url,
+                              std::string_view errorStr);
     // The record logParameters sends.
     static platform::Json failureRecord(const platform::Json& parameters, const std::string& url,
                                         std::string_view errorStr);

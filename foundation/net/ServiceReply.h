@@ -13,7 +13,7 @@ namespace orvi {
 
 struct ServiceReply {
     std::optional<platform::Json> value;  // the parsed reply, when it parsed
-    int64_t errorcode = 0;                 // of an object; 0 for anything else
+    int64_t errorcode = 0;                // of an object; 0 for anything else
 
     bool isObject() const { return value && value->is_object(); }
 };

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::string_view kTag = "RootClass";
 
-int64_t integerOf(const std::optional<std::string>& text) { return text ? orvi::integerValueOfText(*text) : 0; }
+int64_t integerOf(const std::optional<std::string>& text) {
+    return text ? orvi::integerValueOfText(*text) : 0;
+}
 
 std::optional<std::string> textOf(const platform::Json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -29,7 +31,9 @@ std::optional<std::string> textOf(const platform::Json& value) {
 
 // ---- Storage ------------------------------------------------------------------------------
 
-std::optional<RootClass> RootClass::rootEntity() { return Archive::loadArchive<RootClass>(kArchiveName); }
+std::optional<RootClass> RootClass::rootEntity() {
+    return Archive::loadArchive<RootClass>(kArchiveName);
+}
 
 bool RootClass::saveRoot() const {
     auto saved = Archive::saveArchive(*this, kArchiveName);
@@ -116,7 +120,8 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
     std::weak_ptr<platform::Button> button = ctrlBtn;
     OrviLoginManager::sharedInstance().loginOrviUserSystem(
         phone, pwd, device,
-        [device, button, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+        [device, button, block](std::optional<platform::Json> reply,
+                                std::optional<platform::NetError> error) {
             auto finish = [&](std::optional<RootClass> session, std::optional<platform::NetError> err) {
                 if (block) block(std::move(session), std::move(err));
             };
@@ -127,8 +132,8 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 finish(std::nullopt, std::nullopt);
             } else if (orvi::errorcodeOf(*reply) != 0) {
                 auto msg = reply->find("errormsg");
-                PushVC::showMBProgressHUDInWindow(msg != reply->end() && msg->is_string() ? msg->get<std::string>()
-                                                                                          : std::string());
+                PushVC::showMBProgressHUDInWindow(
+                    msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
                 finish(std::nullopt, std::nullopt);
             } else {
                 platform::logInfo(kTag, "{}", platform::dumpJson(*reply));
@@ -168,12 +173,24 @@ void RootClass::logout(LogoutBlock block) const {
 void RootClass::modifyInfo(int64_t type, const std::string& value, ModifyBlock block) const {
     platform::Json parameters = platform::Json::object();
     switch (type) {
-        case kAvatar: parameters["user_avatar_url"] = value; break;
-        case kNickname: parameters["user_nickname"] = value; break;
-        case kSex: parameters["user_sex_id"] = value; break;
-        case kArea: parameters["user_area_id"] = value; break;
-        case kIntroduction: parameters["user_extends"] = OVUserExtendsModel{value, 0}.toJSONString(); break;
-        default: parameters = nullptr; break;  // no parameters at all
+        case kAvatar:
+            parameters["user_avatar_url"] = value;
+            break;
+        case kNickname:
+            parameters["user_nickname"] = value;
+            break;
+        case kSex:
+            parameters["user_sex_id"] = value;
+            break;
+        case kArea:
+            parameters["user_area_id"] = value;
+            break;
+        case kIntroduction:
+            parameters["user_extends"] = OVUserExtendsModel{value, 0}.toJSONString();
+            break;
+        default:
+            parameters = nullptr;
+            break;  // no parameters at all
     }
     if (!parameters.is_null()) {
         parameters["user_device"] = device.value_or("");
@@ -196,16 +213,25 @@ void RootClass::modifyInfo(int64_t type, const std::string& value, ModifyBlock b
                 if (!stored->user) stored->user.emplace();
                 OVUser& user = *stored->user;
                 switch (type) {
-                    case kAvatar: user.userAvatar = value; break;
-                    case kNickname: user.userNickname = value; break;
-                    case kSex: user.userSex = orvi::integerValueOfText(value); break;
-                    case kArea: user.userArea = orvi::integerValueOfText(value); break;
+                    case kAvatar:
+                        user.userAvatar = value;
+                        break;
+                    case kNickname:
+                        user.userNickname = value;
+                        break;
+                    case kSex:
+                        user.userSex = orvi::integerValueOfText(value);
+                        break;
+                    case kArea:
+                        user.userArea = orvi::integerValueOfText(value);
+                        break;
                     case kIntroduction:
                         user.user_extends =
                             OVUserExtendsModel{value, OVUserExtendsModel::windowFlagOf(stored->user_extends)}
                                 .toJSONString();
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 stored->saveRoot();
             }

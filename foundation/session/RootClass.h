@@ -71,9 +71,11 @@ public:
     void initWithCoder(const platform::KeyedUnarchiver& coder);
 
     // ---- Account operations ---------------------------------------------------------------
-    using SignBlock = std::function<void(std::optional<RootClass> session, std::optional<platform::NetError> error)>;
+    using SignBlock =
+        std::function<void(std::optional<RootClass> session, std::optional<platform::NetError> error)>;
     using LogoutBlock = std::function<void(bool removed, std::optional<std::string> error)>;
-    using ModifyBlock = std::function<void(std::optional<platform::Json> reply, std::optional<platform::NetError> error)>;
+    using ModifyBlock =
+        std::function<void(std::optional<platform::Json> reply, std::optional<platform::NetError> error)>;
 
     // Signs in through the SDK's login manager. The button is disabled while the call runs and
     // enabled again whatever the outcome. Transport error → (nothing, error); a reply whose
@@ -94,10 +96,11 @@ public:
 
     using Self = RootClass;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(token), ORVI_FIELD(device), ORVI_FIELD(expire), ORVI_FIELD(num_type),
-                                   ORVI_FIELD(user_area_id), ORVI_FIELD(user_avatar_url), ORVI_FIELD(user_birthday),
-                                   ORVI_FIELD(user_extends), ORVI_FIELD(user_id), ORVI_FIELD(user_nickname),
-                                   ORVI_FIELD(user_phone_num), ORVI_FIELD(user_sex_id), ORVI_FIELD(connect_email),
-                                   ORVI_FIELD(flag_password), ORVI_FIELD(home_page_name), ORVI_FIELD(user));
+        return platform::fieldList(
+            ORVI_FIELD(token), ORVI_FIELD(device), ORVI_FIELD(expire), ORVI_FIELD(num_type),
+            ORVI_FIELD(user_area_id), ORVI_FIELD(user_avatar_url), ORVI_FIELD(user_birthday),
+            ORVI_FIELD(user_extends), ORVI_FIELD(user_id), ORVI_FIELD(user_nickname),
+            ORVI_FIELD(user_phone_num), ORVI_FIELD(user_sex_id), ORVI_FIELD(connect_email),
+            ORVI_FIELD(flag_password), ORVI_FIELD(home_page_name), ORVI_FIELD(user));
     }
 };

@@ -166,7 +166,8 @@ TEST_F(AccountTest, SignOutRemovesTheArchive) {
 
     // No archive: the service is told, no completion runs.
     session.logout([&](bool, std::optional<std::string>) { ++calls; });
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return api.server().requestsTo("/orvi/api/user/logout.do").size() == 2; }));
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return api.server().requestsTo("/orvi/api/user/logout.do").size() == 2; }));
     platform::RunLoop::main().runFor(0.1);
     EXPECT_EQ(calls, 1);
 }
@@ -198,12 +199,16 @@ TEST_F(AccountTest, ModifyInfoSendsAndStoresOneField) {
         std::function<void(const OVUser&)> check;
     };
     const Case cases[] = {
-        {0, "https://img.test/new.png", {{"user_avatar_url", "https://img.test/new.png"}},
+        {0,
+         "https://img.test/new.png",
+         {{"user_avatar_url", "https://img.test/new.png"}},
          [](const OVUser& u) { EXPECT_EQ(u.userAvatar, "https://img.test/new.png"); }},
         {1, "New", {{"user_nickname", "New"}}, [](const OVUser& u) { EXPECT_EQ(u.userNickname, "New"); }},
         {2, "1", {{"user_sex_id", "1"}}, [](const OVUser& u) { EXPECT_EQ(u.userSex, 1); }},
         {3, "440300", {{"user_area_id", "440300"}}, [](const OVUser& u) { EXPECT_EQ(u.userArea, 440300); }},
-        {4, "我爱数学", {{"user_extends", R"({"user_intro":"我爱数学","window_flag":0})"}},
+        {4,
+         "我爱数学",
+         {{"user_extends", R"({"user_intro":"我爱数学","window_flag":0})"}},
          [](const OVUser& u) { EXPECT_EQ(u.user_extends, R"({"user_intro":"我爱数学","window_flag":0})"); }},
         {9, "ignored", nullptr, [](const OVUser& u) { EXPECT_EQ(u.userNickname, "New"); }},
     };

@@ -38,8 +38,8 @@ TEST(FileToolsTest, SizeTexts) {
         const char* text;
         float bytes;
     };
-    for (const auto& c : {Back{"1.5M", 1572864}, Back{"2K", 2048}, Back{"12", 12}, Back{"7B", 7}, Back{"1.00K", 1024},
-                          Back{" 3M", 3145728}, Back{"M", 0}, Back{"", 0}}) {
+    for (const auto& c : {Back{"1.5M", 1572864}, Back{"2K", 2048}, Back{"12", 12}, Back{"7B", 7},
+                          Back{"1.00K", 1024}, Back{" 3M", 3145728}, Back{"M", 0}, Back{"", 0}}) {
         EXPECT_FLOAT_EQ(OVFileTools::getFileSizeNumber(c.text), c.bytes) << c.text;
     }
     // A unit letter counts only below position 1000.
@@ -93,7 +93,9 @@ TEST(FileToolsTest, FilesByExtensionAndUnlistableFolders) {
     // A file given as the folder: nothing found, nothing thrown.
     EXPECT_TRUE(OVFileTools::getDocumentsNameType("log", (root / "a.log").string()).empty());
     EXPECT_TRUE(OVFileTools::getDocumentsNameType("log", (root / "missing").string()).empty());
-    EXPECT_TRUE(OVFileTools::getAllFinishFilesListWithPatharr({root.string(), (root / "a.log").string(), "/nope"}).empty());
+    EXPECT_TRUE(
+        OVFileTools::getAllFinishFilesListWithPatharr({root.string(), (root / "a.log").string(), "/nope"})
+            .empty());
 }
 
 TEST(FileToolsTest, FolderTreeStopsAtLinksBackIntoTheWalk) {
@@ -143,7 +145,8 @@ TEST(FileToolsTest, DownloadListDates) {
     ASSERT_TRUE(date);
     EXPECT_EQ(*date, 952268645000);  // 2000-03-05 15:04:05 UTC
     EXPECT_EQ(OVFileTools::dateToString(*date), "03-05 15:04:05");
-    for (const char* bad : {"", "3-5", "13-01 00:00:00", "04-31 10:00:00", "03-05 25:00:00", "03-05 15:04:05x"}) {
+    for (const char* bad :
+         {"", "3-5", "13-01 00:00:00", "04-31 10:00:00", "03-05 25:00:00", "03-05 15:04:05x"}) {
         EXPECT_FALSE(OVFileTools::makeDate(bad)) << bad;
     }
     unsetenv("TZ");

@@ -91,7 +91,8 @@ TEST(LogRecordTest, HardwareRecordCarriesTheVersionAndFieldNames) {
     OVBandInfo band;
     band.ping = "12";
     EXPECT_EQ(orvi::modelToJSONObject(band),
-              (platform::Json{{"loss", 0}, {"resolution", 0}, {"fps", 0}, {"band", 0}, {"volume", 0}, {"ping", "12"}}));
+              (platform::Json{
+                  {"loss", 0}, {"resolution", 0}, {"fps", 0}, {"band", 0}, {"volume", 0}, {"ping", "12"}}));
 }
 
 TEST(LogRecordTest, NamespaceFollowsTheSdkConfiguration) {

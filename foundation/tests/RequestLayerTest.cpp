@@ -59,13 +59,15 @@ TEST_F(RequestLayerTest, ReplyRule) {
         std::function<void()> arrange;  // scripts the route or the network
         std::string url;                // empty: the API's user-update URL
         Done done;
-        std::optional<platform::Json> reply;  // expected in the completion
-        std::optional<int> errorCode;          // expected in the completion
-        std::optional<std::string> hud;        // text shown in the window
-        bool record;                           // a failure record reaches the collector
+        std::optional<platform::Json> reply;      // expected in the completion
+        std::optional<int> errorCode;             // expected in the completion
+        std::optional<std::string> hud;           // text shown in the window
+        bool record;                              // a failure record reaches the collector
         std::optional<std::string> notification;  // object of "changeRootViewController"
     };
-    auto route = [this](Reply reply) { return [this, reply] { api.server().on("POST", kUpdatePath, reply); }; };
+    auto route = [this](Reply reply) {
+        return [this, reply] { api.server().on("POST", kUpdatePath, reply); };
+    };
     const platform::Json ok = {{"errorcode", 0}, {"errormsg", "ok"}};
     const platform::Json noCode = {{"data", 1}};
     const platform::Json two = {{"errorcode", 2}, {"errormsg", "账号或密码错误"}};
@@ -86,29 +88,86 @@ TEST_F(RequestLayerTest, ReplyRule) {
         {"absent", route(Reply::json(noCode)), "", Done::Completion, noCode, {}, {}, false, {}},
         {"2", route(Reply::json(two)), "", Done::Completion, two, {}, {}, true, {}},
         {"200002 as text", route(Reply::json(unbound)), "", Done::Completion, unbound, {}, {}, true, {}},
-        {"-100", route(Reply::json({{"errorcode", -100}, {"errormsg", "服务器繁忙"}})), "", Done::NoCompletion, {}, {},
-         "服务器繁忙", true, {}},
-        {"-1", route(Reply::json({{"errorcode", -1}, {"errormsg", "x"}})), "", Done::NoCompletion, {}, {}, "-1", true,
+        {"-100",
+         route(Reply::json({{"errorcode", -100}, {"errormsg", "服务器繁忙"}})),
+         "",
+         Done::NoCompletion,
+         {},
+         {},
+         "服务器繁忙",
+         true,
          {}},
-        {"40 without a phone", route(Reply::json({{"errorcode", 40}})), "", Done::NoCompletion, {}, {}, "40", true,
+        {"-1",
+         route(Reply::json({{"errorcode", -1}, {"errormsg", "x"}})),
+         "",
+         Done::NoCompletion,
+         {},
+         {},
+         "-1",
+         true,
+         {}},
+        {"40 without a phone",
+         route(Reply::json({{"errorcode", 40}})),
+         "",
+         Done::NoCompletion,
+         {},
+         {},
+         "40",
+         true,
          "LoginController"},
         {"40 with a phone",
          [&, r = route(Reply::json({{"errorcode", 40}}))] {
              r();
              platform::UserDefaults::standardUserDefaults().setObject("13912345678", "UserDefaultPhoneNum");
          },
-         "", Done::NoCompletion, {}, {}, "40", true, "LoginController13912345678"},
-        {"known code", route(Reply::json({{"errorcode", 3}})), "", Done::Completion, {}, {}, "参数错误", true, {}},
+         "",
+         Done::NoCompletion,
+         {},
+         {},
+         "40",
+         true,
+         "LoginController13912345678"},
+        {"known code",
+         route(Reply::json({{"errorcode", 3}})),
+         "",
+         Done::Completion,
+         {},
+         {},
+         "参数错误",
+         true,
+         {}},
         {"unknown code", route(Reply::json({{"errorcode", 7}})), "", Done::Completion, {}, {}, "7", true, {}},
         {"array", route(Reply::json(array)), "", Done::Completion, array, {}, {}, false, {}},
-        {"not JSON", route(Reply::text("<html>busy</html>", "text/html")), "", Done::Completion, {}, {}, {}, false, {}},
-        {"HTTP 500", route(Reply::withStatus(500, R"({"errorcode":0})")), "", Done::Completion, {}, -1011, "网络异常",
-         true, {}},
+        {"not JSON",
+         route(Reply::text("<html>busy</html>", "text/html")),
+         "",
+         Done::Completion,
+         {},
+         {},
+         {},
+         false,
+         {}},
+        {"HTTP 500",
+         route(Reply::withStatus(500, R"({"errorcode":0})")),
+         "",
+         Done::Completion,
+         {},
+         -1011,
+         "网络异常",
+         true,
+         {}},
         {"closed port", [] {}, closedUrl, Done::Completion, {}, -1004, "无法链接到服务器", true, {}},
         {"dropped connection", route(dropped), "", Done::Completion, {}, -1005, "网络连接丢失", true, {}},
         {"time-out", route(slow), "", Done::Completion, {}, -1001, "请求超时", true, {}},
-        {"not connected", [] { platform::Reachability::shared().inject(platform::ReachabilityFlags::none()); }, "",
-         Done::Completion, {}, -1009, "请检查网络连接", false, {}},
+        {"not connected",
+         [] { platform::Reachability::shared().inject(platform::ReachabilityFlags::none()); },
+         "",
+         Done::Completion,
+         {},
+         -1009,
+         "请检查网络连接",
+         false,
+         {}},
     };
 
     std::vector<std::string> notified;
@@ -125,12 +184,13 @@ TEST_F(RequestLayerTest, ReplyRule) {
         row.arrange();
         const std::string target = row.url.empty() ? url(kUpdatePath) : row.url;
         Outcome out;
-        OVBasePost::postWithParameters({{"user_id", "10001"}, {"user_device", "dev-7"}}, target, [&](auto r, auto e) {
-            out.block()(std::move(r), std::move(e));
-            // The network is back before the layer decides on a record: a record sent for -1009
-            // would reach the collector.
-            platform::Reachability::shared().clearInjection();
-        });
+        OVBasePost::postWithParameters({{"user_id", "10001"}, {"user_device", "dev-7"}}, target,
+                                       [&](auto r, auto e) {
+                                           out.block()(std::move(r), std::move(e));
+                                           // The network is back before the layer decides on a record: a
+                                           // record sent for -1009 would reach the collector.
+                                           platform::Reachability::shared().clearInjection();
+                                       });
         if (row.record) ++expectedRecords;
         ASSERT_TRUE(orvi::loopback::runUntil([&] {
             bool settled = row.done == Done::Completion ? out.calls == 1 : !windowTexts().empty();
@@ -141,7 +201,8 @@ TEST_F(RequestLayerTest, ReplyRule) {
         EXPECT_EQ(out.reply, row.reply);
         EXPECT_EQ(out.error ? std::optional(out.error->code) : std::nullopt, row.errorCode);
         EXPECT_EQ(windowTexts(), row.hud ? std::vector<std::string>{*row.hud} : std::vector<std::string>{});
-        EXPECT_EQ(notified, row.notification ? std::vector<std::string>{*row.notification} : std::vector<std::string>{});
+        EXPECT_EQ(notified, row.notification ? std::vector<std::string>{*row.notification}
+                                             : std::vector<std::string>{});
         if (row.record) {
             auto record = collector.records().back();
             EXPECT_EQ(record["type"], row.url.empty() ? 7 : 11);
@@ -159,7 +220,8 @@ TEST_F(RequestLayerTest, ReplyRule) {
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return collector.records().size() >= expectedRecords + 1; }));
     platform::RunLoop::main().runFor(0.05);
     EXPECT_EQ(collector.records().size(), expectedRecords + 1);
-    EXPECT_NE(collector.records().back()["msg"].get<std::string>().find("\"errorcode\":9"), std::string::npos);
+    EXPECT_NE(collector.records().back()["msg"].get<std::string>().find("\"errorcode\":9"),
+              std::string::npos);
 }
 
 TEST_F(RequestLayerTest, FailureRecordIsRedactedAndStampedOnTheTwentyFourHourClock) {
@@ -229,7 +291,8 @@ TEST_F(RequestLayerTest, NonDictionaryParametersAndReplies) {
 
     // Device and token need a dictionary too.
     Outcome refused;
-    OVBasePost::postWithParametersHasDeviceAndToken(platform::Json::array(), url(kUpdatePath), refused.block());
+    OVBasePost::postWithParametersHasDeviceAndToken(platform::Json::array(), url(kUpdatePath),
+                                                    refused.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return refused.calls == 1; }));
     EXPECT_EQ(refused.error->code, platform::urlerror::BadURL);
 }
@@ -247,7 +310,8 @@ TEST_F(RequestLayerTest, DeviceAndTokenComeFromTheStoredSession) {
     session.token = "tok-3";
     ASSERT_TRUE(session.saveRoot());
     Outcome second;
-    OVBasePost::postWithParametersHasDeviceAndToken({{"user_device", "caller"}}, url(kUpdatePath), second.block());
+    OVBasePost::postWithParametersHasDeviceAndToken({{"user_device", "caller"}}, url(kUpdatePath),
+                                                    second.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return second.calls == 1; }));
     EXPECT_EQ(api.server().requestsTo(kUpdatePath).at(1).json(),
               (platform::Json{{"user_device", "caller"}, {"user_token", "tok-3"}}));
@@ -293,10 +357,11 @@ TEST_F(RequestLayerTest, NetworkProbe) {
         platform::ReachabilityFlags flags;
         bool usable;
     };
-    for (const auto& c : {Case{platform::ReachabilityFlags::none(), false}, Case{platform::ReachabilityFlags::wifi(), true},
-                          Case{platform::ReachabilityFlags::wwan(), true},
-                          Case{{.reachable = true, .connectionRequired = true}, false},
-                          Case{{.transientConnection = true, .connectionRequired = true}, true}}) {
+    for (const auto& c :
+         {Case{platform::ReachabilityFlags::none(), false}, Case{platform::ReachabilityFlags::wifi(), true},
+          Case{platform::ReachabilityFlags::wwan(), true},
+          Case{{.reachable = true, .connectionRequired = true}, false},
+          Case{{.transientConnection = true, .connectionRequired = true}, true}}) {
         reach.inject(c.flags);
         EXPECT_EQ(OVBasePost::hasNetWork(), c.usable);
     }

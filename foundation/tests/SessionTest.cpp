@@ -50,7 +50,9 @@ RootClass fullSession() {
     return s;
 }
 
-std::string archivePath() { return Archive::archivePath(RootClass::kArchiveName); }
+std::string archivePath() {
+    return Archive::archivePath(RootClass::kArchiveName);
+}
 
 TEST(SessionTest, ArchiveKeepsTokenDeviceUserAndPasswordFlagOnly) {
     ASSERT_TRUE(fullSession().saveRoot());
@@ -82,9 +84,8 @@ TEST(SessionTest, ArchiveIsReplacedAtomically) {
     first.token = "old";
     ASSERT_TRUE(first.saveRoot());
     std::optional<std::string> seenDuringWrite;
-    platform::FileManager::setBeforeAtomicRenameHook([&](const std::string&) {
-        seenDuringWrite = RootClass::rootEntity().value_or(RootClass{}).token;
-    });
+    platform::FileManager::setBeforeAtomicRenameHook(
+        [&](const std::string&) { seenDuringWrite = RootClass::rootEntity().value_or(RootClass{}).token; });
     RootClass second;
     second.token = "new";
     ASSERT_TRUE(second.saveRoot());
@@ -98,8 +99,8 @@ TEST(SessionTest, ArchiveIsReplacedAtomically) {
 
 TEST(SessionTest, MissingOrBadArchiveMeansNoSession) {
     EXPECT_FALSE(RootClass::rootEntity());
-    const std::string bad[] = {"", "{", "\xff\xfe", "[1,2]", R"({"$class":"OVUser","token":"x"})",
-                               R"({"token":"no class"})"};
+    const std::string bad[] = {
+        "", "{", "\xff\xfe", "[1,2]", R"({"$class":"OVUser","token":"x"})", R"({"token":"no class"})"};
     for (const auto& bytes : bad) {
         std::ofstream(archivePath(), std::ios::binary | std::ios::trunc) << bytes;
         EXPECT_FALSE(RootClass::rootEntity()) << bytes;
@@ -136,10 +137,12 @@ TEST(SessionTest, EachReadIsANewObjectAndDeleteRemovesTheFile) {
 }
 
 TEST(SessionTest, AdepteBuildsTheUserFromTheFlatFields) {
-    auto reply = platform::Json{{"token", "t"},         {"user_id", 10001},       {"user_nickname", "Ann"},
-                                {"user_phone_num", "139"}, {"user_sex_id", "2"},  {"user_area_id", "12abc"},
-                                {"user_avatar_url", "a"}, {"user_birthday", "b"}, {"user_extends", "{}"},
-                                {"num_type", ""},         {"errorcode", 0}};
+    auto reply = platform::Json{{"token", "t"},           {"user_id", 10001},
+                                {"user_nickname", "Ann"}, {"user_phone_num", "139"},
+                                {"user_sex_id", "2"},     {"user_area_id", "12abc"},
+                                {"user_avatar_url", "a"}, {"user_birthday", "b"},
+                                {"user_extends", "{}"},   {"num_type", ""},
+                                {"errorcode", 0}};
     auto session = RootClass::modelWithJSON(reply);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->user_id, "10001");
@@ -215,6 +218,5 @@ TEST(SessionTest, CopiesAndDictionaryForms) {
     EXPECT_FALSE(withNull.token);
     EXPECT_EQ(withNull.device, "d");
 }
-
 
 }  // namespace

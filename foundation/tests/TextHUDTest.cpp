@@ -60,7 +60,8 @@ TEST_F(TextHUDTest, WindowHUDsStackAndEachLeavesAfterItsOwnTwoSeconds) {
 
 TEST(TextHUDWithoutWindowTest, NothingToShowOn) {
     EXPECT_EQ(PushVC::showMBProgressHUDInWindow("x"), nullptr);
-    PushVC::errorReport(platform::NetError::make(platform::urlerror::TimedOut));  // nothing to show on, no crash
+    PushVC::errorReport(
+        platform::NetError::make(platform::urlerror::TimedOut));  // nothing to show on, no crash
 }
 
 TEST_F(TextHUDTest, NetworkTexts) {

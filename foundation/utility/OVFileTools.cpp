@@ -40,7 +40,8 @@ std::string ensuredFolder(const std::string& path) {
 std::optional<std::pair<uint64_t, uint64_t>> diskBytes() {
     struct statvfs st {};
     if (::statvfs(OVFileTools::documentsDirectoryPath().c_str(), &st) != 0) {
-        platform::logWarn(kTag, "Error Obtaining System Memory Info: Domain = NSPOSIXErrorDomain, Code = {}", errno);
+        platform::logWarn(kTag, "Error Obtaining System Memory Info: Domain = NSPOSIXErrorDomain, Code = {}",
+                          errno);
         return std::nullopt;
     }
     auto asFloat = [](long double bytes) { return static_cast<uint64_t>(static_cast<float>(bytes)); };
@@ -50,13 +51,23 @@ std::optional<std::pair<uint64_t, uint64_t>> diskBytes() {
 
 }  // namespace
 
-std::string OVFileTools::documentsDirectoryPath() { return platform::documentsDirectory(); }
+std::string OVFileTools::documentsDirectoryPath() {
+    return platform::documentsDirectory();
+}
 
-std::string OVFileTools::getUserDocumentDirectoryPath() { return documentsDirectoryPath(); }
+std::string OVFileTools::getUserDocumentDirectoryPath() {
+    return documentsDirectoryPath();
+}
 
-std::string OVFileTools::docFilePath() { return platform::homeDirectory() + "/Documents/"; }
-std::string OVFileTools::dataFilePath() { return platform::homeDirectory() + "/Library/Caches/"; }
-std::string OVFileTools::tempFilePath() { return platform::homeDirectory() + "/tmp/"; }
+std::string OVFileTools::docFilePath() {
+    return platform::homeDirectory() + "/Documents/";
+}
+std::string OVFileTools::dataFilePath() {
+    return platform::homeDirectory() + "/Library/Caches/";
+}
+std::string OVFileTools::tempFilePath() {
+    return platform::homeDirectory() + "/tmp/";
+}
 
 std::string OVFileTools::getTempFolderPathWithBasepath(std::string_view base) {
     return ensuredFolder(joined(joined(documentsDirectoryPath(), base), "Temp"));
@@ -67,7 +78,7 @@ std::string OVFileTools::getTargetPathWithBasepath(std::string_view base, std::s
 }
 
 std::vector<std::string> OVFileTools::getTargetFloderPathWithBasepath(std::string_view base,
-                                                                     const std::vector<std::string>& subs) {
+                                                                      const std::vector<std::string>& subs) {
     std::vector<std::string> paths;
     paths.reserve(subs.size());
     for (const auto& sub : subs) paths.push_back(getTargetPathWithBasepath(base, sub));
@@ -81,7 +92,9 @@ std::optional<std::string> OVFileTools::creatFile(std::string_view name) {
     return path;
 }
 
-bool OVFileTools::isExistFile(const std::string& path) { return platform::FileManager::fileExists(path); }
+bool OVFileTools::isExistFile(const std::string& path) {
+    return platform::FileManager::fileExists(path);
+}
 
 float OVFileTools::fileSizeAtPath(const std::string& path) {
     if (!platform::FileManager::fileExists(path)) return 0;
@@ -90,7 +103,8 @@ float OVFileTools::fileSizeAtPath(const std::string& path) {
     return static_cast<float>(static_cast<double>(*size) / 1024.0 / 1024.0);
 }
 
-std::vector<std::string> OVFileTools::getDocumentsNameType(std::string_view extension, const std::string& folder) {
+std::vector<std::string> OVFileTools::getDocumentsNameType(std::string_view extension,
+                                                           const std::string& folder) {
     std::vector<std::string> found;
     auto subpaths = platform::FileManager::subpathsOfDirectory(folder);
     if (!subpaths) {
@@ -99,12 +113,14 @@ std::vector<std::string> OVFileTools::getDocumentsNameType(std::string_view exte
     }
     for (const auto& relative : *subpaths) {
         std::string ext = fs::path(relative).extension().string();
-        if (!ext.empty() && std::string_view(ext).substr(1) == extension) found.push_back(joined(folder, relative));
+        if (!ext.empty() && std::string_view(ext).substr(1) == extension)
+            found.push_back(joined(folder, relative));
     }
     return found;
 }
 
-std::vector<std::string> OVFileTools::getAllFinishFilesListWithPatharr(const std::vector<std::string>& folders) {
+std::vector<std::string> OVFileTools::getAllFinishFilesListWithPatharr(
+    const std::vector<std::string>& folders) {
     for (const auto& folder : folders) {
         if (!platform::FileManager::fileExists(folder)) break;
         auto listing = platform::FileManager::contentsOfDirectory(folder);
@@ -119,8 +135,8 @@ std::vector<std::string> OVFileTools::getAllFinishFilesListWithPatharr(const std
 uint64_t OVFileTools::getFreeDiskspace() {
     auto bytes = diskBytes();
     if (!bytes) return 0;
-    platform::logInfo(kTag, "Memory Capacity of {} MiB with {} MiB Free memory available.", bytes->second >> 20,
-                      bytes->first >> 20);
+    platform::logInfo(kTag, "Memory Capacity of {} MiB with {} MiB Free memory available.",
+                      bytes->second >> 20, bytes->first >> 20);
     return bytes->first;
 }
 
@@ -144,7 +160,9 @@ std::string OVFileTools::getFileSizeString(double bytes) {
     return fmt::sprintf("%1.2fK", static_cast<double>(v / 1024));
 }
 
-std::string OVFileTools::getFileSizeString(std::string_view bytes) { return getFileSizeString(floatValue(bytes)); }
+std::string OVFileTools::getFileSizeString(std::string_view bytes) {
+    return getFileSizeString(floatValue(bytes));
+}
 
 float OVFileTools::getFileSizeNumber(std::string_view text) {
     auto present = [&](char letter) {
@@ -162,18 +180,27 @@ std::string OVFileTools::transformToM(double bytes) {
     return fmt::sprintf("%.1f", static_cast<double>(v / 1024 / 1024));
 }
 
-std::string OVFileTools::transformToM(std::string_view bytes) { return transformToM(floatValue(bytes)); }
+std::string OVFileTools::transformToM(std::string_view bytes) {
+    return transformToM(floatValue(bytes));
+}
 
-float OVFileTools::transformToBytes(double megabytes) { return static_cast<float>(megabytes) * 1024 * 1024; }
+float OVFileTools::transformToBytes(double megabytes) {
+    return static_cast<float>(megabytes) * 1024 * 1024;
+}
 
-float OVFileTools::transformToBytes(std::string_view megabytes) { return transformToBytes(floatValue(megabytes)); }
+float OVFileTools::transformToBytes(std::string_view megabytes) {
+    return transformToBytes(floatValue(megabytes));
+}
 
-double OVFileTools::getProgress(float total, float current) { return static_cast<double>(current / total); }
+double OVFileTools::getProgress(float total, float current) {
+    return static_cast<double>(current / total);
+}
 
 std::optional<int64_t> OVFileTools::makeDate(std::string_view text) {
     std::string copy(text);
     int month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
-    if (std::sscanf(copy.c_str(), "%2d-%2d %2d:%2d:%2d%n", &month, &day, &hour, &minute, &second, &used) != 5 ||
+    if (std::sscanf(copy.c_str(), "%2d-%2d %2d:%2d:%2d%n", &month, &day, &hour, &minute, &second, &used) !=
+            5 ||
         used != static_cast<int>(copy.size())) {
         platform::logInfo(kTag, "makeDate: no date in the text");
         return std::nullopt;
@@ -189,8 +216,9 @@ std::optional<int64_t> OVFileTools::makeDate(std::string_view text) {
     std::tm asked = local;
     std::time_t seconds = std::mktime(&local);
     // mktime moves values that are out of range (month 13, 31 April) on; such texts are no dates.
-    if (seconds == static_cast<std::time_t>(-1) || local.tm_mon != asked.tm_mon || local.tm_mday != asked.tm_mday ||
-        local.tm_hour != asked.tm_hour || local.tm_min != asked.tm_min || local.tm_sec != asked.tm_sec) {
+    if (seconds == static_cast<std::time_t>(-1) || local.tm_mon != asked.tm_mon ||
+        local.tm_mday != asked.tm_mday || local.tm_hour != asked.tm_hour || local.tm_min != asked.tm_min ||
+        local.tm_sec != asked.tm_sec) {
         platform::logInfo(kTag, "makeDate: no date in the text");
         return std::nullopt;
     }
@@ -234,7 +262,8 @@ float OVFileTools::floatValue(std::string_view text) {
     text.remove_prefix(start);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     float value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) return text.front() == '-' ? -HUGE_VALF : HUGE_VALF;
     if (ec != std::errc()) return 0;
     (void)end;

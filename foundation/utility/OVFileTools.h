@@ -14,16 +14,16 @@ public:
     // Folders.
     static std::string documentsDirectoryPath();
     static std::string getUserDocumentDirectoryPath();  // never nil: "" when there is none
-    static std::string docFilePath();   // "<home>/Documents/"
-    static std::string dataFilePath();  // "<home>/Library/Caches/"
-    static std::string tempFilePath();  // "<home>/tmp/"
+    static std::string docFilePath();                   // "<home>/Documents/"
+    static std::string dataFilePath();                  // "<home>/Library/Caches/"
+    static std::string tempFilePath();                  // "<home>/tmp/"
 
     // Paths under the documents folder, created with their parents when absent (a failure is
     // logged and the path returned all the same).
     static std::string getTempFolderPathWithBasepath(std::string_view base);
     static std::string getTargetPathWithBasepath(std::string_view base, std::string_view sub);
     static std::vector<std::string> getTargetFloderPathWithBasepath(std::string_view base,
-                                                                   const std::vector<std::string>& subs);
+                                                                    const std::vector<std::string>& subs);
 
     // An empty file at documents/name: its path when it was created, nothing when something exists
     // there already or it cannot be created.
@@ -33,7 +33,8 @@ public:
     static float fileSizeAtPath(const std::string& path);
     // Full paths of the entries under `folder` (all depths) whose extension is exactly `extension`.
     // A folder that cannot be listed gives none.
-    static std::vector<std::string> getDocumentsNameType(std::string_view extension, const std::string& folder);
+    static std::vector<std::string> getDocumentsNameType(std::string_view extension,
+                                                         const std::string& folder);
     // Lists the folders in order, stopping at the first that does not exist or cannot be listed;
     // collects nothing (the result is always empty).
     static std::vector<std::string> getAllFinishFilesListWithPatharr(const std::vector<std::string>& folders);

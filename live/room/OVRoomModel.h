@@ -35,9 +35,9 @@ struct OVRoomModel {
     Text user_area;
     Text user_avatar_url;
     Text teacher_nickame;
-    Text room_img_url;   // "course_thumb_url"
-    Text room_like_num;  // "course_like_num"
-    Text room_password;  // "pwd"
+    Text room_img_url;                    // "course_thumb_url"
+    Text room_like_num;                   // "course_like_num"
+    Text room_password;                   // "pwd"
     platform::Json room_role_encryption;  // list of {room_encryption_role_id, room_encryption_value}
     bool isSelect = false;
     int64_t auto_record = 0;
@@ -107,28 +107,30 @@ struct OVRoomModel {
         return platform::fieldList(
             ORVI_FIELD(user_nickname), ORVI_FIELD_KEY(room_type, "course_type_id"),
             ORVI_FIELD_KEY(room_encryption, "course_chapter_encryption"), ORVI_FIELD(user_identity),
-            ORVI_FIELD(room_sdk_id), ORVI_FIELD_KEY(room_alias, "course_chapter_alias"), ORVI_FIELD(room_create_time),
-            ORVI_FIELD(room_description), ORVI_FIELD(user_room_max_user_num), ORVI_FIELD(phone_num),
-            ORVI_FIELD_KEY(room_id, "course_chapter_id"), ORVI_FIELD_KEY(user_id, "course_create_user_id"),
-            ORVI_FIELD(user_birthday), ORVI_FIELD(user_sex), ORVI_FIELD_KEY(room_name, "course_chapter_title"),
-            ORVI_FIELD(role), ORVI_FIELD(user_area), ORVI_FIELD(user_avatar_url), ORVI_FIELD(teacher_nickame),
-            ORVI_FIELD_KEY(room_img_url, "course_thumb_url"), ORVI_FIELD_KEY(room_like_num, "course_like_num"),
-            ORVI_FIELD_KEY(room_password, "pwd"), ORVI_FIELD(room_role_encryption), ORVI_FIELD(isSelect),
-            ORVI_FIELD(auto_record), ORVI_FIELD(course_create_user_num), ORVI_FIELD(speaker_user_name),
-            ORVI_FIELD(speaker_user_num), ORVI_FIELD(assistant_user_num), ORVI_FIELD(assistant_users),
-            ORVI_FIELD(pwd), ORVI_FIELD(course_chapter_pwd), ORVI_FIELD(content), ORVI_FIELD(now_price),
-            ORVI_FIELD(course_id), ORVI_FIELD(course_title), ORVI_FIELD(course_chapter_title),
-            ORVI_FIELD(course_code), ORVI_FIELD(course_thumb_url), ORVI_FIELD(course_original_price),
-            ORVI_FIELD(course_now_price), ORVI_FIELD(course_share_prime_price), ORVI_FIELD(course_type_name),
+            ORVI_FIELD(room_sdk_id), ORVI_FIELD_KEY(room_alias, "course_chapter_alias"),
+            ORVI_FIELD(room_create_time), ORVI_FIELD(room_description), ORVI_FIELD(user_room_max_user_num),
+            ORVI_FIELD(phone_num), ORVI_FIELD_KEY(room_id, "course_chapter_id"),
+            ORVI_FIELD_KEY(user_id, "course_create_user_id"), ORVI_FIELD(user_birthday), ORVI_FIELD(user_sex),
+            ORVI_FIELD_KEY(room_name, "course_chapter_title"), ORVI_FIELD(role), ORVI_FIELD(user_area),
+            ORVI_FIELD(user_avatar_url), ORVI_FIELD(teacher_nickame),
+            ORVI_FIELD_KEY(room_img_url, "course_thumb_url"),
+            ORVI_FIELD_KEY(room_like_num, "course_like_num"), ORVI_FIELD_KEY(room_password, "pwd"),
+            ORVI_FIELD(room_role_encryption), ORVI_FIELD(isSelect), ORVI_FIELD(auto_record),
+            ORVI_FIELD(course_create_user_num), ORVI_FIELD(speaker_user_name), ORVI_FIELD(speaker_user_num),
+            ORVI_FIELD(assistant_user_num), ORVI_FIELD(assistant_users), ORVI_FIELD(pwd),
+            ORVI_FIELD(course_chapter_pwd), ORVI_FIELD(content), ORVI_FIELD(now_price), ORVI_FIELD(course_id),
+            ORVI_FIELD(course_title), ORVI_FIELD(course_chapter_title), ORVI_FIELD(course_code),
+            ORVI_FIELD(course_thumb_url), ORVI_FIELD(course_original_price), ORVI_FIELD(course_now_price),
+            ORVI_FIELD(course_share_prime_price), ORVI_FIELD(course_type_name),
             ORVI_FIELD(course_create_user_id), ORVI_FIELD(course_create_time), ORVI_FIELD(course_share_time),
             ORVI_FIELD(course_is_shared), ORVI_FIELD(course_is_series), ORVI_FIELD(course_like_num),
             ORVI_FIELD(course_chapter_num), ORVI_FIELD(course_chapter_id), ORVI_FIELD(course_is_finished),
             ORVI_FIELD(course_chapter_index), ORVI_FIELD(course_chapter_start_time),
-            ORVI_FIELD(course_chapter_end_time), ORVI_FIELD(course_money_rate_id), ORVI_FIELD(course_join_end_time),
-            ORVI_FIELD(course_encryption), ORVI_FIELD(series_course_title), ORVI_FIELD(course_introduce),
-            ORVI_FIELD(course_extend), ORVI_FIELD(encryption), ORVI_FIELD(course_chapter_encryption),
-            ORVI_FIELD(course_chapter_speaker_user_name), ORVI_FIELD(course_chapter_speaker_user_id),
-            ORVI_FIELD(course_chapter_type), ORVI_FIELD(course_chapter_alias), ORVI_FIELD(auto_upstage),
-            ORVI_FIELD(ordered));
+            ORVI_FIELD(course_chapter_end_time), ORVI_FIELD(course_money_rate_id),
+            ORVI_FIELD(course_join_end_time), ORVI_FIELD(course_encryption), ORVI_FIELD(series_course_title),
+            ORVI_FIELD(course_introduce), ORVI_FIELD(course_extend), ORVI_FIELD(encryption),
+            ORVI_FIELD(course_chapter_encryption), ORVI_FIELD(course_chapter_speaker_user_name),
+            ORVI_FIELD(course_chapter_speaker_user_id), ORVI_FIELD(course_chapter_type),
+            ORVI_FIELD(course_chapter_alias), ORVI_FIELD(auto_upstage), ORVI_FIELD(ordered));
     }
 };

@@ -2,7 +2,8 @@
 
 #include "foundation/utility/ModelMapping.h"
 
-std::optional<OVUserExtendsModel> OVUserExtendsModel::fromUserExtends(const std::optional<std::string>& text) {
+std::optional<OVUserExtendsModel> OVUserExtendsModel::fromUserExtends(
+    const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return orvi::modelWithJSONText<OVUserExtendsModel>(*text);
 }

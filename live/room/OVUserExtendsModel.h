@@ -21,5 +21,7 @@ struct OVUserExtendsModel {
     std::string toJSONString() const;
 
     using Self = OVUserExtendsModel;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(user_intro), ORVI_FIELD(window_flag)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(user_intro), ORVI_FIELD(window_flag));
+    }
 };

@@ -24,16 +24,25 @@ TEST(RoomRecordTest, KeyMapFillsBothFieldsOfAKey) {
 
 TEST(RoomRecordTest, ServiceReplyFixture) {
     const platform::Json reply = {
-        {"course_chapter_id", "8812"},          {"course_chapter_alias", "ab12cd"},
-        {"course_chapter_title", "Lesson 3"},   {"course_like_num", "17"},
-        {"pwd", "4321"},                        {"course_chapter_encryption", "4"},
-        {"course_type_id", 2},                  {"course_thumb_url", "https://img.test/c.png"},
-        {"course_create_user_id", 90001},       {"course_id", 5501},
-        {"course_now_price", 1990},             {"course_is_series", 1},
-        {"course_is_finished", true},           {"course_chapter_start_time", 1700000000},
-        {"course_chapter_end_time", "1700003600"}, {"auto_upstage", 2},
+        {"course_chapter_id", "8812"},
+        {"course_chapter_alias", "ab12cd"},
+        {"course_chapter_title", "Lesson 3"},
+        {"course_like_num", "17"},
+        {"pwd", "4321"},
+        {"course_chapter_encryption", "4"},
+        {"course_type_id", 2},
+        {"course_thumb_url", "https://img.test/c.png"},
+        {"course_create_user_id", 90001},
+        {"course_id", 5501},
+        {"course_now_price", 1990},
+        {"course_is_series", 1},
+        {"course_is_finished", true},
+        {"course_chapter_start_time", 1700000000},
+        {"course_chapter_end_time", "1700003600"},
+        {"auto_upstage", 2},
         {"room_role_encryption", {{{"room_encryption_role_id", 2}, {"room_encryption_value", 3}}}},
-        {"assistant_users", platform::Json::array()}, {"unknown_key", "ignored"},
+        {"assistant_users", platform::Json::array()},
+        {"unknown_key", "ignored"},
         {"speaker_user_name", nullptr},
     };
     auto room = OVRoomModel::modelWithJSON(reply);
@@ -81,9 +90,9 @@ TEST(RoomRecordTest, CourseStatusBoundaries) {
         int status;
     };
     const Case cases[] = {
-        {now - 100, 0, OVRoomModel::kNoEndTime},   {0, 0, OVRoomModel::kNoEndTime},
-        {now - 100, now, OVRoomModel::kEnded},     {now - 100, now - 1, OVRoomModel::kEnded},
-        {now, now + 1, OVRoomModel::kInProgress},  {0, now + 3600, OVRoomModel::kInProgress},
+        {now - 100, 0, OVRoomModel::kNoEndTime},       {0, 0, OVRoomModel::kNoEndTime},
+        {now - 100, now, OVRoomModel::kEnded},         {now - 100, now - 1, OVRoomModel::kEnded},
+        {now, now + 1, OVRoomModel::kInProgress},      {0, now + 3600, OVRoomModel::kInProgress},
         {now + 1, now + 3600, OVRoomModel::kNotBegun},
     };
     for (const auto& c : cases) {
@@ -104,18 +113,18 @@ TEST(RoomRecordTest, CourseStatusBoundaries) {
 
 TEST(RoomRecordTest, PartialArchiveRoundTrip) {
     auto room = OVRoomModel::modelWithJSON({{"course_chapter_id", 77},
-                                           {"course_chapter_alias", "al"},
-                                           {"course_chapter_title", "T"},
-                                           {"course_title", "Course"},
-                                           {"course_id", 9},
-                                           {"course_now_price", 500},
-                                           {"course_chapter_start_time", 10},
-                                           {"course_chapter_end_time", 20},
-                                           {"course_encryption", 1},
-                                           {"course_is_finished", 1},
-                                           {"course_chapter_speaker_user_name", "Sp"},
-                                           {"room_role_encryption", {{{"room_encryption_role_id", 4}}}},
-                                           {"content", "not archived"}});
+                                            {"course_chapter_alias", "al"},
+                                            {"course_chapter_title", "T"},
+                                            {"course_title", "Course"},
+                                            {"course_id", 9},
+                                            {"course_now_price", 500},
+                                            {"course_chapter_start_time", 10},
+                                            {"course_chapter_end_time", 20},
+                                            {"course_encryption", 1},
+                                            {"course_is_finished", 1},
+                                            {"course_chapter_speaker_user_name", "Sp"},
+                                            {"room_role_encryption", {{{"room_encryption_role_id", 4}}}},
+                                            {"content", "not archived"}});
     ASSERT_TRUE(room);
     room->isSelect = false;
     room->role = "2";

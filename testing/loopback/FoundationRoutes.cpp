@@ -11,7 +11,9 @@ LogCollector::LogCollector() {
     server_.on("POST", kPath, Reply::json({{"errorcode", 0}, {"errormsg", "ok"}}));
 }
 
-void LogCollector::useAsCollector() const { platform::Settings::shared().set("log", "collectorUrl", url()); }
+void LogCollector::useAsCollector() const {
+    platform::Settings::shared().set("log", "collectorUrl", url());
+}
 
 std::vector<platform::Json> LogCollector::records() const {
     std::vector<platform::Json> out;
