@@ -18,15 +18,14 @@
 
 #include "media/CSDKMediaTransportSink.h"
 #include "media/MediaControlCipher.h"
-#include "platform/net/Settings.h"
+#include "testing/loopback/MediaService.h"
 
 namespace orvi::mediatest {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kTestControlKey = "6f727669207465737420636f6e74726f6c206b657920666f72206c6f6f706261";
-inline MediaControlCipher::Key testKey() { return *MediaControlCipher::parseKey(kTestControlKey); }
-inline void useTestKey() { platform::Settings::shared().set("media", "controlKey", kTestControlKey); }
+inline MediaControlCipher::Key testKey() { return *MediaControlCipher::parseKey(orvi::loopback::MediaService::kTestControlKey); }
+inline void useTestKey() { orvi::loopback::MediaService::useTestKey(); }
 
 struct Datagram {
     Bytes bytes;
