@@ -17,8 +17,11 @@ constexpr std::size_t kBlock = MediaControlCipher::kBlockSize;
 // An AES-256-ECB context without padding, for one call.
 class BlockCipher {
 public:
-    BlockCipher(const MediaControlCipher::Key& key, bool encrypt) : ctx_(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {
-        ok_ = ctx_ && EVP_CipherInit_ex(ctx_.get(), EVP_aes_256_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+    BlockCipher(const MediaControlCipher::Key& key, bool encrypt)
+        : ctx_(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {
+        ok_ = ctx_ &&
+              EVP_CipherInit_ex(ctx_.get(), EVP_aes_256_ecb(), nullptr, key.data(), nullptr,
+                                encrypt ? 1 : 0) == 1 &&
               EVP_CIPHER_CTX_set_padding(ctx_.get(), 0) == 1;
     }
     // Runs whole blocks; false when OpenSSL fails (the output is then zeroed).
@@ -72,7 +75,8 @@ std::size_t MediaControlCipher::Encrypt(std::span<const uint8_t> key, const uint
     const std::size_t start = out.size();
     out.resize(start + padded);
     BlockCipher cipher(fullKey(key, salt), true);
-    if (!cipher.run(plain.data(), padded, out.data() + start)) platform::logError(kTag, "AES encryption failed");
+    if (!cipher.run(plain.data(), padded, out.data() + start))
+        platform::logError(kTag, "AES encryption failed");
     return out.size();
 }
 
@@ -131,6 +135,8 @@ std::optional<MediaControlCipher::Key> MediaControlCipher::parseKey(std::string_
 
 std::optional<MediaControlCipher::Key> MediaControlCipher::controlKey() {
     auto key = parseKey(platform::Settings::shared().string("media", "controlKey"));
-    if (!key) platform::logError(kTag, "settings \"media\".\"controlKey\" is not a 32-byte key (64 hex digits or 32 characters)");
+    if (!key)
+        platform::logError(
+            kTag, "settings \"media\".\"controlKey\" is not a 32-byte key (64 hex digits or 32 characters)");
     return key;
 }

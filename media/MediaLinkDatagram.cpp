@@ -9,8 +9,8 @@
 namespace orvi::medialink {
 
 uint32_t readLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void appendLe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -83,7 +83,8 @@ uint8_t requestTypeOfReply(uint8_t replyType) {
     }
 }
 
-std::optional<std::vector<uint8_t>> sealControl(const MediaControlCipher::Key& key, const std::string& json, uint8_t type) {
+std::optional<std::vector<uint8_t>> sealControl(const MediaControlCipher::Key& key, const std::string& json,
+                                                uint8_t type) {
     if (json.size() > kMaxCipherBytes) return std::nullopt;
     std::vector<uint8_t> out;
     out.reserve(json.size() + 18);
@@ -93,7 +94,8 @@ std::optional<std::vector<uint8_t>> sealControl(const MediaControlCipher::Key& k
     return out;
 }
 
-std::optional<std::string> openControl(const MediaControlCipher::Key& key, std::span<const uint8_t> datagram) {
+std::optional<std::string> openControl(const MediaControlCipher::Key& key,
+                                       std::span<const uint8_t> datagram) {
     if (datagram.size() < 2 || datagram.size() > kReceiveBufferSize) return std::nullopt;
     const auto body = datagram.first(datagram.size() - 1);
     // D8: a pad count that Encrypt cannot have written marks a forged or broken datagram.
@@ -128,7 +130,8 @@ bool readUInt(const Json::Value& object, const char* name, uint32_t& out) {
 
 }  // namespace
 
-std::optional<ControlReply> readControlReply(const MediaControlCipher::Key& key, std::span<const uint8_t> datagram) {
+std::optional<ControlReply> readControlReply(const MediaControlCipher::Key& key,
+                                             std::span<const uint8_t> datagram) {
     auto text = openControl(key, datagram);
     if (!text) return std::nullopt;
     auto root = parseObject(*text);

@@ -49,7 +49,9 @@ constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr int32_t kVideoOnly = 1;
 constexpr int32_t kAudioOnly = 4;
 constexpr int32_t kVideoAndAudio = 5;
-inline bool validStreamType(int64_t sType) { return sType == kVideoOnly || sType == kAudioOnly || sType == kVideoAndAudio; }
+inline bool validStreamType(int64_t sType) {
+    return sType == kVideoOnly || sType == kAudioOnly || sType == kVideoAndAudio;
+}
 
 uint32_t readLe32(const uint8_t* p);
 void appendLe32(std::vector<uint8_t>& out, uint32_t value);
@@ -82,21 +84,23 @@ struct ControlReply {
 // (comments allowed). Nothing unless the pad count is valid and the text is an object whose
 // "s_type", "sn", "a_sid" and "v_sid" are unsigned 32-bit integers and "result" a signed one
 // (whole reals in range count).
-std::optional<ControlReply> readControlReply(const MediaControlCipher::Key& key, std::span<const uint8_t> datagram);
+std::optional<ControlReply> readControlReply(const MediaControlCipher::Key& key,
+                                             std::span<const uint8_t> datagram);
 
 // Enciphers a JSON text into a request or reply datagram of the given type; nothing when the text
 // or its enciphered form is longer than kMaxCipherBytes.
-std::optional<std::vector<uint8_t>> sealControl(const MediaControlCipher::Key& key, const std::string& json, uint8_t type);
+std::optional<std::vector<uint8_t>> sealControl(const MediaControlCipher::Key& key, const std::string& json,
+                                                uint8_t type);
 // Deciphers a control datagram (pad count checked) into its text up to the first zero byte.
 std::optional<std::string> openControl(const MediaControlCipher::Key& key, std::span<const uint8_t> datagram);
 
 // What a received datagram is, for the receiving side of the link.
 struct Received {
     enum class Kind { Ignored, KeepAliveAnswer, Media, Reply } kind = Kind::Ignored;
-    uint32_t streamId = 0;                 // KeepAliveAnswer, Media
-    std::span<const uint8_t> packet;       // Media: without the trailer
-    uint8_t requestType = 0;               // Reply: the request type it answers
-    ControlReply reply;                    // Reply
+    uint32_t streamId = 0;            // KeepAliveAnswer, Media
+    std::span<const uint8_t> packet;  // Media: without the trailer
+    uint8_t requestType = 0;          // Reply: the request type it answers
+    ControlReply reply;               // Reply
 };
 Received readReceived(const MediaControlCipher::Key& key, std::span<const uint8_t> datagram);
 

@@ -32,8 +32,12 @@ constexpr int32_t kPlay = 2;
 constexpr int32_t kVideo = 2;
 constexpr int32_t kAudio = 1;
 
-double monotonicNow() { return platform::Clock::shared().monotonic(); }
-int64_t wallMs() { return platform::Clock::shared().wallMs(); }
+double monotonicNow() {
+    return platform::Clock::shared().monotonic();
+}
+int64_t wallMs() {
+    return platform::Clock::shared().wallMs();
+}
 
 // The first IPv6 address that resolving `host` (with `service`) gives, as text; "" when none.
 // Name rules of the process apply (HostResolver): mapped names, names marked unknown, and in
@@ -72,11 +76,13 @@ std::string firstIpv6(std::string host, const std::string& service, bool v4Mappe
 }
 
 uint32_t readBe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           static_cast<uint32_t>(p[3]);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
-std::string styled(const Json::Value& value) { return Json::StyledWriter().write(value); }
+std::string styled(const Json::Value& value) {
+    return Json::StyledWriter().write(value);
+}
 
 }  // namespace
 
@@ -265,10 +271,10 @@ void MediaServerLink::wake() {
 
 // ---- Requests ----
 
-int32_t MediaServerLink::StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
-                                      int32_t audioSenderId, const StreamRequest& request) {
-    return startRequest(Op::StartPublish, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId, ml::kNoId,
-                        request);
+int32_t MediaServerLink::StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId,
+                                      uint32_t audioId, int32_t audioSenderId, const StreamRequest& request) {
+    return startRequest(Op::StartPublish, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId,
+                        ml::kNoId, request);
 }
 
 int32_t MediaServerLink::StartPlay(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
@@ -301,9 +307,9 @@ uint32_t MediaServerLink::takeSn() {
     return nextSn_++;
 }
 
-int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
-                                      int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
-                                      const StreamRequest& request) {
+int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId,
+                                      uint32_t audioId, int32_t audioSenderId, uint32_t remoteVideoId,
+                                      uint32_t remoteAudioId, const StreamRequest& request) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
     const bool play = op == Op::StartPlay;
     const bool hasVideo = sType != ml::kAudioOnly;
@@ -365,12 +371,13 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
     json["v_pt"] = Json::Int(request.videoPayloadType);
     json["v_sid"] = Json::UInt(videoId);
     json["width"] = Json::Int(request.width);
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true, request.serverAddress,
-                       request.serverPort, sType, videoId, audioId);
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true,
+                       request.serverAddress, request.serverPort, sType, videoId, audioId);
 }
 
-int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
-                                   const std::string& serverAddress, int32_t serverPort) {
+int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId,
+                                   const std::string& msg, const std::string& serverAddress,
+                                   int32_t serverPort) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
     const bool play = op == Op::RePlay;
     LinkStream video, audio;  // copies of the entries' members (defaults for a kind without entry)
@@ -417,8 +424,8 @@ int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint3
     json["v_pt"] = Json::Int(video.videoPayloadType);
     json["v_sid"] = Json::UInt(videoId);
     json["width"] = Json::Int(video.width);
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true, serverAddress, serverPort,
-                       sType, videoId, audioId);
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true, serverAddress,
+                       serverPort, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId) {
@@ -432,7 +439,9 @@ int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uin
         std::lock_guard lock(streamMu_);
         auto v = sType != ml::kAudioOnly ? streams_.find(videoId) : streams_.end();
         auto a = sType != ml::kVideoOnly ? streams_.find(audioId) : streams_.end();
-        if ((sType != ml::kAudioOnly && v == streams_.end()) || (sType != ml::kVideoOnly && a == streams_.end())) return -1;
+        if ((sType != ml::kAudioOnly && v == streams_.end()) ||
+            (sType != ml::kVideoOnly && a == streams_.end()))
+            return -1;
         const LinkStream& first = v != streams_.end() ? v->second : a->second;
         serverAddress = first.serverAddress;
         serverPort = first.serverPort;
@@ -457,8 +466,8 @@ int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uin
         json["user_id"] = userId_;
     }
     json["v_sid"] = Json::UInt(videoId);
-    return sendRequest(play ? ml::kStopPlay : ml::kStopPublish, styled(json), sn, false, serverAddress, serverPort,
-                       sType, videoId, audioId);
+    return sendRequest(play ? ml::kStopPlay : ml::kStopPublish, styled(json), sn, false, serverAddress,
+                       serverPort, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress,
@@ -525,7 +534,8 @@ int32_t MediaServerLink::SendVideoRtcp(int32_t senderId, const uint8_t* packet, 
     return sendMedia(senderId, packet, length, 4);
 }
 
-int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std::size_t length, std::size_t ssrcOffset) {
+int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std::size_t length,
+                                   std::size_t ssrcOffset) {
     if (!running_ || !packet || length < ssrcOffset + 4) return -1;
     const uint32_t streamId = readBe32(packet + ssrcOffset);
     std::string serverAddress;
@@ -544,7 +554,8 @@ int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std:
     return 0;
 }
 
-int MediaServerLink::sendDatagram(std::span<const uint8_t> bytes, const std::string& serverAddress, int32_t serverPort) {
+int MediaServerLink::sendDatagram(std::span<const uint8_t> bytes, const std::string& serverAddress,
+                                  int32_t serverPort) {
     sockaddr_storage dest{};
     socklen_t destLen = 0;
     if (ipv6_) {
@@ -563,7 +574,8 @@ int MediaServerLink::sendDatagram(std::span<const uint8_t> bytes, const std::str
     }
     std::shared_lock lock(socketMu_);
     if (socket_ < 0) return -1;
-    const auto sent = ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&dest), destLen);
+    const auto sent =
+        ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&dest), destLen);
     return sent < 0 ? -1 : static_cast<int>(sent);
 }
 
@@ -682,7 +694,8 @@ void MediaServerLink::receivePass(double now) {
     }
 }
 
-void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const std::string& fromAddress, int fromPort) {
+void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const std::string& fromAddress,
+                                     int fromPort) {
     static const MediaControlCipher::Key noKey{};  // without a key no request went out to answer
     const auto received = ml::readReceived(key_ ? *key_ : noKey, datagram);
     using Kind = ml::Received::Kind;
@@ -728,7 +741,8 @@ void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const st
     }
 }
 
-void MediaServerLink::handleReply(const ml::Received& received, const std::string& fromAddress, int fromPort) {
+void MediaServerLink::handleReply(const ml::Received& received, const std::string& fromAddress,
+                                  int fromPort) {
     const auto& reply = received.reply;
     {
         std::lock_guard lock(requestMu_);
@@ -736,7 +750,8 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
         if (it == pending_.end()) return;  // answered already, expired, or never made
         // D8: a reply counts only from where its request went.
         if (mappedAddress(it->second.serverAddress) != fromAddress || it->second.serverPort != fromPort) {
-            platform::logInfo(kTag, "reply {} from {} port {} ignored: not its server", reply.sn, fromAddress, fromPort);
+            platform::logInfo(kTag, "reply {} from {} port {} ignored: not its server", reply.sn, fromAddress,
+                              fromPort);
             return;
         }
         pending_.erase(it);

@@ -74,10 +74,11 @@ public:
     int32_t Start();
     int32_t Stop();
 
-    int32_t StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId, int32_t audioSenderId,
-                         const StreamRequest& request);
-    int32_t StartPlay(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId, int32_t audioSenderId,
-                      uint32_t remoteVideoId, uint32_t remoteAudioId, const StreamRequest& request);
+    int32_t StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
+                         int32_t audioSenderId, const StreamRequest& request);
+    int32_t StartPlay(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
+                      int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
+                      const StreamRequest& request);
     int32_t RePublish(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                       const std::string& serverAddress, int32_t serverPort);
     int32_t RePlay(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
@@ -122,7 +123,8 @@ private:
     };
 
     int32_t startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
-                         int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId, const StreamRequest& request);
+                         int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
+                         const StreamRequest& request);
     int32_t reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                       const std::string& serverAddress, int32_t serverPort);
     int32_t stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId);

@@ -18,6 +18,8 @@ void MediaTimings::set(const MediaTimings& value) {
     timings = value;
 }
 
-void MediaTimings::reset() { set(MediaTimings{}); }
+void MediaTimings::reset() {
+    set(MediaTimings{});
+}
 
 }  // namespace orvi

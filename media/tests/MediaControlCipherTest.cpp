@@ -20,7 +20,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes fromHex(std::string_view hex) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -50,9 +51,10 @@ Bytes opensslCli(const Bytes& in, bool decipher) {
     const auto dir = std::filesystem::temp_directory_path();
     const auto input = dir / fmt::format("cipher-in-{}", ::getpid());
     const auto output = dir / fmt::format("cipher-out-{}", ::getpid());
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size()));
-    const auto command = fmt::format("openssl enc -aes-256-ecb -nopad {} -K {} -in {} -out {}", decipher ? "-d" : "", kKeyHex,
-                                     input.string(), output.string());
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size()));
+    const auto command = fmt::format("openssl enc -aes-256-ecb -nopad {} -K {} -in {} -out {}",
+                                     decipher ? "-d" : "", kKeyHex, input.string(), output.string());
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(output, std::ios::binary);
     Bytes out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -78,7 +80,13 @@ TEST(MediaControlCipherTest, LayoutIsPadCountThenWholeBlocksAndRoundTripsEveryLe
         std::size_t size;
         uint8_t pad;
     };
-    for (const Case c : {Case{0, 1, 0}, {1, 17, 15}, {16, 17, 0}, {17, 33, 15}, {37, 49, 11}, {48, 49, 0}, {1008, 1009, 0}}) {
+    for (const Case c : {Case{0, 1, 0},
+                         {1, 17, 15},
+                         {16, 17, 0},
+                         {17, 33, 15},
+                         {37, 49, 11},
+                         {48, 49, 0},
+                         {1008, 1009, 0}}) {
         const Bytes out = encrypt(std::string(c.length, 'x'));
         ASSERT_EQ(out.size(), c.size) << c.length;
         EXPECT_EQ(out[0], c.pad) << c.length;
@@ -148,10 +156,12 @@ TEST(MediaControlCipherTest, PadCountCheck) {
         return b;
     };
     const Case cases[] = {
-        {{}, false},          {with(0, 0), true},  {with(1, 0), false}, {with(15, 1), true},
+        {{}, false},          {with(0, 0), true},    {with(1, 0), false}, {with(15, 1), true},
         {with(16, 1), false}, {with(255, 4), false}, {with(0, 2), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(MediaControlCipher::padCountValid(c.data.data(), c.data.size()), c.valid) << toHex(c.data.data(), c.data.size());
+    for (const auto& c : cases)
+        EXPECT_EQ(MediaControlCipher::padCountValid(c.data.data(), c.data.size()), c.valid)
+            << toHex(c.data.data(), c.data.size());
 }
 
 TEST(MediaControlCipherTest, ControlKeyComesFromSettings) {
@@ -164,7 +174,8 @@ TEST(MediaControlCipherTest, ControlKeyComesFromSettings) {
     EXPECT_EQ(Bytes(key->begin(), key->end()), kKey);
     settings.set("media", "controlKey", "abcdefghijklmnopqrstuvwxyz012345");
     EXPECT_EQ(MediaControlCipher::controlKey()->at(0), 'a');
-    for (const char* bad : {"short", "0g0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "abcdefghijklmnopqrstuvwxyz0123456"}) {
+    for (const char* bad : {"short", "0g0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                            "abcdefghijklmnopqrstuvwxyz0123456"}) {
         EXPECT_FALSE(MediaControlCipher::parseKey(bad)) << bad;
     }
     settings.clearOverrides();

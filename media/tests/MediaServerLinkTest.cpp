@@ -94,7 +94,9 @@ protected:
     }
 
     // Runs a request on another thread; the test plays the server meanwhile.
-    std::future<int32_t> async(std::function<int32_t()> call) { return std::async(std::launch::async, std::move(call)); }
+    std::future<int32_t> async(std::function<int32_t()> call) {
+        return std::async(std::launch::async, std::move(call));
+    }
 
     // Publishes (video 11, audio 12) and accepts it.
     void publishAccepted(UdpPeer& server, int32_t sType = ml::kVideoAndAudio) {
@@ -119,8 +121,10 @@ TEST_F(MediaServerLinkTest, StartPublishRequestIsStyledJsonInKeyOrder) {
     Json::Value json = parse(text);
     const std::string expected = fmt::format(
         "{{\n   \"a_codec\" : \"opus\",\n   \"a_pt\" : 120,\n   \"a_sid\" : 12,\n   \"bitrate\" : 500,\n"
-        "   \"c_type\" : 4,\n   \"freq\" : 16000,\n   \"height\" : 180,\n   \"msg\" : \"{{\\\"user_id\\\":\\\"u\\\"}}\",\n"
-        "   \"pacsize\" : 320,\n   \"r_a_sid\" : 4294967295,\n   \"r_v_sid\" : 4294967295,\n   \"s_type\" : 5,\n"
+        "   \"c_type\" : 4,\n   \"freq\" : 16000,\n   \"height\" : 180,\n   \"msg\" : "
+        "\"{{\\\"user_id\\\":\\\"u\\\"}}\",\n"
+        "   \"pacsize\" : 320,\n   \"r_a_sid\" : 4294967295,\n   \"r_v_sid\" : 4294967295,\n   \"s_type\" : "
+        "5,\n"
         "   \"sn\" : 0,\n   \"tt\" : {},\n   \"user_id\" : \"key user 4\",\n   \"v_codec\" : \"H264\",\n"
         "   \"v_pt\" : 127,\n   \"v_sid\" : 11,\n   \"width\" : 320\n}}\n",
         json["tt"].asUInt());
@@ -152,23 +156,58 @@ TEST_F(MediaServerLinkTest, PlayRePublishReplayAndStopRequestMembers) {
     };
     const Json::UInt none = ml::kNoId;
     const Step steps[] = {
-        {"play video only", [&] { return link->StartPlay(1, 21, 21, 22, 22, 11, 12, request(server)); }, ml::kStartPlay,
-         obj({{"s_type", 1}, {"v_sid", 21}, {"a_sid", 22}, {"r_v_sid", 11}, {"r_a_sid", 12}, {"c_type", 4}, {"msg", "{\"user_id\":\"u\"}"}}),
+        {"play video only", [&] { return link->StartPlay(1, 21, 21, 22, 22, 11, 12, request(server)); },
+         ml::kStartPlay,
+         obj({{"s_type", 1},
+              {"v_sid", 21},
+              {"a_sid", 22},
+              {"r_v_sid", 11},
+              {"r_a_sid", 12},
+              {"c_type", 4},
+              {"msg", "{\"user_id\":\"u\"}"}}),
          false},
         {"replay takes video members and has no audio entry",
          [&] { return link->RePlay(1, 21, 22, "again", server.address(), server.port()); }, ml::kStartPlay,
-         obj({{"s_type", 1}, {"v_codec", "H264"}, {"a_codec", "unknow"}, {"freq", 0}, {"r_v_sid", 11}, {"r_a_sid", none},
-              {"c_type", 4}, {"msg", "again"}, {"width", 320}}),
+         obj({{"s_type", 1},
+              {"v_codec", "H264"},
+              {"a_codec", "unknow"},
+              {"freq", 0},
+              {"r_v_sid", 11},
+              {"r_a_sid", none},
+              {"c_type", 4},
+              {"msg", "again"},
+              {"width", 320}}),
          false},
         {"stop play writes remote ids", [&] { return link->StopPlay(1, 21, 22); }, ml::kStopPlay,
-         obj({{"a_sid", 22}, {"c_type", 4}, {"r_a_sid", none}, {"r_v_sid", 11}, {"s_type", 1}, {"sn", 2}, {"user_id", "key user 4"}, {"v_sid", 21}}),
+         obj({{"a_sid", 22},
+              {"c_type", 4},
+              {"r_a_sid", none},
+              {"r_v_sid", 11},
+              {"s_type", 1},
+              {"sn", 2},
+              {"user_id", "key user 4"},
+              {"v_sid", 21}}),
          true},
-        {"publish audio only", [&] { return link->StartPublish(4, 0, 0, 31, 31, request(server)); }, ml::kStartPublish,
+        {"publish audio only", [&] { return link->StartPublish(4, 0, 0, 31, 31, request(server)); },
+         ml::kStartPublish,
          obj({{"s_type", 4}, {"v_sid", 0}, {"a_sid", 31}, {"r_v_sid", none}, {"r_a_sid", none}}), false},
-        {"republish audio only: video members unknown", [&] { return link->RePublish(4, 0, 31, "m2", server.address(), server.port()); },
-         ml::kStartPublish, obj({{"v_codec", "unknow"}, {"bitrate", 0}, {"a_codec", "opus"}, {"pacsize", 320}, {"c_type", 4}, {"r_a_sid", none}}), false},
+        {"republish audio only: video members unknown",
+         [&] { return link->RePublish(4, 0, 31, "m2", server.address(), server.port()); }, ml::kStartPublish,
+         obj({{"v_codec", "unknow"},
+              {"bitrate", 0},
+              {"a_codec", "opus"},
+              {"pacsize", 320},
+              {"c_type", 4},
+              {"r_a_sid", none}}),
+         false},
         {"stop publish", [&] { return link->StopPublish(4, 0, 31); }, ml::kStopPublish,
-         obj({{"a_sid", 31}, {"c_type", 4}, {"s_type", 4}, {"sn", 5}, {"user_id", "key user 4"}, {"v_sid", 0}}), true},
+         obj({{"a_sid", 31},
+              {"c_type", 4},
+              {"s_type", 4},
+              {"sn", 5},
+              {"user_id", "key user 4"},
+              {"v_sid", 0}}),
+         true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -176,7 +215,8 @@ TEST_F(MediaServerLinkTest, PlayRePublishReplayAndStopRequestMembers) {
         auto req = server.receiveType(step.type);
         ASSERT_TRUE(req);
         Json::Value json = parse(requestText(*req));
-        for (const auto& key : step.expected.getMemberNames()) EXPECT_EQ(json[key], step.expected[key]) << key;
+        for (const auto& key : step.expected.getMemberNames())
+            EXPECT_EQ(json[key], step.expected[key]) << key;
         if (step.exact) {
             EXPECT_EQ(json.getMemberNames(), step.expected.getMemberNames());
         }
@@ -237,16 +277,23 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
         ragged.erase(ragged.begin() + 1, ragged.begin() + 17);  // fewer bytes than the pad count claims
         const Bytes rejects[] = {
             badPad,
-            Bytes{0x51},                                                               // short
-            Bytes{1, 2, 3, 4, 0x51},                                                   // not whole blocks, no JSON
-            replyBytes("not json", 0x51),                                              // undecipherable text
-            replyBytes("[1,2]", 0x51),                                                 // not an object
-            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0}}", sn), 0x51),  // no result
-            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":null}}", sn), 0x51),
-            replyBytes(fmt::format("{{\"s_type\":-1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn), 0x51),
-            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":1.5}}", sn), 0x51),
-            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn + 100), 0x51),  // unknown sn
-            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn), 0x52),  // not a reply type
+            Bytes{0x51},                   // short
+            Bytes{1, 2, 3, 4, 0x51},       // not whole blocks, no JSON
+            replyBytes("not json", 0x51),  // undecipherable text
+            replyBytes("[1,2]", 0x51),     // not an object
+            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0}}", sn),
+                       0x51),  // no result
+            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":null}}", sn),
+                       0x51),
+            replyBytes(fmt::format("{{\"s_type\":-1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn),
+                       0x51),
+            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":1.5}}", sn),
+                       0x51),
+            replyBytes(
+                fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn + 100),
+                0x51),  // unknown sn
+            replyBytes(fmt::format("{{\"s_type\":1,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":9}}", sn),
+                       0x52),  // not a reply type
             ragged,
         };
         for (const auto& bytes : rejects) server.reply(*req, bytes);
@@ -254,8 +301,13 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(link->pendingRequestCount(), 1u);
         // Comments are allowed and whole reals count as integers; the older reply code is accepted.
-        server.reply(*req, replyBytes(fmt::format("/* ok */ {{\"s_type\":1.0,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":0,\"x\":[]}}", sn),
-                                      ml::kOldStartPublishReply));
+        server.reply(
+            *req,
+            replyBytes(
+                fmt::format(
+                    "/* ok */ {{\"s_type\":1.0,\"sn\":{},\"v_sid\":41,\"a_sid\":0,\"result\":0,\"x\":[]}}",
+                    sn),
+                ml::kOldStartPublishReply));
         server.reply(*req, answer(*req, 5));  // a second reply is ignored
         EXPECT_EQ(result.get(), 0);
         EXPECT_TRUE(link->isStreamActive(41));
@@ -269,7 +321,10 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
         auto req = server.receiveType(ml::kStartPublish);
         ASSERT_TRUE(req);
         const uint32_t sn = parse(requestText(*req))["sn"].asUInt();
-        server.reply(*req, replyBytes(fmt::format("{{\"s_type\":2,\"sn\":{},\"v_sid\":51,\"a_sid\":0,\"result\":0}}", sn), 0x51));
+        server.reply(
+            *req,
+            replyBytes(fmt::format("{{\"s_type\":2,\"sn\":{},\"v_sid\":51,\"a_sid\":0,\"result\":0}}", sn),
+                       0x51));
         EXPECT_EQ(result.get(), -4);
         EXPECT_FALSE(link->isStreamActive(51));
     }
@@ -281,7 +336,7 @@ TEST_F(MediaServerLinkTest, RequestsTheLinkRefusesItself) {
     EXPECT_EQ(idle.StartPublish(5, 1, 1, 2, 2, request(server)), -1);  // not running
     start();
     EXPECT_EQ(link->StartPublish(2, 1, 1, 2, 2, request(server)), -1);  // bad s_type
-    EXPECT_EQ(link->StopPublish(1, 77, 0), -1);                          // no entry
+    EXPECT_EQ(link->StopPublish(1, 77, 0), -1);                         // no entry
     EXPECT_EQ(link->RePlay(5, 77, 78, "", server.address(), server.port()), -1);
 
     // A JSON text of 1008 bytes is sent (1009 enciphered bytes and the type); 1009 is refused.
@@ -303,8 +358,20 @@ TEST_F(MediaServerLinkTest, RequestsTheLinkRefusesItself) {
     EXPECT_EQ(at1008.first, 1008u);
     EXPECT_EQ(at1008.second, 1010u);
     server.drain();
-    EXPECT_EQ(link->StartPublish(1, 62, 62, 0, 0, [&] { auto r = request(server); r.msg = std::string(fill + 1, 'm'); return r; }()), -1);
-    EXPECT_EQ(link->StartPublish(1, 63, 63, 0, 0, [&] { auto r = request(server); r.msg = std::string(2000, 'm'); return r; }()), -1);
+    EXPECT_EQ(link->StartPublish(1, 62, 62, 0, 0,
+                                 [&] {
+                                     auto r = request(server);
+                                     r.msg = std::string(fill + 1, 'm');
+                                     return r;
+                                 }()),
+              -1);
+    EXPECT_EQ(link->StartPublish(1, 63, 63, 0, 0,
+                                 [&] {
+                                     auto r = request(server);
+                                     r.msg = std::string(2000, 'm');
+                                     return r;
+                                 }()),
+              -1);
     EXPECT_FALSE(server.receiveType(ml::kStartPublish, 0.2));  // neither left the link
 }
 
@@ -320,7 +387,8 @@ TEST_F(MediaServerLinkTest, KeepAlivesTwicePerTickWhileActiveAndLossAfterSilence
         if (!d || d->bytes.back() != ml::kKeepAlive) continue;
         ASSERT_EQ(d->bytes.size(), 60u);
         EXPECT_EQ(std::string(d->bytes.begin(), d->bytes.begin() + 12), "orviorviorvi");
-        EXPECT_TRUE(std::all_of(d->bytes.begin() + 12, d->bytes.begin() + 55, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(d->bytes.begin() + 12, d->bytes.begin() + 55, [](uint8_t b) { return b == 0; }));
         ids.push_back(ml::readLe32(d->bytes.data() + 55));
     }
     EXPECT_GE(std::count(ids.begin(), ids.end(), 11u), 4);
@@ -391,7 +459,7 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
     server.sendTo(wrap(rtcp, 11), "127.0.0.1", link->localPort());
     server.sendTo(wrap(orvi::mediatest::rtpPacket(12, 120), 12), "127.0.0.1", link->localPort());
     server.sendTo(wrap(rtcp, 12), "127.0.0.1", link->localPort());
-    server.sendTo(wrap(rtp, 99), "127.0.0.1", link->localPort());  // no entry
+    server.sendTo(wrap(rtp, 99), "127.0.0.1", link->localPort());      // no entry
     server.sendTo(Bytes{1, 2, 0x11}, "127.0.0.1", link->localPort());  // short
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return sink.packetCount() >= 4; }, 2.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -24,8 +24,12 @@ namespace orvi::mediatest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline MediaControlCipher::Key testKey() { return *MediaControlCipher::parseKey(orvi::loopback::MediaService::kTestControlKey); }
-inline void useTestKey() { orvi::loopback::MediaService::useTestKey(); }
+inline MediaControlCipher::Key testKey() {
+    return *MediaControlCipher::parseKey(orvi::loopback::MediaService::kTestControlKey);
+}
+inline void useTestKey() {
+    orvi::loopback::MediaService::useTestKey();
+}
 
 struct Datagram {
     Bytes bytes;
@@ -54,7 +58,8 @@ public:
         }
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0) throw std::runtime_error("bind");
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                           : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     }
     ~UdpPeer() { ::close(fd_); }
     UdpPeer(const UdpPeer&) = delete;
@@ -71,7 +76,8 @@ public:
         d.bytes.resize(65536);
         sockaddr_storage from{};
         socklen_t len = sizeof from;
-        const auto n = ::recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const auto n =
+            ::recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) return std::nullopt;
         d.bytes.resize(static_cast<std::size_t>(n));
         char text[INET6_ADDRSTRLEN] = {};
@@ -153,10 +159,18 @@ public:
         std::lock_guard lock(mu);
         errors.push_back(std::to_string(code) + " " + text);
     }
-    void OnVideoRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override { add('v', id, sender, p, n); }
-    void OnVideoRtcp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override { add('V', id, sender, p, n); }
-    void OnAudioRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override { add('a', id, sender, p, n); }
-    void OnAudioRtcp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override { add('A', id, sender, p, n); }
+    void OnVideoRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
+        add('v', id, sender, p, n);
+    }
+    void OnVideoRtcp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
+        add('V', id, sender, p, n);
+    }
+    void OnAudioRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
+        add('a', id, sender, p, n);
+    }
+    void OnAudioRtcp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
+        add('A', id, sender, p, n);
+    }
     void OnReceiveRate(uint32_t id, int64_t rate) override {
         std::lock_guard lock(mu);
         rates.emplace_back(id, rate);

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <queue>
 #include <random>
@@ -57,7 +57,8 @@ struct Endpoint {
         if (addr.ss_family == AF_INET6) {
             auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
             auto* b = reinterpret_cast<const sockaddr_in6*>(&o.addr);
-            return a->sin6_port == b->sin6_port && std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0;
+            return a->sin6_port == b->sin6_port &&
+                   std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0;
         }
         auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
         auto* b = reinterpret_cast<const sockaddr_in*>(&o.addr);
@@ -141,10 +142,11 @@ struct MediaService::Impl {
     std::map<std::string, Answer> answers;  // by sender and sn
     std::map<uint32_t, std::size_t> keepAlives;
     std::size_t relayed = 0, mediaReceived = 0;
-    std::map<uint32_t, Endpoint> publishers;             // published id → publisher
-    std::map<uint32_t, std::vector<Player>> players;     // published id → players
-    std::map<uint32_t, std::pair<uint32_t, Endpoint>> playerIndex;  // player's own id → (published id, player)
-    std::optional<Outgoing> held;                        // reordering: waits for the next datagram
+    std::map<uint32_t, Endpoint> publishers;          // published id → publisher
+    std::map<uint32_t, std::vector<Player>> players;  // published id → players
+    std::map<uint32_t, std::pair<uint32_t, Endpoint>>
+        playerIndex;               // player's own id → (published id, player)
+    std::optional<Outgoing> held;  // reordering: waits for the next datagram
     std::priority_queue<Outgoing, std::vector<Outgoing>, std::greater<>> outgoing;
     uint64_t order = 0;
     platform::Json serverMap;
@@ -156,7 +158,8 @@ struct MediaService::Impl {
             {
                 std::lock_guard lock(mu);
                 if (!outgoing.empty()) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(outgoing.top().due - SteadyClock::now());
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        outgoing.top().due - SteadyClock::now());
                     timeoutMs = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 0, 100));
                 }
             }
@@ -200,7 +203,8 @@ struct MediaService::Impl {
             const Outgoing& o = outgoing.top();
             if (o.fd >= 0) {
                 send(o.fd, o.to, o.bytes);
-            } else if (auto it = answers.find(std::string(o.bytes.begin(), o.bytes.end())); it != answers.end()) {
+            } else if (auto it = answers.find(std::string(o.bytes.begin(), o.bytes.end()));
+                       it != answers.end()) {
                 it->second.ready = true;  // a delayed reply has left
             }
             outgoing.pop();
@@ -302,8 +306,9 @@ struct MediaService::Impl {
             script = queue.front();
             queue.pop_front();
         }
-        if (script.result == 0) apply(type, json, static_cast<uint32_t>(*sType), static_cast<uint32_t>(*vid),
-                                      static_cast<uint32_t>(*aid), from);
+        if (script.result == 0)
+            apply(type, json, static_cast<uint32_t>(*sType), static_cast<uint32_t>(*vid),
+                  static_cast<uint32_t>(*aid), from);
         Answer& answer = answers[answerKey];
         answer.script = script;
         answer.to = from;
@@ -315,16 +320,21 @@ struct MediaService::Impl {
         reply["a_sid"] = *aid;
         reply["v_sid"] = *vid;
         reply["result"] = script.result;
-        auto sealed = ml::sealControl(key, platform::dumpJson(reply), script.replyType ? script.replyType : ml::replyTypeOf(type));
+        auto sealed = ml::sealControl(key, platform::dumpJson(reply),
+                                      script.replyType ? script.replyType : ml::replyTypeOf(type));
         if (!sealed || script.silent) return;
         answer.reply = std::move(*sealed);
-        for (int copy = 0; copy <= script.duplicates; ++copy) schedule(script.delaySeconds, answer.fd, answer.to, answer.reply);
+        for (int copy = 0; copy <= script.duplicates; ++copy)
+            schedule(script.delaySeconds, answer.fd, answer.to, answer.reply);
         answer.ready = script.delaySeconds <= 0;
         if (!answer.ready) {
             // Marks the reply as gone once the delay is over; later copies get it at once.
             outgoing.push({SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                     std::chrono::duration<double>(script.delaySeconds)),
-                           order++, -1, {}, Bytes(answerKey.begin(), answerKey.end())});
+                           order++,
+                           -1,
+                           {},
+                           Bytes(answerKey.begin(), answerKey.end())});
         }
     }
 
@@ -332,7 +342,8 @@ struct MediaService::Impl {
         for (int copy = 0; copy <= a.script.duplicates; ++copy) send(a.fd, a.to, a.reply);
     }
 
-    void apply(uint8_t type, const platform::Json& json, uint32_t sType, uint32_t vid, uint32_t aid, const Endpoint& from) {
+    void apply(uint8_t type, const platform::Json& json, uint32_t sType, uint32_t vid, uint32_t aid,
+               const Endpoint& from) {
         std::vector<std::pair<uint32_t, uint32_t>> ids;  // (own id, remote id key)
         const bool video = sType == ml::kVideoOnly || sType == ml::kVideoAndAudio;
         const bool audio = sType == ml::kAudioOnly || sType == ml::kVideoAndAudio;
@@ -374,7 +385,9 @@ struct MediaService::Impl {
     }
 };
 
-void MediaService::useTestKey() { platform::Settings::shared().set("media", "controlKey", kTestControlKey); }
+void MediaService::useTestKey() {
+    platform::Settings::shared().set("media", "controlKey", kTestControlKey);
+}
 
 MediaService::MediaService(Options options) : options_(options), impl_(std::make_unique<Impl>()) {
     impl_->key = *MediaControlCipher::parseKey(kTestControlKey);
@@ -431,7 +444,9 @@ MediaService::~MediaService() {
     }
 }
 
-std::string MediaService::lookupUrl() const { return lookup_ ? lookup_->url("/v1/server/group") : std::string(); }
+std::string MediaService::lookupUrl() const {
+    return lookup_ ? lookup_->url("/v1/server/group") : std::string();
+}
 
 void MediaService::setServerMap(platform::Json map) {
     std::lock_guard lock(impl_->mu);
@@ -470,16 +485,17 @@ std::vector<MediaService::ControlRequest> MediaService::requests() const {
 
 std::size_t MediaService::requestCount(uint8_t type) const {
     std::lock_guard lock(impl_->mu);
-    return static_cast<std::size_t>(std::count_if(impl_->requests.begin(), impl_->requests.end(),
-                                                  [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
+    return static_cast<std::size_t>(
+        std::count_if(impl_->requests.begin(), impl_->requests.end(),
+                      [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
 }
 
 bool MediaService::waitForRequests(std::size_t count, uint8_t type, double timeoutSeconds) const {
     std::unique_lock lock(impl_->mu);
     return impl_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
-        return static_cast<std::size_t>(std::count_if(impl_->requests.begin(), impl_->requests.end(), [&](const ControlRequest& r) {
-                   return type == 0 || r.type == type;
-               })) >= count;
+        return static_cast<std::size_t>(std::count_if(
+                   impl_->requests.begin(), impl_->requests.end(),
+                   [&](const ControlRequest& r) { return type == 0 || r.type == type; })) >= count;
     });
 }
 

@@ -41,15 +41,16 @@ namespace orvi::loopback {
 class MediaService {
 public:
     // 32 bytes as 64 hexadecimal digits.
-    static constexpr const char* kTestControlKey = "6f727669207465737420636f6e74726f6c206b657920666f72206c6f6f706261";
+    static constexpr const char* kTestControlKey =
+        "6f727669207465737420636f6e74726f6c206b657920666f72206c6f6f706261";
     // Puts kTestControlKey into settings "media"."controlKey" (in-process override).
     static void useTestKey();
 
     struct Options {
-        bool ipv6 = true;         // also serve ::1 (on the same port)
-        bool tlsLookup = false;   // the lookup over HTTPS (trust it with trustServer(lookup()))
-        bool lookup = true;       // serve the lookup at all
-        uint32_t seed = 1;        // random source of the faults
+        bool ipv6 = true;        // also serve ::1 (on the same port)
+        bool tlsLookup = false;  // the lookup over HTTPS (trust it with trustServer(lookup()))
+        bool lookup = true;      // serve the lookup at all
+        uint32_t seed = 1;       // random source of the faults
     };
 
     // How the server answers one request.
@@ -63,17 +64,17 @@ public:
     };
 
     struct Faults {
-        double loss = 0;             // share of relayed datagrams dropped (0..1)
-        double delaySeconds = 0;     // every relayed datagram waits this long
-        bool reorder = false;        // relayed datagrams leave in swapped pairs
+        double loss = 0;          // share of relayed datagrams dropped (0..1)
+        double delaySeconds = 0;  // every relayed datagram waits this long
+        bool reorder = false;     // relayed datagrams leave in swapped pairs
     };
 
     // A control request as received.
     struct ControlRequest {
         uint8_t type = 0;
-        std::string text;      // the deciphered JSON text
-        platform::Json json;   // parsed (null when it was not JSON)
-        std::string address;   // sender
+        std::string text;     // the deciphered JSON text
+        platform::Json json;  // parsed (null when it was not JSON)
+        std::string address;  // sender
         int port = 0;
     };
 
@@ -106,7 +107,7 @@ public:
     std::size_t requestCount(uint8_t type = 0) const;
     bool waitForRequests(std::size_t count, uint8_t type = 0, double timeoutSeconds = 5.0) const;
     std::size_t keepAliveCount(uint32_t streamId) const;
-    std::size_t relayedCount() const;     // datagrams sent to players and publishers
+    std::size_t relayedCount() const;  // datagrams sent to players and publishers
     std::size_t mediaReceivedCount() const;
     // Stream ids accepted for publishing, and the players of one of them.
     std::vector<uint32_t> publishedIds() const;

@@ -75,7 +75,9 @@ Bytes rtcp(uint32_t ssrc) {
     return p;
 }
 
-uint16_t seqOf(const Bytes& p) { return static_cast<uint16_t>(p[2] << 8 | p[3]); }
+uint16_t seqOf(const Bytes& p) {
+    return static_cast<uint16_t>(p[2] << 8 | p[3]);
+}
 
 struct Client {
     CountingSink sink;
@@ -173,7 +175,9 @@ TEST_F(MediaServiceTest, RelaysAPublisherToEveryPlayerUnderItsOwnIdAndRtcpBack) 
     ASSERT_EQ(publisher.link.StartPublish(5, 11, 11, 12, 12, to(service)), 0);
     for (uint32_t i = 0; i < 2; ++i) {
         const uint32_t v = 21 + 10 * i, a = 22 + 10 * i;
-        ASSERT_EQ(players[i].link.StartPlay(5, v, static_cast<int32_t>(v), a, static_cast<int32_t>(a), 11, 12, to(service)), 0);
+        ASSERT_EQ(players[i].link.StartPlay(5, v, static_cast<int32_t>(v), a, static_cast<int32_t>(a), 11, 12,
+                                            to(service)),
+                  0);
     }
     EXPECT_EQ(service.playersOf(11), (std::vector<uint32_t>{21, 31}));
 
