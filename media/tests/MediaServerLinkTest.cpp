@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <future>
+#include <set>
 #include <thread>
 
 #include "media/MediaLinkDatagram.h"
@@ -93,6 +94,19 @@ protected:
         return r;
     }
 
+    // The next request of the type that the test has not seen yet: copies of requests answered
+    // already may still wait in the socket.
+    std::optional<Datagram> nextRequest(UdpPeer& server, uint8_t type, double timeoutSeconds = 2.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        for (;;) {
+            const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            auto d = server.receiveType(type, left);
+            if (!d) return std::nullopt;
+            if (seenSn.insert(parse(requestText(*d))["sn"].asUInt()).second) return d;
+        }
+    }
+
     // Runs a request on another thread; the test plays the server meanwhile.
     std::future<int32_t> async(std::function<int32_t()> call) {
         return std::async(std::launch::async, std::move(call));
@@ -101,7 +115,7 @@ protected:
     // Publishes (video 11, audio 12) and accepts it.
     void publishAccepted(UdpPeer& server, int32_t sType = ml::kVideoAndAudio) {
         auto result = async([&] { return link->StartPublish(sType, 11, 11, 12, 12, request(server)); });
-        auto req = server.receiveType(ml::kStartPublish);
+        auto req = nextRequest(server, ml::kStartPublish);
         ASSERT_TRUE(req);
         server.reply(*req, answer(*req, 0));
         ASSERT_EQ(result.get(), 0);
@@ -109,13 +123,14 @@ protected:
 
     RecordingSink sink;
     std::unique_ptr<MediaServerLink> link;
+    std::set<uint32_t> seenSn;
 };
 
 TEST_F(MediaServerLinkTest, StartPublishRequestIsStyledJsonInKeyOrder) {
     UdpPeer server;
     start();
     auto result = async([&] { return link->StartPublish(5, 11, 11, 12, 12, request(server)); });
-    auto req = server.receiveType(ml::kStartPublish);
+    auto req = nextRequest(server, ml::kStartPublish);
     ASSERT_TRUE(req);
     const std::string text = requestText(*req);
     Json::Value json = parse(text);
@@ -212,7 +227,7 @@ TEST_F(MediaServerLinkTest, PlayRePublishReplayAndStopRequestMembers) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         auto result = async(step.call);
-        auto req = server.receiveType(step.type);
+        auto req = nextRequest(server, step.type);
         ASSERT_TRUE(req);
         Json::Value json = parse(requestText(*req));
         for (const auto& key : step.expected.getMemberNames())
@@ -257,7 +272,7 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
     // The server's own refusal passes through and leaves the stream inactive.
     {
         auto result = async([&] { return link->StartPublish(5, 11, 11, 12, 12, request(server)); });
-        auto req = server.receiveType(ml::kStartPublish);
+        auto req = nextRequest(server, ml::kStartPublish);
         ASSERT_TRUE(req);
         server.reply(*req, answer(*req, 3));
         EXPECT_EQ(result.get(), 3);
@@ -267,7 +282,7 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
     // Replies that must not count, then the real one: the request still succeeds.
     {
         auto result = async([&] { return link->StartPublish(1, 41, 41, 0, 0, request(server)); });
-        auto req = server.receiveType(ml::kStartPublish);
+        auto req = nextRequest(server, ml::kStartPublish);
         ASSERT_TRUE(req);
         const uint32_t sn = parse(requestText(*req))["sn"].asUInt();
         Bytes badPad = answer(*req, 9);
@@ -318,7 +333,7 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
     {
         server.drain();
         auto result = async([&] { return link->StartPublish(1, 51, 51, 0, 0, request(server)); });
-        auto req = server.receiveType(ml::kStartPublish);
+        auto req = nextRequest(server, ml::kStartPublish);
         ASSERT_TRUE(req);
         const uint32_t sn = parse(requestText(*req))["sn"].asUInt();
         server.reply(
@@ -345,7 +360,7 @@ TEST_F(MediaServerLinkTest, RequestsTheLinkRefusesItself) {
         r.msg = msg;
         server.drain();
         auto f = async([&] { return link->StartPublish(1, 61, 61, 0, 0, r); });
-        auto req = server.receiveType(ml::kStartPublish, 0.5);
+        auto req = nextRequest(server, ml::kStartPublish, 0.5);
         if (!req) return std::make_pair(std::size_t{0}, std::size_t{0});
         server.reply(*req, answer(*req, 0));
         EXPECT_EQ(f.get(), 0);
@@ -478,7 +493,7 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
 
     // After a stop the stream is gone both ways.
     auto stop = async([&] { return link->StopPublish(5, 11, 12); });
-    auto req = server.receiveType(ml::kStopPublish);
+    auto req = nextRequest(server, ml::kStopPublish);
     ASSERT_TRUE(req);
     server.reply(*req, answer(*req, 0));
     EXPECT_EQ(stop.get(), 0);
@@ -511,7 +526,7 @@ TEST_F(MediaServerLinkTest, SequenceNumbersContinueAcrossStopAndStart) {
     EXPECT_EQ(link->StartPublish(1, 11, 11, 0, 0, request(server)), -1);
     ASSERT_EQ(link->Start(), 0);
     auto result = async([&] { return link->StartPublish(1, 11, 11, 0, 0, request(server)); });
-    auto req = server.receiveType(ml::kStartPublish);
+    auto req = nextRequest(server, ml::kStartPublish);
     ASSERT_TRUE(req);
     EXPECT_EQ(parse(requestText(*req))["sn"].asUInt(), 1u);
     server.reply(*req, answer(*req, 0));

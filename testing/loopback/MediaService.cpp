@@ -241,6 +241,7 @@ struct MediaService::Impl {
             }
         } else if (type == ml::kMedia) {
             handleMedia(d, from);
+            return;  // nobody waits for media
         } else if (ml::replyTypeOf(type) != 0) {
             handleControl(d, type, from);
         }
