@@ -93,25 +93,49 @@ struct MediaServerLink::LinkStream {
     int32_t senderId = -1;
     bool paired = false;
     uint32_t partnerId = ml::kNoId;
-    int32_t clientType = 5;
     bool active = false;
     double lastAnswer = 0;
     uint32_t remoteId = ml::kNoId;
-    std::string serverAddress;
-    int32_t serverPort = 0;
-    std::string videoCodec = "unknow";
-    int32_t videoPayloadType = 0;
-    int32_t bitrate = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string audioCodec = "unknow";
-    int32_t audioPayloadType = 0;
-    int32_t sampleRate = 0;
-    int32_t packetSize = 0;
+    // Client type, server, and the codec members of the entry's own kind (those of the other kind
+    // keep their defaults, "unknow" and 0).
+    StreamRequest members;
     int64_t receivedBytes = 0;
     int64_t bytesAtLastRate = 0;
     int64_t lastRateMs = 0;
 };
+
+namespace {
+
+// The JSON of a start or re-request: the video members from `video`, the audio members from
+// `audio`.
+std::string startJson(int32_t sType, uint32_t sn, uint32_t videoId, uint32_t audioId, uint32_t remoteVideoId,
+                      uint32_t remoteAudioId, int32_t clientType, const MediaServerLink::StreamRequest& video,
+                      const MediaServerLink::StreamRequest& audio, const std::string& msg,
+                      const std::string& userId) {
+    Json::Value json(Json::objectValue);
+    json["a_codec"] = audio.audioCodec;
+    json["a_pt"] = Json::Int(audio.audioPayloadType);
+    json["a_sid"] = Json::UInt(audioId);
+    json["bitrate"] = Json::Int(video.bitrate);
+    json["c_type"] = Json::Int(clientType);
+    json["freq"] = Json::Int(audio.sampleRate);
+    json["height"] = Json::Int(video.height);
+    json["msg"] = msg;
+    json["pacsize"] = Json::Int(audio.packetSize);
+    json["r_a_sid"] = Json::UInt(remoteAudioId);
+    json["r_v_sid"] = Json::UInt(remoteVideoId);
+    json["s_type"] = Json::Int(sType);
+    json["sn"] = Json::UInt(sn);
+    json["tt"] = Json::UInt(static_cast<uint32_t>(wallMs() / 1000));
+    json["user_id"] = userId;
+    json["v_codec"] = video.videoCodec;
+    json["v_pt"] = Json::Int(video.videoPayloadType);
+    json["v_sid"] = Json::UInt(videoId);
+    json["width"] = Json::Int(video.width);
+    return styled(json);
+}
+
+}  // namespace
 
 MediaServerLink::MediaServerLink()
     : timings_(orvi::MediaTimings::current()), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -130,6 +154,11 @@ int32_t MediaServerLink::SetUserId(const std::string& userId) {
     std::lock_guard lock(userMu_);
     userId_ = userId;
     return 0;
+}
+
+std::string MediaServerLink::userId() const {
+    std::lock_guard lock(userMu_);
+    return userId_;
 }
 
 int32_t MediaServerLink::EnableWaitForReply() {
@@ -324,20 +353,21 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
             s.senderId = sender;
             s.paired = sType == ml::kVideoAndAudio;
             s.partnerId = s.paired ? partner : ml::kNoId;
-            s.clientType = request.clientType;
-            s.serverAddress = request.serverAddress;
-            s.serverPort = request.serverPort;
+            StreamRequest& m = s.members;
+            m.clientType = request.clientType;
+            m.serverAddress = request.serverAddress;
+            m.serverPort = request.serverPort;
             if (kind == kVideo) {
-                s.videoCodec = request.videoCodec;
-                s.videoPayloadType = request.videoPayloadType;
-                s.bitrate = request.bitrate;
-                s.width = request.width;
-                s.height = request.height;
+                m.videoCodec = request.videoCodec;
+                m.videoPayloadType = request.videoPayloadType;
+                m.bitrate = request.bitrate;
+                m.width = request.width;
+                m.height = request.height;
             } else {
-                s.audioCodec = request.audioCodec;
-                s.audioPayloadType = request.audioPayloadType;
-                s.sampleRate = request.sampleRate;
-                s.packetSize = request.packetSize;
+                m.audioCodec = request.audioCodec;
+                m.audioPayloadType = request.audioPayloadType;
+                m.sampleRate = request.sampleRate;
+                m.packetSize = request.packetSize;
             }
             s.remoteId = play ? remote : ml::kNoId;
             s.lastAnswer = monotonicNow();
@@ -348,31 +378,11 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
         if (hasAudio) make(kAudio, audioId, audioSenderId, remoteAudioId, videoId);
     }
     const uint32_t sn = takeSn();
-    Json::Value json(Json::objectValue);
-    json["a_codec"] = request.audioCodec;
-    json["a_pt"] = Json::Int(request.audioPayloadType);
-    json["a_sid"] = Json::UInt(audioId);
-    json["bitrate"] = Json::Int(request.bitrate);
-    json["c_type"] = Json::Int(request.clientType);
-    json["freq"] = Json::Int(request.sampleRate);
-    json["height"] = Json::Int(request.height);
-    json["msg"] = request.msg;
-    json["pacsize"] = Json::Int(request.packetSize);
-    json["r_a_sid"] = Json::UInt(play ? remoteAudioId : ml::kNoId);
-    json["r_v_sid"] = Json::UInt(play ? remoteVideoId : ml::kNoId);
-    json["s_type"] = Json::Int(sType);
-    json["sn"] = Json::UInt(sn);
-    json["tt"] = Json::UInt(static_cast<uint32_t>(wallMs() / 1000));
-    {
-        std::lock_guard lock(userMu_);
-        json["user_id"] = userId_;
-    }
-    json["v_codec"] = request.videoCodec;
-    json["v_pt"] = Json::Int(request.videoPayloadType);
-    json["v_sid"] = Json::UInt(videoId);
-    json["width"] = Json::Int(request.width);
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true,
-                       request.serverAddress, request.serverPort, sType, videoId, audioId);
+    const std::string json = startJson(sType, sn, videoId, audioId, play ? remoteVideoId : ml::kNoId,
+                                       play ? remoteAudioId : ml::kNoId, request.clientType, request, request,
+                                       request.msg, userId());
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, request.serverAddress,
+                       request.serverPort, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId,
@@ -393,39 +403,24 @@ int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint3
         if ((sType != ml::kAudioOnly && !v) || (sType != ml::kVideoOnly && !a)) return -1;
         for (LinkStream* s : {v, a}) {
             if (!s) continue;
-            s->serverAddress = serverAddress;
-            s->serverPort = serverPort;
+            s->members.serverAddress = serverAddress;
+            s->members.serverPort = serverPort;
             s->active = false;
         }
         if (v) video = *v, haveVideo = true;
         if (a) audio = *a, haveAudio = true;
     }
     const uint32_t sn = takeSn();
-    Json::Value json(Json::objectValue);
-    json["a_codec"] = audio.audioCodec;
-    json["a_pt"] = Json::Int(audio.audioPayloadType);
-    json["a_sid"] = Json::UInt(audioId);
-    json["bitrate"] = Json::Int(video.bitrate);
-    json["c_type"] = Json::Int(haveVideo ? video.clientType : haveAudio ? audio.clientType : 0);
-    json["freq"] = Json::Int(audio.sampleRate);
-    json["height"] = Json::Int(video.height);
-    json["msg"] = msg;
-    json["pacsize"] = Json::Int(audio.packetSize);
-    json["r_a_sid"] = Json::UInt(play && haveAudio ? audio.remoteId : ml::kNoId);
-    json["r_v_sid"] = Json::UInt(play && haveVideo ? video.remoteId : ml::kNoId);
-    json["s_type"] = Json::Int(sType);
-    json["sn"] = Json::UInt(sn);
-    json["tt"] = Json::UInt(static_cast<uint32_t>(wallMs() / 1000));
-    {
-        std::lock_guard lock(userMu_);
-        json["user_id"] = userId_;
-    }
-    json["v_codec"] = video.videoCodec;
-    json["v_pt"] = Json::Int(video.videoPayloadType);
-    json["v_sid"] = Json::UInt(videoId);
-    json["width"] = Json::Int(video.width);
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, styled(json), sn, true, serverAddress,
-                       serverPort, sType, videoId, audioId);
+    // A re-publish announces no remote ids, a re-play those of its entries.
+    const int32_t clientType = haveVideo   ? video.members.clientType
+                               : haveAudio ? audio.members.clientType
+                                           : 0;
+    const std::string json =
+        startJson(sType, sn, videoId, audioId, play && haveVideo ? video.remoteId : ml::kNoId,
+                  play && haveAudio ? audio.remoteId : ml::kNoId, clientType, video.members, audio.members,
+                  msg, userId());
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, serverAddress, serverPort,
+                       sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId) {
@@ -443,9 +438,9 @@ int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uin
             (sType != ml::kVideoOnly && a == streams_.end()))
             return -1;
         const LinkStream& first = v != streams_.end() ? v->second : a->second;
-        serverAddress = first.serverAddress;
-        serverPort = first.serverPort;
-        clientType = first.clientType;
+        serverAddress = first.members.serverAddress;
+        serverPort = first.members.serverPort;
+        clientType = first.members.clientType;
         if (v != streams_.end()) remoteVideo = v->second.remoteId;
         if (a != streams_.end()) remoteAudio = a->second.remoteId;
         if (v != streams_.end()) streams_.erase(v);
@@ -461,10 +456,7 @@ int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uin
     }
     json["s_type"] = Json::Int(sType);
     json["sn"] = Json::UInt(sn);
-    {
-        std::lock_guard lock(userMu_);
-        json["user_id"] = userId_;
-    }
+    json["user_id"] = userId();
     json["v_sid"] = Json::UInt(videoId);
     return sendRequest(play ? ml::kStopPlay : ml::kStopPublish, styled(json), sn, false, serverAddress,
                        serverPort, sType, videoId, audioId);
@@ -544,8 +536,8 @@ int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std:
         std::lock_guard lock(streamMu_);
         auto it = streams_.find(streamId);
         if (it == streams_.end() || !it->second.active || it->second.senderId != senderId) return -1;
-        serverAddress = it->second.serverAddress;
-        serverPort = it->second.serverPort;
+        serverAddress = it->second.members.serverAddress;
+        serverPort = it->second.members.serverPort;
     }
     thread_local std::vector<uint8_t> datagram;
     datagram.clear();
@@ -713,7 +705,7 @@ void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const st
         if (it == streams_.end()) return;
         LinkStream& s = it->second;
         // D8: only the stream's own server speaks for it.
-        if (mappedAddress(s.serverAddress) != fromAddress || s.serverPort != fromPort) return;
+        if (mappedAddress(s.members.serverAddress) != fromAddress || s.members.serverPort != fromPort) return;
         s.lastAnswer = now;
         if (received.kind == Kind::KeepAliveAnswer || !s.active) return;
         senderId = s.senderId;
@@ -800,8 +792,8 @@ void MediaServerLink::keepAlivePass(double now) {
             }
             if (s.active) {
                 const auto keepAlive = ml::makeKeepAlive(id);
-                sendDatagram(keepAlive, s.serverAddress, s.serverPort);
-                sendDatagram(keepAlive, s.serverAddress, s.serverPort);
+                sendDatagram(keepAlive, s.members.serverAddress, s.members.serverPort);
+                sendDatagram(keepAlive, s.members.serverAddress, s.members.serverPort);
             }
         }
     }

@@ -129,6 +129,7 @@ private:
                       const std::string& serverAddress, int32_t serverPort);
     int32_t stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId);
     uint32_t takeSn();
+    std::string userId() const;
     int32_t sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress,
                         const std::string& serverAddress, int32_t serverPort, int32_t sType, uint32_t videoId,
                         uint32_t audioId);
