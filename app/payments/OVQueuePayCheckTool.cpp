@@ -53,9 +53,10 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
     std::map<uint64_t, std::weak_ptr<Chain>> chains;  // running chains, by id
     uint64_t nextId = 1;
 
-    // Blocks the queue's worker for one interval. The deadline is fixed before anything can move
-    // the clock on (a virtual clock advances only when a test says so), so the pace does not
-    // depend on when the worker gets to wait.
+    // Blocks the queue's worker for one interval. The deadline is taken from the clock before the
+    // wait is counted in `waits`, so a test on the virtual clock that advances once it sees the
+    // count moves this wait on exactly (a plain sleep would fix its deadline only once the thread
+    // got to sleep).
     void waitOneInterval() {
         auto& clock = platform::Clock::shared();
         double deadline = clock.monotonic() + settings.interval;
