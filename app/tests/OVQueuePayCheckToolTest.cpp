@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,10 +27,14 @@ namespace {
 
 using orvi::loopback::ApiService;
 using orvi::loopback::Reply;
-using orvi::loopback::runUntil;
 using Code = OVOrderCheckError::Code;
 
 constexpr const char* kOrderPath = "/orvi/api/order/select/info.do";
+
+// Pumps the main loop until `done` holds; generous, since sanitizer builds on a busy machine are slow.
+bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 30.0) {
+    return orvi::loopback::runUntil(done, timeoutSeconds);
+}
 
 TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
     platform::ScopedLogCapture logs;
@@ -71,6 +76,8 @@ TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
 // out the order is pending (status 1). Requests are recorded by the server.
 class OrderService {
 public:
+    // The server's threads call into this object: it stops the server before it goes.
+    ~OrderService() { api_.server().stop(); }
     explicit OrderService(ApiService& api) : api_(api) {
         api_.server().on("POST", kOrderPath, [this](const orvi::loopback::RecordedRequest& request) {
             auto body = request.json();
