@@ -7,13 +7,15 @@
 #include <mutex>
 
 #include "app/payments/OVOrderModel.h"
+#include "foundation/catalog/OVOutdoorApiManager.h"
+#include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/net/OVBasePost.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OperationQueue.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/ProgressHUD.h"
 
 namespace {
 
@@ -215,18 +217,14 @@ const std::shared_ptr<platform::OperationQueue>& OVQueuePayCheckTool::payQueue()
 
 uint64_t OVQueuePayCheckTool::waitsBegun() const { return impl_->waits.load(); }
 
-// The client's request layer and window HUD are not part of this library yet: until they are,
-// the order query is left unwired (every poll fails as a transport error, so a chain ends with
-// StillPending) and the HUD is shown directly on the key window.
+// The order-information request through the client's request layer, and its window HUD.
 OVPayCheckWiring OVQueuePayCheckTool::defaultWiring() {
     OVPayCheckWiring wiring;
-    wiring.showWindowHUD = [](const std::string& text) {
-        auto hud = platform::ProgressHUD::showHUDAddedToKeyWindow(true);
-        if (!hud) return;
-        hud->setMode(platform::ProgressHUDMode::Text);
-        hud->setLabelText(text);
-        hud->setRemoveFromSuperViewOnHide(true);
-        hud->hideAnimated(true, 2.0);
+    wiring.queryOrder = [](const std::string& orderNo, OVPayCheckWiring::ReplyHandler handler) {
+        OVBasePost::postWithParametersHasDeviceAndToken(platform::Json{{"order_no", orderNo}},
+                                                        OVOutdoorApiManager::shareInstance().orderInfoURL(),
+                                                        std::move(handler));
     };
+    wiring.showWindowHUD = [](const std::string& text) { PushVC::showMBProgressHUDInWindow(text); };
     return wiring;
 }

@@ -1,6 +1,8 @@
-// The order record and the order poller, polling the loopback API service on the virtual clock.
+// The order record and the order poller, polling the loopback API service through the client's
+// request layer on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -14,14 +16,18 @@
 
 #include "app/payments/OVOrderModel.h"
 #include "app/payments/OVQueuePayCheckTool.h"
+#include "foundation/session/RootClass.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OperationQueue.h"
-#include "platform/net/HttpClient.h"
+#include "platform/net/Settings.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
+#include "testing/loopback/FoundationRoutes.h"
 
 namespace {
 
@@ -118,55 +124,71 @@ struct Outcome {
     double at = 0;  // monotonic time of the call
 };
 
+// What the poller handed to the request layer and got back, counted outside the fixture so that a
+// late reply never reaches a finished test.
+struct Traffic {
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> answered{0};  // replies the request layer handed on
+    std::mutex mu;
+    std::vector<std::string> huds;      // texts the poller showed in the window
+};
+
+// The poller with its default wiring (the client's request layer and window HUD) against the
+// loopback API service, with a signed-in session and a main window.
 class PayCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         api.useAsApiBase();
+        collector.useAsCollector();
+        window->makeKeyAndVisible();
+        RootClass session;
+        session.token = "tok-1";
+        session.device = "dev-1";
+        ASSERT_TRUE(session.saveRoot());
         refreshToken = platform::NotificationCenter::defaultCenter().addObserverForName(
             "MineControllerRefresh", {}, nullptr, [this](const platform::Notification& n) {
                 ++refreshes;
                 EXPECT_TRUE(n.object.empty());
             });
         start = platform::Clock::shared().monotonic();
+        tool = std::make_unique<OVQueuePayCheckTool>(wiring());
     }
-    void TearDown() override {
-        EXPECT_TRUE(runUntil([&] { return answered == sent; }));  // no request outlives the test
-        platform::NotificationCenter::defaultCenter().removeObserver(refreshToken);
-    }
+    void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(refreshToken); }
 
-    // Stands in for the client's request layer: the order query with the session's device and
-    // token, handed over by the layer's reply rule (0, 2, 200002 and non-objects reach the caller;
-    // -100, -1 and 40 never do; other codes give (nothing, nothing); transport failures the error).
+    // The default wiring, counted.
     OVPayCheckWiring wiring() {
-        OVPayCheckWiring w;
-        w.queryOrder = [this](const std::string& orderNo, OVPayCheckWiring::ReplyHandler handler) {
-            platform::Json body = {{"user_device", "dev-1"}, {"user_token", "tok-1"}, {"order_no", orderNo}};
-            ++sent;
-            platform::HttpCallOptions options;
-            options.timeoutSeconds = 8.0;
-            http->postJson(url, body, [this, handler](platform::HttpResult result) {
+        OVPayCheckWiring w = OVQueuePayCheckTool::defaultWiring();
+        w.queryOrder = [inner = w.queryOrder, traffic = traffic](const std::string& orderNo,
+                                                                 OVPayCheckWiring::ReplyHandler handler) {
+            ++traffic->sent;
+            inner(orderNo, [traffic, handler](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
                 EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
-                if (!result) {
-                    handler(std::nullopt, result.error());
-                } else if (auto reply = platform::parseJson(result->body, {.logErrors = false}); !reply) {
-                    handler(std::nullopt, std::nullopt);
-                } else if (!reply->is_object()) {
-                    handler(std::move(*reply), std::nullopt);
-                } else {
-                    int64_t code = reply->value("errorcode", platform::Json(0)).is_number_integer()
-                                       ? reply->value("errorcode", int64_t{0})
-                                       : 0;
-                    if (code == 0 || code == 2 || code == 200002) {
-                        handler(std::move(*reply), std::nullopt);
-                    } else if (code != -100 && code != -1 && code != 40) {
-                        handler(std::nullopt, std::nullopt);
-                    }
-                }
-                ++answered;
-            }, options);
+                handler(std::move(reply), std::move(error));
+                ++traffic->answered;
+            });
         };
-        w.showWindowHUD = [this](const std::string& text) { huds.push_back(text); };
+        w.showWindowHUD = [inner = w.showWindowHUD, traffic = traffic](const std::string& text) {
+            {
+                std::lock_guard lock(traffic->mu);
+                traffic->huds.push_back(text);
+            }
+            inner(text);
+        };
         return w;
+    }
+    std::vector<std::string> huds() {
+        std::lock_guard lock(traffic->mu);
+        return traffic->huds;
+    }
+    // Texts of the HUDs now shown on the main window.
+    std::vector<std::string> windowTexts() const {
+        std::vector<std::string> texts;
+        for (auto& hud : platform::ProgressHUD::HUDsForView(*window)) texts.push_back(hud->labelText());
+        return texts;
+    }
+    bool windowShows(const std::string& text) const {
+        auto texts = windowTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
     OVQueuePayCheckTool::Block record(Outcome& out) {
@@ -179,12 +201,14 @@ protected:
         };
     }
 
-    // One poll: once the worker waits, let the interval pass and wait for the request's answer.
-    void poll() {
+    // One poll: once the worker waits, let the interval pass and wait for the request's answer
+    // (or for `answered`, when the request layer keeps the reply to itself).
+    void poll(const std::function<bool()>& answered = {}) {
         ++polls;
         ASSERT_TRUE(runUntil([&] { return tool->waitsBegun() >= polls; })) << "no wait for poll " << polls;
         clock.advance(1.0);
-        ASSERT_TRUE(runUntil([&] { return answered >= polls; })) << "no answer to poll " << polls;
+        ASSERT_TRUE(runUntil(answered ? answered : [&] { return traffic->answered >= polls; }))
+            << "no answer to poll " << polls;
     }
     // Lets virtual and real time pass and checks that nothing more is asked.
     void expectQuiet(size_t requests) {
@@ -194,21 +218,19 @@ protected:
         }
         EXPECT_EQ(orders.count(), requests);
     }
-    double elapsed() const { return platform::Clock::shared().monotonic() - start; }
 
     orvi::loopback::VirtualClockScope clock;
+    platform::ScopedLogCapture logs;
     ApiService api;
+    orvi::loopback::LogCollector collector;
     OrderService orders{api};
-    std::string url = api.baseUrl() + kOrderPath;
-    std::shared_ptr<platform::HttpClient> http = std::make_shared<platform::HttpClient>();
-    std::atomic<uint64_t> sent{0};
-    std::atomic<uint64_t> answered{0};
+    std::shared_ptr<platform::Window> window = platform::Window::create();
+    std::shared_ptr<Traffic> traffic = std::make_shared<Traffic>();
     uint64_t polls = 0;
-    std::vector<std::string> huds;
     int refreshes = 0;
     platform::NotificationCenter::Token refreshToken = 0;
     double start = 0;
-    std::unique_ptr<OVQueuePayCheckTool> tool = std::make_unique<OVQueuePayCheckTool>(wiring());
+    std::unique_ptr<OVQueuePayCheckTool> tool;
 };
 
 TEST_F(PayCheckTest, PaidAtTheFirstReplyAfterOneSecond) {
@@ -228,7 +250,8 @@ TEST_F(PayCheckTest, PaidAtTheFirstReplyAfterOneSecond) {
     ASSERT_TRUE(out.reply);
     EXPECT_EQ(out.reply->at("order_status_id"), 10);
     EXPECT_NEAR(out.at - start, 1.0, 1e-9);
-    EXPECT_EQ(huds, std::vector<std::string>{"充值成功"});
+    EXPECT_EQ(huds(), std::vector<std::string>{"充值成功"});
+    EXPECT_TRUE(windowShows("充值成功"));
     EXPECT_EQ(refreshes, 1);
     auto request = api.server().requestsTo(kOrderPath).at(0).json().value();
     EXPECT_EQ(request, (platform::Json{{"user_device", "dev-1"}, {"user_token", "tok-1"}, {"order_no", "NO-1"}}));
@@ -247,13 +270,13 @@ TEST_F(PayCheckTest, PendingThenPaidAsksEverySecondAndReportsOnce) {
     poll();
     poll();
     EXPECT_EQ(out.calls, 0);
-    EXPECT_TRUE(huds.empty());
+    EXPECT_TRUE(huds().empty());
     EXPECT_EQ(refreshes, 0);
     poll();
     ASSERT_TRUE(runUntil([&] { return out.calls == 1; }));
     EXPECT_NEAR(out.at - start, 3.0, 1e-9);
     EXPECT_EQ(orders.count(), 3u);
-    EXPECT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds().size(), 1u);
     EXPECT_EQ(refreshes, 1);
     expectQuiet(3);
     EXPECT_EQ(out.calls, 1);
@@ -261,7 +284,6 @@ TEST_F(PayCheckTest, PendingThenPaidAsksEverySecondAndReportsOnce) {
 
 // Replies that are no payment lead to the next poll; the next reply pays the order.
 TEST_F(PayCheckTest, ErrorRepliesWrongTypesAndTransportErrorsPollOn) {
-    platform::ScopedLogCapture logs;
     Reply cut = OrderService::status("x", 10);
     cut.dropMidBody = true;
     const std::pair<const char*, Reply> notPaid[] = {
@@ -304,9 +326,11 @@ TEST_F(PayCheckTest, ErrorRepliesWrongTypesAndTransportErrorsPollOn) {
 }
 
 TEST_F(PayCheckTest, RequestLayerKeepingTheReplyEndsTheChain) {
-    for (int64_t code : {-100, -1, 40}) {
+    // The request layer shows its own message (the reply's text for -100, the code for -1 and 40).
+    const std::pair<int64_t, const char*> kept[] = {{-100, "订单查询失败"}, {-1, "-1"}, {40, "40"}};
+    for (const auto& [code, shown] : kept) {
         std::string orderNo = "NO-" + std::to_string(code);
-        orders.script(orderNo, {Reply::json({{"errorcode", code}, {"errormsg", "no"}, {"order_status_id", 10}})});
+        orders.script(orderNo, {Reply::json({{"errorcode", code}, {"errormsg", "订单查询失败"}, {"order_status_id", 10}})});
         Outcome out;
         auto held = std::make_shared<int>(0);
         std::weak_ptr<int> watch = held;
@@ -315,20 +339,20 @@ TEST_F(PayCheckTest, RequestLayerKeepingTheReplyEndsTheChain) {
             block(reply, error);
         });
         size_t before = orders.count();
-        poll();
+        poll([&, shown = std::string(shown)] { return windowShows(shown); });
         expectQuiet(before + 1);
         EXPECT_EQ(out.calls, 0) << code;
         EXPECT_TRUE(watch.expired()) << code;  // the chain and its completion are gone
     }
-    EXPECT_TRUE(huds.empty());
+    EXPECT_TRUE(huds().empty());
     EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(PayCheckTest, NoNetworkKeepsAskingUntilTheServiceAnswers) {
-    // A port where nothing listens: every poll fails to connect, and the next one goes a second later.
+    // The API host on a port where nothing listens: every poll fails to connect, and the next one
+    // goes a second later.
     orvi::loopback::HttpServer gone;
-    std::string live = url;
-    url = gone.url(kOrderPath);
+    platform::Settings::shared().set("app", "apiBaseProduction", gone.baseUrl() + "/");
     gone.stop();
     orders.script("NO-net", {OrderService::status("NO-net", 10)});
     Outcome out;
@@ -336,7 +360,7 @@ TEST_F(PayCheckTest, NoNetworkKeepsAskingUntilTheServiceAnswers) {
     for (int i = 0; i < 3; ++i) poll();
     EXPECT_EQ(out.calls, 0);
     EXPECT_EQ(orders.count(), 0u);
-    url = live;
+    api.useAsApiBase();
     poll();
     ASSERT_TRUE(runUntil([&] { return out.calls == 1; }));
     EXPECT_NEAR(out.at - start, 4.0, 1e-9);
@@ -357,7 +381,7 @@ TEST_F(PayCheckTest, TwoOrdersAlternateAndEachIsReportedWhenItIsPaid) {
     EXPECT_NEAR(a.at - start, 5.0, 1e-9);
     EXPECT_EQ(b.reply->at("order_no"), "B");
     EXPECT_EQ(a.reply->at("order_no"), "A");
-    EXPECT_EQ(huds.size(), 2u);
+    EXPECT_EQ(huds().size(), 2u);
     EXPECT_EQ(refreshes, 2);
     expectQuiet(5);
 }
@@ -406,13 +430,12 @@ TEST_F(PayCheckTest, AfterTheLastAllowedPollTheCallerHearsStillPending) {
     EXPECT_EQ(out.error->code, Code::StillPending);
     EXPECT_EQ(out.error->polls, 120);
     EXPECT_NEAR(out.at - start, 120.0, 1e-6);
-    EXPECT_TRUE(huds.empty());
+    EXPECT_TRUE(huds().empty());
     EXPECT_EQ(refreshes, 0);
     expectQuiet(120);
 }
 
 TEST_F(PayCheckTest, EmptyOrderNumberIsRefusedWithoutARequest) {
-    platform::ScopedLogCapture logs;
     Outcome out;
     EXPECT_EQ(tool->checkOrder("", record(out)), 0u);
     EXPECT_EQ(out.calls, 0);  // reported on the main loop, not inside the call
@@ -431,7 +454,7 @@ TEST_F(PayCheckTest, WithoutACompletionThePaymentIsStillAnnounced) {
     tool->checkOrder("NO-n", nullptr);
     poll();
     ASSERT_TRUE(runUntil([&] { return refreshes == 1; }));
-    EXPECT_EQ(huds, std::vector<std::string>{"充值成功"});
+    EXPECT_EQ(huds(), std::vector<std::string>{"充值成功"});
 }
 
 TEST(OVQueuePayCheckTool, SharedInstanceIsCreatedOnceWithASerialQueue) {
