@@ -15,3 +15,10 @@ if(client_sources)
     endif()
   endforeach()
 endif()
+
+# ICU (regular expressions, grapheme clusters, date formats, the Chinese calendar) and OpenSSL
+# (MD5) for the client foundation's tools.
+if(TARGET orvi_client)
+  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  target_link_libraries(orvi_client PUBLIC PkgConfig::ORVI_ICU OpenSSL::Crypto)
+endif()
