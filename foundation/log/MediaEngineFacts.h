@@ -1,0 +1,12 @@
+// The two facts of the media engine that the foundation reads: the media-server namespace (the one
+// configured for the SDK, else "orvi") and the engine's version text.
+#pragma once
+
+#include <string>
+
+namespace orvi {
+
+std::string mediaEngineNamespace();
+std::string mediaEngineVersion();
+
+}  // namespace orvi
