@@ -6,6 +6,8 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 
+#include <unordered_map>
+
 namespace orvi::icu_support {
 
 icu::UnicodeString toUnicode(std::string_view utf8) {
@@ -64,6 +66,27 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern, c
     if (zoneId != nullptr) f->adoptTimeZone(icu::TimeZone::createTimeZone(zoneId));
     f->setLenient(false);
     return f;
+}
+
+const icu::SimpleDateFormat& cachedFormatter(std::string_view pattern, const char* zoneId) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    std::unique_ptr<icu::TimeZone> deviceZone(icu::TimeZone::createDefault());
+    icu::UnicodeString deviceZoneId;
+    deviceZone->getID(deviceZoneId);
+    std::string key(pattern);
+    key += '\n';
+    key += zoneId != nullptr ? zoneId : toUtf8(deviceZoneId);
+    key += '\n';
+    key += icu::Locale::getDefault().getName();
+    auto& slot = cache[key];
+    if (!slot) {
+        if (cache.size() > 64) {  // patterns come from code; this only bounds odd callers
+            cache.clear();
+            return *(cache[key] = makeFormatter(pattern, zoneId));
+        }
+        slot = makeFormatter(pattern, zoneId);
+    }
+    return *slot;
 }
 
 UDate toUDate(Date date) {

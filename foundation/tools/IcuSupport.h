@@ -34,6 +34,8 @@ private:
 // A formatter of the pattern in the device's locale (Gregorian calendar, Latin digits) and the given
 // zone, or the device's zone when none is named. Not lenient.
 std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern, const char* zoneId = nullptr);
+// The same, kept per thread and reused while the device's locale and time zone stay as they are.
+const icu::SimpleDateFormat& cachedFormatter(std::string_view pattern, const char* zoneId = nullptr);
 
 using Date = std::chrono::system_clock::time_point;
 UDate toUDate(Date date);

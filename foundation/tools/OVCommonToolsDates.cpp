@@ -18,10 +18,10 @@ namespace {
 
 constexpr const char* kShanghai = "Asia/Shanghai";
 
-std::string formatNow(std::string_view pattern) { return icus::format(*icus::makeFormatter(pattern), icus::now()); }
+std::string formatNow(std::string_view pattern) { return icus::format(icus::cachedFormatter(pattern), icus::now()); }
 
 std::optional<OVCommonTools::Date> parseWith(std::string_view pattern, std::string_view text) {
-    return icus::parse(*icus::makeFormatter(pattern), text);
+    return icus::parse(icus::cachedFormatter(pattern), text);
 }
 
 // Now cut to the whole minute, as formatting with "yyyy-MM-dd HH:mm" and parsing back does.
@@ -68,7 +68,7 @@ std::optional<std::string> OVCommonTools::formatdateFromStr(std::string_view tex
 }
 
 std::string OVCommonTools::formatdate(Date date, std::string_view pattern) {
-    return icus::format(*icus::makeFormatter(pattern), date);
+    return icus::format(icus::cachedFormatter(pattern), date);
 }
 
 std::string OVCommonTools::getToday() { return getTodayWithFormatter("yyyy-MM-dd"); }
