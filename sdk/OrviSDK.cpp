@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "media/V3_MediaManager.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "sdk/IpUtils.h"
@@ -46,6 +47,9 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
         auto connect = V3_ConnectManager::create();
         registry.connectManager = connect;
         registry.secretConnectManager = connect;
+        auto media = V3_MediaManager::create();
+        registry.mediaManager = media;
+        registry.secretMediaManager = media;
     }
     OrviSDKManager::replaceRegistry(std::move(registry));
 }

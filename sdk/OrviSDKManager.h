@@ -13,6 +13,8 @@
 class LogManager;
 class ConnectManagerDelegate;
 class SecretConnectManagerDelegate;
+class MediaManagerDelegate;
+class BaseMediaManager;
 
 class OrviSDKManager {
 public:
@@ -23,6 +25,9 @@ public:
         std::shared_ptr<LogManager> logManager;
         std::shared_ptr<ConnectManagerDelegate> connectManager;
         std::shared_ptr<SecretConnectManagerDelegate> secretConnectManager;
+        std::shared_ptr<MediaManagerDelegate> mediaManager;
+        // The media session again, as the receiver of the engine's events.
+        std::shared_ptr<BaseMediaManager> secretMediaManager;
     };
     static void replaceRegistry(Registry registry);
 
@@ -39,4 +44,9 @@ public:
     static std::shared_ptr<ConnectManagerDelegate> getConnectManager();
     static void setSecretConnectManager(std::shared_ptr<SecretConnectManagerDelegate> manager);
     static std::shared_ptr<SecretConnectManagerDelegate> getSecretConnectManager();
+
+    static void setMediaManager(std::shared_ptr<MediaManagerDelegate> manager);
+    static std::shared_ptr<MediaManagerDelegate> getMediaManager();
+    static void setSecretMediaManager(std::shared_ptr<BaseMediaManager> manager);
+    static std::shared_ptr<BaseMediaManager> getSecretMediaManager();
 };
