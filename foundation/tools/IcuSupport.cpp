@@ -30,25 +30,18 @@ Regex::Regex(std::string_view pattern, uint32_t flags) {
     }
 }
 
-bool Regex::matches(std::string_view text) const {
+bool Regex::run(std::string_view text, bool whole) const {
     if (!pattern_) return false;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString input = toUnicode(text);
     std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(input, status));
     if (U_FAILURE(status)) return false;
-    bool ok = m->matches(status);
+    const bool ok = whole ? m->matches(status) : m->find(status);
     return U_SUCCESS(status) && ok;
 }
 
-bool Regex::find(std::string_view text) const {
-    if (!pattern_) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString input = toUnicode(text);
-    std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(input, status));
-    if (U_FAILURE(status)) return false;
-    bool ok = m->find(status);
-    return U_SUCCESS(status) && ok;
-}
+bool Regex::matches(std::string_view text) const { return run(text, true); }
+bool Regex::find(std::string_view text) const { return run(text, false); }
 
 std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern, const char* zoneId) {
     // Dates of the service are Gregorian with Latin digits whatever the device's region prefers.

@@ -28,6 +28,7 @@ public:
     bool find(std::string_view text) const;
 
 private:
+    bool run(std::string_view text, bool whole) const;
     std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
