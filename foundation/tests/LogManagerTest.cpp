@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 using orvi::loopback::LogCollector;
 using orvi::loopback::runUntil;
 
+// Generous: the first request of a process is slow under sanitizers on a busy machine.
+constexpr double kWait = 30.0;
+
 std::string docPath(const std::string& name) { return platform::documentsDirectory() + "/" + name; }
 
 std::string readAll(const std::string& path) {
@@ -110,7 +113,7 @@ TEST_F(LogFiles, NoSecretReachesAFileOrTheCollector) {
     EXPECT_NE(text.find("13800138000"), std::string::npos);
 
     upload();
-    ASSERT_TRUE(collector->waitForUploads(1));
+    ASSERT_TRUE(collector->waitForUploads(1, kWait));
     const std::string sent = platform::dumpJson(collector->uploads()[0]);
     for (const char* secret : {"S3cr3tPw", "T0kenValue", "987654"}) EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
 }
@@ -122,7 +125,7 @@ TEST_F(LogFiles, UploadSendsValidLinesAndRemovesThemAfterAcceptance) {
     saveEvent("three");
 
     upload();
-    ASSERT_TRUE(runUntil([&] { return collector->uploads().size() == 1 && readAll(docPath("General.log")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return collector->uploads().size() == 1 && readAll(docPath("General.log")).empty(); }, kWait));
     const auto records = collector->records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["msg"], "one");
@@ -137,7 +140,7 @@ TEST_F(LogFiles, FailedUploadKeepsEveryRecord) {
         collector->clear();
         collector->setMode(mode);
         upload();
-        ASSERT_TRUE(runUntil([&] { return collector->attempts() >= 1; }));
+        ASSERT_TRUE(runUntil([&] { return collector->attempts() >= 1; }, kWait));
         runUntil([] { return false; }, 0.2);
         EXPECT_EQ(readAll(docPath("General.log")), before);
     }
@@ -145,7 +148,7 @@ TEST_F(LogFiles, FailedUploadKeepsEveryRecord) {
     collector->clear();
     collector->setMode(LogCollector::Mode::Accept);
     upload();
-    ASSERT_TRUE(runUntil([&] { return readAll(docPath("General.log")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return readAll(docPath("General.log")).empty(); }, kWait));
     EXPECT_EQ(collector->records().size(), 2u);
 }
 
@@ -154,12 +157,12 @@ TEST_F(LogFiles, RecordsAppendedDuringAnUploadSurviveIt) {
     saveEvent("old-2");
     collector->setReplyDelay(0.3);
     upload();
-    ASSERT_TRUE(runUntil([&] { return collector->attempts() >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return collector->attempts() >= 1; }, kWait));
     saveEvent("new-1");
     saveEvent("new-2");
     upload();  // asked again while the first is in flight: runs after it, with the new lines only
-    ASSERT_TRUE(runUntil([&] { return collector->uploads().size() == 2; }));
-    ASSERT_TRUE(runUntil([&] { return readAll(docPath("General.log")).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return collector->uploads().size() == 2; }, kWait));
+    ASSERT_TRUE(runUntil([&] { return readAll(docPath("General.log")).empty(); }, kWait));
     const auto uploads = collector->uploads();
     ASSERT_EQ(uploads[0].size(), 2u);
     EXPECT_EQ(uploads[0][0]["msg"], "old-1");
@@ -183,7 +186,7 @@ TEST_F(LogFiles, ACutLastLineDoesNotSwallowTheNextRecord) {
     std::ofstream(docPath("General.log")) << R"({"type":1,"level":1,"msg":"cut)";
     saveEvent("whole");
     upload();
-    ASSERT_TRUE(collector->waitForUploads(1));
+    ASSERT_TRUE(collector->waitForUploads(1, kWait));
     ASSERT_EQ(collector->records().size(), 1u);
     EXPECT_EQ(collector->records()[0]["msg"], "whole");
 }
@@ -309,9 +312,11 @@ TEST_F(SizeLimitedWriter, WithoutBlockNoUploadButTheCounterResets) {
 TEST_F(SizeLimitedWriter, AFileAboveFourMiBIsDueAtOnce) {
     write("small", 0, true, 100);
     EXPECT_TRUE(uploads.empty());
-    write(std::string(4u << 20, 'x'), 0, true, 100);  // the file now exceeds 4 MiB
+    // The file grows past 4 MiB (written directly: masking 4 MiB is slow under sanitizers).
+    std::ofstream(docPath("stream.log"), std::ios::app) << R"({"msg":")" << std::string(4u << 20, 'x') << "\"}\n";
+    write("next", 0, true, 100);
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(lines(uploads[0].content).size(), 2u);
+    EXPECT_EQ(lines(uploads[0].content).size(), 3u);
     EXPECT_EQ(m.logNum(), 0);
     EXPECT_TRUE(readAll(docPath("stream.log")).empty());
 }
