@@ -1,11 +1,12 @@
 #include "foundation/log/OVLogManager.h"
 
+#include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/log/MediaEngineFacts.h"
+#include "foundation/net/OVBasePost.h"
+#include "foundation/net/RequestTimings.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/Settings.h"
-#include "platform/storage/Bundle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,34 +63,33 @@ uint64_t fileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Accepted: a 2xx reply that is not a service error object.
-bool collectorAccepted(const platform::HttpResult& result) {
-    if (!result.ok()) return false;
-    auto body = platform::parseJson(result.value().body, {.logErrors = false});
-    if (!body.ok() || !body.value().is_object()) return true;
-    const auto it = body.value().find("errorcode");
-    if (it == body.value().end()) return true;
+// Accepted: the request layer delivered a reply and no error, and the reply is not a service error
+// object. Outcomes without a reply (bytes that do not parse, codes the request layer handles
+// itself) keep the records: they are sent again with the next upload.
+bool collectorAccepted(const std::optional<platform::Json>& reply, const std::optional<platform::NetError>& error) {
+    if (error || !reply) return false;
+    if (!reply->is_object()) return true;
+    const auto it = reply->find("errorcode");
+    if (it == reply->end()) return true;
     if (it->is_number()) return it->get<double>() == 0;
     if (it->is_string()) return it->get<std::string>() == "0";
     return false;
 }
+
+// An upload whose completion has not come after this long is given up (the request layer runs no
+// completion for some replies); a later upload may then start, and the late completion is ignored.
+double abandonAfterSeconds() { return 3.0 * orvi::RequestTimings::shared().jsonSeconds; }
 
 }  // namespace
 
 OVLogManager::Transport OVLogManager::defaultTransport() {
     Transport t;
     t.postRecords = [](const platform::Json& records, std::function<void(bool)> done) {
-        static platform::HttpClient client([] {
-            platform::HttpClient::Config c;
-            c.timeoutSeconds = 8.0;
-            return c;
-        }());
-        const std::string url = platform::Settings::shared().string("log", "collectorUrl");
-        platform::HttpCallOptions options;
-        options.headers.set("product_id", platform::Settings::shared().string("app", "productId", "2"));
-        options.headers.set("version", platform::Bundle::mainBundle().bundleVersion());
-        client.postJson(url, records, [done = std::move(done)](platform::HttpResult r) { done(collectorAccepted(r)); },
-                        options);
+        OVBasePost::postWithParameters(records, OVApiRoomInManager::sharedInstance().clientproducerPushdataURL(),
+                                       [done = std::move(done)](std::optional<platform::Json> reply,
+                                                                std::optional<platform::NetError> error) {
+                                           done(collectorAccepted(reply, error));
+                                       });
     };
     t.uploadFile = [](const std::string& localPath, const std::string&, const platform::Json&, const std::string&,
                       std::function<void(bool)> done) {
@@ -97,7 +97,8 @@ OVLogManager::Transport OVLogManager::defaultTransport() {
         platform::dispatchMain([done = std::move(done)] { done(false); });
     };
     t.uploadURL = [](int64_t logType) {
-        return std::string(logType == 0 ? "orvi/logsys/client/v1/uploadrequest" : "orvi/logsys/client/v1/logfile/upload");
+        const auto& catalogue = OVApiRoomInManager::sharedInstance();
+        return logType == 0 ? catalogue.uploadrequestURL() : catalogue.logfileUploadURL();
     };
     return t;
 }
@@ -197,11 +198,13 @@ void OVLogManager::uplogWithNickName(std::string_view, std::string_view, std::st
     {
         std::lock_guard lock(stateMu_);
         FileState& st = files_[name];
-        if (st.uploading) {
+        const double now = platform::Clock::shared().monotonic();
+        if (st.uploading && now - st.startedAt < abandonAfterSeconds()) {
             st.again = true;
             return;
         }
         st.uploading = true;
+        st.startedAt = now;
     }
     startUpload(name);
 }
@@ -210,6 +213,7 @@ void OVLogManager::startUpload(const std::string& fileName) {
     std::string content;
     std::string path;
     uint64_t generation = 0;
+    uint64_t token = 0;
     bool readable = false;
     {
         std::lock_guard lock(fileMu_);
@@ -220,7 +224,10 @@ void OVLogManager::startUpload(const std::string& fileName) {
             path = *p;
             content = std::move(*text);
             std::lock_guard stateLock(stateMu_);
-            generation = files_[fileName].generation;
+            FileState& st = files_[fileName];
+            generation = st.generation;
+            token = ++st.token;
+            st.startedAt = platform::Clock::shared().monotonic();
         }
     }
     if (!readable) {
@@ -250,7 +257,11 @@ void OVLogManager::startUpload(const std::string& fileName) {
         finishUpload(fileName);
         return;
     }
-    transport().postRecords(records, [this, fileName, path, consumed, generation](bool accepted) {
+    transport().postRecords(records, [this, fileName, path, consumed, generation, token](bool accepted) {
+        {
+            std::lock_guard lock(stateMu_);
+            if (files_[fileName].token != token) return;  // given up meanwhile; its records are still there
+        }
         if (accepted) {
             dropUploadedPart(fileName, path, consumed, generation);
         } else {
@@ -346,11 +357,17 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
         if (due) count->store(0);
         count->fetch_add(1);
         if (!block || !due || path.empty()) return;
+        uint64_t token = 0;
         {
             std::lock_guard lock(stateMu_);
             FileState& st = files_[name];
-            if (st.uploading) return;  // the records stay for the next round
+            const double now = platform::Clock::shared().monotonic();
+            if (st.uploading && now - st.startedAt < 3.0 * orvi::RequestTimings::shared().uploadSeconds) {
+                return;  // the records stay for the next round
+            }
             st.uploading = true;
+            st.startedAt = now;
+            token = ++st.token;
         }
 
         // Rotation: the log's bytes so far go to the copy, which is uploaded; the log keeps growing.
@@ -367,7 +384,7 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
         }
         if (!copy) {
             std::lock_guard lock(stateMu_);
-            files_[name].uploading = false;
+            if (files_[name].token == token) files_[name].uploading = false;
             return;
         }
         block(true, *copy);
@@ -378,7 +395,7 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
                                         : platform::Json{{"namespace", ns}, {"room", postParameter.value_or("")}};
         uploadFileWithlocalFilePath(
             *copy, uploadFileName, parameters, transport().uploadURL(logType),
-            [this, name, path, copyPath = *copy, copied, generation, logType](bool ok) {
+            [this, name, path, copyPath = *copy, copied, generation, logType, token](bool ok) {
                 if (ok) {
                     if (auto* c = counter(logType)) c->store(0);
                     dropUploadedPart(name, path, copied, generation);
@@ -389,7 +406,7 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
                 std::lock_guard lock(fileMu_);
                 fs::remove(copyPath, ec);
                 std::lock_guard stateLock(stateMu_);
-                files_[name].uploading = false;
+                if (files_[name].token == token) files_[name].uploading = false;
             });
     });
 }

@@ -5,7 +5,8 @@
 // written and again before it is sent. An upload reads the complete lines, sends the valid records
 // as one JSON array and, once the collector has accepted them, removes exactly the bytes it sent:
 // a failed upload keeps every record, and records appended while it was in flight stay (D6). One
-// upload per file runs at a time; asking again meanwhile starts another when it ends.
+// upload per file runs at a time; asking again meanwhile starts another when it ends (an upload
+// whose completion never comes is given up after three request time-outs).
 //
 // The size-limited writer (nothing in the client calls it) appends on the serial queue
 // "OVLogManagerQueue", counts records per log type and, every `sizeOff` records or once the file
@@ -44,8 +45,9 @@ public:
         std::string description;  // "Failed to write data"
     };
 
-    // How records and files leave the device. The default posts the records to the collector URL
-    // of the settings ("log"."collectorUrl") and has no multipart upload yet (it reports failure).
+    // How records and files leave the device. The default posts the records through the request
+    // layer (OVBasePost) to the collector URL of the catalogue, and has no multipart upload yet (it
+    // reports failure, so the records stay).
     struct Transport {
         // POSTs the JSON array; `done(accepted)` on the main queue.
         std::function<void(const platform::Json& records, std::function<void(bool accepted)> done)> postRecords;
@@ -106,6 +108,8 @@ private:
         bool uploading = false;   // an upload of this file is in flight
         bool again = false;       // another upload was asked for meanwhile
         uint64_t generation = 0;  // bumped when the file is deleted
+        uint64_t token = 0;       // the upload in flight (a completion of another is ignored)
+        double startedAt = 0;     // platform::Clock monotonic seconds
     };
 
     std::atomic<int64_t>* counter(int64_t logType);

@@ -1,6 +1,7 @@
 #include "foundation/log/OrviLogParameterModel.h"
 
 #include "foundation/log/MediaEngineFacts.h"
+#include "foundation/utility/ModelMapping.h"
 #include "platform/storage/Bundle.h"
 
 OrviLogParameterModel OrviLogParameterModel::create() {
@@ -10,8 +11,10 @@ OrviLogParameterModel OrviLogParameterModel::create() {
     return record;
 }
 
-platform::Json OrviLogParameterModel::toJSONObject() const { return platform::writeRecord(*this); }
+platform::Json OrviLogParameterModel::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}
 
 std::optional<OrviLogParameterModel> OrviLogParameterModel::fromJSONObject(const platform::Json& value) {
-    return platform::readRecord<OrviLogParameterModel>(value);
+    return orvi::modelWithJSON<OrviLogParameterModel>(value);
 }

@@ -10,8 +10,8 @@
 #include "platform/json/RecordMapper.h"
 
 struct OrviLogParameterModel {
-    uint64_t type = 0;   // an HTTP message type (OrviLogTools) or an event code of the room
-    int64_t level = 0;   // 1 a normal event, 2 a failure
+    uint64_t type = 0;                // an HTTP message type (OrviLogTools) or an event code of the room
+    int64_t level = 0;                // 1 a normal event, 2 a failure
     std::optional<std::string> time;  // local time "yyyy-MM-dd HH:mm:ss"
     std::optional<std::string> sdk;   // "ios"
     std::optional<std::string> user_id;
@@ -36,7 +36,8 @@ struct OrviLogParameterModel {
     static constexpr auto fields() {
         return platform::fieldList(ORVI_FIELD(type), ORVI_FIELD(level), ORVI_FIELD(time), ORVI_FIELD(sdk),
                                    ORVI_FIELD(user_id), ORVI_FIELD(user_name), ORVI_FIELD(room_id),
-                                   ORVI_FIELD(room_name), ORVI_FIELD(msg), ORVI_FIELD(uuid), ORVI_FIELD(versionNum),
-                                   ORVI_FIELD(sdkVersion), ORVI_FIELD_KEY(lognamespace, "namespace"));
+                                   ORVI_FIELD(room_name), ORVI_FIELD(msg), ORVI_FIELD(uuid),
+                                   ORVI_FIELD(versionNum), ORVI_FIELD(sdkVersion),
+                                   ORVI_FIELD_KEY(lognamespace, "namespace"));
     }
 };

@@ -149,7 +149,11 @@ TEST_F(LogFiles, FailedUploadKeepsEveryRecord) {
     collector->setMode(LogCollector::Mode::Accept);
     upload();
     ASSERT_TRUE(runUntil([&] { return readAll(docPath("General.log")).empty(); }, kWait));
-    EXPECT_EQ(collector->records().size(), 2u);
+    // The request layer also reports each failed upload to the collector (level 2); the events are
+    // the two records.
+    size_t events = 0;
+    for (const auto& r : collector->records()) events += r.value("type", 0) == 1003 ? 1 : 0;
+    EXPECT_EQ(events, 2u);
 }
 
 TEST_F(LogFiles, RecordsAppendedDuringAnUploadSurviveIt) {
@@ -275,7 +279,7 @@ TEST_F(SizeLimitedWriter, CountsThenRotatesAndUploadsTheCopy) {
     EXPECT_EQ(uploads[0].path, docPath("copystream.log"));
     EXPECT_EQ(uploads[0].name, "up");
     EXPECT_EQ(lines(uploads[0].content).size(), 4u);
-    EXPECT_EQ(uploads[0].url, "orvi/logsys/client/v1/uploadrequest");
+    EXPECT_TRUE(uploads[0].url.ends_with("/orvi/logsys/client/v1/uploadrequest")) << uploads[0].url;
     EXPECT_EQ(uploads[0].parameters, (platform::Json{{"namespace", "orvi"}, {"room", "IOS"}}));
     EXPECT_EQ(m.logNum(), 0);
     EXPECT_FALSE(fs::exists(docPath("copystream.log")));
@@ -289,7 +293,7 @@ TEST_F(SizeLimitedWriter, FailedUploadKeepsTheLog) {
     uploadSucceeds = false;
     for (const char* msg : {"a", "b", "c", "d"}) write(msg, 1);
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].url, "orvi/logsys/client/v1/logfile/upload");
+    EXPECT_TRUE(uploads[0].url.ends_with("/orvi/logsys/client/v1/logfile/upload")) << uploads[0].url;
     EXPECT_EQ(uploads[0].parameters, (platform::Json{{"namespace", "orvi"}, {"room", "room-5"}}));
     EXPECT_EQ(lines(readAll(docPath("stream.log"))).size(), 4u);
     EXPECT_FALSE(fs::exists(docPath("copystream.log")));

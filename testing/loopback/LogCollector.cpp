@@ -1,8 +1,10 @@
 #include "testing/loopback/LogCollector.h"
 
+#include "platform/net/Settings.h"
 #include "testing/loopback/HttpServer.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace orvi::loopback {
@@ -29,13 +31,14 @@ LogCollector::LogCollector(Options options) {
                 break;
         }
         auto body = platform::parseJson(request.body, {.logErrors = false});
-        if (!body.ok() || !body.value().is_array()) {
+        if (!body.ok() || !(body.value().is_array() || body.value().is_object())) {
             reply = Reply::json({{"errorcode", 400}, {"errormsg", "body is not a JSON array"}}, 400);
             return reply;
         }
         {
             std::lock_guard lock(mu_);
-            uploads_.push_back(std::move(body.value()));
+            uploads_.push_back(body.value().is_array() ? std::move(body.value())
+                                                       : platform::Json::array({std::move(body.value())}));
         }
         Reply ok = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
         ok.delaySeconds = reply.delaySeconds;
@@ -46,6 +49,8 @@ LogCollector::LogCollector(Options options) {
 LogCollector::~LogCollector() { server_->stop(); }
 
 std::string LogCollector::url() const { return server_->url(kPath); }
+HttpServer& LogCollector::server() { return *server_; }
+void LogCollector::useAsCollector() const { platform::Settings::shared().set("log", "collectorUrl", url()); }
 int LogCollector::port() const { return server_->port(); }
 void LogCollector::setMode(Mode mode) { mode_ = mode; }
 void LogCollector::setReplyDelay(double seconds) { delay_ = seconds; }
@@ -65,17 +70,25 @@ std::vector<platform::Json> LogCollector::records() const {
     return out;
 }
 
-bool LogCollector::waitForUploads(size_t count, double timeoutSeconds) const {
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        {
-            std::lock_guard lock(mu_);
-            if (uploads_.size() >= count) return true;
-        }
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::lock_guard lock(mu_);
-    return uploads_.size() >= count;
+    return true;
+}
+
+}  // namespace
+
+bool LogCollector::waitForUploads(size_t count, double timeoutSeconds) const {
+    return waitUntil([&] { return uploads().size() >= count; }, timeoutSeconds);
+}
+
+bool LogCollector::waitForRecords(size_t count, double timeoutSeconds) const {
+    return waitUntil([&] { return records().size() >= count; }, timeoutSeconds);
 }
 
 void LogCollector::clear() {

@@ -2,10 +2,11 @@
 // "/v1/clientproducer/pushdata" on 127.0.0.1 (HTTP, ephemeral port), records each upload, and
 // answers {"errorcode":0,"errormsg":"ok"}. A test (or orvi-loopback) can make it refuse uploads
 // (HTTP 503 with a nonzero errorcode; nothing recorded), drop them (the connection is cut before a
-// complete reply; nothing recorded) or answer late.
+// complete reply; nothing recorded) or answer late. A JSON object posted alone counts as an upload
+// of one record; a body that is not JSON is answered 400.
 //
 //   auto collector = orvi::loopback::startLogCollector();
-//   platform::Settings::shared().set("log", "collectorUrl", collector->url());
+//   collector->useAsCollector();   // settings "log"."collectorUrl"
 #pragma once
 
 #include "platform/json/Json.h"
@@ -30,11 +31,15 @@ public:
         int port = 0;  // 0: an ephemeral port
     };
 
+    LogCollector() : LogCollector(Options{}) {}
     explicit LogCollector(Options options);
     ~LogCollector();
 
     std::string url() const;  // the collector URL clients post to
     int port() const;
+    HttpServer& server();
+    // Points the client's settings ("log"."collectorUrl") at this collector.
+    void useAsCollector() const;
 
     void setMode(Mode mode);
     // Answers this many seconds after an upload arrived (0: at once).
@@ -45,8 +50,9 @@ public:
     std::vector<platform::Json> records() const;
     // Every POST that reached the path, accepted or not.
     size_t attempts() const;
-    // Waits (real time) until this many uploads were accepted.
+    // Wait (real time) until this many uploads, or records, were accepted.
     bool waitForUploads(size_t count, double timeoutSeconds = 5.0) const;
+    bool waitForRecords(size_t count, double timeoutSeconds = 5.0) const;
     void clear();
 
     LogCollector(const LogCollector&) = delete;
