@@ -348,3 +348,31 @@ TEST(LogCounters, ClearResetsOnlyItsOwnCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The request layer runs no completion for some replies: such an upload is given up after three
+// request time-outs, a new one may start, and the late completion changes nothing.
+TEST(LogUploads, AnUploadWithoutCompletionIsGivenUp) {
+    orvi::loopback::VirtualClockScope clock;
+    std::vector<std::function<void(bool)>> pending;
+    OVLogManager::Transport t;
+    t.postRecords = [&pending](const platform::Json&, std::function<void(bool)> done) { pending.push_back(std::move(done)); };
+    OVLogManager::setTransport(t);
+    auto& m = OVLogManager::instance();
+    saveEvent("kept");
+    m.uplogWithNickName("", "", "", "", "General.log");
+    m.uplogWithNickName("", "", "", "", "General.log");
+    EXPECT_EQ(pending.size(), 1u) << "one upload per file at a time";
+    clock.advance(25.0);
+    m.uplogWithNickName("", "", "", "", "General.log");
+    ASSERT_EQ(pending.size(), 2u);
+    const std::string before = readAll(docPath("General.log"));
+    pending[0](true);  // late completion of the abandoned upload
+    EXPECT_EQ(readAll(docPath("General.log")), before);
+    pending[1](true);
+    EXPECT_TRUE(readAll(docPath("General.log")).empty());
+    OVLogManager::setTransport({});
+}
+
+}  // namespace
