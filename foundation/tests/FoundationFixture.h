@@ -45,7 +45,7 @@ protected:
         api.useAsApiBase();
         collector.useAsCollector();
         window->makeKeyAndVisible();
-        RequestTimings::shared().jsonSeconds = 1.0;
+        RequestTimings::shared().jsonSeconds = 2.0;  // short, with room for a first TLS handshake on a loaded machine
     }
     void TearDown() override { platform::Reachability::shared().clearInjection(); }
 

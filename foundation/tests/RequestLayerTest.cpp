@@ -81,7 +81,7 @@ TEST_F(RequestLayerTest, ReplyRule) {
     Reply dropped = Reply::json({{"errorcode", 0}, {"padding", std::string(4096, 'x')}});
     dropped.dropMidBody = true;
     Reply slow = Reply::json(ok);
-    slow.delaySeconds = 3;
+    slow.delaySeconds = 5;
 
     const std::vector<Row> rows = {
         {"0", route(Reply::json(ok)), "", Done::Completion, ok, {}, {}, false, {}},
