@@ -1,5 +1,7 @@
 #include "media/V3_MediaManager.h"
 
+#include <fmt/format.h>
+
 #include "platform/core/OperationQueue.h"
 #include "sdk/OrviSDK.h"
 
@@ -11,9 +13,14 @@ std::shared_ptr<V3_MediaManager> V3_MediaManager::create() {
     return std::shared_ptr<V3_MediaManager>(new V3_MediaManager());
 }
 
-V3_MediaManager::V3_MediaManager() : playStreamQueue_(platform::OperationQueue::create("playStreamQueue", 1)) {}
+V3_MediaManager::V3_MediaManager()
+    : playStreamQueue_(platform::OperationQueue::create("playStreamQueue", 1)) {}
 
 V3_MediaManager::~V3_MediaManager() = default;
+
+std::string V3_MediaManager::getStreamKey(int64_t aid, int64_t vid) {
+    return fmt::format("{}_{}", aid, vid);
+}
 
 std::string V3_MediaManager::getNamespace() const {
     return OrviSDK::getMediaServerNamespace().value_or(kDefaultNamespace);

@@ -11,8 +11,8 @@
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
-#include "foundation/utility/ModelMapping.h"
-#include "foundation/utility/OVFileTools.h"
+#include "foundation/tools/ModelMapping.h"
+#include "foundation/tools/OVFileTools.h"
 #include "live/room/OVRoomModel.h"
 #include "live/room/OVUserExtendsModel.h"
 

@@ -1,7 +1,7 @@
 #include "foundation/log/OrviLogParameterModel.h"
 
 #include "foundation/log/MediaEngineFacts.h"
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 #include "platform/storage/Bundle.h"
 
 OrviLogParameterModel OrviLogParameterModel::create() {

@@ -7,7 +7,7 @@
 #include "foundation/net/RequestTimings.h"
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"

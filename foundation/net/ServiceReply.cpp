@@ -1,6 +1,6 @@
 #include "foundation/net/ServiceReply.h"
 
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 
 namespace orvi {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/utility/OVFileTools.h"
+#include "foundation/tools/OVFileTools.h"
 #include "platform/core/Result.h"
 #include "platform/storage/KeyedArchive.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/session/OVUser.h"
 
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/NSObject+Archive.h"
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/utility/OVFileTools.h"
-#include "foundation/utility/OVFrameworkFilePath.h"
+#include "foundation/tools/OVFileTools.h"
+#include "foundation/tools/OVFrameworkFilePath.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/storage/UserDefaults.h"
 #include "testing/Fixtures.h"

@@ -10,7 +10,7 @@
 #include "foundation/log/OVHardwareInfoModel.h"
 #include "foundation/log/OrviLogParameterModel.h"
 #include "foundation/log/OrviLogTools.h"
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 #include "platform/net/Settings.h"
 #include "platform/storage/Bundle.h"
 #include "sdk/OrviSDK.h"

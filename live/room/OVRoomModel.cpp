@@ -1,6 +1,6 @@
 #include "live/room/OVRoomModel.h"
 
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 #include "platform/core/Clock.h"
 
 int OVRoomModel::courseStatus() const {

@@ -1,6 +1,6 @@
 #include "live/room/OVUserExtendsModel.h"
 
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 
 std::optional<OVUserExtendsModel> OVUserExtendsModel::fromUserExtends(
     const std::optional<std::string>& text) {

@@ -1,4 +1,4 @@
-#include "foundation/utility/OVFileTools.h"
+#include "foundation/tools/OVFileTools.h"
 
 #include <sys/statvfs.h>
 

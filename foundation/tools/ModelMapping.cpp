@@ -1,4 +1,4 @@
-#include "foundation/utility/ModelMapping.h"
+#include "foundation/tools/ModelMapping.h"
 
 #include <charconv>
 #include <cmath>

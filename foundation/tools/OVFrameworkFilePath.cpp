@@ -1,4 +1,4 @@
-#include "foundation/utility/OVFrameworkFilePath.h"
+#include "foundation/tools/OVFrameworkFilePath.h"
 
 #include <filesystem>
 #include <set>
