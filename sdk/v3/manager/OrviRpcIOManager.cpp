@@ -338,27 +338,32 @@ void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
 
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
+    // A listed sender is checked at once, so RPCs keep their order; another is looked up first.
+    for (const auto& member : users->getUserArr()) {
+        if (member.session_id == rpc.send_session_id) return commandIfAllowed(rpc, *r, member);
+    }
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
     const Route checked = *r;
-    users->getUser(rpc.send_session_id,
-                   ReceiptDelegate::init(
-                       [weak, rpc, checked](const std::any& value) {
-                           auto self = weak.lock();
-                           const auto* sender = std::any_cast<User>(&value);
-                           if (!self || !sender) return;
-                           auto user = OrviUser::fromUserExtend(sender->user_extend);
-                           if (!senderMayCommand(rpc.type, user)) {
-                               platform::logWarn(kTag, "RPC {} from session {} (role {}) refused: not a teacher, "
-                                                       "assistant or creator",
-                                                 rpc.type, rpc.send_session_id, user ? user->role : 0);
-                               return;
-                           }
-                           self->deliverChecked(rpc, checked);
-                       },
-                       [rpc](const std::string& error) {
-                           platform::logWarn(kTag, "RPC {} from unknown session {} refused: {}", rpc.type,
-                                             rpc.send_session_id, error);
-                       }));
+    users->getUser(rpc.send_session_id, ReceiptDelegate::init(
+                                            [weak, rpc, checked](const std::any& value) {
+                                                auto self = weak.lock();
+                                                const auto* sender = std::any_cast<User>(&value);
+                                                if (self && sender) self->commandIfAllowed(rpc, checked, *sender);
+                                            },
+                                            [rpc](const std::string& error) {
+                                                platform::logWarn(kTag, "RPC {} from unknown session {} refused: {}",
+                                                                  rpc.type, rpc.send_session_id, error);
+                                            }));
+}
+
+void OrviRpcIOManager::commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender) {
+    auto user = OrviUser::fromUserExtend(sender.user_extend);
+    if (!senderMayCommand(rpc.type, user)) {
+        platform::logWarn(kTag, "RPC {} from session {} (role {}) refused: not a teacher, assistant or creator",
+                          rpc.type, rpc.send_session_id, user ? user->role : 0);
+        return;
+    }
+    deliverChecked(rpc, route);
 }
 
 void OrviRpcIOManager::deliverChecked(const Rpc& rpc, const Route& r) {

@@ -162,6 +162,7 @@ private:
               std::shared_ptr<ReceiptDelegate> receipt);
     void routeForSelf(const Rpc& rpc, const User& self);
     void deliverChecked(const Rpc& rpc, const Route& route);
+    void commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender);
     void courseAction(const std::string& roomId, const char* key, bool on, const std::optional<std::string>& loginId,
                       int32_t type, std::shared_ptr<ReceiptDelegate> receipt);
 
