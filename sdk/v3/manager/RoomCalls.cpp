@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -64,6 +65,15 @@ bool sendFramed(PackageType type, const platform::Json& body) {
     if (length < 0) return false;
     OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
     return true;
+}
+
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
+                    std::source_location where) {
+    if (!sendFramed(type, body)) {
+        platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket", packageTypeValue(type));
+        return refuse(receipt, kBodyTooLong, where);
+    }
+    if (receipt) receipt->onSuccess(std::any{});
 }
 
 std::optional<platform::Json> replyJson(const SignalReply& reply) {

@@ -50,6 +50,11 @@ bool sendFramed(PackageType type, const platform::Json& body);
 // The reason given to a completion when the framer refuses a socket body.
 inline constexpr const char* kBodyTooLong = "消息体过长，不能超过1019字节";
 
+// The socket form of a send: frames and hands over the body, then completes the receipt — with
+// no value, or with the operation error kBodyTooLong when the framer refused the body.
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
+                    std::source_location where = std::source_location::current());
+
 // The reply text parsed as JSON (nothing when there is no text or it does not parse).
 std::optional<platform::Json> replyJson(const SignalReply& reply);
 

@@ -5,19 +5,6 @@
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
 
-namespace {
-constexpr const char* kTag = "V3_PkgManager";
-
-void sendSocketPkg(orvi::PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
-                   std::source_location where = std::source_location::current()) {
-    if (!orvi::sendFramed(type, body)) {
-        platform::logWarn(kTag, "package body too long for the socket: not sent");
-        return orvi::refuse(receipt, orvi::kBodyTooLong, where);
-    }
-    if (receipt) receipt->onSuccess(std::any{});
-}
-}  // namespace
-
 void BasePkgManager::onPkgReceive(const Pkg& pkg) {
     fanOut<PkgDelegate>([&](PkgDelegate& d) { d.onPkgReceive(pkg); });
 }
@@ -56,13 +43,13 @@ void V3_PkgManager::sendBroadcastPkgWithSocket(const std::string& body,
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json json = {{"body", body}};
     if (otherThanSessionIds) json["other_than_session_ids"] = *otherThanSessionIds;
-    sendSocketPkg(orvi::PackageType::PkgBroadcast, json, receipt);
+    orvi::sendOverSocket(orvi::PackageType::PkgBroadcast, json, receipt);
 }
 
 void V3_PkgManager::sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
                                              std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
-    sendSocketPkg(orvi::PackageType::PkgUnicast, {{"body", body}, {"to_session_id", toSessionId}}, receipt);
+    orvi::sendOverSocket(orvi::PackageType::PkgUnicast, {{"body", body}, {"to_session_id", toSessionId}}, receipt);
 }
 
 void V3_PkgManager::onSecretPkgReceive(V3_PkgReceiveBean bean) {

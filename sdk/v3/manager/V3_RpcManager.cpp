@@ -7,15 +7,6 @@
 
 namespace {
 constexpr const char* kTag = "V3_RpcManager";
-
-void sendSocketRpc(orvi::PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
-                   std::source_location where = std::source_location::current()) {
-    if (!orvi::sendFramed(type, body)) {
-        platform::logWarn(kTag, "RPC body too long for the socket: not sent");
-        return orvi::refuse(receipt, orvi::kBodyTooLong, where);
-    }
-    if (receipt) receipt->onSuccess(std::any{});
-}
 }  // namespace
 
 void RpcDelegate::onRpcReceive(const Rpc& rpc) {
@@ -70,7 +61,7 @@ void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64
                            {"type", type},
                            {"delay", delay},
                            {"session_token", session ? session->session_token : std::string()}};
-    sendSocketRpc(orvi::PackageType::RpcBroadcast, body, receipt);
+    orvi::sendOverSocket(orvi::PackageType::RpcBroadcast, body, receipt);
 }
 
 void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
@@ -82,7 +73,7 @@ void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t
                            {"type", type},
                            {"delay", delay},
                            {"session_token", session ? session->session_token : std::string()}};
-    sendSocketRpc(orvi::PackageType::RpcUnicast, body, receipt);
+    orvi::sendOverSocket(orvi::PackageType::RpcUnicast, body, receipt);
 }
 
 void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) {
