@@ -11,7 +11,12 @@
 #include "sdk/JsonUtils.h"
 #include "sdk/LogManager.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/V3_ChatManager.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
+#include "sdk/v3/manager/V3_PkgManager.h"
+#include "sdk/v3/manager/V3_RpcManager.h"
+#include "sdk/v3/manager/V3_StatusManager.h"
+#include "sdk/v3/manager/V3_UserManager.h"
 
 namespace {
 
@@ -47,6 +52,21 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
         auto connect = V3_ConnectManager::create();
         registry.connectManager = connect;
         registry.secretConnectManager = connect;
+        auto user = std::make_shared<V3_UserManager>();
+        registry.userManager = user;
+        registry.secretUserManager = user;
+        auto chat = std::make_shared<V3_ChatManager>();
+        registry.chatManager = chat;
+        registry.secretChatManager = chat;
+        auto rpc = std::make_shared<V3_RpcManager>();
+        registry.rpcManager = rpc;
+        registry.secretRpcManager = rpc;
+        auto pkg = std::make_shared<V3_PkgManager>();
+        registry.pkgManager = pkg;
+        registry.secretPkgManager = pkg;
+        auto status = std::make_shared<V3_StatusManager>();
+        registry.statusManager = status;
+        registry.secretStatusManager = status;
         auto media = V3_MediaManager::create();
         registry.mediaManager = media;
         registry.secretMediaManager = media;

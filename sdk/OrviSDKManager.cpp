@@ -5,7 +5,12 @@
 #include "media/BaseMediaManager.h"
 #include "media/MediaManagerDelegate.h"
 #include "sdk/LogManager.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/PkgManagerDelegate.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 namespace {
 std::mutex mu;
@@ -68,6 +73,38 @@ std::shared_ptr<SecretConnectManagerDelegate> OrviSDKManager::getSecretConnectMa
     return registry.secretConnectManager;
 }
 
+// The slots of the room managers: one setter and one getter per slot, all under the lock.
+namespace {
+template <class T>
+void store(std::shared_ptr<T> OrviSDKManager::Registry::*slot, std::shared_ptr<T> manager) {
+    std::shared_ptr<T> old;  // released outside the lock
+    std::lock_guard lock(mu);
+    old = std::exchange(registry.*slot, std::move(manager));
+}
+
+template <class T>
+std::shared_ptr<T> load(std::shared_ptr<T> OrviSDKManager::Registry::*slot) {
+    std::lock_guard lock(mu);
+    return registry.*slot;
+}
+}  // namespace
+
+#define ORVI_REGISTRY_SLOT(Name, Type, member)                                                       \
+    void OrviSDKManager::set##Name(std::shared_ptr<Type> manager) { store(&Registry::member, std::move(manager)); } \
+    std::shared_ptr<Type> OrviSDKManager::get##Name() { return load(&Registry::member); }
+
+ORVI_REGISTRY_SLOT(UserManager, UserManagerDelegate, userManager)
+ORVI_REGISTRY_SLOT(SecretUserManager, SecretUserManagerDelegate, secretUserManager)
+ORVI_REGISTRY_SLOT(ChatManager, ChatManagerDelegate, chatManager)
+ORVI_REGISTRY_SLOT(SecretChatManager, SecretChatManagerDelegate, secretChatManager)
+ORVI_REGISTRY_SLOT(RpcManager, RpcManagerDelegate, rpcManager)
+ORVI_REGISTRY_SLOT(SecretRpcManager, SecretRpcManagerDelegate, secretRpcManager)
+ORVI_REGISTRY_SLOT(PkgManager, PkgManagerDelegate, pkgManager)
+ORVI_REGISTRY_SLOT(SecretPkgManager, SecretPkgManagerDelegate, secretPkgManager)
+ORVI_REGISTRY_SLOT(StatusManager, StatusManagerDelegate, statusManager)
+ORVI_REGISTRY_SLOT(SecretStatusManager, SecretStatusManagerDelegate, secretStatusManager)
+
+#undef ORVI_REGISTRY_SLOT
 void OrviSDKManager::setMediaManager(std::shared_ptr<MediaManagerDelegate> manager) {
     std::lock_guard lock(mu);
     registry.mediaManager = std::move(manager);

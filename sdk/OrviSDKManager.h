@@ -13,6 +13,16 @@
 class LogManager;
 class ConnectManagerDelegate;
 class SecretConnectManagerDelegate;
+class UserManagerDelegate;
+class SecretUserManagerDelegate;
+class ChatManagerDelegate;
+class SecretChatManagerDelegate;
+class RpcManagerDelegate;
+class SecretRpcManagerDelegate;
+class PkgManagerDelegate;
+class SecretPkgManagerDelegate;
+class StatusManagerDelegate;
+class SecretStatusManagerDelegate;
 class MediaManagerDelegate;
 class BaseMediaManager;
 
@@ -25,6 +35,16 @@ public:
         std::shared_ptr<LogManager> logManager;
         std::shared_ptr<ConnectManagerDelegate> connectManager;
         std::shared_ptr<SecretConnectManagerDelegate> secretConnectManager;
+        std::shared_ptr<UserManagerDelegate> userManager;
+        std::shared_ptr<SecretUserManagerDelegate> secretUserManager;
+        std::shared_ptr<ChatManagerDelegate> chatManager;
+        std::shared_ptr<SecretChatManagerDelegate> secretChatManager;
+        std::shared_ptr<RpcManagerDelegate> rpcManager;
+        std::shared_ptr<SecretRpcManagerDelegate> secretRpcManager;
+        std::shared_ptr<PkgManagerDelegate> pkgManager;
+        std::shared_ptr<SecretPkgManagerDelegate> secretPkgManager;
+        std::shared_ptr<StatusManagerDelegate> statusManager;
+        std::shared_ptr<SecretStatusManagerDelegate> secretStatusManager;
         std::shared_ptr<MediaManagerDelegate> mediaManager;
         // The media session again, as the receiver of the engine's events.
         std::shared_ptr<BaseMediaManager> secretMediaManager;
@@ -45,6 +65,30 @@ public:
     static void setSecretConnectManager(std::shared_ptr<SecretConnectManagerDelegate> manager);
     static std::shared_ptr<SecretConnectManagerDelegate> getSecretConnectManager();
 
+    static void setUserManager(std::shared_ptr<UserManagerDelegate> manager);
+    static std::shared_ptr<UserManagerDelegate> getUserManager();
+    static void setSecretUserManager(std::shared_ptr<SecretUserManagerDelegate> manager);
+    static std::shared_ptr<SecretUserManagerDelegate> getSecretUserManager();
+
+    static void setChatManager(std::shared_ptr<ChatManagerDelegate> manager);
+    static std::shared_ptr<ChatManagerDelegate> getChatManager();
+    static void setSecretChatManager(std::shared_ptr<SecretChatManagerDelegate> manager);
+    static std::shared_ptr<SecretChatManagerDelegate> getSecretChatManager();
+
+    static void setRpcManager(std::shared_ptr<RpcManagerDelegate> manager);
+    static std::shared_ptr<RpcManagerDelegate> getRpcManager();
+    static void setSecretRpcManager(std::shared_ptr<SecretRpcManagerDelegate> manager);
+    static std::shared_ptr<SecretRpcManagerDelegate> getSecretRpcManager();
+
+    static void setPkgManager(std::shared_ptr<PkgManagerDelegate> manager);
+    static std::shared_ptr<PkgManagerDelegate> getPkgManager();
+    static void setSecretPkgManager(std::shared_ptr<SecretPkgManagerDelegate> manager);
+    static std::shared_ptr<SecretPkgManagerDelegate> getSecretPkgManager();
+
+    static void setStatusManager(std::shared_ptr<StatusManagerDelegate> manager);
+    static std::shared_ptr<StatusManagerDelegate> getStatusManager();
+    static void setSecretStatusManager(std::shared_ptr<SecretStatusManagerDelegate> manager);
+    static std::shared_ptr<SecretStatusManagerDelegate> getSecretStatusManager();
     static void setMediaManager(std::shared_ptr<MediaManagerDelegate> manager);
     static std::shared_ptr<MediaManagerDelegate> getMediaManager();
     static void setSecretMediaManager(std::shared_ptr<BaseMediaManager> manager);

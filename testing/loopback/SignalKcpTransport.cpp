@@ -66,7 +66,7 @@ private:
                 auto& conn = state_->connections[id];
                 conn.info.id = id;
                 conn.info.transport = SignalTransport::Kcp;
-                conn.info.sessionId = "session-" + std::to_string(id);
+                conn.info.sessionId = server_.sessionIdFor(id);
                 conn.info.sessionToken = std::to_string(session->conv()) + "-" + std::to_string(id);
                 state_->order.push_back(id);
                 sessions_[id] = std::move(session);
@@ -99,6 +99,7 @@ private:
                         listener_->Close(session);
                         conn.info.open = false;
                         conn.outbound.clear();
+                        state_->closedUnreported.push_back(it->first);
                         state_->changed.notify_all();
                         it = sessions_.erase(it);
                     } else {
@@ -109,6 +110,7 @@ private:
             listener_->Update(nowMs());
             for (auto id : fresh) server_.opened(id);
             for (auto& [id, frames] : arrived) server_.deliver(id, std::move(frames));
+            server_.reportClosed();
         }
     }
 

@@ -151,6 +151,7 @@ private:
         auto& conn = state_->connections[id];
         conn.info.open = false;
         conn.outbound.clear();
+        state_->closedUnreported.push_back(id);
         state_->changed.notify_all();
     }
 
@@ -233,6 +234,7 @@ private:
                 if (!frames.empty()) arrived.emplace_back(ids[i], std::move(frames));
             }
             for (auto& [id, frames] : arrived) server_.deliver(id, std::move(frames));
+            server_.reportClosed();
         }
     }
 
@@ -249,7 +251,7 @@ private:
                 auto& conn = state_->connections[id];
                 conn.info.id = id;
                 conn.info.transport = SignalTransport::Tcp;
-                conn.info.sessionId = "session-" + std::to_string(id);
+                conn.info.sessionId = server_.sessionIdFor(id);
                 conn.info.sessionToken = randomHex(16);
                 state_->order.push_back(id);
                 fds_[id] = fd;
@@ -329,6 +331,24 @@ void SignalServer::onOpen(OpenHandler handler) {
 void SignalServer::onPackage(PackageHandler handler) {
     std::lock_guard lock(state_->mu);
     state_->onPackage = std::move(handler);
+}
+
+void SignalServer::onClose(CloseHandler handler) {
+    std::lock_guard lock(state_->mu);
+    state_->onClose = std::move(handler);
+}
+
+void SignalServer::reportClosed() {
+    std::vector<Connection> closed;
+    CloseHandler handler;
+    {
+        std::lock_guard lock(state_->mu);
+        for (auto id : state_->closedUnreported) closed.push_back(state_->connections.at(id).info);
+        state_->closedUnreported.clear();
+        handler = state_->onClose;
+    }
+    if (!handler) return;
+    for (const auto& c : closed) handler(*this, c);
 }
 
 std::vector<SignalServer::Connection> SignalServer::connections() const {

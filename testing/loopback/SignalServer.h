@@ -13,7 +13,8 @@
 //
 // Room semantics and the HTTP side are layered on top through the hooks: `onOpen` and `onPackage`
 // run on the transport's thread for every new connection and every received package, after the
-// default behaviour, without the server's lock held, so they may push and close.
+// default behaviour, and `onClose` for every connection that closes while the server runs (not
+// for those that stop() closes), all without the server's lock held, so they may push and close.
 #pragma once
 
 #include <condition_variable>
@@ -55,6 +56,8 @@ public:
         int kcpPort = 0;
         // A client package announcing more than this many bytes in total ends its connection.
         std::size_t maxPackageLength = 100000;
+        // Session ids are this prefix and the connection's number ("session-1" …).
+        std::string sessionPrefix = "session-";
     };
 
     struct Connection {
@@ -67,6 +70,7 @@ public:
 
     using OpenHandler = std::function<void(SignalServer&, const Connection&)>;
     using PackageHandler = std::function<void(SignalServer&, const Connection&, const SignalFrame&)>;
+    using CloseHandler = std::function<void(SignalServer&, const Connection&)>;
 
     SignalServer() : SignalServer(Options{}) {}
     // Binds and starts serving; throws std::runtime_error when it cannot.
@@ -87,6 +91,7 @@ public:
 
     void onOpen(OpenHandler handler);
     void onPackage(PackageHandler handler);
+    void onClose(CloseHandler handler);
 
     // Connections in order of arrival (closed ones included, marked).
     std::vector<Connection> connections() const;
@@ -125,6 +130,9 @@ public:
 private:
     void deliver(ConnectionId id, std::vector<SignalFrame> frames);
     void opened(ConnectionId id);
+    // Runs the close hook for the connections the transports closed since the last call.
+    void reportClosed();
+    std::string sessionIdFor(ConnectionId id) const { return options_.sessionPrefix + std::to_string(id); }
     bool enqueue(ConnectionId id, std::string bytes);
     void wakeTransports();
 

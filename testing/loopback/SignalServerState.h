@@ -43,6 +43,8 @@ struct SignalServer::State {
     double piecePause = 0;
     SignalServer::OpenHandler onOpen;
     SignalServer::PackageHandler onPackage;
+    SignalServer::CloseHandler onClose;
+    std::vector<SignalServer::ConnectionId> closedUnreported;  // closed by a transport's loop
 };
 
 struct SignalServer::Transport {

@@ -12,6 +12,7 @@ struct SignalService::Candidate {
     std::unique_ptr<SignalServer> signal;
     std::mutex mu;  // guards signal against the HTTP threads
     std::atomic<double> probeDelay{0};
+    int restarts = 0;  // session ids of a restarted socket side never repeat earlier ones
 };
 
 SignalService::SignalService(Options options) : options_(options) {
@@ -27,9 +28,46 @@ SignalService::~SignalService() {
     if (group_) group_->stop();
     for (auto& c : candidates_) {
         if (c->http) c->http->stop();
+    }
+    rooms_->clear();
+    for (auto& c : candidates_) {
         std::lock_guard lock(c->mu);
         c->signal.reset();
     }
+}
+
+std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int httpPort, int tcpPort, int kcpPort) {
+    SignalServer::Options signal;
+    signal.host = c.address;
+    signal.kcp = options_.kcp;
+    signal.sessionOnSubscribe = options_.sessionOnSubscribe;
+    signal.httpPort = httpPort;
+    signal.tcpPort = tcpPort;
+    signal.kcpPort = kcpPort;
+    signal.sessionPrefix = "session-" + c.address.substr(c.address.rfind('.') + 1) + "-";
+    if (c.restarts > 0) signal.sessionPrefix += "r" + std::to_string(c.restarts) + "-";
+    auto server = std::make_unique<SignalServer>(signal);
+    SignalRooms* rooms = rooms_.get();
+    server->onOpen([rooms](SignalServer& s, const SignalServer::Connection& conn) {
+        rooms->openSession(conn.sessionId, conn.sessionToken, &s,
+                           [server = &s, id = conn.id](uint8_t type, const std::string& body) {
+                               server->push(id, type, std::string_view(body));
+                           });
+    });
+    server->onPackage([rooms](SignalServer&, const SignalServer::Connection& conn, const SignalFrame& frame) {
+        if (frame.type == 81) {
+            platform::JsonParseOptions quiet;
+            quiet.logErrors = false;
+            auto body = platform::parseJson(frame.body, quiet);
+            if (body && body->is_object() && body->contains("session_extend") && (*body)["session_extend"].is_string()) {
+                rooms->setSessionExtend(conn.sessionId, (*body)["session_extend"].get<std::string>());
+            }
+            return;
+        }
+        rooms->socketPackage(conn.sessionId, frame.type, frame.body);
+    });
+    server->onClose([rooms](SignalServer&, const SignalServer::Connection& conn) { rooms->closeSession(conn.sessionId); });
+    return server;
 }
 
 bool SignalService::tryStart(int httpPort, int tcpPort, int kcpPort) {
@@ -44,14 +82,7 @@ bool SignalService::tryStart(int httpPort, int tcpPort, int kcpPort) {
             c->http = std::make_unique<HttpServer>(http);
             httpPort = c->http->port();
             if (httpPort <= 0) return false;
-            SignalServer::Options signal;
-            signal.host = c->address;
-            signal.kcp = options_.kcp;
-            signal.sessionOnSubscribe = options_.sessionOnSubscribe;
-            signal.httpPort = httpPort;
-            signal.tcpPort = tcpPort;
-            signal.kcpPort = kcpPort;
-            c->signal = std::make_unique<SignalServer>(signal);
+            c->signal = makeSignal(*c, httpPort, tcpPort, kcpPort);
             tcpPort = c->signal->tcpPort();
             kcpPort = c->signal->kcpPort();
             made.push_back(std::move(c));
@@ -69,18 +100,28 @@ bool SignalService::tryStart(int httpPort, int tcpPort, int kcpPort) {
 
 void SignalService::installHttp(Candidate& c) {
     Candidate* candidate = &c;
+    SignalRooms* rooms = rooms_.get();
+    c.http->on("POST", "/*", [rooms](const RecordedRequest& request) {
+        const std::string path = request.path.substr(1);
+        if (!SignalRooms::isRoomPath(path)) return Reply::withStatus(404);
+        return Reply::json(rooms->call(path, request.json().value_or(platform::Json())));
+    });
     c.http->on("HEAD", "/assist/ok.do", [candidate](const RecordedRequest&) {
         Reply reply = Reply::text("");
         reply.delaySeconds = candidate->probeDelay.load();
         return reply;
     });
-    c.http->on("POST", "/session/subscribe.do", [candidate](const RecordedRequest& request) {
+    c.http->on("POST", "/session/subscribe.do", [candidate, rooms](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
         const std::string sessionId = body.value("session_id", "");
         std::lock_guard lock(candidate->mu);
         if (candidate->signal && !sessionId.empty()) {
             for (const auto& connection : candidate->signal->connections()) {
-                if (connection.sessionId == sessionId) return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+                if (connection.sessionId != sessionId) continue;
+                if (body.contains("session_extend") && body["session_extend"].is_string()) {
+                    rooms->setSessionExtend(sessionId, body["session_extend"].get<std::string>());
+                }
+                return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
             }
         }
         return Reply::json({{"errorcode", 1}, {"errormsg", "unknown session"}});
@@ -124,19 +165,14 @@ void SignalService::killSignal(std::size_t i) {
         std::lock_guard lock(candidates_.at(i)->mu);
         old = std::move(candidates_.at(i)->signal);
     }
-    old.reset();  // connections close, ports free
+    if (old) rooms_->closeOwner(old.get());  // its sessions leave their rooms
+    old.reset();                               // connections close, ports free
 }
 
 void SignalService::restartSignal(std::size_t i) {
     auto& c = *candidates_.at(i);
-    SignalServer::Options signal;
-    signal.host = c.address;
-    signal.kcp = options_.kcp;
-    signal.sessionOnSubscribe = options_.sessionOnSubscribe;
-    signal.httpPort = httpPort_;
-    signal.tcpPort = tcpPort_;
-    signal.kcpPort = kcpPort_;
-    auto fresh = std::make_unique<SignalServer>(signal);
+    ++c.restarts;
+    auto fresh = makeSignal(c, httpPort_, tcpPort_, kcpPort_);
     std::lock_guard lock(c.mu);
     c.signal = std::move(fresh);
 }

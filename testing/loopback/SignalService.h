@@ -4,7 +4,10 @@
 // "assist/ok.do" (at once, after a delay, or not at all when refused: its HTTP port is closed),
 // "session/subscribe.do" (errorcode 0 for a session id its socket side handed out, else 1), and
 // runs a SignalServer: over TCP package 82 at connect, over KCP package 82 in answer to 81,
-// echoing the client id.
+// echoing the client id. Rooms (SignalRooms.h) are shared by every candidate: the room calls are
+// answered on each candidate's HTTP port, the packages 83–86 on its sockets, and a connection that
+// closes leaves its room. Session ids name their candidate ("session-2-1" on 127.0.0.2, "session-2-r1-1"
+// after a restart).
 //
 // Tests script the group reply (status, body), kill and restart a candidate's socket side on the
 // same ports, and read every request and package.
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "testing/loopback/HttpServer.h"
+#include "testing/loopback/SignalRooms.h"
 #include "testing/loopback/SignalServer.h"
 
 namespace orvi::loopback {
@@ -48,6 +52,7 @@ public:
 
     HttpServer* http(std::size_t i);
     SignalServer* signal(std::size_t i);
+    SignalRooms& rooms() { return *rooms_; }
     // Probe behaviour of one candidate.
     void delayProbe(std::size_t i, double seconds);
     void refuseProbe(std::size_t i);  // closes the candidate's HTTP port
@@ -58,10 +63,11 @@ public:
 private:
     struct Candidate;
     bool tryStart(int httpPort, int tcpPort, int kcpPort);
-    void startSignal(Candidate& c);
+    std::unique_ptr<SignalServer> makeSignal(const Candidate& c, int httpPort, int tcpPort, int kcpPort);
     void installHttp(Candidate& c);
 
     Options options_;
+    std::unique_ptr<SignalRooms> rooms_ = std::make_unique<SignalRooms>();
     std::unique_ptr<HttpServer> group_;
     std::vector<std::unique_ptr<Candidate>> candidates_;
     int httpPort_ = 0;

@@ -8,13 +8,48 @@
 #include "sdk/SdkTimings.h"
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/mm/signal/PackageType.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/PkgManagerDelegate.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 namespace {
 constexpr const char* kTag = "OrviSDkPluginSignal";
 
 void reportStatus(int32_t status) {
     if (auto manager = OrviSDKManager::getSecretConnectManager()) manager->onSecretConnectStatusChanged(status);
+}
+
+// Reads the body as the handler's record and hands it to the manager the registry holds, if any.
+template <class Bean, class Secret>
+void handTo(std::shared_ptr<Secret> manager, void (Secret::*handler)(Bean), const platform::Json& body) {
+    if (manager) ((*manager).*handler)(JsonUtils::parser<Bean>(body));
+}
+
+void route(orvi::PackageType type, const platform::Json& body) {
+    using T = orvi::PackageType;
+    switch (type) {
+        case T::UserIn: return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserIn, body);
+        case T::UserNum:
+            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserNumChanged, body);
+        case T::UserChanged:
+            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserChanged, body);
+        case T::UserOut: return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserOut, body);
+        case T::UserDisconnect:
+            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserDisconnect, body);
+        case T::Chat: return handTo(OrviSDKManager::getSecretChatManager(), &SecretChatManagerDelegate::onSecretChatReceive, body);
+        case T::Rpc: return handTo(OrviSDKManager::getSecretRpcManager(), &SecretRpcManagerDelegate::onSecretRpcReceive, body);
+        case T::StatusAdd:
+            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusAdd, body);
+        case T::StatusDelete:
+            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusDelete, body);
+        case T::StatusChanged:
+            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusChanged, body);
+        case T::Pkg: return handTo(OrviSDKManager::getSecretPkgManager(), &SecretPkgManagerDelegate::onSecretPkgReceive, body);
+        default: platform::logInfo(kTag, "package {} has no handler", orvi::packageTypeValue(type));
+    }
 }
 }  // namespace
 
@@ -122,8 +157,7 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
         }
         return;
     }
-    // Members, chat, RPCs, statuses and packages reach their managers once those are registered.
-    platform::logInfo(kTag, "package {} has no manager yet", type);
+    route(static_cast<orvi::PackageType>(type), *body);
 }
 
 void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip, int32_t port) {

@@ -16,6 +16,7 @@
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/mm/signal/PackageType.h"
 #include "sdk/v3/manager/SignalHttp.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "sdk/v3/manager/V3_Url.h"
 
@@ -200,7 +201,10 @@ void V3_ConnectManager::disconnected(const std::string& ip, int32_t) {
         session_.reset();
         ++attempt_;
     }
-    if (report) onSessionDisconnected();
+    if (report) {
+        onSessionDisconnected();
+        if (auto users = OrviSDKManager::getSecretUserManager()) users->onSecretSelfDisconnect();
+    }
     OrviSDkPluginSignal::sharedInstance().closeService();
     V3_NetManager::sharedInstance().removeIp(ip, loadServerDelegate_);
 }
@@ -257,6 +261,7 @@ void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
     }
     onSecretExecuteReceiptDelegateOnSuccess(std::any{});
     fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionConnected(); });
+    if (auto users = OrviSDKManager::getSecretUserManager()) users->onSecretSelfConnect();
 }
 
 void V3_ConnectManager::checkConnect(const std::string& ip) {
@@ -291,6 +296,7 @@ void V3_ConnectManager::disconnect() {
         boundTask_ = 0;
         bound_ = 0;
     }
+    if (auto users = OrviSDKManager::getSecretUserManager()) users->cancelLoginStatus();
     V3_NetManager::sharedInstance().cancelLoadServer(loadServerDelegate_);
     auto& link = OrviSDkPluginSignal::sharedInstance();
     link.closeService();
@@ -345,6 +351,13 @@ std::vector<std::string> V3_ConnectManager::getServerArr() const { return V3_Net
 Subscribe V3_ConnectManager::getSubscribe() const {
     std::lock_guard lock(receiptLock());
     return subscribe_;
+}
+
+bool V3_ConnectManager::addReceiptIfConnecting(std::shared_ptr<ReceiptDelegate> receipt) {
+    std::lock_guard lock(receiptLock());
+    if (!isConnectingValue_) return false;
+    secretAddReceiptDelegate(std::move(receipt));
+    return true;
 }
 
 bool V3_ConnectManager::isUDP() const {

@@ -20,6 +20,8 @@
 // - after disconnect, a server answer still on its way starts nothing;
 // - whether the client of the attempt is UDP is remembered, not inferred from the port (the TCP
 //   and UDP ports may be the same number).
+// The user manager hears of every loss reported to the listeners (onSecretSelfDisconnect), of every
+// session opened (onSecretSelfConnect, after the listeners) and of disconnect (cancelLoginStatus).
 #pragma once
 
 #include <cstdint>
@@ -85,6 +87,9 @@ public:
 
     Subscribe getSubscribe() const;
     bool isUDP() const;
+    // Under the manager's lock: while a connection is being made, adds the completion to the
+    // pending ones (it gets that connection's result) and answers true; otherwise false.
+    bool addReceiptIfConnecting(std::shared_ptr<ReceiptDelegate> receipt);
 
 private:
     V3_ConnectManager() = default;

@@ -1,0 +1,304 @@
+// Room members and statuses over the loopback service, over TCP and over KCP: the room login
+// (members, statuses and snapshots without callbacks), the pushes that change them, the look-up
+// behind a change push, the automatic login after a reconnection, and the gates.
+#include <gtest/gtest.h>
+
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/tests/RoomTestSupport.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/PkgManagerDelegate.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
+#include "sdk/v3/manager/V3_StatusManager.h"
+#include "testing/Fixtures.h"
+
+namespace {
+
+using orvi::loopback::runUntil;
+using orvi::loopback::SignalTransport;
+using orvi::test::Outcome;
+using orvi::test::RoomMember;
+using orvi::test::RoomTest;
+using orvi::test::userExtend;
+using platform::Json;
+
+struct Heard : UserDelegate, StatusDelegate {
+    std::vector<std::string> events;
+    std::optional<Room> reconnected;
+    void onUserIn(const User& u) override { events.push_back("in " + u.session_id); }
+    void onUserOut(const User& u) override { events.push_back("out " + u.session_id); }
+    void onUserDisconnect(const User& u) override { events.push_back("disconnect " + u.session_id); }
+    void onUserChanged(const std::optional<User>& old, const User& u) override {
+        events.push_back("changed " + u.session_id + " " + (old ? old->user_extend : "-") + " -> " + u.user_extend);
+    }
+    void onUserNumChanged(const Num& n) override { events.push_back("num " + std::to_string(n.value)); }
+    void onSelfDisconnect() override { events.push_back("self disconnect"); }
+    void onSelfConnect(const Room& room) override {
+        reconnected = room;
+        events.push_back("self connect");
+    }
+    void onStatusAdd(const Status& s) override { events.push_back("status add " + s.status_id); }
+    void onStatusChanged(const std::optional<Status>&, const Status& s) override {
+        events.push_back("status changed " + s.status_id);
+    }
+    void onStatusDelete(const Status& s) override { events.push_back("status delete " + s.status_id + " " + s.session_id); }
+    bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+};
+
+std::vector<std::string> sessionIds(const std::vector<User>& users) {
+    std::vector<std::string> out;
+    for (const auto& u : users) out.push_back(u.session_id);
+    return out;
+}
+
+class RoomMembers : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        users->addDelegate(heard);
+        OrviSDKManager::getStatusManager()->addDelegate(heard);
+        statuses = OrviSDKManager::getStatusManager();
+    }
+    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::shared_ptr<StatusManagerDelegate> statuses;
+};
+
+TEST_P(RoomMembers, LoginFillsMembersStatusesAndSnapshotsWithoutCallbacks) {
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    auto added = teacher.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "{\"aid\":1}"}});
+    ASSERT_EQ(added["errorcode"], 0);
+    for (const char* layout : {"first", "second"}) {
+        teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", layout}, {"delay", 0}, {"snapshot", "videomain"}});
+    }
+    teacher.call("room/rpc/broadcast.do", {{"type", 4031}, {"message", "docs"}, {"delay", 0}, {"snapshot", "docsmain"}});
+
+    ASSERT_TRUE(connect());
+    // D2: a session token inside the user extension never reaches the service's copy.
+    Json extend = Json::parse(userExtend(2, "me"));
+    extend["session_token"] = "leaked";
+    Outcome out;
+    users->login(kRoom, extend.dump(), out.receipt());
+    ASSERT_TRUE(out.wait()) << *out.error;
+    auto room = std::any_cast<Room>(*out.value);
+
+    ASSERT_TRUE(room.snapshot_data);
+    EXPECT_EQ((*room.snapshot_data)["videomain"]["message"], "second");  // the latest under the name
+    EXPECT_EQ((*room.snapshot_data)["videomain"]["type"], 4020);
+    EXPECT_EQ((*room.snapshot_data)["docsmain"]["message"], "docs");
+    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{teacher.sessionId(), ownSessionId()}));
+    auto streams = statuses->getStatusArr("stream");
+    ASSERT_TRUE(streams);
+    ASSERT_EQ(streams->size(), 1U);
+    EXPECT_EQ((*streams)[0], (Status{added["status_id"], "stream", "{\"aid\":1}", teacher.sessionId()}));
+    EXPECT_TRUE(users->isLogin());
+    EXPECT_EQ(users->loginRoomSdkId(), kRoom);
+    auto self = users->getSelfUserSync();
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->session_id, ownSessionId());
+    EXPECT_FALSE(JsonUtils::getDictionaryByJsonString(self->user_extend)->contains("session_token"));
+    auto sent = service->http(0)->requestsTo("/room/user/add.do").back().json().value();
+    EXPECT_EQ(sent["session_token"], connectManager->getSession()->session_token);
+    EXPECT_EQ(sent["room_sdk_id"], kRoom);
+
+    runUntil([] { return false; }, 0.1);
+    for (const auto& e : heard->events) {
+        EXPECT_TRUE(e.rfind("num ", 0) == 0) << "the login told a listener: " << e;
+    }
+}
+
+TEST_P(RoomMembers, PushesChangeMembersAndStatuses) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(login());
+    RoomMember student(service->rooms(), kRoom, 2, "s2");
+    ASSERT_TRUE(runUntil([&] { return heard->has("in " + student.sessionId()); }));
+    EXPECT_TRUE(runUntil([&] { return heard->has("num 2"); }));
+
+    const std::string before = userExtend(2, "s2", "s2");
+    const std::string after = userExtend(2, "s2", "renamed");
+    student.call("room/user/update.do", {{"user_extend", after}});
+    ASSERT_TRUE(runUntil([&] { return heard->has("changed " + student.sessionId() + " " + before + " -> " + after); }));
+
+    auto first = student.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "a"}});
+    auto second = student.call("room/status/add.do", {{"tag", "rtmp"}, {"status_extend", "b"}});
+    const std::string id1 = first["status_id"], id2 = second["status_id"];
+    ASSERT_TRUE(runUntil([&] { return heard->has("status add " + id2); }));
+    student.call("room/status/delete.do", {{"status_id", id1}});
+    ASSERT_TRUE(runUntil([&] { return heard->has("status delete " + id1 + " " + student.sessionId()); }));
+    EXPECT_FALSE(statuses->getStatusArr("stream"));
+
+    // Leaving takes the member's remaining statuses, without a status callback.
+    student.call("room/user/delete.do", Json::object());
+    ASSERT_TRUE(runUntil([&] { return heard->has("out " + student.sessionId()); }));
+    EXPECT_FALSE(statuses->getStatusArr("rtmp"));
+    EXPECT_FALSE(heard->has("status delete " + id2 + " " + student.sessionId()));
+    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{ownSessionId()}));
+
+    // A member whose connection closes is reported as disconnected.
+    RoomMember dropped(service->rooms(), kRoom, 2, "s3");
+    ASSERT_TRUE(runUntil([&] { return heard->has("in " + dropped.sessionId()); }));
+    service->rooms().closeSession(dropped.sessionId());
+    ASSERT_TRUE(runUntil([&] { return heard->has("disconnect " + dropped.sessionId()); }));
+}
+
+TEST_P(RoomMembers, ChangePushForAnUnlistedMemberFetchesItFirst) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(login());
+    RoomMember student(service->rooms(), kRoom, 2, "s2");
+    ASSERT_TRUE(runUntil([&] { return heard->has("in " + student.sessionId()); }));
+    // The client alone forgets the member (the service still has it).
+    service->signal(0)->push(ownConnection()->id, 101, Json{{"session_id", student.sessionId()}});
+    ASSERT_TRUE(runUntil([&] { return heard->has("out " + student.sessionId()); }));
+    heard->events.clear();
+
+    const std::string after = userExtend(2, "s2", "renamed");
+    student.call("room/user/update.do", {{"user_extend", after}});
+    ASSERT_TRUE(runUntil([&] { return !heard->events.empty(); }));
+    EXPECT_EQ(heard->events, (std::vector<std::string>{"changed " + student.sessionId() + " " + after + " -> " + after}));
+    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{ownSessionId(), student.sessionId()}));
+    EXPECT_EQ(service->http(0)->requestsTo("/room/user/select.do").size(), 1U);
+}
+
+TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
+    ASSERT_TRUE(connect());
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    ASSERT_TRUE(login(2, "me"));
+    const std::string refreshed = userExtend(2, "me", "refreshed");
+    Outcome update;
+    users->update(refreshed, update.receipt());
+    ASSERT_TRUE(update.wait()) << *update.error;
+    ASSERT_TRUE(runUntil([&] { return users->loginUserExtend() == refreshed; }));
+    const std::string oldSession = ownSessionId();
+
+    // The service loses the client's connection (its server restarts on the same ports).
+    service->killSignal(0);
+    ASSERT_TRUE(runUntil([&] { return heard->has("self disconnect"); }, 5.0));
+    EXPECT_FALSE(users->isLogin());
+    EXPECT_TRUE(users->getUserArr().empty());
+    service->restartSignal(0);
+    ASSERT_TRUE(runUntil([&] { return heard->reconnected.has_value(); }, 10.0));
+
+    const std::string newSession = ownSessionId();
+    EXPECT_NE(newSession, oldSession);
+    EXPECT_TRUE(users->isLogin());
+    EXPECT_EQ(service->rooms().members(kRoom), (std::vector<std::string>{teacher.sessionId(), newSession}));
+    auto logins = service->http(0)->requestsTo("/room/user/add.do");
+    EXPECT_EQ(logins.back().json().value()["user_extend"], refreshed);
+    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{teacher.sessionId(), newSession}));
+    EXPECT_FALSE(heard->has("in " + teacher.sessionId()));  // refilled by the login, no callbacks
+}
+
+TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {
+    Outcome connected, loggedIn;
+    connectManager->connect("user-me", "", connected.receipt());
+    ASSERT_TRUE(runUntil([&] { return connectManager->isConnecting() || connectManager->isConnect(); }));
+    users->login(kRoom, userExtend(2, "me"), loggedIn.receipt());
+    ASSERT_TRUE(loggedIn.wait(10.0)) << *loggedIn.error;
+    EXPECT_TRUE(users->isLogin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RoomMembers, ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
+                         [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
+
+// Refusals before the room login, and replies the login filters (over TCP).
+class RoomGates : public RoomTest {};
+
+TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
+    Outcome beforeConnect;
+    users->login(kRoom, userExtend(2, "me"), beforeConnect.receipt());
+    ASSERT_FALSE(beforeConnect.wait());
+    EXPECT_EQ(beforeConnect.errorCode(), -51);
+    EXPECT_NE(beforeConnect.errorMessage().find("没有建立连接"), std::string::npos);
+
+    auto rpcs = OrviSDKManager::getRpcManager();
+    Outcome unicastOffline;
+    rpcs->sendUnicastRpc("m", 1004, 0, "x", unicastOffline.receipt());
+    ASSERT_FALSE(unicastOffline.wait());
+    EXPECT_NE(unicastOffline.errorMessage().find("没有建立连接"), std::string::npos);
+
+    ASSERT_TRUE(connect());
+    auto chat = OrviSDKManager::getChatManager();
+    auto pkgs = OrviSDKManager::getPkgManager();
+    auto status = OrviSDKManager::getStatusManager();
+    struct Case {
+        const char* name;
+        std::function<void(std::shared_ptr<ReceiptDelegate>)> call;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"getUser without id", [&](auto r) { users->getUser(std::nullopt, r); }, "SessionId为nil"},
+        {"getUser", [&](auto r) { users->getUser("x", r); }, "没登录房间"},
+        {"getMoreUsers", [&](auto r) { users->getMoreUsers(r); }, "没登录房间"},
+        {"update", [&](auto r) { users->update("{}", r); }, "没登录房间"},
+        {"logout", [&](auto r) { users->logout(r); }, "没登录房间"},
+        {"chat", [&](auto r) { chat->sendBroadcastChat("hi", r); }, "没登录房间"},
+        {"chat unicast", [&](auto r) { chat->sendUnicastChat("hi", "x", r); }, "没登录房间"},
+        {"rpc broadcast", [&](auto r) { rpcs->sendBroadcastRpc("m", 1004, 0, r); }, "没登录房间"},
+        {"rpc socket broadcast", [&](auto r) { rpcs->sendBroadcastRpcWithSocket("m", 4010, 0, r); }, "没登录房间"},
+        {"snapshot delete", [&](auto r) { rpcs->deleteSnapshot("videomain", r); }, "没登录房间"},
+        {"pkg broadcast", [&](auto r) { pkgs->sendBroadcastPkg("b", r); }, "没登录房间"},
+        {"pkg socket broadcast", [&](auto r) { pkgs->sendBroadcastPkgWithSocket("b", std::nullopt, r); }, "没登录房间"},
+        {"status add", [&](auto r) { status->pushStatus("stream", "{}", r); }, "没登录房间"},
+    };
+    for (const auto& c : cases) {
+        Outcome out;
+        c.call(out.receipt());
+        ASSERT_FALSE(out.wait()) << c.name;
+        EXPECT_EQ(out.errorCode(), -51) << c.name;
+        EXPECT_NE(out.errorMessage().find(c.reason), std::string::npos) << c.name << ": " << *out.error;
+    }
+    // The status delete refuses with a plain text.
+    Outcome deleteStatus;
+    status->deleteStatus("1", deleteStatus.receipt());
+    ASSERT_FALSE(deleteStatus.wait());
+    EXPECT_EQ(*deleteStatus.error, "V3_StatusManager：请先登录房间");
+
+    ASSERT_TRUE(login());
+    Outcome noName, unknown;
+    rpcs->deleteSnapshot(std::nullopt, noName.receipt());
+    ASSERT_FALSE(noName.wait());
+    EXPECT_NE(noName.errorMessage().find("快照标记不能为空"), std::string::npos);
+    // An unknown session id: the service's own error text, unchanged.
+    users->getUser("session-nobody", unknown.receipt());
+    ASSERT_FALSE(unknown.wait());
+    EXPECT_EQ(JsonUtils::getDictionaryByJsonString(*unknown.error).value()["errorcode"], 4);
+    Outcome more;
+    users->getMoreUsers(more.receipt());
+    ASSERT_TRUE(more.wait());
+    EXPECT_EQ(std::any_cast<int64_t>(*more.value), 0);  // every member is listed already
+}
+
+TEST_P(RoomGates, LoginTakesOnlyObjectsFromItsLists) {
+    ASSERT_TRUE(connect());
+    service->http(0)->on("POST", "/room/user/add.do",
+                         orvi::loopback::Reply::json(Json::parse(R"({"errorcode":0,
+        "user_list":[null,3,{},"x",{"session_id":"a1"},{"session_id":"a2"}],
+        "status_map":{"stream":[{"status_id":"1","session_id":"a1"},5,{"tag":"stream","status_id":"2","session_id":"a2"}],
+                      "odd":"not a list"},
+        "snapshot_map":[1]})")));
+    auto room = login();
+    ASSERT_TRUE(room);
+    EXPECT_FALSE(room->snapshot_data);
+    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{"a1", "a2"}));
+    auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream");
+    ASSERT_TRUE(streams);
+    ASSERT_EQ(streams->size(), 1U);  // the untagged one cannot be filed
+    EXPECT_EQ((*streams)[0].status_id, "2");
+
+    // A reply that is not an object at all still logs in, with nothing taken from it.
+    users->cancelLoginStatus();
+    service->http(0)->on("POST", "/room/user/add.do", orvi::loopback::Reply::text("[]", "application/json"));
+    ASSERT_TRUE(login());
+    EXPECT_TRUE(users->getUserArr().empty());
+    // An error reply reaches the completion unchanged and leaves the client out of the room.
+    users->cancelLoginStatus();
+    service->http(0)->on("POST", "/room/user/add.do", orvi::loopback::Reply::json({{"errorcode", 7}, {"errormsg", "full"}}));
+    Outcome refused;
+    users->login(kRoom, "{}", refused.receipt());
+    ASSERT_FALSE(refused.wait());
+    EXPECT_EQ(*refused.error, R"({"errorcode":7,"errormsg":"full"})");
+    EXPECT_FALSE(users->isLogin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, RoomGates, ::testing::Values(SignalTransport::Tcp));
+
+}  // namespace

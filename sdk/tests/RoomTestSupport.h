@@ -1,0 +1,78 @@
+// The room managers against the loopback signalling service: a connected and logged-in client,
+// extra members driven from inside the service, and completions that record what they got.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/Json.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/Room.h"
+#include "sdk/v3/manager/V3_ConnectManager.h"
+#include "sdk/v3/manager/V3_UserManager.h"
+#include "testing/loopback/SignalService.h"
+
+namespace orvi::test {
+
+// A completion that keeps its one result.
+struct Outcome {
+    std::optional<std::any> value;
+    std::optional<std::string> error;
+    std::shared_ptr<ReceiptDelegate> receipt();
+    bool done() const { return value || error; }
+    // Waits (pumping the main loop) for the result; true for a success.
+    bool wait(double seconds = 5.0);
+    // The error's SDK code and message (errorcode, errormsg); 0 and the text when not SDK JSON.
+    int errorCode() const;
+    std::string errorMessage() const;
+};
+
+// The user_extend text of a member of that role.
+std::string userExtend(int role, const std::string& userId, const std::string& nickname = "n");
+
+// A member driven from inside the service: its pushes, and calls with its token.
+class RoomMember {
+public:
+    RoomMember(loopback::SignalRooms& rooms, const std::string& roomId, int role, const std::string& userId);
+    const std::string& sessionId() const { return member_.sessionId; }
+    platform::Json call(const std::string& path, platform::Json body);
+    // Pushes of that type received so far (bodies parsed).
+    std::vector<platform::Json> received(uint8_t type) const;
+    // Pumps the main loop until `count` pushes of that type arrived.
+    bool waitFor(uint8_t type, std::size_t count, double seconds = 5.0) const;
+
+private:
+    loopback::SignalRooms& rooms_;
+    loopback::SignalRooms::Member member_;
+    struct Inbox;
+    std::shared_ptr<Inbox> inbox_;
+};
+
+class RoomTest : public ::testing::TestWithParam<loopback::SignalTransport> {
+protected:
+    static constexpr const char* kRoom = "room-1";
+    void SetUp() override;
+    void TearDown() override;
+
+    bool udp() const { return GetParam() == loopback::SignalTransport::Kcp; }
+    // Connects the client; false when it failed.
+    bool connect();
+    // Logs the client into kRoom as that role; the Room, or nothing (with a test failure).
+    std::optional<Room> login(int role = 2, const std::string& userId = "me");
+    std::string ownSessionId() const;
+    // The client's connection on the server.
+    std::optional<loopback::SignalServer::Connection> ownConnection() const;
+
+    std::unique_ptr<loopback::SignalService> service;
+    std::shared_ptr<V3_ConnectManager> connectManager;
+    std::shared_ptr<V3_UserManager> users;
+};
+
+}  // namespace orvi::test

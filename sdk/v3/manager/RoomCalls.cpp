@@ -1,0 +1,84 @@
+#include "sdk/v3/manager/RoomCalls.h"
+
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDK.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/OrviSDkPluginSignal.h"
+#include "sdk/mm/signal/PackageManager.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
+
+namespace orvi {
+
+std::shared_ptr<Session> currentSession() {
+    auto connect = OrviSDKManager::getConnectManager();
+    if (!connect || !connect->isConnect()) return nullptr;
+    return connect->getSession();
+}
+
+std::string currentSessionId() {
+    auto session = currentSession();
+    return session ? session->session_id : std::string();
+}
+
+bool roomGate() {
+    auto users = OrviSDKManager::getUserManager();
+    return users && users->isLogin();
+}
+
+bool linkGate() {
+    auto connect = OrviSDKManager::getConnectManager();
+    return connect && connect->isConnect();
+}
+
+void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason, std::source_location where) {
+    if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage(reason, where)));
+}
+
+namespace {
+platform::Json withToken(platform::Json body) {
+    auto session = currentSession();
+    body["session_token"] = session ? session->session_token : std::string();
+    return body;
+}
+}  // namespace
+
+void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
+                  std::source_location where) {
+    postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(done), where);
+}
+
+void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
+                  std::function<std::any(const SignalReply&)> onSuccessValue, std::source_location where) {
+    postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(receipt),
+               std::move(onSuccessValue), where);
+}
+
+bool sendFramed(PackageType type, const platform::Json& body) {
+    std::vector<uint8_t> buf(PackageManager::kSendBufferLength);
+    const int32_t length =
+        PackageManager::sharedInstance().writeTlv(packageTypeValue(type), JsonUtils::getJsonStringByDictionary(body), buf);
+    if (length < 0) return false;
+    OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
+    return true;
+}
+
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
+                    std::source_location where) {
+    if (!sendFramed(type, body)) {
+        platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket", packageTypeValue(type));
+        return refuse(receipt, kBodyTooLong, where);
+    }
+    if (receipt) receipt->onSuccess(std::any{});
+}
+
+std::optional<platform::Json> replyJson(const SignalReply& reply) {
+    if (!reply.text) return std::nullopt;
+    return JsonUtils::getDictionaryByJsonString(*reply.text);
+}
+
+}  // namespace orvi

@@ -1,0 +1,61 @@
+// What the room managers (members, chat, RPCs, packages, statuses) share: the session and the two
+// gates, refusals with the SDK operation error, the signalling POST with the session token, and
+// the socket send of a framed body.
+//
+// The room gate is the user manager's isLogin (connected and logged into the room), the link gate
+// the connection manager's isConnect.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/json/Json.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/mm/signal/PackageType.h"
+#include "sdk/v3/manager/Session.h"
+#include "sdk/v3/manager/SignalHttp.h"
+
+namespace orvi {
+
+inline constexpr const char* kNotInRoom = "没登录房间";
+inline constexpr const char* kNotConnected = "没有建立连接";
+
+// The open session, or nothing (without the connection manager's console line).
+std::shared_ptr<Session> currentSession();
+std::string currentSessionId();
+bool roomGate();
+bool linkGate();
+
+// Gives the receipt, when there is one, the SDK operation error (-51) with the reason, located at
+// the caller.
+void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason,
+            std::source_location where = std::source_location::current());
+
+// POSTs `body` plus "session_token" to `url` on the signalling call time-out (3 s).
+void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
+                  std::source_location where = std::source_location::current());
+void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
+                  std::function<std::any(const SignalReply&)> onSuccessValue = nullptr,
+                  std::source_location where = std::source_location::current());
+
+// Frames the body's compact JSON as `type` and hands it to the link. False (nothing sent) when the
+// framer refuses the body (1020 bytes or more).
+bool sendFramed(PackageType type, const platform::Json& body);
+
+// The reason given to a completion when the framer refuses a socket body.
+inline constexpr const char* kBodyTooLong = "消息体过长，不能超过1019字节";
+
+// The socket form of a send: frames and hands over the body, then completes the receipt — with
+// no value, or with the operation error kBodyTooLong when the framer refused the body.
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
+                    std::source_location where = std::source_location::current());
+
+// The reply text parsed as JSON (nothing when there is no text or it does not parse).
+std::optional<platform::Json> replyJson(const SignalReply& reply);
+
+}  // namespace orvi

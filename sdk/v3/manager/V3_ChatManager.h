@@ -1,0 +1,34 @@
+// The chat manager: sends the room's chat to every member or to one member through the signalling
+// service (only while logged into the room), and passes the pushed messages (package 102) to its
+// listeners, keeping every received message. Messages this client sends enter the list only when
+// the service pushes them back.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "sdk/Manager.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
+
+class BaseChatManager : public Manager {
+public:
+    std::vector<Chat> getChatArr() const;
+    void addChat(const Chat& chat);
+    void clearChatArr();
+    void onChatReceive(const Chat& chat);
+
+private:
+    mutable std::mutex mu_;
+    std::vector<Chat> chatArr_;
+};
+
+class V3_ChatManager : public BaseChatManager, public ChatManagerDelegate, public SecretChatManagerDelegate {
+public:
+    std::vector<Chat> getChatArr() const override { return BaseChatManager::getChatArr(); }
+    using ChatManagerDelegate::sendBroadcastChat;
+    using ChatManagerDelegate::sendUnicastChat;
+    void sendBroadcastChat(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendUnicastChat(const std::string& message, const std::string& toSessionId,
+                         std::shared_ptr<ReceiptDelegate> receipt) override;
+    void onSecretChatReceive(V3_ChatReceiveBean bean) override;
+};

@@ -1,0 +1,90 @@
+#include "sdk/v3/manager/V3_PkgManager.h"
+
+#include "platform/core/Log.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/RoomCalls.h"
+#include "sdk/v3/manager/V3_Url.h"
+
+void BasePkgManager::onPkgReceive(const Pkg& pkg) {
+    fanOut<PkgDelegate>([&](PkgDelegate& d) { d.onPkgReceive(pkg); });
+}
+
+void BasePkgManager::addPkg(const Pkg& pkg) {
+    std::lock_guard lock(mu_);
+    pkgArr_.push_back(pkg);
+}
+
+std::vector<Pkg> BasePkgManager::getPkgArr() const {
+    std::lock_guard lock(mu_);
+    return pkgArr_;
+}
+
+void BasePkgManager::clearPkgArr() {
+    std::lock_guard lock(mu_);
+    pkgArr_.clear();
+}
+
+void V3_PkgManager::sendBroadcastPkg(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    orvi::postRoomCall(V3_Url::sharedInstance().roomPkgBroadcast(), {{"body", body}}, std::move(receipt));
+}
+
+void V3_PkgManager::sendUnicastPkg(const std::string& body, const std::string& toSessionId,
+                                   std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
+    const auto& urls = V3_Url::sharedInstance();
+    const std::string url = orvi::roomGate() ? urls.roomPkgUnicast() : urls.sessionPkgUnicast();
+    orvi::postRoomCall(url, {{"body", body}, {"to_session_id", toSessionId}}, std::move(receipt));
+}
+
+void V3_PkgManager::sendBroadcastPkgWithSocket(const std::string& body,
+                                               const std::optional<std::vector<std::string>>& otherThanSessionIds,
+                                               std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    platform::Json json = {{"body", body}};
+    if (otherThanSessionIds) json["other_than_session_ids"] = *otherThanSessionIds;
+    orvi::sendOverSocket(orvi::PackageType::PkgBroadcast, json, receipt);
+}
+
+void V3_PkgManager::sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
+                                             std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
+    orvi::sendOverSocket(orvi::PackageType::PkgUnicast, {{"body", body}, {"to_session_id", toSessionId}}, receipt);
+}
+
+void V3_PkgManager::onSecretPkgReceive(V3_PkgReceiveBean bean) {
+    const Pkg& pkg = bean.toPkg();
+    addPkg(pkg);
+    onPkgReceive(pkg);
+}
+
+std::shared_ptr<OrviPkgIOManager> OrviPkgIOManager::sharedInstance() {
+    static const std::shared_ptr<OrviPkgIOManager> instance = [] {
+        std::shared_ptr<OrviPkgIOManager> made(new OrviPkgIOManager());
+        if (auto pkgs = OrviSDKManager::getPkgManager()) pkgs->addDelegate(made);
+        return made;
+    }();
+    return instance;
+}
+
+void OrviPkgIOManager::setDelegate(std::weak_ptr<OrviPkgIODelegate> delegate) {
+    std::lock_guard lock(mu_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<OrviPkgIODelegate> OrviPkgIOManager::delegate() const {
+    std::lock_guard lock(mu_);
+    return delegate_.lock();
+}
+
+void OrviPkgIOManager::sendPkgAction(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
+    const std::string own = orvi::currentSessionId();
+    platform::logInfo("OrviPkgIOManager", "currentSessionId = {}", own);
+    if (auto pkgs = OrviSDKManager::getPkgManager()) {
+        pkgs->sendBroadcastPkgWithSocket(body, std::vector<std::string>{own}, std::move(receipt));
+    }
+}
+
+void OrviPkgIOManager::onPkgReceive(const Pkg& pkg) {
+    if (auto d = delegate()) d->recivePkgAction(pkg.body);
+}

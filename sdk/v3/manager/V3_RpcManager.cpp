@@ -1,0 +1,95 @@
+#include "sdk/v3/manager/V3_RpcManager.h"
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/v3/manager/RoomCalls.h"
+#include "sdk/v3/manager/V3_Url.h"
+
+namespace {
+constexpr const char* kTag = "V3_RpcManager";
+}  // namespace
+
+void RpcDelegate::onRpcReceive(const Rpc& rpc) {
+    if (rpcReceive) platform::dispatchMain([block = rpcReceive, rpc] { block(rpc); });
+}
+
+void BaseRpcManager::onRpcReceive(const Rpc& rpc) {
+    fanOut<RpcDelegate>([&](RpcDelegate& d) { d.onRpcReceive(rpc); });
+}
+
+void BaseRpcManager::addRpc(const Rpc& rpc) {
+    std::lock_guard lock(mu_);
+    rpcArr_.push_back(rpc);
+}
+
+std::vector<Rpc> BaseRpcManager::getRpcArr() const {
+    std::lock_guard lock(mu_);
+    return rpcArr_;
+}
+
+void BaseRpcManager::clearRpcArr() {
+    std::lock_guard lock(mu_);
+    rpcArr_.clear();
+}
+
+void V3_RpcManager::sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                                     int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    platform::Json body = {{"message", message}, {"type", type}};
+    if (snapshot) body["snapshot"] = *snapshot;
+    body["delay"] = delay;
+    orvi::postRoomCall(V3_Url::sharedInstance().roomRpcBroadcast(), std::move(body), std::move(receipt));
+}
+
+void V3_RpcManager::sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                                   int64_t type, int32_t delay, const std::string& toSessionId,
+                                   std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
+    const auto& urls = V3_Url::sharedInstance();
+    const std::string url = orvi::roomGate() ? urls.roomRpcUnicast() : urls.sessionRpcUnicast();
+    platform::Json body = {{"message", message}, {"type", type}, {"delay", delay}};
+    if (snapshot) body["snapshot"] = *snapshot;
+    body["to_session_id"] = toSessionId;
+    orvi::postRoomCall(url, std::move(body), std::move(receipt));
+}
+
+void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
+                                               std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    auto session = orvi::currentSession();
+    platform::Json body = {{"message", message},
+                           {"type", type},
+                           {"delay", delay},
+                           {"session_token", session ? session->session_token : std::string()}};
+    orvi::sendOverSocket(orvi::PackageType::RpcBroadcast, body, receipt);
+}
+
+void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
+                                             const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
+    auto session = orvi::currentSession();
+    platform::Json body = {{"message", message},
+                           {"to_session_id", toSessionId},
+                           {"type", type},
+                           {"delay", delay},
+                           {"session_token", session ? session->session_token : std::string()}};
+    orvi::sendOverSocket(orvi::PackageType::RpcUnicast, body, receipt);
+}
+
+void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    if (!snapshot) return orvi::refuse(receipt, "快照标记不能为空");
+    orvi::postRoomCall(V3_Url::sharedInstance().roomSnapshotDelete(), {{"snapshot", *snapshot}}, std::move(receipt));
+}
+
+void V3_RpcManager::onSecretRpcReceive(V3_RpcReceiveBean bean) {
+    if (bean.type == kReplayStream) {
+        // A request to re-play the stream whose key is the message; the media session answers it
+        // once it is part of the library. Never stored, never passed on.
+        platform::logInfo(kTag, "RPC 1033 (re-play stream {}) consumed", bean.message);
+        return;
+    }
+    const Rpc& rpc = bean.toRpc();
+    addRpc(rpc);
+    onRpcReceive(rpc);
+}

@@ -1,0 +1,49 @@
+// The RPC manager: sends room RPCs over HTTP (broadcast, unicast — through the session path before
+// the room login) or as packages 83/84 over the link, deletes stored snapshots, and turns every
+// pushed RPC (package 104) into an Rpc that it keeps and hands to its listeners. It gives no
+// meaning to the type numbers, except 1033 (re-play a stream), which it consumes.
+//
+// Decisions:
+// - a socket RPC whose body the framer refuses (1020 bytes or more) reports the operation error
+//   "消息体过长，不能超过1019字节" to its completion instead of a success;
+// - RPC 1033 is consumed and logged: the media session that re-plays the stream is not part of
+//   this library yet.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "sdk/Manager.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
+
+class BaseRpcManager : public Manager {
+public:
+    void onRpcReceive(const Rpc& rpc);
+    void addRpc(const Rpc& rpc);
+    std::vector<Rpc> getRpcArr() const;
+    void clearRpcArr();
+
+private:
+    mutable std::mutex mu_;
+    std::vector<Rpc> rpcArr_;
+};
+
+class V3_RpcManager : public BaseRpcManager, public RpcManagerDelegate, public SecretRpcManagerDelegate {
+public:
+    static constexpr int64_t kReplayStream = 1033;
+
+    std::vector<Rpc> getRpcArr() const override { return BaseRpcManager::getRpcArr(); }
+    using RpcManagerDelegate::sendBroadcastRpc;
+    using RpcManagerDelegate::sendUnicastRpc;
+    void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
+                          int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
+                        int32_t delay, const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
+                                    std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
+                                  const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) override;
+
+    void onSecretRpcReceive(V3_RpcReceiveBean bean) override;
+};

@@ -1,0 +1,144 @@
+#include "sdk/v3/manager/V3_StatusManager.h"
+
+#include <algorithm>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/v3/manager/RoomCalls.h"
+#include "sdk/v3/manager/V3_Url.h"
+
+namespace {
+constexpr const char* kTag = "V3_StatusManager";
+}
+
+void StatusDelegate::onStatusAdd(const Status& status) {
+    if (statusAdd) platform::dispatchMain([block = statusAdd, status] { block(status); });
+}
+
+void StatusDelegate::onStatusChanged(const std::optional<Status>&, const Status& status) {
+    if (statusChanged) platform::dispatchMain([block = statusChanged, status] { block(status); });
+}
+
+void StatusDelegate::onStatusDelete(const Status& status) {
+    if (statusDelete) platform::dispatchMain([block = statusDelete, status] { block(status); });
+}
+
+bool BaseStatusManager::addStatus(const Status& status) {
+    if (status.tag.empty()) {
+        platform::logWarn(kTag, "status {} without a tag skipped", status.status_id);
+        return false;
+    }
+    std::lock_guard lock(storeMu_);
+    statusDic_[status.tag].push_back(status);
+    return true;
+}
+
+std::optional<Status> BaseStatusManager::removeStatus(const Status& status) {
+    std::lock_guard lock(storeMu_);
+    auto tag = statusDic_.find(status.tag);
+    if (tag == statusDic_.end()) return std::nullopt;
+    auto& list = tag->second;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Status& s) { return s.status_id == status.status_id; });
+    if (it == list.end()) return std::nullopt;
+    Status removed = std::move(*it);
+    list.erase(it);
+    if (list.empty()) statusDic_.erase(tag);
+    return removed;
+}
+
+void BaseStatusManager::removeStatusBySessionId(const std::string& sessionId) {
+    std::lock_guard lock(storeMu_);
+    std::map<std::string, std::vector<Status>> kept;
+    for (auto& [tag, list] : statusDic_) {
+        std::vector<Status> others;
+        for (auto& s : list) {
+            if (s.session_id != sessionId) others.push_back(std::move(s));
+        }
+        if (!others.empty()) kept.emplace(tag, std::move(others));
+    }
+    statusDic_ = std::move(kept);
+}
+
+std::optional<Status> BaseStatusManager::changeStatus(const Status& status) {
+    std::lock_guard lock(storeMu_);
+    for (auto& [tag, list] : statusDic_) {
+        for (auto& stored : list) {
+            if (stored.status_id == status.status_id) return std::exchange(stored, status);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Status> BaseStatusManager::getStatus(const std::string& statusId) const {
+    std::lock_guard lock(storeMu_);
+    for (const auto& [tag, list] : statusDic_) {
+        for (const auto& stored : list) {
+            if (stored.status_id == statusId) return stored;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<Status>> BaseStatusManager::getStatusArr(const std::optional<std::string>& tag) const {
+    if (!tag) return std::nullopt;
+    std::lock_guard lock(storeMu_);
+    auto it = statusDic_.find(*tag);
+    if (it == statusDic_.end()) return std::nullopt;
+    return it->second;
+}
+
+void BaseStatusManager::clearStatusArr() {
+    std::lock_guard lock(storeMu_);
+    statusDic_.clear();
+}
+
+void BaseStatusManager::onStatusAdd(const Status& status) {
+    fanOut<StatusDelegate>([&](StatusDelegate& d) { d.onStatusAdd(status); });
+}
+
+void BaseStatusManager::onStatusChanged(const std::optional<Status>& old, const Status& status) {
+    fanOut<StatusDelegate>([&](StatusDelegate& d) { d.onStatusChanged(old, status); });
+}
+
+void BaseStatusManager::onStatusDelete(const Status& status) {
+    fanOut<StatusDelegate>([&](StatusDelegate& d) { d.onStatusDelete(status); });
+}
+
+void V3_StatusManager::pushStatus(const std::string& tag, const std::string& statusExtend,
+                                  std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    platform::Json body = {{"status_extend", statusExtend}, {"tag", tag}};
+    orvi::postRoomCall(V3_Url::sharedInstance().roomStatusAdd(), std::move(body), std::move(receipt),
+                       [](const orvi::SignalReply& reply) -> std::any {
+                           auto json = orvi::replyJson(reply);
+                           return JsonUtils::parser<V3_StatusAddResBean>(json.value_or(platform::Json())).status_id;
+                       });
+}
+
+void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!orvi::roomGate()) {
+        if (receipt) receipt->onError("V3_StatusManager：请先登录房间");
+        return;
+    }
+    platform::Json body = {{"status_id", statusId}};
+    platform::logInfo(kTag, "jsonDic:{}", body.dump());
+    orvi::postRoomCall(V3_Url::sharedInstance().roomStatusDelete(), std::move(body), std::move(receipt));
+}
+
+void V3_StatusManager::onSecretStatusAdd(V3_StatusAddBean bean) {
+    const Status& status = bean.toStatus();
+    if (!addStatus(status)) return;
+    onStatusAdd(status);
+}
+
+void V3_StatusManager::onSecretStatusDelete(V3_StatusDeleteBean bean) {
+    if (auto removed = removeStatus(bean.toStatus())) onStatusDelete(*removed);
+}
+
+void V3_StatusManager::onSecretStatusChanged(V3_StatusUpdateBean bean) {
+    Status fresh = getStatus(bean.status_id).value_or(Status{});
+    bean.changeStatus(fresh);
+    auto replaced = changeStatus(fresh);
+    onStatusChanged(replaced, fresh);
+}

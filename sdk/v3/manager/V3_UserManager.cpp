@@ -1,0 +1,414 @@
+#include "sdk/v3/manager/V3_UserManager.h"
+
+#include <algorithm>
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDK.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/RoomCalls.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+#include "sdk/v3/manager/V3_ConnectManager.h"
+#include "sdk/v3/manager/V3_Url.h"
+
+namespace {
+constexpr const char* kTag = "V3_UserManager";
+
+template <class... Args, class Block>
+void postBlock(const Block& block, Args... args) {
+    if (block) platform::dispatchMain([block, args...] { block(args...); });
+}
+
+std::shared_ptr<SecretStatusManagerDelegate> statuses() { return OrviSDKManager::getSecretStatusManager(); }
+}  // namespace
+
+void UserDelegate::onUserOut(const User& user) { postBlock(userOut, user); }
+void UserDelegate::onUserDisconnect(const User& user) { postBlock(userDisconnect, user); }
+void UserDelegate::onUserIn(const User& user) { postBlock(userIn, user); }
+void UserDelegate::onUserChanged(const std::optional<User>& old, const User& user) { postBlock(userChanged, old, user); }
+void UserDelegate::onUserNumChanged(const Num& num) { postBlock(userNumChanged, num); }
+void UserDelegate::onSelfDisconnect() { postBlock(selfDisconnect); }
+void UserDelegate::onSelfConnect(const Room& room) { postBlock(selfConnect, room); }
+
+// ---- BaseUserManager ----
+
+bool BaseUserManager::isLoginFlag() const {
+    std::lock_guard lock(usersMu_);
+    return isLoginValue_;
+}
+
+void BaseUserManager::setLogin(bool login) {
+    std::lock_guard lock(usersMu_);
+    isLoginValue_ = login;
+}
+
+std::vector<User> BaseUserManager::getUserArr() const {
+    std::lock_guard lock(usersMu_);
+    return userArr_;
+}
+
+void BaseUserManager::clearUserArr() {
+    std::lock_guard lock(usersMu_);
+    userArr_.clear();
+}
+
+std::optional<User> BaseUserManager::getSelfUserSync() {
+    const std::string own = orvi::currentSessionId();
+    std::lock_guard lock(usersMu_);
+    if (userSelf_ || !isLoginValue_ || own.empty()) return userSelf_;
+    for (const auto& u : userArr_) {
+        if (u.session_id == own) {
+            userSelf_ = u;
+            break;
+        }
+    }
+    return userSelf_;
+}
+
+void BaseUserManager::checkSelfUserLocked(const User& user, const std::string& ownSessionId) {
+    if (!ownSessionId.empty() && ownSessionId == user.session_id) userSelf_ = user;
+}
+
+bool BaseUserManager::addUserLocked(const User& user, const std::string& ownSessionId) {
+    checkSelfUserLocked(user, ownSessionId);
+    auto listed = std::any_of(userArr_.begin(), userArr_.end(), [&](const User& u) { return u.session_id == user.session_id; });
+    if (listed) return false;
+    userArr_.push_back(user);
+    return true;
+}
+
+std::optional<User> BaseUserManager::removeUserLocked(const std::string& sessionId, const std::string& ownSessionId) {
+    if (!ownSessionId.empty() && sessionId == ownSessionId) userSelf_.reset();
+    auto it = std::find_if(userArr_.begin(), userArr_.end(), [&](const User& u) { return u.session_id == sessionId; });
+    if (it == userArr_.end()) return std::nullopt;
+    User removed = std::move(*it);
+    userArr_.erase(it);
+    return removed;
+}
+
+bool BaseUserManager::addUser(const User& user) {
+    const std::string own = orvi::currentSessionId();
+    std::lock_guard lock(usersMu_);
+    return addUserLocked(user, own);
+}
+
+std::optional<User> BaseUserManager::replaceUser(const User& user) {
+    const std::string own = orvi::currentSessionId();
+    std::lock_guard lock(usersMu_);
+    checkSelfUserLocked(user, own);
+    auto removed = removeUserLocked(user.session_id, own);
+    addUserLocked(user, own);
+    return removed;
+}
+
+std::optional<User> BaseUserManager::changeUser(const User& user) {
+    const std::string own = orvi::currentSessionId();
+    std::lock_guard lock(usersMu_);
+    checkSelfUserLocked(user, own);
+    for (auto& u : userArr_) {
+        if (u.session_id == user.session_id) return std::exchange(u, user);
+    }
+    return std::nullopt;
+}
+
+std::optional<User> BaseUserManager::removeUser(const std::string& sessionId) {
+    const std::string own = orvi::currentSessionId();
+    std::lock_guard lock(usersMu_);
+    return removeUserLocked(sessionId, own);
+}
+
+void BaseUserManager::onUserIn(const User& user) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onUserIn(user); });
+}
+void BaseUserManager::onUserOut(const User& user) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onUserOut(user); });
+}
+void BaseUserManager::onUserDisconnect(const User& user) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onUserDisconnect(user); });
+}
+void BaseUserManager::onUserChanged(const std::optional<User>& old, const User& user) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onUserChanged(old, user); });
+}
+void BaseUserManager::onUserNumChanged(const Num& num) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onUserNumChanged(num); });
+}
+void BaseUserManager::onSelfDisconnect() {
+    fanOut<UserDelegate>([](UserDelegate& d) { d.onSelfDisconnect(); });
+}
+void BaseUserManager::onSelfConnect(const Room& room) {
+    fanOut<UserDelegate>([&](UserDelegate& d) { d.onSelfConnect(room); });
+}
+
+// ---- V3_UserManager ----
+
+std::string V3_UserManager::withoutSessionToken(const std::string& userExtend) {
+    auto value = JsonUtils::getDictionaryByJsonString(userExtend);
+    if (!value || !value->is_object() || !value->contains("session_token")) return userExtend;
+    value->erase("session_token");
+    return JsonUtils::getJsonStringByDictionary(*value);
+}
+
+bool V3_UserManager::isLogin() const {
+    auto connect = OrviSDKManager::getConnectManager();
+    return connect && connect->isConnect() && isLoginFlag();
+}
+
+Num V3_UserManager::getUserNum() const {
+    std::lock_guard lock(usersMu_);
+    return num_.value_or(Num{});
+}
+
+void V3_UserManager::login(const std::string& roomId, const std::string& userExtend,
+                           std::shared_ptr<ReceiptDelegate> receipt) {
+    secretAddReceiptDelegate(std::move(receipt));
+    auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
+    if (connect && connect->isConnect()) return sendLogin(roomId, userExtend);
+
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    auto waiting = ReceiptDelegate::init(
+        [weak, roomId, userExtend](const std::any&) {
+            if (auto self = weak.lock()) self->login(roomId, userExtend, nullptr);
+        },
+        [weak](const std::string& error) {
+            if (auto self = weak.lock()) self->onSecretExecuteReceiptDelegateOnError(error);
+        });
+    if (connect && connect->addReceiptIfConnecting(waiting)) return;
+    onSecretExecuteReceiptDelegateOnError(OrviSDK::formatOperationError(OrviSDK::errorMessage(orvi::kNotConnected)));
+}
+
+void V3_UserManager::sendLogin(const std::string& roomId, const std::string& userExtend) {
+    platform::Json body = {{"room_sdk_id", roomId}, {"user_extend", withoutSessionToken(userExtend)}};
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserAdd(), std::move(body),
+                       [weak, roomId, userExtend](orvi::SignalReply reply) {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           if (reply.transportFailed) return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
+                           if (!reply.success) {
+                               return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
+                           }
+                           self->loginReplied(roomId, userExtend, orvi::replyJson(reply).value_or(platform::Json()));
+                       });
+}
+
+void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend, const platform::Json& reply) {
+    {
+        std::lock_guard lock(usersMu_);
+        loginRoomSdkId_ = roomId;
+        loginUserExtend_ = userExtend;
+        isLoginValue_ = true;
+    }
+    auto res = JsonUtils::parser<V3_UserAddResBean>(reply);
+    if (res.user_list.is_array()) {
+        for (const auto& element : res.user_list) {
+            if (!element.is_object() || element.empty()) continue;
+            auto bean = JsonUtils::parser<V3_UserInBean>(element);
+            addUser(bean.toUser());
+        }
+    } else if (!res.user_list.is_null()) {
+        platform::logWarn(kTag, "room login: user_list is not an array");
+    }
+    if (res.status_map.is_object()) {
+        auto store = statuses();
+        for (const auto& [key, list] : res.status_map.items()) {
+            if (!list.is_array()) continue;
+            for (const auto& element : list) {
+                if (!element.is_object()) continue;
+                auto bean = JsonUtils::parser<V3_StatusAddBean>(element);
+                if (store) store->addStatus(bean.toStatus());
+            }
+        }
+    } else if (!res.status_map.is_null()) {
+        platform::logWarn(kTag, "room login: status_map is not an object");
+    }
+    Room room;
+    if (res.snapshot_map.is_object()) room.snapshot_data = res.snapshot_map;
+    onSecretExecuteReceiptDelegateOnSuccess(room);
+}
+
+void V3_UserManager::logout(std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserDelete(), platform::Json::object(),
+                       [weak, receipt = std::move(receipt)](orvi::SignalReply reply) {
+                           if (reply.success) {
+                               if (auto self = weak.lock()) self->cancelLoginStatus();
+                           }
+                           if (!receipt) return;
+                           if (reply.transportFailed) return receipt->onError(reply.httpError);
+                           if (!reply.success) return receipt->onError(reply.text.value_or(""));
+                           receipt->onSuccess(std::any{});
+                       });
+}
+
+void V3_UserManager::update(const std::optional<std::string>& sessionId, const std::string& userExtend,
+                            std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    platform::Json body = {{"user_extend", withoutSessionToken(userExtend)},
+                           {"session_id", sessionId.value_or(orvi::currentSessionId())}};
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserUpdate(), std::move(body), std::move(receipt));
+}
+
+void V3_UserManager::getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) {
+    if (auto self = getSelfUserSync()) {
+        if (receipt) receipt->onSuccess(*self);
+        return;
+    }
+    auto session = orvi::currentSession();
+    getUser(session ? std::optional<std::string>(session->session_id) : std::nullopt, std::move(receipt));
+}
+
+void V3_UserManager::getUser(const std::optional<std::string>& sessionId, std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!sessionId) return orvi::refuse(receipt, "SessionId为nil");
+    if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    {
+        std::lock_guard lock(usersMu_);
+        for (const auto& u : userArr_) {
+            if (u.session_id == *sessionId) {
+                if (receipt) receipt->onSuccess(u);
+                return;
+            }
+        }
+    }
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserSelect(), {{"session_id", *sessionId}},
+                       [weak, receipt = std::move(receipt)](orvi::SignalReply reply) {
+                           if (reply.transportFailed) {
+                               if (receipt) receipt->onError(reply.httpError);
+                               return;
+                           }
+                           auto json = orvi::replyJson(reply);
+                           auto bean = JsonUtils::parser<V3_UserInBean>(json.value_or(platform::Json()));
+                           if (!reply.success || bean.session_id.empty()) {
+                               if (receipt) receipt->onError(reply.text.value_or(""));
+                               return;
+                           }
+                           if (auto self = weak.lock()) self->addUser(bean.toUser());
+                           if (receipt) receipt->onSuccess(bean.toUser());
+                       });
+}
+
+void V3_UserManager::getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    if (!orvi::linkGate()) return orvi::refuse(receipt, "没建立连接");
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserSelect(), platform::Json::object(), std::move(receipt),
+                       [weak](const orvi::SignalReply& reply) -> std::any {
+                           int64_t added = 0;
+                           auto self = weak.lock();
+                           auto json = orvi::replyJson(reply);
+                           if (self && json && json->is_array()) {
+                               for (const auto& element : *json) {
+                                   if (!element.is_object()) continue;
+                                   auto bean = JsonUtils::parser<V3_UserInBean>(element);
+                                   if (self->addUser(bean.toUser())) ++added;
+                               }
+                           }
+                           return added;
+                       });
+}
+
+void V3_UserManager::onSecretUserIn(V3_UserInBean bean) {
+    const User& user = bean.toUser();
+    if (addUser(user)) onUserIn(user);
+}
+
+void V3_UserManager::memberLeft(const std::string& sessionId, bool disconnected) {
+    auto removed = removeUser(sessionId);
+    if (auto store = statuses()) store->removeStatusBySessionId(sessionId);
+    if (!removed) return;
+    if (disconnected) {
+        onUserDisconnect(*removed);
+    } else {
+        onUserOut(*removed);
+    }
+}
+
+void V3_UserManager::onSecretUserOut(V3_UserOutBean bean) { memberLeft(bean.session_id, false); }
+
+void V3_UserManager::onSecretUserDisconnect(V3_UserDisconnectBean bean) { memberLeft(bean.session_id, true); }
+
+void V3_UserManager::onSecretUserNumChanged(V3_NumBean bean) {
+    const Num num = bean.toNum();
+    setNum(num);
+    onUserNumChanged(num);
+}
+
+void V3_UserManager::onSecretUserChanged(V3_UserUpdateBean bean) {
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    auto lookup = ReceiptDelegate::init(
+        [weak, bean](const std::any& value) {
+            auto self = weak.lock();
+            const auto* found = std::any_cast<User>(&value);
+            if (!self || !found) return;
+            User copy = *found;
+            bean.changeUser(copy);
+            auto replaced = self->changeUser(copy);
+            self->onUserChanged(replaced, copy);
+            auto own = self->getSelfUserSync();
+            if (own && own->session_id == copy.session_id) self->setLoginUserExtend(copy.user_extend);
+        },
+        [](const std::string& error) { platform::logInfo(kTag, "user-changed push dropped: {}", error); });
+    getUser(bean.session_id, lookup);
+}
+
+void V3_UserManager::onSecretSelfDisconnect() {
+    setLogin(false);
+    if (auto store = statuses()) store->clearStatusArr();
+    clearUserArr();
+    onSelfDisconnect();
+}
+
+void V3_UserManager::onSecretSelfConnect() {
+    auto roomId = loginRoomSdkId();
+    if (!roomId) return;
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    auto relogin = ReceiptDelegate::init(
+        [weak](const std::any& value) {
+            auto self = weak.lock();
+            const auto* room = std::any_cast<Room>(&value);
+            if (self && room) self->onSelfConnect(*room);
+        },
+        [](const std::string& error) { platform::logWarn(kTag, "onSecretSelfConnect-error：{}", error); });
+    login(*roomId, loginUserExtend().value_or(""), relogin);
+}
+
+void V3_UserManager::cancelLoginStatus() {
+    if (auto store = statuses()) store->clearStatusArr();
+    std::lock_guard lock(usersMu_);
+    loginUserExtend_.reset();
+    loginRoomSdkId_.reset();
+    isLoginValue_ = false;
+    userArr_.clear();
+}
+
+std::optional<std::string> V3_UserManager::loginRoomSdkId() const {
+    std::lock_guard lock(usersMu_);
+    return loginRoomSdkId_;
+}
+
+void V3_UserManager::setLoginRoomSdkId(std::optional<std::string> roomId) {
+    std::lock_guard lock(usersMu_);
+    loginRoomSdkId_ = std::move(roomId);
+}
+
+std::optional<std::string> V3_UserManager::loginUserExtend() const {
+    std::lock_guard lock(usersMu_);
+    return loginUserExtend_;
+}
+
+void V3_UserManager::setLoginUserExtend(std::optional<std::string> userExtend) {
+    std::lock_guard lock(usersMu_);
+    loginUserExtend_ = std::move(userExtend);
+}
+
+std::optional<Num> V3_UserManager::num() const {
+    std::lock_guard lock(usersMu_);
+    return num_;
+}
+
+void V3_UserManager::setNum(std::optional<Num> num) {
+    std::lock_guard lock(usersMu_);
+    num_ = std::move(num);
+}

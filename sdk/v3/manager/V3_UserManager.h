@@ -1,0 +1,119 @@
+// The room user manager: logs the client into a room of the signalling service and keeps that
+// room's members — the member list with the own member, look-ups, updates of a member's user
+// extension, the member count, the pushes 97 (in), 99 (count), 100 (changed), 101 (out) and 103
+// (disconnected) passed on to the listeners. The room login also loads the room's statuses (into
+// the status manager) and snapshots (handed to the caller), and the manager logs in again by
+// itself when the session comes back after a loss.
+//
+// Threads: pushes arrive on the main thread; the replies of the signalling calls (the room login
+// among them) are handled on the URL session's queue; the connection manager reports a session
+// back on that queue over TCP. The member list, the own-member reference, the login flag and the
+// remembered login are therefore guarded by one lock, never held while a listener or another
+// manager runs; readers get copies.
+//
+// Decisions:
+// - D2: a "session_token" key is taken out of the user_extend text (a JSON object) before the room
+//   login and the update send it, since the service hands that text to every member; the login
+//   body still carries the session's token.
+// - A one-member look-up whose successful reply holds no member (no session_id) is an error with
+//   the reply text, so no empty member enters the list.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/BaseReceiptManager.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
+
+class BaseUserManager : public BaseReceiptManager {
+public:
+    // The login flag alone.
+    bool isLoginFlag() const;
+    void setLogin(bool login);
+    std::vector<User> getUserArr() const;
+    void clearUserArr();
+    // The own member: the reference, or the first listed member with the session's id while
+    // logged in; none when neither exists.
+    std::optional<User> getSelfUserSync();
+    // Appends the member unless its session id is listed; true when it was added.
+    bool addUser(const User& user);
+    // Removes the member with that session id, then adds the given one; the removed member or none.
+    std::optional<User> replaceUser(const User& user);
+    // Replaces the first member with that session id in place; the replaced member or none (then
+    // nothing is added).
+    std::optional<User> changeUser(const User& user);
+    // Removes the first member with that session id (and the own reference when it is the
+    // session's); the removed member or none.
+    std::optional<User> removeUser(const std::string& sessionId);
+
+    void onUserIn(const User& user);
+    void onUserOut(const User& user);
+    void onUserDisconnect(const User& user);
+    void onUserChanged(const std::optional<User>& old, const User& user);
+    void onUserNumChanged(const Num& num);
+    void onSelfDisconnect();
+    void onSelfConnect(const Room& room);
+
+protected:
+    // Callers hold usersMu_.
+    void checkSelfUserLocked(const User& user, const std::string& ownSessionId);
+    std::optional<User> removeUserLocked(const std::string& sessionId, const std::string& ownSessionId);
+    bool addUserLocked(const User& user, const std::string& ownSessionId);
+
+    mutable std::mutex usersMu_;
+    bool isLoginValue_ = false;
+    std::vector<User> userArr_;
+    std::optional<User> userSelf_;
+};
+
+class V3_UserManager : public BaseUserManager,
+                       public UserManagerDelegate,
+                       public SecretUserManagerDelegate,
+                       public std::enable_shared_from_this<V3_UserManager> {
+public:
+    Num getUserNum() const override;
+    std::vector<User> getUserArr() const override { return BaseUserManager::getUserArr(); }
+    void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override;
+    void getUser(const std::optional<std::string>& sessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) override;
+    bool isLogin() const override;
+    using UserManagerDelegate::login;
+    using UserManagerDelegate::logout;
+    using UserManagerDelegate::update;
+    void login(const std::string& roomId, const std::string& userExtend,
+               std::shared_ptr<ReceiptDelegate> receipt) override;
+    void logout(std::shared_ptr<ReceiptDelegate> receipt) override;
+    void update(const std::optional<std::string>& sessionId, const std::string& userExtend,
+                std::shared_ptr<ReceiptDelegate> receipt) override;
+
+    void onSecretUserIn(V3_UserInBean bean) override;
+    void onSecretUserOut(V3_UserOutBean bean) override;
+    void onSecretUserChanged(V3_UserUpdateBean bean) override;
+    void onSecretUserNumChanged(V3_NumBean bean) override;
+    void onSecretUserDisconnect(V3_UserDisconnectBean bean) override;
+    void onSecretSelfDisconnect() override;
+    void onSecretSelfConnect() override;
+    void cancelLoginStatus() override;
+
+    std::optional<std::string> loginRoomSdkId() const;
+    void setLoginRoomSdkId(std::optional<std::string> roomId);
+    std::optional<std::string> loginUserExtend() const;
+    void setLoginUserExtend(std::optional<std::string> userExtend);
+    std::optional<Num> num() const;
+    void setNum(std::optional<Num> num);
+
+    // The user_extend text as it is sent: without a "session_token" key (D2).
+    static std::string withoutSessionToken(const std::string& userExtend);
+
+private:
+    void sendLogin(const std::string& roomId, const std::string& userExtend);
+    void loginReplied(const std::string& roomId, const std::string& userExtend, const platform::Json& reply);
+    void memberLeft(const std::string& sessionId, bool disconnected);
+
+    std::optional<std::string> loginRoomSdkId_;
+    std::optional<std::string> loginUserExtend_;
+    std::optional<Num> num_;
+};

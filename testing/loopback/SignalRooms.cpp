@@ -1,0 +1,461 @@
+#include "testing/loopback/SignalRooms.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "platform/core/Log.h"
+
+namespace orvi::loopback {
+
+namespace {
+
+constexpr const char* kTag = "loopback-rooms";
+constexpr uint8_t kUserIn = 97, kUserNum = 99, kUserChanged = 100, kUserOut = 101, kChat = 102, kUserDisconnect = 103,
+                  kRpc = 104, kStatusAdd = 105, kStatusDelete = 112, kPkg = 114;
+constexpr uint8_t kRpcBroadcast = 83, kRpcUnicast = 84, kPkgBroadcast = 85, kPkgUnicast = 86;
+constexpr int kBroadcastSendType = 1, kUnicastSendType = 2;
+
+platform::Json error(int code, std::string_view message) {
+    return {{"errorcode", code}, {"errormsg", std::string(message)}};
+}
+
+platform::Json ok() { return {{"errorcode", 0}, {"errormsg", "ok"}}; }
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A text member of a request body; nothing when absent or of another kind.
+std::optional<std::string> text(const platform::Json& body, const char* key) {
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return std::nullopt;
+    return body[key].get<std::string>();
+}
+
+// An integer member given as a number or a decimal text.
+std::optional<int64_t> integer(const platform::Json& body, const char* key) {
+    if (!body.is_object() || !body.contains(key)) return std::nullopt;
+    const auto& v = body[key];
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_string()) {
+        try {
+            std::size_t used = 0;
+            const auto s = v.get<std::string>();
+            int64_t n = std::stoll(s, &used);
+            if (used == s.size()) return n;
+        } catch (...) {
+        }
+    }
+    return std::nullopt;
+}
+
+std::string dumpSafe(const platform::Json& value) {
+    return value.dump(-1, ' ', false, platform::Json::error_handler_t::replace);
+}
+
+std::string randomToken() {
+    static std::mutex mu;
+    static std::mt19937_64 rng{std::random_device{}()};
+    std::lock_guard lock(mu);
+    return std::to_string(rng());
+}
+
+}  // namespace
+
+bool SignalRooms::isRoomPath(std::string_view path) {
+    static const char* paths[] = {"room/user/add.do",       "room/user/select.do",   "room/user/update.do",
+                                  "room/user/delete.do",    "room/chat/broadcast.do", "room/chat/unicast.do",
+                                  "room/rpc/broadcast.do",  "room/rpc/unicast.do",   "session/rpc/unicast.do",
+                                  "room/snapshot/delete.do", "room/pkg/broadcast.do", "room/pkg/unicast.do",
+                                  "session/pkg/unicast.do", "room/status/add.do",    "room/status/delete.do",
+                                  "only/index.do"};
+    return std::any_of(std::begin(paths), std::end(paths), [&](const char* p) { return path == p; });
+}
+
+void SignalRooms::openSession(const std::string& sessionId, const std::string& token, const void* owner, Deliver deliver) {
+    std::lock_guard lock(mu_);
+    auto& s = sessions_[sessionId];
+    if (!s.token.empty()) tokens_.erase(s.token);
+    s = Session{};
+    s.id = sessionId;
+    s.token = token;
+    s.owner = owner;
+    s.deliver = std::move(deliver);
+    tokens_[token] = sessionId;
+}
+
+void SignalRooms::setSessionExtend(const std::string& sessionId, const std::string& sessionExtend) {
+    std::lock_guard lock(mu_);
+    if (auto* s = byId(sessionId)) s->sessionExtend = sessionExtend;
+}
+
+void SignalRooms::closeSession(const std::string& sessionId) {
+    std::lock_guard lock(mu_);
+    auto it = sessions_.find(sessionId);
+    if (it == sessions_.end()) return;
+    leaveLocked(it->second, kUserDisconnect);
+    tokens_.erase(it->second.token);
+    sessions_.erase(it);
+}
+
+void SignalRooms::closeOwner(const void* owner) {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(mu_);
+        for (const auto& [id, s] : sessions_) {
+            if (s.owner == owner) ids.push_back(id);
+        }
+    }
+    for (const auto& id : ids) closeSession(id);
+}
+
+void SignalRooms::clear() {
+    std::lock_guard lock(mu_);
+    sessions_.clear();
+    tokens_.clear();
+    rooms_.clear();
+}
+
+SignalRooms::Member SignalRooms::addMember(Deliver deliver) {
+    Member m;
+    {
+        std::lock_guard lock(mu_);
+        m.sessionId = "member-" + std::to_string(nextMember_++);
+    }
+    m.token = randomToken();
+    openSession(m.sessionId, m.token, nullptr, std::move(deliver));
+    return m;
+}
+
+SignalRooms::Session* SignalRooms::byToken(const platform::Json& body) {
+    auto token = text(body, "session_token");
+    if (!token) return nullptr;
+    auto it = tokens_.find(*token);
+    return it == tokens_.end() ? nullptr : byId(it->second);
+}
+
+SignalRooms::Session* SignalRooms::byId(const std::string& id) {
+    auto it = sessions_.find(id);
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+SignalRooms::Room* SignalRooms::roomOfLocked(const Session& s) {
+    if (!s.room) return nullptr;
+    auto it = rooms_.find(*s.room);
+    return it == rooms_.end() ? nullptr : &it->second;
+}
+
+platform::Json SignalRooms::memberJson(const Session& s) const {
+    return {{"room_sdk_id", s.room.value_or("")},
+            {"session_id", s.id},
+            {"session_extend", s.sessionExtend},
+            {"user_extend", s.userExtend},
+            {"login_time", s.loginTime}};
+}
+
+void SignalRooms::push(const Session& to, uint8_t type, const platform::Json& body) {
+    if (to.deliver) to.deliver(type, dumpSafe(body));
+}
+
+void SignalRooms::pushRoom(const Room& room, uint8_t type, const platform::Json& body,
+                           const std::vector<std::string>& except) {
+    const std::string bytes = dumpSafe(body);
+    for (const auto& id : room.members) {
+        if (std::find(except.begin(), except.end(), id) != except.end()) continue;
+        auto it = sessions_.find(id);
+        if (it != sessions_.end() && it->second.deliver) it->second.deliver(type, bytes);
+    }
+}
+
+void SignalRooms::leaveLocked(Session& s, uint8_t pushType) {
+    auto* room = roomOfLocked(s);
+    const auto roomId = s.room;
+    s.room.reset();
+    if (!room) return;
+    std::erase(room->members, s.id);
+    std::erase_if(room->statuses, [&](const platform::Json& st) { return st.value("session_id", "") == s.id; });
+    pushRoom(*room, pushType, {{"session_id", s.id}});
+    pushRoom(*room, kUserNum, {{"value", room->members.size()}});
+    if (room->members.empty() && room->statuses.empty() && room->snapshots.empty()) rooms_.erase(*roomId);
+}
+
+platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, const std::string& userExtend) {
+    if (s.room && *s.room != roomId) leaveLocked(s, kUserOut);
+    auto& room = rooms_[roomId];
+    const bool fresh = !s.room;
+    s.room = roomId;
+    s.userExtend = userExtend;
+    if (fresh) {
+        s.loginTime = nowMs();
+        room.members.push_back(s.id);
+        pushRoom(room, kUserIn, memberJson(s), {s.id});
+        pushRoom(room, kUserNum, {{"value", room.members.size()}});
+    }
+    platform::Json users = platform::Json::array();
+    for (const auto& id : room.members) users.push_back(memberJson(sessions_.at(id)));
+    platform::Json statuses = platform::Json::object();
+    for (const auto& st : room.statuses) {
+        const std::string tag = st.value("tag", "");
+        if (!statuses.contains(tag)) statuses[tag] = platform::Json::array();
+        statuses[tag].push_back(st);
+    }
+    platform::Json reply = ok();
+    reply["user_list"] = std::move(users);
+    reply["last_index"] = "";
+    reply["status_map"] = std::move(statuses);
+    reply["snapshot_map"] = room.snapshots;
+    return reply;
+}
+
+platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to,
+                                      bool needRoom) {
+    auto* room = roomOfLocked(from);
+    if (needRoom && !room) return error(2, "not in a room");
+    auto type = integer(body, "type");
+    auto message = text(body, "message");
+    if (!type || !message) return error(3, "message and type required");
+    auto snapshot = text(body, "snapshot");
+    platform::Json rpc = {{"send_session_id", from.id},
+                          {"receive_session_id", to.value_or("")},
+                          {"message", *message},
+                          {"type", *type},
+                          {"delay", integer(body, "delay").value_or(0)},
+                          {"send_type", to ? kUnicastSendType : kBroadcastSendType},
+                          {"add_time", nowMs()},
+                          {"level", 0}};
+    if (to) {
+        auto* target = byId(*to);
+        if (!target || (needRoom && target->room != from.room)) return error(4, "unknown session");
+        push(*target, kRpc, rpc);
+    } else {
+        pushRoom(*room, kRpc, rpc);
+    }
+    if (snapshot && room) {
+        platform::Json stored = rpc;
+        stored["current_index"] = "";
+        stored["last_index"] = "";
+        room->snapshots[*snapshot] = std::move(stored);
+    }
+    return ok();
+}
+
+platform::Json SignalRooms::pkgLocked(Session& from, const std::string& body, std::optional<std::string> to,
+                                      bool needRoom, const std::vector<std::string>& except) {
+    auto* room = roomOfLocked(from);
+    if (needRoom && !room) return error(2, "not in a room");
+    const platform::Json pkg = {{"body", body}};
+    if (to) {
+        auto* target = byId(*to);
+        if (!target || (needRoom && target->room != from.room)) return error(4, "unknown session");
+        push(*target, kPkg, pkg);
+    } else {
+        pushRoom(*room, kPkg, pkg, except);
+    }
+    return ok();
+}
+
+platform::Json SignalRooms::call(std::string_view path, const platform::Json& body) {
+    std::lock_guard lock(mu_);
+    return callLocked(path, body);
+}
+
+platform::Json SignalRooms::callLocked(std::string_view path, const platform::Json& body) {
+    if (!body.is_object()) return error(3, "body is not a JSON object");
+    Session* s = byToken(body);
+    if (!s) return error(1, "unknown session");
+    auto* room = roomOfLocked(*s);
+
+    if (path == "room/user/add.do") {
+        auto roomId = text(body, "room_sdk_id");
+        auto userExtend = text(body, "user_extend");
+        if (!roomId || roomId->empty() || !userExtend) return error(3, "room_sdk_id and user_extend required");
+        return joinLocked(*s, *roomId, *userExtend);
+    }
+    if (path == "only/index.do") {
+        auto num = integer(body, "num");
+        if (!num || *num < 1 || *num > 100) return error(3, "num must be 1 to 100");
+        platform::Json ids = platform::Json::array();
+        for (int64_t i = 0; i < *num; ++i) ids.push_back(nextIndex_++);
+        return ids;
+    }
+    if (path == "session/rpc/unicast.do") {
+        auto to = text(body, "to_session_id");
+        if (!to) return error(3, "to_session_id required");
+        return rpcLocked(*s, body, to, false);
+    }
+    if (path == "session/pkg/unicast.do") {
+        auto to = text(body, "to_session_id");
+        auto pkg = text(body, "body");
+        if (!to || !pkg) return error(3, "body and to_session_id required");
+        return pkgLocked(*s, *pkg, to, false, {});
+    }
+    if (!room) return error(2, "not in a room");
+
+    if (path == "room/user/select.do") {
+        if (!body.contains("session_id")) {
+            platform::Json users = platform::Json::array();
+            for (const auto& id : room->members) users.push_back(memberJson(sessions_.at(id)));
+            return users;
+        }
+        auto id = text(body, "session_id");
+        auto* member = id ? byId(*id) : nullptr;
+        if (!member || member->room != s->room) return error(4, "unknown session");
+        platform::Json reply = ok();
+        reply.update(memberJson(*member));
+        return reply;
+    }
+    if (path == "room/user/update.do") {
+        auto id = text(body, "session_id");
+        auto userExtend = text(body, "user_extend");
+        if (!userExtend) return error(3, "user_extend required");
+        auto* member = byId(id.value_or(s->id));
+        if (!member || member->room != s->room) return error(4, "unknown session");
+        member->userExtend = *userExtend;
+        pushRoom(*room, kUserChanged, {{"session_id", member->id}, {"user_extend", member->userExtend}});
+        return ok();
+    }
+    if (path == "room/user/delete.do") {
+        leaveLocked(*s, kUserOut);
+        return ok();
+    }
+    if (path == "room/chat/broadcast.do" || path == "room/chat/unicast.do") {
+        auto message = text(body, "message");
+        if (!message) return error(3, "message required");
+        const bool unicast = path == "room/chat/unicast.do";
+        auto to = unicast ? text(body, "to_session_id") : std::nullopt;
+        platform::Json chat = {{"send_session_id", s->id},
+                               {"receive_session_id", to.value_or("")},
+                               {"message", *message},
+                               {"add_time", nowMs()}};
+        if (!unicast) {
+            pushRoom(*room, kChat, chat);
+            return ok();
+        }
+        auto* target = to ? byId(*to) : nullptr;
+        if (!target || target->room != s->room) return error(4, "unknown session");
+        push(*target, kChat, chat);
+        return ok();
+    }
+    if (path == "room/rpc/broadcast.do") return rpcLocked(*s, body, std::nullopt, true);
+    if (path == "room/rpc/unicast.do") {
+        auto to = text(body, "to_session_id");
+        if (!to) return error(3, "to_session_id required");
+        return rpcLocked(*s, body, to, true);
+    }
+    if (path == "room/snapshot/delete.do") {
+        auto name = text(body, "snapshot");
+        if (!name) return error(3, "snapshot required");
+        if (!room->snapshots.contains(*name)) return error(5, "unknown snapshot");
+        room->snapshots.erase(*name);
+        return ok();
+    }
+    if (path == "room/pkg/broadcast.do" || path == "room/pkg/unicast.do") {
+        auto pkg = text(body, "body");
+        if (!pkg) return error(3, "body required");
+        if (path == "room/pkg/broadcast.do") return pkgLocked(*s, *pkg, std::nullopt, true, {});
+        auto to = text(body, "to_session_id");
+        if (!to) return error(3, "to_session_id required");
+        return pkgLocked(*s, *pkg, to, true, {});
+    }
+    if (path == "room/status/add.do") {
+        auto tag = text(body, "tag");
+        if (!tag || tag->empty()) return error(6, "status without a tag");
+        platform::Json status = {{"tag", *tag},
+                                 {"status_id", std::to_string(nextStatus_++)},
+                                 {"status_extend", text(body, "status_extend").value_or("")},
+                                 {"session_id", s->id}};
+        room->statuses.push_back(status);
+        pushRoom(*room, kStatusAdd, status);
+        platform::Json reply = ok();
+        reply["status_id"] = status["status_id"];
+        return reply;
+    }
+    if (path == "room/status/delete.do") {
+        auto id = text(body, "status_id");
+        auto it = std::find_if(room->statuses.begin(), room->statuses.end(),
+                               [&](const platform::Json& st) { return id && st.value("status_id", "") == *id; });
+        if (it == room->statuses.end()) return error(5, "unknown status");
+        platform::Json gone = {{"tag", (*it)["tag"]}, {"status_id", (*it)["status_id"]}};
+        room->statuses.erase(it);
+        pushRoom(*room, kStatusDelete, gone);
+        return ok();
+    }
+    return error(3, "unknown call");
+}
+
+void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std::string_view bytes) {
+    if (type < kRpcBroadcast || type > kPkgUnicast) return;
+    auto body = platform::parseJson(bytes, [] {
+        platform::JsonParseOptions quiet;
+        quiet.logErrors = false;
+        return quiet;
+    }());
+    std::lock_guard lock(mu_);
+    Session* s = byId(sessionId);
+    if (!s) return;
+    if (!body || !body->is_object()) {
+        platform::logWarn(kTag, "package {} of {} is not a JSON object: dropped", type, sessionId);
+        return;
+    }
+    platform::Json reply;
+    switch (type) {
+        case kRpcBroadcast: reply = rpcLocked(*s, *body, std::nullopt, true); break;
+        case kRpcUnicast: {
+            auto to = text(*body, "to_session_id");
+            reply = to ? rpcLocked(*s, *body, to, false) : error(3, "to_session_id required");
+            break;
+        }
+        case kPkgBroadcast:
+        case kPkgUnicast: {
+            auto pkg = text(*body, "body");
+            if (!pkg) {
+                reply = error(3, "body required");
+                break;
+            }
+            std::vector<std::string> except;
+            if (body->contains("other_than_session_ids") && (*body)["other_than_session_ids"].is_array()) {
+                for (const auto& id : (*body)["other_than_session_ids"]) {
+                    if (id.is_string()) except.push_back(id.get<std::string>());
+                }
+            }
+            auto to = type == kPkgUnicast ? text(*body, "to_session_id") : std::nullopt;
+            if (type == kPkgUnicast && !to) {
+                reply = error(3, "to_session_id required");
+                break;
+            }
+            reply = pkgLocked(*s, *pkg, to, false, except);
+            break;
+        }
+    }
+    if (reply.value("errorcode", 0) != 0) {
+        platform::logWarn(kTag, "package {} of {} refused: {}", type, sessionId, reply.value("errormsg", ""));
+    }
+}
+
+void SignalRooms::pushToRoom(const std::string& roomId, uint8_t type, const platform::Json& body) {
+    std::lock_guard lock(mu_);
+    auto it = rooms_.find(roomId);
+    if (it != rooms_.end()) pushRoom(it->second, type, body);
+}
+
+std::vector<std::string> SignalRooms::members(const std::string& roomId) const {
+    std::lock_guard lock(mu_);
+    auto it = rooms_.find(roomId);
+    return it == rooms_.end() ? std::vector<std::string>{} : it->second.members;
+}
+
+std::optional<platform::Json> SignalRooms::snapshots(const std::string& roomId) const {
+    std::lock_guard lock(mu_);
+    auto it = rooms_.find(roomId);
+    if (it == rooms_.end()) return std::nullopt;
+    return it->second.snapshots;
+}
+
+std::optional<std::string> SignalRooms::roomOf(const std::string& sessionId) const {
+    std::lock_guard lock(mu_);
+    auto it = sessions_.find(sessionId);
+    return it == sessions_.end() ? std::nullopt : it->second.room;
+}
+
+}  // namespace orvi::loopback

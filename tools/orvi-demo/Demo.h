@@ -1,0 +1,32 @@
+// The first demo: the conductor starts orvi-loopback, then a teacher and two students, each a
+// process of its own with its own ORVI_HOME (the teacher over TCP, the first student over KCP,
+// the late student over TCP), relays what each one prints, and succeeds only when every member
+// saw what it should.
+#pragma once
+
+#include <string>
+
+namespace orvi::demo {
+
+struct MemberOptions {
+    std::string name;      // "teacher", "student" or "late"
+    std::string groupUrl;  // the signalling server-group URL
+    std::string room;
+    double seconds = 25;   // the member gives up after this long
+};
+
+// Runs one member; its exit code (0 when it saw everything it should).
+int runMember(const MemberOptions& options);
+
+struct ConductorOptions {
+    std::string loopback;  // path of orvi-loopback
+    std::string self;      // path of this program
+    double seconds = 30;   // the whole demo's bound
+};
+
+int runConductor(const ConductorOptions& options);
+
+// Printed by the teacher once its chat, layout snapshot and status are out: the late student may come.
+inline constexpr const char* kLateJoinerCue = "@late-joiner-may-come";
+
+}  // namespace orvi::demo

@@ -1,0 +1,27 @@
+#include "tools/orvi-loopback/LoopbackServices.h"
+
+namespace orvi::loopback {
+
+std::unique_ptr<LoopbackServices> startServices() {
+    auto services = std::make_unique<LoopbackServices>();
+    services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
+    services->api = std::make_unique<ApiService>();
+    return services;
+}
+
+void printPorts(const LoopbackServices& services, std::ostream& out) {
+    auto& signal = *services.signal;
+    out << "http=" << signal.httpPort() << '\n';
+    out << "https=" << services.api->server().port() << '\n';
+    out << "tcp=" << signal.tcpPort() << '\n';
+    out << "kcp=" << signal.kcpPort() << '\n';
+    out << "group_url=" << signal.groupUrl() << '\n';
+    out << "signal_hosts=";
+    for (std::size_t i = 0; i < signal.count(); ++i) out << (i ? "," : "") << signal.address(i);
+    out << '\n';
+    out << "api_url=" << services.api->baseUrl() << '\n';
+    out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
+    out << "ready" << std::endl;
+}
+
+}  // namespace orvi::loopback

@@ -1,0 +1,27 @@
+// The loopback services the orvi-loopback program runs, started by one function so that further
+// services join by adding a member here and a line to startServices() and printPorts().
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "testing/loopback/ApiService.h"
+#include "testing/loopback/SignalService.h"
+
+namespace orvi::loopback {
+
+struct LoopbackServices {
+    std::unique_ptr<SignalService> signal;  // server selection, HTTP calls, TCP and KCP sockets
+    std::unique_ptr<ApiService> api;        // the service API over HTTPS
+};
+
+// Starts every service on 127.0.0.x and ephemeral ports; throws std::runtime_error when one cannot.
+std::unique_ptr<LoopbackServices> startServices();
+
+// One "key=value" line per port and address, then "ready":
+//   http=  the signalling servers' HTTP port      https= the API service's port
+//   tcp=   the signalling TCP port                kcp=   the signalling UDP (KCP) port
+//   group_url=, signal_hosts=, api_url=, ca_bundle=
+void printPorts(const LoopbackServices& services, std::ostream& out);
+
+}  // namespace orvi::loopback
