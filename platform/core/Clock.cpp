@@ -217,6 +217,12 @@ bool Clock::cancel(uint64_t id) {
     return cancelled;
 }
 
+namespace {
+// Virtual time is summed from decimal steps ((t + 0.1) + 0.2 can fall a hair short of t + 0.3 in
+// binary), so a deadline within a nanosecond of the target counts as reached.
+constexpr double kDueTolerance = 1e-9;
+}  // namespace
+
 void Clock::advance(double seconds) {
     double target;
     {
@@ -232,7 +238,7 @@ void Clock::advance(double seconds) {
         std::function<void()> task;
         {
             std::lock_guard lock(impl_->mu);
-            if (!impl_->virt || impl_->waiting.empty() || impl_->waiting.begin()->first.first > target) break;
+            if (!impl_->virt || impl_->waiting.empty() || impl_->waiting.begin()->first.first > target + kDueTolerance) break;
             auto node = impl_->waiting.extract(impl_->waiting.begin());
             impl_->virtMono = std::max(impl_->virtMono, node.key().first);
             Impl::Item& item = node.mapped();
@@ -286,7 +292,7 @@ void Clock::sleepFor(double seconds) {
         return;
     }
     double deadline = impl_->virtMono + seconds;
-    impl_->sleepCv.wait(lock, [&] { return !impl_->virt || impl_->virtMono >= deadline; });
+    impl_->sleepCv.wait(lock, [&] { return !impl_->virt || impl_->virtMono + kDueTolerance >= deadline; });
 }
 
 }  // namespace platform
