@@ -6,6 +6,8 @@ std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
+    services->media = startMediaService();
+    services->log = startLogCollector();
     return services;
 }
 
@@ -15,11 +17,15 @@ void printPorts(const LoopbackServices& services, std::ostream& out) {
     out << "https=" << services.api->server().port() << '\n';
     out << "tcp=" << signal.tcpPort() << '\n';
     out << "kcp=" << signal.kcpPort() << '\n';
+    out << "media=" << services.media->port() << '\n';
+    out << "log=" << services.log->port() << '\n';
     out << "group_url=" << signal.groupUrl() << '\n';
     out << "signal_hosts=";
     for (std::size_t i = 0; i < signal.count(); ++i) out << (i ? "," : "") << signal.address(i);
     out << '\n';
     out << "api_url=" << services.api->baseUrl() << '\n';
+    out << "media_lookup_url=" << services.media->lookupUrl() << '\n';
+    out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
     out << "ready" << std::endl;
 }

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "testing/loopback/ApiService.h"
+#include "testing/loopback/LogCollector.h"
+#include "testing/loopback/MediaService.h"
 #include "testing/loopback/SignalService.h"
 
 namespace orvi::loopback {
@@ -13,6 +15,8 @@ namespace orvi::loopback {
 struct LoopbackServices {
     std::unique_ptr<SignalService> signal;  // server selection, HTTP calls, TCP and KCP sockets
     std::unique_ptr<ApiService> api;        // the service API over HTTPS
+    std::unique_ptr<MediaService> media;    // media control channel and relay (UDP), server lookup
+    std::unique_ptr<LogCollector> log;      // the client log collector
 };
 
 // Starts every service on 127.0.0.x and ephemeral ports; throws std::runtime_error when one cannot.
@@ -21,7 +25,8 @@ std::unique_ptr<LoopbackServices> startServices();
 // One "key=value" line per port and address, then "ready":
 //   http=  the signalling servers' HTTP port      https= the API service's port
 //   tcp=   the signalling TCP port                kcp=   the signalling UDP (KCP) port
-//   group_url=, signal_hosts=, api_url=, ca_bundle=
+//   media= the media servers' UDP port             log=   the log collector's port
+//   group_url=, signal_hosts=, api_url=, ca_bundle=, media_lookup_url=, log_url=
 void printPorts(const LoopbackServices& services, std::ostream& out);
 
 }  // namespace orvi::loopback
