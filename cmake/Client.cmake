@@ -10,8 +10,22 @@ if(client_sources)
   target_link_libraries(orvi_client PUBLIC orvi_realtime)
   foreach(layer foundation ui live app)
     file(GLOB_RECURSE layer_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/tests/*.cpp)
+    # tests/serial/: tests that need the whole machine (CPU load) run alone.
+    set(serial_tests ${layer_tests})
+    list(FILTER layer_tests EXCLUDE REGEX "/tests/serial/")
+    list(FILTER serial_tests INCLUDE REGEX "/tests/serial/")
     if(layer_tests)
       orvi_add_gtest(${layer}_tests SOURCES ${layer_tests} LIBS orvi_client orvi_testing)
     endif()
+    if(serial_tests)
+      orvi_add_gtest(${layer}_serial_tests SERIAL SOURCES ${serial_tests} LIBS orvi_client orvi_testing)
+    endif()
   endforeach()
+endif()
+
+# ICU (regular expressions, grapheme clusters, date formats, the Chinese calendar) and OpenSSL
+# (MD5) for the client foundation's tools.
+if(TARGET orvi_client)
+  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  target_link_libraries(orvi_client PUBLIC PkgConfig::ORVI_ICU OpenSSL::Crypto)
 endif()

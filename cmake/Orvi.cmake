@@ -50,8 +50,9 @@ endfunction()
 
 # orvi_add_gtest(name LIBS lib... SOURCES src...): one GoogleTest executable; every test runs in
 # its own process with a fresh temporary ORVI_HOME (see testing/TestMain.cpp).
+# SERIAL: each test runs alone (RUN_SERIAL), for tests that need the whole machine.
 function(orvi_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -59,8 +60,12 @@ function(orvi_add_gtest name)
   orvi_module(${name})
   orvi_use_pch(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} orvi_test_main GTest::gtest GTest::gmock)
+  set(serial)
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 60 ENVIRONMENT "ORVI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT 60 ${serial} ENVIRONMENT "ORVI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # orvi_add_fuzz(name SOURCE src LIBS lib...): a libFuzzer target when ORVI_FUZZ is on, and always a

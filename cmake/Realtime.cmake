@@ -8,7 +8,9 @@ function(orvi_glob_sources out)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND result ${found})
   endforeach()
-  list(FILTER result EXCLUDE REGEX "/tests/|/fuzz/|/tools/")
+  # Test and fuzz sources, and the executables of the top-level tools/ (foundation/tools and
+  # live/tools are library code).
+  list(FILTER result EXCLUDE REGEX "/tests/|/fuzz/|^${CMAKE_SOURCE_DIR}/tools/")
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "media/V3_MediaManager.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "sdk/IpUtils.h"
@@ -66,6 +67,9 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
         auto status = std::make_shared<V3_StatusManager>();
         registry.statusManager = status;
         registry.secretStatusManager = status;
+        auto media = V3_MediaManager::create();
+        registry.mediaManager = media;
+        registry.secretMediaManager = media;
     }
     OrviSDKManager::replaceRegistry(std::move(registry));
 }

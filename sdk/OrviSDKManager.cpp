@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "media/BaseMediaManager.h"
+#include "media/MediaManagerDelegate.h"
 #include "sdk/LogManager.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
@@ -103,3 +105,22 @@ ORVI_REGISTRY_SLOT(StatusManager, StatusManagerDelegate, statusManager)
 ORVI_REGISTRY_SLOT(SecretStatusManager, SecretStatusManagerDelegate, secretStatusManager)
 
 #undef ORVI_REGISTRY_SLOT
+void OrviSDKManager::setMediaManager(std::shared_ptr<MediaManagerDelegate> manager) {
+    std::lock_guard lock(mu);
+    registry.mediaManager = std::move(manager);
+}
+
+std::shared_ptr<MediaManagerDelegate> OrviSDKManager::getMediaManager() {
+    std::lock_guard lock(mu);
+    return registry.mediaManager;
+}
+
+void OrviSDKManager::setSecretMediaManager(std::shared_ptr<BaseMediaManager> manager) {
+    std::lock_guard lock(mu);
+    registry.secretMediaManager = std::move(manager);
+}
+
+std::shared_ptr<BaseMediaManager> OrviSDKManager::getSecretMediaManager() {
+    std::lock_guard lock(mu);
+    return registry.secretMediaManager;
+}

@@ -23,6 +23,8 @@ class PkgManagerDelegate;
 class SecretPkgManagerDelegate;
 class StatusManagerDelegate;
 class SecretStatusManagerDelegate;
+class MediaManagerDelegate;
+class BaseMediaManager;
 
 class OrviSDKManager {
 public:
@@ -43,6 +45,9 @@ public:
         std::shared_ptr<SecretPkgManagerDelegate> secretPkgManager;
         std::shared_ptr<StatusManagerDelegate> statusManager;
         std::shared_ptr<SecretStatusManagerDelegate> secretStatusManager;
+        std::shared_ptr<MediaManagerDelegate> mediaManager;
+        // The media session again, as the receiver of the engine's events.
+        std::shared_ptr<BaseMediaManager> secretMediaManager;
     };
     static void replaceRegistry(Registry registry);
 
@@ -84,4 +89,8 @@ public:
     static std::shared_ptr<StatusManagerDelegate> getStatusManager();
     static void setSecretStatusManager(std::shared_ptr<SecretStatusManagerDelegate> manager);
     static std::shared_ptr<SecretStatusManagerDelegate> getSecretStatusManager();
+    static void setMediaManager(std::shared_ptr<MediaManagerDelegate> manager);
+    static std::shared_ptr<MediaManagerDelegate> getMediaManager();
+    static void setSecretMediaManager(std::shared_ptr<BaseMediaManager> manager);
+    static std::shared_ptr<BaseMediaManager> getSecretMediaManager();
 };

@@ -132,7 +132,9 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
     bool haveShown = false;
     std::deque<Queued> queue;
     bool eof = false, drained = false, ended = false, stalled = false;
+    bool watchReads = false;  // the play loop waits in a read: the interrupt callback watches the buffer
     double endTime = 0;
+    double readEnd = 0;  // media time up to which packets have been read since the last seek
     double startOffset = 0;
     double anchorPos = 0, anchorTime = 0, anchorRate = 0;
     double landing = -1;  // after a seek: frames before this time are dropped
@@ -150,7 +152,16 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         });
     }
 
-    static int interrupt(void* opaque) { return static_cast<Engine*>(opaque)->stop.load() ? 1 : 0; }
+    // FFmpeg calls this on the worker thread, also while it waits for the network: a read that blocks
+    // while the clock runs past the media read so far stalls playback there, as the buffer is dry.
+    static int interrupt(void* opaque) {
+        auto* e = static_cast<Engine*>(opaque);
+        if (e->stop.load()) return 1;
+        if (e->watchReads && e->anchorRate > 0 && !e->stalled && !e->eof && !e->ended && e->clockNow() >= e->readEnd) {
+            e->stall(e->clockNow());
+        }
+        return 0;
+    }
 
     void release() {
         for (auto& q : queue) av_packet_free(&q.pkt);
@@ -186,6 +197,9 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         int rc = avformat_open_input(&fmt, url.c_str(), nullptr, &opts);
         av_dict_free(&opts);
         if (rc < 0) return "cannot open: " + avError(rc);
+        // Over the network an MPEG stream's duration would be estimated by reading the end of the
+        // file and then the start again before the item is ready; it stays unknown instead.
+        if (url.rfind("http", 0) == 0) fmt->skip_estimate_duration_from_pts = 1;
         // Ready after half a second of media, as a platform player is, not after the default five.
         fmt->max_analyze_duration = AV_TIME_BASE / 2;
         rc = avformat_find_stream_info(fmt, nullptr);
@@ -249,6 +263,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         double t = packetTime(p);
         double dur = p->duration > 0 ? p->duration * av_q2d(fmt->streams[p->stream_index]->time_base) : 0;
         endTime = std::max(endTime, t + dur);
+        readEnd = std::max(readEnd, t + dur);
         queue.push_back({p, t});
         return true;
     }
@@ -340,6 +355,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         if (audio) avcodec_flush_buffers(audio);
         if (swr) swr_init(swr);
         eof = drained = ended = false;
+        readEnd = 0;
         landing = s.t - s.before;
         landedAt.reset();
         // Decode forward until the first frame inside the window appears.
@@ -363,6 +379,14 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         uint64_t id = s.id;
         presentFrame();
         toMain([id, ok](FfmpegPlayerItem& item) { item.finishSeek(id, ok); });
+    }
+
+    // Stops the clock at `pos`, or at the end of the media read so far when the clock ran past it.
+    void stall(double pos) {
+        reanchor(readEnd > anchorPos ? std::min(pos, readEnd) : pos, anchorRate);
+        stalled = true;
+        position = std::max(0.0, anchorPos);
+        publishBuffer(true, false);
     }
 
     void publishBuffer(bool empty, bool keepUp) {
@@ -398,9 +422,12 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
             // Fill the queue ahead of the clock.
             double pos = clockNow();
             while (!eof && !stop && (queue.empty() || queue.back().time - pos < options.bufferAheadSeconds)) {
+                watchReads = true;
                 if (!readOne()) eof = true;
-                // A slow source must not hold up what is already due.
+                watchReads = false;
+                // A slow source must not hold up what is already due, nor a stall that can end.
                 if (!queue.empty() && queue.front().time <= clockNow()) break;
+                if (stalled && !queue.empty() && queue.back().time - anchorPos >= options.keepUpSeconds) break;
                 std::lock_guard lock(mu);
                 if (seek || rate != anchorRate) break;
             }
@@ -418,8 +445,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
             // Buffer state: an empty queue before the end stalls the clock.
             double ahead = queue.empty() ? 0 : queue.back().time - pos;
             if (!stalled && !eof && queue.empty()) {
-                reanchor(pos, anchorRate);
-                stalled = true;
+                stall(pos);
+                pos = anchorPos;
             } else if (stalled && (eof || ahead >= options.keepUpSeconds)) {
                 stalled = false;
                 reanchor(anchorPos, anchorRate);

@@ -42,7 +42,7 @@ void AlertController::addAction(std::shared_ptr<AlertAction> action) {
 }
 
 void AlertController::loadView() {
-    auto backdrop = View::create(Window::kDefaultFrame);
+    auto backdrop = View::create(Screen::main().bounds());
     if (auto key = Window::keyWindow()) backdrop->setFrame(key->bounds());
     backdrop->setBackgroundColor(Color::black().withAlpha(0.4));
     box_ = View::create();

@@ -1,5 +1,7 @@
 #include "platform/ui/BarItems.h"
 
+#include "platform/ui/Button.h"
+
 namespace platform {
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Action action, BarButtonItemStyle style) {
@@ -40,6 +42,19 @@ void BarButtonItem::press() {
     if (!enabled_ || systemItem_ != BarButtonSystemItem::None || !action_) return;
     auto action = action_;  // the action may replace itself
     action();
+}
+
+std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item) {
+    if (!item || item->systemItem() != BarButtonSystemItem::None) return nullptr;
+    if (item->customView()) return item->customView();
+    auto b = Button::create(ButtonType::System);
+    if (item->title()) b->setTitle(*item->title());
+    if (item->image()) b->setImage(item->image());
+    if (item->tintColor) b->setTintColor(item->tintColor);
+    b->setEnabled(item->isEnabled());
+    std::weak_ptr<BarButtonItem> weak = item;
+    b->addAction([weak](Control&) { if (auto i = weak.lock()) i->press(); }, ControlEventTouchUpInside);
+    return b;
 }
 
 }  // namespace platform

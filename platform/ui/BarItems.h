@@ -64,6 +64,10 @@ private:
     Action action_;
 };
 
+// The view a bar shows for an item: its custom view as it is, else a system button with the
+// item's title or image (enabled as the item) that presses the item when tapped. Nothing for a space.
+std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item);
+
 // What a controller shows in the navigation bar while it is on top.
 class NavigationItem {
 public:

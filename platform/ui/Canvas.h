@@ -46,6 +46,9 @@ public:
     // The stroke lies inside the rectangle (as a layer border does).
     void strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c);
     void drawLine(Point a, Point b, double lineWidth, const Color& c);
+    // An arc of the circle around `center`, clockwise from `startAngle` to `endAngle` (radians,
+    // 0 pointing right), with round caps.
+    void strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth, const Color& c);
 
     // Draws the image stretched over `dest`; a resizable image keeps its caps unstretched.
     void drawImage(const Image& image, const Rect& dest, double alpha = 1.0);

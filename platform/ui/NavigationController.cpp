@@ -11,8 +11,6 @@ namespace platform {
 namespace {
 constexpr const char* kTag = "ui";
 constexpr double kEdgeWidth = 30;
-
-double statusBarHeight(const View& v) { return v.bounds().size.height >= 812 ? 44 : 20; }
 }  // namespace
 
 // ---- The bar -------------------------------------------------------------------------------
@@ -27,19 +25,8 @@ NavigationBar::NavigationBar() {
 
 std::vector<std::shared_ptr<View>> NavigationBar::makeViews(const std::vector<std::shared_ptr<BarButtonItem>>& items) {
     std::vector<std::shared_ptr<View>> out;
-    for (auto& item : items) {
-        if (item->customView()) {
-            out.push_back(item->customView());
-            continue;
-        }
-        auto b = Button::create(ButtonType::System);
-        if (item->title()) b->setTitle(*item->title());
-        if (item->image()) b->setImage(item->image());
-        b->setEnabled(item->isEnabled());
-        std::weak_ptr<BarButtonItem> weak = item;
-        b->addAction([weak](Control&) { if (auto i = weak.lock()) i->press(); }, ControlEventTouchUpInside);
-        out.push_back(b);
-    }
+    for (auto& item : items)
+        if (auto v = makeBarItemView(item)) out.push_back(std::move(v));
     return out;
 }
 
@@ -129,7 +116,7 @@ NavigationController::NavigationController() : bar_(std::make_shared<NavigationB
 
 void NavigationController::loadView() {
     auto c = std::make_shared<Container>(this);
-    c->setFrame(Window::kDefaultFrame);
+    c->setFrame(Screen::main().bounds());
     c->setBackgroundColor(Color::white());
     c->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     c->addSubview(bar_);
@@ -143,7 +130,7 @@ void NavigationController::loadView() {
 void NavigationController::layoutContainer() {
     auto& v = viewIfLoaded();
     if (!v) return;
-    double top = statusBarHeight(*v);
+    double top = safeAreaInsets(*v).top;
     bar_->setFrame({0, top, v->bounds().size.width, NavigationBar::kHeight});
     if (auto vc = topViewController(); vc && vc->isViewLoaded()) vc->viewIfLoaded()->setFrame(v->bounds());
 }

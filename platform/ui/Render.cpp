@@ -154,6 +154,18 @@ void Canvas::drawLine(Point a, Point b, double lineWidth, const Color& c) {
     cairo_stroke(cr_);
 }
 
+void Canvas::strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,
+                       const Color& c) {
+    if (radius <= 0 || lineWidth <= 0) return;
+    cairo_new_path(cr_);
+    cairo_arc(cr_, center.x, center.y, radius, startAngle, endAngle);
+    setColor(cr_, c);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+}
+
 void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
     if (dest.isEmpty() || image.pixelWidth() <= 0) return;
     cairo_surface_t* s = surfaceOf(image);

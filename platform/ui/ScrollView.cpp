@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Refresh.h"
+
 namespace platform {
 
 ScrollView::ScrollView(Rect frame) : View(frame) {
@@ -10,6 +12,8 @@ ScrollView::ScrollView(Rect frame) : View(frame) {
     pan_ = PanGestureRecognizer::create([this](GestureRecognizer& g) { handlePan(g); });
     addGestureRecognizer(pan_);
 }
+
+ScrollView::~ScrollView() = default;
 
 ScrollViewDelegate* ScrollView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
 
@@ -20,6 +24,8 @@ void ScrollView::setDelegate(ScrollViewDelegate* d) {
 
 void ScrollView::setContentSize(Size s) {
     contentSize_ = {std::max(0.0, s.width), std::max(0.0, s.height)};
+    if (refreshHeader_) refreshHeader_->scrollViewContentSizeDidChange(*this);
+    if (refreshFooter_) refreshFooter_->scrollViewContentSizeDidChange(*this);
 }
 
 void ScrollView::setContentInset(EdgeInsets i) { contentInset_ = i; }
@@ -29,7 +35,7 @@ void ScrollView::setScrollEnabled(bool on) {
     pan_->setEnabled(on);
 }
 
-Point ScrollView::minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+Point ScrollView::minContentOffset() const { return {0.0 - contentInset_.left, 0.0 - contentInset_.top}; }
 
 Point ScrollView::maxContentOffset() const {
     Size b = bounds().size;
@@ -39,15 +45,29 @@ Point ScrollView::maxContentOffset() const {
             std::max(min.y, contentSize_.height + bottom - b.height)};
 }
 
+bool ScrollView::bouncesVertically() const {
+    return bounces && (alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom >
+                                                   bounds().size.height);
+}
+
+bool ScrollView::bouncesHorizontally() const {
+    return bounces && (alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right >
+                                                     bounds().size.width);
+}
+
 void ScrollView::setContentOffset(Point p, bool animated) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     Rect b = bounds();
     bool moved = b.origin != p;
     b.origin = p;
     setBounds(b);
-    if (moved) setNeedsLayout();  // lists place their rows for the new offset
-    if (moved)
+    if (moved) {
+        setNeedsLayout();  // lists place their rows for the new offset
+        if (emptyView_) emptyView_->setFrame({p, b.size});
+        if (refreshHeader_) refreshHeader_->scrollViewDidScroll(*this);
+        if (refreshFooter_) refreshFooter_->scrollViewDidScroll(*this);
         if (auto* d = delegate()) d->scrollViewDidScroll(*this);
+    }
     if (animated)
         if (auto* d = delegate()) d->scrollViewDidEndScrollingAnimation(*this);
 }
@@ -77,15 +97,25 @@ void ScrollView::handlePan(GestureRecognizer& g) {
     if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Ended) {
         Point t = pan_->translationInView(nullptr);
         Point min = minContentOffset(), max = maxContentOffset();
-        bool horizontal = contentSize_.width > bounds().size.width;
-        Point p{horizontal ? std::clamp(dragStart_.x - t.x, min.x, max.x) : contentOffset().x,
-                std::clamp(dragStart_.y - t.y, min.y, max.y)};
-        setContentOffset(p, false);
+        bool horizontal = contentSize_.width > bounds().size.width || alwaysBounceHorizontal;
+        double x = dragStart_.x - t.x, y = dragStart_.y - t.y;
+        if (!bouncesHorizontally()) x = std::clamp(x, min.x, max.x);
+        if (!bouncesVertically()) y = std::clamp(y, min.y, max.y);
+        setContentOffset({horizontal ? x : contentOffset().x, y}, false);
     }
     if (state == GestureState::Ended || state == GestureState::Cancelled) {
         dragging_ = false;
-        if (auto* d = delegate()) {
-            d->scrollViewDidEndDragging(*this, false);
+        // A header pulled far enough starts refreshing (and moves the resting range) first.
+        if (refreshHeader_) refreshHeader_->scrollViewDidEndDragging(*this);
+        if (refreshFooter_) refreshFooter_->scrollViewDidEndDragging(*this);
+        Point min = minContentOffset(), max = maxContentOffset();
+        Point p = contentOffset();
+        Point rest{std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
+        bool springs = rest != p;
+        if (auto* d = delegate()) d->scrollViewDidEndDragging(*this, springs);
+        if (springs) {
+            setContentOffset(rest, false);
+            if (auto* d = delegate()) d->scrollViewDidEndDecelerating(*this);
         }
     }
 }
@@ -106,6 +136,33 @@ void ScrollView::keyboardWillHide() {
     Point max = maxContentOffset(), min = minContentOffset();
     Point p = contentOffset();
     setContentOffset({std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)}, true);
+}
+
+void ScrollView::setRefreshHeader(std::shared_ptr<RefreshHeader> header) {
+    if (header == refreshHeader_) return;
+    if (refreshHeader_) refreshHeader_->detachFrom(*this);
+    refreshHeader_ = std::move(header);
+    if (refreshHeader_) refreshHeader_->attachTo(*this);
+}
+
+void ScrollView::setRefreshFooter(std::shared_ptr<RefreshFooter> footer) {
+    if (footer == refreshFooter_) return;
+    if (refreshFooter_) refreshFooter_->detachFrom(*this);
+    refreshFooter_ = std::move(footer);
+    if (refreshFooter_) refreshFooter_->attachTo(*this);
+}
+
+void ScrollView::setEmptyView(std::shared_ptr<View> v) {
+    if (emptyView_) emptyView_->removeFromSuperview();
+    emptyView_ = std::move(v);
+    if (emptyView_) addSubview(emptyView_);
+}
+
+void ScrollView::updateEmptyView(bool empty) {
+    if (!emptyView_) return;
+    emptyView_->setHidden(!empty);
+    emptyView_->setFrame({contentOffset(), bounds().size});
+    bringSubviewToFront(emptyView_.get());
 }
 
 }  // namespace platform

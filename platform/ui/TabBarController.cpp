@@ -8,10 +8,6 @@
 
 namespace platform {
 
-namespace {
-double homeIndicator(const View& v) { return v.bounds().size.height >= 812 ? 34 : 0; }
-}  // namespace
-
 void TabBar::rebuild(const std::vector<std::shared_ptr<ViewController>>& vcs, size_t selected) {
     for (auto& b : buttons_) b->removeFromSuperview();
     buttons_.clear();
@@ -58,7 +54,7 @@ TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>(this)) {
 
 void TabBarController::loadView() {
     auto c = std::make_shared<Container>(this);
-    c->setFrame(Window::kDefaultFrame);
+    c->setFrame(Screen::main().bounds());
     c->setBackgroundColor(Color::white());
     c->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     c->addSubview(tabBar_);
@@ -71,7 +67,7 @@ void TabBarController::layoutContainer() {
     auto& v = viewIfLoaded();
     if (!v) return;
     Size s = v->bounds().size;
-    double barH = TabBar::kHeight + homeIndicator(*v);
+    double barH = TabBar::kHeight + safeAreaInsets(*v).bottom;
     tabBar_->setFrame({0, s.height - barH, s.width, barH});
     tabBar_->layoutIfNeeded();
     if (auto sel = selectedViewController(); sel && sel->isViewLoaded()) {

@@ -1,7 +1,6 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
-#include <set>
 
 #include "platform/core/Log.h"
 
@@ -101,9 +100,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
 }
 
 void TableView::setEmptyView(std::shared_ptr<View> v) {
-    if (emptyView_) emptyView_->removeFromSuperview();
-    emptyView_ = std::move(v);
-    if (emptyView_) addSubview(emptyView_);
+    ScrollView::setEmptyView(std::move(v));
     placeCells();
 }
 
@@ -275,11 +272,7 @@ void TableView::placeCells() {
         }
         cell->setFrame(rect);
     }
-    if (emptyView_) {
-        emptyView_->setHidden(totalRows() > 0);
-        emptyView_->setFrame({0, top, w, bounds().size.height});
-        bringSubviewToFront(emptyView_.get());
-    }
+    updateEmptyView(totalRows() == 0);
 }
 
 void TableView::layoutSubviews() {
@@ -354,7 +347,7 @@ bool TableView::endUpdates() {
 }
 
 bool TableView::endUpdatesNow() {
-    Update u = std::exchange(pending_, {});
+    ListUpdate u = std::exchange(pending_, {});
     std::string why = check(u);
     if (!why.empty()) {
         logError(kTag, "TableView: invalid update refused, reloading instead: {}", why);
@@ -365,47 +358,14 @@ bool TableView::endUpdatesNow() {
     return true;
 }
 
-std::string TableView::check(const Update& u) {
+std::string TableView::check(const ListUpdate& u) {
     auto* ds = dataSource();
     if (!ds) return "no data source";
     if (!loaded_) return {};   // nothing shown yet: the next load asks afresh
-    const int64_t oldSections = numberOfSections();
-    const int64_t newSections = std::max<int64_t>(0, ds->numberOfSections(*this));
-    std::set<int64_t> del(u.deleteSections.begin(), u.deleteSections.end());
-    std::set<int64_t> ins(u.insertSections.begin(), u.insertSections.end());
-    if (del.size() != u.deleteSections.size() || ins.size() != u.insertSections.size())
-        return "a section is named twice";
-    for (auto s : del)
-        if (s < 0 || s >= oldSections) return fmt::format("section {} to delete does not exist ({} sections)", s, oldSections);
-    for (auto s : ins)
-        if (s < 0 || s >= newSections) return fmt::format("section {} to insert is out of range ({} sections after)", s, newSections);
-    if (newSections != oldSections - int64_t(del.size()) + int64_t(ins.size()))
-        return fmt::format("{} sections before, {} deleted, {} inserted, but the data source has {}", oldSections,
-                           del.size(), ins.size(), newSections);
-    std::set<IndexPath> delRows(u.deleteRows.begin(), u.deleteRows.end());
-    std::set<IndexPath> insRows(u.insertRows.begin(), u.insertRows.end());
-    if (delRows.size() != u.deleteRows.size() || insRows.size() != u.insertRows.size()) return "a row is named twice";
-    for (auto& ip : delRows)
-        if (!valid(ip)) return fmt::format("row {} of section {} to delete does not exist", ip.row, ip.section);
-    int64_t o = 0;
-    for (int64_t n = 0; n < newSections; ++n) {
-        const int64_t rows = std::max<int64_t>(0, ds->numberOfRows(*this, n));
-        for (auto& ip : insRows)
-            if (ip.section == n && (ip.row < 0 || ip.row >= rows))
-                return fmt::format("row {} to insert in section {} is out of range ({} rows after)", ip.row, n, rows);
-        if (ins.count(n)) continue;
-        while (del.count(o)) ++o;
-        int64_t deleted = std::count_if(delRows.begin(), delRows.end(), [o](auto& ip) { return ip.section == o; });
-        int64_t inserted = std::count_if(insRows.begin(), insRows.end(), [n](auto& ip) { return ip.section == n; });
-        int64_t expected = numberOfRows(o) - deleted + inserted;
-        if (rows != expected)
-            return fmt::format("section {} had {} rows, {} deleted and {} inserted, but the data source has {}", n,
-                               numberOfRows(o), deleted, inserted, rows);
-        ++o;
-    }
-    for (auto& ip : insRows)
-        if (ip.section < 0 || ip.section >= newSections) return fmt::format("section {} to insert rows into does not exist", ip.section);
-    return {};
+    std::vector<int64_t> oldRows;
+    for (auto& s : sections_) oldRows.push_back(s.rows);
+    return checkListUpdate(u, oldRows, std::max<int64_t>(0, ds->numberOfSections(*this)),
+                           [&](int64_t n) { return ds->numberOfRows(*this, n); }, "row");
 }
 
 void TableView::selectRow(IndexPath ip, bool animated, TableViewScrollPosition position) {

@@ -26,15 +26,10 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ListUpdate.h"
 #include "platform/ui/ScrollView.h"
 
 namespace platform {
-
-struct IndexPath {
-    int64_t section = 0;
-    int64_t row = 0;
-    auto operator<=>(const IndexPath&) const = default;
-};
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
@@ -171,8 +166,7 @@ public:
     const std::shared_ptr<View>& tableFooterView() const { return footerView_; }
     // A view shown over the rows while the table has no row (the empty-state hook); it is given
     // the table's size and hidden while there are rows.
-    void setEmptyView(std::shared_ptr<View> v);
-    const std::shared_ptr<View>& emptyView() const { return emptyView_; }
+    void setEmptyView(std::shared_ptr<View> v) override;
 
     // Cells
     void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
@@ -234,10 +228,6 @@ private:
         double top = 0, headerHeight = 0, footerHeight = 0;
         std::shared_ptr<View> header, footer;
     };
-    struct Update {
-        std::vector<IndexPath> insertRows, deleteRows;
-        std::vector<int64_t> insertSections, deleteSections;
-    };
     bool valid(IndexPath ip) const;
     void loadCounts();
     void computeGeometry();
@@ -245,7 +235,7 @@ private:
     void recycleAll();
     bool endUpdatesNow();
     // Why the pending update does not match the data source's new counts ("" when it does).
-    std::string check(const Update& u);
+    std::string check(const ListUpdate& u);
     std::shared_ptr<View> makeTitleView(const std::optional<std::string>& title) const;
 
     TableViewStyle style_;
@@ -259,9 +249,9 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
     std::vector<IndexPath> selected_;
-    std::shared_ptr<View> headerView_, footerView_, emptyView_;
+    std::shared_ptr<View> headerView_, footerView_;
     int updateDepth_ = 0;
-    Update pending_;
+    ListUpdate pending_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Keyboard.h"
 
 #include <algorithm>
 
@@ -160,6 +161,7 @@ bool TextField::becomeFirstResponder() {
     updateSideViews();
     if (auto* d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
+    if (isFirstResponder()) Keyboard::shared().inputBegan(*this);
     return true;
 }
 
@@ -181,6 +183,7 @@ void TextField::forceResignFirstResponder() {
     updateSideViews();
     if (auto* d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
+    Keyboard::shared().inputEnded(*this);
 }
 
 void TextField::setEnabled(bool on) {
@@ -188,6 +191,7 @@ void TextField::setEnabled(bool on) {
     if (!on && isFirstResponder()) {
         View::resignFirstResponder();
         editing_ = false;
+        Keyboard::shared().inputEnded(*this);
     }
 }
 

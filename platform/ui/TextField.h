@@ -109,6 +109,7 @@ public:
 
     bool isEditing() const { return editing_ && isFirstResponder(); }
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool usesKeyboard() const override { return true; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 

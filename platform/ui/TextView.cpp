@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Keyboard.h"
 
 #include <algorithm>
 
@@ -87,6 +88,7 @@ bool TextView::becomeFirstResponder() {
     if (!View::becomeFirstResponder()) return false;
     editing_ = true;
     if (auto* d = delegate()) d->textViewDidBeginEditing(*this);
+    if (isFirstResponder()) Keyboard::shared().inputBegan(*this);
     return true;
 }
 
@@ -105,6 +107,7 @@ void TextView::forceResignFirstResponder() {
     View::resignFirstResponder();
     editing_ = false;
     if (auto* d = delegate()) d->textViewDidEndEditing(*this);
+    Keyboard::shared().inputEnded(*this);
 }
 
 void TextView::touchesEnded(const TouchList& touches) {

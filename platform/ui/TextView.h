@@ -85,6 +85,7 @@ public:
 
     bool isEditing() const { return editing_ && isFirstResponder(); }
     bool canBecomeFirstResponder() const override { return editable_; }
+    bool usesKeyboard() const override { return true; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 

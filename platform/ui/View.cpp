@@ -9,6 +9,7 @@
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 
 namespace platform {
 
@@ -210,6 +211,12 @@ View* View::rootView() {
 
 View* View::window() {
     for (View* v = this; v; v = v->superview_)
+        if (v->isWindow()) return v;
+    return nullptr;
+}
+
+const View* View::window() const {
+    for (const View* v = this; v; v = v->superview_)
         if (v->isWindow()) return v;
     return nullptr;
 }
@@ -447,9 +454,12 @@ bool View::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     auto self = weak_from_this().lock();
     if (!self) return false;
-    if (auto current = g_firstResponder.lock())
+    if (auto current = g_firstResponder.lock()) {
+        Keyboard::Hold hold;  // a text input taking over keeps the keyboard up
         if (!current->resignFirstResponder()) return false;
+    }
     g_firstResponder = self;
+    if (!usesKeyboard()) Keyboard::shared().dismiss();
     return true;
 }
 

@@ -153,6 +153,7 @@ public:
     View* rootView();
     // The nearest ancestor (or self) that is a window, or nothing.
     View* window();
+    const View* window() const;
     virtual bool isWindow() const { return false; }
     bool isDescendantOf(const View* other) const;
     ViewRef ref() { return ViewRef(this, life_); }
@@ -246,6 +247,8 @@ public:
 
     // ---- Responders -----------------------------------------------------------------------
     virtual bool canBecomeFirstResponder() const { return false; }
+    // Text inputs answer true: the keyboard comes up while they are first responder (Keyboard.h).
+    virtual bool usesKeyboard() const { return false; }
     // Makes this view the first responder after the current one resigns; false when it cannot.
     virtual bool becomeFirstResponder();
     // Gives up first-responder status; overrides may refuse by answering false.

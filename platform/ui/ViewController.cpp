@@ -34,7 +34,7 @@ const std::shared_ptr<View>& ViewController::view() {
     if (!view_ && !loading_) {
         loading_ = true;
         loadView();
-        if (!view_) view_ = View::create(Window::kDefaultFrame);
+        if (!view_) view_ = View::create(Screen::main().bounds());
         loading_ = false;
         viewDidLoad();
     }
@@ -45,7 +45,7 @@ void ViewController::setView(std::shared_ptr<View> v) { view_ = std::move(v); }
 
 void ViewController::loadView() {
     View* key = Window::keyWindow().get();
-    auto v = View::create(key ? key->bounds() : Window::kDefaultFrame);
+    auto v = View::create(key ? key->bounds() : Screen::main().bounds());
     v->setBackgroundColor(Color::white());
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     view_ = std::move(v);

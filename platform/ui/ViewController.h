@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -37,7 +38,6 @@ enum class ModalPresentationStyle {
 };
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 
-enum class InterfaceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 enum InterfaceOrientationMask : unsigned {
     InterfaceOrientationMaskPortrait = 1 << 1,
     InterfaceOrientationMaskPortraitUpsideDown = 1 << 2,
@@ -70,7 +70,8 @@ public:
     const std::shared_ptr<View>& viewIfLoaded() const { return view_; }
     // Sets the view (a later view() does not load another; viewDidLoad is not called).
     void setView(std::shared_ptr<View> v);
-    // Makes the view; the default is a plain view the size of the screen with a white background.
+    // Makes the view; the default is a plain white view the size of the key window (else of the
+    // screen).
     virtual void loadView();
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { (void)animated; }

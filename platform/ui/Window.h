@@ -2,7 +2,7 @@
 // the key window (the application's main window); the process holds it while it is key.
 // The content view fills the window and stays below everything added to the window later.
 //
-//   auto window = platform::Window::create();   // 375 × 812, the default screen
+//   auto window = platform::Window::create();   // the main screen's size (375 × 812 by default)
 //   window->setContentView(loginView);
 //   window->makeKeyAndVisible();
 //   platform::ProgressHUD::showHUDAddedTo(platform::Window::keyWindow(), true);
@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -21,7 +22,9 @@ class Window : public View {
 public:
     static constexpr Rect kDefaultFrame{{0, 0}, {375, 812}};
 
-    static std::shared_ptr<Window> create(Rect frame = kDefaultFrame) { return std::make_shared<Window>(frame); }
+    // A window filling the main screen, or with the given frame.
+    static std::shared_ptr<Window> create() { return std::make_shared<Window>(Screen::main().bounds()); }
+    static std::shared_ptr<Window> create(Rect frame) { return std::make_shared<Window>(frame); }
     // Hidden until made visible.
     explicit Window(Rect frame = kDefaultFrame);
     ~Window() override;

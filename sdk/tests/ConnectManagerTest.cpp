@@ -1,7 +1,11 @@
 // The session connection manager and the link owner against the loopback signalling service, over
 // TCP and over KCP: session flow, duplicates, foreign client ids, subscribe errors, watchdog,
 // protocol switching, session off, reachability restarts, the connect bound and a server restart.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -319,6 +323,73 @@ TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
     manager->onSecretConnectStatusChanged(-1);
     EXPECT_FALSE(manager->isUDP());
 }
+
+// A UDP socket on every loopback address that takes datagrams and never answers.
+class MuteUdpPort {
+public:
+    MuteUdpPort() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t len = sizeof addr;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+            port_ = ntohs(addr.sin_port);
+        }
+    }
+    ~MuteUdpPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A UDP link that fails before any session has come up moves the next attempt to TCP, whether
+// the UDP client cannot dial at all (statuses -2, then -1, and never 0) or dials a KCP endpoint
+// that never answers (0 at once, then the watchdog's -1 after 14 s of silence).
+struct UdpFailure {
+    const char* name;
+    bool dialable;  // false: the announced UDP port cannot be dialled
+};
+
+class UdpFallbackTest : public SwitchingTest, public ::testing::WithParamInterface<UdpFailure> {};
+
+TEST_P(UdpFallbackTest, UdpLinkThatNeverComesUpMovesToTcp) {
+    auto timings = orvi::SdkTimings::current();
+    timings.serverRefetchSeconds = 0.05;
+    orvi::SdkTimings::set(timings);
+    MuteUdpPort mute;
+    ASSERT_GT(mute.port(), 0);
+    SignalService service({.candidates = 2});
+    auto reply = service.groupReply();
+    reply["udp_socket_port"] = GetParam().dialable ? mute.port() : 70000;
+    service.setGroupReply(Reply::json(reply));
+    OrviSDK::setSingalServerGroupUrl(service.groupUrl());
+    orvi::loopback::VirtualClockScope clock;
+
+    manager->connect("u", "", nullptr);
+    if (GetParam().dialable) {
+        auto& link = OrviSDkPluginSignal::sharedInstance();
+        ASSERT_TRUE(runUntil([&] { return link.hasWatchdog(); }));  // the UDP client reported 0
+        clock.advance(13.0);
+        runUntil([] { return false; }, 0.2);
+        EXPECT_TRUE(manager->isUDP());  // not lost yet
+        EXPECT_FALSE(manager->isConnect());
+        clock.advance(1.5);
+    }
+    ASSERT_TRUE(runUntil([&] { return !manager->isUDP(); }));
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    const std::size_t i = manager->getSession()->server_ip == service.address(0) ? 0 : 1;
+    EXPECT_TRUE(service.signal(i)->latest(SignalTransport::Tcp));
+    EXPECT_EQ(service.http(i)->requestsTo("/session/subscribe.do").size(), 1u);  // subscribed over TCP
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UdpFallbackTest,
+                         ::testing::Values(UdpFailure{"PortThatCannotBeDialled", false},
+                                           UdpFailure{"EndpointThatNeverAnswers", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

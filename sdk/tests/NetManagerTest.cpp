@@ -107,8 +107,11 @@ TEST_F(NetManagerTest, PrivateProbesUseTheShortTimeOutAndPortsFollowTheReply) {
 TEST_F(NetManagerTest, AnswersOrderTheListAndTheFirstChooses) {
     SignalService service({.candidates = 3});
     OrviSDK::setSingalServerGroupUrl(service.groupUrl());
-    service.delayProbe(0, 0.4);
-    service.delayProbe(2, 0.2);  // answers: .3 first, then .4, then .2
+    auto timings = orvi::SdkTimings::current();
+    timings.publicProbeSeconds = timings.privateProbeSeconds = 4.0;  // room for wide gaps on a loaded machine
+    orvi::SdkTimings::set(timings);
+    service.delayProbe(0, 1.2);
+    service.delayProbe(2, 0.6);  // answers: .3 first, then .4, then .2
 
     std::atomic<int> calls{0};
     net.loadServer(counter(calls));

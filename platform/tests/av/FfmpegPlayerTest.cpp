@@ -4,10 +4,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/NotificationCenter.h"
@@ -190,32 +192,60 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
     }
 }
 
-// Disabled: the item does not become ready within 10 s behind the throttled route (under investigation).
-TEST_F(FfmpegPlayerTest, DISABLED_ThrottledServerEmptiesTheBufferThenKeepsUp) {
-    // 2 s at ~1.5 Mbit/s of noise, delivered at a quarter of real time at first.
-    auto heavy = dir_ / "heavy.ts";
-    run("ffmpeg -v error -y -f lavfi -i 'nullsrc=s=320x240:d=2,geq=random(1)*255:128:128' -c:v libx264 -preset ultrafast "
-        "-b:v 1500k -g 10 -f mpegts " + heavy.string());
-    auto bytes = readFile(heavy);
-    ASSERT_GT(bytes.size(), 100000u);
-    Reply slow = Reply::text(bytes, "video/mp2t");
-    slow.throttleBytes = 8192;
-    slow.throttleIntervalSeconds = 0.1;
-    server.on("GET", "/heavy.ts", slow);
+// A slow network: a server that trickles the stream at half its bit rate, and one that sends half
+// of it and then stalls. Playback runs the buffer dry (buffer empty; the clock stops where
+// the data ends, also while a read waits for the network), then, once a little media has come
+// (likely to keep up), goes on from there.
+TEST_F(FfmpegPlayerTest, ThrottledServerEmptiesTheBufferThenKeepsUp) {
+    // 2 s at a constant 400 kbit/s, as a transport stream (no index: it plays as it arrives).
+    auto slowTs = dir_ / "slow.ts";
+    run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "
+        "-x264-params keyint=10:nal-hrd=cbr -b:v 400k -minrate 400k -maxrate 400k -bufsize 40k -f mpegts " +
+        slowTs.string());
+    auto bytes = readFile(slowTs);
+    ASSERT_GT(bytes.size(), 50000u);
+    struct Case {
+        const char* name;
+        size_t pieceBytes;
+        double pauseSeconds;
+        double stallBefore;  // the data runs out before this media time
+        bool resumes;
+    };
+    const double bytesPerSecond = bytes.size() / 2.0;
+    for (const Case& c : {Case{"trickle", static_cast<size_t>(bytesPerSecond / 2 * 0.05), 0.05, 1.9, true},
+                          Case{"stalled halfway", bytes.size() / 2, 60, 1.15, false}}) {
+        SCOPED_TRACE(c.name);
+        Reply slow = Reply::text(bytes, "video/mp2t");
+        slow.throttleBytes = c.pieceBytes;
+        slow.throttleIntervalSeconds = c.pauseSeconds;
+        server.on("GET", "/slow.ts", slow);
 
-    auto item = open(server.url("/heavy.ts"), FfmpegPlayerOptions{"", 2, 0.5, false});
-    ASSERT_EQ(item->statusValue(), PlayerItemStatus::ReadyToPlay);
-    std::vector<std::string> flags;
-    item->playbackBufferEmpty().observe([&](bool, bool v) { flags.push_back(v ? "empty" : "filled"); });
-    item->playbackLikelyToKeepUp().observe([&](bool, bool v) { flags.push_back(v ? "keep-up" : "no-keep-up"); });
-    auto player = Player::create(item);
-    player->play();
-    ASSERT_TRUE(orvi::loopback::runUntil(
-        [&] { return std::find(flags.begin(), flags.end(), "empty") != flags.end(); }, 10))
-        << ::testing::PrintToString(flags) << " t=" << item->currentTime() << " d=" << item->durationSeconds();
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return item->playbackLikelyToKeepUp().get(); }, 20));
-    auto empty = std::find(flags.begin(), flags.end(), "empty");
-    EXPECT_NE(std::find(empty, flags.end(), "keep-up"), flags.end());
+        auto item = open(server.url("/slow.ts"), FfmpegPlayerOptions{"", 2, 0.3, false});
+        ASSERT_EQ(item->statusValue(), PlayerItemStatus::ReadyToPlay);
+        std::vector<std::string> flags;
+        std::optional<double> stalledAt;
+        auto player = Player::create(item);
+        player->play();
+        item->playbackBufferEmpty().observe([&](bool, bool v) {
+            flags.push_back(v ? "empty" : "filled");
+            if (v && item->currentTime() > 0.1 && !stalledAt) stalledAt = item->currentTime();
+        });
+        item->playbackLikelyToKeepUp().observe([&](bool, bool v) { flags.push_back(v ? "keep-up" : "no-keep-up"); });
+        ASSERT_TRUE(orvi::loopback::runUntil([&] { return stalledAt.has_value(); }, 10))
+            << ::testing::PrintToString(flags) << " t=" << item->currentTime();
+        EXPECT_LT(*stalledAt, c.stallBefore);  // where the data ran out, not where the clock got to
+        if (!c.resumes) {
+            orvi::loopback::runUntil([] { return false; }, 0.3);
+            EXPECT_EQ(item->currentTime(), *stalledAt);
+            EXPECT_TRUE(item->playbackBufferEmpty().get());
+            continue;
+        }
+        const auto empty = std::find(flags.begin(), flags.end(), "empty") - flags.begin();
+        ASSERT_TRUE(orvi::loopback::runUntil(
+            [&] { return std::find(flags.begin() + empty, flags.end(), "keep-up") != flags.end(); }, 10))
+            << ::testing::PrintToString(flags);
+        ASSERT_TRUE(orvi::loopback::runUntil([&] { return item->currentTime() > *stalledAt + 0.1; }, 10));
+    }
 }
 
 TEST_F(FfmpegPlayerTest, OpenCloseCyclesLeaveNoThreadOrDescriptor) {

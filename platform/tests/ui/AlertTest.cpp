@@ -12,7 +12,7 @@ using namespace platform;
 
 namespace {
 
-class Screen : public ViewController {
+class Presenter : public ViewController {
 public:
     int appearances = 0, disappearances = 0;
     void viewWillAppear(bool) override { ++appearances; }
@@ -21,7 +21,7 @@ public:
 
 struct AlertTest : ::testing::Test {
     std::shared_ptr<Window> window = Window::create();
-    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    std::shared_ptr<Presenter> screen = std::make_shared<Presenter>();
     void SetUp() override {
         window->setRootViewController(screen);
         window->makeKeyAndVisible();

@@ -53,19 +53,20 @@ double opacityNow(const Layer& layer) {
 TEST_F(AnimationTest, BlockAnimationsApplyAtOnceAndCompleteInDeadlineOrder) {
     auto view = View::create(Rect{0, 0, 10, 10});
     std::vector<std::string> done;
-    animateWithDuration(0.3, [&] { view->setAlpha(0.2); }, [&](bool f) { done.push_back(f ? "A" : "a"); });
-    animateWithDuration(0.1, [] {}, [&](bool) { done.push_back("B"); });
-    animateWithDuration(0.3, 0.1, AnimationOptionCurveLinear, [] {}, [&](bool) { done.push_back("C"); });
+    // Durations in binary fractions, so the steps below add up to the deadlines exactly.
+    animateWithDuration(0.375, [&] { view->setAlpha(0.2); }, [&](bool f) { done.push_back(f ? "A" : "a"); });
+    animateWithDuration(0.125, [] {}, [&](bool) { done.push_back("B"); });
+    animateWithDuration(0.375, 0.125, AnimationOptionCurveLinear, [] {}, [&](bool) { done.push_back("C"); });
     animateWithDuration(0.5, 0, AnimationOptionRepeat | AnimationOptionAutoreverse, [] {},
                         [&](bool) { done.push_back("endless"); });
 
     EXPECT_DOUBLE_EQ(view->alpha(), 0.2);  // the end state, before any time passes
     EXPECT_EQ(blockAnimationsInFlight().size(), 4u);
-    pass(0.1);
+    pass(0.125);
     EXPECT_EQ(done, std::vector<std::string>({"B"}));
-    pass(0.2);
+    pass(0.25);
     EXPECT_EQ(done, std::vector<std::string>({"B", "A"}));
-    pass(0.1);
+    pass(0.125);
     EXPECT_EQ(done, std::vector<std::string>({"B", "A", "C"}));
     pass(100);
     EXPECT_EQ(done.size(), 3u);  // a repeating animation never completes

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "media/MediaManagerDelegate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -79,6 +80,11 @@ V3_ConnectManager::~V3_ConnectManager() {
 void V3_ConnectManager::connect(const std::string& userId, const std::string& sessionExtend,
                                 std::shared_ptr<ReceiptDelegate> receipt) {
     const bool udp = OrviSDK::canUdp();
+    // The engine's user id: application key, user id and the SDK code, set also when the connect is
+    // refused below.
+    if (auto media = OrviSDKManager::getMediaManager()) {
+        media->setUserId(fmt::format("{} {} {}", OrviSDKManager::getOrganizationCipher(), userId, OrviSDKManager::getSdk()));
+    }
     {
         std::lock_guard lock(receiptLock());
         if (isConnectingValue_ || session_) {

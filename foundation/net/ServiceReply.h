@@ -1,0 +1,25 @@
+// Reading a reply of the service API: the bytes parsed as JSON (objects and arrays only; fragments,
+// text that does not parse and invalid UTF-8 give nothing) and, for an object, its "errorcode"
+// (a number, or a text holding a decimal integer; absent counts as 0).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/json/Json.h"
+
+namespace orvi {
+
+struct ServiceReply {
+    std::optional<platform::Json> value;  // the parsed reply, when it parsed
+    int64_t errorcode = 0;                // of an object; 0 for anything else
+
+    bool isObject() const { return value && value->is_object(); }
+};
+
+ServiceReply readServiceReply(std::string_view body);
+// The "errorcode" of a reply object (absent = 0).
+int64_t errorcodeOf(const platform::Json& reply);
+
+}  // namespace orvi

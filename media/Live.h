@@ -1,0 +1,14 @@
+// A live push in progress: the push address and the id of the room status that announces it.
+#pragma once
+
+#include <string>
+
+#include "platform/json/RecordMapper.h"
+
+struct Live {
+    std::string url;
+    std::string statusId;
+
+    using Self = Live;
+    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(url), ORVI_FIELD(statusId)); }
+};

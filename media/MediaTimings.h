@@ -1,0 +1,23 @@
+// The media engine's protocol time constants in one place. The defaults are the protocol's values;
+// tests shorten them with set() before they make the objects that read them (each object takes a
+// copy when it is made).
+#pragma once
+
+namespace orvi {
+
+struct MediaTimings {
+    // Media-server control channel.
+    double resendIntervalSeconds = 0.05;    // pending requests are sent again this often …
+    double requestLifetimeSeconds = 4.0;    // … until this long after they were made
+    double replyWaitSeconds = 4.0;          // a requester gives up (-4) after waiting this long
+    double keepAliveIntervalSeconds = 1.0;  // keep-alives of every active stream, twice each
+    double streamLostSeconds = 15.0;        // an active stream whose server is silent this long is lost
+    double receiveRateSeconds = 1.0;        // receive rates are computed at most this often per stream
+    double socketWaitSeconds = 0.003;  // the worker's socket wait on a virtual clock; its shortest otherwise
+
+    static MediaTimings current();
+    static void set(const MediaTimings& timings);
+    static void reset();
+};
+
+}  // namespace orvi

@@ -1,0 +1,64 @@
+#include "media/V3_MediaManager.h"
+
+#include <fmt/format.h>
+
+#include "platform/core/OperationQueue.h"
+#include "sdk/OrviSDK.h"
+
+namespace {
+constexpr const char* kDefaultNamespace = "orvi";
+}  // namespace
+
+std::shared_ptr<V3_MediaManager> V3_MediaManager::create() {
+    return std::shared_ptr<V3_MediaManager>(new V3_MediaManager());
+}
+
+V3_MediaManager::V3_MediaManager()
+    : playStreamQueue_(platform::OperationQueue::create("playStreamQueue", 1)) {}
+
+V3_MediaManager::~V3_MediaManager() = default;
+
+std::string V3_MediaManager::getStreamKey(int64_t aid, int64_t vid) {
+    return fmt::format("{}_{}", aid, vid);
+}
+
+std::string V3_MediaManager::getNamespace() const {
+    return OrviSDK::getMediaServerNamespace().value_or(kDefaultNamespace);
+}
+
+std::string V3_MediaManager::getVersion() const {
+    // The engine writes its version into a 20-byte buffer; with no engine running the buffer is left
+    // as it was made, so the text is empty.
+    const char version[20] = {};
+    return version;
+}
+
+void V3_MediaManager::setUserId(const std::string& userId) {
+    std::lock_guard lock(mu_);
+    mediaUserId_ = userId;
+}
+
+std::string V3_MediaManager::getUserId() const {
+    std::lock_guard lock(mu_);
+    return mediaUserId_;
+}
+
+void V3_MediaManager::setUserName(const std::string& name) {
+    std::lock_guard lock(mu_);
+    mediaUserName_ = name;
+}
+
+void V3_MediaManager::setRoomName(const std::string& name) {
+    std::lock_guard lock(mu_);
+    mediaRoomName_ = name;
+}
+
+void V3_MediaManager::setMediaShouldRecord(bool record) {
+    std::lock_guard lock(mu_);
+    mediaShouldRecord_ = record;
+}
+
+bool V3_MediaManager::getMediaShouldRecord() const {
+    std::lock_guard lock(mu_);
+    return mediaShouldRecord_;
+}

@@ -1,0 +1,4 @@
+// Loopback routes of the client foundation: the log collector (LogCollector.h).
+#pragma once
+
+#include "testing/loopback/LogCollector.h"

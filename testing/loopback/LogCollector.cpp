@@ -1,0 +1,104 @@
+#include "testing/loopback/LogCollector.h"
+
+#include "platform/net/Settings.h"
+#include "testing/loopback/HttpServer.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace orvi::loopback {
+
+LogCollector::LogCollector(Options options) {
+    HttpServer::Options so;
+    so.host = options.host;
+    so.port = options.port;
+    server_ = std::make_unique<HttpServer>(so);
+    server_->on("POST", kPath, [this](const RecordedRequest& request) {
+        ++attempts_;
+        Reply reply;
+        reply.delaySeconds = delay_.load();
+        switch (mode_.load()) {
+            case Mode::Refuse:
+                reply = Reply::json({{"errorcode", 503}, {"errormsg", "collector refuses uploads"}}, 503);
+                reply.delaySeconds = delay_.load();
+                return reply;
+            case Mode::Drop:
+                reply = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+                reply.dropMidBody = true;
+                return reply;
+            case Mode::Accept:
+                break;
+        }
+        auto body = platform::parseJson(request.body, {.logErrors = false});
+        if (!body.ok() || !(body.value().is_array() || body.value().is_object())) {
+            reply = Reply::json({{"errorcode", 400}, {"errormsg", "body is not a JSON array"}}, 400);
+            return reply;
+        }
+        {
+            std::lock_guard lock(mu_);
+            uploads_.push_back(body.value().is_array() ? std::move(body.value())
+                                                       : platform::Json::array({std::move(body.value())}));
+        }
+        Reply ok = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+        ok.delaySeconds = reply.delaySeconds;
+        return ok;
+    });
+}
+
+LogCollector::~LogCollector() { server_->stop(); }
+
+std::string LogCollector::url() const { return server_->url(kPath); }
+HttpServer& LogCollector::server() { return *server_; }
+void LogCollector::useAsCollector() const { platform::Settings::shared().set("log", "collectorUrl", url()); }
+int LogCollector::port() const { return server_->port(); }
+void LogCollector::setMode(Mode mode) { mode_ = mode; }
+void LogCollector::setReplyDelay(double seconds) { delay_ = seconds; }
+size_t LogCollector::attempts() const { return attempts_.load(); }
+
+std::vector<platform::Json> LogCollector::uploads() const {
+    std::lock_guard lock(mu_);
+    return uploads_;
+}
+
+std::vector<platform::Json> LogCollector::records() const {
+    std::vector<platform::Json> out;
+    std::lock_guard lock(mu_);
+    for (const auto& upload : uploads_) {
+        for (const auto& record : upload) out.push_back(record);
+    }
+    return out;
+}
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LogCollector::waitForUploads(size_t count, double timeoutSeconds) const {
+    return waitUntil([&] { return uploads().size() >= count; }, timeoutSeconds);
+}
+
+bool LogCollector::waitForRecords(size_t count, double timeoutSeconds) const {
+    return waitUntil([&] { return records().size() >= count; }, timeoutSeconds);
+}
+
+void LogCollector::clear() {
+    std::lock_guard lock(mu_);
+    uploads_.clear();
+    attempts_ = 0;
+}
+
+std::unique_ptr<LogCollector> startLogCollector(LogCollector::Options options) {
+    return std::make_unique<LogCollector>(std::move(options));
+}
+
+}  // namespace orvi::loopback

@@ -1,0 +1,73 @@
+// The log collector of the loopback services: accepts POSTs of JSON arrays of log records at
+// "/v1/clientproducer/pushdata" on 127.0.0.1 (HTTP, ephemeral port), records each upload, and
+// answers {"errorcode":0,"errormsg":"ok"}. A test (or orvi-loopback) can make it refuse uploads
+// (HTTP 503 with a nonzero errorcode; nothing recorded), drop them (the connection is cut before a
+// complete reply; nothing recorded) or answer late. A JSON object posted alone counts as an upload
+// of one record; a body that is not JSON is answered 400.
+//
+//   auto collector = orvi::loopback::startLogCollector();
+//   collector->useAsCollector();   // settings "log"."collectorUrl"
+#pragma once
+
+#include "platform/json/Json.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvi::loopback {
+
+class HttpServer;
+
+class LogCollector {
+public:
+    static constexpr const char* kPath = "/v1/clientproducer/pushdata";
+    enum class Mode { Accept, Refuse, Drop };
+
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 0;  // 0: an ephemeral port
+    };
+
+    LogCollector() : LogCollector(Options{}) {}
+    explicit LogCollector(Options options);
+    ~LogCollector();
+
+    std::string url() const;  // the collector URL clients post to
+    int port() const;
+    HttpServer& server();
+    // Points the client's settings ("log"."collectorUrl") at this collector.
+    void useAsCollector() const;
+
+    void setMode(Mode mode);
+    // Answers this many seconds after an upload arrived (0: at once).
+    void setReplyDelay(double seconds);
+
+    // Accepted uploads in arrival order (each a JSON array) and their records, flattened.
+    std::vector<platform::Json> uploads() const;
+    std::vector<platform::Json> records() const;
+    // Every POST that reached the path, accepted or not.
+    size_t attempts() const;
+    // Wait (real time) until this many uploads, or records, were accepted.
+    bool waitForUploads(size_t count, double timeoutSeconds = 5.0) const;
+    bool waitForRecords(size_t count, double timeoutSeconds = 5.0) const;
+    void clear();
+
+    LogCollector(const LogCollector&) = delete;
+    LogCollector& operator=(const LogCollector&) = delete;
+
+private:
+    std::unique_ptr<HttpServer> server_;
+    mutable std::mutex mu_;
+    std::vector<platform::Json> uploads_;
+    std::atomic<Mode> mode_{Mode::Accept};
+    std::atomic<double> delay_{0};
+    std::atomic<size_t> attempts_{0};
+};
+
+// Starts a collector (the entry point orvi-loopback uses).
+std::unique_ptr<LogCollector> startLogCollector(LogCollector::Options options = {});
+
+}  // namespace orvi::loopback

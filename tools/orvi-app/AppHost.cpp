@@ -1,0 +1,133 @@
+#include "tools/orvi-app/AppHost.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace orvi {
+
+namespace {
+
+// Shown while no application screen is plugged in.
+class PlaceholderController : public platform::ViewController {
+public:
+    std::string className() const override { return "PlaceholderController"; }
+    void viewDidLoad() override {
+        auto label = platform::Label::create();
+        label->setText("orvi");
+        label->setFont(platform::Font::boldSystemFont(28));
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setTextColor(platform::Color::rgb255(0x36, 0x91, 0xE3));
+        label->setFrame({0, view()->bounds().height() / 2 - 20, view()->bounds().width(), 40});
+        label->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin |
+                                   platform::AutoresizingFlexibleBottomMargin);
+        view()->addSubview(label);
+    }
+};
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+// SIGINT and SIGTERM stop the run loop: the handler only sets a flag that a timer on the main
+// loop looks at.
+void stopOnSignals() {
+    std::signal(SIGINT, [](int) { g_stopRequested = 1; });
+    std::signal(SIGTERM, [](int) { g_stopRequested = 1; });
+    platform::Timer::scheduled(0.1, true, [](platform::Timer& t) {
+        if (!g_stopRequested) return;
+        t.invalidate();
+        platform::RunLoop::main().stop();
+    });
+}
+
+}  // namespace
+
+const char* appHostUsage() {
+    return "usage: orvi-app [--snapshot out.png] [--settle seconds]\n"
+           "  --snapshot PATH  write a PNG of the key window after start-up and exit\n"
+           "  --settle SECONDS how long start-up runs before the snapshot (default 0.5)\n";
+}
+
+AppHostOptions parseAppHostOptions(int argc, const char* const* argv) {
+    AppHostOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--snapshot") {
+            o.snapshotPath = value();
+            if (!o.snapshotPath || o.snapshotPath->empty()) o.error = "--snapshot needs a file name";
+        } else if (arg == "--settle") {
+            auto v = value();
+            char* end = nullptr;
+            double s = v ? std::strtod(v->c_str(), &end) : -1;
+            if (!v || end == v->c_str() || *end != '\0' || !(s >= 0 && s <= 600))
+                o.error = "--settle needs a number of seconds (0 to 600)";
+            else
+                o.settleSeconds = s;
+        } else {
+            o.error = "unknown argument: " + arg;
+        }
+        if (!o.error.empty()) break;
+    }
+    return o;
+}
+
+int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::ApplicationDelegate> delegate) {
+    if (options.help) {
+        std::cout << appHostUsage();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::cerr << "orvi-app: " << options.error << "\n" << appHostUsage();
+        return 2;
+    }
+    if (!options.snapshotPath) stopOnSignals();
+    auto& app = platform::Application::shared();
+    if (!app.launch(delegate ? std::move(delegate) : std::make_shared<platform::ApplicationDelegate>()))
+        platform::logWarn("app", "the application delegate did not finish launching");
+    auto window = platform::Window::keyWindow();
+    if (!window) {
+        window = platform::Window::create();
+        window->makeKeyAndVisible();
+    }
+    if (!window->rootViewController()) window->setRootViewController(std::make_shared<PlaceholderController>());
+    window->layoutIfNeeded();
+
+    if (!options.snapshotPath) {
+        platform::RunLoop::main().run();
+        app.setState(platform::ApplicationState::Background);
+        app.terminate();
+        return 0;
+    }
+    platform::RunLoop::main().runFor(options.settleSeconds);
+    window = platform::Window::keyWindow();
+    if (!window) {
+        std::cerr << "orvi-app: no key window to draw\n";
+        return 1;
+    }
+    window->layoutIfNeeded();
+    std::filesystem::path path(*options.snapshotPath);
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (!platform::writeViewPng(*window, path.string(), 2.0)) {
+        std::cerr << "orvi-app: cannot write " << path.string() << "\n";
+        return 1;
+    }
+    app.terminate();
+    return 0;
+}
+
+}  // namespace orvi

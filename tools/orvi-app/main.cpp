@@ -1,0 +1,7 @@
+// The headless app host. No application screens are plugged in yet: the host shows its
+// placeholder screen (see AppHost.h).
+#include "tools/orvi-app/AppHost.h"
+
+int main(int argc, char** argv) {
+    return orvi::runAppHost(orvi::parseAppHostOptions(argc, argv), nullptr);
+}
