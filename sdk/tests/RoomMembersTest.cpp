@@ -14,7 +14,7 @@
 
 namespace {
 
-using orvi::loopback::runUntil;
+using orvi::test::runUntil;
 using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
@@ -171,11 +171,11 @@ TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
 
     // The service loses the client's connection (its server restarts on the same ports).
     service->killSignal(0);
-    ASSERT_TRUE(runUntil([&] { return heard->has("self disconnect"); }, 5.0));
+    ASSERT_TRUE(runUntil([&] { return heard->has("self disconnect"); }));
     EXPECT_FALSE(users->isLogin());
     EXPECT_TRUE(users->getUserArr().empty());
     service->restartSignal(0);
-    ASSERT_TRUE(runUntil([&] { return heard->reconnected.has_value(); }, 10.0));
+    ASSERT_TRUE(runUntil([&] { return heard->reconnected.has_value(); }));
 
     const std::string newSession = ownSessionId();
     EXPECT_NE(newSession, oldSession);
@@ -192,7 +192,7 @@ TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {
     connectManager->connect("user-me", "", connected.receipt());
     ASSERT_TRUE(runUntil([&] { return connectManager->isConnecting() || connectManager->isConnect(); }));
     users->login(kRoom, userExtend(2, "me"), loggedIn.receipt());
-    ASSERT_TRUE(loggedIn.wait(10.0)) << *loggedIn.error;
+    ASSERT_TRUE(loggedIn.wait()) << *loggedIn.error;
     EXPECT_TRUE(users->isLogin());
 }
 

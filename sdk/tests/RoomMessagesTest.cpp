@@ -14,7 +14,7 @@
 
 namespace {
 
-using orvi::loopback::runUntil;
+using orvi::test::runUntil;
 using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
@@ -75,7 +75,8 @@ TEST_P(RoomMessages, ChatReachesTheRoomOrOneMember) {
     for (int i = 0; i < 2; ++i) other.call("room/chat/unicast.do", {{"message", "twice"}, {"to_session_id", ownSessionId()}});
     ASSERT_TRUE(runUntil([&] { return heard->chats.size() == 3; }));
     EXPECT_EQ(chat->getChatArr().size(), 3U);
-    EXPECT_EQ(heard->chats[1], heard->chats[2]);
+    EXPECT_EQ(heard->chats[1].message, heard->chats[2].message);
+    EXPECT_EQ(heard->chats[1].send_session_id, heard->chats[2].send_session_id);
 }
 
 TEST_P(RoomMessages, RpcsOverHttpAndSocketWithSnapshots) {

@@ -13,12 +13,14 @@
 
 namespace orvi::test {
 
+bool runUntil(const std::function<bool()>& done, double seconds) { return loopback::runUntil(done, seconds); }
+
 std::shared_ptr<ReceiptDelegate> Outcome::receipt() {
     return ReceiptDelegate::init([this](const std::any& v) { value = v; }, [this](const std::string& e) { error = e; });
 }
 
 bool Outcome::wait(double seconds) {
-    loopback::runUntil([&] { return done(); }, seconds);
+    runUntil([&] { return done(); }, seconds);
     return value.has_value();
 }
 
@@ -74,15 +76,17 @@ std::vector<platform::Json> RoomMember::received(uint8_t type) const {
 }
 
 bool RoomMember::waitFor(uint8_t type, std::size_t count, double seconds) const {
-    return loopback::runUntil([&] { return received(type).size() >= count; }, seconds);
+    return runUntil([&] { return received(type).size() >= count; }, seconds);
 }
 
 void RoomTest::SetUp() {
     SdkTimings timings;
-    timings.watchdogSeconds = 0.6;
+    // Heartbeats keep an idle link alive; the watchdog finds a silent one (a restarted KCP server).
+    timings.heartbeatSeconds = 0.3;
+    timings.watchdogSeconds = 2.0;
     timings.watchdogTickSeconds = 0.05;
     timings.switchProtocolSeconds = 0.3;
-    timings.connectBoundSeconds = 5.0;
+    timings.connectBoundSeconds = kWaitSeconds;
     SdkTimings::set(timings);
     OrviSDK::udp(udp());
     OrviSDK::init("0123456789abcdef0123456789abcdef", 3);
@@ -105,7 +109,7 @@ void RoomTest::TearDown() {
 bool RoomTest::connect() {
     Outcome out;
     connectManager->connect("user-me", "", out.receipt());
-    return out.wait(10.0);
+    return out.wait();
 }
 
 std::optional<Room> RoomTest::login(int role, const std::string& userId) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +21,13 @@
 
 namespace orvi::test {
 
+// How long the room tests wait for an event: generous, since a sanitizer build on a busy machine
+// runs many times slower (a passing test does not wait for it).
+inline constexpr double kWaitSeconds = 30.0;
+
+// Pumps the main loop until `done()` holds or the time is up; done().
+bool runUntil(const std::function<bool()>& done, double seconds = kWaitSeconds);
+
 // A completion that keeps its one result.
 struct Outcome {
     std::optional<std::any> value;
@@ -28,7 +35,7 @@ struct Outcome {
     std::shared_ptr<ReceiptDelegate> receipt();
     bool done() const { return value || error; }
     // Waits (pumping the main loop) for the result; true for a success.
-    bool wait(double seconds = 5.0);
+    bool wait(double seconds = kWaitSeconds);
     // The error's SDK code and message (errorcode, errormsg); 0 and the text when not SDK JSON.
     int errorCode() const;
     std::string errorMessage() const;
@@ -46,7 +53,7 @@ public:
     // Pushes of that type received so far (bodies parsed).
     std::vector<platform::Json> received(uint8_t type) const;
     // Pumps the main loop until `count` pushes of that type arrived.
-    bool waitFor(uint8_t type, std::size_t count, double seconds = 5.0) const;
+    bool waitFor(uint8_t type, std::size_t count, double seconds = kWaitSeconds) const;
 
 private:
     loopback::SignalRooms& rooms_;
