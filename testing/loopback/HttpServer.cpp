@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <deque>
 #include <stdexcept>
 
 #if defined(__SANITIZE_THREAD__)
@@ -21,6 +22,55 @@ class ServerCore : public Base {
 public:
     using Base::Base;
     int listeningSocket() const { return static_cast<int>(this->svr_sock_); }
+};
+
+// The server's connection threads, made as connections need them (up to `max`) instead of all
+// at start: a test process runs several servers, and making 64 threads each before the first
+// accept took over a second under ThreadSanitizer.
+class GrowingPool : public httplib::TaskQueue {
+public:
+    explicit GrowingPool(size_t max) : max_(max) {}
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+        cv_.notify_one();
+    }
+
+    // Runs what is queued, then joins every thread (the accept loop has ended: nothing more comes).
+    void shutdown() override {
+        {
+            std::lock_guard lock(mu_);
+            shutdown_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+            --idle_;
+            if (jobs_.empty()) return;
+            auto fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const size_t max_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool shutdown_ = false;
 };
 
 bool isConnectionHeader(const std::string& name) {
@@ -162,7 +212,7 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     httplib::Server& s = *impl_->server;
     if (!s.is_valid()) throw std::runtime_error("loopback server: invalid set-up");
     size_t threads = options_.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    s.new_task_queue = [threads] { return new GrowingPool(threads); };
     s.set_keep_alive_timeout(options_.keepAliveSeconds);
     s.set_keep_alive_max_count(options_.keepAliveMaxRequests);
     s.set_tcp_nodelay(true);

@@ -71,7 +71,7 @@ public:
         bool tls = false;
         std::string host = "127.0.0.1";
         int port = 0;  // port to bind (0: an ephemeral one)
-        size_t threads = 64;  // connections served at once (each holds a thread while open)
+        size_t threads = 64;  // connections served at once (each holds a thread while open; made on demand)
         // Requests served on one connection. With more than one, a client that keeps its idle
         // connection open holds a server thread, and stop() waits up to keepAliveSeconds for it;
         // one request per connection lets every test's server stop at once.
