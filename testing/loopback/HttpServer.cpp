@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <list>
 #include <stdexcept>
 
 #if defined(__SANITIZE_THREAD__)
@@ -25,50 +26,67 @@ public:
 };
 
 // The server's connection threads, made as connections need them (up to `max`) instead of all
-// at start: a test process runs several servers, and making 64 threads each before the first
-// accept took over a second under ThreadSanitizer.
+// at start, and ended after a second without work: a test process runs several servers, and
+// making 64 threads each before the first accept took over a second under ThreadSanitizer.
 class GrowingPool : public httplib::TaskQueue {
 public:
     explicit GrowingPool(size_t max) : max_(max) {}
 
     void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(mu_);
-        jobs_.push_back(std::move(fn));
-        if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+        std::list<std::thread> ended;
+        {
+            std::lock_guard lock(mu_);
+            jobs_.push_back(std::move(fn));
+            if (jobs_.size() > idle_ && threads_.size() < max_) {
+                auto self = threads_.emplace(threads_.end());
+                *self = std::thread([this, self] { work(self); });
+            }
+            ended.swap(ended_);
+        }
         cv_.notify_one();
+        for (auto& t : ended) t.join();
     }
 
     // Runs what is queued, then joins every thread (the accept loop has ended: nothing more comes).
     void shutdown() override {
+        std::list<std::thread> all;
         {
             std::lock_guard lock(mu_);
             shutdown_ = true;
         }
         cv_.notify_all();
-        for (auto& t : threads_) t.join();
+        {
+            std::unique_lock lock(mu_);
+            cv_.wait(lock, [this] { return threads_.empty(); });
+            all.swap(ended_);
+        }
+        for (auto& t : all) t.join();
     }
 
 private:
-    void work() {
+    void work(std::list<std::thread>::iterator self) {
         std::unique_lock lock(mu_);
         for (;;) {
             ++idle_;
-            cv_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+            cv_.wait_for(lock, std::chrono::seconds(1), [this] { return !jobs_.empty() || shutdown_; });
             --idle_;
-            if (jobs_.empty()) return;
+            if (jobs_.empty()) break;  // shut down, or idle for a second
             auto fn = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
             fn();
             lock.lock();
         }
+        ended_.splice(ended_.end(), threads_, self);
+        cv_.notify_all();
     }
 
     const size_t max_;
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
+    std::list<std::thread> threads_;  // running
+    std::list<std::thread> ended_;    // returned, to be joined
     size_t idle_ = 0;
     bool shutdown_ = false;
 };
