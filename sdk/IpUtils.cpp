@@ -14,11 +14,13 @@ namespace {
 
 const char* const kOctet = "(25[0-5]|2[0-4][0-9]|[0-1]?[0-9]?[0-9])";
 
+// Made once and never destroyed: the server selection matches on pool threads, which may still
+// be doing so while the process exits and runs the destructors of statics.
 const std::regex& pattern(int which) {
-    static const std::regex a(std::string("^10\\.") + kOctet + "\\." + kOctet + "\\." + kOctet + "$");
-    static const std::regex b(std::string("^172\\.(1[6-9]|3[0-1]|2[0-9])\\.") + kOctet + "\\." + kOctet + "$");
-    static const std::regex c(std::string("^192\\.168\\.") + kOctet + "\\." + kOctet + "$");
-    return which == 0 ? a : which == 1 ? b : c;
+    static const auto* a = new std::regex(std::string("^10\\.") + kOctet + "\\." + kOctet + "\\." + kOctet + "$");
+    static const auto* b = new std::regex(std::string("^172\\.(1[6-9]|3[0-1]|2[0-9])\\.") + kOctet + "\\." + kOctet + "$");
+    static const auto* c = new std::regex(std::string("^192\\.168\\.") + kOctet + "\\." + kOctet + "$");
+    return which == 0 ? *a : which == 1 ? *b : *c;
 }
 
 bool matches(std::string_view ip, int which) {
