@@ -159,13 +159,16 @@ TEST_F(NetManagerTest, BadGroupRepliesAreFetchedAgainAfterOneSecondAndTheDelegat
     std::size_t expected = 0;
     for (const auto& reply : bad) {
         service.setGroupReply(reply);
-        if (expected == 0) net.loadServer(delegate);
-        else clock.advance(1.0);
+        if (expected == 0) {
+            net.loadServer(delegate);
+            net.loadServer(delegate);  // a second call during the fetch queues nothing more
+        } else {
+            clock.advance(1.0);
+        }
         ++expected;
         ASSERT_TRUE(runUntil([&] { return service.group().requestCount() == expected && !net.isLoading(); }));
         clock.advance(0.9);
         EXPECT_EQ(service.group().requestCount(), expected);  // not before the second is over
-        net.loadServer(delegate);  // a second call meanwhile queues nothing more
     }
     service.setGroupReply(Reply::json(service.groupReply()));
     clock.advance(1.0);

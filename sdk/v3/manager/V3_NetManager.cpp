@@ -86,14 +86,17 @@ bool V3_NetManager::isWaiting(const DelegatePtr& delegate) const {
 }
 
 void V3_NetManager::onGroupReply(std::optional<std::string> body, std::string error, DelegatePtr delegate) {
+    std::optional<platform::Json> reply;
     {
+        // The fetch ends and its repetition is scheduled in one step: whoever sees it ended also
+        // finds the repetition due one second from then.
         std::lock_guard lock(loadingMu_);
         isLoading_ = false;
+        if (!body) return refetchLater(std::move(delegate), "error：" + error);
+        if (!ResponseUtils::isSuccess(*body)) return refetchLater(std::move(delegate), "res：" + *body);
+        reply = JsonUtils::getDictionaryByJsonString(*body);
+        if (!reply || !reply->is_object()) return refetchLater(std::move(delegate), "res：" + *body);
     }
-    if (!body) return refetchLater(std::move(delegate), "error：" + error);
-    if (!ResponseUtils::isSuccess(*body)) return refetchLater(std::move(delegate), "res：" + *body);
-    auto reply = JsonUtils::getDictionaryByJsonString(*body);
-    if (!reply || !reply->is_object()) return refetchLater(std::move(delegate), "res：" + *body);
 
     const auto bean = JsonUtils::parser<V3_ServerSelectResBean>(*reply);
     {
