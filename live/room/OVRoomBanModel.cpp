@@ -1,0 +1,46 @@
+#include "live/room/OVRoomBanModel.h"
+
+#include "foundation/tools/ModelMapping.h"
+#include "platform/core/Log.h"
+
+std::optional<OVRoomBanModel> OVRoomBanModel::modelWithJSON(const platform::Json& value) {
+    return orvi::modelWithJSON<OVRoomBanModel>(value);
+}
+
+namespace orvi {
+
+std::optional<platform::Json> mergePropertyList(const platform::Json& list) {
+    if (!list.is_array() || list.empty()) return std::nullopt;
+    platform::Json merged = platform::Json::object();
+    bool any = false;
+    for (const auto& element : list) {
+        std::optional<platform::Json> object;
+        if (element.is_object()) {
+            object = element;
+        } else if (element.is_string()) {
+            object = platform::mapping::embeddedObject(element);
+        }
+        if (!object) {
+            platform::Log::shared().write(platform::LogLevel::Warn, "room", "property list element skipped: not an object");
+            continue;
+        }
+        for (auto it = object->begin(); it != object->end(); ++it) merged[it.key()] = it.value();
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return merged;
+}
+
+RoomStatusProperties readRoomStatusProperties(const platform::Json& reply) {
+    RoomStatusProperties out;
+    if (!reply.is_object()) return out;
+    if (auto it = reply.find("courseproperty"); it != reply.end()) {
+        if (auto merged = mergePropertyList(*it)) out.ban = OVRoomBanModel::modelWithJSON(*merged);
+    }
+    if (auto it = reply.find("userproperty"); it != reply.end()) {
+        if (auto merged = mergePropertyList(*it)) out.privilege = OVPrivilege::fromValue(*merged);
+    }
+    return out;
+}
+
+}  // namespace orvi

@@ -1,0 +1,36 @@
+// The room record of an entry from an app URL ("orviclient://?room_id=…&role=…&nickname=…&token=…
+// &login_id=…&pwd=…&phone_num=…"): the room record plus the caller's token and login id.
+//
+// Reading the URL (`fromAppURL`): the query after "orviclient://?" is split on "&" and "=" first
+// and each key and value is then percent-decoded once, so encoded "&" and "=" stay inside their
+// value and a nickname cannot add a role; a piece that is not exactly key=value is dropped; a
+// repeated key keeps its last value; a missing key leaves its field absent. Refused with a reason:
+// another scheme, no "?", text between "://" and "?", a bad escape, a result that is not UTF-8, a
+// room id that is not a decimal number, a role other than 1 to 5, a URL over 16 KiB. The nickname
+// stays percent-encoded once more when the caller encoded it twice; the user-extend record decodes
+// it a second time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "live/room/OVRoomModel.h"
+#include "platform/core/Result.h"
+
+struct OVURLRoomInfoModel : OVRoomModel {
+    std::optional<std::string> token;     // the caller's token for the call-back room login
+    std::optional<std::string> login_id;  // signalling connect id; user-extend user_id and login_id
+
+    static constexpr size_t kMaxURLLength = 16 * 1024;
+
+    // Fills room_id ("room_id"), role ("role"), user_nickname ("nickname"), token ("token"),
+    // login_id ("login_id"), room_password ("pwd") and phone_num ("phone_num") from an app URL of
+    // `scheme`. The error says what is wrong, never quoting values.
+    static platform::Result<OVURLRoomInfoModel> fromAppURL(std::string_view url,
+                                                           std::string_view scheme = "orviclient");
+
+    using Self = OVURLRoomInfoModel;
+    using RecordBase = OVRoomModel;
+    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(token), ORVI_FIELD(login_id)); }
+};
