@@ -6,4 +6,6 @@ std::optional<OVSnapShotModel> OVSnapShotModel::modelWithJSON(const platform::Js
     return orvi::modelWithJSON<OVSnapShotModel>(value);
 }
 
-platform::Json OVSnapShotModel::toJSONObject() const { return orvi::modelToJSONObject(*this); }
+platform::Json OVSnapShotModel::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}

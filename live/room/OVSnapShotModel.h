@@ -17,15 +17,15 @@
 struct OVSnapShotModel {
     using Text = std::optional<std::string>;
 
-    double add_time = 0;       // the service's time of the write; only its order is used
-    Text current_index;        // the service's index of this entry
-    int64_t delay = 0;         // the delay flag the RPC was sent with
-    Text last_index;           // the service's index of the previous entry
-    Text message;              // the RPC's message (JSON text)
-    Text receive_session_id;   // the receiving session of a one-to-one RPC
-    Text send_session_id;      // the session that wrote the snapshot
-    int64_t send_type = 0;     // the RPC's send type
-    int64_t type = 0;          // the classroom RPC type that wrote the snapshot (4003, 4020, 4031, 1040 …)
+    double add_time = 0;      // the service's time of the write; only its order is used
+    Text current_index;       // the service's index of this entry
+    int64_t delay = 0;        // the delay flag the RPC was sent with
+    Text last_index;          // the service's index of the previous entry
+    Text message;             // the RPC's message (JSON text)
+    Text receive_session_id;  // the receiving session of a one-to-one RPC
+    Text send_session_id;     // the session that wrote the snapshot
+    int64_t send_type = 0;    // the RPC's send type
+    int64_t type = 0;         // the classroom RPC type that wrote the snapshot (4003, 4020, 4031, 1040 …)
 
     // The record of one snapshot value; nothing for anything but a JSON object.
     static std::optional<OVSnapShotModel> modelWithJSON(const platform::Json& value);
@@ -36,7 +36,8 @@ struct OVSnapShotModel {
     using Self = OVSnapShotModel;
     static constexpr auto fields() {
         return platform::fieldList(ORVI_FIELD(add_time), ORVI_FIELD(current_index), ORVI_FIELD(delay),
-                                   ORVI_FIELD(last_index), ORVI_FIELD(message), ORVI_FIELD(receive_session_id),
-                                   ORVI_FIELD(send_session_id), ORVI_FIELD(send_type), ORVI_FIELD(type));
+                                   ORVI_FIELD(last_index), ORVI_FIELD(message),
+                                   ORVI_FIELD(receive_session_id), ORVI_FIELD(send_session_id),
+                                   ORVI_FIELD(send_type), ORVI_FIELD(type));
     }
 };

@@ -50,34 +50,19 @@ void OrviLiveUIManager::setRoomInfoJson(std::optional<std::string> roomId) {
     roomInfoJson_ = std::move(roomId);
 }
 
-void OrviLiveUIManager::setProductId(std::string productId) {
-    OVApiRoomInManager::sharedInstance().setProduct_id(std::move(productId));
-}
+// Settings written straight into the catalogue's field of the same meaning.
+#define ORVI_PASS_ON(Type, setter, catalogueSetter)                             \
+    void OrviLiveUIManager::setter(Type value) {                                \
+        OVApiRoomInManager::sharedInstance().catalogueSetter(std::move(value)); \
+    }
 
-void OrviLiveUIManager::setPrivateCloudURL(std::optional<std::string> url) {
-    OVApiRoomInManager::sharedInstance().setPrivateCloudURL(std::move(url));
-}
+ORVI_PASS_ON(std::string, setProductId, setProduct_id)
+ORVI_PASS_ON(std::optional<std::string>, setPrivateCloudURL, setPrivateCloudURL)
+ORVI_PASS_ON(std::optional<std::string>, setPrivatePPTListH5URL, setPrivatePPTListH5URL)
+ORVI_PASS_ON(std::optional<std::string>, setPrivateWhiteH5URL, setWhiteH5URL)
+ORVI_PASS_ON(std::optional<std::string>, setUserChannel, setUserChannel)
+ORVI_PASS_ON(std::optional<std::string>, setPtvVersion, setPtvVersion)
+ORVI_PASS_ON(std::optional<std::string>, setPrivateRoomStatusURL, setPrivateRoomStatusURL)
+ORVI_PASS_ON(std::optional<std::string>, setPrivateAnswerH5URL, setAnswerH5URL)
 
-void OrviLiveUIManager::setPrivatePPTListH5URL(std::optional<std::string> url) {
-    OVApiRoomInManager::sharedInstance().setPrivatePPTListH5URL(std::move(url));
-}
-
-void OrviLiveUIManager::setPrivateWhiteH5URL(std::optional<std::string> url) {
-    OVApiRoomInManager::sharedInstance().setWhiteH5URL(std::move(url));
-}
-
-void OrviLiveUIManager::setUserChannel(std::optional<std::string> channel) {
-    OVApiRoomInManager::sharedInstance().setUserChannel(std::move(channel));
-}
-
-void OrviLiveUIManager::setPtvVersion(std::optional<std::string> version) {
-    OVApiRoomInManager::sharedInstance().setPtvVersion(std::move(version));
-}
-
-void OrviLiveUIManager::setPrivateRoomStatusURL(std::optional<std::string> url) {
-    OVApiRoomInManager::sharedInstance().setPrivateRoomStatusURL(std::move(url));
-}
-
-void OrviLiveUIManager::setPrivateAnswerH5URL(std::optional<std::string> url) {
-    OVApiRoomInManager::sharedInstance().setAnswerH5URL(std::move(url));
-}
+#undef ORVI_PASS_ON

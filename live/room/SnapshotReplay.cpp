@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/core/Clock.h"
@@ -15,12 +16,20 @@ namespace {
 
 constexpr std::string_view kTag = "SnapshotReplay";
 
+// The list of each kind, in the order of SnapshotReplay::Kind (Ignored has none).
+constexpr std::vector<OVSnapShotModel> SnapshotReplay::*kLists[] = {
+    &SnapshotReplay::docPages,   &SnapshotReplay::docPos,    &SnapshotReplay::docsMain,
+    &SnapshotReplay::videoPos,   &SnapshotReplay::videoMain, &SnapshotReplay::timeCount,
+    &SnapshotReplay::startSpeak, &SnapshotReplay::stopSpeak};
+static_assert(std::size(kLists) == static_cast<std::size_t>(SnapshotReplay::Kind::Ignored));
+
 double orderKey(double addTime) {
     return std::isnan(addTime) ? -std::numeric_limits<double>::infinity() : addTime;
 }
 
 // The first snapshot whose stage message names `ownId`.
-std::optional<OVSnapShotModel> firstNaming(const std::vector<OVSnapShotModel>& snapshots, std::string_view ownId) {
+std::optional<OVSnapShotModel> firstNaming(const std::vector<OVSnapShotModel>& snapshots,
+                                           std::string_view ownId) {
     if (ownId.empty()) return std::nullopt;
     for (const auto& snapshot : snapshots) {
         if (!snapshot.message) continue;
@@ -89,19 +98,7 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
             platform::logWarn(kTag, "snapshot {} is not an object: skipped", name);
             continue;
         }
-        std::vector<OVSnapShotModel>* list = nullptr;
-        switch (kind) {
-            case Kind::DocPage: list = &plan.docPages; break;
-            case Kind::DocPos: list = &plan.docPos; break;
-            case Kind::DocsMain: list = &plan.docsMain; break;
-            case Kind::VideoPos: list = &plan.videoPos; break;
-            case Kind::VideoMain: list = &plan.videoMain; break;
-            case Kind::TimeCount: list = &plan.timeCount; break;
-            case Kind::StartSpeak: list = &plan.startSpeak; break;
-            case Kind::StopSpeak: list = &plan.stopSpeak; break;
-            case Kind::Ignored: break;
-        }
-        if (list) list->push_back(std::move(*snapshot));
+        (plan.*kLists[static_cast<std::size_t>(kind)]).push_back(std::move(*snapshot));
     }
     return plan;
 }

@@ -59,7 +59,17 @@ std::optional<double> countDownRemaining(double time, double currentTime, double
 std::optional<double> countDownRemaining(double time, double currentTime);
 
 struct SnapshotReplay {
-    enum class Kind { DocPage, DocPos, DocsMain, VideoPos, VideoMain, TimeCount, StartSpeak, StopSpeak, Ignored };
+    enum class Kind {
+        DocPage,
+        DocPos,
+        DocsMain,
+        VideoPos,
+        VideoMain,
+        TimeCount,
+        StartSpeak,
+        StopSpeak,
+        Ignored
+    };
     // The list a snapshot name goes to.
     static Kind kindOfName(std::string_view name);
 

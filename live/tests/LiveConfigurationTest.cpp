@@ -52,7 +52,8 @@ TEST(LiveConfigurationTest, SettersPassValuesToTheCatalogue) {
         std::function<Text()> get;
     };
     const Case cases[] = {
-        {"privateCloudURL", [&](Text v) { live.setPrivateCloudURL(v); }, [&] { return catalogue.privateCloudURL(); }},
+        {"privateCloudURL", [&](Text v) { live.setPrivateCloudURL(v); },
+         [&] { return catalogue.privateCloudURL(); }},
         {"privatePPTListH5URL", [&](Text v) { live.setPrivatePPTListH5URL(v); },
          [&] { return catalogue.privatePPTListH5URL(); }},
         {"whiteH5URL", [&](Text v) { live.setPrivateWhiteH5URL(v); }, [&] { return catalogue.whiteH5URL(); }},
@@ -60,7 +61,8 @@ TEST(LiveConfigurationTest, SettersPassValuesToTheCatalogue) {
         {"ptvVersion", [&](Text v) { live.setPtvVersion(v); }, [&] { return catalogue.ptvVersion(); }},
         {"privateRoomStatusURL", [&](Text v) { live.setPrivateRoomStatusURL(v); },
          [&] { return catalogue.privateRoomStatusURL(); }},
-        {"answerH5URL", [&](Text v) { live.setPrivateAnswerH5URL(v); }, [&] { return catalogue.answerH5URL(); }},
+        {"answerH5URL", [&](Text v) { live.setPrivateAnswerH5URL(v); },
+         [&] { return catalogue.answerH5URL(); }},
     };
     for (const auto& c : cases) {
         c.set(std::string("https://private.test/") + c.name);
@@ -77,7 +79,8 @@ TEST(LiveConfigurationTest, SettersPassValuesToTheCatalogue) {
     live.setPtvVersion("6.1");
     EXPECT_EQ(catalogue.whiteBoardH5URL(), "https://white.test/w.html?ptv=6.1&single_page=20&bg=f4f4f4");
     live.setPrivatePPTListH5URL("https://list.test/l.html");
-    EXPECT_EQ(catalogue.pptListH5URLWithLoginID("u1", "r9"), "https://list.test/l.html?login_id=u1&course_chapter_id=r9");
+    EXPECT_EQ(catalogue.pptListH5URLWithLoginID("u1", "r9"),
+              "https://list.test/l.html?login_id=u1&course_chapter_id=r9");
 }
 
 TEST(LiveConfigurationTest, KeepsTheHookAndTheCurrentRoom) {

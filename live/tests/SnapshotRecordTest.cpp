@@ -66,8 +66,8 @@ TEST(SnapshotRecordTest, KeyTableRoundTrip) {
     EXPECT_EQ(OVSnapShotModel::modelWithJSON(written), record);
 
     // Lenient reading: numbers as texts and texts as numbers; a 64-bit time stays exact.
-    auto coerced = OVSnapShotModel::modelWithJSON(
-        Json::parse(R"({"add_time":"1700000000999","type":"4031","delay":"0","current_index":42,"message":7})"));
+    auto coerced = OVSnapShotModel::modelWithJSON(Json::parse(
+        R"({"add_time":"1700000000999","type":"4031","delay":"0","current_index":42,"message":7})"));
     ASSERT_TRUE(coerced);
     EXPECT_EQ(coerced->add_time, 1700000000999.0);
     EXPECT_EQ(coerced->type, 4031);
@@ -86,8 +86,8 @@ TEST(SnapshotRecordTest, WrongShapesAreRejectedOrSkipped) {
         EXPECT_FALSE(OVSnapShotModel::modelWithJSON(value)) << value.dump();
     }
     // Fields of the wrong JSON kind are left empty; the rest of the record is read.
-    auto odd = OVSnapShotModel::modelWithJSON(
-        Json::parse(R"({"add_time":{"x":1},"type":[4003],"delay":null,"send_session_id":true,"message":"m"})"));
+    auto odd = OVSnapShotModel::modelWithJSON(Json::parse(
+        R"({"add_time":{"x":1},"type":[4003],"delay":null,"send_session_id":true,"message":"m"})"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->add_time, 0);
     EXPECT_EQ(odd->type, 0);
@@ -98,16 +98,26 @@ TEST(SnapshotRecordTest, WrongShapesAreRejectedOrSkipped) {
 TEST(SnapshotRecordTest, NamesGoToTheirListsInTestOrder) {
     using Kind = SnapshotReplay::Kind;
     const std::pair<const char*, Kind> cases[] = {
-        {"docpage_d1", Kind::DocPage},        {"docpage_", Kind::DocPage},
-        {"docpos_d1", Kind::DocPos},          {"docsmain", Kind::DocsMain},
-        {"docsmainX", Kind::DocsMain},        {"videopos_1_2", Kind::VideoPos},
-        {"videopos_0", Kind::VideoPos},       {"videomain", Kind::VideoMain},
-        {"videomain_full", Kind::VideoMain},  {"timeCount", Kind::TimeCount},
-        {"startSpeak_22", Kind::StartSpeak},  {"stopSpeak_5_6", Kind::StopSpeak},
-        {"docpag", Kind::Ignored},            {"docs", Kind::Ignored},
-        {"Docpage_d1", Kind::Ignored},        {"timecount", Kind::Ignored},
-        {"video", Kind::Ignored},             {"", Kind::Ignored},
-        {"whiteboard", Kind::Ignored},        {"startSpeak", Kind::Ignored},
+        {"docpage_d1", Kind::DocPage},
+        {"docpage_", Kind::DocPage},
+        {"docpos_d1", Kind::DocPos},
+        {"docsmain", Kind::DocsMain},
+        {"docsmainX", Kind::DocsMain},
+        {"videopos_1_2", Kind::VideoPos},
+        {"videopos_0", Kind::VideoPos},
+        {"videomain", Kind::VideoMain},
+        {"videomain_full", Kind::VideoMain},
+        {"timeCount", Kind::TimeCount},
+        {"startSpeak_22", Kind::StartSpeak},
+        {"stopSpeak_5_6", Kind::StopSpeak},
+        {"docpag", Kind::Ignored},
+        {"docs", Kind::Ignored},
+        {"Docpage_d1", Kind::Ignored},
+        {"timecount", Kind::Ignored},
+        {"video", Kind::Ignored},
+        {"", Kind::Ignored},
+        {"whiteboard", Kind::Ignored},
+        {"startSpeak", Kind::Ignored},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(SnapshotReplay::kindOfName(name), kind) << name;
 }
@@ -173,7 +183,7 @@ TEST(SnapshotRecordTest, NewestFirstIsAStrictWeakOrder) {
     nan.add_time = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(orvi::isNewer(b, a));
     EXPECT_FALSE(orvi::isNewer(a, b));
-    EXPECT_FALSE(orvi::isNewer(a, a));  // equal times compare equal
+    EXPECT_FALSE(orvi::isNewer(a, a));   // equal times compare equal
     EXPECT_TRUE(orvi::isNewer(a, nan));  // a time that is no number is the oldest
     EXPECT_FALSE(orvi::isNewer(nan, nan));
 
@@ -200,7 +210,7 @@ TEST(SnapshotRecordTest, CountDownRemaining) {
     };
     const Case cases[] = {
         {60, 70, std::nullopt}, {60, 20, 40.0}, {60, 60, std::nullopt}, {60, 30.4, 29.6},
-        {0, 0, std::nullopt},   {60, -5, 65.0},  {-10, 0, std::nullopt},
+        {0, 0, std::nullopt},   {60, -5, 65.0}, {-10, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         auto got = orvi::countDownRemaining(c.time, now - c.secondsBack, now);
@@ -289,9 +299,11 @@ protected:
         while (system_clock::now() <= last + milliseconds(1)) {
         }
         lastWrite = system_clock::now();
-        auto reply = service->rooms().call(
-            "room/rpc/broadcast.do",
-            {{"session_token", teacher.token}, {"type", type}, {"message", message}, {"delay", 0}, {"snapshot", name}});
+        auto reply = service->rooms().call("room/rpc/broadcast.do", {{"session_token", teacher.token},
+                                                                     {"type", type},
+                                                                     {"message", message},
+                                                                     {"delay", 0},
+                                                                     {"snapshot", name}});
         ASSERT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
 
@@ -302,9 +314,10 @@ protected:
 
 TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
     teacher = service->rooms().addMember([](uint8_t, const std::string&) {});
-    auto joined = service->rooms().call(
-        "room/user/add.do",
-        {{"session_token", teacher.token}, {"room_sdk_id", kRoom}, {"user_extend", R"({"role":1,"user_id":"t1"})"}});
+    auto joined =
+        service->rooms().call("room/user/add.do", {{"session_token", teacher.token},
+                                                   {"room_sdk_id", kRoom},
+                                                   {"user_extend", R"({"role":1,"user_id":"t1"})"}});
     ASSERT_EQ(joined.value("errorcode", -1), 0) << joined.dump();
 
     // Document B first, then A: A is the newer page, B comes first in the dictionary.
@@ -335,10 +348,11 @@ TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
     EXPECT_EQ(plan.docPages[0].send_session_id, teacher.sessionId);
     EXPECT_LT(plan.docPages[0].add_time, plan.docPages[1].add_time);
     EXPECT_GT(plan.docPages[0].add_time, 1.6e12);  // milliseconds since 1970, exact in a double
-    EXPECT_EQ(messages(plan.docPages),
-              (std::vector<std::string>{R"({"ID":"B","page":2,"view":1})", R"({"ID":"A","page":5,"view":1})"}));
-    EXPECT_EQ(messages(plan.pagesInOpeningOrder()),
-              (std::vector<std::string>{R"({"ID":"A","page":5,"view":1})", R"({"ID":"B","page":2,"view":1})"}));
+    EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{R"({"ID":"B","page":2,"view":1})",
+                                                                 R"({"ID":"A","page":5,"view":1})"}));
+    EXPECT_EQ(
+        messages(plan.pagesInOpeningOrder()),
+        (std::vector<std::string>{R"({"ID":"A","page":5,"view":1})", R"({"ID":"B","page":2,"view":1})"}));
     EXPECT_EQ(messages(plan.docPos), (std::vector<std::string>{R"({"ID":"A","x":10})"}));
     EXPECT_EQ(messages(plan.videoMain),
               (std::vector<std::string>{R"({"ID":"0","lastLayout":1})", R"({"ID":"0","lastLayout":2})"}));
