@@ -1,0 +1,11 @@
+#include "live/room/OVSnapShotModel.h"
+
+#include "foundation/tools/ModelMapping.h"
+
+std::optional<OVSnapShotModel> OVSnapShotModel::modelWithJSON(const platform::Json& value) {
+    return orvi::modelWithJSON<OVSnapShotModel>(value);
+}
+
+platform::Json OVSnapShotModel::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}

@@ -1,0 +1,105 @@
+// The pure part of replaying a room's stored snapshots: the room login's `snapshot_data` (snapshot
+// name → stored snapshot) sorted into lists by the beginning of each name, the order in which page
+// snapshots are opened, the stage snapshots that name the own member, and the time left of a
+// stored count-down. The role controllers apply what this plan holds to their views; the messages
+// stay JSON text here, each read later as the record its name announces.
+//
+// Names, tested in this order (the first match decides; names that match none are ignored):
+//   "docpage_" + document id   → docPages     (page-state record)
+//   "docpos_" + window id      → docPos       (document-window record)
+//   "docsmain"                 → docsMain     (document-window stacking)
+//   "videopos_" + stream key   → videoPos     (video-window record)
+//   "videomain"                → videoMain    (also "videomain_full")
+//   "timeCount"                → timeCount    (count-down record)
+// and, apart from the replay by name, "startSpeak_" + user id and "stopSpeak_" + stream key, the
+// stage snapshots, whose messages are member records ({"user_id": …}).
+//
+// Each list keeps the dictionary's order (the reply's key order). Bad input is skipped with a log
+// line, never fatal: a `snapshot_data` that is not an object gives an empty plan, a stored value
+// that is not an object is left out, and a stage message that is not a JSON object names nobody.
+//
+// Plain values with no shared state: build and read them on any thread (the controllers do so on
+// the main thread).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "live/room/OVSnapShotModel.h"
+#include "platform/json/Json.h"
+
+struct Room;
+
+namespace orvi {
+
+namespace snapshot_names {
+inline constexpr std::string_view kDocPage = "docpage_";
+inline constexpr std::string_view kDocPos = "docpos_";
+inline constexpr std::string_view kDocsMain = "docsmain";
+inline constexpr std::string_view kVideoPos = "videopos_";
+inline constexpr std::string_view kVideoMain = "videomain";
+inline constexpr std::string_view kVideoMainFull = "videomain_full";
+inline constexpr std::string_view kTimeCount = "timeCount";
+inline constexpr std::string_view kStartSpeak = "startSpeak_";
+inline constexpr std::string_view kStopSpeak = "stopSpeak_";
+}  // namespace snapshot_names
+
+// Newest first: true when `a` was written after `b` (larger add_time). Equal times compare equal;
+// a time that is not a number counts as the oldest, so this stays a strict weak order.
+bool isNewer(const OVSnapShotModel& a, const OVSnapShotModel& b);
+// The snapshots newest first (equal times keep their order).
+std::vector<OVSnapShotModel> newestFirst(std::vector<OVSnapShotModel> snapshots);
+
+// Seconds left of a count-down of `time` seconds started at `currentTime` (seconds since 1970),
+// at `nowSeconds`: time − (now − currentTime); nothing unless positive. Without `nowSeconds` the
+// shared clock's wall time (with its fraction) is used.
+std::optional<double> countDownRemaining(double time, double currentTime, double nowSeconds);
+std::optional<double> countDownRemaining(double time, double currentTime);
+
+struct SnapshotReplay {
+    enum class Kind {
+        DocPage,
+        DocPos,
+        DocsMain,
+        VideoPos,
+        VideoMain,
+        TimeCount,
+        StartSpeak,
+        StopSpeak,
+        Ignored
+    };
+    // The list a snapshot name goes to.
+    static Kind kindOfName(std::string_view name);
+
+    std::vector<OVSnapShotModel> docPages;
+    std::vector<OVSnapShotModel> docPos;
+    std::vector<OVSnapShotModel> docsMain;
+    std::vector<OVSnapShotModel> videoPos;
+    std::vector<OVSnapShotModel> videoMain;
+    std::vector<OVSnapShotModel> timeCount;
+    std::vector<OVSnapShotModel> startSpeak;
+    std::vector<OVSnapShotModel> stopSpeak;
+
+    // The plan of a room login's result; empty when it carries no snapshots.
+    static SnapshotReplay fromRoom(const Room& room);
+    static SnapshotReplay fromSnapshotData(const platform::Json& snapshotData);
+
+    bool empty() const;
+
+    // The page snapshots in the order they are opened: the dictionary's order when a "docsmain"
+    // snapshot exists, else newest first.
+    std::vector<OVSnapShotModel> pagesInOpeningOrder() const;
+
+    // The first "startSpeak_" and the first "stopSpeak_" snapshot whose message, read as a member
+    // record, has a user_id equal as text to `ownId` (the app-URL login id, else the signed-in
+    // user's id in decimal). A message without a user_id names nobody, nor does an empty own id.
+    struct Stage {
+        std::optional<OVSnapShotModel> start;  // back on stage: publish again
+        std::optional<OVSnapShotModel> stop;   // sent off stage meanwhile: stop publishing
+    };
+    Stage stageFor(std::string_view ownId) const;
+};
+
+}  // namespace orvi
