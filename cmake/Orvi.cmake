@@ -12,7 +12,8 @@ set(ORVI_WARNINGS -Wall -Wextra -Werror
     -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
     -Wno-error=maybe-uninitialized -Wno-error=deprecated-declarations -Wno-error=invalid-pch)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option)
+  # Brace elision in aggregates such as {x, y, w, h} rectangles is intended.
+  list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option -Wno-missing-braces)
 endif()
 
 if(ORVI_FUZZ)

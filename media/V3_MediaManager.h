@@ -71,6 +71,4 @@ private:
     bool mediaShouldRecord_ = false;
     std::shared_ptr<platform::OperationQueue> playStreamQueue_;
     std::string liveStatusId_;
-    bool isLive_ = false;
-    bool isPlayoutDevice_ = false;
 };

@@ -133,7 +133,7 @@ std::string OrviSDK::formatOperationError(std::string_view message) { return err
 std::string OrviSDK::formatHttpError(std::string_view message) { return errorText(kHttpError, message); }
 std::string OrviSDK::formatUnknownError(std::string_view message) { return errorText(kUnknownError, message); }
 
-std::string OrviSDK::errorMessage(std::string_view reason, std::source_location where) {
+std::string OrviSDK::errorMessage(std::string_view reason, platform::SourceLocation where) {
     return fmt::format("文件名:{}，函数名:{}，行号:{}，错误：{}", where.file_name(), where.function_name(), where.line(),
                        reason);
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
+#include "platform/core/SourceLocation.h"
 #include <string>
 #include <string_view>
 
@@ -43,7 +43,7 @@ public:
     // The message of an SDK error text: "文件名:%s，函数名:%s，行号:%d，错误：%@" with the reporting
     // source file, function and line (taken from the call site) and the reason.
     static std::string errorMessage(std::string_view reason,
-                                    std::source_location where = std::source_location::current());
+                                    platform::SourceLocation where = platform::SourceLocation::current());
 
     static void resetForTesting();
 };

@@ -262,7 +262,10 @@ private:
             sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Nack{kReceiverSsrc, kVideoSsrc, missing}});
         }
         decodeReady();
-        if (nack_.takeKeyFrameRequest() | jitterBuffer_.takeKeyFrameRequest()) waitingForKeyFrame_ = true;
+        // Both requests are taken (and so cleared) every time.
+        const bool nackAsks = nack_.takeKeyFrameRequest();
+        const bool bufferAsks = jitterBuffer_.takeKeyFrameRequest();
+        if (nackAsks || bufferAsks) waitingForKeyFrame_ = true;
         // Until a key frame comes, ask again every 500 ms (a PLI can be lost too).
         if (waitingForKeyFrame_ && rtcNowMs() - lastPliMs_ >= 500) {
             lastPliMs_ = rtcNowMs();

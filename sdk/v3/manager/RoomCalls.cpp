@@ -35,7 +35,7 @@ bool linkGate() {
     return connect && connect->isConnect();
 }
 
-void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason, std::source_location where) {
+void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason, platform::SourceLocation where) {
     if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage(reason, where)));
 }
 
@@ -48,12 +48,12 @@ platform::Json withToken(platform::Json body) {
 }  // namespace
 
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
-                  std::source_location where) {
+                  platform::SourceLocation where) {
     postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(done), where);
 }
 
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
-                  std::function<std::any(const SignalReply&)> onSuccessValue, std::source_location where) {
+                  std::function<std::any(const SignalReply&)> onSuccessValue, platform::SourceLocation where) {
     postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(receipt),
                std::move(onSuccessValue), where);
 }
@@ -68,7 +68,7 @@ bool sendFramed(PackageType type, const platform::Json& body) {
 }
 
 void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
-                    std::source_location where) {
+                    platform::SourceLocation where) {
     if (!sendFramed(type, body)) {
         platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket", packageTypeValue(type));
         return refuse(receipt, kBodyTooLong, where);

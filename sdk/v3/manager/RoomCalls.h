@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "platform/core/SourceLocation.h"
 #include <string>
 #include <string_view>
 
@@ -34,14 +34,14 @@ bool linkGate();
 // Gives the receipt, when there is one, the SDK operation error (-51) with the reason, located at
 // the caller.
 void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason,
-            std::source_location where = std::source_location::current());
+            platform::SourceLocation where = platform::SourceLocation::current());
 
 // POSTs `body` plus "session_token" to `url` on the signalling call time-out (3 s).
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
-                  std::source_location where = std::source_location::current());
+                  platform::SourceLocation where = platform::SourceLocation::current());
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
                   std::function<std::any(const SignalReply&)> onSuccessValue = nullptr,
-                  std::source_location where = std::source_location::current());
+                  platform::SourceLocation where = platform::SourceLocation::current());
 
 // Frames the body's compact JSON as `type` and hands it to the link. False (nothing sent) when the
 // framer refuses the body (1020 bytes or more).
@@ -53,7 +53,7 @@ inline constexpr const char* kBodyTooLong = "消息体过长，不能超过1019�
 // The socket form of a send: frames and hands over the body, then completes the receipt — with
 // no value, or with the operation error kBodyTooLong when the framer refused the body.
 void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
-                    std::source_location where = std::source_location::current());
+                    platform::SourceLocation where = platform::SourceLocation::current());
 
 // The reply text parsed as JSON (nothing when there is no text or it does not parse).
 std::optional<platform::Json> replyJson(const SignalReply& reply);

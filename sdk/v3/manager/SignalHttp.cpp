@@ -12,7 +12,7 @@
 namespace orvi {
 
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::function<void(SignalReply)> done, std::source_location where) {
+                std::function<void(SignalReply)> done, platform::SourceLocation where) {
     platform::UrlRequest request;
     request.method = "POST";
     request.url = url;
@@ -35,7 +35,7 @@ void postSignal(const std::string& url, const platform::Json& body, double timeo
 
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
                 std::shared_ptr<ReceiptDelegate> receipt, std::function<std::any(const SignalReply&)> onSuccessValue,
-                std::source_location where) {
+                platform::SourceLocation where) {
     postSignal(
         url, body, timeoutSeconds,
         [receipt = std::move(receipt), onSuccessValue = std::move(onSuccessValue)](SignalReply reply) {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "platform/core/SourceLocation.h"
 #include <string>
 
 #include "platform/json/Json.h"
@@ -28,13 +28,13 @@ struct SignalReply {
 };
 
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::function<void(SignalReply)> done, std::source_location where = std::source_location::current());
+                std::function<void(SignalReply)> done, platform::SourceLocation where = platform::SourceLocation::current());
 
 // The common completion: success → receipt->onSuccess(value of `onSuccessValue`), failure →
 // receipt->onError(the SDK error text or the reply text). Nothing without a receipt.
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
                 std::shared_ptr<ReceiptDelegate> receipt,
                 std::function<std::any(const SignalReply&)> onSuccessValue = nullptr,
-                std::source_location where = std::source_location::current());
+                platform::SourceLocation where = platform::SourceLocation::current());
 
 }  // namespace orvi
