@@ -32,7 +32,7 @@ void OVPingTester::setEchoFactory(EchoFactory factory) {
     echoFactory() = std::move(factory);
 }
 
-orvi::PingError OVPingTester::timeoutError() { return {"NSURLErrorDomain", 111, "The ping request timed out."}; }
+platform::PingError OVPingTester::timeoutError() { return {"NSURLErrorDomain", 111, "The ping request timed out."}; }
 
 std::shared_ptr<OVPingTester> OVPingTester::initWithHostName(const std::string& hostName) {
     std::shared_ptr<OVPingTester> tester(new OVPingTester());
@@ -41,7 +41,7 @@ std::shared_ptr<OVPingTester> OVPingTester::initWithHostName(const std::string& 
         std::lock_guard lock(factoryMutex());
         factory = echoFactory();
     }
-    tester->ping_ = factory ? factory(hostName) : orvi::makeIcmpPing(hostName, orvi::PingAddressStyle::Any);
+    tester->ping_ = factory ? factory(hostName) : platform::makeIcmpPing(hostName, platform::PingAddressStyle::Any);
     if (tester->ping_) tester->ping_->setDelegate(tester);
     return tester;
 }
@@ -75,14 +75,14 @@ void OVPingTester::sendPingData() {
     if (ping_) ping_->sendPing();
 }
 
-void OVPingTester::report(float milliseconds, const std::optional<orvi::PingError>& error) {
+void OVPingTester::report(float milliseconds, const std::optional<platform::PingError>& error) {
     if (auto d = delegate.lock()) d->didPingSucccessWithTime(milliseconds, error);
     if (pingTesterBlock) pingTesterBlock(milliseconds, error);
 }
 
 void OVPingTester::simplePingDidStart(const std::string&) { actionTimer(); }
 
-void OVPingTester::simplePingDidFail(const orvi::PingError& error) { report(-1, error); }
+void OVPingTester::simplePingDidFail(const platform::PingError& error) { report(-1, error); }
 
 void OVPingTester::simplePingDidSendPacket(uint16_t sequence) {
     auto item = std::make_shared<OVPingItem>();
@@ -99,7 +99,7 @@ void OVPingTester::simplePingDidSendPacket(uint16_t sequence) {
     });
 }
 
-void OVPingTester::simplePingDidFailToSendPacket(uint16_t, const orvi::PingError& error) {
+void OVPingTester::simplePingDidFailToSendPacket(uint16_t, const platform::PingError& error) {
     platform::logWarn("ping", "发包失败--->{}", error.description);
     report(-1, error);
 }

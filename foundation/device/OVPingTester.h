@@ -6,11 +6,11 @@
 // already reported as -1). Results go to the delegate, then to the block, on the main thread.
 //
 //   auto tester = OVPingTester::initWithHostName("www.example.com");
-//   tester->pingTesterBlock = [](float ms, const std::optional<orvi::PingError>& e) { … };
+//   tester->pingTesterBlock = [](float ms, const std::optional<platform::PingError>& e) { … };
 //   tester->startPing();   // … later: tester->stopPing();
 #pragma once
 
-#include "foundation/device/IcmpPing.h"
+#include "platform/net/IcmpPing.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +26,7 @@ class Timer;
 class OVPingTesterDelegate {
 public:
     virtual ~OVPingTesterDelegate() = default;
-    virtual void didPingSucccessWithTime(float /*milliseconds*/, const std::optional<orvi::PingError>& /*error*/) {}
+    virtual void didPingSucccessWithTime(float /*milliseconds*/, const std::optional<platform::PingError>& /*error*/) {}
 };
 
 // One echo request sent and not yet answered or timed out. Compared by identity.
@@ -35,7 +35,7 @@ struct OVPingItem {
     double sentAt = 0;  // platform::Clock monotonic seconds
 };
 
-class OVPingTester : public orvi::IcmpPingDelegate, public std::enable_shared_from_this<OVPingTester> {
+class OVPingTester : public platform::IcmpPingDelegate, public std::enable_shared_from_this<OVPingTester> {
 public:
     // The send interval and the time-out of one request (tests may shorten them).
     struct Timings {
@@ -45,11 +45,11 @@ public:
     static Timings& timings();
 
     // Makes the echo object for a host; tests install their own (null restores the real one).
-    using EchoFactory = std::function<std::shared_ptr<orvi::IcmpPing>(const std::string& host)>;
+    using EchoFactory = std::function<std::shared_ptr<platform::IcmpPing>(const std::string& host)>;
     static void setEchoFactory(EchoFactory factory);
 
     // The time-out error: NSURLErrorDomain, code 111.
-    static orvi::PingError timeoutError();
+    static platform::PingError timeoutError();
 
     static std::shared_ptr<OVPingTester> initWithHostName(const std::string& hostName);
     ~OVPingTester() override;
@@ -63,25 +63,25 @@ public:
     void sendPingData();
 
     std::weak_ptr<OVPingTesterDelegate> delegate;
-    std::function<void(float, const std::optional<orvi::PingError>&)> pingTesterBlock;
+    std::function<void(float, const std::optional<platform::PingError>&)> pingTesterBlock;
 
     const std::vector<std::shared_ptr<OVPingItem>>& pingItems() const { return pingItems_; }
     const std::shared_ptr<platform::Timer>& timer() const { return timer_; }
-    const std::shared_ptr<orvi::IcmpPing>& ping() const { return ping_; }
+    const std::shared_ptr<platform::IcmpPing>& ping() const { return ping_; }
 
     // The echo object's callbacks.
     void simplePingDidStart(const std::string& address) override;
-    void simplePingDidFail(const orvi::PingError& error) override;
+    void simplePingDidFail(const platform::PingError& error) override;
     void simplePingDidSendPacket(uint16_t sequence) override;
-    void simplePingDidFailToSendPacket(uint16_t sequence, const orvi::PingError& error) override;
+    void simplePingDidFailToSendPacket(uint16_t sequence, const platform::PingError& error) override;
     void simplePingDidReceiveReply(uint16_t sequence) override;
     void simplePingDidReceiveUnexpectedPacket() override;
 
 private:
     OVPingTester() = default;
-    void report(float milliseconds, const std::optional<orvi::PingError>& error);
+    void report(float milliseconds, const std::optional<platform::PingError>& error);
 
-    std::shared_ptr<orvi::IcmpPing> ping_;
+    std::shared_ptr<platform::IcmpPing> ping_;
     std::vector<std::shared_ptr<OVPingItem>> pingItems_;
     std::shared_ptr<platform::Timer> timer_;
     double beginDate_ = 0;

@@ -1,6 +1,6 @@
 #include "foundation/log/OVUILayerLogTool.h"
 
-#include "foundation/device/IcmpPing.h"
+#include "platform/net/IcmpPing.h"
 #include "foundation/log/MediaEngineFacts.h"
 #include "foundation/log/OVLogManager.h"
 #include "foundation/tools/OVCommonTools.h"
@@ -13,7 +13,7 @@ std::string messageOf(const std::any& log) {
     if (const auto* s = std::any_cast<const char*>(&log)) return *s != nullptr ? *s : "";
     if (const auto* s = std::any_cast<std::string_view>(&log)) return std::string(*s);
     if (const auto* e = std::any_cast<platform::NetError>(&log)) return e->description;
-    if (const auto* e = std::any_cast<orvi::PingError>(&log)) return e->description;
+    if (const auto* e = std::any_cast<platform::PingError>(&log)) return e->description;
     return "";
 }
 

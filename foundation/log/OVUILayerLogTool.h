@@ -13,7 +13,7 @@
 class OVUILayerLogTool {
 public:
     // Level first, then type. The record's "msg" is the log argument when it is a text, the
-    // description when it is an error (platform::NetError, orvi::PingError), else "". Its time is
+    // description when it is an error (platform::NetError, platform::PingError), else "". Its time is
     // local, on a 24-hour clock (D7).
     static void saveLog(int32_t level, int32_t type, const std::any& log, std::string_view device,
                         std::string_view userID, std::string_view userName, std::string_view roomID,

@@ -15,7 +15,7 @@
 
 namespace {
 
-using orvi::PingError;
+using platform::PingError;
 
 struct Result {
     float ms;
@@ -23,7 +23,7 @@ struct Result {
 };
 
 // An echo object the test drives: it reports sends at once and replies when told.
-class ScriptedEcho : public orvi::IcmpPing {
+class ScriptedEcho : public platform::IcmpPing {
 public:
     void start() override { ++starts; }
     void stop() override { ++stops; }
@@ -180,22 +180,22 @@ TEST_F(PingTesterScripted, DelegateBeforeBlockAndNeitherNeeded) {
 TEST(PingTesterResolution, UnresolvableHostFailsOnceWithoutTimer) {
     struct Case {
         const char* host;
-        orvi::PingResolver resolver;
+        platform::PingResolver resolver;
     };
     Case cases[] = {
         {"host.invalid",
-         [](const std::string&, orvi::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
+         [](const std::string&, platform::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
              return platform::makeErr(PingError{"kCFErrorDomainCFNetwork", 2, "no such host"});
          }},
-        {"nowhere.example", orvi::systemPingResolver()},  // unknown in the test process's loopback-only mode
+        {"nowhere.example", platform::systemPingResolver()},  // unknown in the test process's loopback-only mode
         {"empty.example",
-         [](const std::string&, orvi::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
+         [](const std::string&, platform::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
              return std::vector<std::string>{};
          }},
     };
     for (auto& c : cases) {
         OVPingTester::setEchoFactory([&c](const std::string& host) {
-            return orvi::makeIcmpPing(host, orvi::PingAddressStyle::Any, c.resolver);
+            return platform::makeIcmpPing(host, platform::PingAddressStyle::Any, c.resolver);
         });
         auto tester = OVPingTester::initWithHostName(c.host);
         std::vector<Result> results;

@@ -1,4 +1,4 @@
-#include "foundation/device/IcmpPing.h"
+#include "platform/net/IcmpPing.h"
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -22,7 +22,7 @@
 #include <random>
 #include <thread>
 
-namespace orvi {
+namespace platform {
 
 namespace {
 
@@ -113,7 +113,7 @@ public:
     }
 
 private:
-    void resolved(platform::Result<std::vector<std::string>, PingError> result) {
+    void resolved(Result<std::vector<std::string>, PingError> result) {
         if (!result.ok() || result.value().empty()) {
             auto error = result.ok() ? hostError(host_, "no address") : result.error();
             if (auto d = delegate()) d->simplePingDidFail(error);
@@ -258,18 +258,18 @@ private:
 }  // namespace
 
 PingResolver systemPingResolver() {
-    return [](const std::string& host, PingAddressStyle style) -> platform::Result<std::vector<std::string>, PingError> {
+    return [](const std::string& host, PingAddressStyle style) -> Result<std::vector<std::string>, PingError> {
         std::string name = host;
-        auto answer = platform::HostResolver::lookup(host);
+        auto answer = HostResolver::lookup(host);
         switch (answer.kind) {
-            case platform::HostResolver::Answer::Kind::Unknown:
+            case HostResolver::Answer::Kind::Unknown:
                 return platform::makeErr(hostError(host, "unknown host"));
-            case platform::HostResolver::Answer::Kind::Refused:
+            case HostResolver::Answer::Kind::Refused:
                 return platform::makeErr(hostError(host, "address not allowed"));
-            case platform::HostResolver::Answer::Kind::Address:
+            case HostResolver::Answer::Kind::Address:
                 name = answer.address;
                 break;
-            case platform::HostResolver::Answer::Kind::System:
+            case HostResolver::Answer::Kind::System:
                 break;
         }
         addrinfo hints{};
@@ -299,4 +299,4 @@ std::shared_ptr<IcmpPing> makeIcmpPing(std::string host, PingAddressStyle style,
     return std::make_shared<RawIcmpPing>(std::move(host), style, resolver ? std::move(resolver) : systemPingResolver());
 }
 
-}  // namespace orvi
+}  // namespace platform

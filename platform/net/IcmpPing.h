@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace orvi {
+namespace platform {
 
 struct PingError {
     std::string domain;  // "NSURLErrorDomain", "NSPOSIXErrorDomain", "kCFErrorDomainCFNetwork"
@@ -58,13 +58,13 @@ private:
 // Resolves a host name or literal to numeric addresses (first preferred). May block; the echo object
 // calls it off the main thread.
 using PingResolver =
-    std::function<platform::Result<std::vector<std::string>, PingError>(const std::string& host, PingAddressStyle)>;
+    std::function<Result<std::vector<std::string>, PingError>(const std::string& host, PingAddressStyle)>;
 
-// The system's resolver under the process's name rules (platform::HostResolver: mapped names,
+// The system's resolver under the process's name rules (HostResolver: mapped names,
 // names marked unknown, loopback-only mode).
 PingResolver systemPingResolver();
 
 std::shared_ptr<IcmpPing> makeIcmpPing(std::string host, PingAddressStyle style = PingAddressStyle::Any,
                                        PingResolver resolver = {});
 
-}  // namespace orvi
+}  // namespace platform
