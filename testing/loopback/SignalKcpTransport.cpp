@@ -31,8 +31,8 @@ void configure(UDPSession& session) {
 
 struct KcpTransport : LoopTransport {
     KcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state, const std::string& host,
-                 std::size_t maxPackage, int wantedPort = 0)
-        : server_(server), state_(std::move(state)), maxPackage_(maxPackage) {
+                 std::size_t maxPackage, double idleSeconds, int wantedPort = 0)
+        : server_(server), state_(std::move(state)), maxPackage_(maxPackage), idleSeconds_(idleSeconds) {
         listener_ = UDPListener::Listen(host.c_str(), static_cast<uint16_t>(wantedPort), configure);
         if (!listener_) throw std::runtime_error("signal server: cannot listen for KCP on " + host);
         port = listener_->port();
@@ -68,6 +68,7 @@ private:
                 conn.info.transport = SignalTransport::Kcp;
                 conn.info.sessionId = server_.sessionIdFor(id);
                 conn.info.sessionToken = std::to_string(session->conv()) + "-" + std::to_string(id);
+                conn.lastHeardAt = signalNow();
                 state_->order.push_back(id);
                 sessions_[id] = std::move(session);
                 state_->changed.notify_all();
@@ -84,6 +85,7 @@ private:
                     while (!failed && !state_->readingPaused) {
                         ssize_t n = session.Read(buffer.data(), buffer.size());
                         if (n <= 0) break;
+                        conn.lastHeardAt = signalNow();
                         conn.inbound.append(buffer.data(), static_cast<std::size_t>(n));
                         failed = !cutSignalFrames(conn.inbound, maxPackage_, frames);
                     }
@@ -95,6 +97,8 @@ private:
                         conn.lastWriteAt = signalNow();
                     }
                     if (!frames.empty()) arrived.emplace_back(it->first, std::move(frames));
+                    // A client gone without a word (UDP has no close) ends after a silence.
+                    if (!state_->readingPaused && signalNow() - conn.lastHeardAt > idleSeconds_) failed = true;
                     if (failed) {
                         listener_->Close(session);
                         conn.info.open = false;
@@ -117,13 +121,15 @@ private:
     SignalServer& server_;
     std::shared_ptr<SignalServer::State> state_;
     std::size_t maxPackage_;
+    double idleSeconds_;
     std::unique_ptr<UDPListener> listener_;
     std::map<SignalServer::ConnectionId, std::shared_ptr<UDPSession>> sessions_;  // loop thread, under state_->mu
 };
 
 std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
-                                                          const std::string& host, std::size_t maxPackage, int& port) {
-    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage, port);
+                                                          const std::string& host, std::size_t maxPackage,
+                                                          double idleSeconds, int& port) {
+    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage, idleSeconds, port);
     port = transport->port;
     return transport;
 }

@@ -269,7 +269,8 @@ private:
 };
 
 std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
-                                                          const std::string& host, std::size_t maxPackage, int& port);
+                                                          const std::string& host, std::size_t maxPackage,
+                                                          double idleSeconds, int& port);
 
 SignalServer::SignalServer(Options options) : options_(std::move(options)), state_(std::make_shared<State>()) {
     if (options_.tcp) {
@@ -281,7 +282,8 @@ SignalServer::SignalServer(Options options) : options_(std::move(options)), stat
     }
     if (options_.kcp) {
         kcpPort_ = options_.kcpPort;  // in: the port wanted (0: ephemeral); out: the port bound
-        auto kcp = makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength, kcpPort_);
+        auto kcp = makeKcpTransport(*this, state_, options_.host, options_.maxPackageLength,
+                                    options_.kcpIdleSeconds, kcpPort_);
         std::lock_guard lock(state_->mu);
         transports_.push_back(std::move(kcp));
     }

@@ -58,6 +58,9 @@ public:
         std::size_t maxPackageLength = 100000;
         // Session ids are this prefix and the connection's number ("session-1" …).
         std::string sessionPrefix = "session-";
+        // A KCP session that delivers nothing for this long is ended as a lost client (UDP has no
+        // close). Clients send a heartbeat every 4 s, so half a minute is several missed beats.
+        double kcpIdleSeconds = 30.0;
     };
 
     struct Connection {

@@ -27,6 +27,7 @@ struct SignalConnectionState {
     std::deque<SignalChunk> outbound;   // writes waiting for the transport
     std::size_t outboundOffset = 0;     // bytes of the first chunk already written (TCP)
     double lastWriteAt = 0;
+    double lastHeardAt = 0;             // KCP: when the client last delivered bytes
     std::vector<SignalFrame> received;
     bool closeRequested = false;
 };

@@ -1,6 +1,7 @@
 // The loopback signalling server's own behaviours, seen through a plain blocking TCP socket (so
 // these tests do not lean on the client they serve to test).
 #include "testing/loopback/SignalServer.h"
+#include "sdk/mm/signal/kcp/UDPSession.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 using orvi::loopback::SignalFrame;
 using orvi::loopback::SignalServer;
@@ -138,3 +143,56 @@ TEST(LoopbackSignalServer, OversizedClientFrameAndCloseEndTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A KCP client driven by hand: it is heard only while it keeps updating and writing.
+struct KcpClient {
+    explicit KcpClient(int port) : session(UDPSession::DialWithOptions("127.0.0.1", static_cast<uint16_t>(port), 0, 0)) {}
+    ~KcpClient() { UDPSession::Destroy(session); }
+    void send(uint8_t type, std::string_view body) {
+        auto bytes = SignalServer::frame(type, body);
+        session->Write(bytes.data(), bytes.size());
+        update();
+    }
+    void update() {
+        session->Update(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count()));
+    }
+    UDPSession* session;
+};
+
+}  // namespace
+
+TEST(LoopbackSignalServer, SilentKcpClientIsEndedBeatingOneStays) {
+    SignalServer::Options options;
+    options.tcp = false;
+    options.kcpIdleSeconds = 0.3;
+    SignalServer server(options);
+    std::vector<SignalServer::ConnectionId> closed;
+    std::mutex mu;
+    server.onClose([&](SignalServer&, const SignalServer::Connection& c) {
+        std::lock_guard lock(mu);
+        closed.push_back(c.id);
+    });
+
+    KcpClient silent(server.kcpPort()), beating(server.kcpPort());
+    silent.send(81, R"({"client_id":"1"})");
+    ASSERT_TRUE(server.waitForConnections(1));
+    beating.send(81, R"({"client_id":"2"})");
+    ASSERT_TRUE(server.waitForConnections(2));
+    const auto first = server.connections().at(0).id;
+
+    // The beating client writes a heartbeat every 50 ms for longer than the idle limit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until) {
+        beating.send(0xFC, "");
+        silent.update();  // acknowledges, sends nothing new
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(server.waitUntil([&] { return !server.connection(first)->open; }, 2.0));
+    std::lock_guard lock(mu);
+    EXPECT_EQ(closed, std::vector<SignalServer::ConnectionId>{first});
+    EXPECT_TRUE(server.connections().at(1).open);
+}
