@@ -7,7 +7,10 @@ if(client_sources)
   add_library(orvi_client STATIC ${client_sources})
   orvi_module(orvi_client)
   orvi_use_pch(orvi_client)
-  target_link_libraries(orvi_client PUBLIC orvi_realtime)
+  # ICU (regular expressions, grapheme clusters, date formats, the Chinese calendar) and OpenSSL
+  # (MD5) for the client foundation's tools.
+  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  target_link_libraries(orvi_client PUBLIC orvi_realtime PkgConfig::ORVI_ICU OpenSSL::Crypto)
   foreach(layer foundation ui live app)
     file(GLOB_RECURSE layer_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/tests/*.cpp)
     # tests/serial/: tests that need the whole machine (CPU load) run alone.
@@ -21,11 +24,4 @@ if(client_sources)
       orvi_add_gtest(${layer}_serial_tests SERIAL SOURCES ${serial_tests} LIBS orvi_client orvi_testing)
     endif()
   endforeach()
-endif()
-
-# ICU (regular expressions, grapheme clusters, date formats, the Chinese calendar) and OpenSSL
-# (MD5) for the client foundation's tools.
-if(TARGET orvi_client)
-  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-  target_link_libraries(orvi_client PUBLIC PkgConfig::ORVI_ICU OpenSSL::Crypto)
 endif()
