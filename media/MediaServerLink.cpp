@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 
+#include "media/rtc/rtp/ByteIo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
@@ -31,6 +32,10 @@ constexpr int32_t kPublish = 1;
 constexpr int32_t kPlay = 2;
 constexpr int32_t kVideo = 2;
 constexpr int32_t kAudio = 1;
+// The media type of a lost-stream report.
+constexpr int32_t kLostAudio = 1;
+constexpr int32_t kLostVideo = 2;
+constexpr int32_t kLostBoth = 3;
 
 double monotonicNow() {
     return platform::Clock::shared().monotonic();
@@ -73,11 +78,6 @@ std::string firstIpv6(std::string host, const std::string& service, bool v4Mappe
     }
     freeaddrinfo(results);
     return text;
-}
-
-uint32_t readBe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
 std::string styled(const Json::Value& value) {
@@ -302,33 +302,33 @@ void MediaServerLink::wake() {
 
 int32_t MediaServerLink::StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId,
                                       uint32_t audioId, int32_t audioSenderId, const StreamRequest& request) {
-    return startRequest(Op::StartPublish, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId,
-                        ml::kNoId, request);
+    return startRequest(false, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId, ml::kNoId,
+                        request);
 }
 
 int32_t MediaServerLink::StartPlay(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
                                    int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
                                    const StreamRequest& request) {
-    return startRequest(Op::StartPlay, sType, videoId, videoSenderId, audioId, audioSenderId, remoteVideoId,
+    return startRequest(true, sType, videoId, videoSenderId, audioId, audioSenderId, remoteVideoId,
                         remoteAudioId, request);
 }
 
 int32_t MediaServerLink::RePublish(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                                    const std::string& serverAddress, int32_t serverPort) {
-    return reRequest(Op::RePublish, sType, videoId, audioId, msg, serverAddress, serverPort);
+    return reRequest(false, sType, videoId, audioId, msg, serverAddress, serverPort);
 }
 
 int32_t MediaServerLink::RePlay(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                                 const std::string& serverAddress, int32_t serverPort) {
-    return reRequest(Op::RePlay, sType, videoId, audioId, msg, serverAddress, serverPort);
+    return reRequest(true, sType, videoId, audioId, msg, serverAddress, serverPort);
 }
 
 int32_t MediaServerLink::StopPublish(int32_t sType, uint32_t videoId, uint32_t audioId) {
-    return stopRequest(Op::StopPublish, sType, videoId, audioId);
+    return stopRequest(false, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::StopPlay(int32_t sType, uint32_t videoId, uint32_t audioId) {
-    return stopRequest(Op::StopPlay, sType, videoId, audioId);
+    return stopRequest(true, sType, videoId, audioId);
 }
 
 uint32_t MediaServerLink::takeSn() {
@@ -336,11 +336,10 @@ uint32_t MediaServerLink::takeSn() {
     return nextSn_++;
 }
 
-int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId,
+int32_t MediaServerLink::startRequest(bool play, int32_t sType, uint32_t videoId, int32_t videoSenderId,
                                       uint32_t audioId, int32_t audioSenderId, uint32_t remoteVideoId,
                                       uint32_t remoteAudioId, const StreamRequest& request) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::StartPlay;
     const bool hasVideo = sType != ml::kAudioOnly;
     const bool hasAudio = sType != ml::kVideoOnly;
     {
@@ -385,11 +384,10 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
                        request.serverPort, sType, videoId, audioId);
 }
 
-int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId,
+int32_t MediaServerLink::reRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId,
                                    const std::string& msg, const std::string& serverAddress,
                                    int32_t serverPort) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::RePlay;
     LinkStream video, audio;  // copies of the entries' members (defaults for a kind without entry)
     bool haveVideo = false, haveAudio = false;
     {
@@ -423,9 +421,8 @@ int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint3
                        sType, videoId, audioId);
 }
 
-int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId) {
+int32_t MediaServerLink::stopRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::StopPlay;
     std::string serverAddress;
     int32_t serverPort = 0;
     int32_t clientType = 0;
@@ -475,9 +472,17 @@ int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint
         return -1;
     }
     if (mapAddress && ipv6_) {
-        const auto mapped = firstIpv6(serverAddress, std::to_string(serverPort), true);
-        std::lock_guard lock(addressMu_);
-        addressMap_.emplace(serverAddress, mapped);  // an existing mapping is kept
+        bool known;
+        {
+            std::lock_guard lock(addressMu_);
+            known = addressMap_.count(serverAddress) > 0;
+        }
+        // An existing mapping is kept, so a known server is not resolved again.
+        if (!known) {
+            const auto mapped = firstIpv6(serverAddress, std::to_string(serverPort), true);
+            std::lock_guard lock(addressMu_);
+            addressMap_.emplace(serverAddress, mapped);
+        }
     }
     {
         std::lock_guard lock(requestMu_);
@@ -529,7 +534,7 @@ int32_t MediaServerLink::SendVideoRtcp(int32_t senderId, const uint8_t* packet, 
 int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std::size_t length,
                                    std::size_t ssrcOffset) {
     if (!running_ || !packet || length < ssrcOffset + 4) return -1;
-    const uint32_t streamId = readBe32(packet + ssrcOffset);
+    const uint32_t streamId = webrtc::loadBe32(packet + ssrcOffset);
     std::string serverAddress;
     int32_t serverPort = 0;
     {
@@ -775,16 +780,16 @@ void MediaServerLink::keepAlivePass(double now) {
             if (s.active && now - s.lastAnswer > timings_.streamLostSeconds) {
                 LostReport r{s.direction, 0, 0, 0};
                 if (s.paired) {
-                    r.sType = ml::kVideoAndAudio;
+                    r.mediaType = kLostBoth;
                     r.videoId = s.kind == kVideo ? id : s.partnerId;
                     r.audioId = s.kind == kVideo ? s.partnerId : id;
                     auto partner = streams_.find(s.partnerId);
                     if (partner != streams_.end()) partner->second.active = false;
                 } else if (s.kind == kVideo) {
-                    r.sType = ml::kVideoOnly;
+                    r.mediaType = kLostVideo;
                     r.videoId = id;
                 } else {
-                    r.sType = ml::kAudioOnly;
+                    r.mediaType = kLostAudio;
                     r.audioId = id;
                 }
                 s.active = false;
@@ -799,17 +804,5 @@ void MediaServerLink::keepAlivePass(double now) {
     }
     auto* sink = sink_.load();
     if (!sink) return;
-    for (const auto& r : lost) {
-        switch (r.sType) {
-            case ml::kVideoOnly:
-                sink->OnStreamLost(r.direction, 2, r.videoId, 0);
-                break;
-            case ml::kAudioOnly:
-                sink->OnStreamLost(r.direction, 1, 0, r.audioId);
-                break;
-            default:
-                sink->OnStreamLost(r.direction, 3, r.videoId, r.audioId);
-                break;
-        }
-    }
+    for (const auto& r : lost) sink->OnStreamLost(r.direction, r.mediaType, r.videoId, r.audioId);
 }
