@@ -48,11 +48,12 @@ struct Listener : ChatDelegate, RpcDelegate {
     std::string own;                    // the client's session: its messages went over HTTP
     std::vector<int64_t> latencies;     // every message
     std::vector<int64_t> fromClient;    // those the client sent itself
+    std::vector<int64_t> fromMembers;   // those the service-side members sent
     std::atomic<int64_t> delivered{0};
     void record(const std::string& message, const std::string& sender) {
         const int64_t latency = nowNs() - std::stoll(message);
         latencies.push_back(latency);
-        if (sender == own) fromClient.push_back(latency);
+        (sender == own ? fromClient : fromMembers).push_back(latency);
         delivered.fetch_add(1, std::memory_order_release);
     }
     void onChatReceive(const Chat& c) override { record(c.message, c.send_session_id); }
@@ -166,14 +167,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<int64_t> others;
-    {
-        auto all = listener->latencies;
-        auto mine = listener->fromClient;
-        std::sort(all.begin(), all.end());
-        std::sort(mine.begin(), mine.end());
-        std::set_difference(all.begin(), all.end(), mine.begin(), mine.end(), std::back_inserter(others));
-    }
     std::cout << fmt::format(
         "transport {}: {} messages ({} chat, {} RPC) from 5 members in {:.2f} s (at most {} in flight)\n"
         "  delivered to the client's listeners on the main loop: {:.0f} msgs/s\n"
@@ -183,7 +176,7 @@ int main(int argc, char** argv) {
         "  pushes to the 4 service-side members: {}\n"
         "  resident memory: {} KiB before, {} KiB after (+{} KiB)\n",
         kcp ? "KCP" : "TCP", total, chat->getChatArr().size(), rpc->getRpcArr().size(), seconds, window,
-        static_cast<double>(total) / seconds, percentiles(listener->latencies), percentiles(others),
+        static_cast<double>(total) / seconds, percentiles(listener->latencies), percentiles(listener->fromMembers),
         percentiles(listener->fromClient), memberPushes.load(), rssBefore, rssAfter, rssAfter - rssBefore);
 
     users->logout();
