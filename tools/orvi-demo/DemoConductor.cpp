@@ -164,21 +164,23 @@ int runConductor(const ConductorOptions& options) {
             if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
         }
         poll(fds.data(), fds.size(), 100);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            auto& m = members[i];
+        bool cued = false;
+        for (auto& m : members) {
             if (m.out >= 0) {
                 for (const auto& line : readLines(m)) {
                     if (line == kLateJoinerCue) {
-                        if (!lateStarted) {
-                            lateStarted = true;
-                            startMember("late");  // may move `members`: leave this pass
-                        }
-                        break;
+                        cued = true;
+                    } else {
+                        std::cout << "[" << m.name << "] " << line << std::endl;
                     }
-                    std::cout << "[" << m.name << "] " << line << std::endl;
                 }
             }
-            reap(members[i], false);
+            reap(m, false);
+        }
+        // After the pass: starting a member may move `members`.
+        if (cued && !lateStarted) {
+            lateStarted = true;
+            startMember("late");
         }
     }
 

@@ -274,7 +274,7 @@ private:
         checklist_.expect(fmt::format("chat:{}:{}", kStudentB, kLate), "Student B's chat");
         checklist_.forbid("mute-all", "a student's room-wide mute (RPC 4029, refused: D3)");
         if (!await([&] { return hasMember(kStudentA); }, "Student A")) return false;
-        if (!checklist_.met("in:" + std::string(kStudentA))) checklist_.saw("in:" + std::string(kStudentA));
+        checklist_.saw("in:" + std::string(kStudentA));  // present already at login counts too
 
         auto io = OrviRpcIOManager::sharedInstance();
         bool sent = request("the chat", [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
