@@ -582,6 +582,13 @@ std::string MediaServerLink::mappedAddress(const std::string& serverAddress) con
     return it == addressMap_.end() ? serverAddress : it->second;
 }
 
+bool MediaServerLink::isFrom(const std::string& serverAddress, int32_t serverPort,
+                             const std::string& fromAddress, int fromPort) const {
+    if (serverPort != fromPort) return false;
+    // Only IPv6 mode maps addresses (as sendDatagram does); otherwise no lock, no copy per datagram.
+    return ipv6_ ? mappedAddress(serverAddress) == fromAddress : serverAddress == fromAddress;
+}
+
 // ---- Worker ----
 
 void MediaServerLink::run() {
@@ -710,7 +717,7 @@ void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const st
         if (it == streams_.end()) return;
         LinkStream& s = it->second;
         // D8: only the stream's own server speaks for it.
-        if (mappedAddress(s.members.serverAddress) != fromAddress || s.members.serverPort != fromPort) return;
+        if (!isFrom(s.members.serverAddress, s.members.serverPort, fromAddress, fromPort)) return;
         s.lastAnswer = now;
         if (received.kind == Kind::KeepAliveAnswer || !s.active) return;
         senderId = s.senderId;
@@ -746,7 +753,7 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
         auto it = pending_.find(reply.sn);
         if (it == pending_.end()) return;  // answered already, expired, or never made
         // D8: a reply counts only from where its request went.
-        if (mappedAddress(it->second.serverAddress) != fromAddress || it->second.serverPort != fromPort) {
+        if (!isFrom(it->second.serverAddress, it->second.serverPort, fromAddress, fromPort)) {
             platform::logInfo(kTag, "reply {} from {} port {} ignored: not its server", reply.sn, fromAddress,
                               fromPort);
             return;

@@ -145,6 +145,9 @@ private:
     void storeReply(const orvi::medialink::ControlReply& reply);
     int sendDatagram(std::span<const uint8_t> bytes, const std::string& serverAddress, int32_t serverPort);
     std::string mappedAddress(const std::string& serverAddress) const;
+    // True when a datagram from fromAddress:fromPort comes from that server (D8).
+    bool isFrom(const std::string& serverAddress, int32_t serverPort, const std::string& fromAddress,
+                int fromPort) const;
     void wake();
 
     const orvi::MediaTimings timings_;
