@@ -89,7 +89,6 @@ std::string styled(const Json::Value& value) {
 struct MediaServerLink::LinkStream {
     int32_t direction = kPlay;
     int32_t kind = 0;
-    uint32_t streamId = ml::kNoId;
     int32_t senderId = -1;
     bool paired = false;
     uint32_t partnerId = ml::kNoId;
@@ -348,7 +347,6 @@ int32_t MediaServerLink::startRequest(bool play, int32_t sType, uint32_t videoId
             LinkStream s;
             s.direction = play ? kPlay : kPublish;
             s.kind = kind;
-            s.streamId = id;
             s.senderId = sender;
             s.paired = sType == ml::kVideoAndAudio;
             s.partnerId = s.paired ? partner : ml::kNoId;
@@ -370,7 +368,6 @@ int32_t MediaServerLink::startRequest(bool play, int32_t sType, uint32_t videoId
             }
             s.remoteId = play ? remote : ml::kNoId;
             s.lastAnswer = monotonicNow();
-            s.active = false;
             streams_[id] = std::move(s);  // a new start replaces an entry of the same id
         };
         if (hasVideo) make(kVideo, videoId, videoSenderId, remoteVideoId, audioId);
