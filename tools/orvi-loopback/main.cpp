@@ -3,10 +3,10 @@
 // "ready". It runs until it is killed (SIGINT, SIGTERM) or its standard input closes;
 // `--ignore-stdin` keeps it running without input.
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 #include <string_view>
 #include <thread>
