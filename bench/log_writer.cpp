@@ -17,7 +17,9 @@ namespace {
 
 const std::string kMessage = R"({"event":"join","stream":"12_34","bitrate":800,"fps":15})";
 
-std::string logPath(const char* name) { return platform::documentsDirectory() + "/" + name; }
+std::string logPath(const char* name) {
+    return platform::documentsDirectory() + "/" + name;
+}
 
 OrviLogParameterModel sampleRecord() {
     auto record = OrviLogParameterModel::create();
@@ -37,7 +39,8 @@ OrviLogParameterModel sampleRecord() {
 // The room controllers' call: builds the record (time, versions) and appends it.
 void BM_UILayerSaveLog(benchmark::State& state) {
     for (auto _ : state) {
-        OVUILayerLogTool::saveLog(1, 1003, kMessage, "ORVI-device", "10086", "Nick", "20001", "Room", "General.log");
+        OVUILayerLogTool::saveLog(1, 1003, kMessage, "ORVI-device", "10086", "Nick", "20001", "Room",
+                                  "General.log");
     }
     state.SetItemsProcessed(state.iterations());
     std::filesystem::remove(logPath("General.log"));

@@ -28,6 +28,7 @@
 
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaServerLink.h"
+#include "media/tests/MediaTestSupport.h"
 #include "platform/net/Settings.h"
 #include "testing/loopback/MediaService.h"
 
@@ -35,7 +36,7 @@ namespace {
 
 namespace ml = orvi::medialink;
 using orvi::loopback::MediaService;
-using Bytes = std::vector<uint8_t>;
+using orvi::mediatest::Bytes;
 constexpr std::size_t kPacketBytes = 1200;
 constexpr int kBatch = 256;
 
@@ -71,14 +72,9 @@ private:
     std::condition_variable cv_;
 };
 
+// A 1200-byte RTP packet (payload type 127).
 Bytes rtp(uint32_t ssrc, uint16_t seq) {
-    Bytes p(kPacketBytes, 0x5A);
-    p[0] = 0x80;
-    p[1] = 127;
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    for (int i = 0; i < 4; ++i) p[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-    return p;
+    return orvi::mediatest::rtpPacket(ssrc, 127, kPacketBytes - 12, seq);
 }
 
 void useLoopbackSettings() {

@@ -32,7 +32,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(); }
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
+        .count();
+}
 
 long rssKb() {
     std::ifstream status("/proc/self/status");
@@ -45,14 +48,15 @@ long rssKb() {
 
 // Hears every chat and RPC on the main loop; the message is the send time in nanoseconds.
 struct Listener : ChatDelegate, RpcDelegate {
-    std::string own;                    // the client's session: its messages went over HTTP
-    std::vector<int64_t> latencies;     // every message
-    std::vector<int64_t> fromClient;    // those the client sent itself
+    std::string own;                   // the client's session: its messages went over HTTP
+    std::vector<int64_t> latencies;    // every message
+    std::vector<int64_t> fromClient;   // those the client sent itself
+    std::vector<int64_t> fromMembers;  // those the service-side members sent
     std::atomic<int64_t> delivered{0};
     void record(const std::string& message, const std::string& sender) {
         const int64_t latency = nowNs() - std::stoll(message);
         latencies.push_back(latency);
-        if (sender == own) fromClient.push_back(latency);
+        (sender == own ? fromClient : fromMembers).push_back(latency);
         delivered.fetch_add(1, std::memory_order_release);
     }
     void onChatReceive(const Chat& c) override { record(c.message, c.send_session_id); }
@@ -63,11 +67,15 @@ struct Listener : ChatDelegate, RpcDelegate {
 std::string percentiles(std::vector<int64_t> l) {
     if (l.empty()) return "none";
     std::sort(l.begin(), l.end());
-    auto at = [&](double p) { return static_cast<double>(l[static_cast<std::size_t>(p * static_cast<double>(l.size() - 1))]) / 1e6; };
+    auto at = [&](double p) {
+        return static_cast<double>(l[static_cast<std::size_t>(p * static_cast<double>(l.size() - 1))]) / 1e6;
+    };
     return fmt::format("p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms", at(0.5), at(0.99), at(1.0));
 }
 
-bool await(const std::function<bool()>& done, double seconds) { return platform::RunLoop::main().runUntil(done, seconds); }
+bool await(const std::function<bool()>& done, double seconds) {
+    return platform::RunLoop::main().runUntil(done, seconds);
+}
 
 }  // namespace
 
@@ -97,10 +105,11 @@ int main(int argc, char** argv) {
     rpc->addDelegate(listener);
 
     std::atomic<int> step{0};
-    auto advance = ReceiptDelegate::init([&](const std::any&) { ++step; }, [&](const std::string& e) {
-        std::cerr << "soak: " << e << '\n';
-        step = -1000;
-    });
+    auto advance = ReceiptDelegate::init([&](const std::any&) { ++step; },
+                                         [&](const std::string& e) {
+                                             std::cerr << "soak: " << e << '\n';
+                                             step = -1000;
+                                         });
     OrviSDKManager::getConnectManager()->connect("soak", "", advance);
     if (!await([&] { return step != 0; }, 10) || step != 1) return 1;
     users->login("soak", R"({"role":1,"user_id":"soak","user_nickname":"client"})", advance);
@@ -114,9 +123,10 @@ int main(int argc, char** argv) {
         auto m = service.rooms().addMember([&](uint8_t type, const std::string&) {
             if (type == 102 || type == 104) memberPushes.fetch_add(1, std::memory_order_relaxed);
         });
-        service.rooms().call("room/user/add.do", {{"session_token", m.token},
-                                                  {"room_sdk_id", "soak"},
-                                                  {"user_extend", fmt::format(R"({{"role":2,"user_id":"m{}"}})", i)}});
+        service.rooms().call("room/user/add.do",
+                             {{"session_token", m.token},
+                              {"room_sdk_id", "soak"},
+                              {"user_extend", fmt::format(R"({{"role":2,"user_id":"m{}"}})", i)}});
         members.push_back(m);
     }
     await([&] { return users->getUserArr().size() == 5; }, 5);
@@ -147,12 +157,14 @@ int main(int argc, char** argv) {
                     }
                     continue;
                 }
-                platform::Json body = {{"session_token", members[static_cast<std::size_t>(s)].token}, {"message", stamp}};
+                platform::Json body = {{"session_token", members[static_cast<std::size_t>(s)].token},
+                                       {"message", stamp}};
                 if (!isChat) {
                     body["type"] = 9001;
                     body["delay"] = 0;
                 }
-                auto reply = service.rooms().call(isChat ? "room/chat/broadcast.do" : "room/rpc/broadcast.do", body);
+                auto reply =
+                    service.rooms().call(isChat ? "room/chat/broadcast.do" : "room/rpc/broadcast.do", body);
                 if (reply.value("errorcode", -1) != 0) failed = true;
             }
         });
@@ -166,14 +178,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<int64_t> others;
-    {
-        auto all = listener->latencies;
-        auto mine = listener->fromClient;
-        std::sort(all.begin(), all.end());
-        std::sort(mine.begin(), mine.end());
-        std::set_difference(all.begin(), all.end(), mine.begin(), mine.end(), std::back_inserter(others));
-    }
     std::cout << fmt::format(
         "transport {}: {} messages ({} chat, {} RPC) from 5 members in {:.2f} s (at most {} in flight)\n"
         "  delivered to the client's listeners on the main loop: {:.0f} msgs/s\n"
@@ -183,8 +187,9 @@ int main(int argc, char** argv) {
         "  pushes to the 4 service-side members: {}\n"
         "  resident memory: {} KiB before, {} KiB after (+{} KiB)\n",
         kcp ? "KCP" : "TCP", total, chat->getChatArr().size(), rpc->getRpcArr().size(), seconds, window,
-        static_cast<double>(total) / seconds, percentiles(listener->latencies), percentiles(others),
-        percentiles(listener->fromClient), memberPushes.load(), rssBefore, rssAfter, rssAfter - rssBefore);
+        static_cast<double>(total) / seconds, percentiles(listener->latencies),
+        percentiles(listener->fromMembers), percentiles(listener->fromClient), memberPushes.load(), rssBefore,
+        rssAfter, rssAfter - rssBefore);
 
     users->logout();
     OrviSDKManager::getConnectManager()->disconnect();

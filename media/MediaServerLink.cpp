@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 
+#include "media/rtc/rtp/ByteIo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
@@ -31,6 +32,10 @@ constexpr int32_t kPublish = 1;
 constexpr int32_t kPlay = 2;
 constexpr int32_t kVideo = 2;
 constexpr int32_t kAudio = 1;
+// The media type of a lost-stream report.
+constexpr int32_t kLostAudio = 1;
+constexpr int32_t kLostVideo = 2;
+constexpr int32_t kLostBoth = 3;
 
 double monotonicNow() {
     return platform::Clock::shared().monotonic();
@@ -75,11 +80,6 @@ std::string firstIpv6(std::string host, const std::string& service, bool v4Mappe
     return text;
 }
 
-uint32_t readBe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
-
 std::string styled(const Json::Value& value) {
     return Json::StyledWriter().write(value);
 }
@@ -89,7 +89,6 @@ std::string styled(const Json::Value& value) {
 struct MediaServerLink::LinkStream {
     int32_t direction = kPlay;
     int32_t kind = 0;
-    uint32_t streamId = ml::kNoId;
     int32_t senderId = -1;
     bool paired = false;
     uint32_t partnerId = ml::kNoId;
@@ -302,33 +301,33 @@ void MediaServerLink::wake() {
 
 int32_t MediaServerLink::StartPublish(int32_t sType, uint32_t videoId, int32_t videoSenderId,
                                       uint32_t audioId, int32_t audioSenderId, const StreamRequest& request) {
-    return startRequest(Op::StartPublish, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId,
-                        ml::kNoId, request);
+    return startRequest(false, sType, videoId, videoSenderId, audioId, audioSenderId, ml::kNoId, ml::kNoId,
+                        request);
 }
 
 int32_t MediaServerLink::StartPlay(int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
                                    int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
                                    const StreamRequest& request) {
-    return startRequest(Op::StartPlay, sType, videoId, videoSenderId, audioId, audioSenderId, remoteVideoId,
+    return startRequest(true, sType, videoId, videoSenderId, audioId, audioSenderId, remoteVideoId,
                         remoteAudioId, request);
 }
 
 int32_t MediaServerLink::RePublish(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                                    const std::string& serverAddress, int32_t serverPort) {
-    return reRequest(Op::RePublish, sType, videoId, audioId, msg, serverAddress, serverPort);
+    return reRequest(false, sType, videoId, audioId, msg, serverAddress, serverPort);
 }
 
 int32_t MediaServerLink::RePlay(int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                                 const std::string& serverAddress, int32_t serverPort) {
-    return reRequest(Op::RePlay, sType, videoId, audioId, msg, serverAddress, serverPort);
+    return reRequest(true, sType, videoId, audioId, msg, serverAddress, serverPort);
 }
 
 int32_t MediaServerLink::StopPublish(int32_t sType, uint32_t videoId, uint32_t audioId) {
-    return stopRequest(Op::StopPublish, sType, videoId, audioId);
+    return stopRequest(false, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::StopPlay(int32_t sType, uint32_t videoId, uint32_t audioId) {
-    return stopRequest(Op::StopPlay, sType, videoId, audioId);
+    return stopRequest(true, sType, videoId, audioId);
 }
 
 uint32_t MediaServerLink::takeSn() {
@@ -336,11 +335,10 @@ uint32_t MediaServerLink::takeSn() {
     return nextSn_++;
 }
 
-int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId,
+int32_t MediaServerLink::startRequest(bool play, int32_t sType, uint32_t videoId, int32_t videoSenderId,
                                       uint32_t audioId, int32_t audioSenderId, uint32_t remoteVideoId,
                                       uint32_t remoteAudioId, const StreamRequest& request) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::StartPlay;
     const bool hasVideo = sType != ml::kAudioOnly;
     const bool hasAudio = sType != ml::kVideoOnly;
     {
@@ -349,7 +347,6 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
             LinkStream s;
             s.direction = play ? kPlay : kPublish;
             s.kind = kind;
-            s.streamId = id;
             s.senderId = sender;
             s.paired = sType == ml::kVideoAndAudio;
             s.partnerId = s.paired ? partner : ml::kNoId;
@@ -371,7 +368,6 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
             }
             s.remoteId = play ? remote : ml::kNoId;
             s.lastAnswer = monotonicNow();
-            s.active = false;
             streams_[id] = std::move(s);  // a new start replaces an entry of the same id
         };
         if (hasVideo) make(kVideo, videoId, videoSenderId, remoteVideoId, audioId);
@@ -385,11 +381,10 @@ int32_t MediaServerLink::startRequest(Op op, int32_t sType, uint32_t videoId, in
                        request.serverPort, sType, videoId, audioId);
 }
 
-int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId,
+int32_t MediaServerLink::reRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId,
                                    const std::string& msg, const std::string& serverAddress,
                                    int32_t serverPort) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::RePlay;
     LinkStream video, audio;  // copies of the entries' members (defaults for a kind without entry)
     bool haveVideo = false, haveAudio = false;
     {
@@ -423,9 +418,8 @@ int32_t MediaServerLink::reRequest(Op op, int32_t sType, uint32_t videoId, uint3
                        sType, videoId, audioId);
 }
 
-int32_t MediaServerLink::stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId) {
+int32_t MediaServerLink::stopRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId) {
     if (!running_ || !ml::validStreamType(sType)) return -1;
-    const bool play = op == Op::StopPlay;
     std::string serverAddress;
     int32_t serverPort = 0;
     int32_t clientType = 0;
@@ -475,9 +469,17 @@ int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint
         return -1;
     }
     if (mapAddress && ipv6_) {
-        const auto mapped = firstIpv6(serverAddress, std::to_string(serverPort), true);
-        std::lock_guard lock(addressMu_);
-        addressMap_.emplace(serverAddress, mapped);  // an existing mapping is kept
+        bool known;
+        {
+            std::lock_guard lock(addressMu_);
+            known = addressMap_.count(serverAddress) > 0;
+        }
+        // An existing mapping is kept, so a known server is not resolved again.
+        if (!known) {
+            const auto mapped = firstIpv6(serverAddress, std::to_string(serverPort), true);
+            std::lock_guard lock(addressMu_);
+            addressMap_.emplace(serverAddress, mapped);
+        }
     }
     {
         std::lock_guard lock(requestMu_);
@@ -529,7 +531,7 @@ int32_t MediaServerLink::SendVideoRtcp(int32_t senderId, const uint8_t* packet, 
 int32_t MediaServerLink::sendMedia(int32_t senderId, const uint8_t* packet, std::size_t length,
                                    std::size_t ssrcOffset) {
     if (!running_ || !packet || length < ssrcOffset + 4) return -1;
-    const uint32_t streamId = readBe32(packet + ssrcOffset);
+    const uint32_t streamId = webrtc::loadBe32(packet + ssrcOffset);
     std::string serverAddress;
     int32_t serverPort = 0;
     {
@@ -575,6 +577,13 @@ std::string MediaServerLink::mappedAddress(const std::string& serverAddress) con
     std::lock_guard lock(addressMu_);
     auto it = addressMap_.find(serverAddress);
     return it == addressMap_.end() ? serverAddress : it->second;
+}
+
+bool MediaServerLink::isFrom(const std::string& serverAddress, int32_t serverPort,
+                             const std::string& fromAddress, int fromPort) const {
+    if (serverPort != fromPort) return false;
+    // Only IPv6 mode maps addresses (as sendDatagram does); otherwise no lock, no copy per datagram.
+    return ipv6_ ? mappedAddress(serverAddress) == fromAddress : serverAddress == fromAddress;
 }
 
 // ---- Worker ----
@@ -705,7 +714,7 @@ void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const st
         if (it == streams_.end()) return;
         LinkStream& s = it->second;
         // D8: only the stream's own server speaks for it.
-        if (mappedAddress(s.members.serverAddress) != fromAddress || s.members.serverPort != fromPort) return;
+        if (!isFrom(s.members.serverAddress, s.members.serverPort, fromAddress, fromPort)) return;
         s.lastAnswer = now;
         if (received.kind == Kind::KeepAliveAnswer || !s.active) return;
         senderId = s.senderId;
@@ -741,7 +750,7 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
         auto it = pending_.find(reply.sn);
         if (it == pending_.end()) return;  // answered already, expired, or never made
         // D8: a reply counts only from where its request went.
-        if (mappedAddress(it->second.serverAddress) != fromAddress || it->second.serverPort != fromPort) {
+        if (!isFrom(it->second.serverAddress, it->second.serverPort, fromAddress, fromPort)) {
             platform::logInfo(kTag, "reply {} from {} port {} ignored: not its server", reply.sn, fromAddress,
                               fromPort);
             return;
@@ -775,16 +784,16 @@ void MediaServerLink::keepAlivePass(double now) {
             if (s.active && now - s.lastAnswer > timings_.streamLostSeconds) {
                 LostReport r{s.direction, 0, 0, 0};
                 if (s.paired) {
-                    r.sType = ml::kVideoAndAudio;
+                    r.mediaType = kLostBoth;
                     r.videoId = s.kind == kVideo ? id : s.partnerId;
                     r.audioId = s.kind == kVideo ? s.partnerId : id;
                     auto partner = streams_.find(s.partnerId);
                     if (partner != streams_.end()) partner->second.active = false;
                 } else if (s.kind == kVideo) {
-                    r.sType = ml::kVideoOnly;
+                    r.mediaType = kLostVideo;
                     r.videoId = id;
                 } else {
-                    r.sType = ml::kAudioOnly;
+                    r.mediaType = kLostAudio;
                     r.audioId = id;
                 }
                 s.active = false;
@@ -799,17 +808,5 @@ void MediaServerLink::keepAlivePass(double now) {
     }
     auto* sink = sink_.load();
     if (!sink) return;
-    for (const auto& r : lost) {
-        switch (r.sType) {
-            case ml::kVideoOnly:
-                sink->OnStreamLost(r.direction, 2, r.videoId, 0);
-                break;
-            case ml::kAudioOnly:
-                sink->OnStreamLost(r.direction, 1, 0, r.audioId);
-                break;
-            default:
-                sink->OnStreamLost(r.direction, 3, r.videoId, r.audioId);
-                break;
-        }
-    }
+    for (const auto& r : lost) sink->OnStreamLost(r.direction, r.mediaType, r.videoId, r.audioId);
 }

@@ -102,7 +102,6 @@ public:
     bool hasStream(uint32_t streamId) const;
 
 private:
-    enum class Op { StartPublish, StartPlay, RePublish, RePlay, StopPublish, StopPlay };
     struct LinkStream;
     struct LinkDatagram {
         std::vector<uint8_t> bytes;
@@ -117,17 +116,17 @@ private:
     };
     struct LostReport {
         int32_t direction;
-        int32_t sType;
+        int32_t mediaType;  // 1 audio, 2 video, 3 both
         uint32_t videoId;
         uint32_t audioId;
     };
 
-    int32_t startRequest(Op op, int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
+    int32_t startRequest(bool play, int32_t sType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
                          int32_t audioSenderId, uint32_t remoteVideoId, uint32_t remoteAudioId,
                          const StreamRequest& request);
-    int32_t reRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
+    int32_t reRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                       const std::string& serverAddress, int32_t serverPort);
-    int32_t stopRequest(Op op, int32_t sType, uint32_t videoId, uint32_t audioId);
+    int32_t stopRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId);
     uint32_t takeSn();
     std::string userId() const;
     int32_t sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress,
@@ -146,6 +145,9 @@ private:
     void storeReply(const orvi::medialink::ControlReply& reply);
     int sendDatagram(std::span<const uint8_t> bytes, const std::string& serverAddress, int32_t serverPort);
     std::string mappedAddress(const std::string& serverAddress) const;
+    // True when a datagram from fromAddress:fromPort comes from that server (D8).
+    bool isFrom(const std::string& serverAddress, int32_t serverPort, const std::string& fromAddress,
+                int fromPort) const;
     void wake();
 
     const orvi::MediaTimings timings_;

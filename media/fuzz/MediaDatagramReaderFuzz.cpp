@@ -9,12 +9,12 @@
 
 #include "media/MediaControlCipher.h"
 #include "media/MediaLinkDatagram.h"
+#include "testing/loopback/MediaService.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace ml = orvi::medialink;
-    // The loopback media service's test key.
-    static const auto key =
-        *MediaControlCipher::parseKey("6f727669207465737420636f6e74726f6c206b657920666f72206c6f6f706261");
+    // The loopback media service's test key (the corpus's replies are sealed with it).
+    static const auto key = *MediaControlCipher::parseKey(orvi::loopback::MediaService::kTestControlKey);
     const std::span<const uint8_t> datagram(data, size);
 
     const auto received = ml::readReceived(key, datagram);

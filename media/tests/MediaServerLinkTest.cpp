@@ -418,8 +418,9 @@ TEST_F(MediaServerLinkTest, KeepAlivesTwicePerTickWhileActiveAndLossAfterSilence
     EXPECT_EQ(sink.lostReports()[0], (RecordingSink::Lost{1, 3, 11, 12}));
     EXPECT_FALSE(link->isStreamActive(11));
     EXPECT_FALSE(link->isStreamActive(12));
-    while (server.receive(0.15)) {
-    }  // silent now
+    // Silent now: once the copies sent before the loss are drained, no keep-alive follows.
+    server.drain();
+    EXPECT_FALSE(server.receiveType(ml::kKeepAlive, 0.35));
 }
 
 TEST_F(MediaServerLinkTest, KeepAliveAnswersKeepAStreamOnlyFromItsServer) {

@@ -80,6 +80,11 @@ TEST(StreamRecordsTest, OrviStreamReadsStreamInfoByFieldName) {
     const OrviStream made(1, 2, 320, 180, 250, 500, 250, 500, 250, 10, 2, 3, "10.0.0.1", 1, 2, "orvi", 99);
     EXPECT_EQ(JsonUtils::toJson(made),
               JsonUtils::toJson(JsonUtils::parser<OrviStream>(json(JsonUtils::toJson(made)))));
+    // Each argument lands in its own field (distinct values, so no two can be swapped unseen).
+    EXPECT_EQ(JsonUtils::toJson(OrviStream(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "13", 14, 15, "16", 17)),
+              R"({"aid":1,"vid":2,"width":3,"height":4,"start_bitrate":5,"max_bitrate":6,"min_bitrate":7,)"
+              R"("target_bitrate":8,"avg_bitrate":9,"max_framerate":10,"content_type":11,"video_type":12,)"
+              R"("ip":"13","video_codec_code":14,"audio_codec_code":15,"server_group":"16"})");
     EXPECT_EQ(made.max_framerate, 10);
     EXPECT_EQ(made.server_group, "orvi");
 }

@@ -28,7 +28,8 @@ public:
         label->setTextAlignment(platform::TextAlignment::Center);
         label->setTextColor(platform::Color::rgb255(0x36, 0x91, 0xE3));
         label->setFrame({0, view()->bounds().height() / 2 - 20, view()->bounds().width(), 40});
-        label->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin |
+        label->setAutoresizingMask(platform::AutoresizingFlexibleWidth |
+                                   platform::AutoresizingFlexibleTopMargin |
                                    platform::AutoresizingFlexibleBottomMargin);
         view()->addSubview(label);
     }
@@ -103,7 +104,8 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
         window = platform::Window::create();
         window->makeKeyAndVisible();
     }
-    if (!window->rootViewController()) window->setRootViewController(std::make_shared<PlaceholderController>());
+    if (!window->rootViewController())
+        window->setRootViewController(std::make_shared<PlaceholderController>());
     window->layoutIfNeeded();
 
     if (!options.snapshotPath) {

@@ -21,7 +21,7 @@ struct AppHostOptions {
     std::optional<std::string> snapshotPath;
     double settleSeconds = 0.5;
     bool help = false;
-    std::string error;   // not empty: the arguments were not understood
+    std::string error;  // not empty: the arguments were not understood
 };
 
 AppHostOptions parseAppHostOptions(int argc, const char* const* argv);

@@ -12,7 +12,7 @@ struct MemberOptions {
     std::string name;      // "teacher", "student" or "late"
     std::string groupUrl;  // the signalling server-group URL
     std::string room;
-    double seconds = 25;   // the member gives up after this long
+    double seconds = 25;  // the member gives up after this long
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).

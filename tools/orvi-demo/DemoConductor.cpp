@@ -31,18 +31,19 @@ constexpr const char* kRoom = "demo-room";
 struct Child {
     std::string name;
     pid_t pid = -1;
-    int out = -1;   // its standard output
-    int in = -1;    // its standard input (the loopback's: closing it stops the services)
+    int out = -1;  // its standard output
+    int in = -1;   // its standard input (the loopback's: closing it stops the services)
     std::string pending;
     std::optional<int> exitCode;
 };
 
 // Starts `argv` with its standard output on a pipe (and its input on one when `withInput`);
 // `env` adds variables; `errPath` receives its standard error (or the conductor's when empty).
-Child spawn(const std::string& name, const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& errPath, bool withInput) {
+Child spawn(const std::string& name, const std::vector<std::string>& argv,
+            const std::map<std::string, std::string>& env, const std::string& errPath, bool withInput) {
     int out[2], in[2] = {-1, -1};
-    if (pipe2(out, O_CLOEXEC) != 0 || (withInput && pipe2(in, O_CLOEXEC) != 0)) throw std::runtime_error("pipe");
+    if (pipe2(out, O_CLOEXEC) != 0 || (withInput && pipe2(in, O_CLOEXEC) != 0))
+        throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -71,7 +72,9 @@ Child spawn(const std::string& name, const std::vector<std::string>& argv, const
     return Child{name, pid, out[0], in[1], {}, std::nullopt};
 }
 
-double secondsLeft(Clock::time_point deadline) { return std::chrono::duration<double>(deadline - Clock::now()).count(); }
+double secondsLeft(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
+}
 
 // Reads what is there; the complete lines, in order. Marks the pipe closed at its end.
 std::vector<std::string> readLines(Child& c) {
@@ -109,7 +112,8 @@ void reap(Child& c, bool block) {
 
 int runConductor(const ConductorOptions& options) {
     signal(SIGPIPE, SIG_IGN);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(options.seconds));
     if (access(options.loopback.c_str(), X_OK) != 0) {
         std::cerr << "demo: orvi-loopback not found at " << options.loopback << " (use --loopback PATH)\n";
         return 1;
@@ -128,7 +132,8 @@ int runConductor(const ConductorOptions& options) {
         poll(&p, 1, 100);
         for (const auto& line : readLines(loopback)) {
             auto eq = line.find('=');
-            ports[eq == std::string::npos ? line : line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
+            ports[eq == std::string::npos ? line : line.substr(0, eq)] =
+                eq == std::string::npos ? "" : line.substr(eq + 1);
         }
     }
     if (!ports.contains("ready")) {
@@ -137,15 +142,17 @@ int runConductor(const ConductorOptions& options) {
         reap(loopback, true);
         return 1;
     }
-    std::cout << "demo: signalling on HTTP " << ports["http"] << ", TCP " << ports["tcp"] << ", KCP " << ports["kcp"]
-              << " (" << ports["signal_hosts"] << "); API on HTTPS " << ports["https"] << std::endl;
+    std::cout << "demo: signalling on HTTP " << ports["http"] << ", TCP " << ports["tcp"] << ", KCP "
+              << ports["kcp"] << " (" << ports["signal_hosts"] << "); API on HTTPS " << ports["https"]
+              << std::endl;
 
     std::vector<Child> members;
     auto startMember = [&](const std::string& name) {
         const std::string home = base + "/" + name;
         fs::create_directories(home);
-        members.push_back(spawn(name, {options.self, "--member", name, "--group", ports["group_url"], "--room", kRoom},
-                                {{"ORVI_HOME", home}}, home + "/member.log", false));
+        members.push_back(
+            spawn(name, {options.self, "--member", name, "--group", ports["group_url"], "--room", kRoom},
+                  {{"ORVI_HOME", home}}, home + "/member.log", false));
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     };
     startMember("teacher");
@@ -164,21 +171,23 @@ int runConductor(const ConductorOptions& options) {
             if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
         }
         poll(fds.data(), fds.size(), 100);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            auto& m = members[i];
+        bool cued = false;
+        for (auto& m : members) {
             if (m.out >= 0) {
                 for (const auto& line : readLines(m)) {
                     if (line == kLateJoinerCue) {
-                        if (!lateStarted) {
-                            lateStarted = true;
-                            startMember("late");  // may move `members`: leave this pass
-                        }
-                        break;
+                        cued = true;
+                    } else {
+                        std::cout << "[" << m.name << "] " << line << std::endl;
                     }
-                    std::cout << "[" << m.name << "] " << line << std::endl;
                 }
             }
-            reap(members[i], false);
+            reap(m, false);
+        }
+        // After the pass: starting a member may move `members`.
+        if (cued && !lateStarted) {
+            lateStarted = true;
+            startMember("late");
         }
     }
 

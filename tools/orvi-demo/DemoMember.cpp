@@ -47,13 +47,19 @@ struct Part {
     std::string nickname;
 };
 
-void say(const std::string& line) { std::cout << line << std::endl; }
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
 
 // What a member expects to see, and what it must not see.
 class Checklist {
 public:
-    void expect(const std::string& key, std::string description) { items_.push_back({key, std::move(description)}); }
-    void forbid(const std::string& key, std::string description) { forbidden_.push_back({key, std::move(description)}); }
+    void expect(const std::string& key, std::string description) {
+        items_.push_back({key, std::move(description)});
+    }
+    void forbid(const std::string& key, std::string description) {
+        forbidden_.push_back({key, std::move(description)});
+    }
     void saw(const std::string& key) {
         for (auto& item : items_) {
             if (item.key == key && !item.met) {
@@ -139,24 +145,31 @@ public:
 
     void onUserIn(const User& u) override { event("in:" + nameOf(u), nameOf(u) + " joined the room"); }
     void onUserOut(const User& u) override { event("out:" + nameOf(u), nameOf(u) + " left the room"); }
-    void onUserDisconnect(const User& u) override { event("out:" + nameOf(u), nameOf(u) + " was disconnected"); }
+    void onUserDisconnect(const User& u) override {
+        event("out:" + nameOf(u), nameOf(u) + " was disconnected");
+    }
     void onChatReceive(const Chat& c) override {
         const std::string from = nameOf(c.send_session_id);
         event("chat:" + from + ":" + c.message, fmt::format("chat from {}: \"{}\"", from, c.message));
     }
     void onStatusAdd(const Status& s) override {
         const std::string from = nameOf(s.session_id);
-        event("status:" + s.tag + ":" + from, fmt::format("status \"{}\" of {}: {}", s.tag, from, s.status_extend));
+        event("status:" + s.tag + ":" + from,
+              fmt::format("status \"{}\" of {}: {}", s.tag, from, s.status_extend));
     }
-    void onStatusDelete(const Status& s) override { event("status-gone:" + s.tag, "status \"" + s.tag + "\" deleted"); }
+    void onStatusDelete(const Status& s) override {
+        event("status-gone:" + s.tag, "status \"" + s.tag + "\" deleted");
+    }
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
     void receiveRpcVideoSnapShot(const Rpc& r) override {
         const std::string from = nameOf(r.send_session_id);
-        event("layout:" + from, fmt::format("classroom RPC 4020 (video layout) from {}: {}", from, r.message));
+        event("layout:" + from,
+              fmt::format("classroom RPC 4020 (video layout) from {}: {}", from, r.message));
     }
     void receiveRpcHandsUp(const Rpc& r, bool up) override {
         const std::string who = nameOf(r.message);
-        event(std::string(up ? "hand-up:" : "hand-down:") + who, who + (up ? " raised a hand" : " lowered a hand"));
+        event(std::string(up ? "hand-up:" : "hand-down:") + who,
+              who + (up ? " raised a hand" : " lowered a hand"));
     }
     void receiveRpcAudioAllBan(const Rpc& r) override {
         const std::string from = nameOf(r.send_session_id);
@@ -184,8 +197,9 @@ public:
         OrviSDK::udp(part_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                           std::chrono::duration<double>(options_.seconds));
+        deadline_ = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(options_.seconds));
         users_ = std::dynamic_pointer_cast<V3_UserManager>(OrviSDKManager::getUserManager());
         observer_ = std::make_shared<Observer>(checklist_);
         users_->addDelegate(observer_);
@@ -207,7 +221,8 @@ public:
 private:
     // Pumps the main loop until `done` holds or the member's time is up.
     bool await(const std::function<bool()>& done, const std::string& what) {
-        const double left = std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
+        const double left =
+            std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
         if (platform::RunLoop::main().runUntil(done, std::max(0.0, left))) return true;
         say("gave up waiting for " + what);
         return false;
@@ -239,29 +254,34 @@ private:
 
     bool enter() {
         say(fmt::format("connecting over {}", part_.kcp ? "KCP (UDP)" : "TCP"));
-        if (!request("the connection", [&](auto r) { OrviSDKManager::getConnectManager()->connect(part_.userId, "", r); })) {
+        if (!request("the connection",
+                     [&](auto r) { OrviSDKManager::getConnectManager()->connect(part_.userId, "", r); })) {
             return false;
         }
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
-        if (connect && connect->isUDP() != part_.kcp) say("note: the connection did not use the transport asked for");
-        platform::Json extend = {{"sdk", "4"},
-                                 {"role", part_.role},
-                                 {"user_id", part_.userId},
-                                 {"user_nickname", part_.nickname},
-                                 {"user_avatar", ""},
-                                 {"login_id", part_.userId},
-                                 {"room_name", options_.room},
-                                 {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}},
-                                 {"version_code", "3"},
-                                 {"os", "linux"},
-                                 {"device", "demo"},
-                                 {"channel", "demo"}};
-        auto room = request("the room login", [&](auto r) { users_->login(options_.room, extend.dump(), r); });
+        if (connect && connect->isUDP() != part_.kcp)
+            say("note: the connection did not use the transport asked for");
+        platform::Json extend = {
+            {"sdk", "4"},
+            {"role", part_.role},
+            {"user_id", part_.userId},
+            {"user_nickname", part_.nickname},
+            {"user_avatar", ""},
+            {"login_id", part_.userId},
+            {"room_name", options_.room},
+            {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}},
+            {"version_code", "3"},
+            {"os", "linux"},
+            {"device", "demo"},
+            {"channel", "demo"}};
+        auto room =
+            request("the room login", [&](auto r) { users_->login(options_.room, extend.dump(), r); });
         if (!room) return false;
         room_ = std::any_cast<Room>(*room);
         std::string names;
         for (const auto& u : users_->getUserArr()) names += (names.empty() ? "" : ", ") + Observer::nameOf(u);
-        say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname, sessionId(), names));
+        say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname,
+                        sessionId(), names));
         return true;
     }
 
@@ -274,12 +294,16 @@ private:
         checklist_.expect(fmt::format("chat:{}:{}", kStudentB, kLate), "Student B's chat");
         checklist_.forbid("mute-all", "a student's room-wide mute (RPC 4029, refused: D3)");
         if (!await([&] { return hasMember(kStudentA); }, "Student A")) return false;
-        if (!checklist_.met("in:" + std::string(kStudentA))) checklist_.saw("in:" + std::string(kStudentA));
+        checklist_.saw("in:" + std::string(kStudentA));  // present already at login counts too
 
         auto io = OrviRpcIOManager::sharedInstance();
-        bool sent = request("the chat", [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
-                    request("the layout snapshot", [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-                    request("the status", [&](auto r) { OrviSDKManager::getStatusManager()->pushStatus("stream", kStream, r); });
+        bool sent =
+            request("the chat",
+                    [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
+            request("the layout snapshot",
+                    [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
+            request("the status",
+                    [&](auto r) { OrviSDKManager::getStatusManager()->pushStatus("stream", kStream, r); });
         if (!sent) return false;
         say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and the status \"stream\"");
         say(kLateJoinerCue);
@@ -294,19 +318,29 @@ private:
         checklist_.expect(fmt::format("chat:{}:{}", kStudentB, kLate), "Student B's chat");
         checklist_.expect("out:" + std::string(kTeacher), "the teacher left");
         checklist_.forbid("mute-all", "its own room-wide mute (RPC 4029, refused: D3)");
-        checklist_.forbid(fmt::format("pkg:{}", kStroke), "its own package (the relay leaves the sender out)");
+        checklist_.forbid(fmt::format("pkg:{}", kStroke),
+                          "its own package (the relay leaves the sender out)");
         if (!hasMember(kTeacher)) say("the teacher is not in the room yet");
-        if (!await([&] { return checklist_.met(fmt::format("chat:{}:{}", kTeacher, kMorning)) &&
-                                checklist_.met(fmt::format("layout:{}", kTeacher)) &&
-                                checklist_.met(fmt::format("status:stream:{}", kTeacher)); },
-                   "the teacher's chat, layout and status")) {
+        if (!await(
+                [&] {
+                    return checklist_.met(fmt::format("chat:{}:{}", kTeacher, kMorning)) &&
+                           checklist_.met(fmt::format("layout:{}", kTeacher)) &&
+                           checklist_.met(fmt::format("status:stream:{}", kTeacher));
+                },
+                "the teacher's chat, layout and status")) {
             return false;
         }
         auto io = OrviRpcIOManager::sharedInstance();
-        if (!request("the chat", [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kHello, r); })) return false;
-        if (!request("the package", [&](auto r) { OrviPkgIOManager::sharedInstance()->sendPkgAction(kStroke, r); })) return false;
+        if (!request("the chat",
+                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kHello, r); }))
+            return false;
+        if (!request("the package",
+                     [&](auto r) { OrviPkgIOManager::sharedInstance()->sendPkgAction(kStroke, r); }))
+            return false;
         // A student may not mute the room: every member ignores this one (D3).
-        if (!request("the mute RPC", [&](auto r) { io->sendRPC(OrviRpcIOManager::kAudioAllBan, std::string(R"({"room_mute":1})"), r); })) {
+        if (!request("the mute RPC", [&](auto r) {
+                io->sendRPC(OrviRpcIOManager::kAudioAllBan, std::string(R"({"room_mute":1})"), r);
+            })) {
             return false;
         }
         io->sendRpcHandsUp(true, nullptr);
@@ -324,19 +358,24 @@ private:
             const auto& snap = (*room_.snapshot_data)["videomain"];
             say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
                             Observer::nameOf(snap.value("send_session_id", "")), snap.value("message", "")));
-            if (snap.value("type", 0) == 4020 && Observer::nameOf(snap.value("send_session_id", "")) == kTeacher &&
+            if (snap.value("type", 0) == 4020 &&
+                Observer::nameOf(snap.value("send_session_id", "")) == kTeacher &&
                 snap.value("message", "") == kLayout) {
                 checklist_.saw("snapshot");
             }
         }
         if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
             for (const auto& s : *streams) {
-                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::nameOf(s.session_id), s.status_extend));
-                if (Observer::nameOf(s.session_id) == kTeacher && s.status_extend == kStream) checklist_.saw("status-at-login");
+                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::nameOf(s.session_id),
+                                s.status_extend));
+                if (Observer::nameOf(s.session_id) == kTeacher && s.status_extend == kStream)
+                    checklist_.saw("status-at-login");
             }
         }
         if (hasMember(kTeacher) && hasMember(kStudentA)) checklist_.saw("members-at-login");
-        if (!request("the chat", [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kLate, r); })) return false;
+        if (!request("the chat",
+                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kLate, r); }))
+            return false;
         say("sent a chat");
         return await([&] { return checklist_.allMet(); }, "the teacher's leave");
     }

@@ -1,11 +1,12 @@
-// orvi-loopback: runs the loopback services (signalling with rooms, the service API) on 127.0.0.x
-// and prints their ports, one "key=value" per line, then "ready". It runs until it is killed
-// (SIGINT, SIGTERM) or its standard input closes; `--ignore-stdin` keeps it running without input.
+// orvi-loopback: runs the loopback services (signalling with rooms, the service API, the media
+// servers, the log collector) on 127.0.0.x and prints their ports, one "key=value" per line, then
+// "ready". It runs until it is killed (SIGINT, SIGTERM) or its standard input closes;
+// `--ignore-stdin` keeps it running without input.
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 #include <string_view>
 #include <thread>
