@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/OperationQueue.h"
 #include "sdk/OrviSDK.h"
 
 namespace {
@@ -13,8 +12,7 @@ std::shared_ptr<V3_MediaManager> V3_MediaManager::create() {
     return std::shared_ptr<V3_MediaManager>(new V3_MediaManager());
 }
 
-V3_MediaManager::V3_MediaManager()
-    : playStreamQueue_(platform::OperationQueue::create("playStreamQueue", 1)) {}
+V3_MediaManager::V3_MediaManager() = default;
 
 V3_MediaManager::~V3_MediaManager() = default;
 
@@ -27,10 +25,8 @@ std::string V3_MediaManager::getNamespace() const {
 }
 
 std::string V3_MediaManager::getVersion() const {
-    // The engine writes its version into a 20-byte buffer; with no engine running the buffer is left
-    // as it was made, so the text is empty.
-    const char version[20] = {};
-    return version;
+    // The engine reports its version; with no engine running the text is empty.
+    return {};
 }
 
 void V3_MediaManager::setUserId(const std::string& userId) {
