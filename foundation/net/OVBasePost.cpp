@@ -59,10 +59,7 @@ std::string parameterText(const platform::Json& parameters) {
 // A parameter as a record text: texts as they are, numbers as their decimal text.
 std::optional<std::string> parameterValue(const platform::Json& parameters, const char* key) {
     auto it = parameters.find(key);
-    if (it == parameters.end()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return platform::jsonNumberText(*it);
-    return std::nullopt;
+    return it == parameters.end() ? std::nullopt : orvi::textValue(*it);
 }
 
 void applyReplyRule(const platform::Json& parameters, const std::string& url, const std::string& body,
