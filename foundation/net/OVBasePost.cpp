@@ -80,12 +80,9 @@ void applyReplyRule(const platform::Json& parameters, const std::string& url, co
         case 2:
             if (block) block(std::move(reply), std::nullopt);
             return;
-        case -100: {
-            auto msg = reply->find("errormsg");
-            PushVC::showMBProgressHUDInWindow(
-                msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
+        case -100:
+            PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
             return;
-        }
         case -1:
             PushVC::showMBProgressHUDInWindow("-1");
             return;

@@ -125,9 +125,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 platform::logWarn(kTag, "sign-in reply is not a JSON object");
                 finish(std::nullopt, std::nullopt);
             } else if (orvi::errorcodeOf(*reply) != 0) {
-                auto msg = reply->find("errormsg");
-                PushVC::showMBProgressHUDInWindow(
-                    msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
+                PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
                 finish(std::nullopt, std::nullopt);
             } else {
                 platform::logInfo(kTag, "{}", platform::dumpJson(*reply));
