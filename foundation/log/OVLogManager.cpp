@@ -8,6 +8,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+#include "platform/storage/Sandbox.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
