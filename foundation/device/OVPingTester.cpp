@@ -88,7 +88,6 @@ void OVPingTester::simplePingDidSendPacket(uint16_t sequence) {
     auto item = std::make_shared<OVPingItem>();
     item->sequence = sequence;
     item->sentAt = platform::Clock::shared().monotonic();
-    beginDate_ = item->sentAt;
     pingItems_.push_back(item);
     platform::DispatchQueue::main()->after(timings().timeout, [self = shared_from_this(), item] {
         auto it = std::find(self->pingItems_.begin(), self->pingItems_.end(), item);
@@ -113,7 +112,7 @@ void OVPingTester::simplePingDidReceiveReply(uint16_t sequence) {
         return;
     }
     const double elapsed = platform::Clock::shared().monotonic() - (*it)->sentAt;
-    std::erase_if(pingItems_, [sequence](const auto& item) { return item->sequence == sequence; });
+    pingItems_.erase(it);
     report(static_cast<float>(elapsed * 1000.0), std::nullopt);
 }
 

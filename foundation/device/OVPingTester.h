@@ -84,5 +84,4 @@ private:
     std::shared_ptr<platform::IcmpPing> ping_;
     std::vector<std::shared_ptr<OVPingItem>> pingItems_;
     std::shared_ptr<platform::Timer> timer_;
-    double beginDate_ = 0;
 };

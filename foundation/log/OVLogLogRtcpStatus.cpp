@@ -1,15 +1,6 @@
 #include "foundation/log/OVLogLogRtcpStatus.h"
 
-#include <limits>
-
-namespace {
-
-uint32_t decodeUInt32(const platform::KeyedUnarchiver& coder, std::string_view key) {
-    const int64_t v = coder.decodeInteger(key);
-    return v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(v);
-}
-
-}  // namespace
+#include "foundation/session/NSObject+Archive.h"
 
 OVLogLogRtcpStatus OVLogLogRtcpStatus::init(uint32_t streamId, uint32_t clost, uint32_t flost, uint32_t ji, bool up) {
     return {streamId, clost, flost, ji, up};
@@ -24,9 +15,9 @@ void OVLogLogRtcpStatus::encodeWithCoder(platform::KeyedArchiver& coder) const {
 }
 
 void OVLogLogRtcpStatus::initWithCoder(const platform::KeyedUnarchiver& coder) {
-    streamId = decodeUInt32(coder, "ksid");
-    cumulative_lost = decodeUInt32(coder, "kclost");
-    fraction_lost = decodeUInt32(coder, "kflost");
-    jitter = decodeUInt32(coder, "kji");
+    streamId = Archive::decodeNarrowInteger<uint32_t>(coder, "ksid");
+    cumulative_lost = Archive::decodeNarrowInteger<uint32_t>(coder, "kclost");
+    fraction_lost = Archive::decodeNarrowInteger<uint32_t>(coder, "kflost");
+    jitter = Archive::decodeNarrowInteger<uint32_t>(coder, "kji");
     upload = coder.decodeBool("kup");
 }

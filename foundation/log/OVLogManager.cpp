@@ -7,6 +7,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/Sandbox.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,35 +35,14 @@ OVLogManager::Transport& installedTransport() {
     return t;
 }
 
-// The whole content of a regular file; nothing for a folder, a missing file or a read error.
+// The whole content of a file; nothing for a folder, a missing file or a read error.
 std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    auto content = platform::FileManager::readFile(path);
+    if (!content) return std::nullopt;
+    return std::move(content).value();
 }
 
-uint64_t fileSize(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-}
+uint64_t fileSize(const std::string& path) { return platform::FileManager::fileSize(path).value_or(0); }
 
 // Accepted: the request layer delivered a reply and no error, and the reply is not a service error
 // object. Outcomes without a reply (bytes that do not parse, codes the request layer handles

@@ -17,9 +17,9 @@
 #pragma once
 
 #include "foundation/log/OrviLogParameterModel.h"
+#include "foundation/session/NSObject+Archive.h"
 #include "platform/json/Json.h"
 #include "platform/storage/KeyedArchive.h"
-#include "platform/storage/Sandbox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -84,8 +84,7 @@ public:
     // The object kept in the file as a keyed archive.
     template <platform::Archivable T>
     std::optional<T> loadLogFile(std::string_view fileName) {
-        return platform::KeyedUnarchiver::unarchiveObjectWithFile<T>(platform::documentsDirectory() + "/" +
-                                                                      std::string(fileName));
+        return Archive::loadArchive<T>(fileName);
     }
     // Appends the whole content of `source` to `destination`; false when either cannot be used.
     bool txtWrite(const std::string& source, const std::string& destination);

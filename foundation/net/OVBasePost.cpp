@@ -59,10 +59,7 @@ std::string parameterText(const platform::Json& parameters) {
 // A parameter as a record text: texts as they are, numbers as their decimal text.
 std::optional<std::string> parameterValue(const platform::Json& parameters, const char* key) {
     auto it = parameters.find(key);
-    if (it == parameters.end()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return platform::jsonNumberText(*it);
-    return std::nullopt;
+    return it == parameters.end() ? std::nullopt : orvi::textValue(*it);
 }
 
 void applyReplyRule(const platform::Json& parameters, const std::string& url, const std::string& body,
@@ -83,12 +80,9 @@ void applyReplyRule(const platform::Json& parameters, const std::string& url, co
         case 2:
             if (block) block(std::move(reply), std::nullopt);
             return;
-        case -100: {
-            auto msg = reply->find("errormsg");
-            PushVC::showMBProgressHUDInWindow(
-                msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
+        case -100:
+            PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
             return;
-        }
         case -1:
             PushVC::showMBProgressHUDInWindow("-1");
             return;

@@ -22,4 +22,10 @@ int64_t errorcodeOf(const platform::Json& reply) {
     return code == reply.end() ? 0 : integerValue(*code);
 }
 
+std::string errormsgOf(const platform::Json& reply) {
+    if (!reply.is_object()) return {};
+    auto msg = reply.find("errormsg");
+    return msg != reply.end() && msg->is_string() ? msg->get<std::string>() : std::string();
+}
+
 }  // namespace orvi

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/json/Json.h"
@@ -21,5 +22,7 @@ struct ServiceReply {
 ServiceReply readServiceReply(std::string_view body);
 // The "errorcode" of a reply object (absent = 0).
 int64_t errorcodeOf(const platform::Json& reply);
+// The "errormsg" text of a reply object; "" when it is absent or not a text.
+std::string errormsgOf(const platform::Json& reply);
 
 }  // namespace orvi

@@ -1,9 +1,11 @@
 // Keyed archives in the documents folder: documents/<name>, written atomically with mode 0600.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/tools/OVFileTools.h"
 #include "platform/core/Result.h"
@@ -26,6 +28,14 @@ platform::Result<void> saveArchive(const T& object, std::string_view name) {
 template <platform::Archivable T>
 std::optional<T> loadArchive(std::string_view name) {
     return platform::KeyedUnarchiver::unarchiveObjectWithFile<T>(archivePath(name));
+}
+
+// An integer of an archive read into a narrower integer type: 0 when it is missing or out of the
+// type's range.
+template <class I>
+I decodeNarrowInteger(const platform::KeyedUnarchiver& coder, std::string_view key) {
+    const int64_t v = coder.decodeInteger(key);
+    return std::in_range<I>(v) ? static_cast<I>(v) : I{0};
 }
 
 }  // namespace Archive

@@ -2,16 +2,6 @@
 
 #include "foundation/tools/ModelMapping.h"
 
-namespace {
-
-std::optional<std::string> textValue(const platform::Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return platform::jsonNumberText(v);
-    return std::nullopt;
-}
-
-}  // namespace
-
 OVUser OVUser::initWithDictionary(const platform::Json& dictionary) {
     OVUser user;
     if (!dictionary.is_object()) return user;
@@ -20,14 +10,14 @@ OVUser OVUser::initWithDictionary(const platform::Json& dictionary) {
         if (it != dictionary.end() && !it->is_null()) apply(*it);
     };
     read("employee_teacher_num", [&](const auto& v) { user.employeeTeacherNum = orvi::integerValue(v); });
-    read("phone_num", [&](const auto& v) { user.phoneNum = textValue(v); });
-    read("user_birthday", [&](const auto& v) { user.userBirthday = textValue(v); });
+    read("phone_num", [&](const auto& v) { user.phoneNum = orvi::textValue(v); });
+    read("user_birthday", [&](const auto& v) { user.userBirthday = orvi::textValue(v); });
     read("user_id", [&](const auto& v) { user.userId = orvi::integerValue(v); });
     read("user_identity", [&](const auto& v) { user.userIdentity = orvi::integerValue(v); });
-    read("user_nickname", [&](const auto& v) { user.userNickname = textValue(v); });
+    read("user_nickname", [&](const auto& v) { user.userNickname = orvi::textValue(v); });
     read("user_sex", [&](const auto& v) { user.userSex = orvi::integerValue(v); });
     read("user_area", [&](const auto& v) { user.userArea = orvi::integerValue(v); });
-    read("user_avatar_url", [&](const auto& v) { user.userAvatar = textValue(v); });
+    read("user_avatar_url", [&](const auto& v) { user.userAvatar = orvi::textValue(v); });
     return user;
 }
 

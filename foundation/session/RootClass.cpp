@@ -21,12 +21,6 @@ int64_t integerOf(const std::optional<std::string>& text) {
     return text ? orvi::integerValueOfText(*text) : 0;
 }
 
-std::optional<std::string> textOf(const platform::Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return platform::jsonNumberText(value);
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---- Storage ------------------------------------------------------------------------------
@@ -73,10 +67,10 @@ RootClass RootClass::initWithDictionary(const platform::Json& dictionary) {
         auto it = dictionary.find(key);
         return it == dictionary.end() || it->is_null() ? nullptr : &*it;
     };
-    if (auto* v = read("token")) session.token = textOf(*v);
-    if (auto* v = read("device")) session.device = textOf(*v);
+    if (auto* v = read("token")) session.token = orvi::textValue(*v);
+    if (auto* v = read("device")) session.device = orvi::textValue(*v);
     if (auto* v = read("user")) session.user = OVUser::initWithDictionary(*v);
-    if (auto* v = read("flagPassword")) session.flag_password = textOf(*v);
+    if (auto* v = read("flagPassword")) session.flag_password = orvi::textValue(*v);
     return session;
 }
 
@@ -131,9 +125,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 platform::logWarn(kTag, "sign-in reply is not a JSON object");
                 finish(std::nullopt, std::nullopt);
             } else if (orvi::errorcodeOf(*reply) != 0) {
-                auto msg = reply->find("errormsg");
-                PushVC::showMBProgressHUDInWindow(
-                    msg != reply->end() && msg->is_string() ? msg->get<std::string>() : std::string());
+                PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
                 finish(std::nullopt, std::nullopt);
             } else {
                 platform::logInfo(kTag, "{}", platform::dumpJson(*reply));

@@ -59,8 +59,12 @@ TEST_F(SysInfoTool, WithoutBlockSamplesSilently) {
     tool->startGetInfo();
     advance(6.0);
     tool->getInfo();
+    ASSERT_TRUE(tool->timer() && tool->timer()->isValid()) << "the timer keeps running without a block";
+    int samples = 0;
+    tool->infoBlock = [&samples](int32_t, int32_t, int32_t, int32_t) { ++samples; };
+    advance(3.0);
+    EXPECT_EQ(samples, 1) << "a block set later receives the next sample";
     tool->stopGetInfo();
-    SUCCEED();
 }
 
 }  // namespace

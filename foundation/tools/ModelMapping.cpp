@@ -39,4 +39,10 @@ int64_t integerValue(const platform::Json& v) {
     return 0;
 }
 
+std::optional<std::string> textValue(const platform::Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return platform::jsonNumberText(v);
+    return std::nullopt;
+}
+
 }  // namespace orvi

@@ -50,5 +50,8 @@ namespace orvi {
 // texts by their leading decimal number after blanks, flags as 0 or 1; 0 for anything else.
 int64_t integerValue(const platform::Json& value);
 int64_t integerValueOfText(std::string_view text);
+// The text of a JSON value read into a text property: a text as it is, a number as its decimal
+// text; nothing for anything else.
+std::optional<std::string> textValue(const platform::Json& value);
 
 }  // namespace orvi
