@@ -21,7 +21,7 @@ std::optional<platform::Json> mergePropertyList(const platform::Json& list) {
             object = platform::mapping::embeddedObject(element);
         }
         if (!object) {
-            platform::Log::shared().write(platform::LogLevel::Warn, "room", "property list element skipped: not an object");
+            platform::logWarn("room", "property list element skipped: not an object");
             continue;
         }
         for (auto it = object->begin(); it != object->end(); ++it) merged[it.key()] = it.value();

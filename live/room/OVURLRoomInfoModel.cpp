@@ -27,7 +27,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 platform::Result<OVURLRoomInfoModel> refuse(std::string reason) {
-    platform::Log::shared().write(platform::LogLevel::Warn, "room", "app URL refused: " + reason);
+    platform::logWarn("room", "app URL refused: {}", reason);
     return platform::makeErr(std::move(reason));
 }
 

@@ -55,8 +55,7 @@ OVUserExtend OVUserExtend::forAppURL(const OVURLRoomInfoModel& url, const OVRoom
         if (auto decoded = orvi::percentDecode(*url.user_nickname)) {
             record.user_nickname = std::move(*decoded);
         } else {
-            platform::Log::shared().write(platform::LogLevel::Warn, "room",
-                                          "app URL nickname left out: " + decoded.error());
+            platform::logWarn("room", "app URL nickname left out: {}", decoded.error());
         }
     }
     return record;
@@ -73,7 +72,7 @@ std::optional<OVUserExtend::PrivilegeRewrite> OVUserExtend::rewritePrivilege(std
                                                                              bool roomWideMuteOn) {
     auto value = JsonUtils::getDictionaryByJsonString(memberText);
     if (!value || !value->is_object()) {
-        platform::Log::shared().write(platform::LogLevel::Warn, "room", "privilege change skipped: member text unreadable");
+        platform::logWarn("room", "privilege change skipped: member text unreadable");
         return std::nullopt;
     }
     auto mapped = platform::mapRecord<OrviUser>(*value, JsonUtils::kReadPolicy);

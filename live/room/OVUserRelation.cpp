@@ -19,7 +19,7 @@ OVUserRelation::Step OVUserRelation::stepForReply(const platform::Json& reply) {
     }
     auto relation = orvi::modelWithJSON<OVUserRelation>(reply).value_or(OVUserRelation{}).entryRelation();
     if (!relation) {
-        platform::Log::shared().write(platform::LogLevel::Info, "room", "room role reply without a known relation");
+        platform::logInfo("room", "room role reply without a known relation");
         return std::monostate{};
     }
     return *relation;

@@ -104,8 +104,7 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
 }
 
 bool SnapshotReplay::empty() const {
-    return docPages.empty() && docPos.empty() && docsMain.empty() && videoPos.empty() && videoMain.empty() &&
-           timeCount.empty() && startSpeak.empty() && stopSpeak.empty();
+    return std::all_of(std::begin(kLists), std::end(kLists), [this](auto list) { return (this->*list).empty(); });
 }
 
 std::vector<OVSnapShotModel> SnapshotReplay::pagesInOpeningOrder() const {

@@ -2,18 +2,12 @@
 
 #include <vector>
 
+#include "platform/core/Hex.h"
 #include "sdk/mm/signal/PackageManager.h"
 
 namespace orvi {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -36,8 +30,8 @@ platform::Result<std::string> percentDecode(std::string_view text) {
             out.push_back(text[i]);
             continue;
         }
-        int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
+        int hi = i + 2 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
+        int lo = hi >= 0 ? platform::hexDigitValue(text[i + 2]) : -1;
         if (lo < 0) return platform::makeErr(std::string("bad percent escape"));
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;

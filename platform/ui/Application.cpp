@@ -97,8 +97,7 @@ bool Application::openURL(const std::string& url, std::function<void(bool)> comp
     if (handler) ok = handler(url);
     else {
         std::lock_guard lock(mu_);
-        auto it = schemes_.find(schemeOf(url));
-        ok = it != schemes_.end() && it->second;
+        ok = openableLocked(url);
     }
     if (!ok) logInfo("ui", "Application: nothing opens \"{}\" addresses", schemeOf(url));
     if (completion) completion(ok);
@@ -108,6 +107,10 @@ bool Application::openURL(const std::string& url, std::function<void(bool)> comp
 bool Application::canOpenURL(const std::string& url) {
     std::lock_guard lock(mu_);
     queried_.push_back(url);
+    return openableLocked(url);
+}
+
+bool Application::openableLocked(const std::string& url) const {
     auto it = schemes_.find(schemeOf(url));
     return it != schemes_.end() && it->second;
 }

@@ -116,6 +116,8 @@ public:
 private:
     Application();
     void step(ApplicationState to);
+    // Whether the URL's scheme is marked openable; `mu_` is held.
+    bool openableLocked(const std::string& url) const;
 
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;

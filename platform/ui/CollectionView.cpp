@@ -315,6 +315,8 @@ void CollectionView::computeGeometry() {
         s.extent = rect(0, start, lineLength, advance - start);
     }
     setContentSize(vertical ? Size{view.width, advance} : Size{advance, view.height});
+    geometrySize_ = view;
+    geometryDirection_ = layout_->scrollDirection;
 }
 
 void CollectionView::placeCells() {
@@ -363,7 +365,8 @@ void CollectionView::layoutSubviews() {
         reloadData();
         return;
     }
-    computeGeometry();
+    // A scroll only moves the bounds: the frames stay, the cells in sight change.
+    if (bounds().size != geometrySize_ || layout_->scrollDirection != geometryDirection_) computeGeometry();
     placeCells();
 }
 

@@ -261,6 +261,9 @@ private:
     std::weak_ptr<char> collectionDelegateLife_;
     std::vector<Section> sections_;
     bool loaded_ = false;
+    // The bounds size and direction the frames were last computed for.
+    Size geometrySize_{-1, -1};
+    CollectionViewScrollDirection geometryDirection_ = CollectionViewScrollDirection::Vertical;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;   // by kind + identifier
     std::map<std::string, std::function<std::shared_ptr<CollectionViewCell>()>> cellFactories_;

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Hex.h"
+
 namespace platform {
 
 namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 uint32_t to8(double v) {
     if (!std::isfinite(v)) v = 0;
     return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
@@ -26,7 +22,7 @@ std::optional<Color> Color::fromHex(std::string_view t) {
     if (t.size() != 3 && t.size() != 6 && t.size() != 8) return std::nullopt;
     int v[8];
     for (size_t i = 0; i < t.size(); ++i)
-        if ((v[i] = hexDigit(t[i])) < 0) return std::nullopt;
+        if ((v[i] = hexDigitValue(t[i])) < 0) return std::nullopt;
     if (t.size() == 3) return rgb255(v[0] * 17, v[1] * 17, v[2] * 17);
     Color c = rgb255(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
     if (t.size() == 8) c.a = (v[6] * 16 + v[7]) / 255.0;

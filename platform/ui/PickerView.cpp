@@ -43,6 +43,15 @@ void PickerView::ensureLoaded() {
     if (!loaded_) reloadAllComponents();
 }
 
+const PickerView::Wheel* PickerView::wheel(int64_t component) const {
+    return component >= 0 && component < int64_t(wheels_.size()) ? &wheels_[size_t(component)] : nullptr;
+}
+
+bool PickerView::hasRow(int64_t row, int64_t component) const {
+    const Wheel* w = wheel(component);
+    return w && row >= 0 && row < w->rows;
+}
+
 int64_t PickerView::numberOfComponents() {
     ensureLoaded();
     return int64_t(wheels_.size());
@@ -50,19 +59,20 @@ int64_t PickerView::numberOfComponents() {
 
 int64_t PickerView::numberOfRowsInComponent(int64_t component) {
     ensureLoaded();
-    return component >= 0 && component < int64_t(wheels_.size()) ? wheels_[size_t(component)].rows : 0;
+    const Wheel* w = wheel(component);
+    return w ? w->rows : 0;
 }
 
 Size PickerView::rowSizeForComponent(int64_t component) {
     ensureLoaded();
-    if (component < 0 || component >= int64_t(wheels_.size())) return {};
-    auto& w = wheels_[size_t(component)];
-    return {w.width, w.rowHeight};
+    const Wheel* w = wheel(component);
+    return w ? Size{w->width, w->rowHeight} : Size{};
 }
 
 int64_t PickerView::selectedRowInComponent(int64_t component) {
     ensureLoaded();
-    return component >= 0 && component < int64_t(wheels_.size()) ? wheels_[size_t(component)].selected : -1;
+    const Wheel* w = wheel(component);
+    return w ? w->selected : -1;
 }
 
 void PickerView::reloadAllComponents() {
@@ -81,7 +91,7 @@ void PickerView::reloadComponent(int64_t component) {
         reloadAllComponents();
         return;
     }
-    if (component < 0 || component >= int64_t(wheels_.size())) {
+    if (!wheel(component)) {
         logError(kTag, "PickerView: cannot reload component {} of {}", component, wheels_.size());
         return;
     }
@@ -178,8 +188,7 @@ std::shared_ptr<View> PickerView::makeRowView(int64_t row, int64_t component, Wh
 void PickerView::selectRow(int64_t row, int64_t component, bool animated) {
     (void)animated;
     ensureLoaded();
-    if (component < 0 || component >= int64_t(wheels_.size()) || row < 0 ||
-        row >= wheels_[size_t(component)].rows) {
+    if (!hasRow(row, component)) {
         logError(kTag, "PickerView: cannot select row {} of component {}: no such row", row, component);
         return;
     }
@@ -188,24 +197,22 @@ void PickerView::selectRow(int64_t row, int64_t component, bool animated) {
 }
 
 std::shared_ptr<View> PickerView::viewForRow(int64_t row, int64_t component) const {
-    if (component < 0 || component >= int64_t(wheels_.size())) return nullptr;
-    auto& shown = wheels_[size_t(component)].shown;
-    auto it = shown.find(row);
-    return it == shown.end() ? nullptr : it->second;
+    const Wheel* w = wheel(component);
+    if (!w) return nullptr;
+    auto it = w->shown.find(row);
+    return it == w->shown.end() ? nullptr : it->second;
 }
 
 std::vector<int64_t> PickerView::visibleRows(int64_t component) const {
     std::vector<int64_t> out;
-    if (component < 0 || component >= int64_t(wheels_.size())) return out;
-    for (auto& [row, v] : wheels_[size_t(component)].shown) out.push_back(row);
+    if (const Wheel* w = wheel(component))
+        for (auto& [row, v] : w->shown) out.push_back(row);
     return out;
 }
 
 bool PickerView::spin(int64_t row, int64_t component) {
     ensureLoaded();
-    if (component < 0 || component >= int64_t(wheels_.size()) || row < 0 ||
-        row >= wheels_[size_t(component)].rows)
-        return false;
+    if (!hasRow(row, component)) return false;
     selectRow(row, component, true);
     if (auto* d = delegate()) d->didSelectRow(*this, row, component);
     return true;

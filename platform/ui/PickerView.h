@@ -131,6 +131,9 @@ private:
         std::vector<std::shared_ptr<View>> spare;          // views that left the sight
     };
     void ensureLoaded();
+    // The wheel of a component, nothing when there is no such component.
+    const Wheel* wheel(int64_t component) const;
+    bool hasRow(int64_t row, int64_t component) const;
     void loadWheel(int64_t component, Wheel& wheel);
     void placeWheels();
     void placeRows(int64_t component);

@@ -11,13 +11,28 @@
 
 namespace platform {
 
+namespace {
+
+// The state and last-update labels: bold 14-point grey, centred.
+std::shared_ptr<Label> makeRefreshLabel() {
+    auto label = Label::create();
+    label->setFont(Font::boldSystemFont(14));
+    label->setTextColor(Color::rgb255(102, 102, 102));
+    label->setTextAlignment(TextAlignment::Center);
+    return label;
+}
+
+// Whether the content (with the top inset) is taller than the view.
+bool tallerThanView(const ScrollView& scroll) {
+    return scroll.contentInset().top + scroll.contentSize().height > scroll.bounds().size.height;
+}
+
+}  // namespace
+
 // ---- Common part ---------------------------------------------------------------------------
 
 RefreshComponent::RefreshComponent(double height) : View(Rect{0, 0, 320, height}) {
-    stateLabel_ = Label::create();
-    stateLabel_->setFont(Font::boldSystemFont(14));
-    stateLabel_->setTextColor(Color::rgb255(102, 102, 102));
-    stateLabel_->setTextAlignment(TextAlignment::Center);
+    stateLabel_ = makeRefreshLabel();
     addSubview(stateLabel_);
     indicator_ = ActivityIndicator::create(ActivityIndicatorStyle::Gray);
     addSubview(indicator_);
@@ -40,19 +55,23 @@ void RefreshComponent::setState(RefreshState s) {
     stateLabel_->setText(title(s));
     if (s == RefreshState::Refreshing) indicator_->startAnimating();
     else indicator_->stopAnimating();
-    if (autoAlpha_) setAlpha(s == RefreshState::Refreshing ? 1.0 : std::min(1.0, pullingPercent_));
+    applyAutoAlpha();
     setNeedsLayout();
+}
+
+void RefreshComponent::applyAutoAlpha() {
+    if (autoAlpha_) setAlpha(isRefreshing() ? 1.0 : std::min(1.0, pullingPercent_));
 }
 
 void RefreshComponent::setAutomaticallyChangeAlpha(bool on) {
     autoAlpha_ = on;
-    if (on) setAlpha(isRefreshing() ? 1.0 : std::min(1.0, pullingPercent_));
+    if (on) applyAutoAlpha();
     else setAlpha(1);
 }
 
 void RefreshComponent::setPullingPercent(double p) {
     pullingPercent_ = std::max(0.0, p);
-    if (autoAlpha_ && !isRefreshing()) setAlpha(std::min(1.0, pullingPercent_));
+    if (!isRefreshing()) applyAutoAlpha();
 }
 
 void RefreshComponent::runBlock() {
@@ -110,10 +129,7 @@ std::shared_ptr<RefreshHeader> RefreshHeader::create(Block block) {
 }
 
 RefreshHeader::RefreshHeader() : RefreshComponent(kHeight) {
-    lastUpdatedLabel_ = Label::create();
-    lastUpdatedLabel_->setFont(Font::boldSystemFont(14));
-    lastUpdatedLabel_->setTextColor(Color::rgb255(102, 102, 102));
-    lastUpdatedLabel_->setTextAlignment(TextAlignment::Center);
+    lastUpdatedLabel_ = makeRefreshLabel();
     addSubview(lastUpdatedLabel_);
     setTitle("下拉可以刷新", RefreshState::Idle);
     setTitle("松开立即刷新", RefreshState::Pulling);
@@ -223,20 +239,20 @@ void RefreshFooter::attachTo(ScrollView& scroll) {
     setInsetAdded(isHidden() ? 0 : kHeight);
 }
 
+bool RefreshFooter::startsByItself() const {
+    return automaticallyRefresh && state() == RefreshState::Idle && !isHidden();
+}
+
 void RefreshFooter::scrollViewDidScroll(ScrollView& scroll) {
-    if (!automaticallyRefresh || state() != RefreshState::Idle || isHidden()) return;
-    Size view = scroll.bounds().size;
-    bool tallerThanView = scroll.contentInset().top + scroll.contentSize().height > view.height;
     // The footer has come fully into view.
-    if (tallerThanView && scroll.contentOffset().y >= scroll.maxContentOffset().y) beginRefreshing();
+    if (startsByItself() && tallerThanView(scroll) && scroll.contentOffset().y >= scroll.maxContentOffset().y)
+        beginRefreshing();
 }
 
 void RefreshFooter::scrollViewDidEndDragging(ScrollView& scroll) {
-    if (!automaticallyRefresh || state() != RefreshState::Idle || isHidden()) return;
-    Size view = scroll.bounds().size;
-    bool tallerThanView = scroll.contentInset().top + scroll.contentSize().height > view.height;
     // A list shorter than the view: dragging it up asks for more.
-    if (!tallerThanView && scroll.contentOffset().y > scroll.minContentOffset().y) beginRefreshing();
+    if (startsByItself() && !tallerThanView(scroll) && scroll.contentOffset().y > scroll.minContentOffset().y)
+        beginRefreshing();
 }
 
 }  // namespace platform

@@ -77,6 +77,8 @@ protected:
     // Where the component stands in its scroll view's content.
     virtual void place(ScrollView& scroll) = 0;
     void setPullingPercent(double p);
+    // With automaticallyChangeAlpha: opaque while refreshing, else as far as pulled.
+    void applyAutoAlpha();
 
     // What the scroll view tells its components.
     friend class ScrollView;
@@ -151,6 +153,10 @@ protected:
     void attachTo(ScrollView& scroll) override;
     void scrollViewDidScroll(ScrollView& scroll) override;
     void scrollViewDidEndDragging(ScrollView& scroll) override;
+
+private:
+    // Idle, shown and automaticallyRefresh: scrolling may start loading.
+    bool startsByItself() const;
 };
 
 }  // namespace platform

@@ -223,11 +223,13 @@ void TableView::computeGeometry() {
     setContentSize({w, y});
 }
 
+void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
+    cell->removeFromSuperview();
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
 void TableView::recycleAll() {
-    for (auto& [ip, cell] : visible_) {
-        cell->removeFromSuperview();
-        if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [ip, cell] : visible_) recycle(cell);
     visible_.clear();
 }
 
@@ -254,8 +256,7 @@ void TableView::placeCells() {
             ++it;
             continue;
         }
-        it->second->removeFromSuperview();
-        if (!it->second->reuseIdentifier().empty()) pool_[it->second->reuseIdentifier()].push_back(it->second);
+        recycle(it->second);
         it = visible_.erase(it);
     }
     for (auto& [ip, rect] : wanted) {
@@ -300,8 +301,7 @@ void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnima
         }
     for (auto& ip : rows)
         if (auto it = visible_.find(ip); it != visible_.end()) {
-            it->second->removeFromSuperview();
-            if (!it->second->reuseIdentifier().empty()) pool_[it->second->reuseIdentifier()].push_back(it->second);
+            recycle(it->second);
             visible_.erase(it);
         }
     if (auto* d = tableDelegate())
@@ -349,13 +349,9 @@ bool TableView::endUpdates() {
 bool TableView::endUpdatesNow() {
     ListUpdate u = std::exchange(pending_, {});
     std::string why = check(u);
-    if (!why.empty()) {
-        logError(kTag, "TableView: invalid update refused, reloading instead: {}", why);
-        reloadData();
-        return false;
-    }
+    if (!why.empty()) logError(kTag, "TableView: invalid update refused, reloading instead: {}", why);
     reloadData();
-    return true;
+    return why.empty();
 }
 
 std::string TableView::check(const ListUpdate& u) {

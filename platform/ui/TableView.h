@@ -232,6 +232,7 @@ private:
     void loadCounts();
     void computeGeometry();
     void placeCells();
+    void recycle(const std::shared_ptr<TableViewCell>& cell);
     void recycleAll();
     bool endUpdatesNow();
     // Why the pending update does not match the data source's new counts ("" when it does).

@@ -36,30 +36,31 @@ bool Toolbar::tapItem(size_t index) {
 
 void Toolbar::layoutSubviews() {
     const Size s = bounds().size;
-    auto width = [](const View& v) {
-        Size fit = v.intrinsicContentSize();
-        double w = fit.width > 0 ? fit.width : v.bounds().size.width;
-        return std::max(w, 30.0);
-    };
-    // What the items other than flexible spaces take.
+    // The width of each item other than a flexible space; the flexible spaces share the rest.
+    std::vector<double> widths(items_.size());
     double fixed = 0;
     int flexible = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i]->systemItem() == BarButtonSystemItem::FlexibleSpace) ++flexible;
-        else if (items_[i]->systemItem() == BarButtonSystemItem::FixedSpace) fixed += items_[i]->width();
-        else fixed += items_[i]->width() > 0 ? items_[i]->width() : width(*views_[i]);
+        auto& item = *items_[i];
+        double& w = widths[i];
+        if (item.systemItem() == BarButtonSystemItem::FlexibleSpace) {
+            ++flexible;
+            continue;
+        }
+        if (item.systemItem() == BarButtonSystemItem::FixedSpace || item.width() > 0) w = item.width();
+        else {
+            Size fit = views_[i]->intrinsicContentSize();
+            w = std::max(fit.width > 0 ? fit.width : views_[i]->bounds().size.width, 30.0);
+        }
+        fixed += w;
     }
     double gaps = items_.empty() ? 0 : kMargin * double(items_.size() - 1);
     double share = flexible > 0 ? std::max(0.0, s.width - 2 * kMargin - gaps - fixed) / flexible : 0;
     double x = kMargin;
     for (size_t i = 0; i < items_.size(); ++i) {
-        auto& item = items_[i];
-        double w = 0;
-        if (item->systemItem() == BarButtonSystemItem::FlexibleSpace) w = share;
-        else if (item->systemItem() == BarButtonSystemItem::FixedSpace) w = item->width();
-        else w = item->width() > 0 ? item->width() : width(*views_[i]);
+        double w = items_[i]->systemItem() == BarButtonSystemItem::FlexibleSpace ? share : widths[i];
         if (auto& v = views_[i]) {
-            double h = v == item->customView() ? std::min(s.height, v->bounds().size.height) : s.height;
+            double h = v == items_[i]->customView() ? std::min(s.height, v->bounds().size.height) : s.height;
             v->setFrame({x, (s.height - h) / 2, w, h});
         }
         x += w + kMargin;

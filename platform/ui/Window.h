@@ -20,7 +20,7 @@ class ViewController;
 
 class Window : public View {
 public:
-    static constexpr Rect kDefaultFrame{{0, 0}, {375, 812}};
+    static constexpr Rect kDefaultFrame{{0, 0}, Screen::kDefaultPortraitSize};
 
     // A window filling the main screen, or with the given frame.
     static std::shared_ptr<Window> create() { return std::make_shared<Window>(Screen::main().bounds()); }
