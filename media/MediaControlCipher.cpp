@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/net/Settings.h"
 
@@ -47,13 +48,6 @@ MediaControlCipher::Key fullKey(std::span<const uint8_t> key, std::span<const ui
     std::copy(key.begin(), key.end(), full.begin());
     std::copy(salt.begin(), salt.end(), full.begin() + static_cast<std::ptrdiff_t>(key.size()));
     return full;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -120,9 +114,9 @@ void MediaControlCipher::decryptBlock(const Key& key, const uint8_t in[kBlockSiz
 std::optional<MediaControlCipher::Key> MediaControlCipher::parseKey(std::string_view text) {
     Key key{};
     if (text.size() == 2 * kKeySize &&
-        std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; })) {
+        std::all_of(text.begin(), text.end(), [](char c) { return platform::hexDigitValue(c) >= 0; })) {
         for (std::size_t i = 0; i < kKeySize; ++i) {
-            key[i] = static_cast<uint8_t>(hexValue(text[2 * i]) * 16 + hexValue(text[2 * i + 1]));
+            key[i] = static_cast<uint8_t>(platform::hexDigitValue(text[2 * i]) * 16 + platform::hexDigitValue(text[2 * i + 1]));
         }
         return key;
     }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 
@@ -103,13 +104,6 @@ bool isBareChar(char c) {
            c == '+' || c == '-' || c == '.' || c == '/' || c == ':';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 class Parser {
 public:
     explicit Parser(std::string_view text) : s_(text) {}
@@ -190,7 +184,7 @@ private:
         if (i_ + 4 > s_.size()) return false;
         unit = 0;
         for (int k = 0; k < 4; ++k) {
-            int h = hexValue(s_[i_ + k]);
+            int h = platform::hexDigitValue(s_[i_ + k]);
             if (h < 0) return false;
             unit = unit << 4 | static_cast<uint32_t>(h);
         }
