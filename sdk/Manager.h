@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/DispatchQueue.h"
+
 namespace orvi {
 
 // Root of every listener protocol of the SDK.
@@ -27,6 +29,13 @@ class ManagerListener {
 public:
     virtual ~ManagerListener() = default;
 };
+
+// A listener made with blocks answers a callback by posting the call of that callback's block
+// (with copies of the arguments) to the main queue; nothing when the block is not set.
+template <class Block, class... Args>
+void postBlock(const Block& block, const Args&... args) {
+    if (block) platform::dispatchMain([block, args...] { block(args...); });
+}
 
 }  // namespace orvi
 

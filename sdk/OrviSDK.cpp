@@ -38,6 +38,14 @@ std::string errorText(int code, std::string_view message) {
     return JsonUtils::getJsonStringByDictionary(error);
 }
 
+// One manager in its public and its secret slot.
+template <class Public, class Secret, class Manager>
+void fillSlots(std::shared_ptr<Public>& publicSlot, std::shared_ptr<Secret>& secretSlot,
+               const std::shared_ptr<Manager>& manager) {
+    publicSlot = manager;
+    secretSlot = manager;
+}
+
 }  // namespace
 
 void OrviSDK::init(const std::string& appKey, int32_t version) {
@@ -49,27 +57,13 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
     if (version == 3) {
         // The managers of protocol version 3 are made here, in the order connection, user, chat,
         // RPC, package, status, media, each stored in its public and its secret slot.
-        auto connect = V3_ConnectManager::create();
-        registry.connectManager = connect;
-        registry.secretConnectManager = connect;
-        auto user = std::make_shared<V3_UserManager>();
-        registry.userManager = user;
-        registry.secretUserManager = user;
-        auto chat = std::make_shared<V3_ChatManager>();
-        registry.chatManager = chat;
-        registry.secretChatManager = chat;
-        auto rpc = std::make_shared<V3_RpcManager>();
-        registry.rpcManager = rpc;
-        registry.secretRpcManager = rpc;
-        auto pkg = std::make_shared<V3_PkgManager>();
-        registry.pkgManager = pkg;
-        registry.secretPkgManager = pkg;
-        auto status = std::make_shared<V3_StatusManager>();
-        registry.statusManager = status;
-        registry.secretStatusManager = status;
-        auto media = V3_MediaManager::create();
-        registry.mediaManager = media;
-        registry.secretMediaManager = media;
+        fillSlots(registry.connectManager, registry.secretConnectManager, V3_ConnectManager::create());
+        fillSlots(registry.userManager, registry.secretUserManager, std::make_shared<V3_UserManager>());
+        fillSlots(registry.chatManager, registry.secretChatManager, std::make_shared<V3_ChatManager>());
+        fillSlots(registry.rpcManager, registry.secretRpcManager, std::make_shared<V3_RpcManager>());
+        fillSlots(registry.pkgManager, registry.secretPkgManager, std::make_shared<V3_PkgManager>());
+        fillSlots(registry.statusManager, registry.secretStatusManager, std::make_shared<V3_StatusManager>());
+        fillSlots(registry.mediaManager, registry.secretMediaManager, V3_MediaManager::create());
     }
     OrviSDKManager::replaceRegistry(std::move(registry));
 }

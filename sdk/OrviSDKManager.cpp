@@ -43,37 +43,7 @@ std::string OrviSDKManager::getOrganizationCipher() {
     return registry.organizationCipher;
 }
 
-void OrviSDKManager::setLogManager(std::shared_ptr<LogManager> manager) {
-    std::lock_guard lock(mu);
-    registry.logManager = std::move(manager);
-}
-
-std::shared_ptr<LogManager> OrviSDKManager::getLogManager() {
-    std::lock_guard lock(mu);
-    return registry.logManager;
-}
-
-void OrviSDKManager::setConnectManager(std::shared_ptr<ConnectManagerDelegate> manager) {
-    std::lock_guard lock(mu);
-    registry.connectManager = std::move(manager);
-}
-
-std::shared_ptr<ConnectManagerDelegate> OrviSDKManager::getConnectManager() {
-    std::lock_guard lock(mu);
-    return registry.connectManager;
-}
-
-void OrviSDKManager::setSecretConnectManager(std::shared_ptr<SecretConnectManagerDelegate> manager) {
-    std::lock_guard lock(mu);
-    registry.secretConnectManager = std::move(manager);
-}
-
-std::shared_ptr<SecretConnectManagerDelegate> OrviSDKManager::getSecretConnectManager() {
-    std::lock_guard lock(mu);
-    return registry.secretConnectManager;
-}
-
-// The slots of the room managers: one setter and one getter per slot, all under the lock.
+// The manager slots: one setter and one getter per slot, all under the lock.
 namespace {
 template <class T>
 void store(std::shared_ptr<T> OrviSDKManager::Registry::*slot, std::shared_ptr<T> manager) {
@@ -93,6 +63,9 @@ std::shared_ptr<T> load(std::shared_ptr<T> OrviSDKManager::Registry::*slot) {
     void OrviSDKManager::set##Name(std::shared_ptr<Type> manager) { store(&Registry::member, std::move(manager)); } \
     std::shared_ptr<Type> OrviSDKManager::get##Name() { return load(&Registry::member); }
 
+ORVI_REGISTRY_SLOT(LogManager, LogManager, logManager)
+ORVI_REGISTRY_SLOT(ConnectManager, ConnectManagerDelegate, connectManager)
+ORVI_REGISTRY_SLOT(SecretConnectManager, SecretConnectManagerDelegate, secretConnectManager)
 ORVI_REGISTRY_SLOT(UserManager, UserManagerDelegate, userManager)
 ORVI_REGISTRY_SLOT(SecretUserManager, SecretUserManagerDelegate, secretUserManager)
 ORVI_REGISTRY_SLOT(ChatManager, ChatManagerDelegate, chatManager)
@@ -103,24 +76,7 @@ ORVI_REGISTRY_SLOT(PkgManager, PkgManagerDelegate, pkgManager)
 ORVI_REGISTRY_SLOT(SecretPkgManager, SecretPkgManagerDelegate, secretPkgManager)
 ORVI_REGISTRY_SLOT(StatusManager, StatusManagerDelegate, statusManager)
 ORVI_REGISTRY_SLOT(SecretStatusManager, SecretStatusManagerDelegate, secretStatusManager)
+ORVI_REGISTRY_SLOT(MediaManager, MediaManagerDelegate, mediaManager)
+ORVI_REGISTRY_SLOT(SecretMediaManager, BaseMediaManager, secretMediaManager)
 
 #undef ORVI_REGISTRY_SLOT
-void OrviSDKManager::setMediaManager(std::shared_ptr<MediaManagerDelegate> manager) {
-    std::lock_guard lock(mu);
-    registry.mediaManager = std::move(manager);
-}
-
-std::shared_ptr<MediaManagerDelegate> OrviSDKManager::getMediaManager() {
-    std::lock_guard lock(mu);
-    return registry.mediaManager;
-}
-
-void OrviSDKManager::setSecretMediaManager(std::shared_ptr<BaseMediaManager> manager) {
-    std::lock_guard lock(mu);
-    registry.secretMediaManager = std::move(manager);
-}
-
-std::shared_ptr<BaseMediaManager> OrviSDKManager::getSecretMediaManager() {
-    std::lock_guard lock(mu);
-    return registry.secretMediaManager;
-}

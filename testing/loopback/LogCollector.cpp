@@ -16,24 +16,23 @@ LogCollector::LogCollector(Options options) {
     server_ = std::make_unique<HttpServer>(so);
     server_->on("POST", kPath, [this](const RecordedRequest& request) {
         ++attempts_;
-        Reply reply;
-        reply.delaySeconds = delay_.load();
+        const double delay = delay_.load();
         switch (mode_.load()) {
-            case Mode::Refuse:
-                reply = Reply::json({{"errorcode", 503}, {"errormsg", "collector refuses uploads"}}, 503);
-                reply.delaySeconds = delay_.load();
-                return reply;
-            case Mode::Drop:
-                reply = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
-                reply.dropMidBody = true;
-                return reply;
-            case Mode::Accept:
-                break;
+            case Mode::Refuse: {
+                Reply refused = Reply::json({{"errorcode", 503}, {"errormsg", "collector refuses uploads"}}, 503);
+                refused.delaySeconds = delay;
+                return refused;
+            }
+            case Mode::Drop: {
+                Reply dropped = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+                dropped.dropMidBody = true;
+                return dropped;
+            }
+            case Mode::Accept: break;
         }
         auto body = platform::parseJson(request.body, {.logErrors = false});
         if (!body.ok() || !(body.value().is_array() || body.value().is_object())) {
-            reply = Reply::json({{"errorcode", 400}, {"errormsg", "body is not a JSON array"}}, 400);
-            return reply;
+            return Reply::json({{"errorcode", 400}, {"errormsg", "body is not a JSON array"}}, 400);
         }
         {
             std::lock_guard lock(mu_);
@@ -41,7 +40,7 @@ LogCollector::LogCollector(Options options) {
                                                        : platform::Json::array({std::move(body.value())}));
         }
         Reply ok = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
-        ok.delaySeconds = reply.delaySeconds;
+        ok.delaySeconds = delay;
         return ok;
     });
 }

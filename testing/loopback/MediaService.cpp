@@ -36,22 +36,20 @@ struct Endpoint {
     socklen_t len = 0;
     int fd = -1;  // the socket that heard it, which also answers it
 
-    std::string text() const {
+    std::string address() const {
         char buf[INET6_ADDRSTRLEN] = {};
-        int port = 0;
         if (addr.ss_family == AF_INET6) {
-            auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
-            inet_ntop(AF_INET6, &a->sin6_addr, buf, sizeof buf);
-            port = ntohs(a->sin6_port);
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, buf, sizeof buf);
         } else {
-            auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
-            inet_ntop(AF_INET, &a->sin_addr, buf, sizeof buf);
-            port = ntohs(a->sin_port);
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr, buf, sizeof buf);
         }
-        return std::string(buf) + "|" + std::to_string(port);
+        return buf;
     }
-    std::string address() const { return text().substr(0, text().find('|')); }
-    int port() const { return std::stoi(text().substr(text().find('|') + 1)); }
+    int port() const {
+        return addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port)
+                                          : ntohs(reinterpret_cast<const sockaddr_in*>(&addr)->sin_port);
+    }
+    std::string text() const { return address() + "|" + std::to_string(port()); }
     bool operator==(const Endpoint& o) const {
         if (addr.ss_family != o.addr.ss_family) return false;
         if (addr.ss_family == AF_INET6) {
@@ -185,15 +183,17 @@ struct MediaService::Impl {
         ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to.addr), to.len);
     }
 
+    static SteadyClock::time_point dueIn(double seconds) {
+        return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+    }
+
     // Under mu.
     void schedule(double delaySeconds, int fd, const Endpoint& to, Bytes bytes) {
         if (delaySeconds <= 0) {
             send(fd, to, bytes);
             return;
         }
-        outgoing.push({SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                std::chrono::duration<double>(delaySeconds)),
-                       order++, fd, to, std::move(bytes)});
+        outgoing.push({dueIn(delaySeconds), order++, fd, to, std::move(bytes)});
     }
 
     void flushDue() {
@@ -278,9 +278,7 @@ struct MediaService::Impl {
     void handleControl(std::span<const uint8_t> d, uint8_t type, const Endpoint& from) {
         auto text = ml::openControl(key, d);
         if (!text) return;
-        platform::JsonParseOptions options;
-        options.logErrors = false;
-        auto parsed = platform::parseJson(*text, options);
+        auto parsed = platform::parseJson(*text, {.logErrors = false});
         if (!parsed || !parsed.value().is_object()) return;
         const platform::Json json = parsed.value();
         auto member = [&](const char* name) -> std::optional<int64_t> {
@@ -330,13 +328,14 @@ struct MediaService::Impl {
         answer.ready = script.delaySeconds <= 0;
         if (!answer.ready) {
             // Marks the reply as gone once the delay is over; later copies get it at once.
-            outgoing.push({SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                    std::chrono::duration<double>(script.delaySeconds)),
-                           order++,
-                           -1,
-                           {},
-                           Bytes(answerKey.begin(), answerKey.end())});
+            outgoing.push({dueIn(script.delaySeconds), order++, -1, {}, Bytes(answerKey.begin(), answerKey.end())});
         }
+    }
+
+    // Under mu: distinct requests of a type, or of every type with 0.
+    std::size_t countRequests(uint8_t type) const {
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+                                                      [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
     }
 
     void sendReply(const Answer& a) {
@@ -486,18 +485,13 @@ std::vector<MediaService::ControlRequest> MediaService::requests() const {
 
 std::size_t MediaService::requestCount(uint8_t type) const {
     std::lock_guard lock(impl_->mu);
-    return static_cast<std::size_t>(
-        std::count_if(impl_->requests.begin(), impl_->requests.end(),
-                      [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
+    return impl_->countRequests(type);
 }
 
 bool MediaService::waitForRequests(std::size_t count, uint8_t type, double timeoutSeconds) const {
     std::unique_lock lock(impl_->mu);
-    return impl_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
-        return static_cast<std::size_t>(std::count_if(
-                   impl_->requests.begin(), impl_->requests.end(),
-                   [&](const ControlRequest& r) { return type == 0 || r.type == type; })) >= count;
-    });
+    return impl_->changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                   [&] { return impl_->countRequests(type) >= count; });
 }
 
 std::size_t MediaService::keepAliveCount(uint32_t streamId) const {

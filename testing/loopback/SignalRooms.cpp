@@ -154,6 +154,12 @@ platform::Json SignalRooms::memberJson(const Session& s) const {
             {"login_time", s.loginTime}};
 }
 
+platform::Json SignalRooms::membersJson(const Room& room) const {
+    platform::Json users = platform::Json::array();
+    for (const auto& id : room.members) users.push_back(memberJson(sessions_.at(id)));
+    return users;
+}
+
 void SignalRooms::push(const Session& to, uint8_t type, const platform::Json& body) {
     if (to.deliver) to.deliver(type, dumpSafe(body));
 }
@@ -192,8 +198,6 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
         pushRoom(room, kUserIn, memberJson(s), {s.id});
         pushRoom(room, kUserNum, {{"value", room.members.size()}});
     }
-    platform::Json users = platform::Json::array();
-    for (const auto& id : room.members) users.push_back(memberJson(sessions_.at(id)));
     platform::Json statuses = platform::Json::object();
     for (const auto& st : room.statuses) {
         const std::string tag = st.value("tag", "");
@@ -201,7 +205,7 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
         statuses[tag].push_back(st);
     }
     platform::Json reply = ok();
-    reply["user_list"] = std::move(users);
+    reply["user_list"] = membersJson(room);
     reply["last_index"] = "";
     reply["status_map"] = std::move(statuses);
     reply["snapshot_map"] = room.snapshots;
@@ -211,7 +215,8 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
 platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to,
                                       bool needRoom) {
     auto* room = roomOfLocked(from);
-    if (needRoom && !room) return error(2, "not in a room");
+    // A broadcast reaches the sender's room, so it always needs one.
+    if ((needRoom || !to) && !room) return error(2, "not in a room");
     auto type = integer(body, "type");
     auto message = text(body, "message");
     if (!type || !message) return error(3, "message and type required");
@@ -243,7 +248,8 @@ platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body,
 platform::Json SignalRooms::pkgLocked(Session& from, const std::string& body, std::optional<std::string> to,
                                       bool needRoom, const std::vector<std::string>& except) {
     auto* room = roomOfLocked(from);
-    if (needRoom && !room) return error(2, "not in a room");
+    // A broadcast reaches the sender's room, so it always needs one.
+    if ((needRoom || !to) && !room) return error(2, "not in a room");
     const platform::Json pkg = {{"body", body}};
     if (to) {
         auto* target = byId(*to);
@@ -293,11 +299,7 @@ platform::Json SignalRooms::callLocked(std::string_view path, const platform::Js
     if (!room) return error(2, "not in a room");
 
     if (path == "room/user/select.do") {
-        if (!body.contains("session_id")) {
-            platform::Json users = platform::Json::array();
-            for (const auto& id : room->members) users.push_back(memberJson(sessions_.at(id)));
-            return users;
-        }
+        if (!body.contains("session_id")) return membersJson(*room);
         auto id = text(body, "session_id");
         auto* member = id ? byId(*id) : nullptr;
         if (!member || member->room != s->room) return error(4, "unknown session");
@@ -386,11 +388,7 @@ platform::Json SignalRooms::callLocked(std::string_view path, const platform::Js
 
 void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std::string_view bytes) {
     if (type < kRpcBroadcast || type > kPkgUnicast) return;
-    auto body = platform::parseJson(bytes, [] {
-        platform::JsonParseOptions quiet;
-        quiet.logErrors = false;
-        return quiet;
-    }());
+    auto body = platform::parseJson(bytes, {.logErrors = false});
     std::lock_guard lock(mu_);
     Session* s = byId(sessionId);
     if (!s) return;

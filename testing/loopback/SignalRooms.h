@@ -98,6 +98,7 @@ private:
     Session* byId(const std::string& id);
     Room* roomOfLocked(const Session& s);
     platform::Json memberJson(const Session& s) const;
+    platform::Json membersJson(const Room& room) const;  // every member, in order of arrival
     void push(const Session& to, uint8_t type, const platform::Json& body);
     void pushRoom(const Room& room, uint8_t type, const platform::Json& body, const std::vector<std::string>& except = {});
     void leaveLocked(Session& s, uint8_t pushType);

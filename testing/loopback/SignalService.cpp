@@ -6,6 +6,15 @@
 
 namespace orvi::loopback {
 
+namespace {
+// Takes over the "session_extend" text of a subscription body (socket 81 or the HTTP call), if any.
+void takeSessionExtend(SignalRooms& rooms, const std::string& sessionId, const platform::Json& body) {
+    if (!body.is_object()) return;
+    auto it = body.find("session_extend");
+    if (it != body.end() && it->is_string()) rooms.setSessionExtend(sessionId, it->get<std::string>());
+}
+}  // namespace
+
 struct SignalService::Candidate {
     std::string address;
     std::unique_ptr<HttpServer> http;
@@ -56,12 +65,8 @@ std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int 
     });
     server->onPackage([rooms](SignalServer&, const SignalServer::Connection& conn, const SignalFrame& frame) {
         if (frame.type == 81) {
-            platform::JsonParseOptions quiet;
-            quiet.logErrors = false;
-            auto body = platform::parseJson(frame.body, quiet);
-            if (body && body->is_object() && body->contains("session_extend") && (*body)["session_extend"].is_string()) {
-                rooms->setSessionExtend(conn.sessionId, (*body)["session_extend"].get<std::string>());
-            }
+            auto body = platform::parseJson(frame.body, {.logErrors = false});
+            if (body) takeSessionExtend(*rooms, conn.sessionId, body.value());
             return;
         }
         rooms->socketPackage(conn.sessionId, frame.type, frame.body);
@@ -118,9 +123,7 @@ void SignalService::installHttp(Candidate& c) {
         if (candidate->signal && !sessionId.empty()) {
             for (const auto& connection : candidate->signal->connections()) {
                 if (connection.sessionId != sessionId) continue;
-                if (body.contains("session_extend") && body["session_extend"].is_string()) {
-                    rooms->setSessionExtend(sessionId, body["session_extend"].get<std::string>());
-                }
+                takeSessionExtend(*rooms, sessionId, body);
                 return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
             }
         }

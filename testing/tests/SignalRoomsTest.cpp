@@ -90,6 +90,11 @@ TEST_F(SignalRoomsTest, BadCallsAnswerTheirErrorCodes) {
         {"unknown call", m.call("room/nothing.do", Json::object()), 3},
     };
     for (const auto& c : cases) EXPECT_EQ(c.reply.value("errorcode", 0), c.code) << c.name << ": " << c.reply.dump();
+    // Socket broadcasts from outside a room are dropped; the room hears nothing of them.
+    const auto heard = a.size();
+    rooms.socketPackage(stranger.sessionId, 85, R"({"body":"x"})");
+    rooms.socketPackage(stranger.sessionId, 83, R"({"type":1,"message":"x"})");
+    EXPECT_EQ(a.size(), heard);
     // Outside a room, the session paths still reach one session.
     EXPECT_EQ(lonely.call("session/rpc/unicast.do", {{"type", 1}, {"message", "hi"}, {"to_session_id", m.member.sessionId}})["errorcode"], 0);
     EXPECT_EQ(a.back().first, 104);

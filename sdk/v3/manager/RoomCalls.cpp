@@ -39,22 +39,20 @@ void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view re
     if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage(reason, where)));
 }
 
-namespace {
-platform::Json withToken(platform::Json body) {
+platform::Json withSessionToken(platform::Json body) {
     auto session = currentSession();
     body["session_token"] = session ? session->session_token : std::string();
     return body;
 }
-}  // namespace
 
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where) {
-    postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(done), where);
+    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(done), where);
 }
 
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
                   std::function<std::any(const SignalReply&)> onSuccessValue, platform::SourceLocation where) {
-    postSignal(url, withToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(receipt),
+    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(receipt),
                std::move(onSuccessValue), where);
 }
 

@@ -36,6 +36,9 @@ bool linkGate();
 void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason,
             platform::SourceLocation where = platform::SourceLocation::current());
 
+// The body with "session_token" (the open session's, or empty) added last.
+platform::Json withSessionToken(platform::Json body);
+
 // POSTs `body` plus "session_token" to `url` on the signalling call time-out (3 s).
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where = platform::SourceLocation::current());

@@ -1,26 +1,10 @@
 #include "sdk/v3/manager/V3_ChatManager.h"
 
-#include "platform/core/DispatchQueue.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
 
 void ChatDelegate::onChatReceive(const Chat& chat) {
-    if (chatReceive) platform::dispatchMain([block = chatReceive, chat] { block(chat); });
-}
-
-std::vector<Chat> BaseChatManager::getChatArr() const {
-    std::lock_guard lock(mu_);
-    return chatArr_;
-}
-
-void BaseChatManager::addChat(const Chat& chat) {
-    std::lock_guard lock(mu_);
-    chatArr_.push_back(chat);
-}
-
-void BaseChatManager::clearChatArr() {
-    std::lock_guard lock(mu_);
-    chatArr_.clear();
+    orvi::postBlock(chatReceive, chat);
 }
 
 void BaseChatManager::onChatReceive(const Chat& chat) {

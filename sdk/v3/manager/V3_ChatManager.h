@@ -4,22 +4,21 @@
 // the service pushes them back.
 #pragma once
 
-#include <mutex>
 #include <vector>
 
 #include "sdk/Manager.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/RecordList.h"
 
 class BaseChatManager : public Manager {
 public:
-    std::vector<Chat> getChatArr() const;
-    void addChat(const Chat& chat);
-    void clearChatArr();
+    std::vector<Chat> getChatArr() const { return chatArr_.copy(); }
+    void addChat(const Chat& chat) { chatArr_.add(chat); }
+    void clearChatArr() { chatArr_.clear(); }
     void onChatReceive(const Chat& chat);
 
 private:
-    mutable std::mutex mu_;
-    std::vector<Chat> chatArr_;
+    orvi::RecordList<Chat> chatArr_;
 };
 
 class V3_ChatManager : public BaseChatManager, public ChatManagerDelegate, public SecretChatManagerDelegate {

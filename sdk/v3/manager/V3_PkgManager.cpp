@@ -9,21 +9,6 @@ void BasePkgManager::onPkgReceive(const Pkg& pkg) {
     fanOut<PkgDelegate>([&](PkgDelegate& d) { d.onPkgReceive(pkg); });
 }
 
-void BasePkgManager::addPkg(const Pkg& pkg) {
-    std::lock_guard lock(mu_);
-    pkgArr_.push_back(pkg);
-}
-
-std::vector<Pkg> BasePkgManager::getPkgArr() const {
-    std::lock_guard lock(mu_);
-    return pkgArr_;
-}
-
-void BasePkgManager::clearPkgArr() {
-    std::lock_guard lock(mu_);
-    pkgArr_.clear();
-}
-
 void V3_PkgManager::sendBroadcastPkg(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     orvi::postRoomCall(V3_Url::sharedInstance().roomPkgBroadcast(), {{"body", body}}, std::move(receipt));

@@ -12,17 +12,17 @@
 
 #include "sdk/Manager.h"
 #include "sdk/v3/manager/PkgManagerDelegate.h"
+#include "sdk/v3/manager/RecordList.h"
 
 class BasePkgManager : public Manager {
 public:
     void onPkgReceive(const Pkg& pkg);
-    void addPkg(const Pkg& pkg);
-    std::vector<Pkg> getPkgArr() const;
-    void clearPkgArr();
+    void addPkg(const Pkg& pkg) { pkgArr_.add(pkg); }
+    std::vector<Pkg> getPkgArr() const { return pkgArr_.copy(); }
+    void clearPkgArr() { pkgArr_.clear(); }
 
 private:
-    mutable std::mutex mu_;
-    std::vector<Pkg> pkgArr_;
+    orvi::RecordList<Pkg> pkgArr_;
 };
 
 class V3_PkgManager : public BasePkgManager, public PkgManagerDelegate, public SecretPkgManagerDelegate {

@@ -1,6 +1,5 @@
 #include "sdk/v3/manager/V3_RpcManager.h"
 
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
@@ -10,26 +9,11 @@ constexpr const char* kTag = "V3_RpcManager";
 }  // namespace
 
 void RpcDelegate::onRpcReceive(const Rpc& rpc) {
-    if (rpcReceive) platform::dispatchMain([block = rpcReceive, rpc] { block(rpc); });
+    orvi::postBlock(rpcReceive, rpc);
 }
 
 void BaseRpcManager::onRpcReceive(const Rpc& rpc) {
     fanOut<RpcDelegate>([&](RpcDelegate& d) { d.onRpcReceive(rpc); });
-}
-
-void BaseRpcManager::addRpc(const Rpc& rpc) {
-    std::lock_guard lock(mu_);
-    rpcArr_.push_back(rpc);
-}
-
-std::vector<Rpc> BaseRpcManager::getRpcArr() const {
-    std::lock_guard lock(mu_);
-    return rpcArr_;
-}
-
-void BaseRpcManager::clearRpcArr() {
-    std::lock_guard lock(mu_);
-    rpcArr_.clear();
 }
 
 void V3_RpcManager::sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
@@ -56,24 +40,15 @@ void V3_RpcManager::sendUnicastRpc(const std::string& message, const std::option
 void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                                std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
-    auto session = orvi::currentSession();
-    platform::Json body = {{"message", message},
-                           {"type", type},
-                           {"delay", delay},
-                           {"session_token", session ? session->session_token : std::string()}};
-    orvi::sendOverSocket(orvi::PackageType::RpcBroadcast, body, receipt);
+    platform::Json body = {{"message", message}, {"type", type}, {"delay", delay}};
+    orvi::sendOverSocket(orvi::PackageType::RpcBroadcast, orvi::withSessionToken(std::move(body)), receipt);
 }
 
 void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                              const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
-    auto session = orvi::currentSession();
-    platform::Json body = {{"message", message},
-                           {"to_session_id", toSessionId},
-                           {"type", type},
-                           {"delay", delay},
-                           {"session_token", session ? session->session_token : std::string()}};
-    orvi::sendOverSocket(orvi::PackageType::RpcUnicast, body, receipt);
+    platform::Json body = {{"message", message}, {"to_session_id", toSessionId}, {"type", type}, {"delay", delay}};
+    orvi::sendOverSocket(orvi::PackageType::RpcUnicast, orvi::withSessionToken(std::move(body)), receipt);
 }
 
 void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) {

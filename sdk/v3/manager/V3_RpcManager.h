@@ -10,22 +10,21 @@
 //   this library yet.
 #pragma once
 
-#include <mutex>
 #include <vector>
 
 #include "sdk/Manager.h"
+#include "sdk/v3/manager/RecordList.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 
 class BaseRpcManager : public Manager {
 public:
     void onRpcReceive(const Rpc& rpc);
-    void addRpc(const Rpc& rpc);
-    std::vector<Rpc> getRpcArr() const;
-    void clearRpcArr();
+    void addRpc(const Rpc& rpc) { rpcArr_.add(rpc); }
+    std::vector<Rpc> getRpcArr() const { return rpcArr_.copy(); }
+    void clearRpcArr() { rpcArr_.clear(); }
 
 private:
-    mutable std::mutex mu_;
-    std::vector<Rpc> rpcArr_;
+    orvi::RecordList<Rpc> rpcArr_;
 };
 
 class V3_RpcManager : public BaseRpcManager, public RpcManagerDelegate, public SecretRpcManagerDelegate {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/v3/manager/RoomCalls.h"
@@ -13,15 +12,15 @@ constexpr const char* kTag = "V3_StatusManager";
 }
 
 void StatusDelegate::onStatusAdd(const Status& status) {
-    if (statusAdd) platform::dispatchMain([block = statusAdd, status] { block(status); });
+    orvi::postBlock(statusAdd, status);
 }
 
 void StatusDelegate::onStatusChanged(const std::optional<Status>&, const Status& status) {
-    if (statusChanged) platform::dispatchMain([block = statusChanged, status] { block(status); });
+    orvi::postBlock(statusChanged, status);
 }
 
 void StatusDelegate::onStatusDelete(const Status& status) {
-    if (statusDelete) platform::dispatchMain([block = statusDelete, status] { block(status); });
+    orvi::postBlock(statusDelete, status);
 }
 
 bool BaseStatusManager::addStatus(const Status& status) {
@@ -49,15 +48,10 @@ std::optional<Status> BaseStatusManager::removeStatus(const Status& status) {
 
 void BaseStatusManager::removeStatusBySessionId(const std::string& sessionId) {
     std::lock_guard lock(storeMu_);
-    std::map<std::string, std::vector<Status>> kept;
-    for (auto& [tag, list] : statusDic_) {
-        std::vector<Status> others;
-        for (auto& s : list) {
-            if (s.session_id != sessionId) others.push_back(std::move(s));
-        }
-        if (!others.empty()) kept.emplace(tag, std::move(others));
+    for (auto tag = statusDic_.begin(); tag != statusDic_.end();) {
+        std::erase_if(tag->second, [&](const Status& s) { return s.session_id == sessionId; });
+        tag = tag->second.empty() ? statusDic_.erase(tag) : std::next(tag);
     }
-    statusDic_ = std::move(kept);
 }
 
 std::optional<Status> BaseStatusManager::changeStatus(const Status& status) {

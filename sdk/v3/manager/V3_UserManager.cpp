@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -15,13 +14,10 @@
 namespace {
 constexpr const char* kTag = "V3_UserManager";
 
-template <class... Args, class Block>
-void postBlock(const Block& block, Args... args) {
-    if (block) platform::dispatchMain([block, args...] { block(args...); });
-}
-
 std::shared_ptr<SecretStatusManagerDelegate> statuses() { return OrviSDKManager::getSecretStatusManager(); }
 }  // namespace
+
+using orvi::postBlock;
 
 void UserDelegate::onUserOut(const User& user) { postBlock(userOut, user); }
 void UserDelegate::onUserDisconnect(const User& user) { postBlock(userDisconnect, user); }
