@@ -3,9 +3,11 @@
 // copy when it is made).
 #pragma once
 
+#include "platform/core/Tunables.h"
+
 namespace orvi {
 
-struct MediaTimings {
+struct MediaTimings : platform::Tunables<MediaTimings> {
     // Media-server control channel.
     double resendIntervalSeconds = 0.05;    // pending requests are sent again this often …
     double requestLifetimeSeconds = 4.0;    // … until this long after they were made
@@ -14,10 +16,6 @@ struct MediaTimings {
     double streamLostSeconds = 15.0;        // an active stream whose server is silent this long is lost
     double receiveRateSeconds = 1.0;        // receive rates are computed at most this often per stream
     double socketWaitSeconds = 0.003;  // the worker's socket wait on a virtual clock; its shortest otherwise
-
-    static MediaTimings current();
-    static void set(const MediaTimings& timings);
-    static void reset();
 };
 
 }  // namespace orvi

@@ -3,9 +3,11 @@
 // when it is made).
 #pragma once
 
+#include "platform/core/Tunables.h"
+
 namespace orvi {
 
-struct SdkTimings {
+struct SdkTimings : platform::Tunables<SdkTimings> {
     // Signalling socket clients.
     double heartbeatSeconds = 4.0;        // at most one heartbeat per interval, only with an empty queue
     double connectTimeoutSeconds = 4.0;   // a TCP connect that has not completed by then fails
@@ -23,10 +25,6 @@ struct SdkTimings {
     double subscribeTimeoutSeconds = 10.0;  // the TCP subscribe POST
     double signalCallTimeoutSeconds = 3.0;  // the other signalling POSTs
     double connectBoundSeconds = 30.0;    // a connect with no session by then fails its completions
-
-    static SdkTimings current();
-    static void set(const SdkTimings& timings);
-    static void reset();
 };
 
 }  // namespace orvi

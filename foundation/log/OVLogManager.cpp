@@ -59,7 +59,7 @@ bool collectorAccepted(const std::optional<platform::Json>& reply, const std::op
 
 // An upload whose completion has not come after this long is given up (the request layer runs no
 // completion for some replies); a later upload may then start, and the late completion is ignored.
-double abandonAfterSeconds() { return 3.0 * orvi::RequestTimings::shared().jsonSeconds; }
+double abandonAfterSeconds() { return 3.0 * orvi::RequestTimings::current().jsonSeconds; }
 
 }  // namespace
 
@@ -343,7 +343,7 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
             std::lock_guard lock(stateMu_);
             FileState& st = files_[name];
             const double now = platform::Clock::shared().monotonic();
-            if (st.uploading && now - st.startedAt < 3.0 * orvi::RequestTimings::shared().uploadSeconds) {
+            if (st.uploading && now - st.startedAt < 3.0 * orvi::RequestTimings::current().uploadSeconds) {
                 return;  // the records stay for the next round
             }
             st.uploading = true;

@@ -120,7 +120,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
                 logParameters(parameters, url, error.description);
             }
         },
-        requestOptions(orvi::RequestTimings::shared().jsonSeconds));
+        requestOptions(orvi::RequestTimings::current().jsonSeconds));
 }
 
 void OVBasePost::singlePostWithParameters(const platform::Json& parameters, const std::string& url,
@@ -154,7 +154,7 @@ void OVBasePost::GETWithUrlString(const std::string& url, DataBlock block) {
             if (body.empty()) return block(std::nullopt, std::nullopt);
             block(std::move(body), std::nullopt);
         },
-        requestOptions(orvi::RequestTimings::shared().jsonSeconds));
+        requestOptions(orvi::RequestTimings::current().jsonSeconds));
 }
 
 platform::Json OVBasePost::failureRecord(const platform::Json& parameters, const std::string& url,
@@ -243,5 +243,5 @@ void OVBasePostLog::postWithParameters(const platform::Json& parameters, const s
             auto parsed = platform::parseJson(result.value().body, options);
             block(parsed ? std::optional(std::move(parsed).value()) : std::nullopt, std::nullopt);
         },
-        requestOptions(orvi::RequestTimings::shared().jsonSeconds));
+        requestOptions(orvi::RequestTimings::current().jsonSeconds));
 }

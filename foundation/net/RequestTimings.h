@@ -1,16 +1,13 @@
 // Time-outs of the request layer. The defaults are the service's; tests may shorten them.
 #pragma once
 
+#include "platform/core/Tunables.h"
+
 namespace orvi {
 
-struct RequestTimings {
+struct RequestTimings : platform::Tunables<RequestTimings> {
     double jsonSeconds = 8.0;     // JSON POST and GET
     double uploadSeconds = 60.0;  // multipart uploads
-
-    static RequestTimings& shared() {
-        static RequestTimings timings;
-        return timings;
-    }
 };
 
 }  // namespace orvi

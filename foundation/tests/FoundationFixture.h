@@ -45,7 +45,9 @@ protected:
         api.useAsApiBase();
         collector.useAsCollector();
         window->makeKeyAndVisible();
-        RequestTimings::shared().jsonSeconds = 2.0;  // short, with room for a first TLS handshake on a loaded machine
+        auto timings = RequestTimings::current();
+        timings.jsonSeconds = 2.0;  // short, with room for a first TLS handshake on a loaded machine
+        RequestTimings::set(timings);
     }
     void TearDown() override { platform::Reachability::shared().clearInjection(); }
 
