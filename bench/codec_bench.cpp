@@ -17,7 +17,6 @@
 #include "media/rtc/video/FrameConversion.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>

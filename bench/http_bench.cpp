@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-
 #include <memory>
 
 using namespace platform;
@@ -29,7 +28,9 @@ HttpServer& server() {
     return *s;
 }
 
-size_t discard(char*, size_t s, size_t n, void*) { return s * n; }
+size_t discard(char*, size_t s, size_t n, void*) {
+    return s * n;
+}
 
 void BM_BareCurlEasyPost(benchmark::State& state) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -80,10 +81,13 @@ void BM_HttpClientPostsOnMain(benchmark::State& state) {
     for (auto _ : state) {
         int done = 0;
         for (int i = 0; i < batch; ++i) {
-            client.postJson(url, body, [&](HttpResult r) {
-                if (!r.ok()) state.SkipWithError("transfer failed");
-                ++done;
-            }, json);
+            client.postJson(
+                url, body,
+                [&](HttpResult r) {
+                    if (!r.ok()) state.SkipWithError("transfer failed");
+                    ++done;
+                },
+                json);
         }
         RunLoop::main().runUntil([&] { return done == batch; }, 30);
     }

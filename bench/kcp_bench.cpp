@@ -8,6 +8,8 @@
 // echoes it; the round trip is measured when the echo is read. Time advances 1 ms per step.
 //
 // Usage: kcp_bench [seeds=10] [messages=1000]
+#include "sdk/mm/signal/kcp/ikcp.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +19,6 @@
 #include <numeric>
 #include <random>
 #include <vector>
-
-#include "sdk/mm/signal/kcp/ikcp.h"
 
 namespace {
 
@@ -132,7 +132,8 @@ Result run(uint32_t seed, uint32_t messages) {
             std::memcpy(&sn, buf, 4);
             std::memcpy(&ts, buf + 4, 4);
             if (sn != expected) {
-                std::fprintf(stderr, "seed %u: message %u arrived when %u was expected\n", seed, sn, expected);
+                std::fprintf(stderr, "seed %u: message %u arrived when %u was expected\n", seed, sn,
+                             expected);
                 std::exit(1);
             }
             ++expected;
@@ -162,10 +163,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kcp_bench [seeds>0] [messages>0]\n");
         return 2;
     }
-    std::printf("KCP echo over a simulated link: 5 %% loss each way, RTT 60-125 ms, 8-byte message every 20 ms,\n"
-                "%u messages, nodelay 1/10/2/1, windows 1000, MTU 1200 (bytes: both directions, all headers)\n\n",
-                messages);
-    std::printf("%6s %10s %8s %8s %12s %14s\n", "seed", "avg ms", "p99 ms", "max ms", "bytes/msg", "datagrams/msg");
+    std::printf(
+        "KCP echo over a simulated link: 5 %% loss each way, RTT 60-125 ms, 8-byte message every 20 ms,\n"
+        "%u messages, nodelay 1/10/2/1, windows 1000, MTU 1200 (bytes: both directions, all headers)\n\n",
+        messages);
+    std::printf("%6s %10s %8s %8s %12s %14s\n", "seed", "avg ms", "p99 ms", "max ms", "bytes/msg",
+                "datagrams/msg");
     double avg = 0, p99 = 0, max = 0, bytes = 0, datagrams = 0;
     uint32_t worst = 0;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
@@ -179,9 +182,9 @@ int main(int argc, char** argv) {
         datagrams += r.datagramsPerMessage;
         worst = std::max(worst, r.max);
     }
-    std::printf("%6s %10.1f %8.1f %8.1f %12.1f %14.2f\n", "mean", avg / seeds, p99 / seeds, max / seeds, bytes / seeds,
-                datagrams / seeds);
-    std::printf("worst max over %u seeds: %u ms (reference fast mode, one run: 138 ms avg, 392 ms max)\n", seeds,
-                worst);
+    std::printf("%6s %10.1f %8.1f %8.1f %12.1f %14.2f\n", "mean", avg / seeds, p99 / seeds, max / seeds,
+                bytes / seeds, datagrams / seeds);
+    std::printf("worst max over %u seeds: %u ms (reference fast mode, one run: 138 ms avg, 392 ms max)\n",
+                seeds, worst);
     return 0;
 }

@@ -6,31 +6,29 @@
 //   batch waited for before the next; losses are counted, not retried);
 // - IdleCpu: CPU time per second of the link's worker thread while idle, with and without an active
 //   stream (whose keep-alives it sends).
-#include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaServerLink.h"
 #include "media/tests/MediaTestSupport.h"
 #include "platform/net/Settings.h"
 #include "testing/loopback/MediaService.h"
+
+#include <arpa/inet.h>
+#include <array>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <condition_variable>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "media/rtc/rtp/OpusRtp.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 using namespace webrtc;
@@ -40,7 +39,8 @@ void BM_H264Packetize(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * au.size()));
-    state.counters["packets/s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
+    state.counters["packets/s"] =
+        benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_H264Packetize)->Arg(6000)->Arg(60000);
 

@@ -3,9 +3,8 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <thread>
 
 using namespace platform;

@@ -5,17 +5,6 @@
 // listener (p50, p99), and the resident memory before and after.
 //
 // Usage: sdk_room_soak [--kcp] [--messages N] [--window N]
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <iostream>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
@@ -27,6 +16,16 @@
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/loopback/SignalService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 

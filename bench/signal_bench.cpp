@@ -1,15 +1,14 @@
 // Packages per second the TCP signalling client delivers from the loopback signalling server to
 // its observer: the server writes batches of 1000 framed packages, the client cuts them out of
 // the stream and hands each to the observer, which counts them.
-#include <benchmark/benchmark.h>
+#include "sdk/mm/signal/RtcSignal.h"
+#include "testing/loopback/SignalServer.h"
 
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-
-#include "sdk/mm/signal/RtcSignal.h"
-#include "testing/loopback/SignalServer.h"
 
 using orvi::loopback::SignalServer;
 
@@ -65,10 +64,16 @@ void BM_TcpClientDelivery(benchmark::State& state) {
     client.Stop();
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(batch.size()));
-    state.counters["packages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["packages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TcpClientDelivery)->Arg(64)->Arg(512)->Arg(1019)->Arg(8192)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TcpClientDelivery)
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(1019)
+    ->Arg(8192)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,11 +5,11 @@
 // argument lives for the whole walk.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "media/MediaDelegate.h"
 #include "sdk/Manager.h"
+
+#include <cstdint>
+#include <string>
 
 class BaseMediaManager : public Manager {
 public:

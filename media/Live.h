@@ -1,9 +1,9 @@
 // A live push in progress: the push address and the id of the room status that announces it.
 #pragma once
 
-#include <string>
-
 #include "platform/json/RecordMapper.h"
+
+#include <string>
 
 struct Live {
     std::string url;

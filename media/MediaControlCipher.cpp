@@ -1,14 +1,13 @@
 #include "media/MediaControlCipher.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
-#include <algorithm>
-#include <memory>
-
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/net/Settings.h"
+
+#include <algorithm>
+#include <memory>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 namespace {
 
@@ -116,7 +115,8 @@ std::optional<MediaControlCipher::Key> MediaControlCipher::parseKey(std::string_
     if (text.size() == 2 * kKeySize &&
         std::all_of(text.begin(), text.end(), [](char c) { return platform::hexDigitValue(c) >= 0; })) {
         for (std::size_t i = 0; i < kKeySize; ++i) {
-            key[i] = static_cast<uint8_t>(platform::hexDigitValue(text[2 * i]) * 16 + platform::hexDigitValue(text[2 * i + 1]));
+            key[i] = static_cast<uint8_t>(platform::hexDigitValue(text[2 * i]) * 16 +
+                                          platform::hexDigitValue(text[2 * i + 1]));
         }
         return key;
     }

@@ -3,12 +3,12 @@
 // the callbacks it wants; the others do nothing. Callbacks run on the main thread.
 #pragma once
 
+#include "sdk/Manager.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
 
 // A copy of the engine's bytes, shared by every listener of one event.
 using MediaData = std::shared_ptr<const std::vector<uint8_t>>;

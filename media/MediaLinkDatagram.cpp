@@ -1,9 +1,8 @@
 #include "media/MediaLinkDatagram.h"
 
-#include <json/json.h>
-
 #include <algorithm>
 #include <cstring>
+#include <json/json.h>
 #include <memory>
 
 namespace orvi::medialink {

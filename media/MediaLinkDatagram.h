@@ -7,6 +7,8 @@
 // Shared by the client link, the loopback media server and the fuzz target of the reader.
 #pragma once
 
+#include "media/MediaControlCipher.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "media/MediaControlCipher.h"
 
 namespace orvi::medialink {
 

@@ -2,9 +2,9 @@
 // the room framework, the client foundation and the SDK's own managers call.
 #pragma once
 
-#include <string>
-
 #include "sdk/Manager.h"
+
+#include <string>
 
 class MediaManagerDelegate : public virtual ManagerDelegate {
 public:

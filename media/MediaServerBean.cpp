@@ -1,9 +1,9 @@
 #include "media/MediaServerBean.h"
 
+#include "platform/core/Log.h"
+
 #include <charconv>
 #include <limits>
-
-#include "platform/core/Log.h"
 
 namespace {
 

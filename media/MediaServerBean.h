@@ -5,13 +5,13 @@
 // order; a missing list is empty, and so is every list of a reply without "server_map".
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/json/Json.h"
-#include "platform/json/RecordMapper.h"
 
 struct MediaServerIpBean {
     std::string ip;

@@ -1,6 +1,18 @@
 #include "media/MediaServerLink.h"
 
+#include "media/rtc/rtp/ByteIo.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+#include "platform/net/HostResolver.h"
+#include "platform/net/Settings.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <future>
 #include <json/json.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,19 +20,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <future>
-
-#include "media/rtc/rtp/ByteIo.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Log.h"
-#include "platform/core/Thread.h"
-#include "platform/net/HostResolver.h"
-#include "platform/net/Settings.h"
 
 namespace ml = orvi::medialink;
 

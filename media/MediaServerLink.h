@@ -23,6 +23,11 @@
 // interval.
 #pragma once
 
+#include "media/CSDKMediaTransportSink.h"
+#include "media/MediaControlCipher.h"
+#include "media/MediaLinkDatagram.h"
+#include "media/MediaTimings.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -36,11 +41,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "media/CSDKMediaTransportSink.h"
-#include "media/MediaControlCipher.h"
-#include "media/MediaLinkDatagram.h"
-#include "media/MediaTimings.h"
 
 class MediaServerLink {
 public:

@@ -5,13 +5,13 @@
 // Copies share one record: the session and the facade hold it by shared_ptr.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "media/OrviStream.h"
 #include "platform/json/RecordMapper.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/Status.h"
+
+#include <memory>
+#include <string>
 
 namespace platform {
 class View;

@@ -3,12 +3,12 @@
 // medium is not sent). `view` is set on this client only and never mapped.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 namespace platform {
 class View;

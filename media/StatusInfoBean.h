@@ -3,11 +3,11 @@
 // numbers always, an absent text left out).
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct StatusInfoBean {
     int32_t width = 0;

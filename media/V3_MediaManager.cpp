@@ -1,8 +1,8 @@
 #include "media/V3_MediaManager.h"
 
-#include <fmt/format.h>
-
 #include "sdk/OrviSDK.h"
+
+#include <fmt/format.h>
 
 namespace {
 constexpr const char* kDefaultNamespace = "orvi";

@@ -8,13 +8,13 @@
 // Threads: every operation may be called from any thread; the values are guarded by one lock.
 #pragma once
 
+#include "media/BaseMediaManager.h"
+#include "media/MediaManagerDelegate.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "media/BaseMediaManager.h"
-#include "media/MediaManagerDelegate.h"
 
 class V3_MediaManager : public BaseMediaManager,
                         public MediaManagerDelegate,

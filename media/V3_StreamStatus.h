@@ -3,11 +3,11 @@
 // the session holds it by shared_ptr.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "platform/json/RecordMapper.h"
 #include "sdk/v3/manager/Status.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 class View;

@@ -2,10 +2,10 @@
 // kbit/s; useX264 1 selects the x264 encoder, 0 OpenH264.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct VideoCodecInst {
     int32_t width = 0;

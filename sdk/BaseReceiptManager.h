@@ -4,14 +4,14 @@
 // application code runs under it.
 #pragma once
 
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+
 #include <any>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
 
 class BaseReceiptManager : public Manager {
 public:

@@ -1,5 +1,12 @@
 #include "sdk/DeviceUtils.h"
 
+#include "platform/storage/Bundle.h"
+#include "platform/storage/FileManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fmt/format.h>
 #include <net/if.h>
 #include <openssl/hmac.h>
 #include <sys/ioctl.h>
@@ -7,18 +14,11 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fmt/format.h>
-
-#include "platform/storage/Bundle.h"
-#include "platform/storage/FileManager.h"
-
 namespace {
 
 std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
@@ -69,9 +69,15 @@ std::string DeviceUtils::getModel() {
     return u.machine;
 }
 
-std::string DeviceUtils::getBundleName() { return platform::Bundle::mainBundle().bundleName(); }
-std::string DeviceUtils::getBundleVersion() { return platform::Bundle::mainBundle().bundleVersion(); }
-std::string DeviceUtils::getBundleIdentifier() { return platform::Bundle::mainBundle().bundleIdentifier(); }
+std::string DeviceUtils::getBundleName() {
+    return platform::Bundle::mainBundle().bundleName();
+}
+std::string DeviceUtils::getBundleVersion() {
+    return platform::Bundle::mainBundle().bundleVersion();
+}
+std::string DeviceUtils::getBundleIdentifier() {
+    return platform::Bundle::mainBundle().bundleIdentifier();
+}
 
 double DeviceUtils::getOSVersion() {
     utsname u{};
@@ -109,7 +115,8 @@ std::optional<std::string> DeviceUtils::getMACaddress() {
         return std::nullopt;
     }
     const auto* mac = reinterpret_cast<const unsigned char*>(req.ifr_hwaddr.sa_data);
-    return fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", mac[0], mac[1], mac[2], mac[3], mac[4],
+                       mac[5]);
 }
 
 std::string DeviceUtils::getDeviceId() {

@@ -15,7 +15,7 @@ public:
     static std::string getBundleName();
     static std::string getBundleVersion();
     static std::string getBundleIdentifier();
-    static double getOSVersion();             // the version's leading number ("6.1.0-13" → 6.1)
+    static double getOSVersion();  // the version's leading number ("6.1.0-13" → 6.1)
     // Link-layer address of interface "en0" as "%02X:…"; nothing (with a line on standard output)
     // when the interface or its address cannot be read.
     static std::optional<std::string> getMACaddress();

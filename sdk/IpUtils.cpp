@@ -2,13 +2,12 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <mutex>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <mutex>
 #include <regex>
+#include <sys/socket.h>
 
 namespace {
 
@@ -17,8 +16,10 @@ const char* const kOctet = "(25[0-5]|2[0-4][0-9]|[0-1]?[0-9]?[0-9])";
 // Made once and never destroyed: the server selection matches on pool threads, which may still
 // be doing so while the process exits and runs the destructors of statics.
 const std::regex& pattern(int which) {
-    static const auto* a = new std::regex(std::string("^10\\.") + kOctet + "\\." + kOctet + "\\." + kOctet + "$");
-    static const auto* b = new std::regex(std::string("^172\\.(1[6-9]|3[0-1]|2[0-9])\\.") + kOctet + "\\." + kOctet + "$");
+    static const auto* a =
+        new std::regex(std::string("^10\\.") + kOctet + "\\." + kOctet + "\\." + kOctet + "$");
+    static const auto* b =
+        new std::regex(std::string("^172\\.(1[6-9]|3[0-1]|2[0-9])\\.") + kOctet + "\\." + kOctet + "$");
     static const auto* c = new std::regex(std::string("^192\\.168\\.") + kOctet + "\\." + kOctet + "$");
     return which == 0 ? *a : which == 1 ? *b : *c;
 }
@@ -51,12 +52,21 @@ std::optional<std::vector<IpUtils::InterfaceAddress>> systemInterfaces() {
 
 }  // namespace
 
-bool IpUtils::isLocalAIp(std::string_view ip) { return matches(ip, 0); }
-bool IpUtils::isLocalBIp(std::string_view ip) { return matches(ip, 1); }
-bool IpUtils::isLocalCIp(std::string_view ip) { return matches(ip, 2); }
-bool IpUtils::isLocalIp(std::string_view ip) { return isLocalAIp(ip) || isLocalBIp(ip) || isLocalCIp(ip); }
+bool IpUtils::isLocalAIp(std::string_view ip) {
+    return matches(ip, 0);
+}
+bool IpUtils::isLocalBIp(std::string_view ip) {
+    return matches(ip, 1);
+}
+bool IpUtils::isLocalCIp(std::string_view ip) {
+    return matches(ip, 2);
+}
+bool IpUtils::isLocalIp(std::string_view ip) {
+    return isLocalAIp(ip) || isLocalBIp(ip) || isLocalCIp(ip);
+}
 
-std::optional<std::map<std::string, std::string>> IpUtils::getIPAddresses(const std::vector<InterfaceAddress>& list) {
+std::optional<std::map<std::string, std::string>> IpUtils::getIPAddresses(
+    const std::vector<InterfaceAddress>& list) {
     std::map<std::string, std::string> out;
     for (const auto& entry : list) {
         if (!entry.up || (entry.family != AF_INET && entry.family != AF_INET6)) continue;
@@ -86,9 +96,12 @@ bool IpUtils::isIpv6(const std::optional<std::map<std::string, std::string>>& ad
     return false;
 }
 
-bool IpUtils::isIpv6() { return isIpv6(getIPAddresses()); }
+bool IpUtils::isIpv6() {
+    return isIpv6(getIPAddresses());
+}
 
-void IpUtils::setInterfaceSourceForTesting(std::function<std::optional<std::vector<InterfaceAddress>>()> source) {
+void IpUtils::setInterfaceSourceForTesting(
+    std::function<std::optional<std::vector<InterfaceAddress>>()> source) {
     std::lock_guard lock(sourceMu);
     testSource = std::move(source);
 }

@@ -18,16 +18,17 @@ public:
 
     // One address of one interface, as the system lists them.
     struct InterfaceAddress {
-        std::string name;      // "en0", "eth0" …
+        std::string name;  // "en0", "eth0" …
         bool up = false;
-        int family = 0;        // AF_INET, AF_INET6, others ignored
-        std::string address;   // numeric text
+        int family = 0;       // AF_INET, AF_INET6, others ignored
+        std::string address;  // numeric text
     };
 
     // "<interface>/ipv4" or "<interface>/ipv6" → the last such address of an interface that is up;
     // nothing when the map would be empty or the interface list cannot be read.
     static std::optional<std::map<std::string, std::string>> getIPAddresses();
-    static std::optional<std::map<std::string, std::string>> getIPAddresses(const std::vector<InterfaceAddress>& list);
+    static std::optional<std::map<std::string, std::string>> getIPAddresses(
+        const std::vector<InterfaceAddress>& list);
 
     // True when "utun0/ipv6", "en0/ipv6" or "pdp_ip0/ipv6" holds an address that is not link-local
     // ("fe80…"). Those are the phone's interface names: a Linux host has none of them, so the test
@@ -36,5 +37,6 @@ public:
     static bool isIpv6(const std::optional<std::map<std::string, std::string>>& addresses);
 
     // Tests: replaces the system's interface list (an empty function restores it).
-    static void setInterfaceSourceForTesting(std::function<std::optional<std::vector<InterfaceAddress>>()> source);
+    static void setInterfaceSourceForTesting(
+        std::function<std::optional<std::vector<InterfaceAddress>>()> source);
 };

@@ -19,13 +19,20 @@ std::string JsonUtils::getJsonStringByDictionary(const platform::Json& object) {
     return platform::dumpJson(object);
 }
 
-std::string JsonUtils::getJsonStringByArray(const platform::Json& array) { return platform::dumpJson(array); }
+std::string JsonUtils::getJsonStringByArray(const platform::Json& array) {
+    return platform::dumpJson(array);
+}
 
-std::optional<platform::Json> JsonUtils::getDictionaryByJsonString(std::string_view text) { return parseQuietly(text); }
+std::optional<platform::Json> JsonUtils::getDictionaryByJsonString(std::string_view text) {
+    return parseQuietly(text);
+}
 
-std::optional<platform::Json> JsonUtils::getArrayByJsonString(std::string_view text) { return parseQuietly(text); }
+std::optional<platform::Json> JsonUtils::getArrayByJsonString(std::string_view text) {
+    return parseQuietly(text);
+}
 
-std::optional<std::string> JsonUtils::getJsonStringByDictionary(const platform::Json& object, Encoding encoding) {
+std::optional<std::string> JsonUtils::getJsonStringByDictionary(const platform::Json& object,
+                                                                Encoding encoding) {
     if (encoding != Encoding::UTF8) return std::nullopt;
     return platform::dumpJson(object);
 }
@@ -50,4 +57,6 @@ std::optional<std::string> JsonUtils::getJSONDataFromString(std::string_view tex
     return std::string(text);
 }
 
-std::string JsonUtils::getJSONDataFromObject(const platform::Json& value) { return platform::dumpJson(value); }
+std::string JsonUtils::getJSONDataFromObject(const platform::Json& value) {
+    return platform::dumpJson(value);
+}

@@ -12,13 +12,13 @@
 // The text conversions never throw and never log: unparsable text gives nothing.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
 
 class JsonUtils {
 public:
@@ -65,7 +65,8 @@ public:
     template <platform::MappedRecord T, platform::MappedRecord S>
     static void copyAllProperties(T& target, const S& source) {
         if constexpr (std::is_same_v<T, S>) {
-            platform::mapping::forEachField<T>(true, [&](const auto& f) { target.*(f.member) = source.*(f.member); });
+            platform::mapping::forEachField<T>(
+                true, [&](const auto& f) { target.*(f.member) = source.*(f.member); });
         }
     }
 
@@ -86,7 +87,8 @@ public:
 
     // Text encodings of the conversions that take one; 0 means none. The client's texts are UTF-8.
     enum class Encoding { None = 0, UTF8 = 4 };
-    static std::optional<std::string> getJsonStringByDictionary(const platform::Json& object, Encoding encoding);
+    static std::optional<std::string> getJsonStringByDictionary(const platform::Json& object,
+                                                                Encoding encoding);
     static std::optional<std::string> getJsonStringByArray(const platform::Json& array, Encoding encoding);
     static std::optional<platform::Json> getDictionaryByJsonString(std::string_view text, Encoding encoding);
     static std::optional<platform::Json> getArrayByJsonString(std::string_view text, Encoding encoding);

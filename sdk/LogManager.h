@@ -2,10 +2,10 @@
 // the level value, the code and the text, in list order, on the calling thread.
 #pragma once
 
+#include "sdk/Manager.h"
+
 #include <cstdint>
 #include <string>
-
-#include "sdk/Manager.h"
 
 class LogDelegate : public virtual orvi::ManagerListener {
 public:

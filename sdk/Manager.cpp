@@ -1,9 +1,9 @@
 #include "sdk/Manager.h"
 
+#include "platform/core/Log.h"
+
 #include <algorithm>
 #include <exception>
-
-#include "platform/core/Log.h"
 
 void Manager::addDelegate(std::shared_ptr<orvi::ManagerListener> listener) {
     if (!listener) return;

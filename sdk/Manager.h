@@ -14,13 +14,13 @@
 // and a push raised off the main thread cannot corrupt the list.
 #pragma once
 
+#include "platform/core/DispatchQueue.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include "platform/core/DispatchQueue.h"
 
 namespace orvi {
 

@@ -1,9 +1,8 @@
+#include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "sdk/NSObject+ParserModel.h"
 
 #include <exception>
-
-#include "platform/core/Log.h"
-#include "platform/json/Json.h"
 
 namespace ParserModel {
 

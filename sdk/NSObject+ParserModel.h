@@ -7,13 +7,13 @@
 // Text conversions log "json parser error …" on failure and give nothing.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "sdk/JsonUtils.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
-#include "sdk/JsonUtils.h"
 
 namespace ParserModel {
 

@@ -36,9 +36,12 @@ std::string OVApiManager::baseApi() const {
         debug = isDebug_;
     }
     if (debug) platform::logWarn("OVApiManager", "DEBUG接口，严禁上线 Api");
-    std::string base = platform::Settings::shared().string("app", debug ? "apiBaseTest" : "apiBaseProduction");
+    std::string base =
+        platform::Settings::shared().string("app", debug ? "apiBaseTest" : "apiBaseProduction");
     if (base.ends_with('/')) base.pop_back();
     return base;
 }
 
-std::string OVApiManager::endpoint(std::string_view path) const { return baseApi() + "/" + std::string(path); }
+std::string OVApiManager::endpoint(std::string_view path) const {
+    return baseApi() + "/" + std::string(path);
+}

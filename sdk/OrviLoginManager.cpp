@@ -1,10 +1,10 @@
 #include "sdk/OrviLoginManager.h"
 
-#include <charconv>
-
+#include "sdk/NSObject+ParserModel.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/v3/manager/ResponseUtils.h"
-#include "sdk/NSObject+ParserModel.h"
+
+#include <charconv>
 
 namespace {
 
@@ -52,40 +52,43 @@ void OrviLoginManager::setOrviUserModel(std::optional<OrviSysUserModel> model) {
     orviUserModel_ = std::move(model);
 }
 
-void OrviLoginManager::loginOrviUserSystem(const std::string& phone, const std::string& pwd, const std::string& device,
-                                           Block block) {
+void OrviLoginManager::loginOrviUserSystem(const std::string& phone, const std::string& pwd,
+                                           const std::string& device, Block block) {
     setDevice(device);
     platform::Json body = {{"user_phone_num", phone}, {"user_password", pwd}, {"user_device", device}};
-    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().userLoginURL(), body,
-                                     [this, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-                                         if (reply && reply->is_object() && ResponseUtils::getCode(reply) == 0) {
-                                             std::lock_guard lock(mu_);
-                                             auto token = reply->find("token");
-                                             token_ = token != reply->end() && token->is_string()
-                                                          ? std::optional(token->get<std::string>())
-                                                          : std::optional<std::string>("");
-                                             auto user = reply->find("user");
-                                             orviUserModel_ = ParserModel::parser<OrviSysUserModel>(
-                                                 user != reply->end() ? *user : platform::Json::object());
-                                         }
-                                         if (block) block(std::move(reply), std::move(error));
-                                     });
+    BasePost::sessionPostWithBaseURL(
+        OVApiManager::sharedInstance().userLoginURL(), body,
+        [this, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            if (reply && reply->is_object() && ResponseUtils::getCode(reply) == 0) {
+                std::lock_guard lock(mu_);
+                auto token = reply->find("token");
+                token_ = token != reply->end() && token->is_string()
+                             ? std::optional(token->get<std::string>())
+                             : std::optional<std::string>("");
+                auto user = reply->find("user");
+                orviUserModel_ = ParserModel::parser<OrviSysUserModel>(
+                    user != reply->end() ? *user : platform::Json::object());
+            }
+            if (block) block(std::move(reply), std::move(error));
+        });
 }
 
 void OrviLoginManager::logoutOrviUserSystem(const std::optional<std::string>& device,
                                             const std::optional<std::string>& token, Block block) {
     platform::Json body = {{"user_token", token.value_or("")}, {"user_device", device.value_or("")}};
-    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().userLogoutURL(), body,
-                                     [this, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-                                         if (block) block(std::move(reply), std::move(error));
-                                         std::lock_guard lock(mu_);
-                                         device_.reset();
-                                         token_.reset();
-                                         orviUserModel_.reset();
-                                     });
+    BasePost::sessionPostWithBaseURL(
+        OVApiManager::sharedInstance().userLogoutURL(), body,
+        [this, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            if (block) block(std::move(reply), std::move(error));
+            std::lock_guard lock(mu_);
+            device_.reset();
+            token_.reset();
+            orviUserModel_.reset();
+        });
 }
 
-void OrviLoginManager::getRoomRoleWithRoomID(const std::string& roomId, const std::optional<std::string>& token,
+void OrviLoginManager::getRoomRoleWithRoomID(const std::string& roomId,
+                                             const std::optional<std::string>& token,
                                              const std::optional<std::string>& device, Block block) {
     platform::Json body = {{"course_chapter_id", roomId},
                            {"user_device", device.value_or("")},
@@ -93,7 +96,8 @@ void OrviLoginManager::getRoomRoleWithRoomID(const std::string& roomId, const st
     BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().getUserRoleURL(), body, std::move(block));
 }
 
-void OrviLoginManager::getRoomInfo(const std::string& alias, int64_t type, const std::optional<std::string>& device,
+void OrviLoginManager::getRoomInfo(const std::string& alias, int64_t type,
+                                   const std::optional<std::string>& device,
                                    const std::optional<std::string>& token, Block block) {
     platform::Json body = {{"course_chapter_alias", alias},
                            {"request_type", type},
@@ -130,11 +134,12 @@ void OrviLoginManager::loginWhiteListRoomWithRoomID(const std::string& roomId, c
 }
 
 void OrviLoginManager::loginCallBackRoomWithRoomID(const std::string& roomId, const std::string& loginId,
-                                                   const std::string& nickName, const std::string& token, int32_t role,
-                                                   Block block) {
-    platform::Json body = {{"encryption", 3},       {"room_id", roomId}, {"login_id", loginId},
+                                                   const std::string& nickName, const std::string& token,
+                                                   int32_t role, Block block) {
+    platform::Json body = {{"encryption", 3},      {"room_id", roomId}, {"login_id", loginId},
                            {"nickname", nickName}, {"token", token},    {"role", role}};
-    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().roomLoginCallbackURL(), body, std::move(block));
+    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().roomLoginCallbackURL(), body,
+                                     std::move(block));
 }
 
 void OrviLoginManager::loginOrderRoomWithRoomID(const std::string& roomId, Block block) {

@@ -5,13 +5,13 @@
 // clears all three after its block (also when it failed). The fields are guarded by a lock.
 #pragma once
 
+#include "sdk/OrviSysUserModel.h"
+#include "sdk/v3/manager/NSObject+BasePost.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "sdk/OrviSysUserModel.h"
-#include "sdk/v3/manager/NSObject+BasePost.h"
 
 class OrviLoginManager {
 public:
@@ -26,9 +26,10 @@ public:
     std::optional<OrviSysUserModel> orviUserModel() const;
     void setOrviUserModel(std::optional<OrviSysUserModel> model);
 
-    void loginOrviUserSystem(const std::string& phone, const std::string& pwd, const std::string& device, Block block);
-    void logoutOrviUserSystem(const std::optional<std::string>& device, const std::optional<std::string>& token,
-                              Block block);
+    void loginOrviUserSystem(const std::string& phone, const std::string& pwd, const std::string& device,
+                             Block block);
+    void logoutOrviUserSystem(const std::optional<std::string>& device,
+                              const std::optional<std::string>& token, Block block);
     void getRoomRoleWithRoomID(const std::string& roomId, const std::optional<std::string>& token,
                                const std::optional<std::string>& device, Block block);
     void getRoomInfo(const std::string& alias, int64_t type, const std::optional<std::string>& device,
@@ -41,7 +42,8 @@ public:
     void loginRoomWithRoomID(const std::string& roomId, const std::string& pwd, Block block);
     void loginWhiteListRoomWithRoomID(const std::string& roomId, const std::string& role, Block block);
     void loginCallBackRoomWithRoomID(const std::string& roomId, const std::string& loginId,
-                                     const std::string& nickName, const std::string& token, int32_t role, Block block);
+                                     const std::string& nickName, const std::string& token, int32_t role,
+                                     Block block);
     void loginOrderRoomWithRoomID(const std::string& roomId, Block block);
 
     void resetForTesting();

@@ -1,9 +1,5 @@
 #include "sdk/OrviSDK.h"
 
-#include <fmt/format.h>
-
-#include <mutex>
-
 #include "media/V3_MediaManager.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
@@ -17,6 +13,9 @@
 #include "sdk/v3/manager/V3_RpcManager.h"
 #include "sdk/v3/manager/V3_StatusManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
+
+#include <fmt/format.h>
+#include <mutex>
 
 namespace {
 
@@ -121,15 +120,23 @@ std::optional<std::string> OrviSDK::getMediaServerNamespace() {
     return config.mediaServerNamespace;
 }
 
-void OrviSDK::errorLog(std::string_view text) { platform::logWarn("OrviSDK", "{}", text); }
+void OrviSDK::errorLog(std::string_view text) {
+    platform::logWarn("OrviSDK", "{}", text);
+}
 
-std::string OrviSDK::formatOperationError(std::string_view message) { return errorText(kOperationError, message); }
-std::string OrviSDK::formatHttpError(std::string_view message) { return errorText(kHttpError, message); }
-std::string OrviSDK::formatUnknownError(std::string_view message) { return errorText(kUnknownError, message); }
+std::string OrviSDK::formatOperationError(std::string_view message) {
+    return errorText(kOperationError, message);
+}
+std::string OrviSDK::formatHttpError(std::string_view message) {
+    return errorText(kHttpError, message);
+}
+std::string OrviSDK::formatUnknownError(std::string_view message) {
+    return errorText(kUnknownError, message);
+}
 
 std::string OrviSDK::errorMessage(std::string_view reason, platform::SourceLocation where) {
-    return fmt::format("文件名:{}，函数名:{}，行号:{}，错误：{}", where.file_name(), where.function_name(), where.line(),
-                       reason);
+    return fmt::format("文件名:{}，函数名:{}，行号:{}，错误：{}", where.file_name(), where.function_name(),
+                       where.line(), reason);
 }
 
 void OrviSDK::resetForTesting() {

@@ -4,9 +4,10 @@
 // result. Every value here is process-wide and may be read from any thread.
 #pragma once
 
+#include "platform/core/SourceLocation.h"
+
 #include <cstdint>
 #include <optional>
-#include "platform/core/SourceLocation.h"
 #include <string>
 #include <string_view>
 

@@ -3,12 +3,12 @@
 // the values of secret keys replaced by "***".
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "platform/json/Json.h"
 
 class OrviLogDelegate {
 public:

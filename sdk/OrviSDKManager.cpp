@@ -1,7 +1,5 @@
 #include "sdk/OrviSDKManager.h"
 
-#include <mutex>
-
 #include "media/BaseMediaManager.h"
 #include "media/MediaManagerDelegate.h"
 #include "sdk/LogManager.h"
@@ -11,6 +9,8 @@
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
+
+#include <mutex>
 
 namespace {
 std::mutex mu;
@@ -59,9 +59,13 @@ std::shared_ptr<T> load(std::shared_ptr<T> OrviSDKManager::Registry::*slot) {
 }
 }  // namespace
 
-#define ORVI_REGISTRY_SLOT(Name, Type, member)                                                       \
-    void OrviSDKManager::set##Name(std::shared_ptr<Type> manager) { store(&Registry::member, std::move(manager)); } \
-    std::shared_ptr<Type> OrviSDKManager::get##Name() { return load(&Registry::member); }
+#define ORVI_REGISTRY_SLOT(Name, Type, member)                      \
+    void OrviSDKManager::set##Name(std::shared_ptr<Type> manager) { \
+        store(&Registry::member, std::move(manager));               \
+    }                                                               \
+    std::shared_ptr<Type> OrviSDKManager::get##Name() {             \
+        return load(&Registry::member);                             \
+    }
 
 ORVI_REGISTRY_SLOT(LogManager, LogManager, logManager)
 ORVI_REGISTRY_SLOT(ConnectManager, ConnectManagerDelegate, connectManager)

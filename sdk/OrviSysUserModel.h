@@ -2,9 +2,9 @@
 // key gives the empty text.
 #pragma once
 
-#include <string>
-
 #include "platform/json/RecordMapper.h"
+
+#include <string>
 
 struct OrviSysUserModel {
     std::string phone_num;

@@ -1,8 +1,8 @@
 #include "sdk/ReceiptDelegate.h"
 
-#include <utility>
-
 #include "platform/core/DispatchQueue.h"
+
+#include <utility>
 
 std::shared_ptr<ReceiptDelegate> ReceiptDelegate::init(Success success, Error error) {
     return std::make_shared<ReceiptDelegate>(std::move(success), std::move(error));
@@ -27,9 +27,13 @@ void ReceiptDelegate::post(Callback (ReceiptDelegate::*current)() const, Value v
     }
 }
 
-void ReceiptDelegate::onSuccess(std::any value) { post(&ReceiptDelegate::success, std::move(value)); }
+void ReceiptDelegate::onSuccess(std::any value) {
+    post(&ReceiptDelegate::success, std::move(value));
+}
 
-void ReceiptDelegate::onError(std::string value) { post(&ReceiptDelegate::error, std::move(value)); }
+void ReceiptDelegate::onError(std::string value) {
+    post(&ReceiptDelegate::error, std::move(value));
+}
 
 ReceiptDelegate::Success ReceiptDelegate::success() const {
     std::lock_guard lock(mu_);

@@ -1,10 +1,10 @@
 // Value tests of the SDK. "Nothing" is a JSON null (or an absent optional).
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <optional>
 #include <string>
-
-#include "platform/json/Json.h"
 
 class ToolUtils {
 public:
@@ -24,7 +24,9 @@ public:
 class StringUtils {
 public:
     // Nothing or a text.
-    static bool isString(const platform::Json& value) { return ToolUtils::isNull(value) || value.is_string(); }
+    static bool isString(const platform::Json& value) {
+        return ToolUtils::isNull(value) || value.is_string();
+    }
     // Blank by ToolUtils, not a text, or a text of blanks " " only (tabs and line ends are not blanks).
     static bool isBlank(const platform::Json& value);
     static bool isBlank(const std::string& text);

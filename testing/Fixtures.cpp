@@ -35,13 +35,25 @@ TempHome::~TempHome() {
     std::filesystem::remove_all(path_, ec);
 }
 
-VirtualClockScope::VirtualClockScope(int64_t startWallMs) { platform::Clock::shared().useVirtual(startWallMs); }
-VirtualClockScope::~VirtualClockScope() { platform::Clock::shared().useReal(); }
-void VirtualClockScope::advance(double seconds) { platform::Clock::shared().advance(seconds); }
+VirtualClockScope::VirtualClockScope(int64_t startWallMs) {
+    platform::Clock::shared().useVirtual(startWallMs);
+}
+VirtualClockScope::~VirtualClockScope() {
+    platform::Clock::shared().useReal();
+}
+void VirtualClockScope::advance(double seconds) {
+    platform::Clock::shared().advance(seconds);
+}
 
-void VirtualClockTest::SetUp() { platform::Clock::shared().useVirtual(); }
-void VirtualClockTest::TearDown() { platform::Clock::shared().useReal(); }
-void VirtualClockTest::advance(double seconds) { platform::Clock::shared().advance(seconds); }
+void VirtualClockTest::SetUp() {
+    platform::Clock::shared().useVirtual();
+}
+void VirtualClockTest::TearDown() {
+    platform::Clock::shared().useReal();
+}
+void VirtualClockTest::advance(double seconds) {
+    platform::Clock::shared().advance(seconds);
+}
 
 void trustServer(const HttpServer& server) {
     platform::Settings::shared().set("net", "caBundle", server.caBundlePath());

@@ -2,11 +2,10 @@
 // the virtual clock, and trusting a loopback TLS server.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 

@@ -3,10 +3,9 @@
 // refuse every address outside loopback, so no test sends traffic off the machine.
 #include "platform/net/HostResolver.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 int main(int argc, char** argv) {

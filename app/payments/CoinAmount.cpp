@@ -35,11 +35,17 @@ int digitCount(Int128 magnitude) {
     return n;
 }
 
-Int128 magnitudeOf(Int128 v) { return v < 0 ? -v : v; }
+Int128 magnitudeOf(Int128 v) {
+    return v < 0 ? -v : v;
+}
 
-int signOf(Int128 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int signOf(Int128 v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -125,7 +131,9 @@ CoinAmount CoinAmount::parse(std::string_view text) {
     return CoinAmount(negative ? -mantissa : mantissa, exponent - fractionDigits);
 }
 
-CoinAmount CoinAmount::fromHundredths(int64_t hundredths) { return CoinAmount(hundredths, -2); }
+CoinAmount CoinAmount::fromHundredths(int64_t hundredths) {
+    return CoinAmount(hundredths, -2);
+}
 
 std::optional<CoinAmount> CoinAmount::fromJson(const platform::JsonCursor& value) {
     if (!value.value().is_number()) return std::nullopt;
@@ -197,8 +205,8 @@ std::partial_ordering CoinAmount::operator<=>(const CoinAmount& other) const {
     return sa > 0 ? std::partial_ordering(magnitude) : std::partial_ordering(0 <=> magnitude);
 }
 
-std::optional<std::string> jsonTextWithAmounts(platform::Json body,
-                                               const std::vector<std::pair<std::string, CoinAmount>>& amounts) {
+std::optional<std::string> jsonTextWithAmounts(
+    platform::Json body, const std::vector<std::pair<std::string, CoinAmount>>& amounts) {
     if (!body.is_object()) return std::nullopt;
     std::map<std::string, std::string> numbers;
     for (const auto& [key, amount] : amounts) {

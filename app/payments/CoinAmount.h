@@ -11,6 +11,8 @@
 // silently. Not-a-number compares unordered with everything, itself included.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -18,8 +20,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
 
 namespace orvi {
 
@@ -73,7 +73,7 @@ private:
 // exact JSON number, in the key's place: {"order_type_id":3,"order_total_fee":131072.01}. The
 // keys are set on top of the body. Nothing when the body is not an object, an amount is
 // not-a-number, or the body cannot be written (invalid UTF-8).
-std::optional<std::string> jsonTextWithAmounts(platform::Json body,
-                                               const std::vector<std::pair<std::string, CoinAmount>>& amounts);
+std::optional<std::string> jsonTextWithAmounts(
+    platform::Json body, const std::vector<std::pair<std::string, CoinAmount>>& amounts);
 
 }  // namespace orvi

@@ -2,6 +2,8 @@
 
 namespace OVCoinTool {
 
-orvi::CoinAmount coin2Float(std::string_view text) { return orvi::CoinAmount::parse(text).roundedDown(2); }
+orvi::CoinAmount coin2Float(std::string_view text) {
+    return orvi::CoinAmount::parse(text).roundedDown(2);
+}
 
 }  // namespace OVCoinTool

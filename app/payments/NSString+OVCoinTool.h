@@ -1,9 +1,9 @@
 // The coin tool on texts: the balance text the service sends, read as a coin amount.
 #pragma once
 
-#include <string_view>
-
 #include "app/payments/CoinAmount.h"
+
+#include <string_view>
 
 namespace OVCoinTool {
 

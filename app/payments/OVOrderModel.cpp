@@ -13,7 +13,8 @@ OVOrderModel OVOrderModel::fromReply(const platform::JsonCursor& reply) {
     if (auto status = reply.at("order_status_id"); status && !status->value().is_null()) {
         const platform::Json& value = status->value();
         if (!value.is_number_integer()) {
-            platform::logWarn("payments", "order reply: order_status_id of type {} read as 0", value.type_name());
+            platform::logWarn("payments", "order reply: order_status_id of type {} read as 0",
+                              value.type_name());
             order.order_status_id = 0;
         }
     }

@@ -1,11 +1,5 @@
 #include "app/payments/OVQueuePayCheckTool.h"
 
-#include <atomic>
-#include <charconv>
-#include <future>
-#include <map>
-#include <mutex>
-
 #include "app/payments/OVOrderModel.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
@@ -16,6 +10,12 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OperationQueue.h"
 #include "platform/core/RunLoop.h"
+
+#include <atomic>
+#include <charconv>
+#include <future>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -42,9 +42,9 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
     struct Chain {
         uint64_t id = 0;
         std::string orderNo;
-        Block block;                    // main thread only; released when the chain ends
+        Block block;  // main thread only; released when the chain ends
         std::atomic<bool> ended{false};
-        std::atomic<int> polls{0};      // requests sent
+        std::atomic<int> polls{0};  // requests sent
     };
 
     OVPayCheckWiring wiring;
@@ -101,10 +101,11 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
             if (platform::RunLoop::isMainThread()) {
                 self->handleReply(chain, std::move(reply), std::move(error));
             } else {
-                platform::DispatchQueue::main()->async([weak, chain, reply = std::move(reply),
-                                                        error = std::move(error)]() mutable {
-                    if (auto self = weak.lock()) self->handleReply(chain, std::move(reply), std::move(error));
-                });
+                platform::DispatchQueue::main()->async(
+                    [weak, chain, reply = std::move(reply), error = std::move(error)]() mutable {
+                        if (auto self = weak.lock())
+                            self->handleReply(chain, std::move(reply), std::move(error));
+                    });
             }
         });
     }
@@ -117,7 +118,8 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
             OVOrderModel order = OVOrderModel::fromReply(*reply);
             paid = order.isPaid() && successCode(*reply);
             if (order.isPaid() && !paid) {
-                platform::logWarn(kTag, "order poll {}: status 10 in a reply with errorcode {} is not a payment",
+                platform::logWarn(kTag,
+                                  "order poll {}: status 10 in a reply with errorcode {} is not a payment",
                                   chain->id, platform::dumpJson((*reply)["errorcode"]));
             }
         } else if (error) {
@@ -133,11 +135,12 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
         }
         if (chain->polls >= settings.maxPolls) {
             if (!end(chain)) return;
-            platform::logWarn(kTag, "order poll {}: not paid after {} requests", chain->id, chain->polls.load());
+            platform::logWarn(kTag, "order poll {}: not paid after {} requests", chain->id,
+                              chain->polls.load());
             Block block = std::move(chain->block);
             if (block) {
-                block(std::nullopt, OVOrderCheckError{OVOrderCheckError::Code::StillPending, chain->polls.load(),
-                                                      "the order is still pending"});
+                block(std::nullopt, OVOrderCheckError{OVOrderCheckError::Code::StillPending,
+                                                      chain->polls.load(), "the order is still pending"});
             }
             return;
         }
@@ -177,8 +180,8 @@ uint64_t OVQueuePayCheckTool::checkOrder(const std::string& orderNo, Block block
         platform::logWarn(kTag, "order poll refused: empty order number");
         if (block) {
             platform::DispatchQueue::main()->async([block = std::move(block)] {
-                block(std::nullopt,
-                      OVOrderCheckError{OVOrderCheckError::Code::EmptyOrderNumber, 0, "no order number to poll"});
+                block(std::nullopt, OVOrderCheckError{OVOrderCheckError::Code::EmptyOrderNumber, 0,
+                                                      "no order number to poll"});
             });
         }
         return 0;
@@ -213,9 +216,13 @@ bool OVQueuePayCheckTool::cancel(uint64_t id) {
     return true;
 }
 
-const std::shared_ptr<platform::OperationQueue>& OVQueuePayCheckTool::payQueue() const { return impl_->payQueue; }
+const std::shared_ptr<platform::OperationQueue>& OVQueuePayCheckTool::payQueue() const {
+    return impl_->payQueue;
+}
 
-uint64_t OVQueuePayCheckTool::waitsBegun() const { return impl_->waits.load(); }
+uint64_t OVQueuePayCheckTool::waitsBegun() const {
+    return impl_->waits.load();
+}
 
 // The order-information request through the client's request layer, and its window HUD.
 OVPayCheckWiring OVQueuePayCheckTool::defaultWiring() {

@@ -14,14 +14,14 @@
 // EmptyOrderNumber) without any request.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/net/HttpTypes.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/json/Json.h"
-#include "platform/net/HttpTypes.h"
 
 namespace platform {
 class OperationQueue;
@@ -56,8 +56,8 @@ struct OVOrderCheckError {
 class OVQueuePayCheckTool {
 public:
     // (reply of the poll that reported the order paid, none) or (none, why it ended unpaid).
-    using Block =
-        std::function<void(const std::optional<platform::Json>& reply, const std::optional<OVOrderCheckError>& error)>;
+    using Block = std::function<void(const std::optional<platform::Json>& reply,
+                                     const std::optional<OVOrderCheckError>& error)>;
 
     // The process's poller (default wiring and settings), created once, never released.
     static OVQueuePayCheckTool& sharedInstance();

@@ -1,9 +1,9 @@
 #include "app/payments/OVUserBalance.h"
 
-#include <fmt/format.h>
-
 #include "app/payments/NSString+OVCoinTool.h"
 #include "platform/core/Log.h"
+
+#include <fmt/format.h>
 
 OVUserBalance OVUserBalance::fromReply(const platform::JsonCursor& reply) {
     platform::MapPolicy policy;
@@ -22,7 +22,9 @@ OVUserBalance OVUserBalance::fromReply(const platform::JsonCursor& reply) {
 
 namespace orvi {
 
-CoinAmount coursePriceAmount(int32_t hundredths) { return CoinAmount::fromHundredths(hundredths); }
+CoinAmount coursePriceAmount(int32_t hundredths) {
+    return CoinAmount::fromHundredths(hundredths);
+}
 
 std::string coursePriceText(int32_t hundredths) {
     int64_t magnitude = hundredths < 0 ? -int64_t{hundredths} : int64_t{hundredths};

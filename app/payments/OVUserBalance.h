@@ -2,13 +2,13 @@
 // a price.
 #pragma once
 
+#include "app/payments/CoinAmount.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "app/payments/CoinAmount.h"
-#include "platform/json/RecordMapper.h"
 
 // The reply of the balance request ("api/user/select/money.do"), read once and thrown away;
 // screens keep its `user_money` text.
@@ -23,8 +23,12 @@ struct OVUserBalance {
     // Missing, null, an object, an array or a flag leave it absent (the last three are logged),
     // as does a reply that is not an object.
     static OVUserBalance fromReply(const platform::JsonCursor& reply);
-    static OVUserBalance fromReply(const platform::JsonDocument& reply) { return fromReply(platform::JsonCursor(reply)); }
-    static OVUserBalance fromReply(const platform::Json& reply) { return fromReply(platform::JsonCursor(reply)); }
+    static OVUserBalance fromReply(const platform::JsonDocument& reply) {
+        return fromReply(platform::JsonCursor(reply));
+    }
+    static OVUserBalance fromReply(const platform::Json& reply) {
+        return fromReply(platform::JsonCursor(reply));
+    }
 };
 
 namespace orvi {

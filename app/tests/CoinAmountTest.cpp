@@ -1,19 +1,18 @@
 // Coin amounts: parsing and rounding of balance texts, the text form, exact prices, comparison of
 // a balance with a price, the balance record and exact JSON numbers.
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
-#include <fmt/printf.h>
-
-#include <climits>
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "app/payments/CoinAmount.h"
+
 #include "app/payments/NSString+OVCoinTool.h"
 #include "app/payments/OVUserBalance.h"
 #include "platform/core/Log.h"
+
+#include <climits>
+#include <cstdint>
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -29,25 +28,61 @@ struct TextCase {
 TEST(CoinAmount, Coin2FloatRoundsDownToTwoDecimalsAndRefusesWhatIsNotANumber) {
     const std::string zeros(100000, '0');
     const TextCase cases[] = {
-        {"12.345", "12.34"},  {"12.349", "12.34"},    {"0.005", "0"},     {"100", "100"},
-        {"100.50", "100.5"},  {"1e2", "100"},         {"30.00", "30"},    {"0.05", "0.05"},
-        {"-0.001", "-0.01"},  {"-12.345", "-12.35"},  {"-12.34", "-12.34"}, {"19.899", "19.89"},
-        {"+7.1", "7.1"},      {".5", "0.5"},          {"5.", "5"},        {"-0", "0"},
-        {"0.00", "0"},        {"1E-2", "0.01"},       {"1e-3", "0"},      {"-1e-3", "-0.01"},
-        {"12.5e1", "125"},    {"1e+2", "100"},        {"00012.30", "12.3"}, {"0e999999", "0"},
+        {"12.345", "12.34"},
+        {"12.349", "12.34"},
+        {"0.005", "0"},
+        {"100", "100"},
+        {"100.50", "100.5"},
+        {"1e2", "100"},
+        {"30.00", "30"},
+        {"0.05", "0.05"},
+        {"-0.001", "-0.01"},
+        {"-12.345", "-12.35"},
+        {"-12.34", "-12.34"},
+        {"19.899", "19.89"},
+        {"+7.1", "7.1"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"-0", "0"},
+        {"0.00", "0"},
+        {"1E-2", "0.01"},
+        {"1e-3", "0"},
+        {"-1e-3", "-0.01"},
+        {"12.5e1", "125"},
+        {"1e+2", "100"},
+        {"00012.30", "12.3"},
+        {"0e999999", "0"},
         // Not such a number: NaN, also for a number followed by anything, and for locale separators.
-        {"abc", "NaN"},  {"", "NaN"},   {"1,5", "NaN"},  {"12abc", "NaN"},  {"1.2.3", "NaN"},
-        {"1e", "NaN"},   {"e5", "NaN"}, {"-", "NaN"},    {".", "NaN"},      {" 12", "NaN"},
-        {"12 ", "NaN"},  {"0x10", "NaN"}, {"NaN", "NaN"}, {"inf", "NaN"},   {"1e+", "NaN"},
-        {"1'000", "NaN"}, {"١٢", "NaN"},  {"12\n", "NaN"}, {std::string("1\0", 2), "NaN"},
+        {"abc", "NaN"},
+        {"", "NaN"},
+        {"1,5", "NaN"},
+        {"12abc", "NaN"},
+        {"1.2.3", "NaN"},
+        {"1e", "NaN"},
+        {"e5", "NaN"},
+        {"-", "NaN"},
+        {".", "NaN"},
+        {" 12", "NaN"},
+        {"12 ", "NaN"},
+        {"0x10", "NaN"},
+        {"NaN", "NaN"},
+        {"inf", "NaN"},
+        {"1e+", "NaN"},
+        {"1'000", "NaN"},
+        {"١٢", "NaN"},
+        {"12\n", "NaN"},
+        {std::string("1\0", 2), "NaN"},
         // Beyond what the type holds exactly: refused, never rounded on parsing.
-        {"1234567890123456789012345678901234567890", "NaN"},                 // 40 digits
-        {"0.1234567890123456789012345678901234567891", "NaN"},               // 40 digits
+        {"1234567890123456789012345678901234567890", "NaN"},    // 40 digits
+        {"0.1234567890123456789012345678901234567891", "NaN"},  // 40 digits
         {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
         {"1234567890123456789012345678901234567800", "1234567890123456789012345678901234567800"},
-        {"1e999999999999999999999999", "NaN"},   {"1e-999999999999999999999999", "NaN"},
-        {"1e200", "NaN"},                        {"1" + zeros, "NaN"},
-        {"0." + zeros + "1", "NaN"},             {"0." + zeros, "0"},
+        {"1e999999999999999999999999", "NaN"},
+        {"1e-999999999999999999999999", "NaN"},
+        {"1e200", "NaN"},
+        {"1" + zeros, "NaN"},
+        {"0." + zeros + "1", "NaN"},
+        {"0." + zeros, "0"},
         {"1" + zeros + "e-100000", "1"},
     };
     for (const auto& c : cases) {
@@ -99,17 +134,46 @@ TEST(CoinAmount, ComparesByValueAndNotANumberIsUnordered) {
 TEST(CoinAmount, PricesFromHundredthsAreExact) {
     // Expected texts computed independently (Python's decimal module: hundredths / 100, normalised).
     const std::pair<int32_t, const char*> fixtures[] = {
-        {0, "0"}, {1, "0.01"}, {5, "0.05"}, {10, "0.1"}, {99, "0.99"}, {100, "1"}, {101, "1.01"},
-        {1990, "19.9"}, {1999, "19.99"}, {2000, "20"}, {12345, "123.45"}, {999999, "9999.99"},
-        {1000000, "10000"}, {13107199, "131071.99"}, {13107200, "131072"}, {13107201, "131072.01"},
-        {16777216, "167772.16"}, {16777217, "167772.17"}, {33554433, "335544.33"},
-        {2147483647, "21474836.47"}, {2147483600, "21474836"}, {2147483646, "21474836.46"},
-        {390951650, "3909516.5"}, {497262884, "4972628.84"}, {1692572535, "16925725.35"},
-        {256549991, "2565499.91"}, {186411670, "1864116.7"}, {216577030, "2165770.3"},
-        {941379323, "9413793.23"}, {1179768012, "11797680.12"}, {1414548174, "14145481.74"},
-        {538059478, "5380594.78"}, {610181730, "6101817.3"}, {1917342097, "19173420.97"},
-        {2098288902, "20982889.02"}, {390743176, "3907431.76"}, {585426081, "5854260.81"},
-        {5791818, "57918.18"}, {1518547153, "15185471.53"}, {113219520, "1132195.2"},
+        {0, "0"},
+        {1, "0.01"},
+        {5, "0.05"},
+        {10, "0.1"},
+        {99, "0.99"},
+        {100, "1"},
+        {101, "1.01"},
+        {1990, "19.9"},
+        {1999, "19.99"},
+        {2000, "20"},
+        {12345, "123.45"},
+        {999999, "9999.99"},
+        {1000000, "10000"},
+        {13107199, "131071.99"},
+        {13107200, "131072"},
+        {13107201, "131072.01"},
+        {16777216, "167772.16"},
+        {16777217, "167772.17"},
+        {33554433, "335544.33"},
+        {2147483647, "21474836.47"},
+        {2147483600, "21474836"},
+        {2147483646, "21474836.46"},
+        {390951650, "3909516.5"},
+        {497262884, "4972628.84"},
+        {1692572535, "16925725.35"},
+        {256549991, "2565499.91"},
+        {186411670, "1864116.7"},
+        {216577030, "2165770.3"},
+        {941379323, "9413793.23"},
+        {1179768012, "11797680.12"},
+        {1414548174, "14145481.74"},
+        {538059478, "5380594.78"},
+        {610181730, "6101817.3"},
+        {1917342097, "19173420.97"},
+        {2098288902, "20982889.02"},
+        {390743176, "3907431.76"},
+        {585426081, "5854260.81"},
+        {5791818, "57918.18"},
+        {1518547153, "15185471.53"},
+        {113219520, "1132195.2"},
     };
     for (const auto& [hundredths, text] : fixtures) {
         EXPECT_EQ(orvi::coursePriceAmount(hundredths).text(), text) << hundredths;
@@ -122,7 +186,7 @@ TEST(CoinAmount, PricesFromHundredthsAreExact) {
         int64_t whole = h / 100;
         int64_t cents = h % 100;
         std::string fixed = fmt::format("{}.{:02}", whole, cents);
-        std::string shortest = cents == 0 ? fmt::format("{}", whole)
+        std::string shortest = cents == 0        ? fmt::format("{}", whole)
                                : cents % 10 == 0 ? fmt::format("{}.{}", whole, cents / 10)
                                                  : fixed;
         CoinAmount a = orvi::coursePriceAmount(static_cast<int32_t>(h));
@@ -159,17 +223,28 @@ TEST(CoinAmount, BalanceAgainstPriceIsShortOnlyWhenStrictlySmallerAndNeverEnough
         BalanceCheck expected;
     };
     const Case cases[] = {
-        {"19.90", 1990, BalanceCheck::Enough},   {"19.9", 1990, BalanceCheck::Enough},
-        {"19.899", 1990, BalanceCheck::Short},   {"20", 2000, BalanceCheck::Enough},
-        {"19.999", 2000, BalanceCheck::Short},   {"20.001", 2000, BalanceCheck::Enough},
-        {"131072.01", 13107201, BalanceCheck::Enough}, {"131072", 13107201, BalanceCheck::Short},
-        {"21474836.47", INT32_MAX, BalanceCheck::Enough}, {"21474836.469", INT32_MAX, BalanceCheck::Short},
-        {"0", 0, BalanceCheck::Enough},          {"-0.001", 0, BalanceCheck::Short},
-        {"1e2", 10000, BalanceCheck::Enough},    {"1e40", 100, BalanceCheck::Enough},
-        {std::nullopt, 1990, BalanceCheck::Unknown}, {std::nullopt, 0, BalanceCheck::Unknown},
-        {"abc", 0, BalanceCheck::Unknown},       {"", 0, BalanceCheck::Unknown},
-        {"null", 0, BalanceCheck::Unknown},      {"12,5", 100, BalanceCheck::Unknown},
-        {"12abc", 100, BalanceCheck::Unknown},   {"1e999999", 100, BalanceCheck::Unknown},
+        {"19.90", 1990, BalanceCheck::Enough},
+        {"19.9", 1990, BalanceCheck::Enough},
+        {"19.899", 1990, BalanceCheck::Short},
+        {"20", 2000, BalanceCheck::Enough},
+        {"19.999", 2000, BalanceCheck::Short},
+        {"20.001", 2000, BalanceCheck::Enough},
+        {"131072.01", 13107201, BalanceCheck::Enough},
+        {"131072", 13107201, BalanceCheck::Short},
+        {"21474836.47", INT32_MAX, BalanceCheck::Enough},
+        {"21474836.469", INT32_MAX, BalanceCheck::Short},
+        {"0", 0, BalanceCheck::Enough},
+        {"-0.001", 0, BalanceCheck::Short},
+        {"1e2", 10000, BalanceCheck::Enough},
+        {"1e40", 100, BalanceCheck::Enough},
+        {std::nullopt, 1990, BalanceCheck::Unknown},
+        {std::nullopt, 0, BalanceCheck::Unknown},
+        {"abc", 0, BalanceCheck::Unknown},
+        {"", 0, BalanceCheck::Unknown},
+        {"null", 0, BalanceCheck::Unknown},
+        {"12,5", 100, BalanceCheck::Unknown},
+        {"12abc", 100, BalanceCheck::Unknown},
+        {"1e999999", 100, BalanceCheck::Unknown},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(orvi::checkBalance(c.balance, orvi::coursePriceAmount(c.price)), c.expected)
@@ -206,12 +281,14 @@ TEST(CoinAmount, BalanceRecordTakesTextsAndExactNumbersAndRejectsOtherTypes) {
     EXPECT_TRUE(logs.contains("user_money of type object ignored"));
 
     // A locale separator is no number: the balance is unknown, not enough.
-    auto money = OVUserBalance::fromReply(*platform::parseJsonDocument(R"({"user_money":"12,5"})")).user_money;
+    auto money =
+        OVUserBalance::fromReply(*platform::parseJsonDocument(R"({"user_money":"12,5"})")).user_money;
     EXPECT_EQ(orvi::checkBalance(money, orvi::coursePriceAmount(100)), BalanceCheck::Unknown);
 }
 
 TEST(CoinAmount, JsonNumbersAreWrittenAndReadExactly) {
-    platform::Json body = {{"order_type_id", 3}, {"order_total_fee", nullptr}, {"order_subject", "课 \"一\""}};
+    platform::Json body = {
+        {"order_type_id", 3}, {"order_total_fee", nullptr}, {"order_subject", "课 \"一\""}};
     auto text = orvi::jsonTextWithAmounts(body, {{"order_total_fee", orvi::coursePriceAmount(13107201)}});
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, R"({"order_type_id":3,"order_total_fee":131072.01,"order_subject":"课 \"一\""})");

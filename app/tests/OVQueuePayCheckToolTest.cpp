@@ -1,21 +1,8 @@
 // The order record and the order poller, polling the loopback API service through the client's
 // request layer on the virtual clock.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <deque>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
+#include "app/payments/OVQueuePayCheckTool.h"
 
 #include "app/payments/OVOrderModel.h"
-#include "app/payments/OVQueuePayCheckTool.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -28,6 +15,19 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 #include "testing/loopback/FoundationRoutes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,7 +44,8 @@ bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 30.0) {
 
 TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
     platform::ScopedLogCapture logs;
-    auto doc = platform::parseJsonDocument(R"({"errorcode":0,"order_business_id":77,"order_create_time":"1700000000000",
+    auto doc = platform::parseJsonDocument(
+        R"({"errorcode":0,"order_business_id":77,"order_create_time":"1700000000000",
         "order_id":"9","order_no":"NO-1","order_pay_time":null,"order_status_id":10,"order_subject":"课",
         "order_total_fee":12.60,"order_type_id":1,"order_user_id":"10001","extra":true})");
     ASSERT_TRUE(doc);
@@ -62,11 +63,16 @@ TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
     EXPECT_EQ(order.order_user_id, "10001");
 
     const std::pair<const char*, int64_t> statuses[] = {
-        {R"({"order_status_id":1})", 1},      {R"({"order_status_id":10})", 10},
-        {R"({"order_status_id":"10"})", 0},   {R"({"order_status_id":10.0})", 0},
-        {R"({"order_status_id":null})", 0},   {R"({"order_status_id":[10]})", 0},
-        {R"({"order_status_id":true})", 0},   {R"({"order_no":"x"})", 0},
-        {R"([{"order_status_id":10}])", 0},   {R"("10")", 0},
+        {R"({"order_status_id":1})", 1},
+        {R"({"order_status_id":10})", 10},
+        {R"({"order_status_id":"10"})", 0},
+        {R"({"order_status_id":10.0})", 0},
+        {R"({"order_status_id":null})", 0},
+        {R"({"order_status_id":[10]})", 0},
+        {R"({"order_status_id":true})", 0},
+        {R"({"order_no":"x"})", 0},
+        {R"([{"order_status_id":10}])", 0},
+        {R"("10")", 0},
         {R"({"order_status_id":99999999999999999999})", 0},
     };
     for (const auto& [text, status] : statuses) {
@@ -90,7 +96,8 @@ public:
             std::string orderNo = body && body->is_object() ? body->value("order_no", "") : "";
             std::lock_guard lock(mu_);
             auto& queue = scripts_[orderNo];
-            if (queue.empty()) return Reply::json({{"errorcode", 0}, {"order_no", orderNo}, {"order_status_id", 1}});
+            if (queue.empty())
+                return Reply::json({{"errorcode", 0}, {"order_no", orderNo}, {"order_status_id", 1}});
             Reply reply = queue.front();
             queue.pop_front();
             return reply;
@@ -101,11 +108,14 @@ public:
         for (auto& r : replies) scripts_[orderNo].push_back(std::move(r));
     }
     static Reply status(const std::string& orderNo, platform::Json status, platform::Json errorcode = 0) {
-        return Reply::json({{"errorcode", std::move(errorcode)}, {"order_no", orderNo}, {"order_status_id", std::move(status)}});
+        return Reply::json({{"errorcode", std::move(errorcode)},
+                            {"order_no", orderNo},
+                            {"order_status_id", std::move(status)}});
     }
     std::vector<std::string> orderNumbers() const {
         std::vector<std::string> out;
-        for (const auto& r : api_.server().requestsTo(kOrderPath)) out.push_back(r.json().value().value("order_no", ""));
+        for (const auto& r : api_.server().requestsTo(kOrderPath))
+            out.push_back(r.json().value().value("order_no", ""));
         return out;
     }
     size_t count() const { return api_.server().requestsTo(kOrderPath).size(); }
@@ -130,7 +140,7 @@ struct Traffic {
     std::atomic<uint64_t> sent{0};
     std::atomic<uint64_t> answered{0};  // replies the request layer handed on
     std::mutex mu;
-    std::vector<std::string> huds;      // texts the poller showed in the window
+    std::vector<std::string> huds;  // texts the poller showed in the window
 };
 
 // The poller with its default wiring (the client's request layer and window HUD) against the
@@ -161,7 +171,8 @@ protected:
         w.queryOrder = [inner = w.queryOrder, traffic = traffic](const std::string& orderNo,
                                                                  OVPayCheckWiring::ReplyHandler handler) {
             ++traffic->sent;
-            inner(orderNo, [traffic, handler](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            inner(orderNo, [traffic, handler](std::optional<platform::Json> reply,
+                                              std::optional<platform::NetError> error) {
                 EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
                 handler(std::move(reply), std::move(error));
                 ++traffic->answered;
@@ -192,7 +203,8 @@ protected:
     }
 
     OVQueuePayCheckTool::Block record(Outcome& out) {
-        return [&out](const std::optional<platform::Json>& reply, const std::optional<OVOrderCheckError>& error) {
+        return [&out](const std::optional<platform::Json>& reply,
+                      const std::optional<OVOrderCheckError>& error) {
             ++out.calls;
             out.reply = reply;
             out.error = error;
@@ -254,7 +266,8 @@ TEST_F(PayCheckTest, PaidAtTheFirstReplyAfterOneSecond) {
     EXPECT_TRUE(windowShows("充值成功"));
     EXPECT_EQ(refreshes, 1);
     auto request = api.server().requestsTo(kOrderPath).at(0).json().value();
-    EXPECT_EQ(request, (platform::Json{{"user_device", "dev-1"}, {"user_token", "tok-1"}, {"order_no", "NO-1"}}));
+    EXPECT_EQ(request,
+              (platform::Json{{"user_device", "dev-1"}, {"user_token", "tok-1"}, {"order_no", "NO-1"}}));
 
     expectQuiet(1);
     EXPECT_EQ(out.calls, 1);
@@ -330,7 +343,9 @@ TEST_F(PayCheckTest, RequestLayerKeepingTheReplyEndsTheChain) {
     const std::pair<int64_t, const char*> kept[] = {{-100, "订单查询失败"}, {-1, "-1"}, {40, "40"}};
     for (const auto& [code, shown] : kept) {
         std::string orderNo = "NO-" + std::to_string(code);
-        orders.script(orderNo, {Reply::json({{"errorcode", code}, {"errormsg", "订单查询失败"}, {"order_status_id", 10}})});
+        orders.script(
+            orderNo,
+            {Reply::json({{"errorcode", code}, {"errormsg", "订单查询失败"}, {"order_status_id", 10}})});
         Outcome out;
         auto held = std::make_shared<int>(0);
         std::weak_ptr<int> watch = held;
@@ -369,7 +384,8 @@ TEST_F(PayCheckTest, NoNetworkKeepsAskingUntilTheServiceAnswers) {
 }
 
 TEST_F(PayCheckTest, TwoOrdersAlternateAndEachIsReportedWhenItIsPaid) {
-    orders.script("A", {OrderService::status("A", 1), OrderService::status("A", 1), OrderService::status("A", 10)});
+    orders.script(
+        "A", {OrderService::status("A", 1), OrderService::status("A", 1), OrderService::status("A", 10)});
     orders.script("B", {OrderService::status("B", 1), OrderService::status("B", 10)});
     Outcome a, b;
     tool->checkOrder("A", record(a));
@@ -391,7 +407,8 @@ TEST_F(PayCheckTest, CancelStopsTheChainAndReleasesTheCompletion) {
     auto held = std::make_shared<int>(0);
     std::weak_ptr<int> watch = held;
     auto block = record(out);
-    uint64_t id = tool->checkOrder("NO-c", [block, held = std::move(held)](const auto& r, const auto& e) { block(r, e); });
+    uint64_t id = tool->checkOrder(
+        "NO-c", [block, held = std::move(held)](const auto& r, const auto& e) { block(r, e); });
     poll();
     EXPECT_EQ(orders.count(), 1u);
     orders.script("NO-c", {OrderService::status("NO-c", 10)});

@@ -1,11 +1,11 @@
 #include "foundation/catalog/OVApiRoomInManager.h"
 
-#include <fmt/format.h>
-
 #include "foundation/catalog/CatalogSupport.h"
 #include "foundation/log/MediaEngineFacts.h"
 #include "platform/core/Log.h"
 #include "platform/net/Settings.h"
+
+#include <fmt/format.h>
 
 namespace {
 constexpr std::string_view kTag = "OVApiRoomInManager";

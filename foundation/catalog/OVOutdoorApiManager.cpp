@@ -1,8 +1,8 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 
-#include <fmt/format.h>
-
 #include "foundation/catalog/CatalogSupport.h"
+
+#include <fmt/format.h>
 
 OVOutdoorApiManager& OVOutdoorApiManager::shareInstance() {
     static OVOutdoorApiManager* instance = new OVOutdoorApiManager();

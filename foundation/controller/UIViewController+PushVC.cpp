@@ -1,5 +1,4 @@
 #include "foundation/controller/UIViewController+PushVC.h"
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"

@@ -5,14 +5,14 @@
 // The showTextHUD names are the same functions under the names the live library uses.
 #pragma once
 
+#include "platform/net/HttpTypes.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewController.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/net/HttpTypes.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ViewController.h"
 
 namespace PushVC {
 

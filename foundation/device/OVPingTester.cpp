@@ -32,7 +32,9 @@ void OVPingTester::setEchoFactory(EchoFactory factory) {
     echoFactory() = std::move(factory);
 }
 
-platform::PingError OVPingTester::timeoutError() { return {"NSURLErrorDomain", 111, "The ping request timed out."}; }
+platform::PingError OVPingTester::timeoutError() {
+    return {"NSURLErrorDomain", 111, "The ping request timed out."};
+}
 
 std::shared_ptr<OVPingTester> OVPingTester::initWithHostName(const std::string& hostName) {
     std::shared_ptr<OVPingTester> tester(new OVPingTester());
@@ -41,7 +43,8 @@ std::shared_ptr<OVPingTester> OVPingTester::initWithHostName(const std::string& 
         std::lock_guard lock(factoryMutex());
         factory = echoFactory();
     }
-    tester->ping_ = factory ? factory(hostName) : platform::makeIcmpPing(hostName, platform::PingAddressStyle::Any);
+    tester->ping_ =
+        factory ? factory(hostName) : platform::makeIcmpPing(hostName, platform::PingAddressStyle::Any);
     if (tester->ping_) tester->ping_->setDelegate(tester);
     return tester;
 }
@@ -66,9 +69,10 @@ void OVPingTester::stopPing() {
 
 void OVPingTester::actionTimer() {
     if (timer_) return;
-    timer_ = platform::Timer::scheduled(timings().interval, true, shared_from_this(), platform::Timer::Hold::Strong,
-                                        std::function<void(OVPingTester&, platform::Timer&)>(
-                                            [](OVPingTester& self, platform::Timer&) { self.sendPingData(); }));
+    timer_ = platform::Timer::scheduled(
+        timings().interval, true, shared_from_this(), platform::Timer::Hold::Strong,
+        std::function<void(OVPingTester&, platform::Timer&)>(
+            [](OVPingTester& self, platform::Timer&) { self.sendPingData(); }));
 }
 
 void OVPingTester::sendPingData() {
@@ -80,9 +84,13 @@ void OVPingTester::report(float milliseconds, const std::optional<platform::Ping
     if (pingTesterBlock) pingTesterBlock(milliseconds, error);
 }
 
-void OVPingTester::simplePingDidStart(const std::string&) { actionTimer(); }
+void OVPingTester::simplePingDidStart(const std::string&) {
+    actionTimer();
+}
 
-void OVPingTester::simplePingDidFail(const platform::PingError& error) { report(-1, error); }
+void OVPingTester::simplePingDidFail(const platform::PingError& error) {
+    report(-1, error);
+}
 
 void OVPingTester::simplePingDidSendPacket(uint16_t sequence) {
     auto item = std::make_shared<OVPingItem>();
@@ -116,4 +124,6 @@ void OVPingTester::simplePingDidReceiveReply(uint16_t sequence) {
     report(static_cast<float>(elapsed * 1000.0), std::nullopt);
 }
 
-void OVPingTester::simplePingDidReceiveUnexpectedPacket() { platform::logDebug("ping", "did Receive Unexpected Packet"); }
+void OVPingTester::simplePingDidReceiveUnexpectedPacket() {
+    platform::logDebug("ping", "did Receive Unexpected Packet");
+}

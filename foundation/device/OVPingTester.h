@@ -26,7 +26,8 @@ class Timer;
 class OVPingTesterDelegate {
 public:
     virtual ~OVPingTesterDelegate() = default;
-    virtual void didPingSucccessWithTime(float /*milliseconds*/, const std::optional<platform::PingError>& /*error*/) {}
+    virtual void didPingSucccessWithTime(float /*milliseconds*/,
+                                         const std::optional<platform::PingError>& /*error*/) {}
 };
 
 // One echo request sent and not yet answered or timed out. Compared by identity.

@@ -11,8 +11,10 @@ namespace {
 
 int32_t truncated(float value) {
     if (std::isnan(value)) return 0;
-    if (value >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<float>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
 
@@ -23,9 +25,13 @@ double& OVSysInfoTool::interval() {
     return seconds;
 }
 
-std::shared_ptr<OVSysInfoTool> OVSysInfoTool::create() { return std::shared_ptr<OVSysInfoTool>(new OVSysInfoTool()); }
+std::shared_ptr<OVSysInfoTool> OVSysInfoTool::create() {
+    return std::shared_ptr<OVSysInfoTool>(new OVSysInfoTool());
+}
 
-OVSysInfoTool::~OVSysInfoTool() { stopGetInfo(); }
+OVSysInfoTool::~OVSysInfoTool() {
+    stopGetInfo();
+}
 
 void OVSysInfoTool::startGetInfo() {
     stopGetInfo();

@@ -1,19 +1,17 @@
 #include "foundation/device/UIDevice+OVDevice.h"
-
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/device/Telephony.h"
 #include "platform/ui/Window.h"
 
-#include <fmt/format.h>
-#include <sys/utsname.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <array>
+#include <fmt/format.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
 #include <utility>
 
 namespace OVDevice {
@@ -115,14 +113,17 @@ std::optional<int64_t> meminfoKiB(std::string_view key) {
     int64_t value = 0;
     std::string unit;
     while (in >> name >> value >> unit) {
-        if (name.size() == key.size() + 1 && name.compare(0, key.size(), key) == 0 && name.back() == ':') return value;
+        if (name.size() == key.size() + 1 && name.compare(0, key.size(), key) == 0 && name.back() == ':')
+            return value;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::string getSystemVersion(const platform::Device& device) { return device.systemVersion(); }
+std::string getSystemVersion(const platform::Device& device) {
+    return device.systemVersion();
+}
 
 int64_t getCPUNum(const platform::Device&) {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
@@ -180,7 +181,8 @@ double usedMemory(const platform::Device&) {
 }
 
 std::string getScreenSize(double width, double height, double scale) {
-    return fmt::format("逻辑：{:.0f} × {:.0f}; 物理：{:.0f} × {:.0f}", height, width, height * scale, width * scale);
+    return fmt::format("逻辑：{:.0f} × {:.0f}; 物理：{:.0f} × {:.0f}", height, width, height * scale,
+                       width * scale);
 }
 
 std::string getScreenSize(const platform::Device&) {
@@ -198,7 +200,9 @@ std::string deviceTypeForMachine(std::string_view machine) {
     return std::string(machine);
 }
 
-std::string getDeviceType(const platform::Device& device) { return deviceTypeForMachine(device.modelIdentifier()); }
+std::string getDeviceType(const platform::Device& device) {
+    return deviceTypeForMachine(device.modelIdentifier());
+}
 
 std::string getOperatorInfomation(const platform::Device&) {
     auto carrier = platform::Telephony::current().subscriberCellularProvider();
@@ -214,12 +218,14 @@ std::optional<std::string> getWWANInfomation(const platform::Device&) {
     using namespace platform;
     auto radio = Telephony::current().currentRadioAccessTechnology();
     if (!radio) return std::nullopt;
-    for (const char* t : {kRadioAccessTechnologyGPRS, kRadioAccessTechnologyEdge, kRadioAccessTechnologyCDMA1x}) {
+    for (const char* t :
+         {kRadioAccessTechnologyGPRS, kRadioAccessTechnologyEdge, kRadioAccessTechnologyCDMA1x}) {
         if (*radio == t) return "2G";
     }
-    for (const char* t : {kRadioAccessTechnologyWCDMA, kRadioAccessTechnologyHSDPA, kRadioAccessTechnologyHSUPA,
-                          kRadioAccessTechnologyCDMAEVDORev0, kRadioAccessTechnologyCDMAEVDORevA,
-                          kRadioAccessTechnologyCDMAEVDORevB, kRadioAccessTechnologyeHRPD}) {
+    for (const char* t :
+         {kRadioAccessTechnologyWCDMA, kRadioAccessTechnologyHSDPA, kRadioAccessTechnologyHSUPA,
+          kRadioAccessTechnologyCDMAEVDORev0, kRadioAccessTechnologyCDMAEVDORevA,
+          kRadioAccessTechnologyCDMAEVDORevB, kRadioAccessTechnologyeHRPD}) {
         if (*radio == t) return "3G";
     }
     if (*radio == kRadioAccessTechnologyLTE) return "4G";

@@ -2,11 +2,6 @@
 // record the client maps from replies (session, user, room, log record, user extension), and as
 // the texts the tools read (size texts, dates, URLs). Nothing may crash; the errorcode of anything
 // but an object is 0; a record written and read back settles on one JSON form.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string_view>
-
 #include "foundation/log/OrviLogParameterModel.h"
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/net/ServiceReply.h"
@@ -15,6 +10,11 @@
 #include "foundation/tools/OVFileTools.h"
 #include "live/room/OVRoomModel.h"
 #include "live/room/OVUserExtendsModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 

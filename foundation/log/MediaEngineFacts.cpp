@@ -1,10 +1,10 @@
 #include "foundation/log/MediaEngineFacts.h"
 
-#include <memory>
-
 #include "media/MediaManagerDelegate.h"
 #include "media/V3_MediaManager.h"
 #include "sdk/OrviSDKManager.h"
+
+#include <memory>
 
 namespace orvi {
 

@@ -3,11 +3,11 @@
 // hardware record, type 500); the other three are declared for the log format.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OVHardwareInfoModel {
     std::optional<std::string> cpu;

@@ -28,8 +28,9 @@ struct OVLog {
     std::optional<std::string> error_info;
 
     // One argument per field, in field order.
-    static OVLog initWithSdk(int64_t sdk, std::optional<std::string> nameSpace, std::optional<std::string> roomSdkID,
-                             std::optional<std::string> userID, int64_t role, std::optional<std::string> nickName,
+    static OVLog initWithSdk(int64_t sdk, std::optional<std::string> nameSpace,
+                             std::optional<std::string> roomSdkID, std::optional<std::string> userID,
+                             int64_t role, std::optional<std::string> nickName,
                              std::optional<std::string> platform, std::optional<std::string> os,
                              std::optional<std::string> clientIP, std::optional<std::string> account,
                              std::optional<std::string> requestArgs, std::optional<std::string> requestType,

@@ -2,7 +2,8 @@
 
 #include "foundation/session/NSObject+Archive.h"
 
-OVLogLogRtcpStatus OVLogLogRtcpStatus::init(uint32_t streamId, uint32_t clost, uint32_t flost, uint32_t ji, bool up) {
+OVLogLogRtcpStatus OVLogLogRtcpStatus::init(uint32_t streamId, uint32_t clost, uint32_t flost, uint32_t ji,
+                                            bool up) {
     return {streamId, clost, flost, ji, up};
 }
 

@@ -10,14 +10,13 @@
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,12 +41,15 @@ std::optional<std::string> readFile(const std::string& path) {
     return std::move(content).value();
 }
 
-uint64_t fileSize(const std::string& path) { return platform::FileManager::fileSize(path).value_or(0); }
+uint64_t fileSize(const std::string& path) {
+    return platform::FileManager::fileSize(path).value_or(0);
+}
 
 // Accepted: the request layer delivered a reply and no error, and the reply is not a service error
 // object. Outcomes without a reply (bytes that do not parse, codes the request layer handles
 // itself) keep the records: they are sent again with the next upload.
-bool collectorAccepted(const std::optional<platform::Json>& reply, const std::optional<platform::NetError>& error) {
+bool collectorAccepted(const std::optional<platform::Json>& reply,
+                       const std::optional<platform::NetError>& error) {
     if (error || !reply) return false;
     if (!reply->is_object()) return true;
     const auto it = reply->find("errorcode");
@@ -59,21 +61,24 @@ bool collectorAccepted(const std::optional<platform::Json>& reply, const std::op
 
 // An upload whose completion has not come after this long is given up (the request layer runs no
 // completion for some replies); a later upload may then start, and the late completion is ignored.
-double abandonAfterSeconds() { return 3.0 * orvi::RequestTimings::current().jsonSeconds; }
+double abandonAfterSeconds() {
+    return 3.0 * orvi::RequestTimings::current().jsonSeconds;
+}
 
 }  // namespace
 
 OVLogManager::Transport OVLogManager::defaultTransport() {
     Transport t;
     t.postRecords = [](const platform::Json& records, std::function<void(bool)> done) {
-        OVBasePost::postWithParameters(records, OVApiRoomInManager::sharedInstance().clientproducerPushdataURL(),
+        OVBasePost::postWithParameters(records,
+                                       OVApiRoomInManager::sharedInstance().clientproducerPushdataURL(),
                                        [done = std::move(done)](std::optional<platform::Json> reply,
                                                                 std::optional<platform::NetError> error) {
                                            done(collectorAccepted(reply, error));
                                        });
     };
-    t.uploadFile = [](const std::string& localPath, const std::string&, const platform::Json&, const std::string&,
-                      std::function<void(bool)> done) {
+    t.uploadFile = [](const std::string& localPath, const std::string&, const platform::Json&,
+                      const std::string&, std::function<void(bool)> done) {
         platform::logWarn(kTag, "no multipart upload available for {}", localPath);
         platform::dispatchMain([done = std::move(done)] { done(false); });
     };
@@ -107,10 +112,14 @@ OVLogManager::OVLogManager() : queue_(platform::DispatchQueue::createSerial("OVL
 
 std::atomic<int64_t>* OVLogManager::counter(int64_t logType) {
     switch (logType) {
-        case 0: return &logNum_;
-        case 1: return &ovSdkLogNum_;
-        case 2: return &ovSDKStreamLogNum_;
-        default: return nullptr;
+        case 0:
+            return &logNum_;
+        case 1:
+            return &ovSdkLogNum_;
+        case 2:
+            return &ovSDKStreamLogNum_;
+        default:
+            return nullptr;
     }
 }
 
@@ -233,7 +242,8 @@ void OVLogManager::startUpload(const std::string& fileName) {
             ++skipped;
         }
     }
-    if (skipped > 0) platform::logWarn(kTag, "{}: {} lines are not log records and are not uploaded", fileName, skipped);
+    if (skipped > 0)
+        platform::logWarn(kTag, "{}: {} lines are not log records and are not uploaded", fileName, skipped);
     if (records.empty()) {
         finishUpload(fileName);
         return;
@@ -246,7 +256,8 @@ void OVLogManager::startUpload(const std::string& fileName) {
         if (accepted) {
             dropUploadedPart(fileName, path, consumed, generation);
         } else {
-            platform::logWarn(kTag, "{}: the collector did not accept the upload; the records stay", fileName);
+            platform::logWarn(kTag, "{}: the collector did not accept the upload; the records stay",
+                              fileName);
         }
         finishUpload(fileName);
     });
@@ -297,7 +308,8 @@ void OVLogManager::clearLog(int64_t logType, std::string_view fileName) {
     std::lock_guard lock(fileMu_);
     const std::string path = platform::documentsDirectory() + "/" + std::string(fileName);
     std::error_code ec;
-    if (fs::exists(path, ec) && !fs::remove(path, ec)) platform::logError(kTag, "cannot remove {}: {}", path, ec.message());
+    if (fs::exists(path, ec) && !fs::remove(path, ec))
+        platform::logError(kTag, "cannot remove {}: {}", path, ec.message());
     std::lock_guard stateLock(stateMu_);
     ++files_[std::string(fileName)].generation;
 }
@@ -319,10 +331,11 @@ void OVLogManager::uploadFileWithlocalFilePath(const std::string& localPath, con
 }
 
 void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff, std::string_view fileName,
-                           std::optional<std::string> postParameter, std::string uploadFileName, int64_t logType,
-                           std::function<void(bool, const std::string&)> block) {
-    queue_->async([this, record, sizeOff, name = std::string(fileName), postParameter = std::move(postParameter),
-                   uploadFileName = std::move(uploadFileName), logType, block = std::move(block)] {
+                           std::optional<std::string> postParameter, std::string uploadFileName,
+                           int64_t logType, std::function<void(bool, const std::string&)> block) {
+    queue_->async([this, record, sizeOff, name = std::string(fileName),
+                   postParameter = std::move(postParameter), uploadFileName = std::move(uploadFileName),
+                   logType, block = std::move(block)] {
         saveLog(record, name);
         auto* count = counter(logType);
         if (count == nullptr) return;
@@ -334,7 +347,8 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
             path = creatFile(name).value_or("");
             size = path.empty() ? 0 : fileSize(path);
         }
-        const bool due = static_cast<uint64_t>(std::max<int64_t>(count->load(), 0)) >= sizeOff || size > kMaxFileBytes;
+        const bool due =
+            static_cast<uint64_t>(std::max<int64_t>(count->load(), 0)) >= sizeOff || size > kMaxFileBytes;
         if (due) count->store(0);
         count->fetch_add(1);
         if (!block || !due || path.empty()) return;
@@ -371,9 +385,9 @@ void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff
         block(true, *copy);
 
         const std::string ns = orvi::mediaEngineNamespace();
-        platform::Json parameters = logType == 0
-                                        ? platform::Json{{"namespace", ns}, {"room", "IOS"}}
-                                        : platform::Json{{"namespace", ns}, {"room", postParameter.value_or("")}};
+        platform::Json parameters =
+            logType == 0 ? platform::Json{{"namespace", ns}, {"room", "IOS"}}
+                         : platform::Json{{"namespace", ns}, {"room", postParameter.value_or("")}};
         uploadFileWithlocalFilePath(
             *copy, uploadFileName, parameters, transport().uploadURL(logType),
             [this, name, path, copyPath = *copy, copied, generation, logType, token](bool ok) {

@@ -40,8 +40,8 @@ public:
     static constexpr uint64_t kMaxFileBytes = 4194304;  // 4 MiB
 
     struct WriteError {
-        std::string domain;  // "MyStuff"
-        int64_t code = 0;    // 123
+        std::string domain;       // "MyStuff"
+        int64_t code = 0;         // 123
         std::string description;  // "Failed to write data"
     };
 
@@ -50,10 +50,12 @@ public:
     // reports failure, so the records stay).
     struct Transport {
         // POSTs the JSON array; `done(accepted)` on the main queue.
-        std::function<void(const platform::Json& records, std::function<void(bool accepted)> done)> postRecords;
+        std::function<void(const platform::Json& records, std::function<void(bool accepted)> done)>
+            postRecords;
         // Multipart upload of one file (part "file", named upFileName + ".log"); `done(ok)`.
-        std::function<void(const std::string& localPath, const std::string& upFileName, const platform::Json& parameters,
-                           const std::string& url, std::function<void(bool ok)> done)>
+        std::function<void(const std::string& localPath, const std::string& upFileName,
+                           const platform::Json& parameters, const std::string& url,
+                           std::function<void(bool ok)> done)>
             uploadFile;
         // The size-limited writer's endpoint for a log type (0: upload request, 1 and 2: log file).
         std::function<std::string(int64_t logType)> uploadURL;
@@ -114,7 +116,8 @@ private:
     std::atomic<int64_t>* counter(int64_t logType);
     bool appendLine(const std::string& path, std::string_view line);
     // Removes the first `bytes` of the file when it is still the generation that was read.
-    void dropUploadedPart(const std::string& fileName, const std::string& path, uint64_t bytes, uint64_t generation);
+    void dropUploadedPart(const std::string& fileName, const std::string& path, uint64_t bytes,
+                          uint64_t generation);
     void finishUpload(const std::string& fileName);
     void startUpload(const std::string& fileName);
     Transport transport() const;

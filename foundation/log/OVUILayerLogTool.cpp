@@ -1,10 +1,10 @@
 #include "foundation/log/OVUILayerLogTool.h"
 
-#include "platform/net/IcmpPing.h"
 #include "foundation/log/MediaEngineFacts.h"
 #include "foundation/log/OVLogManager.h"
 #include "foundation/tools/OVCommonTools.h"
 #include "platform/net/HttpTypes.h"
+#include "platform/net/IcmpPing.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // "uuid", "versionNum", "sdkVersion" and "namespace". A nil text is left out of the object.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OrviLogParameterModel {
     uint64_t type = 0;                // an HTTP message type (OrviLogTools) or an event code of the room

@@ -1,11 +1,10 @@
 #include "foundation/log/OrviLogTools.h"
 
-#include <ctime>
-#include <utility>
-
-#include <fmt/format.h>
-
 #include "platform/core/Clock.h"
+
+#include <ctime>
+#include <fmt/format.h>
+#include <utility>
 
 namespace {
 

@@ -22,18 +22,18 @@
 // refused before any traffic: completion (nothing, -1000) and the network text, no record.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTypes.h"
+#include "platform/storage/Bundle.h"
+#include "sdk/JsonUtils.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/json/Json.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/HttpTypes.h"
-#include "platform/storage/Bundle.h"
-#include "sdk/JsonUtils.h"
 
 class OVBasePost {
 public:

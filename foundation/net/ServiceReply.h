@@ -3,12 +3,12 @@
 // (a number, or a text holding a decimal integer; absent counts as 0).
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/json/Json.h"
 
 namespace orvi {
 

@@ -1,15 +1,15 @@
 // Keyed archives in the documents folder: documents/<name>, written atomically with mode 0600.
 #pragma once
 
+#include "foundation/tools/OVFileTools.h"
+#include "platform/core/Result.h"
+#include "platform/storage/KeyedArchive.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "foundation/tools/OVFileTools.h"
-#include "platform/core/Result.h"
-#include "platform/storage/KeyedArchive.h"
 
 namespace Archive {
 

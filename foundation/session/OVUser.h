@@ -3,12 +3,12 @@
 // archived under sixteen keys.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "platform/storage/KeyedArchive.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
-#include "platform/storage/KeyedArchive.h"
 
 struct OVUser {
     using Text = std::optional<std::string>;

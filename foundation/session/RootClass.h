@@ -7,16 +7,16 @@
 // archive; their completions run on the main thread. Main thread only.
 #pragma once
 
+#include "foundation/session/OVUser.h"
+#include "platform/json/RecordMapper.h"
+#include "platform/net/HttpTypes.h"
+#include "platform/storage/KeyedArchive.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "foundation/session/OVUser.h"
-#include "platform/json/RecordMapper.h"
-#include "platform/net/HttpTypes.h"
-#include "platform/storage/KeyedArchive.h"
 
 namespace platform {
 class Button;

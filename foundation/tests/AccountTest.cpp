@@ -1,10 +1,4 @@
 // Sign-in, sign-out and profile updates of the session against the loopback API service.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "foundation/session/NSObject+Archive.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tests/FoundationFixture.h"
@@ -12,6 +6,10 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "sdk/OrviLoginManager.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 

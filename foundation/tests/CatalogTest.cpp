@@ -1,14 +1,13 @@
 // The two URL catalogues: every accessor under the debug switch off and on and with a private
 // deployment base, values percent-encoded, absent values and versions.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "foundation/catalog/CatalogSupport.h"
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "platform/net/Settings.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -1,16 +1,14 @@
 // Validators, digests, dates, calendar names and capital amounts of OVCommonTools.
 #include "foundation/tools/OVCommonTools.h"
-
 #include "platform/core/Clock.h"
 #include "testing/Fixtures.h"
-
-#include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
+#include <unicode/timezone.h>
 
 namespace {
 
@@ -28,55 +26,79 @@ void expectAll(bool (*fn)(std::string_view), std::initializer_list<Case> cases, 
 
 TEST(CommonToolsValidators, TablesOfCases) {
     expectAll(Tools::isValidateMobile,
-              {{"13800138000", true}, {"10000000000", true}, {"19912345678", true}, {"1380013800", false},
-               {"138001380001", false}, {"23800138000", false}, {"", false}, {"1380013800a", false}},
+              {{"13800138000", true},
+               {"10000000000", true},
+               {"19912345678", true},
+               {"1380013800", false},
+               {"138001380001", false},
+               {"23800138000", false},
+               {"", false},
+               {"1380013800a", false}},
               "isValidateMobile");
     expectAll(Tools::isValidatePassWord,
-              {{"abc123", true}, {"abcdefghijklmnopqr", true}, {"abcdefghijklmnopqrs", false}, {"abc12", false},
-               {"      ", false}, {"abc 123", false}, {"", false}},
+              {{"abc123", true},
+               {"abcdefghijklmnopqr", true},
+               {"abcdefghijklmnopqrs", false},
+               {"abc12", false},
+               {"      ", false},
+               {"abc 123", false},
+               {"", false}},
               "isValidatePassWord");
-    expectAll(Tools::isValidateUserName,
-              {{"张三_01", true}, {"张 三", false}, {"", false}, {"   ", false}, {"abcdefghijklmnopqrs", false}},
-              "isValidateUserName");
+    expectAll(
+        Tools::isValidateUserName,
+        {{"张三_01", true}, {"张 三", false}, {"", false}, {"   ", false}, {"abcdefghijklmnopqrs", false}},
+        "isValidateUserName");
     expectAll(Tools::isValidateEmail,
-              {{"a.b@c.com", true}, {"x_y%z+1@mail.example.info", true}, {"a@b", false}, {"@c.com", false},
+              {{"a.b@c.com", true},
+               {"x_y%z+1@mail.example.info", true},
+               {"a@b", false},
+               {"@c.com", false},
                {"a@b.comcom", false}},
               "isValidateEmail");
-    expectAll(Tools::isNumber, {{"12", true}, {"12.5", true}, {"12.", false}, {".5", false}, {"", false}, {"1a", false}},
+    expectAll(Tools::isNumber,
+              {{"12", true}, {"12.5", true}, {"12.", false}, {".5", false}, {"", false}, {"1a", false}},
               "isNumber");
     expectAll(Tools::isNumber8, {{"12345678", true}, {"123456789", false}, {"", false}}, "isNumber8");
     expectAll(Tools::IsEGString, {{"a", true}, {"Z", true}, {"ab", false}, {"1", false}}, "IsEGString");
-    expectAll(Tools::IsNumberEG8String, {{"abc123", true}, {"12345678", true}, {"123456789", false}, {"ab-1", false}},
+    expectAll(Tools::IsNumberEG8String,
+              {{"abc123", true}, {"12345678", true}, {"123456789", false}, {"ab-1", false}},
               "IsNumberEG8String");
-    expectAll(Tools::isSearchTextTooShort, {{"a", true}, {"7", true}, {"ab", false}, {"", false}, {"中", false}},
-              "isSearchTextTooShort");
-    expectAll(Tools::isValidateQQ, {{"12345", true}, {"01234", false}, {"123456789012", false}}, "isValidateQQ");
+    expectAll(Tools::isSearchTextTooShort,
+              {{"a", true}, {"7", true}, {"ab", false}, {"", false}, {"中", false}}, "isSearchTextTooShort");
+    expectAll(Tools::isValidateQQ, {{"12345", true}, {"01234", false}, {"123456789012", false}},
+              "isValidateQQ");
     expectAll(Tools::validateCarNo, {{"A12345", true}, {"112345", false}}, "validateCarNo");
     expectAll(Tools::isValidateMsg, {{" a ", true}, {" \t ", false}, {"", false}}, "isValidateMsg");
-    expectAll(Tools::isHanziWithString, {{"中文", true}, {"中文a", false}, {"  ", false}}, "isHanziWithString");
+    expectAll(Tools::isHanziWithString, {{"中文", true}, {"中文a", false}, {"  ", false}},
+              "isHanziWithString");
 }
 
 TEST(CommonToolsValidators, IdentityCardNumbers) {
     expectAll(Tools::validateIDCardNumber,
               {{"11010519491231002X", true},
-               {" 11010519491231002X\n", true},   // trimmed
-               {"11010519491231002x", false},     // lower-case x passes the pattern, fails the check
-               {"110105198002291235", true},      // 29 February of a leap year
-               {"110105198102291234", false},     // … of a common year
-               {"110105200001011238", false},     // birth year beginning with 20
-               {"440304198808081230", false},     // wrong check character
-               {"990304198808081238", false},     // unknown region
-               {"110105491231002", true},         // 15 characters
+               {" 11010519491231002X\n", true},  // trimmed
+               {"11010519491231002x", false},    // lower-case x passes the pattern, fails the check
+               {"110105198002291235", true},     // 29 February of a leap year
+               {"110105198102291234", false},    // … of a common year
+               {"110105200001011238", false},    // birth year beginning with 20
+               {"440304198808081230", false},    // wrong check character
+               {"990304198808081238", false},    // unknown region
+               {"110105491231002", true},        // 15 characters
                {"110105480229002", true},
                {"110105490229002", false},
-               {"1101051949123100", false},       // 16 characters
+               {"1101051949123100", false},  // 16 characters
                {"", false}},
               "validateIDCardNumber");
 }
 
 TEST(CommonToolsValidators, EmojiAndCounts) {
     expectAll(Tools::stringContainsEmoji,
-              {{"版权©", true}, {"中文课堂", false}, {"abc😀", true}, {"1\u20E3", true}, {"☀", true}, {"", false},
+              {{"版权©", true},
+               {"中文课堂", false},
+               {"abc😀", true},
+               {"1\u20E3", true},
+               {"☀", true},
+               {"", false},
                {"𠀀", false}},  // U+20000: a surrogate pair outside the emoji block
               "stringContainsEmoji");
     EXPECT_EQ(Tools::countWord("abcd"), 2);
@@ -159,9 +181,11 @@ TEST_F(CommonToolsDates, RelativeTexts) {
     struct {
         const char* created;
         const char* expected;
-    } cases[] = {{"2018-02-16 10:30", "刚发布"},    {"2018-02-16 10:29", "1分钟前"}, {"2018-02-16 08:30", "2小时前"},
-                 {"2018-02-14 10:30", "2天前"},     {"2018-02-09 10:31", "6天前"},   {"2018-02-08 10:30", "2018-02-08"}};
-    for (const auto& c : cases) EXPECT_EQ(Tools::theInterValTimeFromCreateTime(c.created), c.expected) << c.created;
+    } cases[] = {{"2018-02-16 10:30", "刚发布"},  {"2018-02-16 10:29", "1分钟前"},
+                 {"2018-02-16 08:30", "2小时前"}, {"2018-02-14 10:30", "2天前"},
+                 {"2018-02-09 10:31", "6天前"},   {"2018-02-08 10:30", "2018-02-08"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Tools::theInterValTimeFromCreateTime(c.created), c.expected) << c.created;
     EXPECT_FALSE(Tools::theInterValTimeFromCreateTime("yesterday"));
 
     EXPECT_EQ(Tools::leaveMinitesToNow("2018-02-16 10:00"), 30);
@@ -225,7 +249,8 @@ TEST(CommonToolsAmounts, CapitalNumerals) {
     };
     for (const auto& c : cases) EXPECT_EQ(Tools::digitUppercaseWithMoney(c.amount), c.expected) << c.amount;
 
-    for (const char* bad : {"", "abc", "1.2.3", "-5", "1e3", ".", "12345678901234567", "9999999999999999.995", "１２"}) {
+    for (const char* bad :
+         {"", "abc", "1.2.3", "-5", "1e3", ".", "12345678901234567", "9999999999999999.995", "１２"}) {
         EXPECT_EQ(Tools::digitUppercaseWithMoney(bad), std::nullopt) << bad;
     }
 }

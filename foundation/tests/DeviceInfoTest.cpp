@@ -1,15 +1,13 @@
 // Device information: model names, carrier and radio, status-bar readings, screen text and the
 // process and machine figures read from /proc.
 #include "foundation/device/UIDevice+OVDevice.h"
-
 #include "platform/device/Device.h"
 #include "platform/device/Telephony.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,8 +27,9 @@ TEST_F(DeviceInfo, ModelNames) {
     struct {
         const char* machine;
         const char* name;
-    } cases[] = {{"iPhone10,4", "iPhone 8"},  {"iPhone11,6", "iPhone XS Max"}, {"iPhone10,3", "iPhone X"},
-                 {"iPhone11,2", "iPhone XS"}, {"x86_64", "Simulator"},         {"iPad6,11", "iPad (5th generation)"},
+    } cases[] = {{"iPhone10,4", "iPhone 8"},   {"iPhone11,6", "iPhone XS Max"},
+                 {"iPhone10,3", "iPhone X"},   {"iPhone11,2", "iPhone XS"},
+                 {"x86_64", "Simulator"},      {"iPad6,11", "iPad (5th generation)"},
                  {"iPhone12,1", "iPhone12,1"}, {"", ""}};
     for (const auto& c : cases) {
         device.setModelIdentifier(c.machine);
@@ -59,12 +58,10 @@ TEST_F(DeviceInfo, CarrierRadioAndStatusBar) {
     struct {
         const char* radio;
         std::optional<std::string> generation;
-    } radios[] = {{platform::kRadioAccessTechnologyEdge, "2G"},
-                  {platform::kRadioAccessTechnologyCDMA1x, "2G"},
-                  {platform::kRadioAccessTechnologyHSDPA, "3G"},
-                  {platform::kRadioAccessTechnologyeHRPD, "3G"},
-                  {platform::kRadioAccessTechnologyLTE, "4G"},
-                  {"CTRadioAccessTechnologyNR", std::nullopt}};
+    } radios[] = {
+        {platform::kRadioAccessTechnologyEdge, "2G"},  {platform::kRadioAccessTechnologyCDMA1x, "2G"},
+        {platform::kRadioAccessTechnologyHSDPA, "3G"}, {platform::kRadioAccessTechnologyeHRPD, "3G"},
+        {platform::kRadioAccessTechnologyLTE, "4G"},   {"CTRadioAccessTechnologyNR", std::nullopt}};
     for (const auto& r : radios) {
         tel.setRadioAccessTechnology(r.radio);
         EXPECT_EQ(OVDevice::getWWANInfomation(device), r.generation) << r.radio;

@@ -1,17 +1,15 @@
 // File tools on real files in the test's sandbox.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "foundation/tools/OVFileTools.h"
 #include "foundation/tools/OVFrameworkFilePath.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/storage/UserDefaults.h"
 #include "testing/Fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 

@@ -3,12 +3,6 @@
 // request time-out shortened.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/RequestTimings.h"
 #include "platform/core/DispatchQueue.h"
@@ -19,6 +13,11 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 #include "testing/loopback/FoundationRoutes.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvi::foundationtest {
 

@@ -3,7 +3,6 @@
 // written, and the size-limited writer's counters and rotation.
 #include "foundation/log/OVLogManager.h"
 #include "foundation/log/OVUILayerLogTool.h"
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -15,13 +14,12 @@
 #include "testing/loopback/LogCollector.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <unicode/timezone.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
+#include <unicode/timezone.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +30,9 @@ using orvi::loopback::runUntil;
 // Generous: the first request of a process is slow under sanitizers on a busy machine.
 constexpr double kWait = 30.0;
 
-std::string docPath(const std::string& name) { return platform::documentsDirectory() + "/" + name; }
+std::string docPath(const std::string& name) {
+    return platform::documentsDirectory() + "/" + name;
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +42,8 @@ std::string readAll(const std::string& path) {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) out.push_back(text.substr(start, nl - start));
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
     return out;
 }
 
@@ -72,9 +73,10 @@ protected:
 TEST_F(LogFiles, RecordsAreJsonLinesWithTheirFields) {
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
     orvi::loopback::VirtualClockScope clock(1518791420000);  // 2018-02-16 22:30:20 in Shanghai
-    OVUILayerLogTool::saveLog(2, 1003, std::string("joined"), "device-1", "u7", "Nick", "r9", "Room", "General.log");
-    OVUILayerLogTool::saveLog(1, 7, platform::NetError::make(-1001, "slow"), "device-1", "u7", "Nick", "r9", "Room",
+    OVUILayerLogTool::saveLog(2, 1003, std::string("joined"), "device-1", "u7", "Nick", "r9", "Room",
                               "General.log");
+    OVUILayerLogTool::saveLog(1, 7, platform::NetError::make(-1001, "slow"), "device-1", "u7", "Nick", "r9",
+                              "Room", "General.log");
     OVUILayerLogTool::saveLog(1, 8, std::any(42), "device-1", "u7", "Nick", "r9", "Room", "General.log");
 
     const std::string text = readAll(docPath("General.log"));
@@ -97,15 +99,19 @@ TEST_F(LogFiles, RecordsAreJsonLinesWithTheirFields) {
     EXPECT_EQ(r["uuid"], "device-1");
     EXPECT_EQ(r["namespace"], "orvi");
     EXPECT_TRUE(r.contains("versionNum"));
-    EXPECT_FALSE(platform::parseJson(ls[1]).value()["msg"].get<std::string>().empty()) << "an error's description";
+    EXPECT_FALSE(platform::parseJson(ls[1]).value()["msg"].get<std::string>().empty())
+        << "an error's description";
     EXPECT_EQ(platform::parseJson(ls[2]).value()["msg"], "") << "a number gives an empty message";
 }
 
 TEST_F(LogFiles, NoSecretReachesAFileOrTheCollector) {
-    saveEvent(R"({"user_phone_num":"13800138000","user_password":"S3cr3tPw","session_token":"T0kenValue","code":"987654"})");
+    saveEvent(
+        R"({"user_phone_num":"13800138000","user_password":"S3cr3tPw","session_token":"T0kenValue","code":"987654"})");
     saveEvent("login failed: password=S3cr3tPw token=T0kenValue");
     // A line written by someone else, straight into the file.
-    std::ofstream(docPath("General.log"), std::ios::app) << R"({"type":1,"level":2,"msg":"x","pwd":"S3cr3tPw"})" << "\n";
+    std::ofstream(docPath("General.log"), std::ios::app)
+        << R"({"type":1,"level":2,"msg":"x","pwd":"S3cr3tPw"})"
+        << "\n";
 
     const std::string text = readAll(docPath("General.log"));
     EXPECT_EQ(text.find("T0kenValue"), std::string::npos);
@@ -115,7 +121,8 @@ TEST_F(LogFiles, NoSecretReachesAFileOrTheCollector) {
     upload();
     ASSERT_TRUE(collector->waitForUploads(1, kWait));
     const std::string sent = platform::dumpJson(collector->uploads()[0]);
-    for (const char* secret : {"S3cr3tPw", "T0kenValue", "987654"}) EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
+    for (const char* secret : {"S3cr3tPw", "T0kenValue", "987654"})
+        EXPECT_EQ(sent.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(LogFiles, UploadSendsValidLinesAndRemovesThemAfterAcceptance) {
@@ -125,7 +132,8 @@ TEST_F(LogFiles, UploadSendsValidLinesAndRemovesThemAfterAcceptance) {
     saveEvent("three");
 
     upload();
-    ASSERT_TRUE(runUntil([&] { return collector->uploads().size() == 1 && readAll(docPath("General.log")).empty(); }, kWait));
+    ASSERT_TRUE(runUntil(
+        [&] { return collector->uploads().size() == 1 && readAll(docPath("General.log")).empty(); }, kWait));
     const auto records = collector->records();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["msg"], "one");
@@ -245,7 +253,8 @@ protected:
         auto record = OrviLogParameterModel::create();
         record.msg = msg;
         std::function<void(bool, const std::string&)> block;
-        if (withBlock) block = [this](bool due, const std::string& path) { blockCalls.emplace_back(due, path); };
+        if (withBlock)
+            block = [this](bool due, const std::string& path) { blockCalls.emplace_back(due, path); };
         m.saveLog(record, limit, "stream.log", std::string("room-5"), "up", logType, block);
         m.queue()->sync([] {});
         platform::RunLoop::main().drain();
@@ -317,7 +326,8 @@ TEST_F(SizeLimitedWriter, AFileAboveFourMiBIsDueAtOnce) {
     write("small", 0, true, 100);
     EXPECT_TRUE(uploads.empty());
     // The file grows past 4 MiB (written directly: masking 4 MiB is slow under sanitizers).
-    std::ofstream(docPath("stream.log"), std::ios::app) << R"({"msg":")" << std::string(4u << 20, 'x') << "\"}\n";
+    std::ofstream(docPath("stream.log"), std::ios::app)
+        << R"({"msg":")" << std::string(4u << 20, 'x') << "\"}\n";
     write("next", 0, true, 100);
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(lines(uploads[0].content).size(), 3u);
@@ -357,7 +367,9 @@ TEST(LogUploads, AnUploadWithoutCompletionIsGivenUp) {
     orvi::loopback::VirtualClockScope clock;
     std::vector<std::function<void(bool)>> pending;
     OVLogManager::Transport t;
-    t.postRecords = [&pending](const platform::Json&, std::function<void(bool)> done) { pending.push_back(std::move(done)); };
+    t.postRecords = [&pending](const platform::Json&, std::function<void(bool)> done) {
+        pending.push_back(std::move(done));
+    };
     OVLogManager::setTransport(t);
     auto& m = OVLogManager::instance();
     saveEvent("kept");

@@ -1,9 +1,4 @@
 // Log records: message types of URLs, the record's JSON form and its time text.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
-
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/log/MediaEngineFacts.h"
@@ -14,6 +9,10 @@
 #include "platform/net/Settings.h"
 #include "platform/storage/Bundle.h"
 #include "sdk/OrviSDK.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "foundation/log/OVLogManager.h"
 #include "foundation/log/OVLostModel.h"
 #include "foundation/log/OrviLogMediaModel.h"
-
 #include "platform/storage/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +23,8 @@ T roundTrip(const T& value) {
 }
 
 TEST(MediaLogRecords, RequestRecordArchive) {
-    auto log = OVLog::initWithSdk(4, "orvi", "sdk-1", "u7", 2, "Nick", "linux", "6.1", "10.0.0.2", "acc", "ARGS-A",
-                                  "POST", "https://x/y", "REPLY-B", 1000, 2000, 200, std::nullopt);
+    auto log = OVLog::initWithSdk(4, "orvi", "sdk-1", "u7", 2, "Nick", "linux", "6.1", "10.0.0.2", "acc",
+                                  "ARGS-A", "POST", "https://x/y", "REPLY-B", 1000, 2000, 200, std::nullopt);
     EXPECT_EQ(log.request_args, "ARGS-A");
     EXPECT_EQ(log.reply_args, "REPLY-B");
     const auto json = platform::KeyedArchiver::archivedJson(log);
@@ -65,7 +64,8 @@ TEST(MediaLogRecords, EngineLineAndRtcpSample) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->streamId, 0u);
     EXPECT_FALSE(empty->upload);
-    EXPECT_FALSE(platform::KeyedUnarchiver::unarchiveJson<OVLogLog>(platform::KeyedArchiver::archivedJson(sample)));
+    EXPECT_FALSE(
+        platform::KeyedUnarchiver::unarchiveJson<OVLogLog>(platform::KeyedArchiver::archivedJson(sample)));
     EXPECT_FALSE(OVLogManager::instance().loadLogFile<OVLog>("missing.archive"));
 }
 

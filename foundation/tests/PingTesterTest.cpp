@@ -2,14 +2,12 @@
 // resolution failures through the real echo object with an injected resolver; real ICMP echo to
 // 127.0.0.1 and ::1.
 #include "foundation/device/OVPingTester.h"
-
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
 #include "platform/net/HostResolver.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -56,7 +54,9 @@ protected:
             return echo;
         });
         tester = OVPingTester::initWithHostName("www.example.com");
-        tester->pingTesterBlock = [this](float ms, const std::optional<PingError>& e) { results.push_back({ms, e}); };
+        tester->pingTesterBlock = [this](float ms, const std::optional<PingError>& e) {
+            results.push_back({ms, e});
+        };
     }
     void TearDown() override {
         tester->stopPing();
@@ -151,7 +151,9 @@ TEST_F(PingTesterScripted, SendFailuresReportEverySecond) {
 class OrderDelegate : public OVPingTesterDelegate {
 public:
     explicit OrderDelegate(std::vector<std::string>& order) : order_(order) {}
-    void didPingSucccessWithTime(float, const std::optional<PingError>&) override { order_.push_back("delegate"); }
+    void didPingSucccessWithTime(float, const std::optional<PingError>&) override {
+        order_.push_back("delegate");
+    }
 
 private:
     std::vector<std::string>& order_;
@@ -184,14 +186,15 @@ TEST(PingTesterResolution, UnresolvableHostFailsOnceWithoutTimer) {
     };
     Case cases[] = {
         {"host.invalid",
-         [](const std::string&, platform::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
+         [](const std::string&,
+            platform::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
              return platform::makeErr(PingError{"kCFErrorDomainCFNetwork", 2, "no such host"});
          }},
-        {"nowhere.example", platform::systemPingResolver()},  // unknown in the test process's loopback-only mode
+        {"nowhere.example",
+         platform::systemPingResolver()},  // unknown in the test process's loopback-only mode
         {"empty.example",
-         [](const std::string&, platform::PingAddressStyle) -> platform::Result<std::vector<std::string>, PingError> {
-             return std::vector<std::string>{};
-         }},
+         [](const std::string&, platform::PingAddressStyle)
+             -> platform::Result<std::vector<std::string>, PingError> { return std::vector<std::string>{}; }},
     };
     for (auto& c : cases) {
         OVPingTester::setEchoFactory([&c](const std::string& host) {
@@ -199,7 +202,9 @@ TEST(PingTesterResolution, UnresolvableHostFailsOnceWithoutTimer) {
         });
         auto tester = OVPingTester::initWithHostName(c.host);
         std::vector<Result> results;
-        tester->pingTesterBlock = [&results](float ms, const std::optional<PingError>& e) { results.push_back({ms, e}); };
+        tester->pingTesterBlock = [&results](float ms, const std::optional<PingError>& e) {
+            results.push_back({ms, e});
+        };
         tester->startPing();
         ASSERT_TRUE(orvi::loopback::runUntil([&] { return !results.empty(); })) << c.host;
         platform::RunLoop::main().runFor(0.1);
@@ -219,7 +224,9 @@ TEST_P(PingTesterLoopback, RepliesAreMeasured) {
     OVPingTester::timings().interval = 0.05;
     auto tester = OVPingTester::initWithHostName(GetParam());
     std::vector<Result> results;
-    tester->pingTesterBlock = [&results](float ms, const std::optional<PingError>& e) { results.push_back({ms, e}); };
+    tester->pingTesterBlock = [&results](float ms, const std::optional<PingError>& e) {
+        results.push_back({ms, e});
+    };
     tester->startPing();
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return results.size() >= 3; }, 10.0));
     tester->stopPing();

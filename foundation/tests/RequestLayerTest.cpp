@@ -1,10 +1,5 @@
 // The request layer against the loopback API service over HTTPS and the loopback log collector:
 // headers and time-out, the reply rule, the forced return to sign-in, failure records.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <regex>
-
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/session/RootClass.h"
@@ -14,6 +9,10 @@
 #include "platform/net/Settings.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
 
 namespace {
 

@@ -1,15 +1,13 @@
 // The signed-in session record: what its archive keeps, how a bad archive reads, its copies and
 // dictionary forms.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "foundation/session/NSObject+Archive.h"
 #include "foundation/session/RootClass.h"
 #include "platform/storage/FileManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 

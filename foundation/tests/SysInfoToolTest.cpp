@@ -1,13 +1,11 @@
 // The system sampler on the virtual clock: first sample after 3 s, then every 3 s, resident memory
 // as /proc reports it, stop and restart.
 #include "foundation/device/OVSysInfoTool.h"
-
 #include "platform/core/Timer.h"
 #include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -29,7 +27,9 @@ class SysInfoTool : public orvi::loopback::VirtualClockTest {};
 TEST_F(SysInfoTool, SamplesEveryThreeSeconds) {
     auto tool = OVSysInfoTool::create();
     std::vector<Sample> samples;
-    tool->infoBlock = [&samples](int32_t cpu, int32_t a, int32_t mem, int32_t b) { samples.push_back({cpu, a, mem, b}); };
+    tool->infoBlock = [&samples](int32_t cpu, int32_t a, int32_t mem, int32_t b) {
+        samples.push_back({cpu, a, mem, b});
+    };
     tool->startGetInfo();
     advance(2.99);
     EXPECT_TRUE(samples.empty()) << "no sample at start";

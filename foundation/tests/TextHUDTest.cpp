@@ -1,11 +1,11 @@
 // The 2-second text HUD on a screen's view and on the main window, and the network texts.
-#include <gtest/gtest.h>
-
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
-
 #include <unordered_map>
 
 namespace orvi::icu_support {
@@ -40,8 +39,12 @@ bool Regex::run(std::string_view text, bool whole) const {
     return U_SUCCESS(status) && ok;
 }
 
-bool Regex::matches(std::string_view text) const { return run(text, true); }
-bool Regex::find(std::string_view text) const { return run(text, false); }
+bool Regex::matches(std::string_view text) const {
+    return run(text, true);
+}
+bool Regex::find(std::string_view text) const {
+    return run(text, false);
+}
 
 std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern, const char* zoneId) {
     // Dates of the service are Gregorian with Latin digits whatever the device's region prefers.
@@ -84,7 +87,8 @@ const icu::SimpleDateFormat& cachedFormatter(std::string_view pattern, const cha
 
 UDate toUDate(Date date) {
     return static_cast<UDate>(
-        std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count()) / 1000.0;
+               std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count()) /
+           1000.0;
 }
 
 Date fromUDate(UDate value) {
@@ -107,7 +111,8 @@ std::optional<Date> parse(const icu::SimpleDateFormat& formatter, std::string_vi
 }
 
 Date now() {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::milliseconds(platform::Clock::shared().wallMs())));
+    return Date(std::chrono::duration_cast<Date::duration>(
+        std::chrono::milliseconds(platform::Clock::shared().wallMs())));
 }
 
 }  // namespace orvi::icu_support

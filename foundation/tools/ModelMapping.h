@@ -4,12 +4,12 @@
 // are nil are left out when a record is written.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/json/RecordMapper.h"
 
 namespace orvi {
 

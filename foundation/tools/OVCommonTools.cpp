@@ -4,14 +4,13 @@
 #include "foundation/tools/IcuSupport.h"
 #include "platform/core/Log.h"
 
-#include <openssl/evp.h>
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <openssl/evp.h>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 
 using orvi::icu_support::Regex;
 using orvi::icu_support::toUnicode;
@@ -25,9 +24,9 @@ namespace {
 
 // Patterns are compiled once, on first use.
 #define ORVI_PATTERN_FLAGS(name, text, flags) \
-    const Regex& name() {                      \
-        static const Regex re(text, flags);    \
-        return re;                             \
+    const Regex& name() {                     \
+        static const Regex re(text, flags);   \
+        return re;                            \
     }
 #define ORVI_PATTERN(name, text) ORVI_PATTERN_FLAGS(name, text, 0)
 
@@ -44,11 +43,14 @@ ORVI_PATTERN(passwordPattern, "(^[0-9a-zA-Z]{6,18}$)")
 ORVI_PATTERN(userNamePattern, "(^[A-Za-z0-9_\\u4e00-\\u9fa5]{1,18}$)")
 ORVI_PATTERN(hanziPattern, "^[\\u4e00-\\u9fa5]{1,20}$")
 
-#define ORVI_ID_MONTHS_LEAP \
-    "((01|03|05|07|08|10|12)(0[1-9]|[1-2][0-9]|3[0-1])|(04|06|09|11)(0[1-9]|[1-2][0-9]|30)|02(0[1-9]|[1-2][0-9]))"
-#define ORVI_ID_MONTHS \
-    "((01|03|05|07|08|10|12)(0[1-9]|[1-2][0-9]|3[0-1])|(04|06|09|11)(0[1-9]|[1-2][0-9]|30)|02(0[1-9]|1[0-9]|2[0-8]))"
-ORVI_PATTERN_FLAGS(id15LeapPattern, "^[1-9][0-9]{5}[0-9]{2}" ORVI_ID_MONTHS_LEAP "[0-9]{3}$", UREGEX_CASE_INSENSITIVE)
+#define ORVI_ID_MONTHS_LEAP                                                                                  \
+    "((01|03|05|07|08|10|12)(0[1-9]|[1-2][0-9]|3[0-1])|(04|06|09|11)(0[1-9]|[1-2][0-9]|30)|02(0[1-9]|[1-2][" \
+    "0-9]))"
+#define ORVI_ID_MONTHS                                                                                       \
+    "((01|03|05|07|08|10|12)(0[1-9]|[1-2][0-9]|3[0-1])|(04|06|09|11)(0[1-9]|[1-2][0-9]|30)|02(0[1-9]|1[0-9]" \
+    "|2[0-8]))"
+ORVI_PATTERN_FLAGS(id15LeapPattern, "^[1-9][0-9]{5}[0-9]{2}" ORVI_ID_MONTHS_LEAP "[0-9]{3}$",
+                   UREGEX_CASE_INSENSITIVE)
 ORVI_PATTERN_FLAGS(id15Pattern, "^[1-9][0-9]{5}[0-9]{2}" ORVI_ID_MONTHS "[0-9]{3}$", UREGEX_CASE_INSENSITIVE)
 ORVI_PATTERN_FLAGS(id18LeapPattern, "^[1-9][0-9]{5}19[0-9]{2}" ORVI_ID_MONTHS_LEAP "[0-9]{3}[0-9Xx]$",
                    UREGEX_CASE_INSENSITIVE)
@@ -105,22 +107,40 @@ std::string_view upToZero(std::string_view text) {
 
 }  // namespace
 
-bool OVCommonTools::isValidateEmail(std::string_view text) { return emailPattern().matches(text); }
-bool OVCommonTools::isValidateMobile(std::string_view text) { return mobilePattern().matches(text); }
-bool OVCommonTools::isValidateQQ(std::string_view text) { return qqPattern().matches(text); }
+bool OVCommonTools::isValidateEmail(std::string_view text) {
+    return emailPattern().matches(text);
+}
+bool OVCommonTools::isValidateMobile(std::string_view text) {
+    return mobilePattern().matches(text);
+}
+bool OVCommonTools::isValidateQQ(std::string_view text) {
+    return qqPattern().matches(text);
+}
 
 bool OVCommonTools::validateCarNo(std::string_view text) {
     platform::logDebug("tools", "carTest is SELF MATCHES \"^[A-Za-z]{{1}}[A-Za-z_0-9]{{5}}$\"");
     return carPattern().matches(text);
 }
 
-bool OVCommonTools::isNumber(std::string_view text) { return !text.empty() && numberPattern().matches(text); }
-bool OVCommonTools::isNumber8(std::string_view text) { return number8Pattern().matches(text); }
-bool OVCommonTools::IsEGString(std::string_view text) { return letterPattern().matches(text); }
-bool OVCommonTools::IsNumberEG8String(std::string_view text) { return numberLetter8Pattern().matches(text); }
-bool OVCommonTools::isSearchTextTooShort(std::string_view text) { return searchPattern().matches(text); }
+bool OVCommonTools::isNumber(std::string_view text) {
+    return !text.empty() && numberPattern().matches(text);
+}
+bool OVCommonTools::isNumber8(std::string_view text) {
+    return number8Pattern().matches(text);
+}
+bool OVCommonTools::IsEGString(std::string_view text) {
+    return letterPattern().matches(text);
+}
+bool OVCommonTools::IsNumberEG8String(std::string_view text) {
+    return numberLetter8Pattern().matches(text);
+}
+bool OVCommonTools::isSearchTextTooShort(std::string_view text) {
+    return searchPattern().matches(text);
+}
 
-bool OVCommonTools::isValidateMsg(std::string_view text) { return !text.empty() && hasNonSpace(toUnicode(text)); }
+bool OVCommonTools::isValidateMsg(std::string_view text) {
+    return !text.empty() && hasNonSpace(toUnicode(text));
+}
 
 bool OVCommonTools::isValidatePassWord(std::string_view text) {
     return isValidateMsg(text) && passwordPattern().matches(text);
@@ -164,11 +184,13 @@ bool OVCommonTools::validateIDCardNumber(std::string_view text) {
 bool OVCommonTools::stringContainsEmoji(std::string_view text) {
     const icu::UnicodeString s = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) return false;
     it->setText(s);
     bool found = false;
-    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE;
+         start = end, end = it->next()) {
         const char16_t h = s[start];
         const int32_t units = end - start;
         if (h >= 0xD800 && h <= 0xDBFF) {
@@ -179,9 +201,10 @@ bool OVCommonTools::stringContainsEmoji(std::string_view text) {
             }
         } else if (units > 1) {
             if (s[start + 1] == 0x20E3) found = true;
-        } else if ((h >= 0x2100 && h <= 0x27FF) || (h >= 0x2B05 && h <= 0x2B07) || (h >= 0x2934 && h <= 0x2935) ||
-                   (h >= 0x3297 && h <= 0x3299) || h == 0x00A9 || h == 0x00AE || h == 0x303D || h == 0x3030 ||
-                   h == 0x2B55 || h == 0x2B1C || h == 0x2B1B || h == 0x2B50) {
+        } else if ((h >= 0x2100 && h <= 0x27FF) || (h >= 0x2B05 && h <= 0x2B07) ||
+                   (h >= 0x2934 && h <= 0x2935) || (h >= 0x3297 && h <= 0x3299) || h == 0x00A9 ||
+                   h == 0x00AE || h == 0x303D || h == 0x3030 || h == 0x2B55 || h == 0x2B1C || h == 0x2B1B ||
+                   h == 0x2B50) {
             found = true;
         }
     }
@@ -228,4 +251,6 @@ std::string OVCommonTools::md5StringForData(std::span<const uint8_t> data) {
     return md5Hex(data.data(), data.size(), false);
 }
 
-std::string OVCommonTools::md5StringForData(std::string_view data) { return md5Hex(data.data(), data.size(), false); }
+std::string OVCommonTools::md5StringForData(std::string_view data) {
+    return md5Hex(data.data(), data.size(), false);
+}

@@ -27,15 +27,15 @@ public:
 
     // ---- Validators: true when the whole text matches ------------------------------------
     static bool isValidateEmail(std::string_view text);
-    static bool isValidateMobile(std::string_view text);     // 11 digits beginning with 1
-    static bool isValidateQQ(std::string_view text);         // 5 to 11 digits, no leading 0
+    static bool isValidateMobile(std::string_view text);  // 11 digits beginning with 1
+    static bool isValidateQQ(std::string_view text);      // 5 to 11 digits, no leading 0
     static bool validateCarNo(std::string_view text);
-    static bool isNumber(std::string_view text);             // digits with an optional fraction
+    static bool isNumber(std::string_view text);  // digits with an optional fraction
     static bool isNumber8(std::string_view text);
-    static bool IsEGString(std::string_view text);           // exactly one ASCII letter
+    static bool IsEGString(std::string_view text);  // exactly one ASCII letter
     static bool IsNumberEG8String(std::string_view text);
-    static bool isSearchTextTooShort(std::string_view text); // exactly one ASCII letter or digit
-    static bool isValidateMsg(std::string_view text);        // something besides spaces
+    static bool isSearchTextTooShort(std::string_view text);  // exactly one ASCII letter or digit
+    static bool isValidateMsg(std::string_view text);         // something besides spaces
     static bool isValidatePassWord(std::string_view text);
     static bool isValidateUserName(std::string_view text);
     static bool isHanziWithString(std::string_view text);
@@ -60,10 +60,10 @@ public:
     // ---- Dates with fixed patterns (device locale digits-neutral, device time zone) -------
     // An absent date or text stands for the fallback the method names; a text that does not
     // parse gives nothing.
-    static std::string convertDateToString(std::optional<Date> date);            // "yyyy-MM-dd"
+    static std::string convertDateToString(std::optional<Date> date);  // "yyyy-MM-dd"
     static std::optional<Date> convertStringToDate(std::optional<std::string_view> text);
     static std::optional<Date> convertYearToDate(std::optional<std::string_view> year);
-    static std::string convertTimeToString(std::optional<Date> date);            // "yyyy-MM-dd HH:mm:ss"
+    static std::string convertTimeToString(std::optional<Date> date);  // "yyyy-MM-dd HH:mm:ss"
     static std::optional<Date> convertStringToTime(std::optional<std::string_view> text);
     static std::optional<std::string> formatdateFromStr(std::string_view text, std::string_view pattern);
     static std::string formatdate(Date date, std::string_view pattern);
@@ -77,12 +77,13 @@ public:
     static std::string generateShotFilename(bool small);
 
     // ---- Differences and comparisons --------------------------------------------------------
-    static std::optional<int64_t> leaveMinitesToNow(std::string_view text);              // "yyyy-MM-dd HH:mm"
-    static std::optional<std::string> theInterValTimeFromCreateTime(std::string_view text);  // "yyyy-MM-dd HH:mm"
+    static std::optional<int64_t> leaveMinitesToNow(std::string_view text);  // "yyyy-MM-dd HH:mm"
+    static std::optional<std::string> theInterValTimeFromCreateTime(
+        std::string_view text);  // "yyyy-MM-dd HH:mm"
     static std::optional<std::string> getTimeDiffString(double seconds);
     static std::optional<double> getTimeIntervalFromDateString(std::string_view text);
-    static bool isTimeOlderThanCurrentTime(std::string_view text);                       // "yyyy-MM-dd"
-    static bool isTime1(std::string_view first, std::string_view second);                // "yyyy-MM-dd"
+    static bool isTimeOlderThanCurrentTime(std::string_view text);         // "yyyy-MM-dd"
+    static bool isTime1(std::string_view first, std::string_view second);  // "yyyy-MM-dd"
     static std::optional<std::string> lastTime(Date date);
 
     // ---- Calendar (instance methods) ---------------------------------------------------------

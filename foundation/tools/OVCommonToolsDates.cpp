@@ -1,16 +1,14 @@
 // OVCommonTools: dates, time stamps, relative-time texts, calendar names and amounts.
 #include "foundation/tools/IcuSupport.h"
 #include "foundation/tools/OVCommonTools.h"
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
+#include <array>
+#include <cmath>
 #include <fmt/printf.h>
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
-
-#include <array>
-#include <cmath>
 
 namespace icus = orvi::icu_support;
 
@@ -18,7 +16,9 @@ namespace {
 
 constexpr const char* kShanghai = "Asia/Shanghai";
 
-std::string formatNow(std::string_view pattern) { return icus::format(icus::cachedFormatter(pattern), icus::now()); }
+std::string formatNow(std::string_view pattern) {
+    return icus::format(icus::cachedFormatter(pattern), icus::now());
+}
 
 std::optional<OVCommonTools::Date> parseWith(std::string_view pattern, std::string_view text) {
     return icus::parse(icus::cachedFormatter(pattern), text);
@@ -71,9 +71,13 @@ std::string OVCommonTools::formatdate(Date date, std::string_view pattern) {
     return icus::format(icus::cachedFormatter(pattern), date);
 }
 
-std::string OVCommonTools::getToday() { return getTodayWithFormatter("yyyy-MM-dd"); }
+std::string OVCommonTools::getToday() {
+    return getTodayWithFormatter("yyyy-MM-dd");
+}
 
-std::string OVCommonTools::getTodayWithFormatter(std::string_view pattern) { return formatNow(pattern); }
+std::string OVCommonTools::getTodayWithFormatter(std::string_view pattern) {
+    return formatNow(pattern);
+}
 
 // ---- Time stamps and names --------------------------------------------------------------------
 
@@ -81,7 +85,9 @@ std::string OVCommonTools::getCurrentTime() {
     return fmt::format("{}", static_cast<uint64_t>(platform::Clock::shared().wallMs()) * 1000u);
 }
 
-std::string OVCommonTools::generateSnapIdentifier() { return formatNow("yyMMddHHmmss"); }
+std::string OVCommonTools::generateSnapIdentifier() {
+    return formatNow("yyMMddHHmmss");
+}
 
 std::string OVCommonTools::generateVehicleIdentifier(std::string_view text) {
     return formatNow("yyMMddHHmmss") + std::string(text);
@@ -184,14 +190,15 @@ std::string OVCommonTools::getChineseCalendarWithDate(Date date) const {
         "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十",
         "廿一", "廿二", "廿三", "廿四", "廿五", "廿六", "廿七", "廿八", "廿九", "三十"};
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> cal(
-        icu::Calendar::createInstance(icu::TimeZone::createDefault(), icu::Locale("zh@calendar=chinese"), status));
+    std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(
+        icu::TimeZone::createDefault(), icu::Locale("zh@calendar=chinese"), status));
     if (U_FAILURE(status)) return "";
     cal->setTime(icus::toUDate(date), status);
-    const int32_t year = cal->get(UCAL_YEAR, status);          // place in the 60-year cycle, 1–60
-    const int32_t month = cal->get(UCAL_MONTH, status) + 1;    // a leap month keeps its number
+    const int32_t year = cal->get(UCAL_YEAR, status);        // place in the 60-year cycle, 1–60
+    const int32_t month = cal->get(UCAL_MONTH, status) + 1;  // a leap month keeps its number
     const int32_t day = cal->get(UCAL_DATE, status);
-    if (U_FAILURE(status) || year < 1 || year > 60 || month < 1 || month > 12 || day < 1 || day > 30) return "";
+    if (U_FAILURE(status) || year < 1 || year > 60 || month < 1 || month > 12 || day < 1 || day > 30)
+        return "";
     platform::logDebug("tools", "{}_{}_{}", year, month, day);
     return fmt::format("{}_{}_{}", kYears[year - 1], kMonths[month - 1], kDays[day - 1]);
 }
@@ -206,7 +213,8 @@ std::optional<std::string> OVCommonTools::digitUppercaseWithMoney(std::string_vi
     if (!amount.empty() && amount.front() == '+') amount.remove_prefix(1);
     const auto point = amount.find('.');
     std::string_view whole = amount.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view{} : amount.substr(point + 1);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : amount.substr(point + 1);
     auto allDigits = [](std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
@@ -234,8 +242,9 @@ std::optional<std::string> OVCommonTools::digitUppercaseWithMoney(std::string_vi
         return std::nullopt;
     }
 
-    static constexpr std::array<const char*, 18> kPlaces = {"分", "角", "元", "拾", "佰", "仟", "万", "拾", "佰",
-                                                            "仟", "亿", "拾", "佰", "仟", "兆", "拾", "佰", "仟"};
+    static constexpr std::array<const char*, 18> kPlaces = {"分", "角", "元", "拾", "佰", "仟",
+                                                            "万", "拾", "佰", "仟", "亿", "拾",
+                                                            "佰", "仟", "兆", "拾", "佰", "仟"};
     static constexpr std::array<const char*, 10> kDigits = {"零", "壹", "贰", "叁", "肆",
                                                             "伍", "陆", "柒", "捌", "玖"};
     static constexpr std::array<const char*, 15> kWholeUnits = {"拾",   "佰",   "仟",   "万",   "拾万",

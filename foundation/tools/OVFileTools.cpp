@@ -1,6 +1,9 @@
 #include "foundation/tools/OVFileTools.h"
 
-#include <sys/statvfs.h>
+#include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/Sandbox.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,14 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-
 #include <fmt/format.h>
 #include <fmt/printf.h>
-
-#include "platform/core/Log.h"
-#include "platform/storage/FileManager.h"
-#include "platform/storage/Sandbox.h"
-#include "platform/storage/UserDefaults.h"
+#include <sys/statvfs.h>
 
 namespace {
 

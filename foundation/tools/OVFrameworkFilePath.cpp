@@ -1,10 +1,10 @@
 #include "foundation/tools/OVFrameworkFilePath.h"
 
-#include <filesystem>
-#include <set>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+
+#include <filesystem>
+#include <set>
 
 namespace {
 

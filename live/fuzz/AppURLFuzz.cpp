@@ -2,16 +2,16 @@
 // URL that is accepted has a decimal room id and a role of 1 to 5 (or none); written again with
 // every value percent-encoded it reads back to the same fields; the user extension built from it is
 // a JSON object of at most twelve keys without a session token, and its privileges can be rewritten.
+#include "foundation/catalog/CatalogSupport.h"
+#include "live/room/OVURLRoomInfoModel.h"
+#include "live/room/OVUserExtend.h"
+#include "platform/json/Json.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "foundation/catalog/CatalogSupport.h"
-#include "live/room/OVURLRoomInfoModel.h"
-#include "live/room/OVUserExtend.h"
-#include "platform/json/Json.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ void readURL(std::string_view text) {
     appendPair(again, "phone_num", url.phone_num);
     auto back = OVURLRoomInfoModel::fromAppURL(again);
     check(back.ok());
-    check(back->room_id == url.room_id && back->role == url.role && back->user_nickname == url.user_nickname &&
-          back->token == url.token && back->login_id == url.login_id && back->room_password == url.room_password &&
+    check(back->room_id == url.room_id && back->role == url.role &&
+          back->user_nickname == url.user_nickname && back->token == url.token &&
+          back->login_id == url.login_id && back->room_password == url.room_password &&
           back->phone_num == url.phone_num);
 
     OVRoomModel room;

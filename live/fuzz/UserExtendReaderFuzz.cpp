@@ -2,16 +2,16 @@
 // never crashes; a privilege rewrite of an object gives an object with the five privilege keys and
 // no session token, and rewriting that again works; the property lists merge into a record or
 // nothing.
+#include "live/room/OVRoomBanModel.h"
+#include "live/room/OVUserExtend.h"
+#include "live/tools/OVPrivilege.h"
+#include "platform/json/Json.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "live/room/OVRoomBanModel.h"
-#include "live/room/OVUserExtend.h"
-#include "live/tools/OVPrivilege.h"
-#include "platform/json/Json.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OVPrivilege::fromValue(member.privilege);
 
     using Writer = OVUserExtend::PrivilegeWriter;
-    for (Writer writer : {Writer::MuteSwitch, Writer::BrushGrant, Writer::ChatBan, Writer::RoomWideMute,
-                          Writer::OffStage}) {
+    for (Writer writer :
+         {Writer::MuteSwitch, Writer::BrushGrant, Writer::ChatBan, Writer::RoomWideMute, Writer::OffStage}) {
         auto rewrite = OVUserExtend::rewritePrivilege(text, writer, true);
         if (!rewrite) continue;
         auto json = platform::parseJson(rewrite->text);

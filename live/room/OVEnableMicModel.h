@@ -2,18 +2,18 @@
 // copied back by its readers.
 #pragma once
 
+#include "live/tools/OVUserSelectStatu.h"
+#include "platform/json/RecordMapper.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "live/tools/OVUserSelectStatu.h"
-#include "platform/json/RecordMapper.h"
-
 struct OVEnableMicModel {
     std::optional<std::string> userId;  // the member's user_id
-    bool enabled = false;            // microphone allowed (not muted); for a brush switch: brush granted
-    bool enabledVideo = false;       // video on
-    bool enabledAuthorized = false;  // holds the whiteboard brush
+    bool enabled = false;               // microphone allowed (not muted); for a brush switch: brush granted
+    bool enabledVideo = false;          // video on
+    bool enabledAuthorized = false;     // holds the whiteboard brush
 
     // userId from the entry's member, enabled := person_mute is 0, enabledVideo := videoStatus,
     // enabledAuthorized := person_authorization is not 0.

@@ -2,15 +2,17 @@
 // nothing in the client fills or reads it yet.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OVOneBanModel {
     std::optional<std::string> ID;  // "id"
     bool speak = false;             // banned from chat
 
     using Self = OVOneBanModel;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD_KEY(ID, "id"), ORVI_FIELD(speak)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD_KEY(ID, "id"), ORVI_FIELD(speak));
+    }
 };

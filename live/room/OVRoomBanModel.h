@@ -3,16 +3,16 @@
 // numbers (not 0 is true) and the texts true/false/yes/no.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "live/tools/OVPrivilege.h"
 #include "platform/json/Json.h"
 #include "platform/json/RecordMapper.h"
 
+#include <optional>
+#include <string>
+
 struct OVRoomBanModel {
-    bool room_speak = false;  // the whole room is banned from chat
-    bool room_mute = false;   // every student's microphone is muted room-wide
+    bool room_speak = false;          // the whole room is banned from chat
+    bool room_mute = false;           // every student's microphone is muted room-wide
     std::optional<std::string> live;  // carried, not read
 
     static std::optional<OVRoomBanModel> modelWithJSON(const platform::Json& value);

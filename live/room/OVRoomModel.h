@@ -6,12 +6,12 @@
 // numbers 0. Only part of the record is kept by keyed archiving (see encodeWithCoder).
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "platform/storage/KeyedArchive.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
-#include "platform/storage/KeyedArchive.h"
 
 struct OVRoomModel {
     using Text = std::optional<std::string>;

@@ -8,11 +8,11 @@
 // `add_time` are read by the client; the service's indexes, send type and delay are only stored.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OVSnapShotModel {
     using Text = std::optional<std::string>;

@@ -1,10 +1,10 @@
 #include "live/room/OVURLRoomInfoModel.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "live/room/URLQuery.h"
 #include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -14,12 +14,15 @@ bool isDecimalId(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-bool isKnownRole(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '5'; }
+bool isKnownRole(const std::string& text) {
+    return text.size() == 1 && text[0] >= '1' && text[0] <= '5';
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
             return false;
         }
     }
@@ -33,7 +36,8 @@ platform::Result<OVURLRoomInfoModel> refuse(std::string reason) {
 
 }  // namespace
 
-platform::Result<OVURLRoomInfoModel> OVURLRoomInfoModel::fromAppURL(std::string_view url, std::string_view scheme) {
+platform::Result<OVURLRoomInfoModel> OVURLRoomInfoModel::fromAppURL(std::string_view url,
+                                                                    std::string_view scheme) {
     if (url.size() > kMaxURLLength) return refuse("URL too long");
     const std::string prefix = std::string(scheme) + "://";
     if (!startsWithNoCase(url, prefix)) return refuse("not a " + std::string(scheme) + " URL");

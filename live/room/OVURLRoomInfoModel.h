@@ -11,12 +11,12 @@
 // it a second time.
 #pragma once
 
+#include "live/room/OVRoomModel.h"
+#include "platform/core/Result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "live/room/OVRoomModel.h"
-#include "platform/core/Result.h"
 
 struct OVURLRoomInfoModel : OVRoomModel {
     std::optional<std::string> token;     // the caller's token for the call-back room login

@@ -1,10 +1,10 @@
 // The user's configuration inside a user-info record. A record definition only.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OVUserConfigJson {
     std::optional<std::string> server_group;  // the server group the user is assigned to

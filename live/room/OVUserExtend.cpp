@@ -43,7 +43,8 @@ OVUserExtend OVUserExtend::forSignedInUser(int32_t role, const OVUser& user, con
     return record;
 }
 
-OVUserExtend OVUserExtend::forAppURL(const OVURLRoomInfoModel& url, const OVRoomModel& room, Text sessionToken) {
+OVUserExtend OVUserExtend::forAppURL(const OVURLRoomInfoModel& url, const OVRoomModel& room,
+                                     Text sessionToken) {
     OVUserExtend record = init();
     fillCommon(record, room, std::move(sessionToken));
     const int64_t role = orvi::integerValueOfText(url.role.value_or(""));
@@ -61,11 +62,17 @@ OVUserExtend OVUserExtend::forAppURL(const OVURLRoomInfoModel& url, const OVRoom
     return record;
 }
 
-platform::Json OVUserExtend::toJSONObject() const { return orvi::modelToJSONObject(*this); }
+platform::Json OVUserExtend::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}
 
-std::string OVUserExtend::toJSONString() const { return platform::dumpJson(toJSONObject()); }
+std::string OVUserExtend::toJSONString() const {
+    return platform::dumpJson(toJSONObject());
+}
 
-OrviUser OVUserExtend::readMember(std::string_view text) { return OrviUser::fromUserExtend(text).value_or(OrviUser{}); }
+OrviUser OVUserExtend::readMember(std::string_view text) {
+    return OrviUser::fromUserExtend(text).value_or(OrviUser{});
+}
 
 std::optional<OVUserExtend::PrivilegeRewrite> OVUserExtend::rewritePrivilege(std::string_view memberText,
                                                                              PrivilegeWriter writer,
@@ -79,8 +86,9 @@ std::optional<OVUserExtend::PrivilegeRewrite> OVUserExtend::rewritePrivilege(std
     if (!mapped) return std::nullopt;
     OrviUser& member = mapped->record;
 
-    const bool hadObject = member.privilege.is_object() ||
-                           (member.privilege.is_string() && platform::mapping::embeddedObject(member.privilege));
+    const bool hadObject =
+        member.privilege.is_object() ||
+        (member.privilege.is_string() && platform::mapping::embeddedObject(member.privilege));
     OVPrivilege privilege = OVPrivilege::fromValue(member.privilege);
     auto toggle = [&](int64_t& flag) {
         flag = (!hadObject || flag == 0) ? 1 : 0;
@@ -112,7 +120,8 @@ std::optional<OVUserExtend::PrivilegeRewrite> OVUserExtend::rewritePrivilege(std
 
     platform::Json written = platform::writeRecord(member, JsonUtils::kReadPolicy);
     for (const auto& field : mapped->fields) {
-        if (field.presence == platform::Presence::Absent && field.key != "privilege") written.erase(std::string(field.key));
+        if (field.presence == platform::Presence::Absent && field.key != "privilege")
+            written.erase(std::string(field.key));
     }
     written.erase("session_token");
     out.text = JsonUtils::getJsonStringByDictionary(written);

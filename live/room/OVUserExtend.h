@@ -11,17 +11,17 @@
 // numeric sdk becomes its decimal text). A privilege change rewrites the text through `OrviUser`.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "foundation/session/OVUser.h"
 #include "live/room/OVRoomModel.h"
 #include "live/room/OVURLRoomInfoModel.h"
 #include "platform/json/Json.h"
 #include "platform/json/RecordMapper.h"
 #include "sdk/v3/manager/OrviUser.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 struct OVUserExtend {
     using Text = std::optional<std::string>;
@@ -65,29 +65,30 @@ struct OVUserExtend {
 
     // The privilege writers of the member list and the role controllers.
     enum class PrivilegeWriter {
-        MuteSwitch,     // teacher or assistant: person_mute toggled
-        BrushGrant,     // teacher or assistant: person_authorization toggled
-        ChatBan,        // teacher or assistant: person_speak toggled
-        RoomWideMute,   // own: person_mute := the room-wide mute state
-        OffStage,       // own: person_authorization := 0
+        MuteSwitch,    // teacher or assistant: person_mute toggled
+        BrushGrant,    // teacher or assistant: person_authorization toggled
+        ChatBan,       // teacher or assistant: person_speak toggled
+        RoomWideMute,  // own: person_mute := the room-wide mute state
+        OffStage,      // own: person_authorization := 0
     };
     struct PrivilegeRewrite {
-        std::string text;    // the member's new user extension
-        int64_t value = 0;   // the flag's new value
-        Text notice;         // what the acting teacher or assistant is shown
+        std::string text;   // the member's new user extension
+        int64_t value = 0;  // the flag's new value
+        Text notice;        // what the acting teacher or assistant is shown
     };
     // Rewrites a member's text for one privilege change: read as `OrviUser`, its privilege object
     // (or a new one, all 0) changed in the one flag and put back with all five keys, written with
     // `OrviUser`'s keys (absent ones left out; never "session_token"). A toggle gives 1 from 0 and 0
     // from any other value. Nothing when the text is not a JSON object (no member to rewrite).
-    static std::optional<PrivilegeRewrite> rewritePrivilege(std::string_view memberText, PrivilegeWriter writer,
+    static std::optional<PrivilegeRewrite> rewritePrivilege(std::string_view memberText,
+                                                            PrivilegeWriter writer,
                                                             bool roomWideMuteOn = false);
 
     using Self = OVUserExtend;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(sdk), ORVI_FIELD(role), ORVI_FIELD(user_id), ORVI_FIELD(user_nickname),
-                                   ORVI_FIELD(user_avatar), ORVI_FIELD(login_id), ORVI_FIELD(room_name),
-                                   ORVI_FIELD(privilege), ORVI_FIELD(version_code), ORVI_FIELD(os),
-                                   ORVI_FIELD(device), ORVI_FIELD(channel));
+        return platform::fieldList(ORVI_FIELD(sdk), ORVI_FIELD(role), ORVI_FIELD(user_id),
+                                   ORVI_FIELD(user_nickname), ORVI_FIELD(user_avatar), ORVI_FIELD(login_id),
+                                   ORVI_FIELD(room_name), ORVI_FIELD(privilege), ORVI_FIELD(version_code),
+                                   ORVI_FIELD(os), ORVI_FIELD(device), ORVI_FIELD(channel));
     }
 };

@@ -2,11 +2,11 @@
 // {"user_intro": text, "window_flag": 0 or 1}.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct OVUserExtendsModel {
     std::optional<std::string> user_intro;  // the user's personal introduction

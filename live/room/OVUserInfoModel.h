@@ -2,11 +2,11 @@
 // object, or a JSON text holding one). A record definition: nothing in the client fills it yet.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "live/room/OVUserConfigJson.h"
 #include "platform/json/RecordMapper.h"
+
+#include <optional>
+#include <string>
 
 struct OVUserInfoModel {
     using Text = std::optional<std::string>;
@@ -40,13 +40,13 @@ struct OVUserInfoModel {
     using Self = OVUserInfoModel;
     static constexpr auto fields() {
         return platform::fieldList(
-            ORVI_FIELD(room_description), ORVI_FIELD(phone_num), ORVI_FIELD(organization_id), ORVI_FIELD(room_name),
-            ORVI_FIELD(room_id), ORVI_FIELD(role), ORVI_FIELD(user_nickname), ORVI_FIELD(user_id),
-            ORVI_FIELD(user_birthday), ORVI_FIELD(user_sex), ORVI_FIELD(room_alias), ORVI_FIELD(room_create_time),
-            ORVI_FIELD(room_ban), ORVI_FIELD(room_ban_json), ORVI_FIELD(user_area), ORVI_FIELD(room_type),
-            ORVI_FIELD(room_encryption), ORVI_FIELD(user_identity), ORVI_FIELD(room_sdk_id),
-            ORVI_FIELD(user_avatar_url), ORVI_FIELD(user_room_max_user_num),
-            ORVI_FIELD(relationship_room_role_user_room_id), ORVI_FIELD(room_like_num), ORVI_FIELD(room_sign_json),
-            ORVI_FIELD(user_config_json));
+            ORVI_FIELD(room_description), ORVI_FIELD(phone_num), ORVI_FIELD(organization_id),
+            ORVI_FIELD(room_name), ORVI_FIELD(room_id), ORVI_FIELD(role), ORVI_FIELD(user_nickname),
+            ORVI_FIELD(user_id), ORVI_FIELD(user_birthday), ORVI_FIELD(user_sex), ORVI_FIELD(room_alias),
+            ORVI_FIELD(room_create_time), ORVI_FIELD(room_ban), ORVI_FIELD(room_ban_json),
+            ORVI_FIELD(user_area), ORVI_FIELD(room_type), ORVI_FIELD(room_encryption),
+            ORVI_FIELD(user_identity), ORVI_FIELD(room_sdk_id), ORVI_FIELD(user_avatar_url),
+            ORVI_FIELD(user_room_max_user_num), ORVI_FIELD(relationship_room_role_user_room_id),
+            ORVI_FIELD(room_like_num), ORVI_FIELD(room_sign_json), ORVI_FIELD(user_config_json));
     }
 };

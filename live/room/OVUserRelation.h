@@ -1,13 +1,13 @@
 // The reply of the room-role lookup: the signed-in user's relation to a room.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include "platform/json/Json.h"
-#include "platform/json/RecordMapper.h"
 
 struct OVUserRelation {
     // Relations that lead into a room.

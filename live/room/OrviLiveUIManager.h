@@ -10,12 +10,12 @@
 // is called, never run under the lock.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "platform/json/Json.h"
 
 class OrviLiveUIManager {
 public:

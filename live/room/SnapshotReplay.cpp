@@ -1,14 +1,14 @@
 #include "live/room/SnapshotReplay.h"
 
-#include <algorithm>
-#include <cmath>
-#include <iterator>
-#include <limits>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/Room.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace orvi {
 
@@ -104,7 +104,8 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
 }
 
 bool SnapshotReplay::empty() const {
-    return std::all_of(std::begin(kLists), std::end(kLists), [this](auto list) { return (this->*list).empty(); });
+    return std::all_of(std::begin(kLists), std::end(kLists),
+                       [this](auto list) { return (this->*list).empty(); });
 }
 
 std::vector<OVSnapShotModel> SnapshotReplay::pagesInOpeningOrder() const {

@@ -22,13 +22,13 @@
 // the main thread).
 #pragma once
 
+#include "live/room/OVSnapShotModel.h"
+#include "platform/json/Json.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "live/room/OVSnapShotModel.h"
-#include "platform/json/Json.h"
 
 struct Room;
 

@@ -1,9 +1,9 @@
 #include "live/room/URLQuery.h"
 
-#include <vector>
-
 #include "platform/core/Hex.h"
 #include "sdk/mm/signal/PackageManager.h"
+
+#include <vector>
 
 namespace orvi {
 
@@ -14,7 +14,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     size_t start = 0;
     while (true) {
         size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }

@@ -2,11 +2,11 @@
 // once, so an encoded "&" or "=" stays inside its value and cannot start another key.
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <map>
 #include <string>
 #include <string_view>
-
-#include "platform/core/Result.h"
 
 namespace orvi {
 

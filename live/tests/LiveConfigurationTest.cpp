@@ -1,12 +1,11 @@
 // The live library's configuration: its defaults, and the settings it passes on to the live-room
 // catalogue.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "live/room/OrviLiveUIManager.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

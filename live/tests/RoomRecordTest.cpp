@@ -1,11 +1,11 @@
 // The room record (key map, class status, partial archive) and the user-extends record.
-#include <gtest/gtest.h>
-
 #include "live/room/OVRoomModel.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/storage/KeyedArchive.h"
 #include "platform/storage/Sandbox.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

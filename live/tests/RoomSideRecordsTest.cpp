@@ -1,10 +1,5 @@
 // The room and user side records: role lookup reply, app URL reading, room-wide ban merge, head-row
 // switch state, and the record definitions' key tables.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <variant>
-
 #include "foundation/tools/ModelMapping.h"
 #include "live/room/OVBanJsonModel.h"
 #include "live/room/OVEnableMicModel.h"
@@ -16,6 +11,10 @@
 #include "live/room/URLQuery.h"
 #include "platform/json/Json.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+
 namespace {
 
 using platform::Json;
@@ -23,7 +22,7 @@ using platform::Json;
 TEST(RoomSideRecordsTest, RoleLookupReply) {
     struct Case {
         const char* reply;
-        int64_t relation;  // 0: nothing to do
+        int64_t relation;    // 0: nothing to do
         const char* notice;  // nullptr: no notice
     };
     const Case cases[] = {
@@ -70,22 +69,25 @@ struct UrlCase {
     const char* phone_num = "-";
 };
 
-std::string shown(const std::optional<std::string>& v) { return v ? *v : "-"; }
+std::string shown(const std::optional<std::string>& v) {
+    return v ? *v : "-";
+}
 
 TEST(RoomSideRecordsTest, AppURLTable) {
     const UrlCase cases[] = {
-        {"all keys", "orviclient://?room_id=12&role=2&nickname=Ann&token=t0k&login_id=L9&pwd=p1&phone_num=138",
-         true, "12", "2", "Ann", "p1", "t0k", "L9", "138"},
+        {"all keys",
+         "orviclient://?room_id=12&role=2&nickname=Ann&token=t0k&login_id=L9&pwd=p1&phone_num=138", true,
+         "12", "2", "Ann", "p1", "t0k", "L9", "138"},
         {"pwd with two '=' is dropped", "orviclient://?room_id=12&role=2&nickname=Ann&pwd=a=b=c", true, "12",
          "2", "Ann"},
-        {"encoded '&' and '=' stay in the value", "orviclient://?room_id=12&pwd=a%26b%3Dc&nickname=x%3Dy", true,
-         "12", "-", "x=y", "a&b=c"},
-        {"a nickname cannot inject a role", "orviclient://?room_id=7&role=2&nickname=Eve%26role%3D1", true, "7",
-         "2", "Eve&role=1"},
-        {"injection before the role key too", "orviclient://?nickname=Eve%26role%3D1&room_id=7", true, "7", "-",
-         "Eve&role=1"},
-        {"double-encoded nickname decoded once", "orviclient://?room_id=3&nickname=%25E5%25BC%25A0%2520A", true,
-         "3", "-", "%E5%BC%A0%20A"},
+        {"encoded '&' and '=' stay in the value", "orviclient://?room_id=12&pwd=a%26b%3Dc&nickname=x%3Dy",
+         true, "12", "-", "x=y", "a&b=c"},
+        {"a nickname cannot inject a role", "orviclient://?room_id=7&role=2&nickname=Eve%26role%3D1", true,
+         "7", "2", "Eve&role=1"},
+        {"injection before the role key too", "orviclient://?nickname=Eve%26role%3D1&room_id=7", true, "7",
+         "-", "Eve&role=1"},
+        {"double-encoded nickname decoded once", "orviclient://?room_id=3&nickname=%25E5%25BC%25A0%2520A",
+         true, "3", "-", "%E5%BC%A0%20A"},
         {"UTF-8 nickname", "orviclient://?room_id=3&nickname=%E5%BC%A0%E4%B8%89", true, "3", "-", "张三"},
         {"repeated key: last wins", "orviclient://?room_id=1&role=3&role=4&room_id=2", true, "2", "4"},
         {"pieces without '=' dropped", "orviclient://?room_id=5&flag&&=x&role=1", true, "5", "1"},
@@ -140,8 +142,8 @@ TEST(RoomSideRecordsTest, AppURLErrorsNameTheFaultNotTheValue) {
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().find("pwd"), std::string::npos);
     EXPECT_EQ(bad.error().find("secret"), std::string::npos);
-    EXPECT_FALSE(OVURLRoomInfoModel::fromAppURL(
-                     "orviclient://?nickname=" + std::string(OVURLRoomInfoModel::kMaxURLLength, 'a'))
+    EXPECT_FALSE(OVURLRoomInfoModel::fromAppURL("orviclient://?nickname=" +
+                                                std::string(OVURLRoomInfoModel::kMaxURLLength, 'a'))
                      .ok());
     // Another scheme can be asked for.
     EXPECT_TRUE(OVURLRoomInfoModel::fromAppURL("otherapp://?room_id=1", "otherapp").ok());
@@ -181,23 +183,27 @@ TEST(RoomSideRecordsTest, RoomWideBanMerge) {
         int64_t personSpeak;
     };
     const Case cases[] = {
-        {"later entry wins", R"({"courseproperty":["{\"room_speak\":true,\"room_mute\":true}","{\"room_speak\":false}"]})",
-         true, false, true, false, 0},
-        {"objects and texts mixed", R"({"courseproperty":[{"room_speak":1},"{\"live\":\"x\"}"]})", true, true, false,
-         false, 0},
-        {"flag words and numeric texts", R"({"courseproperty":["{\"room_speak\":\"yes\",\"room_mute\":\"1\"}"]})",
-         true, true, true, false, 0},
-        {"unusable entries skipped", R"({"courseproperty":[5,"not json","[1]",null,"{\"room_mute\":true}"]})", true,
+        {"later entry wins",
+         R"({"courseproperty":["{\"room_speak\":true,\"room_mute\":true}","{\"room_speak\":false}"]})", true,
          false, true, false, 0},
-        {"only unusable entries: no state", R"({"courseproperty":[5,"nope"]})", false, false, false, false, 0},
+        {"objects and texts mixed", R"({"courseproperty":[{"room_speak":1},"{\"live\":\"x\"}"]})", true, true,
+         false, false, 0},
+        {"flag words and numeric texts",
+         R"({"courseproperty":["{\"room_speak\":\"yes\",\"room_mute\":\"1\"}"]})", true, true, true, false,
+         0},
+        {"unusable entries skipped", R"({"courseproperty":[5,"not json","[1]",null,"{\"room_mute\":true}"]})",
+         true, false, true, false, 0},
+        {"only unusable entries: no state", R"({"courseproperty":[5,"nope"]})", false, false, false, false,
+         0},
         {"empty list: no state", R"({"courseproperty":[]})", false, false, false, false, 0},
-        {"not a list: no state", R"({"courseproperty":"{\"room_speak\":true}"})", false, false, false, false, 0},
+        {"not a list: no state", R"({"courseproperty":"{\"room_speak\":true}"})", false, false, false, false,
+         0},
         {"missing keys read false", R"({"courseproperty":["{}"]})", true, false, false, false, 0},
         {"userproperty merged into the privilege",
-         R"({"userproperty":["{\"person_speak\":1,\"person_mute\":1}","{\"person_speak\":2}"]})", false, false, false,
-         true, 2},
-        {"wrong-kind flag leaves false", R"({"courseproperty":[{"room_speak":{"a":1},"room_mute":[1]}]})", true, false,
-         false, false, 0},
+         R"({"userproperty":["{\"person_speak\":1,\"person_mute\":1}","{\"person_speak\":2}"]})", false,
+         false, false, true, 2},
+        {"wrong-kind flag leaves false", R"({"courseproperty":[{"room_speak":{"a":1},"room_mute":[1]}]})",
+         true, false, false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +222,8 @@ TEST(RoomSideRecordsTest, RoomWideBanMerge) {
     EXPECT_FALSE(orvi::readRoomStatusProperties(Json::array()).ban);
 
     // The room-wide mute message reads as the same record.
-    auto message = OVRoomBanModel::modelWithJSON(platform::parseJson(R"({"room_mute":true,"live":1})").value());
+    auto message =
+        OVRoomBanModel::modelWithJSON(platform::parseJson(R"({"room_mute":true,"live":1})").value());
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->room_mute);
     EXPECT_EQ(message->live, "1");
@@ -242,7 +249,9 @@ TEST(RoomSideRecordsTest, HeadRowSwitchState) {
         const char* id;
         bool enabled, video, authorized;
     };
-    const Expect expected[] = {{"1", true, true, true}, {"2", false, false, false}, {"3", false, false, true},
+    const Expect expected[] = {{"1", true, true, true},
+                               {"2", false, false, false},
+                               {"3", false, false, true},
                                {"4", true, false, false}};
     for (size_t i = 0; i < states.size(); ++i) {
         SCOPED_TRACE(i);
@@ -304,9 +313,13 @@ TEST(RoomSideRecordsTest, KeyTableRoundTrips) {
 
 TEST(RoomSideRecordsTest, LenientCoercionAndWrongKinds) {
     // Numbers for texts, texts for numbers, flags from numbers and words; absent texts left out.
-    auto info = orvi::modelWithJSON<OVUserInfoModel>(
-        Json{{"room_id", 12}, {"user_id", 9007199254740993LL}, {"room_ban", true}, {"room_sign_json", {{"a", 1}}},
-             {"user_config_json", R"({"server_group":7})"}, {"unknown", 1}, {"room_name", nullptr}});
+    auto info = orvi::modelWithJSON<OVUserInfoModel>(Json{{"room_id", 12},
+                                                          {"user_id", 9007199254740993LL},
+                                                          {"room_ban", true},
+                                                          {"room_sign_json", {{"a", 1}}},
+                                                          {"user_config_json", R"({"server_group":7})"},
+                                                          {"unknown", 1},
+                                                          {"room_name", nullptr}});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->room_id, "12");
     EXPECT_EQ(info->user_id, "9007199254740993");

@@ -1,15 +1,6 @@
 // The stored snapshot record and the pure part of the snapshot replay: the record's key table, the
 // sorting of a room login's snapshots by name and time, the stage snapshots and the count-down's
 // time left — on fixtures, and once on what a room login of the loopback signalling service returns.
-#include <gtest/gtest.h>
-
-#include <any>
-#include <chrono>
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <random>
-
 #include "live/room/OVSnapShotModel.h"
 #include "live/room/SnapshotReplay.h"
 #include "platform/core/Log.h"
@@ -24,6 +15,14 @@
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalService.h"
+
+#include <any>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <random>
 
 namespace {
 

@@ -1,16 +1,15 @@
 // The room login's user extension: the two builders, the text they send (twelve keys, never the
 // session token), how other members read it, and the privilege rewrite.
-#include <gtest/gtest.h>
-
-#include <set>
-#include <string>
-
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/log/MediaEngineFacts.h"
 #include "live/room/OVUserExtend.h"
 #include "live/tools/OVPrivilege.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -40,7 +39,8 @@ OVRoomModel room() {
 
 TEST(UserExtendTest, NormalEntryText) {
     OVApiRoomInManager::sharedInstance().setUserChannel("ns-7");
-    auto record = OVUserExtend::forSignedInUser(2, signedInUser("Ann", "https://img.test/a.png"), room(), "tok-1");
+    auto record =
+        OVUserExtend::forSignedInUser(2, signedInUser("Ann", "https://img.test/a.png"), room(), "tok-1");
     EXPECT_EQ(record.session_token, "tok-1");  // kept on the record, for the login body only
     const Json text = platform::parseJson(record.toJSONString()).value();
     const Json expected = {
@@ -63,7 +63,8 @@ TEST(UserExtendTest, NormalEntryText) {
     EXPECT_EQ(record.toJSONString().find("tok-1"), std::string::npos);
 
     // No avatar (and no nickname) in the profile: those keys are left out; the empty texts stay.
-    auto bare = OVUserExtend::forSignedInUser(1, signedInUser(std::nullopt, std::nullopt), room(), "tok").toJSONObject();
+    auto bare = OVUserExtend::forSignedInUser(1, signedInUser(std::nullopt, std::nullopt), room(), "tok")
+                    .toJSONObject();
     EXPECT_FALSE(bare.contains("user_avatar"));
     EXPECT_FALSE(bare.contains("user_nickname"));
     EXPECT_EQ(bare.at("version_code"), "");
@@ -90,18 +91,21 @@ TEST(UserExtendTest, AppURLEntryText) {
     const Case cases[] = {
         {"plain", "orviclient://?room_id=12&role=2&nickname=Ann&login_id=L7&token=T", 2, "Ann"},
         {"role 5 is sent as 5", "orviclient://?room_id=12&role=5&nickname=Bo&login_id=L7", 5, "Bo"},
-        {"double-encoded nickname decoded twice in all", "orviclient://?room_id=1&role=2&login_id=L7&nickname=%25E5%25BC%25A0%2526role%253D1",
-         2, "张&role=1"},
-        {"invalid escape after the first decoding: no key", "orviclient://?room_id=1&role=3&login_id=L7&nickname=50%25",
-         3, nullptr},
-        {"second decoding not UTF-8: no key", "orviclient://?room_id=1&role=4&login_id=L7&nickname=%25FF", 4, nullptr},
+        {"double-encoded nickname decoded twice in all",
+         "orviclient://?room_id=1&role=2&login_id=L7&nickname=%25E5%25BC%25A0%2526role%253D1", 2,
+         "张&role=1"},
+        {"invalid escape after the first decoding: no key",
+         "orviclient://?room_id=1&role=3&login_id=L7&nickname=50%25", 3, nullptr},
+        {"second decoding not UTF-8: no key", "orviclient://?room_id=1&role=4&login_id=L7&nickname=%25FF", 4,
+         nullptr},
         {"no nickname, no role", "orviclient://?room_id=1&login_id=L7", 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto url = OVURLRoomInfoModel::fromAppURL(c.url);
         ASSERT_TRUE(url.ok()) << url.error();
-        const Json text = platform::parseJson(OVUserExtend::forAppURL(*url, room(), "tok").toJSONString()).value();
+        const Json text =
+            platform::parseJson(OVUserExtend::forAppURL(*url, room(), "tok").toJSONString()).value();
         EXPECT_EQ(text.at("sdk"), 4);
         EXPECT_EQ(text.at("role"), c.role);
         EXPECT_EQ(text.at("user_id"), "L7");
@@ -115,8 +119,8 @@ TEST(UserExtendTest, AppURLEntryText) {
         } else {
             EXPECT_FALSE(text.contains("user_nickname"));
         }
-        const std::set<std::string> always = {"sdk",       "role", "user_id", "login_id", "room_name", "privilege",
-                                              "version_code", "os", "device", "channel"};
+        const std::set<std::string> always = {"sdk",       "role",         "user_id", "login_id", "room_name",
+                                              "privilege", "version_code", "os",      "device",   "channel"};
         auto keys = keysOf(text);
         keys.erase("user_nickname");
         EXPECT_EQ(keys, always);
@@ -144,14 +148,15 @@ TEST(UserExtendTest, OtherMembersReadTheText) {
     EXPECT_EQ(unreadable.role, 0);
     EXPECT_EQ(unreadable.user_id, "");
     // Fields of the wrong kind are skipped, the rest read.
-    const OrviUser odd = OVUserExtend::readMember(R"({"user_id":77,"role":"x","sdk":{"a":1},"user_nickname":[1]})");
+    const OrviUser odd =
+        OVUserExtend::readMember(R"({"user_id":77,"role":"x","sdk":{"a":1},"user_nickname":[1]})");
     EXPECT_EQ(odd.user_id, "77");
     EXPECT_EQ(odd.role, 0);
 }
 
 TEST(UserExtendTest, PrivilegeRewriteTable) {
-    const std::string login = OVUserExtend::forSignedInUser(2, signedInUser("Ann", std::nullopt), room(), "tok")
-                                  .toJSONString();
+    const std::string login =
+        OVUserExtend::forSignedInUser(2, signedInUser("Ann", std::nullopt), room(), "tok").toJSONString();
     const std::string noPrivilege = R"({"user_id":"501","role":2,"sdk":"4"})";
     const std::string withTwo =
         R"({"user_id":"501","role":2,"privilege":{"person_mute":2,"person_authorization":2,"person_speak":2}})";
@@ -170,7 +175,8 @@ TEST(UserExtendTest, PrivilegeRewriteTable) {
         {"mute from login", &login, Writer::MuteSwitch, false, "person_mute", 1, "已静音"},
         {"mute without privilege", &noPrivilege, Writer::MuteSwitch, false, "person_mute", 1, "已静音"},
         {"mute from 2 goes to 0", &withTwo, Writer::MuteSwitch, false, "person_mute", 0, "已取消静音"},
-        {"unmute a privilege given as text", &muted, Writer::MuteSwitch, false, "person_mute", 0, "已取消静音"},
+        {"unmute a privilege given as text", &muted, Writer::MuteSwitch, false, "person_mute", 0,
+         "已取消静音"},
         {"brush", &login, Writer::BrushGrant, false, "person_authorization", 1, "已授权"},
         {"brush off", &withTwo, Writer::BrushGrant, false, "person_authorization", 0, "已取消授权"},
         {"chat ban", &login, Writer::ChatBan, false, "person_speak", 1, "已禁言"},
@@ -178,7 +184,8 @@ TEST(UserExtendTest, PrivilegeRewriteTable) {
         {"room-wide mute on", &login, Writer::RoomWideMute, true, "person_mute", 1, nullptr},
         {"room-wide mute off", &muted, Writer::RoomWideMute, false, "person_mute", 0, nullptr},
         {"off stage", &withTwo, Writer::OffStage, false, "person_authorization", 0, nullptr},
-        {"off stage without privilege", &noPrivilege, Writer::OffStage, false, "person_authorization", 0, nullptr},
+        {"off stage without privilege", &noPrivilege, Writer::OffStage, false, "person_authorization", 0,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +199,9 @@ TEST(UserExtendTest, PrivilegeRewriteTable) {
         }
         const Json text = platform::parseJson(rewrite->text).value();
         const Json& privilege = text.at("privilege");
-        EXPECT_EQ(keysOf(privilege), (std::set<std::string>{"person_mute", "person_authorization", "person_cup",
-                                                            "person_speak", "person_video_hide"}));
+        EXPECT_EQ(keysOf(privilege),
+                  (std::set<std::string>{"person_mute", "person_authorization", "person_cup", "person_speak",
+                                         "person_video_hide"}));
         EXPECT_EQ(privilege.at(c.key), c.value);
         EXPECT_FALSE(text.contains("session_token"));
         EXPECT_FALSE(text.contains("room_name"));
@@ -215,7 +223,10 @@ TEST(UserExtendTest, RewrittenLoginTextKeepsOrviUserKeysOnly) {
         {"user_avatar", "a.png"},
         {"login_id", "90001"},
         {"privilege",
-         {{"person_mute", 1}, {"person_authorization", 0}, {"person_cup", 0}, {"person_speak", 0},
+         {{"person_mute", 1},
+          {"person_authorization", 0},
+          {"person_cup", 0},
+          {"person_speak", 0},
           {"person_video_hide", 0}}},
         {"version_code", ""},
         {"device", ""},
@@ -227,8 +238,8 @@ TEST(UserExtendTest, RewrittenLoginTextKeepsOrviUserKeysOnly) {
     EXPECT_EQ(OVUserExtend::readMember(rewrite->text).sdk, "4");
 
     // A member text that carries a token (another client's) loses it in the rewrite.
-    auto fromOther = OVUserExtend::rewritePrivilege(R"({"user_id":"9","session_token":"s3cr3t","sessionId":"x"})",
-                                                    Writer::ChatBan);
+    auto fromOther = OVUserExtend::rewritePrivilege(
+        R"({"user_id":"9","session_token":"s3cr3t","sessionId":"x"})", Writer::ChatBan);
     ASSERT_TRUE(fromOther);
     EXPECT_EQ(fromOther->text.find("s3cr3t"), std::string::npos);
     EXPECT_NE(fromOther->text.find("\"sessionId\":\"x\""), std::string::npos);

@@ -1,13 +1,12 @@
 // The per-user state records: privileges read from a member's user extension (with the two
 // rules "not 0" and "equals 1"), the member-state entry and the tool-state conversions.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "live/tools/OVPrivilege.h"
 #include "live/tools/OVToolStateModel.h"
 #include "live/tools/OVUserSelectStatu.h"
 #include "platform/json/Json.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -27,8 +26,8 @@ std::string extensionWithPrivilege(const platform::Json& privilege) {
 TEST(UserStateRecordsTest, PrivilegeRulesNotZeroVersusEqualsOne) {
     struct Case {
         int64_t value;
-        bool notZero;   // chat ban, brush, row's unmute image
-        bool equalsOne; // muted tile, hidden video
+        bool notZero;    // chat ban, brush, row's unmute image
+        bool equalsOne;  // muted tile, hidden video
     };
     const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {-1, true, false}};
     for (const auto& c : cases) {
@@ -67,7 +66,9 @@ TEST(UserStateRecordsTest, PrivilegeReading) {
         {"login form: speak is not person_speak",
          {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 1}},
          {}},
-        {"numbers as texts", {{"person_mute", "1"}, {"person_cup", "12"}, {"person_speak", " 3"}}, {1, 0, 12, 3, 0}},
+        {"numbers as texts",
+         {{"person_mute", "1"}, {"person_cup", "12"}, {"person_speak", " 3"}},
+         {1, 0, 12, 3, 0}},
         {"object inside a JSON text", R"({"person_authorization":1,"person_video_hide":1})", {0, 1, 0, 0, 1}},
         {"wrong kinds read as 0",
          {{"person_mute", {{"x", 1}}}, {"person_cup", platform::Json::array({1})}, {"person_speak", "yes?"}},

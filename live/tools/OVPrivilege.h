@@ -5,10 +5,10 @@
 // hidden video, so a value of 2 counts as set by the first rule only.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/json/Json.h"
 #include "platform/json/RecordMapper.h"
+
+#include <cstdint>
 
 struct OVPrivilege {
     int64_t person_mute = 0;           // 1: microphone muted (by the teacher, or room-wide)

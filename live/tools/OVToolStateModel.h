@@ -1,12 +1,12 @@
 // A flat tool-state record with conversions to and from a member-state entry. Switches are 0 or 1.
 #pragma once
 
+#include "live/tools/OVUserSelectStatu.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "live/tools/OVUserSelectStatu.h"
-#include "platform/json/RecordMapper.h"
 
 struct OVToolStateModel {
     int64_t cupCount = 0;

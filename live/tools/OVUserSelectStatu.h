@@ -3,12 +3,12 @@
 // user extension; replacing `user` (after the member's extension changed) keeps the flags.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "live/tools/OVPrivilege.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/User.h"
+
+#include <cstdint>
+#include <string>
 
 struct OVUserSelectStatu {
     User user;                      // user_extend: the member's user extension text

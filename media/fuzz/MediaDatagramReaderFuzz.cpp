@@ -2,14 +2,14 @@
 // test control key, keep-alive answers, media), and arbitrary bytes through the control cipher.
 // Nothing may crash; a media packet is the datagram without its 5-byte trailer; deciphering never
 // yields more bytes than it was given; enciphering and deciphering give the input back.
+#include "media/MediaControlCipher.h"
+#include "media/MediaLinkDatagram.h"
+#include "testing/loopback/MediaService.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-#include "media/MediaControlCipher.h"
-#include "media/MediaLinkDatagram.h"
-#include "testing/loopback/MediaService.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace ml = orvi::medialink;

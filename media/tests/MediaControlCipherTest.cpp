@@ -1,18 +1,18 @@
 // The control datagram cipher: FIPS-197's AES-256 vector, the enciphered layout and pad count,
 // round trips, the openssl command line as an independent implementation, salted short keys, the
 // pad-count check of received datagrams and the control key setting.
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "media/MediaControlCipher.h"
+
+#include "platform/net/Settings.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "media/MediaControlCipher.h"
-#include "platform/net/Settings.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // The media listeners: every engine event reaches the listeners that take it, once each, in order,
 // with its arguments unchanged; listeners added during a fan-out are reached in it.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "media/BaseMediaManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

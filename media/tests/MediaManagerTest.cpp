@@ -1,7 +1,4 @@
 // The media session's registry slots, namespace, version and the user id the connect step sets.
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
 #include "media/V3_MediaManager.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -11,6 +8,9 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalService.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The media-server control channel against a bare UDP peer on loopback: request JSON field by
 // field, re-sending and results, replies that must be dropped (D8 included), keep-alives, lost
 // streams, media in both directions with its 5-byte trailer, and IPv6 on ::1.
-#include <gtest/gtest.h>
-#include <json/json.h>
-
-#include <future>
-#include <set>
-#include <thread>
+#include "media/MediaServerLink.h"
 
 #include "media/MediaLinkDatagram.h"
-#include "media/MediaServerLink.h"
 #include "media/tests/MediaTestSupport.h"
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
+
+#include <future>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <set>
+#include <thread>
 
 namespace {
 

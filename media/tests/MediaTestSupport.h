@@ -2,23 +2,22 @@
 // a transport sink that records what the link reports, and the test control key.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include "media/CSDKMediaTransportSink.h"
 #include "media/MediaControlCipher.h"
 #include "testing/loopback/MediaService.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace orvi::mediatest {
 

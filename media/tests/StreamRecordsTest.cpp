@@ -1,8 +1,6 @@
 // The stream records against fixed JSON: the publisher's "stream_info", the reader's stream record,
 // the stream status of the media facade, the media-server lookup's server lists; the codec tables
 // and the stream key.
-#include <gtest/gtest.h>
-
 #include "media/AudioCodec.h"
 #include "media/EngineCodec.h"
 #include "media/MediaServerBean.h"
@@ -12,6 +10,8 @@
 #include "media/V3_MediaManager.h"
 #include "media/VideoCodec.h"
 #include "sdk/JsonUtils.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -31,7 +31,8 @@ public:
     double rate() const { return rate_; }
     bool isMuted() const { return muted_; }
     int seekCount() const { return seekCount_; }
-    void seekToTime(double t, double toleranceBefore, double toleranceAfter, std::function<void(bool)> completion) override;
+    void seekToTime(double t, double toleranceBefore, double toleranceAfter,
+                    std::function<void(bool)> completion) override;
     void cancelPendingSeeks() override;
     void cancelLoading() override;
 

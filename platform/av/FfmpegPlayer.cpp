@@ -157,7 +157,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
     static int interrupt(void* opaque) {
         auto* e = static_cast<Engine*>(opaque);
         if (e->stop.load()) return 1;
-        if (e->watchReads && e->anchorRate > 0 && !e->stalled && !e->eof && !e->ended && e->clockNow() >= e->readEnd) {
+        if (e->watchReads && e->anchorRate > 0 && !e->stalled && !e->eof && !e->ended &&
+            e->clockNow() >= e->readEnd) {
             e->stall(e->clockNow());
         }
         return 0;
@@ -211,8 +212,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         if (videoIndex < 0 && audioIndex < 0) return "no decodable audio or video stream";
         if (audio) {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &audio->ch_layout, audio->sample_fmt,
-                                    audio->sample_rate, 0, nullptr) < 0 ||
+            if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &audio->ch_layout,
+                                    audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
                 swr_init(swr) < 0) {
                 return "cannot convert the audio";
             }
@@ -293,7 +294,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         if (outCount <= 0) return;
         std::vector<int16_t> out(static_cast<size_t>(outCount) * 2);
         uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
-        int n = swr_convert(swr, &dst, outCount, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        int n = swr_convert(swr, &dst, outCount, const_cast<const uint8_t**>(frame->extended_data),
+                            frame->nb_samples);
         if (n <= 0) return;
         bool mute;
         {
@@ -329,8 +331,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         if (!haveShown || !options.showVideo) return;
         haveShown = false;
         int w = shown->width, h = shown->height;
-        sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(shown->format), w, h, AV_PIX_FMT_RGBA,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+        sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(shown->format), w, h,
+                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws) return;
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
@@ -403,7 +405,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
             toMain([e = *error](FfmpegPlayerItem& item) { item.setFailed(e); });
             return;
         }
-        double duration = fmt->duration != AV_NOPTS_VALUE ? fmt->duration / double(AV_TIME_BASE) : std::nan("");
+        double duration =
+            fmt->duration != AV_NOPTS_VALUE ? fmt->duration / double(AV_TIME_BASE) : std::nan("");
         Size size = video ? Size{double(video->width), double(video->height)} : Size{};
         toMain([duration, size](FfmpegPlayerItem& item) { item.setReady(duration, size); });
 
@@ -427,7 +430,8 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
                 watchReads = false;
                 // A slow source must not hold up what is already due, nor a stall that can end.
                 if (!queue.empty() && queue.front().time <= clockNow()) break;
-                if (stalled && !queue.empty() && queue.back().time - anchorPos >= options.keepUpSeconds) break;
+                if (stalled && !queue.empty() && queue.back().time - anchorPos >= options.keepUpSeconds)
+                    break;
                 std::lock_guard lock(mu);
                 if (seek || rate != anchorRate) break;
             }
@@ -456,7 +460,9 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
             if (loadedEnd - lastRangeEnd >= 0.25 || (eof && loadedEnd != lastRangeEnd)) {
                 lastRangeEnd = loadedEnd;
                 double from = anchorPos;
-                toMain([from, loadedEnd](FfmpegPlayerItem& item) { item.setLoadedRange({from, std::max(0.0, loadedEnd - from)}); });
+                toMain([from, loadedEnd](FfmpegPlayerItem& item) {
+                    item.setLoadedRange({from, std::max(0.0, loadedEnd - from)});
+                });
             }
             position = std::max(0.0, pos);
 
@@ -493,11 +499,17 @@ FfmpegPlayerItem::~FfmpegPlayerItem() {
     if (engine_->worker.joinable()) engine_->worker.join();
 }
 
-double FfmpegPlayerItem::currentTime() const { return engine_->position.load(); }
+double FfmpegPlayerItem::currentTime() const {
+    return engine_->position.load();
+}
 
-uint64_t FfmpegPlayerItem::decodedVideoFrames() const { return engine_->videoFrames.load(); }
+uint64_t FfmpegPlayerItem::decodedVideoFrames() const {
+    return engine_->videoFrames.load();
+}
 
-uint64_t FfmpegPlayerItem::audioSamplesOut() const { return engine_->audioSamples.load(); }
+uint64_t FfmpegPlayerItem::audioSamplesOut() const {
+    return engine_->audioSamples.load();
+}
 
 void FfmpegPlayerItem::applyRate(double rate) {
     std::lock_guard lock(engine_->mu);
@@ -510,7 +522,8 @@ void FfmpegPlayerItem::applyMuted(bool muted) {
     engine_->muted = muted;
 }
 
-void FfmpegPlayerItem::seekToTime(double t, double before, double after, std::function<void(bool)> completion) {
+void FfmpegPlayerItem::seekToTime(double t, double before, double after,
+                                  std::function<void(bool)> completion) {
     auto d = duration();
     if (statusValue() != PlayerItemStatus::ReadyToPlay || !std::isfinite(t) || t < 0 || (d && t > *d) ||
         !std::isfinite(before) || !std::isfinite(after) || before < 0 || after < 0) {

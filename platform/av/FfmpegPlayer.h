@@ -8,11 +8,11 @@
 // audio goes to a null sink, or to a WAV file (16-bit stereo 48 kHz). Releasing the item stops and
 // joins the worker and frees every FFmpeg object.
 #pragma once
+#include "platform/av/Player.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
-
-#include "platform/av/Player.h"
 
 namespace platform {
 
@@ -29,7 +29,8 @@ public:
     ~FfmpegPlayerItem() override;
 
     double currentTime() const override;
-    void seekToTime(double t, double toleranceBefore, double toleranceAfter, std::function<void(bool)> completion) override;
+    void seekToTime(double t, double toleranceBefore, double toleranceAfter,
+                    std::function<void(bool)> completion) override;
     void cancelPendingSeeks() override;
     void cancelLoading() override;
 

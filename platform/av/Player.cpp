@@ -1,11 +1,11 @@
 #include "platform/av/Player.h"
 
-#include <algorithm>
-
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -101,8 +101,9 @@ void Player::setMuted(bool muted) {
     if (item_) item_->applyMuted(muted);
 }
 
-Player::TimeObserverToken Player::addPeriodicTimeObserverForInterval(double interval, std::shared_ptr<DispatchQueue> queue,
-                                                                      std::function<void(double)> fn) {
+Player::TimeObserverToken Player::addPeriodicTimeObserverForInterval(double interval,
+                                                                     std::shared_ptr<DispatchQueue> queue,
+                                                                     std::function<void(double)> fn) {
     if (!(interval > 0) || !fn) {
         logWarn("Player", "time observer refused: interval {}", interval);
         return 0;
@@ -127,7 +128,8 @@ void Player::rearmObservers(bool fireNow) {
         auto call = [weak, token = o.token] {
             auto self = weak.lock();
             if (!self) return;
-            auto it = std::find_if(self->observers_.begin(), self->observers_.end(), [&](auto& x) { return x.token == token; });
+            auto it = std::find_if(self->observers_.begin(), self->observers_.end(),
+                                   [&](auto& x) { return x.token == token; });
             if (it == self->observers_.end()) return;
             double t = self->currentTime();
             if (it->queue && it->queue != DispatchQueue::main()) {
@@ -152,7 +154,8 @@ void Player::itemReachedEnd() {
 }
 
 void Player::deliverFrame(const std::shared_ptr<Image>& frame) {
-    layers_.erase(std::remove_if(layers_.begin(), layers_.end(), [](auto& w) { return w.expired(); }), layers_.end());
+    layers_.erase(std::remove_if(layers_.begin(), layers_.end(), [](auto& w) { return w.expired(); }),
+                  layers_.end());
     for (auto& w : layers_) {
         if (auto l = w.lock()) {
             l->contents = frame;

@@ -7,11 +7,17 @@
 //   auto item = platform::FfmpegPlayerItem::create("https://host/rec/index.m3u8");
 //   auto player = platform::Player::create(item);
 //   auto layer = platform::PlayerLayer::create(player);        // add it to a view's layer
-//   item->status().observe([&](auto, auto s) { if (s == platform::PlayerItemStatus::ReadyToPlay) player->play(); });
-//   auto token = player->addPeriodicTimeObserverForInterval(1.0, nullptr, [](double t) { … });
+//   item->status().observe([&](auto, auto s) { if (s == platform::PlayerItemStatus::ReadyToPlay)
+//   player->play(); }); auto token = player->addPeriodicTimeObserverForInterval(1.0, nullptr, [](double t) {
+//   … });
 //
 // Every property changes and every callback runs on the main thread (engines post to it).
 #pragma once
+#include "platform/core/Observable.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -20,18 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Observable.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Layer.h"
-
 namespace platform {
 
 class DispatchQueue;
 class Player;
 class Timer;
 
-inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification =
+    "AVPlayerItemDidPlayToEndTimeNotification";
 inline constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 inline constexpr const char* kAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
 
@@ -142,14 +144,16 @@ public:
     std::shared_ptr<PlayerItem> currentItem() const { return item_; }
     void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
     double currentTime() const { return item_ ? item_->currentTime() : 0; }
-    void seekToTime(double t, double toleranceBefore, double toleranceAfter, std::function<void(bool)> completion) {
+    void seekToTime(double t, double toleranceBefore, double toleranceAfter,
+                    std::function<void(bool)> completion) {
         if (item_) item_->seekToTime(t, toleranceBefore, toleranceAfter, std::move(completion));
     }
 
     // Calls `fn(current time)` every `interval` seconds of playback on `queue` (main when null),
     // and whenever playback starts, stops or jumps (a seek, the end). Held until removed.
     using TimeObserverToken = uint64_t;
-    TimeObserverToken addPeriodicTimeObserverForInterval(double interval, std::shared_ptr<DispatchQueue> queue,
+    TimeObserverToken addPeriodicTimeObserverForInterval(double interval,
+                                                         std::shared_ptr<DispatchQueue> queue,
                                                          std::function<void(double)> fn);
     void removeTimeObserver(TimeObserverToken token);
     size_t timeObserverCount() const { return observers_.size(); }

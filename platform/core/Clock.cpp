@@ -1,5 +1,10 @@
 #include "platform/core/Clock.h"
 
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,11 +15,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "platform/core/DispatchQueue.h"
-#include "platform/core/Log.h"
-#include "platform/core/RunLoop.h"
-#include "platform/core/Thread.h"
 
 namespace platform {
 
@@ -51,8 +51,8 @@ struct Clock::Impl {
     int64_t virtWallBase = 0;  // ...the virtual wall clock showed this
     double realOffset = 0;     // real monotonic = steady clock + offset (keeps it rising after useReal)
     uint64_t nextId = 1;
-    std::map<Key, Item> waiting;                                           // not yet due
-    std::unordered_map<uint64_t, double> deadlineOf;                       // id -> deadline of waiting items
+    std::map<Key, Item> waiting;                      // not yet due
+    std::unordered_map<uint64_t, double> deadlineOf;  // id -> deadline of waiting items
     std::unordered_map<uint64_t, std::shared_ptr<std::atomic<int>>> states;  // id -> state, until started
     bool timerThreadStarted = false;
 
@@ -134,7 +134,7 @@ void Clock::useVirtual(int64_t startWallMs) {
     {
         std::lock_guard lock(impl_->mu);
         int64_t wall = startWallMs >= 0 ? startWallMs
-                       : impl_->virt ? impl_->virtWallBase +
+                       : impl_->virt    ? impl_->virtWallBase +
                                            std::llround((impl_->virtMono - impl_->virtMonoBase) * 1000.0)
                                      : systemWallMs();
         impl_->virtMono = impl_->monoLocked();
@@ -162,7 +162,8 @@ bool Clock::isVirtual() const {
     return impl_->virt;
 }
 
-uint64_t Clock::schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue, std::function<void()> task) {
+uint64_t Clock::schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue,
+                         std::function<void()> task) {
     double deadline;
     {
         std::lock_guard lock(impl_->mu);
@@ -171,7 +172,8 @@ uint64_t Clock::schedule(double delaySeconds, std::shared_ptr<DispatchQueue> que
     return scheduleAt(delaySeconds > 0 ? deadline : -INFINITY, std::move(queue), std::move(task));
 }
 
-uint64_t Clock::scheduleAt(double deadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> task) {
+uint64_t Clock::scheduleAt(double deadline, std::shared_ptr<DispatchQueue> queue,
+                           std::function<void()> task) {
     if (!queue) queue = DispatchQueue::main();
     std::function<void()> now;
     uint64_t id;
@@ -238,7 +240,9 @@ void Clock::advance(double seconds) {
         std::function<void()> task;
         {
             std::lock_guard lock(impl_->mu);
-            if (!impl_->virt || impl_->waiting.empty() || impl_->waiting.begin()->first.first > target + kDueTolerance) break;
+            if (!impl_->virt || impl_->waiting.empty() ||
+                impl_->waiting.begin()->first.first > target + kDueTolerance)
+                break;
             auto node = impl_->waiting.extract(impl_->waiting.begin());
             impl_->virtMono = std::max(impl_->virtMono, node.key().first);
             Impl::Item& item = node.mapped();

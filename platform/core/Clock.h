@@ -42,7 +42,8 @@ public:
     uint64_t schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue, std::function<void()> task);
     // The same at an absolute deadline on the monotonic() scale (a deadline already passed runs
     // at once, through the queue).
-    uint64_t scheduleAt(double monotonicDeadline, std::shared_ptr<DispatchQueue> queue, std::function<void()> task);
+    uint64_t scheduleAt(double monotonicDeadline, std::shared_ptr<DispatchQueue> queue,
+                        std::function<void()> task);
     // Cancels a scheduled task that has not started; returns whether it was still pending.
     bool cancel(uint64_t id);
 

@@ -61,6 +61,8 @@ void once(OnceFlag& flag, F&& fn) {
 }
 
 // Convenience: post to the main queue.
-inline void dispatchMain(std::function<void()> task) { DispatchQueue::main()->async(std::move(task)); }
+inline void dispatchMain(std::function<void()> task) {
+    DispatchQueue::main()->async(std::move(task));
+}
 
 }  // namespace platform

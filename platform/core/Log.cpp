@@ -1,5 +1,8 @@
 #include "platform/core/Log.h"
 
+#include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,19 +10,20 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/core/Clock.h"
-#include "platform/core/Thread.h"
-
 namespace platform {
 
 namespace {
 
 const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "DEBUG";
-        case LogLevel::Info: return "INFO";
-        case LogLevel::Warn: return "WARN";
-        case LogLevel::Error: return "ERROR";
+        case LogLevel::Debug:
+            return "DEBUG";
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warn:
+            return "WARN";
+        case LogLevel::Error:
+            return "ERROR";
     }
     return "?";
 }
@@ -41,12 +45,13 @@ std::string formatTime(int64_t wallMs) {
     std::time_t secs = static_cast<std::time_t>(wallMs / 1000);
     std::tm tm{};
     localtime_r(&secs, &tm);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(wallMs % 1000));
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", tm.tm_year + 1900, tm.tm_mon + 1,
+                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(wallMs % 1000));
 }
 
 std::string formatLine(const LogLine& line) {
-    return fmt::format("{} {} [{}] {}\n", formatTime(line.wallMs), levelName(line.level), line.tag, line.text);
+    return fmt::format("{} {} [{}] {}\n", formatTime(line.wallMs), levelName(line.level), line.tag,
+                       line.text);
 }
 
 class ConsoleSink final : public LogSink {
@@ -69,13 +74,16 @@ private:
 };
 
 std::shared_ptr<ConsoleSink>& consoleSink() {
-    static auto* sink = new std::shared_ptr<ConsoleSink>(std::make_shared<ConsoleSink>(levelFromEnv(LogLevel::Warn)));
+    static auto* sink =
+        new std::shared_ptr<ConsoleSink>(std::make_shared<ConsoleSink>(levelFromEnv(LogLevel::Warn)));
     return *sink;
 }
 
 // ---- redaction ----
 
-bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isKeyChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -104,8 +112,19 @@ size_t closingQuote(std::string_view text, size_t from, size_t level) {
 
 bool endsBareValue(char c) {
     switch (c) {
-        case '&': case ',': case ';': case '"': case '\'': case ')': case ']': case '}': case '>':
-        case '<': case '#': case '\\': case '|':
+        case '&':
+        case ',':
+        case ';':
+        case '"':
+        case '\'':
+        case ')':
+        case ']':
+        case '}':
+        case '>':
+        case '<':
+        case '#':
+        case '\\':
+        case '|':
             return true;
         default:
             return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -115,7 +134,8 @@ bool endsBareValue(char c) {
 bool mayHoldSecret(std::string_view text) {
     static constexpr std::array<std::string_view, 5> kWords = {"pass", "pwd", "token", "secret", "code"};
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return std::any_of(kWords.begin(), kWords.end(),
                        [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
@@ -124,10 +144,11 @@ bool mayHoldSecret(std::string_view text) {
 
 bool Log::isSecretKey(std::string_view key) {
     static constexpr std::array<std::string_view, 10> kExact = {
-        "password", "user_password", "user_new_password", "pwd",    "token",
-        "user_token", "session_token", "secret",          "app_secret", "code"};
+        "password",      "user_password", "user_new_password", "pwd", "token", "user_token",
+        "session_token", "secret",        "app_secret",        "code"};
     std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (std::find(kExact.begin(), kExact.end(), lower) != kExact.end()) return true;
     if (endsWith(lower, "password") || endsWith(lower, "_token") || endsWith(lower, "_secret")) return true;
     // The camel-case spelling of "_token" / "_secret" ("userToken", "appSecret").
@@ -299,8 +320,12 @@ void CaptureLogSink::clear() {
     lines_.clear();
 }
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) { Log::shared().addSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) {
+    Log::shared().addSink(sink_);
+}
 
-ScopedLogCapture::~ScopedLogCapture() { Log::shared().removeSink(sink_); }
+ScopedLogCapture::~ScopedLogCapture() {
+    Log::shared().removeSink(sink_);
+}
 
 }  // namespace platform

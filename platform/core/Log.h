@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,8 +19,8 @@ enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3 };
 struct LogLine {
     LogLevel level;
     std::string tag;
-    std::string text;  // already redacted
-    int64_t wallMs;    // Clock wall time when written
+    std::string text;         // already redacted
+    int64_t wallMs;           // Clock wall time when written
     std::string thread = {};  // name of the writing thread
 };
 

@@ -1,11 +1,11 @@
 #include "platform/core/NotificationCenter.h"
 
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
-
-#include "platform/core/DispatchQueue.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -25,8 +25,8 @@ struct NotificationCenter::Entry {
     NotificationObject filter;
     std::shared_ptr<DispatchQueue> queue;
     Handler handler;
-    bool block = false;                // lives until its token is removed
-    std::weak_ptr<const void> owner;   // otherwise: while this lives
+    bool block = false;               // lives until its token is removed
+    std::weak_ptr<const void> owner;  // otherwise: while this lives
     const void* ownerId = nullptr;
     std::atomic<bool> alive{true};
 
@@ -62,7 +62,8 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::shared_ptr<
         logError("notifications", "addObserver for {} without an observer ignored", name);
         return 0;
     }
-    auto e = std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
+    auto e =
+        std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
     e->owner = observer;
     e->ownerId = observer.get();
     return add(std::move(e));
@@ -71,7 +72,8 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::shared_ptr<
 NotificationCenter::Token NotificationCenter::addObserverForName(std::string name, NotificationObject object,
                                                                  std::shared_ptr<DispatchQueue> queue,
                                                                  Handler handler) {
-    auto e = std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
+    auto e =
+        std::make_shared<Entry>(std::move(name), std::move(object), std::move(queue), std::move(handler));
     e->block = true;
     return add(std::move(e));
 }

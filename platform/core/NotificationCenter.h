@@ -56,7 +56,9 @@ public:
     const std::optional<std::string>& text() const { return text_; }
     const void* identity() const { return identity_; }
     template <class T>
-    const T* as() const { return std::any_cast<T>(&value_); }
+    const T* as() const {
+        return std::any_cast<T>(&value_);
+    }
     // True when this (a filter) matches `posted`: empty filter matches everything.
     bool matches(const NotificationObject& posted) const;
 
@@ -85,8 +87,8 @@ public:
     Token addObserver(const std::shared_ptr<const void>& observer, std::string name, Handler handler,
                       NotificationObject object = {}, std::shared_ptr<DispatchQueue> queue = nullptr);
     // Block observation: lives until removeObserver(token).
-    Token addObserverForName(std::string name, NotificationObject object, std::shared_ptr<DispatchQueue> queue,
-                             Handler handler);
+    Token addObserverForName(std::string name, NotificationObject object,
+                             std::shared_ptr<DispatchQueue> queue, Handler handler);
 
     void removeObserver(Token token);
     // Removes every observation of this observer (optionally only of one name).

@@ -1,13 +1,13 @@
 #include "platform/core/OperationQueue.h"
 
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <vector>
-
-#include "platform/core/DispatchQueue.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -27,7 +27,8 @@ struct OperationQueue::Impl : std::enable_shared_from_this<OperationQueue::Impl>
         std::vector<std::function<void()>> ready;
         {
             std::lock_guard lock(mu);
-            while (!closed && !suspended && !pending.empty() && (maxConcurrent <= 0 || running < maxConcurrent)) {
+            while (!closed && !suspended && !pending.empty() &&
+                   (maxConcurrent <= 0 || running < maxConcurrent)) {
                 ++running;
                 ready.push_back(std::move(pending.front()));
                 pending.pop_front();
@@ -125,6 +126,8 @@ void OperationQueue::setMaxConcurrentOperationCount(int n) {
     impl_->startReady();
 }
 
-const std::string& OperationQueue::name() const { return impl_->name; }
+const std::string& OperationQueue::name() const {
+    return impl_->name;
+}
 
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "platform/core/RunLoop.h"
 
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
-
-#include "platform/core/Clock.h"
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -57,7 +57,9 @@ RunLoop& RunLoop::main() {
 // Binds the main run loop to the process's initial thread, which runs static initialisers.
 [[maybe_unused]] static const bool kBoundAtStart = (RunLoop::main(), true);
 
-bool RunLoop::isMainThread() { return std::this_thread::get_id() == main().impl_->thread; }
+bool RunLoop::isMainThread() {
+    return std::this_thread::get_id() == main().impl_->thread;
+}
 
 void RunLoop::post(std::function<void()> task) {
     {
@@ -69,7 +71,8 @@ void RunLoop::post(std::function<void()> task) {
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     using namespace std::chrono;
-    auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
+    auto deadline =
+        steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
     while (!done()) {
         auto now = steady_clock::now();
         if (now >= deadline) return done();

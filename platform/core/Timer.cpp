@@ -1,10 +1,10 @@
 #include "platform/core/Timer.h"
 
-#include <algorithm>
-#include <mutex>
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace platform {
 
@@ -107,8 +107,12 @@ void Timer::fire() {
     if (!st->repeats) invalidate();
 }
 
-double Timer::interval() const { return state_ ? state_->interval : 0; }
+double Timer::interval() const {
+    return state_ ? state_->interval : 0;
+}
 
-Timer::~Timer() { invalidate(); }
+Timer::~Timer() {
+    invalidate();
+}
 
 }  // namespace platform

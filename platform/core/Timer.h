@@ -33,18 +33,20 @@ public:
                                             Hold hold, std::function<void(T&, Timer&)> fn,
                                             std::shared_ptr<DispatchQueue> queue = nullptr) {
         if (hold == Hold::Strong) {
-            return scheduled(interval, repeats, [target, fn](Timer& t) { fn(*target, t); }, queue);
+            return scheduled(
+                interval, repeats, [target, fn](Timer& t) { fn(*target, t); }, queue);
         }
         std::weak_ptr<T> weak = target;
-        return scheduled(interval, repeats,
-                         [weak, fn](Timer& t) {
-                             if (auto strong = weak.lock()) {
-                                 fn(*strong, t);
-                             } else {
-                                 t.invalidate();
-                             }
-                         },
-                         queue);
+        return scheduled(
+            interval, repeats,
+            [weak, fn](Timer& t) {
+                if (auto strong = weak.lock()) {
+                    fn(*strong, t);
+                } else {
+                    t.invalidate();
+                }
+            },
+            queue);
     }
 
     void invalidate();

@@ -10,7 +10,15 @@
 namespace platform {
 
 enum class DeviceIdiom { Phone, Pad };
-enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
 
 // Main thread only, like the views that read it.
 class Device {
@@ -46,6 +54,7 @@ private:
     DeviceOrientation orientation_ = DeviceOrientation::Portrait;
 };
 
-inline constexpr const char* kDeviceOrientationDidChangeNotification = "DeviceOrientationDidChangeNotification";
+inline constexpr const char* kDeviceOrientationDidChangeNotification =
+    "DeviceOrientationDidChangeNotification";
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/json/Json.h"
 
+#include "platform/core/Log.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/core/Log.h"
 
 namespace platform {
 

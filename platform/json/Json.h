@@ -9,15 +9,14 @@
 // an amount such as 131072.01 can be read as the text "131072.01" without passing through double.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/core/Result.h"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "platform/core/Result.h"
 
 namespace platform {
 
@@ -27,10 +26,10 @@ using Json = nlohmann::ordered_json;
 using JsonNumberTexts = std::unordered_map<std::string, std::string>;
 
 struct JsonParseOptions {
-    bool allowFragments = true;           // a bare number, text, true/false/null at the top level
-    bool logErrors = true;                // log "json parser error …" on failure
-    std::size_t maxDepth = 256;           // deeper nesting is refused (protects the stack)
-    std::size_t maxBytes = 64u << 20;     // longer input is refused
+    bool allowFragments = true;        // a bare number, text, true/false/null at the top level
+    bool logErrors = true;             // log "json parser error …" on failure
+    std::size_t maxDepth = 256;        // deeper nesting is refused (protects the stack)
+    std::size_t maxBytes = 64u << 20;  // longer input is refused
 };
 
 // A parsed value plus the source text of its non-integer numbers.

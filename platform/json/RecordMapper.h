@@ -34,6 +34,8 @@
 // left out or written as null per `absent`.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -44,8 +46,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/Json.h"
-
 namespace platform {
 
 enum class Presence : uint8_t { Absent, Null, Value, Mismatch };
@@ -53,13 +53,13 @@ enum class Presence : uint8_t { Absent, Null, Value, Mismatch };
 struct MapPolicy {
     enum class Fill : uint8_t { Absent, Empty };
     enum class Write : uint8_t { Omit, Null };
-    Fill onNull = Fill::Absent;      // what a JSON null gives a field
-    Fill onMissing = Fill::Absent;   // what a missing key gives a field
-    Write absent = Write::Omit;      // how an absent field is written
-    bool numberText = true;          // number ↔ text coercion (see above)
-    bool boolWords = true;           // "true"/"false"/"yes"/"no" read as flags
-    bool ownFieldsOnly = false;      // a derived record maps only the fields it declares itself
-    bool keepUnknown = false;        // keys that fill no field are kept in Mapped::unknown
+    Fill onNull = Fill::Absent;     // what a JSON null gives a field
+    Fill onMissing = Fill::Absent;  // what a missing key gives a field
+    Write absent = Write::Omit;     // how an absent field is written
+    bool numberText = true;         // number ↔ text coercion (see above)
+    bool boolWords = true;          // "true"/"false"/"yes"/"no" read as flags
+    bool ownFieldsOnly = false;     // a derived record maps only the fields it declares itself
+    bool keepUnknown = false;       // keys that fill no field are kept in Mapped::unknown
 };
 
 template <class R, class M>
@@ -86,7 +86,9 @@ constexpr auto fieldList(F... fields) {
 #define ORVI_FIELD_KEY(member, jsonKey) ::platform::field(#member, jsonKey, &Self::member)
 
 template <class T>
-concept MappedRecord = std::default_initializable<T> && requires { T::fields(); };
+concept MappedRecord = std::default_initializable<T> && requires {
+    T::fields();
+};
 
 // One field's outcome of a read.
 struct FieldState {
@@ -99,7 +101,8 @@ struct FieldState {
 class JsonCursor {
 public:
     explicit JsonCursor(const Json& value, const JsonNumberTexts* numbers = nullptr, std::string pointer = {})
-        : value_(&value), numbers_(numbers != nullptr && !numbers->empty() ? numbers : nullptr),
+        : value_(&value),
+          numbers_(numbers != nullptr && !numbers->empty() ? numbers : nullptr),
           pointer_(std::move(pointer)) {}
 
     explicit JsonCursor(const JsonDocument& doc) : JsonCursor(doc.root, &doc.numberTexts) {}
@@ -148,7 +151,9 @@ struct Codec {
 
 template <>
 struct Codec<std::string> {
-    static bool read(const JsonCursor& c, std::string& out, const MapPolicy& p) { return readText(c, out, p); }
+    static bool read(const JsonCursor& c, std::string& out, const MapPolicy& p) {
+        return readText(c, out, p);
+    }
     static void empty(std::string& out) { out.clear(); }
     static std::optional<Json> write(const std::string& v, const MapPolicy&) { return Json(v); }
 };
@@ -161,12 +166,12 @@ struct Codec<bool> {
 };
 
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Codec<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Codec<I> {
     static bool read(const JsonCursor& c, I& out, const MapPolicy& p) {
         if constexpr (std::is_signed_v<I>) {
             int64_t v = 0;
-            if (!readSigned(c, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), v, p)) return false;
+            if (!readSigned(c, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), v, p))
+                return false;
             out = static_cast<I>(v);
         } else {
             uint64_t v = 0;
@@ -180,7 +185,7 @@ struct Codec<I> {
 };
 
 template <class D>
-    requires std::is_floating_point_v<D>
+requires std::is_floating_point_v<D>
 struct Codec<D> {
     static bool read(const JsonCursor& c, D& out, const MapPolicy& p) {
         double v = 0;
@@ -309,8 +314,8 @@ struct Codec<T> {
 template <MappedRecord T>
 struct Mapped {
     T record{};
-    std::vector<FieldState> fields;   // mapped fields in order (base fields first)
-    Json unknown = Json::object();    // keys that filled no field, with MapPolicy::keepUnknown
+    std::vector<FieldState> fields;  // mapped fields in order (base fields first)
+    Json unknown = Json::object();   // keys that filled no field, with MapPolicy::keepUnknown
     bool ownFieldsOnly = false;
 
     // Presence of the first field read from `key` (Absent when no field has that key).

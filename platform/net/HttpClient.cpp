@@ -44,7 +44,9 @@ HttpResult HttpClient::judge(UrlResult result, bool expectJson, bool anyStatus) 
 
 std::shared_ptr<UrlTask> HttpClient::send(std::string method, const std::string& url, std::string body,
                                           Completion done, HttpCallOptions options) {
-    auto queue = options.queue ? options.queue : config_.completionQueue ? config_.completionQueue : DispatchQueue::main();
+    auto queue = options.queue             ? options.queue
+                 : config_.completionQueue ? config_.completionQueue
+                                           : DispatchQueue::main();
     UrlRequest req;
     req.method = std::move(method);
     req.url = url;
@@ -60,12 +62,13 @@ std::shared_ptr<UrlTask> HttpClient::send(std::string method, const std::string&
     bool expectJson = options.expectJson;
     bool anyStatus = options.anyStatus;
     // Judged on the session's callback queue, delivered on the chosen one.
-    return config_.session->start(std::move(req), [queue, done = std::move(done), expectJson, anyStatus](UrlResult r) {
-        auto result = std::make_shared<HttpResult>(judge(std::move(r), expectJson, anyStatus));
-        queue->async([done, result] {
-            if (done) done(std::move(*result));
+    return config_.session->start(
+        std::move(req), [queue, done = std::move(done), expectJson, anyStatus](UrlResult r) {
+            auto result = std::make_shared<HttpResult>(judge(std::move(r), expectJson, anyStatus));
+            queue->async([done, result] {
+                if (done) done(std::move(*result));
+            });
         });
-    });
 }
 
 std::shared_ptr<UrlTask> HttpClient::postJson(const std::string& url, const Json& body, Completion done,
@@ -75,9 +78,11 @@ std::shared_ptr<UrlTask> HttpClient::postJson(const std::string& url, const Json
         try {
             text = options.prettyJson ? body.dump(2) : body.dump();
         } catch (const Json::exception& ex) {
-            auto queue = options.queue ? options.queue
-                                       : config_.completionQueue ? config_.completionQueue : DispatchQueue::main();
-            NetError e = NetError::make(urlerror::BadURL, std::string("request body is not valid JSON: ") + ex.what());
+            auto queue = options.queue             ? options.queue
+                         : config_.completionQueue ? config_.completionQueue
+                                                   : DispatchQueue::main();
+            NetError e =
+                NetError::make(urlerror::BadURL, std::string("request body is not valid JSON: ") + ex.what());
             e.url = url;
             queue->async([done = std::move(done), e] {
                 if (done) done(makeErr(e));
@@ -97,14 +102,15 @@ std::shared_ptr<UrlTask> HttpClient::head(const std::string& url, Completion don
     return send("HEAD", url, {}, std::move(done), std::move(options));
 }
 
-std::shared_ptr<UrlTask> HttpClient::upload(const std::string& url, std::string body, const std::string& contentType,
-                                            Completion done, HttpCallOptions options) {
+std::shared_ptr<UrlTask> HttpClient::upload(const std::string& url, std::string body,
+                                            const std::string& contentType, Completion done,
+                                            HttpCallOptions options) {
     if (!contentType.empty()) options.headers.set("Content-Type", contentType);
     return send("POST", url, std::move(body), std::move(done), std::move(options));
 }
 
-std::shared_ptr<UrlTask> HttpClient::postMultipart(const std::string& url, const MultipartForm& form, Completion done,
-                                                   HttpCallOptions options) {
+std::shared_ptr<UrlTask> HttpClient::postMultipart(const std::string& url, const MultipartForm& form,
+                                                   Completion done, HttpCallOptions options) {
     options.headers.set("Content-Type", form.contentType());
     return send("POST", url, form.body(), std::move(done), std::move(options));
 }

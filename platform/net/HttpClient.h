@@ -26,19 +26,19 @@ struct HttpReply : HttpResponse {
 using HttpResult = Result<HttpReply, NetError>;
 
 struct HttpCallOptions {
-    std::optional<double> timeoutSeconds;   // the client's default when absent
-    HttpHeaders headers;                    // over the common headers
-    bool expectJson = false;                // body must parse as JSON, else -1016
-    bool anyStatus = false;                 // every status is a reply (no -1011)
-    bool prettyJson = false;                // postJson: indented body instead of compact
-    std::shared_ptr<DispatchQueue> queue;   // completion (and progress) queue for this call
+    std::optional<double> timeoutSeconds;  // the client's default when absent
+    HttpHeaders headers;                   // over the common headers
+    bool expectJson = false;               // body must parse as JSON, else -1016
+    bool anyStatus = false;                // every status is a reply (no -1011)
+    bool prettyJson = false;               // postJson: indented body instead of compact
+    std::shared_ptr<DispatchQueue> queue;  // completion (and progress) queue for this call
     std::function<void(int64_t sent, int64_t total)> uploadProgress;
 };
 
 class HttpClient {
 public:
     struct Config {
-        std::shared_ptr<UrlSession> session;          // UrlSession::shared() when null
+        std::shared_ptr<UrlSession> session;             // UrlSession::shared() when null
         std::shared_ptr<DispatchQueue> completionQueue;  // main queue when null
         HttpHeaders commonHeaders;
         double timeoutSeconds = 60.0;
@@ -61,8 +61,8 @@ public:
     std::shared_ptr<UrlTask> postMultipart(const std::string& url, const MultipartForm& form, Completion done,
                                            HttpCallOptions options = {});
     // Any method; the other calls end here.
-    std::shared_ptr<UrlTask> send(std::string method, const std::string& url, std::string body, Completion done,
-                                  HttpCallOptions options = {});
+    std::shared_ptr<UrlTask> send(std::string method, const std::string& url, std::string body,
+                                  Completion done, HttpCallOptions options = {});
 
     HttpHeaders& commonHeaders() { return config_.commonHeaders; }
     const Config& config() const { return config_; }

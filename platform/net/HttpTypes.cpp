@@ -7,7 +7,8 @@ namespace platform {
 
 bool HttpHeaders::sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -19,24 +20,30 @@ std::string HttpHeaders::get(std::string_view name) const {
 }
 
 bool HttpHeaders::has(std::string_view name) const {
-    return std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return sameName(item.first, name); });
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const auto& item) { return sameName(item.first, name); });
 }
 
 void HttpHeaders::set(std::string name, std::string value) {
-    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return sameName(item.first, name); });
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&](const auto& item) { return sameName(item.first, name); });
     if (it == items_.end()) {
         items_.emplace_back(std::move(name), std::move(value));
         return;
     }
     it->second = std::move(value);
-    items_.erase(std::remove_if(it + 1, items_.end(), [&](const auto& item) { return sameName(item.first, name); }),
-                 items_.end());
+    items_.erase(
+        std::remove_if(it + 1, items_.end(), [&](const auto& item) { return sameName(item.first, name); }),
+        items_.end());
 }
 
-void HttpHeaders::add(std::string name, std::string value) { items_.emplace_back(std::move(name), std::move(value)); }
+void HttpHeaders::add(std::string name, std::string value) {
+    items_.emplace_back(std::move(name), std::move(value));
+}
 
 void HttpHeaders::remove(std::string_view name) {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto& item) { return sameName(item.first, name); }),
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [&](const auto& item) { return sameName(item.first, name); }),
                  items_.end());
 }
 
@@ -46,22 +53,38 @@ void HttpHeaders::merge(const HttpHeaders& other) {
 
 std::string NetError::describe(int code) {
     switch (code) {
-        case urlerror::Cancelled: return "cancelled";
-        case urlerror::BadURL: return "bad URL";
-        case urlerror::TimedOut: return "The request timed out.";
-        case urlerror::UnsupportedURL: return "unsupported URL";
-        case urlerror::CannotFindHost: return "A server with the specified hostname could not be found.";
-        case urlerror::CannotConnectToHost: return "Could not connect to the server.";
-        case urlerror::NetworkConnectionLost: return "The network connection was lost.";
-        case urlerror::DNSLookupFailed: return "The DNS lookup failed.";
-        case urlerror::HTTPTooManyRedirects: return "too many HTTP redirects";
-        case urlerror::NotConnectedToInternet: return "The Internet connection appears to be offline.";
-        case urlerror::BadServerResponse: return "The server returned a bad response.";
-        case urlerror::CannotDecodeContentData: return "The reply could not be decoded.";
-        case urlerror::CannotParseResponse: return "cannot parse response";
-        case urlerror::SecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
-        case urlerror::ServerCertificateUntrusted: return "The certificate for this server is invalid.";
-        default: return "An unknown error occurred.";
+        case urlerror::Cancelled:
+            return "cancelled";
+        case urlerror::BadURL:
+            return "bad URL";
+        case urlerror::TimedOut:
+            return "The request timed out.";
+        case urlerror::UnsupportedURL:
+            return "unsupported URL";
+        case urlerror::CannotFindHost:
+            return "A server with the specified hostname could not be found.";
+        case urlerror::CannotConnectToHost:
+            return "Could not connect to the server.";
+        case urlerror::NetworkConnectionLost:
+            return "The network connection was lost.";
+        case urlerror::DNSLookupFailed:
+            return "The DNS lookup failed.";
+        case urlerror::HTTPTooManyRedirects:
+            return "too many HTTP redirects";
+        case urlerror::NotConnectedToInternet:
+            return "The Internet connection appears to be offline.";
+        case urlerror::BadServerResponse:
+            return "The server returned a bad response.";
+        case urlerror::CannotDecodeContentData:
+            return "The reply could not be decoded.";
+        case urlerror::CannotParseResponse:
+            return "cannot parse response";
+        case urlerror::SecureConnectionFailed:
+            return "An SSL error has occurred and a secure connection to the server cannot be made.";
+        case urlerror::ServerCertificateUntrusted:
+            return "The certificate for this server is invalid.";
+        default:
+            return "An unknown error occurred.";
     }
 }
 

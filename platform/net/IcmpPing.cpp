@@ -5,22 +5,21 @@
 #include "platform/net/HostResolver.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <linux/icmp.h>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <poll.h>
+#include <random>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <mutex>
-#include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -33,7 +32,9 @@ constexpr char kPayload[] = "Orvi ping payload: 56 bytes of echo data for round 
 constexpr size_t kPayloadSize = 56;
 static_assert(sizeof(kPayload) - 1 == kPayloadSize);
 
-PingError posixError(int err) { return {"NSPOSIXErrorDomain", err, std::strerror(err)}; }
+PingError posixError(int err) {
+    return {"NSPOSIXErrorDomain", err, std::strerror(err)};
+}
 
 PingError hostError(std::string_view host, std::string_view why) {
     return {"kCFErrorDomainCFNetwork", 2, fmt::format("cannot resolve {}: {}", host, why)};
@@ -74,7 +75,8 @@ public:
             auto result = resolver(host, style);
             platform::dispatchMain([shared, result = std::move(result)]() mutable {
                 if (shared->stopped) return;
-                if (auto self = std::static_pointer_cast<RawIcmpPing>(shared->owner.lock())) self->resolved(std::move(result));
+                if (auto self = std::static_pointer_cast<RawIcmpPing>(shared->owner.lock()))
+                    self->resolved(std::move(result));
             });
         });
     }
@@ -121,7 +123,8 @@ private:
         }
         const std::string& text = result.value().front();
         std::memset(&address_, 0, sizeof address_);
-        if (auto* a4 = reinterpret_cast<sockaddr_in*>(&address_); inet_pton(AF_INET, text.c_str(), &a4->sin_addr) == 1) {
+        if (auto* a4 = reinterpret_cast<sockaddr_in*>(&address_);
+            inet_pton(AF_INET, text.c_str(), &a4->sin_addr) == 1) {
             a4->sin_family = AF_INET;
             addressLength_ = sizeof(sockaddr_in);
             v6_ = false;
@@ -146,7 +149,8 @@ private:
         const int proto = v6_ ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
         int fd = ::socket(family, SOCK_RAW | SOCK_CLOEXEC, proto);
         raw_ = fd >= 0;
-        if (fd < 0 && (errno == EPERM || errno == EACCES)) fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, proto);
+        if (fd < 0 && (errno == EPERM || errno == EACCES))
+            fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, proto);
         if (fd < 0) return errno;
         if (raw_ && !v6_) {
             icmp_filter filter{};
@@ -233,7 +237,8 @@ private:
         if (raw_ && id != identifier_) return {Verdict::Foreign};
         if (data[0] != (v6_ ? kEchoReply6 : kEchoReply4) || data[1] != 0) return {Verdict::Unexpected};
         if (!v6_ && checksum(data, size) != 0) return {Verdict::Unexpected};
-        if (size != kHeaderSize + kPayloadSize || std::memcmp(data + kHeaderSize, kPayload, kPayloadSize) != 0) {
+        if (size != kHeaderSize + kPayloadSize ||
+            std::memcmp(data + kHeaderSize, kPayload, kPayloadSize) != 0) {
             return {Verdict::Unexpected};
         }
         return {Verdict::Reply, static_cast<uint16_t>(data[6] << 8 | data[7])};
@@ -258,45 +263,51 @@ private:
 }  // namespace
 
 PingResolver systemPingResolver() {
-    return [](const std::string& host, PingAddressStyle style) -> Result<std::vector<std::string>, PingError> {
-        std::string name = host;
-        auto answer = HostResolver::lookup(host);
-        switch (answer.kind) {
-            case HostResolver::Answer::Kind::Unknown:
-                return platform::makeErr(hostError(host, "unknown host"));
-            case HostResolver::Answer::Kind::Refused:
-                return platform::makeErr(hostError(host, "address not allowed"));
-            case HostResolver::Answer::Kind::Address:
-                name = answer.address;
-                break;
-            case HostResolver::Answer::Kind::System:
-                break;
-        }
-        addrinfo hints{};
-        hints.ai_family = style == PingAddressStyle::IPv4 ? AF_INET : style == PingAddressStyle::IPv6 ? AF_INET6 : AF_UNSPEC;
-        hints.ai_socktype = SOCK_RAW;
-        addrinfo* list = nullptr;
-        if (int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list); rc != 0) {
-            return platform::makeErr(hostError(host, gai_strerror(rc)));
-        }
-        std::vector<std::string> out;
-        for (auto* a = list; a != nullptr; a = a->ai_next) {
-            char text[INET6_ADDRSTRLEN] = {};
-            const void* src = a->ai_family == AF_INET
-                                  ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
-                                  : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
-            if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) && inet_ntop(a->ai_family, src, text, sizeof text)) {
-                out.emplace_back(text);
+    return
+        [](const std::string& host, PingAddressStyle style) -> Result<std::vector<std::string>, PingError> {
+            std::string name = host;
+            auto answer = HostResolver::lookup(host);
+            switch (answer.kind) {
+                case HostResolver::Answer::Kind::Unknown:
+                    return platform::makeErr(hostError(host, "unknown host"));
+                case HostResolver::Answer::Kind::Refused:
+                    return platform::makeErr(hostError(host, "address not allowed"));
+                case HostResolver::Answer::Kind::Address:
+                    name = answer.address;
+                    break;
+                case HostResolver::Answer::Kind::System:
+                    break;
             }
-        }
-        ::freeaddrinfo(list);
-        if (out.empty()) return platform::makeErr(hostError(host, "no address"));
-        return out;
-    };
+            addrinfo hints{};
+            hints.ai_family = style == PingAddressStyle::IPv4   ? AF_INET
+                              : style == PingAddressStyle::IPv6 ? AF_INET6
+                                                                : AF_UNSPEC;
+            hints.ai_socktype = SOCK_RAW;
+            addrinfo* list = nullptr;
+            if (int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &list); rc != 0) {
+                return platform::makeErr(hostError(host, gai_strerror(rc)));
+            }
+            std::vector<std::string> out;
+            for (auto* a = list; a != nullptr; a = a->ai_next) {
+                char text[INET6_ADDRSTRLEN] = {};
+                const void* src =
+                    a->ai_family == AF_INET
+                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+                if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+                    inet_ntop(a->ai_family, src, text, sizeof text)) {
+                    out.emplace_back(text);
+                }
+            }
+            ::freeaddrinfo(list);
+            if (out.empty()) return platform::makeErr(hostError(host, "no address"));
+            return out;
+        };
 }
 
 std::shared_ptr<IcmpPing> makeIcmpPing(std::string host, PingAddressStyle style, PingResolver resolver) {
-    return std::make_shared<RawIcmpPing>(std::move(host), style, resolver ? std::move(resolver) : systemPingResolver());
+    return std::make_shared<RawIcmpPing>(std::move(host), style,
+                                         resolver ? std::move(resolver) : systemPingResolver());
 }
 
 }  // namespace platform

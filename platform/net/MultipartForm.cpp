@@ -1,7 +1,6 @@
 #include "platform/net/MultipartForm.h"
 
 #include <fmt/format.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,10 +12,17 @@ std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '"': out += "%22"; break;
-            case '\r': out += "%0D"; break;
-            case '\n': out += "%0A"; break;
-            default: out += c;
+            case '"':
+                out += "%22";
+                break;
+            case '\r':
+                out += "%0D";
+                break;
+            case '\n':
+                out += "%0A";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -40,8 +46,10 @@ void MultipartForm::addField(std::string name, std::string value) {
     parts_.push_back(Part{std::move(name), false, {}, {}, std::move(value)});
 }
 
-void MultipartForm::addData(std::string name, std::string fileName, std::string contentType, std::string bytes) {
-    parts_.push_back(Part{std::move(name), true, std::move(fileName), std::move(contentType), std::move(bytes)});
+void MultipartForm::addData(std::string name, std::string fileName, std::string contentType,
+                            std::string bytes) {
+    parts_.push_back(
+        Part{std::move(name), true, std::move(fileName), std::move(contentType), std::move(bytes)});
 }
 
 bool MultipartForm::addFile(std::string name, std::string fileName, std::string contentType,
@@ -57,7 +65,9 @@ bool MultipartForm::addFile(std::string name, std::string fileName, std::string 
     return true;
 }
 
-std::string MultipartForm::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
+std::string MultipartForm::contentType() const {
+    return "multipart/form-data; boundary=" + boundary_;
+}
 
 std::string MultipartForm::body() const {
     std::string out;
@@ -66,7 +76,8 @@ std::string MultipartForm::body() const {
         out += "Content-Disposition: form-data; name=" + quoted(p.name);
         if (p.isFile) {
             out += "; filename=" + quoted(p.fileName) + "\r\n";
-            out += "Content-Type: " + headerValue(p.contentType.empty() ? "application/octet-stream" : p.contentType);
+            out += "Content-Type: " +
+                   headerValue(p.contentType.empty() ? "application/octet-stream" : p.contentType);
         }
         out += "\r\n\r\n";
         out += p.content;

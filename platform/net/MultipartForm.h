@@ -18,7 +18,8 @@ public:
     void addField(std::string name, std::string value);
     void addData(std::string name, std::string fileName, std::string contentType, std::string bytes);
     // Adds the file's content as a part; false (and no part) when the file cannot be read.
-    bool addFile(std::string name, std::string fileName, std::string contentType, const std::filesystem::path& path);
+    bool addFile(std::string name, std::string fileName, std::string contentType,
+                 const std::filesystem::path& path);
 
     const std::string& boundary() const { return boundary_; }
     // "multipart/form-data; boundary=…"

@@ -4,17 +4,16 @@
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
 
+#include <cstring>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <string_view>
 
 namespace platform {
 namespace {
@@ -27,7 +26,8 @@ ReachabilityFlags readSystemReachability() {
     bool any = false;
     bool nonCellular = false;
     for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-        if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
         int family = i->ifa_addr->sa_family;
         if (family != AF_INET && family != AF_INET6) continue;
         any = true;
@@ -54,7 +54,9 @@ ReachabilityFlags Reachability::flags() const {
     return readSystemReachability();
 }
 
-ReachabilityFlags Reachability::systemFlags() const { return readSystemReachability(); }
+ReachabilityFlags Reachability::systemFlags() const {
+    return readSystemReachability();
+}
 
 bool Reachability::isInjected() const {
     std::lock_guard lock(mu_);

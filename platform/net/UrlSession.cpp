@@ -7,9 +7,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
 
-#include <curl/curl.h>
-
 #include <condition_variable>
+#include <curl/curl.h>
 #include <deque>
 #include <future>
 #include <map>
@@ -87,7 +86,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     auto* t = static_cast<Transfer*>(user);
     if (t->request.onUploadProgress && ultotal > 0 && ulnow != t->lastSent) {
         t->lastSent = ulnow;
-        t->queue->async([fn = t->request.onUploadProgress, s = int64_t(ulnow), tot = int64_t(ultotal)] { fn(s, tot); });
+        t->queue->async(
+            [fn = t->request.onUploadProgress, s = int64_t(ulnow), tot = int64_t(ultotal)] { fn(s, tot); });
     }
     return 0;
 }
@@ -96,26 +96,39 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
 
 int urlErrorForCurlCode(int code) {
     switch (static_cast<CURLcode>(code)) {
-        case CURLE_OK: return 0;
-        case CURLE_OPERATION_TIMEDOUT: return urlerror::TimedOut;
-        case CURLE_COULDNT_RESOLVE_HOST: return urlerror::CannotFindHost;
-        case CURLE_COULDNT_CONNECT: return urlerror::CannotConnectToHost;
+        case CURLE_OK:
+            return 0;
+        case CURLE_OPERATION_TIMEDOUT:
+            return urlerror::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return urlerror::CannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return urlerror::CannotConnectToHost;
         case CURLE_PARTIAL_FILE:
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR: return urlerror::NetworkConnectionLost;
-        case CURLE_URL_MALFORMAT: return urlerror::BadURL;
-        case CURLE_UNSUPPORTED_PROTOCOL: return urlerror::UnsupportedURL;
-        case CURLE_TOO_MANY_REDIRECTS: return urlerror::HTTPTooManyRedirects;
-        case CURLE_PEER_FAILED_VERIFICATION: return urlerror::ServerCertificateUntrusted;
+        case CURLE_SEND_ERROR:
+            return urlerror::NetworkConnectionLost;
+        case CURLE_URL_MALFORMAT:
+            return urlerror::BadURL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return urlerror::UnsupportedURL;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return urlerror::HTTPTooManyRedirects;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return urlerror::ServerCertificateUntrusted;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR: return urlerror::SecureConnectionFailed;
-        case CURLE_WEIRD_SERVER_REPLY: return urlerror::CannotParseResponse;
-        case CURLE_ABORTED_BY_CALLBACK: return urlerror::Cancelled;
-        default: return urlerror::Unknown;
+        case CURLE_SSL_ISSUER_ERROR:
+            return urlerror::SecureConnectionFailed;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return urlerror::CannotParseResponse;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return urlerror::Cancelled;
+        default:
+            return urlerror::Unknown;
     }
 }
 
@@ -177,7 +190,8 @@ void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
     char* host = nullptr;
     char* port = nullptr;
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-    bool webScheme = scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    bool webScheme =
+        scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
     if (uc == CURLUE_OK && !webScheme) uc = CURLUE_UNSUPPORTED_SCHEME;
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_HOST, &host, 0);
     if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
@@ -206,11 +220,14 @@ void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
         return fail(std::move(t), urlerror::CannotFindHost, "unknown host " + bareHost);
     }
     if (answer.kind == HostResolver::Answer::Kind::Refused) {
-        return fail(std::move(t), urlerror::CannotConnectToHost, "address outside loopback refused: " + bareHost);
+        return fail(std::move(t), urlerror::CannotConnectToHost,
+                    "address outside loopback refused: " + bareHost);
     }
     if (answer.kind == HostResolver::Answer::Kind::Address) {
-        std::string target = answer.address.find(':') != std::string::npos ? "[" + answer.address + "]" : answer.address;
-        t->connectTo = curl_slist_append(nullptr, (hostText + ":" + portText + ":" + target + ":" + portText).c_str());
+        std::string target =
+            answer.address.find(':') != std::string::npos ? "[" + answer.address + "]" : answer.address;
+        t->connectTo =
+            curl_slist_append(nullptr, (hostText + ":" + portText + ":" + target + ":" + portText).c_str());
     }
 
     CURL* e = curl_easy_init();
@@ -340,7 +357,8 @@ void UrlTask::Shared::run() {
                 !Reachability::shared().flags().reachable) {
                 code = urlerror::NotConnectedToInternet;
             }
-            std::string detail = t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(rc));
+            std::string detail =
+                t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(rc));
             logDebug(kTag, "{} {} failed: {} ({})", t->request.method, t->request.url, detail, code);
             fail(std::move(t), code, std::move(detail));
         }
@@ -403,12 +421,17 @@ std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, Completion done) 
 UrlResult UrlSession::sendSync(UrlRequest request) {
     auto promise = std::make_shared<std::promise<UrlResult>>();
     auto future = promise->get_future();
-    enqueue(std::move(request), [promise](UrlResult r) { promise->set_value(std::move(r)); }, true);
+    enqueue(
+        std::move(request), [promise](UrlResult r) { promise->set_value(std::move(r)); }, true);
     return future.get();
 }
 
-const std::shared_ptr<DispatchQueue>& UrlSession::callbackQueue() const { return shared_->queue; }
+const std::shared_ptr<DispatchQueue>& UrlSession::callbackQueue() const {
+    return shared_->queue;
+}
 
-size_t UrlSession::activeCount() const { return shared_->active->load(); }
+size_t UrlSession::activeCount() const {
+    return shared_->active->load();
+}
 
 }  // namespace platform

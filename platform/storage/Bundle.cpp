@@ -1,16 +1,15 @@
 #include "platform/storage/Bundle.h"
 
-#include <unistd.h>
+#include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/StringsTable.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-
-#include "platform/core/Log.h"
-#include "platform/storage/FileManager.h"
-#include "platform/storage/StringsTable.h"
-#include "platform/storage/UserDefaults.h"
+#include <unistd.h>
 
 namespace platform {
 
@@ -139,12 +138,21 @@ std::optional<Json> Bundle::objectForInfoDictionaryKey(std::string_view key) con
     return *it;
 }
 
-std::string Bundle::bundleIdentifier() const { return infoText(*info_, "CFBundleIdentifier"); }
-std::string Bundle::bundleName() const { return infoText(*info_, "CFBundleName"); }
-std::string Bundle::bundleVersion() const { return infoText(*info_, "CFBundleVersion"); }
-std::string Bundle::shortVersionString() const { return infoText(*info_, "CFBundleShortVersionString"); }
+std::string Bundle::bundleIdentifier() const {
+    return infoText(*info_, "CFBundleIdentifier");
+}
+std::string Bundle::bundleName() const {
+    return infoText(*info_, "CFBundleName");
+}
+std::string Bundle::bundleVersion() const {
+    return infoText(*info_, "CFBundleVersion");
+}
+std::string Bundle::shortVersionString() const {
+    return infoText(*info_, "CFBundleShortVersionString");
+}
 
-std::string Bundle::localizedString(std::string_view key, std::string_view value, std::string_view table) const {
+std::string Bundle::localizedString(std::string_view key, std::string_view value,
+                                    std::string_view table) const {
     std::string name = table.empty() ? std::string("Localizable") : std::string(table);
     if (auto path = pathForResource(name, "strings")) {
         if (auto strings = StringsTable::cached(*path)) {

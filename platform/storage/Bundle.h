@@ -1,16 +1,16 @@
 // Bundles: folders of resources. The main bundle is the `resources/` folder of the source tree
 // named by $ORVI_SOURCE_DIR, else the one beside the executable or in a parent folder of it (the
-// build tree sits in the source tree); its facts (identifier, name, version, short version) come from its `Info.json`.
-// Sub-bundles ("resources.bundle") and language bundles ("en.lproj", "zh-Hans.lproj") are folders
-// inside it, opened with bundleWithPath(pathForResource(name, type)).
+// build tree sits in the source tree); its facts (identifier, name, version, short version) come from its
+// `Info.json`. Sub-bundles ("resources.bundle") and language bundles ("en.lproj", "zh-Hans.lproj") are
+// folders inside it, opened with bundleWithPath(pathForResource(name, type)).
 #pragma once
+
+#include "platform/json/Json.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/json/Json.h"
 
 namespace platform {
 
@@ -32,10 +32,10 @@ public:
     // Info.json of the bundle (an empty object when it has none or it does not parse).
     const Json& infoDictionary() const { return *info_; }
     std::optional<Json> objectForInfoDictionaryKey(std::string_view key) const;
-    std::string bundleIdentifier() const;   // "CFBundleIdentifier"
-    std::string bundleName() const;         // "CFBundleName"
-    std::string bundleVersion() const;      // "CFBundleVersion" (the build number)
-    std::string shortVersionString() const; // "CFBundleShortVersionString"
+    std::string bundleIdentifier() const;    // "CFBundleIdentifier"
+    std::string bundleName() const;          // "CFBundleName"
+    std::string bundleVersion() const;       // "CFBundleVersion" (the build number)
+    std::string shortVersionString() const;  // "CFBundleShortVersionString"
 
     // The entry of `key` in the table "<table>.strings" at the bundle's top (table "" = "Localizable");
     // without an entry: `value` when not empty, else the key itself.

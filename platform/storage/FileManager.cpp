@@ -1,18 +1,16 @@
 #include "platform/storage/FileManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <mutex>
-#include <system_error>
-
 #include <fmt/format.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -172,7 +170,8 @@ Result<std::string> FileManager::readFile(const std::string& path, std::size_t m
     return data;
 }
 
-Result<void> FileManager::writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+Result<void> FileManager::writeFileAtomically(const std::string& path, std::string_view contents,
+                                              mode_t mode) {
     const fs::path target(path);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();

@@ -2,22 +2,21 @@
 // error text names the path and the system's reason.
 #pragma once
 
-#include <sys/types.h>
+#include "platform/core/Result.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
-
-#include "platform/core/Result.h"
 
 namespace platform {
 
 class FileManager {
 public:
-    static bool fileExists(const std::string& path);   // anything at the path (links not followed)
+    static bool fileExists(const std::string& path);  // anything at the path (links not followed)
     static bool isDirectory(const std::string& path);
 
     // Creates a folder; with intermediates also its missing parents, and an existing folder is fine.

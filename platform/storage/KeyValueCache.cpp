@@ -1,13 +1,12 @@
 #include "platform/storage/KeyValueCache.h"
 
-#include <sqlite3.h>
-
-#include <filesystem>
-#include <map>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
+
+#include <filesystem>
+#include <map>
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -44,7 +43,8 @@ public:
     std::string columnBytes(int i) {
         const void* p = sqlite3_column_blob(stmt_, i);
         int n = sqlite3_column_bytes(stmt_, i);
-        return p != nullptr ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+        return p != nullptr ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n))
+                            : std::string();
     }
 
 private:
@@ -90,8 +90,9 @@ int KeyValueCache::openDatabase() {
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, 2000);
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        rc = sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
-                          nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(
+            db_, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
+            nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db_);
@@ -183,9 +184,15 @@ bool KeyValueCache::put(std::string_view key, std::string_view bytes, bool asTex
     return false;
 }
 
-bool KeyValueCache::setData(std::string_view key, std::string_view bytes) { return put(key, bytes, false); }
-bool KeyValueCache::setText(std::string_view key, std::string_view text) { return put(key, text, true); }
-bool KeyValueCache::setJson(std::string_view key, const Json& value) { return put(key, dumpJson(value), true); }
+bool KeyValueCache::setData(std::string_view key, std::string_view bytes) {
+    return put(key, bytes, false);
+}
+bool KeyValueCache::setText(std::string_view key, std::string_view text) {
+    return put(key, text, true);
+}
+bool KeyValueCache::setJson(std::string_view key, const Json& value) {
+    return put(key, dumpJson(value), true);
+}
 
 std::optional<std::string> KeyValueCache::get(std::string_view key) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -220,7 +227,9 @@ std::optional<Json> KeyValueCache::getJson(std::string_view key) {
     return std::move(parsed).value();
 }
 
-bool KeyValueCache::contains(std::string_view key) { return get(key).has_value(); }
+bool KeyValueCache::contains(std::string_view key) {
+    return get(key).has_value();
+}
 
 bool KeyValueCache::remove(std::string_view key) {
     std::lock_guard<std::mutex> lock(mu_);

@@ -6,6 +6,8 @@
 // cache that was lost: it is logged, removed and started anew. Thread-safe.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -14,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "platform/json/Json.h"
 
 struct sqlite3;
 

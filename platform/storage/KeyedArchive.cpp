@@ -1,10 +1,10 @@
 #include "platform/storage/KeyedArchive.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -98,7 +98,9 @@ const Json* KeyedUnarchiver::find(std::string_view key) const {
     return it == json_.end() ? nullptr : &*it;
 }
 
-bool KeyedUnarchiver::containsValue(std::string_view key) const { return find(key) != nullptr; }
+bool KeyedUnarchiver::containsValue(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) const {
     const Json* v = find(key);
@@ -109,7 +111,8 @@ std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) c
 int64_t KeyedUnarchiver::decodeInteger(std::string_view key) const {
     const Json* v = find(key);
     if (v == nullptr) return 0;
-    if (v->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), INT64_MAX));
+    if (v->is_number_unsigned())
+        return static_cast<int64_t>(std::min<uint64_t>(v->get<uint64_t>(), INT64_MAX));
     if (v->is_number_integer()) return v->get<int64_t>();
     if (v->is_number_float()) {
         double d = v->get<double>();

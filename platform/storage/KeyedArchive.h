@@ -12,15 +12,15 @@
 // is corrupt, or holds another class, gives nothing and a log line.
 #pragma once
 
+#include "platform/core/Result.h"
+#include "platform/json/Json.h"
+
 #include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/core/Result.h"
-#include "platform/json/Json.h"
 
 namespace platform {
 
@@ -29,11 +29,11 @@ class KeyedUnarchiver;
 
 template <class T>
 concept Archivable = std::default_initializable<T> &&
-                     requires(const T& c, T& m, KeyedArchiver& a, const KeyedUnarchiver& u) {
-                         { T::archiveClassName } -> std::convertible_to<std::string_view>;
-                         c.encodeWithCoder(a);
-                         m.initWithCoder(u);
-                     };
+    requires(const T& c, T& m, KeyedArchiver& a, const KeyedUnarchiver& u) {
+    { T::archiveClassName } -> std::convertible_to<std::string_view>;
+    c.encodeWithCoder(a);
+    m.initWithCoder(u);
+};
 
 class KeyedArchiver {
 public:

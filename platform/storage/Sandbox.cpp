@@ -1,13 +1,12 @@
 #include "platform/storage/Sandbox.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/core/Log.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <system_error>
-
-#include "platform/core/Log.h"
+#include <unistd.h>
 
 namespace platform {
 
@@ -50,10 +49,20 @@ std::string homeDirectory() {
     return p;
 }
 
-std::string documentsDirectory() { return ensured(fs::path(homeDirectory()) / "Documents"); }
-std::string libraryDirectory() { return ensured(fs::path(homeDirectory()) / "Library"); }
-std::string cachesDirectory() { return ensured(fs::path(homeDirectory()) / "Library" / "Caches"); }
-std::string preferencesDirectory() { return ensured(fs::path(homeDirectory()) / "Library" / "Preferences"); }
-std::string temporaryDirectory() { return ensured(fs::path(homeDirectory()) / "tmp"); }
+std::string documentsDirectory() {
+    return ensured(fs::path(homeDirectory()) / "Documents");
+}
+std::string libraryDirectory() {
+    return ensured(fs::path(homeDirectory()) / "Library");
+}
+std::string cachesDirectory() {
+    return ensured(fs::path(homeDirectory()) / "Library" / "Caches");
+}
+std::string preferencesDirectory() {
+    return ensured(fs::path(homeDirectory()) / "Library" / "Preferences");
+}
+std::string temporaryDirectory() {
+    return ensured(fs::path(homeDirectory()) / "tmp");
+}
 
 }  // namespace platform

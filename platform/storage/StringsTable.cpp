@@ -1,17 +1,15 @@
 #include "platform/storage/StringsTable.h"
 
-#include <sys/stat.h>
-
-#include <cstdint>
-#include <map>
-#include <mutex>
-#include <tuple>
-
-#include <fmt/format.h>
-
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+
+#include <cstdint>
+#include <fmt/format.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace platform {
 
@@ -37,8 +35,12 @@ void appendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHighSurrogate(uint32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(uint32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 Result<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2 != 0) return makeErr(std::string("UTF-16 text of odd length"));
@@ -100,8 +102,8 @@ bool validUtf8(std::string_view s) {
 }
 
 bool isBareChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '+' || c == '-' || c == '.' || c == '/' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '+' || c == '-' || c == '.' || c == '/' || c == ':';
 }
 
 class Parser {
@@ -204,11 +206,23 @@ private:
             if (i_ >= s_.size()) break;
             char e = s_[i_++];
             switch (e) {
-                case 'n': out.push_back('\n'); break;
-                case 't': out.push_back('\t'); break;
-                case 'r': out.push_back('\r'); break;
-                case '0': out.push_back('\0'); break;
-                case '"': case '\'': case '\\': out.push_back(e); break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case '0':
+                    out.push_back('\0');
+                    break;
+                case '"':
+                case '\'':
+                case '\\':
+                    out.push_back(e);
+                    break;
                 case 'U':
                 case 'u': {
                     uint32_t u = 0;
@@ -218,7 +232,8 @@ private:
                     }
                     if (isHighSurrogate(u)) {
                         uint32_t low = 0;
-                        if (i_ + 1 < s_.size() && s_[i_] == '\\' && (s_[i_ + 1] == 'U' || s_[i_ + 1] == 'u')) {
+                        if (i_ + 1 < s_.size() && s_[i_] == '\\' &&
+                            (s_[i_ + 1] == 'U' || s_[i_ + 1] == 'u')) {
                             i_ += 2;
                             if (!hexUnit(low) || !isLowSurrogate(low)) {
                                 error_ = "unpaired surrogate in \\U escape";
@@ -236,7 +251,9 @@ private:
                     appendUtf8(out, u);
                     break;
                 }
-                default: out.push_back(e); break;  // an unknown escape stands for the character itself
+                default:
+                    out.push_back(e);
+                    break;  // an unknown escape stands for the character itself
             }
         }
         if (error_.empty()) error_ = "unterminated text";
@@ -252,7 +269,8 @@ private:
 
 Result<StringsTable> StringsTable::parse(std::string_view bytes) {
     std::string text;
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+        static_cast<uint8_t>(bytes[1]) == 0xFE) {
         auto r = utf16ToUtf8(bytes.substr(2), false);
         if (!r) return makeErr(r.error());
         text = std::move(r).value();

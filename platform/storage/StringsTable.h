@@ -7,14 +7,14 @@
 // nothing, so a corrupt file reads as absent.
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "platform/core/Result.h"
 
 namespace platform {
 

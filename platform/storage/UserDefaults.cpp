@@ -1,13 +1,13 @@
 #include "platform/storage/UserDefaults.h"
 
-#include <cmath>
-#include <filesystem>
-
 #include "platform/core/Log.h"
 #include "platform/json/RecordMapper.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
+
+#include <cmath>
+#include <filesystem>
 
 namespace platform {
 
@@ -116,14 +116,18 @@ void UserDefaults::setObject(Json value, std::string_view key) {
     changed();
 }
 
-void UserDefaults::setInteger(int64_t value, std::string_view key) { setObject(Json(value), key); }
+void UserDefaults::setInteger(int64_t value, std::string_view key) {
+    setObject(Json(value), key);
+}
 
 void UserDefaults::setDouble(double value, std::string_view key) {
     // JSON has no NaN or infinity; such a value is stored as 0 rather than lost as null.
     setObject(Json(std::isfinite(value) ? value : 0.0), key);
 }
 
-void UserDefaults::setBool(bool value, std::string_view key) { setObject(Json(value), key); }
+void UserDefaults::setBool(bool value, std::string_view key) {
+    setObject(Json(value), key);
+}
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
     std::lock_guard<std::mutex> lock(mu_);

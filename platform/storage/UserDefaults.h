@@ -7,14 +7,14 @@
 // Thread-safe.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/json/Json.h"
 
 namespace platform {
 
@@ -33,8 +33,8 @@ public:
     double doubleForKey(std::string_view key) const;
     // Flags, non-zero numbers, and the texts "true"/"yes"/non-zero numbers; false otherwise.
     bool boolForKey(std::string_view key) const;
-    std::optional<Json> arrayForKey(std::string_view key) const;        // only an array
-    std::optional<Json> dictionaryForKey(std::string_view key) const;   // only an object
+    std::optional<Json> arrayForKey(std::string_view key) const;       // only an array
+    std::optional<Json> dictionaryForKey(std::string_view key) const;  // only an object
     // Only an array whose elements are all texts.
     std::optional<std::vector<std::string>> stringArrayForKey(std::string_view key) const;
 

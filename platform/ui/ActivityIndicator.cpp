@@ -1,9 +1,9 @@
 #include "platform/ui/ActivityIndicator.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/ui/Canvas.h"
 
 namespace platform {
 
@@ -45,8 +45,9 @@ void ActivityIndicator::stopAnimating() {
     if (hidesWhenStopped_) setHidden(true);
 }
 
-Size ActivityIndicator::sizeThatFits(Size) const { return isLarge(style_) ? Size{37, 37} : Size{20, 20}; }
-
+Size ActivityIndicator::sizeThatFits(Size) const {
+    return isLarge(style_) ? Size{37, 37} : Size{20, 20};
+}
 
 void ActivityIndicator::drawContent(Canvas& canvas) const {
     if (!animating_) return;
@@ -55,7 +56,8 @@ void ActivityIndicator::drawContent(Canvas& canvas) const {
     double dot = radius / 3;
     for (int i = 0; i < 8; ++i) {
         double angle = i * 3.14159265358979 / 4;
-        Point p{b.midX() + (radius - dot / 2) * std::cos(angle), b.midY() + (radius - dot / 2) * std::sin(angle)};
+        Point p{b.midX() + (radius - dot / 2) * std::cos(angle),
+                b.midY() + (radius - dot / 2) * std::sin(angle)};
         canvas.fillEllipse(Rect::fromCenter(p, {dot, dot}), color().withAlpha(0.3 + 0.7 * i / 7.0));
     }
 }

@@ -2,10 +2,10 @@
 // hidesWhenStopped (the default), so a fresh indicator is hidden until it starts.
 #pragma once
 
+#include "platform/ui/View.h"
+
 #include <memory>
 #include <optional>
-
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -13,7 +13,8 @@ enum class ActivityIndicatorStyle { Medium, Large, White, WhiteLarge, Gray };
 
 class ActivityIndicator : public View {
 public:
-    static std::shared_ptr<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium) {
+    static std::shared_ptr<ActivityIndicator> create(
+        ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium) {
         return std::make_shared<ActivityIndicator>(style);
     }
     explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium);

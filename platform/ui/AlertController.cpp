@@ -1,10 +1,10 @@
 #include "platform/ui/AlertController.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -34,7 +34,8 @@ AlertController::AlertController() {
 void AlertController::addAction(std::shared_ptr<AlertAction> action) {
     if (!action) return;
     if (action->style() == AlertActionStyle::Cancel &&
-        std::any_of(actions_.begin(), actions_.end(), [](auto& a) { return a->style() == AlertActionStyle::Cancel; })) {
+        std::any_of(actions_.begin(), actions_.end(),
+                    [](auto& a) { return a->style() == AlertActionStyle::Cancel; })) {
         logWarn("ui", "AlertController: a second cancel action \"{}\" is refused", action->title());
         return;
     }
@@ -64,10 +65,14 @@ void AlertController::loadView() {
 
 void AlertController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (attributedTitle_) titleLabel_->setAttributedText(*attributedTitle_);
-    else titleLabel_->setText(alertTitle_.value_or(""));
-    if (attributedMessage_) messageLabel_->setAttributedText(*attributedMessage_);
-    else messageLabel_->setText(message_.value_or(""));
+    if (attributedTitle_)
+        titleLabel_->setAttributedText(*attributedTitle_);
+    else
+        titleLabel_->setText(alertTitle_.value_or(""));
+    if (attributedMessage_)
+        messageLabel_->setAttributedText(*attributedMessage_);
+    else
+        messageLabel_->setText(message_.value_or(""));
     for (auto& b : buttons_) b->removeFromSuperview();
     buttons_.clear();
     // Cancel last (a sheet shows it apart at the bottom; an alert of two shows it first).
@@ -85,18 +90,22 @@ void AlertController::viewWillAppear(bool animated) {
     for (auto& action : actions_) {
         auto b = Button::create(ButtonType::System);
         b->setTitle(action->title());
-        Color c = action->style() == AlertActionStyle::Destructive ? Color::red() : Color::rgb255(0, 122, 255);
+        Color c =
+            action->style() == AlertActionStyle::Destructive ? Color::red() : Color::rgb255(0, 122, 255);
         b->setTitleColor(action->titleColor.value_or(c));
         b->setEnabled(action->isEnabled());
         std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
         std::weak_ptr<AlertAction> weakAction = action;
-        b->addAction([weak, weakAction](Control&) {
-            auto self = weak.lock();
-            auto a = weakAction.lock();
-            if (!self || !a) return;
-            auto& list = self->actions_;
-            if (auto it = std::find(list.begin(), list.end(), a); it != list.end()) self->pressAction(size_t(it - list.begin()));
-        }, ControlEventTouchUpInside);
+        b->addAction(
+            [weak, weakAction](Control&) {
+                auto self = weak.lock();
+                auto a = weakAction.lock();
+                if (!self || !a) return;
+                auto& list = self->actions_;
+                if (auto it = std::find(list.begin(), list.end(), a); it != list.end())
+                    self->pressAction(size_t(it - list.begin()));
+            },
+            ControlEventTouchUpInside);
         box_->addSubview(b);
         buttons_.push_back(b);
     }
@@ -137,7 +146,8 @@ std::shared_ptr<AlertController> AlertController::presentedAlert() {
 }
 
 bool AlertController::pressAction(size_t index) {
-    if (index >= actions_.size() || !actions_[index]->isEnabled() || !presentingViewController()) return false;
+    if (index >= actions_.size() || !actions_[index]->isEnabled() || !presentingViewController())
+        return false;
     auto self = shared_from_this();
     auto action = actions_[index];
     dismissViewController(true, [action] {

@@ -1,8 +1,9 @@
 // An alert or action sheet presented as a controller.
 //
-//   auto alert = platform::AlertController::create("提示", "确定退出登录？", platform::AlertControllerStyle::Alert);
-//   alert->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
-//   alert->addAction(platform::AlertAction::create("确定", platform::AlertActionStyle::Default,
+//   auto alert = platform::AlertController::create("提示", "确定退出登录？",
+//   platform::AlertControllerStyle::Alert); alert->addAction(platform::AlertAction::create("取消",
+//   platform::AlertActionStyle::Cancel)); alert->addAction(platform::AlertAction::create("确定",
+//   platform::AlertActionStyle::Default,
 //                                                  [weak](platform::AlertAction&) { … }));
 //   controller->presentViewController(alert, true);
 //
@@ -12,16 +13,16 @@
 // popoverSourceView/popoverSourceRect; without an anchor it is logged and shown centred.
 #pragma once
 
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/AttributedString.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
 
 namespace platform {
 
@@ -31,7 +32,8 @@ enum class AlertActionStyle { Default, Cancel, Destructive };
 class AlertAction {
 public:
     using Handler = std::function<void(AlertAction&)>;
-    static std::shared_ptr<AlertAction> create(std::string title, AlertActionStyle style = AlertActionStyle::Default,
+    static std::shared_ptr<AlertAction> create(std::string title,
+                                               AlertActionStyle style = AlertActionStyle::Default,
                                                Handler handler = {});
     const std::string& title() const { return title_; }
     AlertActionStyle style() const { return style_; }
@@ -50,7 +52,8 @@ private:
 
 class AlertController : public ViewController {
 public:
-    static std::shared_ptr<AlertController> create(std::optional<std::string> title, std::optional<std::string> message,
+    static std::shared_ptr<AlertController> create(std::optional<std::string> title,
+                                                   std::optional<std::string> message,
                                                    AlertControllerStyle style);
     AlertController();
     std::string className() const override { return "AlertController"; }

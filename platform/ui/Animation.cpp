@@ -1,20 +1,22 @@
 #include "platform/ui/Animation.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace platform {
 
 namespace {
 constexpr std::string_view kTag = "ui.animation";
 
-double sanitize(double seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+double sanitize(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
 
 struct BlockEntry {
     uint64_t id;
@@ -49,8 +51,10 @@ double bezier(double x, double x1, double y1, double x2, double y2) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 60; ++i) {
         t = (lo + hi) / 2;
-        if (at(t, x1, x2) < x) lo = t;
-        else hi = t;
+        if (at(t, x1, x2) < x)
+            lo = t;
+        else
+            hi = t;
     }
     return at(t, y1, y2);
 }
@@ -71,7 +75,9 @@ double applyTiming(TimingFunction f, double p) {
     return bezier(p, 0.25, 0.1, 0.25, 1);
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double t) {
     if (from.index() != to.index()) return t < 1 ? from : to;
@@ -93,8 +99,8 @@ AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to,
             } else if constexpr (std::is_same_v<T, Color>) {
                 return Color{lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
             } else {
-                return AffineTransform{lerp(a.a, b.a, t),   lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
-                                       lerp(a.d, b.d, t),   lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
+                return AffineTransform{lerp(a.a, b.a, t), lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
+                                       lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
             }
         },
         from);
@@ -130,7 +136,8 @@ std::optional<double> progressAt(const Animation& a, double t, bool removedAtEnd
     return applyTiming(a.timingFunction, std::clamp(p, 0.0, 1.0));
 }
 
-std::optional<AnimationValue> valueIn(const Animation& a, std::string_view keyPath, double t, bool removedAtEnd) {
+std::optional<AnimationValue> valueIn(const Animation& a, std::string_view keyPath, double t,
+                                      bool removedAtEnd) {
     if (auto* basic = dynamic_cast<const BasicAnimation*>(&a)) {
         if (basic->keyPath != keyPath) return std::nullopt;
         auto p = progressAt(a, t, removedAtEnd);
@@ -157,17 +164,18 @@ std::optional<AnimationValue> valueIn(const Animation& a, std::string_view keyPa
 
 // ---- Block animations -------------------------------------------------------------------
 
-void animateWithDuration(double duration, const std::function<void()>& animations, AnimationCompletion completion) {
+void animateWithDuration(double duration, const std::function<void()>& animations,
+                         AnimationCompletion completion) {
     runBlockAnimation(duration, 0, AnimationOptionNone, nullptr, animations, std::move(completion));
 }
 
-void animateWithDuration(double duration, double delay, unsigned options, const std::function<void()>& animations,
-                         AnimationCompletion completion) {
+void animateWithDuration(double duration, double delay, unsigned options,
+                         const std::function<void()>& animations, AnimationCompletion completion) {
     runBlockAnimation(duration, delay, options, nullptr, animations, std::move(completion));
 }
 
-void transitionWithView(View& view, double duration, unsigned options, const std::function<void()>& animations,
-                        AnimationCompletion completion) {
+void transitionWithView(View& view, double duration, unsigned options,
+                        const std::function<void()>& animations, AnimationCompletion completion) {
     runBlockAnimation(duration, 0, options, &view, animations, std::move(completion));
 }
 
@@ -179,7 +187,9 @@ std::vector<BlockAnimationInfo> blockAnimationsInFlight() {
 
 // ---- Animation objects ------------------------------------------------------------------
 
-double currentMediaTime() { return Clock::shared().monotonic(); }
+double currentMediaTime() {
+    return Clock::shared().monotonic();
+}
 
 const std::any* Animation::value(const std::string& key) const {
     auto it = values_.find(key);
@@ -228,7 +238,9 @@ struct LayerAnimations {
 namespace {
 uint64_t g_nextEntry = 0;
 
-LayerAnimations* slotOf(const Layer& layer) { return const_cast<Layer&>(layer).animationSlot().get(); }
+LayerAnimations* slotOf(const Layer& layer) {
+    return const_cast<Layer&>(layer).animationSlot().get();
+}
 
 // Detaches an entry and tells its delegate (finished = false unless it ran to its end).
 void detach(Layer& layer, uint64_t id, bool finished) {
@@ -268,8 +280,8 @@ void ended(const std::weak_ptr<Layer>& weak, uint64_t id) {
 std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Animation>& animation,
                                         const std::string& key) {
     if (!animation) return nullptr;
-    if (!std::isfinite(animation->duration) || animation->duration < 0 || std::isnan(animation->repeatCount) ||
-        !std::isfinite(animation->beginTime)) {
+    if (!std::isfinite(animation->duration) || animation->duration < 0 ||
+        std::isnan(animation->repeatCount) || !std::isfinite(animation->beginTime)) {
         logWarn(kTag, "{} with a bad duration, begin time or repeat count not added", animation->className());
         return nullptr;
     }
@@ -298,7 +310,8 @@ std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Anim
     }
     double active = copy->activeDuration();
     if (std::isfinite(active)) {
-        e.stopTimer = Clock::shared().schedule(start + active - now, nullptr, [weak, id] { ended(weak, id); });
+        e.stopTimer =
+            Clock::shared().schedule(start + active - now, nullptr, [weak, id] { ended(weak, id); });
     }
     slot->entries.push_back(std::move(e));
     return copy;

@@ -24,6 +24,10 @@
 //   platform::addAnimation(popup->layer(), slide);
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Layer.h"
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -35,10 +39,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Layer.h"
 
 namespace platform {
 
@@ -73,18 +73,18 @@ using AnimationCompletion = std::function<void(bool finished)>;
 // duration ≤ 0 completes on the loop's next turn). Non-finite or negative times count as 0.
 void animateWithDuration(double duration, const std::function<void()>& animations,
                          AnimationCompletion completion = {});
-void animateWithDuration(double duration, double delay, unsigned options, const std::function<void()>& animations,
-                         AnimationCompletion completion = {});
+void animateWithDuration(double duration, double delay, unsigned options,
+                         const std::function<void()>& animations, AnimationCompletion completion = {});
 // A transition of `view`'s content (flip, curl, cross-dissolve …): the same timing.
-void transitionWithView(View& view, double duration, unsigned options, const std::function<void()>& animations,
-                        AnimationCompletion completion = {});
+void transitionWithView(View& view, double duration, unsigned options,
+                        const std::function<void()>& animations, AnimationCompletion completion = {});
 
 // A block animation in flight (for tests): started, not yet completed.
 struct BlockAnimationInfo {
     double duration = 0;
     double delay = 0;
     unsigned options = 0;
-    double startTime = 0;            // Clock monotonic time when it was made
+    double startTime = 0;  // Clock monotonic time when it was made
     const View* transitionView = nullptr;
 };
 std::vector<BlockAnimationInfo> blockAnimationsInFlight();
@@ -120,7 +120,7 @@ public:
     virtual std::shared_ptr<Animation> clone() const = 0;
     virtual std::string className() const { return "Animation"; }
 
-    double duration = 0;   // 0: the default of 0.25 s
+    double duration = 0;  // 0: the default of 0.25 s
     // Top level: an absolute time on currentMediaTime()'s scale (0: when added). Inside a group:
     // an offset from the group's start.
     double beginTime = 0;

@@ -1,10 +1,10 @@
 #include "platform/ui/Application.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/core/Log.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace platform {
 
@@ -26,7 +26,9 @@ Application& Application::shared() {
     return app;
 }
 
-Application::Application() { reset(); }
+Application::Application() {
+    reset();
+}
 
 void Application::reset() {
     delegate_.reset();
@@ -54,8 +56,10 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const Us
 void Application::setState(ApplicationState to) {
     // Active and background are two steps apart, through inactive.
     while (state_ != to) {
-        if (state_ == ApplicationState::Inactive) step(to);
-        else step(ApplicationState::Inactive);
+        if (state_ == ApplicationState::Inactive)
+            step(to);
+        else
+            step(ApplicationState::Inactive);
     }
 }
 
@@ -94,7 +98,8 @@ bool Application::openURL(const std::string& url, std::function<void(bool)> comp
         handler = handler_;
     }
     bool ok = false;
-    if (handler) ok = handler(url);
+    if (handler)
+        ok = handler(url);
     else {
         std::lock_guard lock(mu_);
         ok = openableLocked(url);
@@ -152,8 +157,12 @@ void Application::setStatusBarOrientation(InterfaceOrientation o, bool animated)
     NotificationCenter::defaultCenter().post(kApplicationDidChangeStatusBarOrientationNotification, this);
 }
 
-std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindow(); }
+std::shared_ptr<Window> Application::keyWindow() const {
+    return Window::keyWindow();
+}
 
-std::vector<std::shared_ptr<Window>> Application::windows() const { return Window::windows(); }
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    return Window::windows();
+}
 
 }  // namespace platform

@@ -14,6 +14,9 @@
 // posted (object: the Application). Main thread only, except the idle-timer flag.
 #pragma once
 
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Screen.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -22,9 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/NotificationCenter.h"
-#include "platform/ui/Screen.h"
-
 namespace platform {
 
 class Application;
@@ -32,11 +32,16 @@ class Window;
 
 enum class ApplicationState { Active, Inactive, Background };
 
-inline constexpr const char* kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "ApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification =
+    "ApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "ApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "ApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification =
+    "ApplicationDidBecomeActiveNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
 inline constexpr const char* kApplicationDidChangeStatusBarOrientationNotification =
     "ApplicationDidChangeStatusBarOrientationNotification";
@@ -122,7 +127,7 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::atomic<bool> idleTimerDisabled_{false};
-    mutable std::mutex mu_;   // the URL records, schemes and handler
+    mutable std::mutex mu_;  // the URL records, schemes and handler
     std::vector<std::string> opened_, queried_;
     std::map<std::string, bool> schemes_;
     URLHandler handler_;

@@ -1,9 +1,9 @@
 #include "platform/ui/AttributedString.h"
 
+#include "platform/ui/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/ui/Canvas.h"
 
 namespace platform {
 
@@ -45,7 +45,9 @@ AttributedString AttributedString::withAttachment(std::shared_ptr<TextAttachment
     return s;
 }
 
-std::string AttributedString::string() const { return fromUtf16(text_); }
+std::string AttributedString::string() const {
+    return fromUtf16(text_);
+}
 
 void AttributedString::normalize() {
     std::vector<Span> out;
@@ -90,7 +92,9 @@ void AttributedString::forEachSpanIn(TextRange range, F&& fn) {
     normalize();
 }
 
-void AttributedString::append(const AttributedString& other) { insert(other, length()); }
+void AttributedString::append(const AttributedString& other) {
+    insert(other, length());
+}
 
 void AttributedString::insert(const AttributedString& other, size_t index) {
     replaceCharacters({std::min(index, length()), 0}, other);
@@ -133,7 +137,9 @@ void AttributedString::replaceCharacters(TextRange range, std::string_view text)
     replaceCharacters(range, AttributedString(text, attrs));
 }
 
-void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, AttributedString()); }
+void AttributedString::deleteCharacters(TextRange range) {
+    replaceCharacters(range, AttributedString());
+}
 
 void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range) {
     forEachSpanIn(range, [&](Span& s) {
@@ -160,7 +166,8 @@ std::vector<AttributedString::Run> AttributedString::runs() const {
     std::vector<Run> out;
     size_t pos = 0;
     for (auto& s : spans_) {
-        out.push_back({{pos, s.length}, fromUtf16(std::u16string_view(text_).substr(pos, s.length)), s.attributes});
+        out.push_back(
+            {{pos, s.length}, fromUtf16(std::u16string_view(text_).substr(pos, s.length)), s.attributes});
         pos += s.length;
     }
     return out;
@@ -232,7 +239,8 @@ Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
                 items.push_back({d.width, d.height, false, true, false});
             } else {
                 bool nl = c == U'\n';
-                items.push_back({nl ? 0 : f.widthOf(c) + kern, f.lineHeight(), c == U' ', isWideCharacter(c), nl});
+                items.push_back(
+                    {nl ? 0 : f.widthOf(c) + kern, f.lineHeight(), c == U' ', isWideCharacter(c), nl});
             }
         }
         pos += s.length;
@@ -251,7 +259,8 @@ Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
             h = any ? std::max(h, items[i].height) : items[i].height;
             any = true;
         }
-        for (size_t i = end; i > lineStart && items[i - 1].space; --i) w -= items[i - 1].width;  // trailing blanks
+        for (size_t i = end; i > lineStart && items[i - 1].space; --i)
+            w -= items[i - 1].width;  // trailing blanks
         widest = std::max(widest, w);
         height += h;
         ++lines;
@@ -280,10 +289,13 @@ Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
     return {widest, height};
 }
 
-std::string toString(const AttributedString& s) { return s.string(); }
+std::string toString(const AttributedString& s) {
+    return s.string();
+}
 
-void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect, const Font& defaultFont,
-                          const Color& defaultColor, TextAlignment alignment, int maxLines, LineBreakMode mode) {
+void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
+                          const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
+                          int maxLines, LineBreakMode mode) {
     if (text.empty()) return;
     HorizontalAlignment h = alignment == TextAlignment::Center  ? HorizontalAlignment::Center
                             : alignment == TextAlignment::Right ? HorizontalAlignment::Right
@@ -291,8 +303,8 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
     auto runs = text.runs();
     bool uniform = true;
     for (auto& r : runs) {
-        if (r.attributes.attachment || !(r.attributes.font.value_or(defaultFont) ==
-                                         runs[0].attributes.font.value_or(defaultFont)) ||
+        if (r.attributes.attachment ||
+            !(r.attributes.font.value_or(defaultFont) == runs[0].attributes.font.value_or(defaultFont)) ||
             !(r.attributes.foregroundColor.value_or(defaultColor) ==
               runs[0].attributes.foregroundColor.value_or(defaultColor)))
             uniform = false;
@@ -320,7 +332,8 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
             Size s = r.attributes.attachment->displaySize();
             if (x + s.width > rect.maxX() && x > rect.minX() && !newLine()) return;
             if (auto& img = r.attributes.attachment->image)
-                canvas.drawImage(*img, {{x, y + f.ascender() - s.height - r.attributes.attachment->bounds.y()}, s});
+                canvas.drawImage(*img,
+                                 {{x, y + f.ascender() - s.height - r.attributes.attachment->bounds.y()}, s});
             x += s.width;
             lineH = std::max(lineH, s.height);
             continue;

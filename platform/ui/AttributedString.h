@@ -9,17 +9,17 @@
 //   label->setAttributedText(price);
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextRange.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -129,8 +129,8 @@ class Canvas;
 // Draws attributed text from the top of `rect`: a text in one font and colour without
 // attachments exactly as Canvas::drawText lays it out; mixed runs and inline images flow line by
 // line, breaking between characters. Ranges without a font or colour use the defaults.
-void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect, const Font& defaultFont,
-                          const Color& defaultColor, TextAlignment alignment, int maxLines = 0,
-                          LineBreakMode mode = LineBreakMode::TruncateTail);
+void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
+                          const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
+                          int maxLines = 0, LineBreakMode mode = LineBreakMode::TruncateTail);
 
 }  // namespace platform

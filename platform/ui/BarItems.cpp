@@ -4,7 +4,8 @@
 
 namespace platform {
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Action action, BarButtonItemStyle style) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Action action,
+                                                        BarButtonItemStyle style) {
     auto i = std::make_shared<BarButtonItem>();
     i->title_ = std::move(title);
     i->action_ = std::move(action);
@@ -53,7 +54,11 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
     if (item->tintColor) b->setTintColor(item->tintColor);
     b->setEnabled(item->isEnabled());
     std::weak_ptr<BarButtonItem> weak = item;
-    b->addAction([weak](Control&) { if (auto i = weak.lock()) i->press(); }, ControlEventTouchUpInside);
+    b->addAction(
+        [weak](Control&) {
+            if (auto i = weak.lock()) i->press();
+        },
+        ControlEventTouchUpInside);
     return b;
 }
 

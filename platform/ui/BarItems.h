@@ -6,15 +6,15 @@
 //   controller->tabBarItem() = platform::TabBarItem{"首页", platform::Image::named("tab_home"), …};
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -78,10 +78,20 @@ public:
     void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); }
     const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
     const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
-    std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
-    std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
-    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) { left_.clear(); if (i) left_.push_back(std::move(i)); }
-    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) { right_.clear(); if (i) right_.push_back(std::move(i)); }
+    std::shared_ptr<BarButtonItem> leftBarButtonItem() const {
+        return left_.empty() ? nullptr : left_.front();
+    }
+    std::shared_ptr<BarButtonItem> rightBarButtonItem() const {
+        return right_.empty() ? nullptr : right_.front();
+    }
+    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+        left_.clear();
+        if (i) left_.push_back(std::move(i));
+    }
+    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+        right_.clear();
+        if (i) right_.push_back(std::move(i));
+    }
     void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> v) { left_ = std::move(v); }
     void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> v) { right_ = std::move(v); }
     // Without a left item, a pushed controller shows a back button; hidesBackButton removes it.

@@ -23,19 +23,25 @@ void Button::setTitle(std::optional<std::string> title, unsigned state) {
     titles_.set(state, std::move(title));
     refresh();
 }
-std::optional<std::string> Button::titleForState(unsigned state) const { return titles_.get(state); }
+std::optional<std::string> Button::titleForState(unsigned state) const {
+    return titles_.get(state);
+}
 
 void Button::setTitleColor(std::optional<Color> color, unsigned state) {
     titleColors_.set(state, color);
     refresh();
 }
-std::optional<Color> Button::titleColorForState(unsigned state) const { return titleColors_.get(state); }
+std::optional<Color> Button::titleColorForState(unsigned state) const {
+    return titleColors_.get(state);
+}
 
 void Button::setImage(std::shared_ptr<Image> image, unsigned state) {
     images_.set(state, image ? std::optional(std::move(image)) : std::nullopt);
     refresh();
 }
-std::shared_ptr<Image> Button::imageForState(unsigned state) const { return images_.get(state).value_or(nullptr); }
+std::shared_ptr<Image> Button::imageForState(unsigned state) const {
+    return images_.get(state).value_or(nullptr);
+}
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state) {
     backgroundImages_.set(state, image ? std::optional(std::move(image)) : std::nullopt);
@@ -58,7 +64,9 @@ Color Button::currentTitleColor() const {
     return type_ == ButtonType::System ? tintColor() : Color::white();
 }
 
-void Button::stateDidChange() { refresh(); }
+void Button::stateDidChange() {
+    refresh();
+}
 
 // Puts the current state's values into the parts.
 void Button::refresh() {
@@ -103,7 +111,9 @@ Size Button::imageSize() const {
     return img ? img->size() : Size{0, 0};
 }
 
-Rect Button::contentRectForBounds(const Rect& bounds) const { return bounds.inset(contentInsets_); }
+Rect Button::contentRectForBounds(const Rect& bounds) const {
+    return bounds.inset(contentInsets_);
+}
 
 // Places image and title side by side within the content rectangle.
 void Button::place(const Rect& content, Rect* imageOut, Rect* titleOut) const {

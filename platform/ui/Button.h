@@ -15,15 +15,15 @@
 //   done->addTarget(this, &CountDownView::done, platform::ControlEventTouchUpInside);
 #pragma once
 
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -58,7 +58,9 @@ public:
     Color currentTitleColor() const;
     std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
     std::shared_ptr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
-    std::optional<AttributedString> currentAttributedTitle() const { return attributedTitleForState(state()); }
+    std::optional<AttributedString> currentAttributedTitle() const {
+        return attributedTitleForState(state());
+    }
 
     // ---- Parts and layout -----------------------------------------------------------------
     // The title label (set its font here) and the image view; they take no touches.
@@ -95,8 +97,10 @@ private:
     struct PerState {
         std::map<unsigned, T> values;
         void set(unsigned state, std::optional<T> v) {
-            if (v) values[state] = std::move(*v);
-            else values.erase(state);
+            if (v)
+                values[state] = std::move(*v);
+            else
+                values.erase(state);
         }
         std::optional<T> get(unsigned state) const {
             auto it = values.find(state);

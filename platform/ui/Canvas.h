@@ -9,13 +9,13 @@
 //   auto icon = c.image();
 #pragma once
 
-#include <memory>
-#include <string_view>
-
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+
+#include <memory>
+#include <string_view>
 
 struct _cairo;
 
@@ -48,7 +48,8 @@ public:
     void drawLine(Point a, Point b, double lineWidth, const Color& c);
     // An arc of the circle around `center`, clockwise from `startAngle` to `endAngle` (radians,
     // 0 pointing right), with round caps.
-    void strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth, const Color& c);
+    void strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,
+                   const Color& c);
 
     // Draws the image stretched over `dest`; a resizable image keeps its caps unstretched.
     void drawImage(const Image& image, const Rect& dest, double alpha = 1.0);

@@ -1,15 +1,17 @@
 #include "platform/ui/CollectionView.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 constexpr const char* kTag = "ui";
 
-std::string poolKey(const std::string& kind, const std::string& identifier) { return kind + "\n" + identifier; }
+std::string poolKey(const std::string& kind, const std::string& identifier) {
+    return kind + "\n" + identifier;
+}
 constexpr const char* kCellKind = "cell";
 }  // namespace
 
@@ -108,12 +110,14 @@ void CollectionView::registerCell(const std::string& identifier,
     cellFactories_[identifier] = std::move(factory);
 }
 
-void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& identifier,
-                                               std::function<std::shared_ptr<CollectionReusableView>()> factory) {
+void CollectionView::registerSupplementaryView(
+    const std::string& kind, const std::string& identifier,
+    std::function<std::shared_ptr<CollectionReusableView>()> factory) {
     viewFactories_[poolKey(kind, identifier)] = std::move(factory);
 }
 
-std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, IndexPath ip) {
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
+                                                                        IndexPath ip) {
     auto& pool = pool_[poolKey(kCellKind, identifier)];
     if (!pool.empty()) {
         auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
@@ -123,9 +127,11 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
         return cell;
     }
     std::shared_ptr<CollectionViewCell> cell;
-    if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second) cell = it->second();
+    if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second)
+        cell = it->second();
     if (!cell) {
-        logError(kTag, "CollectionView: no cell registered as \"{}\" (item {} of section {}); using a plain cell",
+        logError(kTag,
+                 "CollectionView: no cell registered as \"{}\" (item {} of section {}); using a plain cell",
                  identifier, ip.item(), ip.section);
         cell = std::make_shared<CollectionViewCell>();
     }
@@ -133,9 +139,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     return cell;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
-                                                                                         const std::string& identifier,
-                                                                                         IndexPath ip) {
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
+    const std::string& kind, const std::string& identifier, IndexPath ip) {
     const std::string key = poolKey(kind, identifier);
     auto& pool = pool_[key];
     if (!pool.empty()) {
@@ -147,8 +152,8 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     std::shared_ptr<CollectionReusableView> v;
     if (auto it = viewFactories_.find(key); it != viewFactories_.end() && it->second) v = it->second();
     if (!v) {
-        logError(kTag, "CollectionView: no {} view registered as \"{}\" (section {}); using a plain view", kind,
-                 identifier, ip.section);
+        logError(kTag, "CollectionView: no {} view registered as \"{}\" (section {}); using a plain view",
+                 kind, identifier, ip.section);
         v = std::make_shared<CollectionReusableView>();
     }
     v->reuseIdentifier_ = identifier;
@@ -208,14 +213,15 @@ void CollectionView::discardSupplementaries() {
         for (auto* v : {&s.headerView, &s.footerView}) {
             if (!*v) continue;
             (*v)->removeFromSuperview();
-            std::string kind = v == &s.headerView ? kCollectionElementKindSectionHeader : kCollectionElementKindSectionFooter;
+            std::string kind = v == &s.headerView ? kCollectionElementKindSectionHeader
+                                                  : kCollectionElementKindSectionFooter;
             if (!(*v)->reuseIdentifier().empty()) pool_[poolKey(kind, (*v)->reuseIdentifier())].push_back(*v);
             v->reset();
         }
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::makeSupplementary(const std::string& kind, int64_t section,
-                                                                          Size size) {
+std::shared_ptr<CollectionReusableView> CollectionView::makeSupplementary(const std::string& kind,
+                                                                          int64_t section, Size size) {
     bool vertical = layout_->scrollDirection == CollectionViewScrollDirection::Vertical;
     if ((vertical ? size.height : size.width) <= 0) return nullptr;
     auto* ds = dataSource();
@@ -232,7 +238,8 @@ void CollectionView::loadCounts() {
     if (!ds) return;
     int64_t n = std::max<int64_t>(0, ds->numberOfSections(*this));
     sections_.resize(size_t(n));
-    for (int64_t i = 0; i < n; ++i) sections_[size_t(i)].items = std::max<int64_t>(0, ds->numberOfItems(*this, i));
+    for (int64_t i = 0; i < n; ++i)
+        sections_[size_t(i)].items = std::max<int64_t>(0, ds->numberOfItems(*this, i));
     loadMetrics();
     for (int64_t i = 0; i < n; ++i) {
         auto& s = sections_[size_t(i)];
@@ -248,14 +255,18 @@ void CollectionView::loadMetrics() {
     for (int64_t i = 0; i < numberOfSections(); ++i) {
         auto& s = sections_[size_t(i)];
         s.inset = (d ? d->insetForSection(*this, L, i) : std::nullopt).value_or(L.sectionInset);
-        s.lineSpacing = (d ? d->minimumLineSpacingForSection(*this, L, i) : std::nullopt).value_or(L.minimumLineSpacing);
-        s.interitemSpacing =
-            (d ? d->minimumInteritemSpacingForSection(*this, L, i) : std::nullopt).value_or(L.minimumInteritemSpacing);
-        s.headerSize = positive((d ? d->referenceSizeForHeader(*this, L, i) : std::nullopt).value_or(L.headerReferenceSize));
-        s.footerSize = positive((d ? d->referenceSizeForFooter(*this, L, i) : std::nullopt).value_or(L.footerReferenceSize));
+        s.lineSpacing =
+            (d ? d->minimumLineSpacingForSection(*this, L, i) : std::nullopt).value_or(L.minimumLineSpacing);
+        s.interitemSpacing = (d ? d->minimumInteritemSpacingForSection(*this, L, i) : std::nullopt)
+                                 .value_or(L.minimumInteritemSpacing);
+        s.headerSize = positive(
+            (d ? d->referenceSizeForHeader(*this, L, i) : std::nullopt).value_or(L.headerReferenceSize));
+        s.footerSize = positive(
+            (d ? d->referenceSizeForFooter(*this, L, i) : std::nullopt).value_or(L.footerReferenceSize));
         s.sizes.resize(size_t(s.items));
         for (int64_t r = 0; r < s.items; ++r)
-            s.sizes[size_t(r)] = positive((d ? d->sizeForItem(*this, L, {i, r}) : std::nullopt).value_or(L.itemSize));
+            s.sizes[size_t(r)] =
+                positive((d ? d->sizeForItem(*this, L, {i, r}) : std::nullopt).value_or(L.itemSize));
     }
 }
 
@@ -265,7 +276,8 @@ void CollectionView::computeGeometry() {
     const double lineLength = vertical ? view.width : view.height;
     // Positions along a line and in the direction lines advance, turned into a rectangle.
     auto rect = [vertical](double along, double advance, double alongLen, double advanceLen) {
-        return vertical ? Rect{along, advance, alongLen, advanceLen} : Rect{advance, along, advanceLen, alongLen};
+        return vertical ? Rect{along, advance, alongLen, advanceLen}
+                        : Rect{advance, along, advanceLen, alongLen};
     };
     auto alongOf = [vertical](Size s) { return vertical ? s.width : s.height; };
     auto acrossOf = [vertical](Size s) { return vertical ? s.height : s.width; };
@@ -289,7 +301,8 @@ void CollectionView::computeGeometry() {
                 size_t j = i;
                 double used = 0, thickness = 0, sum = 0;
                 while (j < n) {
-                    double need = j == i ? alongOf(s.sizes[j]) : used + s.interitemSpacing + alongOf(s.sizes[j]);
+                    double need =
+                        j == i ? alongOf(s.sizes[j]) : used + s.interitemSpacing + alongOf(s.sizes[j]);
                     if (j > i && need > room + 1e-9) break;
                     used = need;
                     sum += alongOf(s.sizes[j]);
@@ -347,8 +360,8 @@ void CollectionView::placeCells() {
         if (!cell) {
             cell = ds->cellForItem(*this, ip);
             if (!cell) {
-                logError(kTag, "CollectionView: the data source gave no cell for item {} of section {}", ip.item(),
-                         ip.section);
+                logError(kTag, "CollectionView: the data source gave no cell for item {} of section {}",
+                         ip.item(), ip.section);
                 cell = std::make_shared<CollectionViewCell>();
             }
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
@@ -383,7 +396,8 @@ void CollectionView::reloadData() {
 void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
     for (auto& ip : items)
         if (!valid(ip)) {
-            logError(kTag, "CollectionView: cannot reload item {} of section {}: no such item", ip.item(), ip.section);
+            logError(kTag, "CollectionView: cannot reload item {} of section {}: no such item", ip.item(),
+                     ip.section);
             return;
         }
     for (auto& ip : items)
@@ -445,8 +459,9 @@ std::string CollectionView::check(const ListUpdate& u) {
     if (!loaded_) return {};  // nothing shown yet: the next load asks afresh
     std::vector<int64_t> oldItems;
     for (auto& s : sections_) oldItems.push_back(s.items);
-    return checkListUpdate(u, oldItems, std::max<int64_t>(0, ds->numberOfSections(*this)),
-                           [&](int64_t n) { return ds->numberOfItems(*this, n); }, "item");
+    return checkListUpdate(
+        u, oldItems, std::max<int64_t>(0, ds->numberOfSections(*this)),
+        [&](int64_t n) { return ds->numberOfItems(*this, n); }, "item");
 }
 
 // ---- Selection, scrolling, lookups ---------------------------------------------------------
@@ -468,7 +483,8 @@ void CollectionView::deselectItem(IndexPath ip, bool) {
 
 void CollectionView::scrollToItem(IndexPath ip, CollectionViewScrollPosition position, bool animated) {
     if (!valid(ip)) {
-        logError(kTag, "CollectionView: cannot scroll to item {} of section {}: no such item", ip.item(), ip.section);
+        logError(kTag, "CollectionView: cannot scroll to item {} of section {}: no such item", ip.item(),
+                 ip.section);
         return;
     }
     Rect f = frameForItem(ip);
@@ -476,16 +492,28 @@ void CollectionView::scrollToItem(IndexPath ip, CollectionViewScrollPosition pos
     double visibleH = view.height - keyboardInset();
     Point p = contentOffset();
     switch (position) {
-    case CollectionViewScrollPosition::Top: p.y = f.y(); break;
-    case CollectionViewScrollPosition::CenteredVertically: p.y = f.midY() - visibleH / 2; break;
-    case CollectionViewScrollPosition::Bottom: p.y = f.maxY() - visibleH; break;
-    case CollectionViewScrollPosition::Left: p.x = f.x(); break;
-    case CollectionViewScrollPosition::CenteredHorizontally: p.x = f.midX() - view.width / 2; break;
-    case CollectionViewScrollPosition::Right: p.x = f.maxX() - view.width; break;
-    case CollectionViewScrollPosition::None:
-        scrollRectToVisible(f, animated);
-        placeCells();
-        return;
+        case CollectionViewScrollPosition::Top:
+            p.y = f.y();
+            break;
+        case CollectionViewScrollPosition::CenteredVertically:
+            p.y = f.midY() - visibleH / 2;
+            break;
+        case CollectionViewScrollPosition::Bottom:
+            p.y = f.maxY() - visibleH;
+            break;
+        case CollectionViewScrollPosition::Left:
+            p.x = f.x();
+            break;
+        case CollectionViewScrollPosition::CenteredHorizontally:
+            p.x = f.midX() - view.width / 2;
+            break;
+        case CollectionViewScrollPosition::Right:
+            p.x = f.maxX() - view.width;
+            break;
+        case CollectionViewScrollPosition::None:
+            scrollRectToVisible(f, animated);
+            placeCells();
+            return;
     }
     Point min = minContentOffset(), max = maxContentOffset();
     setContentOffset({std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)}, animated);

@@ -25,6 +25,9 @@
 // what the data source now says, like the table view.
 #pragma once
 
+#include "platform/ui/ListUpdate.h"
+#include "platform/ui/ScrollView.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,16 +35,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ListUpdate.h"
-#include "platform/ui/ScrollView.h"
-
 namespace platform {
 
 class CollectionView;
 
 enum class CollectionViewScrollDirection { Vertical, Horizontal };
 enum class CollectionViewScrollPosition {
-    None, Top, CenteredVertically, Bottom, Left, CenteredHorizontally, Right
+    None,
+    Top,
+    CenteredVertically,
+    Bottom,
+    Left,
+    CenteredHorizontally,
+    Right
 };
 
 inline constexpr const char* kCollectionElementKindSectionHeader = "CollectionElementKindSectionHeader";
@@ -88,7 +94,9 @@ private:
 // The flow layout's settings; the collection view places its items by them.
 class CollectionViewFlowLayout {
 public:
-    static std::shared_ptr<CollectionViewFlowLayout> create() { return std::make_shared<CollectionViewFlowLayout>(); }
+    static std::shared_ptr<CollectionViewFlowLayout> create() {
+        return std::make_shared<CollectionViewFlowLayout>();
+    }
     CollectionViewScrollDirection scrollDirection = CollectionViewScrollDirection::Vertical;
     Size itemSize{50, 50};
     double minimumLineSpacing = 10;
@@ -108,7 +116,8 @@ public:
     virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, IndexPath) = 0;
     // A section header or footer (kind kCollectionElementKindSectionHeader/Footer), asked only
     // when the layout gives it a size; nothing shows none.
-    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView&, const std::string& kind,
+    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView&,
+                                                                                const std::string& kind,
                                                                                 IndexPath) {
         (void)kind;
         return nullptr;
@@ -126,15 +135,18 @@ public:
     virtual void didSelectItem(CollectionView&, IndexPath) {}
     virtual void didDeselectItem(CollectionView&, IndexPath) {}
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, IndexPath) {}
-    virtual std::optional<Size> sizeForItem(CollectionView&, CollectionViewFlowLayout&, IndexPath) { return std::nullopt; }
+    virtual std::optional<Size> sizeForItem(CollectionView&, CollectionViewFlowLayout&, IndexPath) {
+        return std::nullopt;
+    }
     virtual std::optional<EdgeInsets> insetForSection(CollectionView&, CollectionViewFlowLayout&, int64_t) {
         return std::nullopt;
     }
-    virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, CollectionViewFlowLayout&, int64_t) {
+    virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, CollectionViewFlowLayout&,
+                                                               int64_t) {
         return std::nullopt;
     }
-    virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&, CollectionViewFlowLayout&,
-                                                                    int64_t) {
+    virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&,
+                                                                    CollectionViewFlowLayout&, int64_t) {
         return std::nullopt;
     }
     virtual std::optional<Size> referenceSizeForHeader(CollectionView&, CollectionViewFlowLayout&, int64_t) {
@@ -151,8 +163,8 @@ private:
 
 class CollectionView : public ScrollView {
 public:
-    static std::shared_ptr<CollectionView> create(Rect frame = {},
-                                                  std::shared_ptr<CollectionViewFlowLayout> layout = nullptr) {
+    static std::shared_ptr<CollectionView> create(
+        Rect frame = {}, std::shared_ptr<CollectionViewFlowLayout> layout = nullptr) {
         return std::make_shared<CollectionView>(frame, std::move(layout));
     }
     // Without a layout, a default flow layout.
@@ -177,7 +189,8 @@ public:
     void setEmptyView(std::shared_ptr<View> v) override;
 
     // ---- Reuse ----------------------------------------------------------------------------
-    void registerCell(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory);
+    void registerCell(const std::string& identifier,
+                      std::function<std::shared_ptr<CollectionViewCell>()> factory);
     void registerSupplementaryView(const std::string& kind, const std::string& identifier,
                                    std::function<std::shared_ptr<CollectionReusableView>()> factory);
     // A cell of that identifier that left the screen (prepared for reuse), else a new one from the
@@ -214,10 +227,12 @@ public:
     bool deleteSections(const std::vector<int64_t>& sections);
     // Runs `updates` (which changes the data source and announces the changes), then checks and
     // applies them together; the completion receives the answer.
-    bool performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion = {});
+    bool performBatchUpdates(const std::function<void()>& updates,
+                             const std::function<void(bool)>& completion = {});
 
     // ---- Selection and scrolling (the program's: no delegate calls) -----------------------
-    void selectItem(IndexPath ip, bool animated, CollectionViewScrollPosition position = CollectionViewScrollPosition::None);
+    void selectItem(IndexPath ip, bool animated,
+                    CollectionViewScrollPosition position = CollectionViewScrollPosition::None);
     void deselectItem(IndexPath ip, bool animated);
     const std::vector<IndexPath>& indexPathsForSelectedItems() const { return selected_; }
     void scrollToItem(IndexPath ip, CollectionViewScrollPosition position, bool animated);
@@ -251,7 +266,8 @@ private:
     void recycleAll();
     bool applyPending();
     std::string check(const ListUpdate& u);
-    std::shared_ptr<CollectionReusableView> makeSupplementary(const std::string& kind, int64_t section, Size size);
+    std::shared_ptr<CollectionReusableView> makeSupplementary(const std::string& kind, int64_t section,
+                                                              Size size);
     void discardSupplementaries();
 
     std::shared_ptr<CollectionViewFlowLayout> layout_;
@@ -265,7 +281,8 @@ private:
     Size geometrySize_{-1, -1};
     CollectionViewScrollDirection geometryDirection_ = CollectionViewScrollDirection::Vertical;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;   // by kind + identifier
+    std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>>
+        pool_;  // by kind + identifier
     std::map<std::string, std::function<std::shared_ptr<CollectionViewCell>()>> cellFactories_;
     std::map<std::string, std::function<std::shared_ptr<CollectionReusableView>()>> viewFactories_;
     std::vector<IndexPath> selected_;

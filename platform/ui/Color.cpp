@@ -1,11 +1,10 @@
 #include "platform/ui/Color.h"
 
-#include <fmt/format.h>
+#include "platform/core/Hex.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Hex.h"
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -17,8 +16,10 @@ uint32_t to8(double v) {
 }  // namespace
 
 std::optional<Color> Color::fromHex(std::string_view t) {
-    if (!t.empty() && t.front() == '#') t.remove_prefix(1);
-    else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t.remove_prefix(2);
+    if (!t.empty() && t.front() == '#')
+        t.remove_prefix(1);
+    else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'))
+        t.remove_prefix(2);
     if (t.size() != 3 && t.size() != 6 && t.size() != 8) return std::nullopt;
     int v[8];
     for (size_t i = 0; i < t.size(); ++i)
@@ -39,6 +40,8 @@ std::string Color::toHex() const {
     return fmt::format("{:08X}", v);
 }
 
-std::string toString(const Color& c) { return "#" + c.toHex(); }
+std::string toString(const Color& c) {
+    return "#" + c.toHex();
+}
 
 }  // namespace platform

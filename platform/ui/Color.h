@@ -15,7 +15,9 @@ struct Color {
     double b = 0;
     double a = 0;
 
-    static Color rgba(double red, double green, double blue, double alpha = 1.0) { return {red, green, blue, alpha}; }
+    static Color rgba(double red, double green, double blue, double alpha = 1.0) {
+        return {red, green, blue, alpha};
+    }
     static Color rgb255(int red, int green, int blue, double alpha = 1.0) {
         return {red / 255.0, green / 255.0, blue / 255.0, alpha};
     }

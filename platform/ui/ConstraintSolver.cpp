@@ -1,14 +1,14 @@
 #include "platform/ui/ConstraintSolver.h"
 
+#include "platform/core/Log.h"
+#include "platform/ui/Constraints.h"
+#include "platform/ui/View.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
-
-#include "platform/core/Log.h"
-#include "platform/ui/Constraints.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -56,15 +56,22 @@ public:
         r.c = eq.c;
         for (auto& [v, k] : eq.terms) {
             auto it = basic_.find(v);
-            if (it != basic_.end()) r.add(it->second, k);
-            else r.terms[v] += k;
+            if (it != basic_.end())
+                r.add(it->second, k);
+            else
+                r.terms[v] += k;
         }
         r.prune();
-        if (r.terms.empty()) return std::fabs(r.c) <= kTolerance * std::max(1.0, scaleOf(eq)) ? Result::Redundant : Result::Conflict;
+        if (r.terms.empty())
+            return std::fabs(r.c) <= kTolerance * std::max(1.0, scaleOf(eq)) ? Result::Redundant
+                                                                             : Result::Conflict;
         int pivot = r.terms.begin()->first;
         double best = 0;
         for (auto& [v, k] : r.terms)
-            if (std::fabs(k) > best + 1e-12) { best = std::fabs(k); pivot = v; }
+            if (std::fabs(k) > best + 1e-12) {
+                best = std::fabs(k);
+                pivot = v;
+            }
         double kp = r.terms[pivot];
         Expr sol;
         for (auto& [v, k] : r.terms)
@@ -144,7 +151,8 @@ public:
             for (; v->superviewPtr(); v = v->superviewPtr()) ++d;
             return d;
         };
-        std::stable_sort(byDepth_.begin(), byDepth_.end(), [&](const View* x, const View* y) { return depth(x) < depth(y); });
+        std::stable_sort(byDepth_.begin(), byDepth_.end(),
+                         [&](const View* x, const View* y) { return depth(x) < depth(y); });
         if (index_.count(&root_)) {  // the root stays where it is; only its size may change
             pins_.push_back(var(slot(&root_, X)));
             pins_.push_back(var(slot(&root_, Y)));
@@ -166,21 +174,31 @@ public:
             // Activate the violated inequalities of the highest priority, then solve again.
             double top = -1;
             for (auto& r : rows_)
-                if (r.relation != LayoutRelation::Equal && !r.active && violated(sys, r)) top = std::max(top, r.priority);
+                if (r.relation != LayoutRelation::Equal && !r.active && violated(sys, r))
+                    top = std::max(top, r.priority);
             if (top < 0 || round >= maxRounds) break;
             for (auto& r : rows_)
-                if (r.relation != LayoutRelation::Equal && !r.active && r.priority == top && violated(sys, r)) r.active = true;
+                if (r.relation != LayoutRelation::Equal && !r.active && r.priority == top && violated(sys, r))
+                    r.active = true;
         }
         for (auto* r : conflicts)
-            logWarn(kTag, "unable to satisfy constraint {}; it is ignored", r->source ? r->source->description() : "?");
+            logWarn(kTag, "unable to satisfy constraint {}; it is ignored",
+                    r->source ? r->source->description() : "?");
         for (auto& r : rows_)
-            if (r.priority >= kLayoutPriorityRequired && r.relation != LayoutRelation::Equal && violated(sys, r))
-                logWarn(kTag, "unable to satisfy constraint {}; it is ignored", r.source ? r.source->description() : "?");
+            if (r.priority >= kLayoutPriorityRequired && r.relation != LayoutRelation::Equal &&
+                violated(sys, r))
+                logWarn(kTag, "unable to satisfy constraint {}; it is ignored",
+                        r.source ? r.source->description() : "?");
         std::set<const View*> reported;
         for (auto& [v, s] : ambiguous)
             if (reported.insert(v).second)
-                logWarn(kTag, "ambiguous layout of {}: {} not fixed by constraints; keeping its current value",
-                        describe(v), s == X ? "x" : s == Y ? "y" : s == W ? "width" : "height");
+                logWarn(kTag,
+                        "ambiguous layout of {}: {} not fixed by constraints; keeping its current value",
+                        describe(v),
+                        s == X   ? "x"
+                        : s == Y ? "y"
+                        : s == W ? "width"
+                                 : "height");
         apply(sys);
     }
 
@@ -223,10 +241,15 @@ private:
         switch (a) {
             case LayoutAttribute::Right:
             case LayoutAttribute::Trailing:
-            case LayoutAttribute::Bottom: e.add(length(v, h)); break;
+            case LayoutAttribute::Bottom:
+                e.add(length(v, h));
+                break;
             case LayoutAttribute::CenterX:
-            case LayoutAttribute::CenterY: e.add(length(v, h), 0.5); break;
-            default: break;
+            case LayoutAttribute::CenterY:
+                e.add(length(v, h), 0.5);
+                break;
+            default:
+                break;
         }
         if (frameOf) e.add(position(frameOf, h), -1);
         return e;
@@ -283,7 +306,8 @@ private:
         std::vector<const Row*> order;
         for (auto& r : rows_)
             if (r.relation == LayoutRelation::Equal || r.active) order.push_back(&r);
-        std::stable_sort(order.begin(), order.end(), [](const Row* x, const Row* y) { return x->priority > y->priority; });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Row* x, const Row* y) { return x->priority > y->priority; });
         for (const Row* r : order) {
             if (sys.add(r->e) == LinearSystem::Result::Conflict && r->priority >= kLayoutPriorityRequired)
                 conflicts.push_back(r);
@@ -298,14 +322,16 @@ private:
                 double cur = 0;
                 bool guessed = true;
                 if (s == W || s == H) {
-                    double intrinsic = s == W ? v->intrinsicContentSize().width : v->intrinsicContentSize().height;
+                    double intrinsic =
+                        s == W ? v->intrinsicContentSize().width : v->intrinsicContentSize().height;
                     cur = s == W ? v->bounds().size.width : v->bounds().size.height;
                     if (std::isfinite(intrinsic) && intrinsic >= 0) {
                         cur = intrinsic;
                         guessed = false;
                     }
                 } else {
-                    Expr e = v->superviewPtr() && v != &root_ ? position(v->superviewPtr(), s == X) : constant(0);
+                    Expr e =
+                        v->superviewPtr() && v != &root_ ? position(v->superviewPtr(), s == X) : constant(0);
                     Point o = layoutOrigin(v);
                     cur = sys.evaluate(e) + (s == X ? o.x : o.y);
                 }
@@ -322,7 +348,8 @@ private:
         for (View* v : views_) {
             double w = sys.value(slot(v, W)), h = sys.value(slot(v, H));
             if (w < -kTolerance || h < -kTolerance)
-                logWarn(kTag, "constraints give {} a negative size ({:g} x {:g}); using 0", describe(v), w, h);
+                logWarn(kTag, "constraints give {} a negative size ({:g} x {:g}); using 0", describe(v), w,
+                        h);
             w = std::max(0.0, w);
             h = std::max(0.0, h);
             if (!std::isfinite(w) || !std::isfinite(h)) continue;
@@ -350,7 +377,9 @@ private:
 };
 }  // namespace
 
-bool ConstraintSolver::isApplying() { return g_applying; }
+bool ConstraintSolver::isApplying() {
+    return g_applying;
+}
 
 void ConstraintSolver::solveIfNeeded(View& root) {
     if (!root.constraintsDirty_) return;

@@ -1,11 +1,10 @@
 #include "platform/ui/Constraints.h"
 
-#include <fmt/format.h>
+#include "platform/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Log.h"
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -14,9 +13,12 @@ constexpr std::string_view kTag = "ui.layout";
 
 const char* relationText(LayoutRelation r) {
     switch (r) {
-        case LayoutRelation::LessThanOrEqual: return "<=";
-        case LayoutRelation::GreaterThanOrEqual: return ">=";
-        default: return "==";
+        case LayoutRelation::LessThanOrEqual:
+            return "<=";
+        case LayoutRelation::GreaterThanOrEqual:
+            return ">=";
+        default:
+            return "==";
     }
 }
 
@@ -29,21 +31,34 @@ std::string viewName(const View* v) {
 
 std::string toString(LayoutAttribute a) {
     switch (a) {
-        case LayoutAttribute::Left: return "left";
-        case LayoutAttribute::Right: return "right";
-        case LayoutAttribute::Top: return "top";
-        case LayoutAttribute::Bottom: return "bottom";
-        case LayoutAttribute::Leading: return "leading";
-        case LayoutAttribute::Trailing: return "trailing";
-        case LayoutAttribute::Width: return "width";
-        case LayoutAttribute::Height: return "height";
-        case LayoutAttribute::CenterX: return "centerX";
-        case LayoutAttribute::CenterY: return "centerY";
-        default: return "none";
+        case LayoutAttribute::Left:
+            return "left";
+        case LayoutAttribute::Right:
+            return "right";
+        case LayoutAttribute::Top:
+            return "top";
+        case LayoutAttribute::Bottom:
+            return "bottom";
+        case LayoutAttribute::Leading:
+            return "leading";
+        case LayoutAttribute::Trailing:
+            return "trailing";
+        case LayoutAttribute::Width:
+            return "width";
+        case LayoutAttribute::Height:
+            return "height";
+        case LayoutAttribute::CenterX:
+            return "centerX";
+        case LayoutAttribute::CenterY:
+            return "centerY";
+        default:
+            return "none";
     }
 }
 
-bool isSizeAttribute(LayoutAttribute a) { return a == LayoutAttribute::Width || a == LayoutAttribute::Height; }
+bool isSizeAttribute(LayoutAttribute a) {
+    return a == LayoutAttribute::Width || a == LayoutAttribute::Height;
+}
 
 bool isHorizontalAttribute(LayoutAttribute a) {
     return a == LayoutAttribute::Left || a == LayoutAttribute::Right || a == LayoutAttribute::Leading ||
@@ -60,8 +75,9 @@ View* closestCommonAncestor(View* a, View* b) {
 
 // ---- LayoutConstraint -------------------------------------------------------------------
 
-std::shared_ptr<LayoutConstraint> LayoutConstraint::create(View& first, LayoutAttribute a1, LayoutRelation rel,
-                                                           View* second, LayoutAttribute a2, double multiplier,
+std::shared_ptr<LayoutConstraint> LayoutConstraint::create(View& first, LayoutAttribute a1,
+                                                           LayoutRelation rel, View* second,
+                                                           LayoutAttribute a2, double multiplier,
                                                            double constant) {
     auto c = std::make_shared<LayoutConstraint>();
     c->first_ = first.ref();
@@ -135,7 +151,8 @@ bool LayoutConstraint::installOn(View& v) {
         logWarn(kTag, "constraint {} mixes a size with a position: not installed", description());
         return false;
     }
-    if (b && !isSizeAttribute(firstAttr_) && isHorizontalAttribute(firstAttr_) != isHorizontalAttribute(secondAttr_)) {
+    if (b && !isSizeAttribute(firstAttr_) &&
+        isHorizontalAttribute(firstAttr_) != isHorizontalAttribute(secondAttr_)) {
         logWarn(kTag, "constraint {} mixes horizontal and vertical positions: not installed", description());
         return false;
     }
@@ -187,7 +204,8 @@ std::string LayoutConstraint::description() const {
     } else {
         rhs = fmt::format("{:g}", constant_);
     }
-    std::string out = fmt::format("{}.{} {} {}", viewName(first_.get()), toString(firstAttr_), relationText(relation_), rhs);
+    std::string out = fmt::format("{}.{} {} {}", viewName(first_.get()), toString(firstAttr_),
+                                  relationText(relation_), rhs);
     if (priority_ < kLayoutPriorityRequired) out += fmt::format(" @{:g}", priority_);
     return out;
 }
@@ -200,7 +218,7 @@ struct ConstraintGroup {
     std::vector<LayoutAttribute> attrs;
     bool related = false;
     LayoutRelation relation = LayoutRelation::Equal;
-    ViewRef second;          // empty: a constant (size) or the superview (position)
+    ViewRef second;  // empty: a constant (size) or the superview (position)
     bool sameAttribute = true;
     LayoutAttribute secondAttr = LayoutAttribute::NotAnAttribute;
     std::map<LayoutAttribute, double> constants;
@@ -221,18 +239,40 @@ Constraint& Constraint::attribute(LayoutAttribute a) {
     return *this;
 }
 
-Constraint& Constraint::left() { return attribute(LayoutAttribute::Left); }
-Constraint& Constraint::right() { return attribute(LayoutAttribute::Right); }
-Constraint& Constraint::top() { return attribute(LayoutAttribute::Top); }
-Constraint& Constraint::bottom() { return attribute(LayoutAttribute::Bottom); }
-Constraint& Constraint::leading() { return attribute(LayoutAttribute::Leading); }
-Constraint& Constraint::trailing() { return attribute(LayoutAttribute::Trailing); }
-Constraint& Constraint::width() { return attribute(LayoutAttribute::Width); }
-Constraint& Constraint::height() { return attribute(LayoutAttribute::Height); }
-Constraint& Constraint::centerX() { return attribute(LayoutAttribute::CenterX); }
-Constraint& Constraint::centerY() { return attribute(LayoutAttribute::CenterY); }
+Constraint& Constraint::left() {
+    return attribute(LayoutAttribute::Left);
+}
+Constraint& Constraint::right() {
+    return attribute(LayoutAttribute::Right);
+}
+Constraint& Constraint::top() {
+    return attribute(LayoutAttribute::Top);
+}
+Constraint& Constraint::bottom() {
+    return attribute(LayoutAttribute::Bottom);
+}
+Constraint& Constraint::leading() {
+    return attribute(LayoutAttribute::Leading);
+}
+Constraint& Constraint::trailing() {
+    return attribute(LayoutAttribute::Trailing);
+}
+Constraint& Constraint::width() {
+    return attribute(LayoutAttribute::Width);
+}
+Constraint& Constraint::height() {
+    return attribute(LayoutAttribute::Height);
+}
+Constraint& Constraint::centerX() {
+    return attribute(LayoutAttribute::CenterX);
+}
+Constraint& Constraint::centerY() {
+    return attribute(LayoutAttribute::CenterY);
+}
 Constraint& Constraint::edges() {
-    top(); left(); bottom();
+    top();
+    left();
+    bottom();
     return right();
 }
 Constraint& Constraint::size() {
@@ -263,18 +303,30 @@ Constraint& Constraint::relateSize(LayoutRelation r, Size s) {
     return sizeOffset(s);
 }
 
-Constraint& Constraint::equalTo(double v) { return relateValue(LayoutRelation::Equal, v); }
-Constraint& Constraint::equalTo(Size s) { return relateSize(LayoutRelation::Equal, s); }
-Constraint& Constraint::equalTo(const View& v) { return relate(LayoutRelation::Equal, &v, LayoutAttribute::NotAnAttribute, true); }
+Constraint& Constraint::equalTo(double v) {
+    return relateValue(LayoutRelation::Equal, v);
+}
+Constraint& Constraint::equalTo(Size s) {
+    return relateSize(LayoutRelation::Equal, s);
+}
+Constraint& Constraint::equalTo(const View& v) {
+    return relate(LayoutRelation::Equal, &v, LayoutAttribute::NotAnAttribute, true);
+}
 Constraint& Constraint::equalTo(const std::shared_ptr<View>& v) {
     return relate(LayoutRelation::Equal, v.get(), LayoutAttribute::NotAnAttribute, true);
 }
-Constraint& Constraint::equalTo(const View& v, LayoutAttribute a) { return relate(LayoutRelation::Equal, &v, a, false); }
+Constraint& Constraint::equalTo(const View& v, LayoutAttribute a) {
+    return relate(LayoutRelation::Equal, &v, a, false);
+}
 Constraint& Constraint::equalTo(const std::shared_ptr<View>& v, LayoutAttribute a) {
     return relate(LayoutRelation::Equal, v.get(), a, false);
 }
-Constraint& Constraint::greaterThanOrEqualTo(double v) { return relateValue(LayoutRelation::GreaterThanOrEqual, v); }
-Constraint& Constraint::greaterThanOrEqualTo(Size s) { return relateSize(LayoutRelation::GreaterThanOrEqual, s); }
+Constraint& Constraint::greaterThanOrEqualTo(double v) {
+    return relateValue(LayoutRelation::GreaterThanOrEqual, v);
+}
+Constraint& Constraint::greaterThanOrEqualTo(Size s) {
+    return relateSize(LayoutRelation::GreaterThanOrEqual, s);
+}
 Constraint& Constraint::greaterThanOrEqualTo(const View& v) {
     return relate(LayoutRelation::GreaterThanOrEqual, &v, LayoutAttribute::NotAnAttribute, true);
 }
@@ -287,8 +339,12 @@ Constraint& Constraint::greaterThanOrEqualTo(const View& v, LayoutAttribute a) {
 Constraint& Constraint::greaterThanOrEqualTo(const std::shared_ptr<View>& v, LayoutAttribute a) {
     return relate(LayoutRelation::GreaterThanOrEqual, v.get(), a, false);
 }
-Constraint& Constraint::lessThanOrEqualTo(double v) { return relateValue(LayoutRelation::LessThanOrEqual, v); }
-Constraint& Constraint::lessThanOrEqualTo(Size s) { return relateSize(LayoutRelation::LessThanOrEqual, s); }
+Constraint& Constraint::lessThanOrEqualTo(double v) {
+    return relateValue(LayoutRelation::LessThanOrEqual, v);
+}
+Constraint& Constraint::lessThanOrEqualTo(Size s) {
+    return relateSize(LayoutRelation::LessThanOrEqual, s);
+}
 Constraint& Constraint::lessThanOrEqualTo(const View& v) {
     return relate(LayoutRelation::LessThanOrEqual, &v, LayoutAttribute::NotAnAttribute, true);
 }
@@ -308,18 +364,30 @@ Constraint& Constraint::offset(double v) {
     return *this;
 }
 
-Constraint& Constraint::inset(double v) { return insets({v, v, v, v}); }
+Constraint& Constraint::inset(double v) {
+    return insets({v, v, v, v});
+}
 
 Constraint& Constraint::insets(const EdgeInsets& in) {
     for (auto a : g_->attrs) {
         switch (a) {
             case LayoutAttribute::Left:
-            case LayoutAttribute::Leading: g_->constants[a] = in.left; break;
-            case LayoutAttribute::Top: g_->constants[a] = in.top; break;
+            case LayoutAttribute::Leading:
+                g_->constants[a] = in.left;
+                break;
+            case LayoutAttribute::Top:
+                g_->constants[a] = in.top;
+                break;
             case LayoutAttribute::Right:
-            case LayoutAttribute::Trailing: g_->constants[a] = -in.right; break;
-            case LayoutAttribute::Bottom: g_->constants[a] = -in.bottom; break;
-            default: g_->constants[a] = 0; break;
+            case LayoutAttribute::Trailing:
+                g_->constants[a] = -in.right;
+                break;
+            case LayoutAttribute::Bottom:
+                g_->constants[a] = -in.bottom;
+                break;
+            default:
+                g_->constants[a] = 0;
+                break;
         }
     }
     applyConstants();
@@ -328,8 +396,10 @@ Constraint& Constraint::insets(const EdgeInsets& in) {
 
 Constraint& Constraint::sizeOffset(Size s) {
     for (auto a : g_->attrs) {
-        if (a == LayoutAttribute::Width) g_->constants[a] = s.width;
-        else if (a == LayoutAttribute::Height) g_->constants[a] = s.height;
+        if (a == LayoutAttribute::Width)
+            g_->constants[a] = s.width;
+        else if (a == LayoutAttribute::Height)
+            g_->constants[a] = s.height;
     }
     applyConstants();
     return *this;
@@ -337,8 +407,10 @@ Constraint& Constraint::sizeOffset(Size s) {
 
 Constraint& Constraint::centerOffset(Point p) {
     for (auto a : g_->attrs) {
-        if (a == LayoutAttribute::CenterX) g_->constants[a] = p.x;
-        else if (a == LayoutAttribute::CenterY) g_->constants[a] = p.y;
+        if (a == LayoutAttribute::CenterX)
+            g_->constants[a] = p.x;
+        else if (a == LayoutAttribute::CenterY)
+            g_->constants[a] = p.y;
     }
     applyConstants();
     return *this;
@@ -402,9 +474,15 @@ Constraint ConstraintMaker::add(LayoutAttribute a) {
     return Constraint(g);
 }
 
-Constraint ConstraintMaker::edges() { return add(LayoutAttribute::Top).left().bottom().right(); }
-Constraint ConstraintMaker::size() { return add(LayoutAttribute::Width).height(); }
-Constraint ConstraintMaker::center() { return add(LayoutAttribute::CenterX).centerY(); }
+Constraint ConstraintMaker::edges() {
+    return add(LayoutAttribute::Top).left().bottom().right();
+}
+Constraint ConstraintMaker::size() {
+    return add(LayoutAttribute::Width).height();
+}
+Constraint ConstraintMaker::center() {
+    return add(LayoutAttribute::CenterX).centerY();
+}
 
 namespace {
 bool sameShape(const LayoutConstraint& a, const LayoutConstraint& b) {
@@ -433,14 +511,15 @@ void ConstraintMaker::install() {
                 second = view_.superviewPtr();
                 secondAttr = a;
                 if (!second) {
-                    logWarn(kTag, "{}: {} relative to a superview it does not have; ignored", view_.className(),
-                            toString(a));
+                    logWarn(kTag, "{}: {} relative to a superview it does not have; ignored",
+                            view_.className(), toString(a));
                     continue;
                 }
             }
             if (!second) secondAttr = LayoutAttribute::NotAnAttribute;
             double constant = g->constants.count(a) ? g->constants[a] : 0;
-            auto c = LayoutConstraint::create(view_, a, g->relation, second, secondAttr, g->multiplier, constant);
+            auto c =
+                LayoutConstraint::create(view_, a, g->relation, second, secondAttr, g->multiplier, constant);
             c->priority_ = g->priority;
             c->builder_ = true;
             if (mode_ == Mode::Update) {
@@ -512,7 +591,8 @@ void distributeViews(const std::vector<std::shared_ptr<View>>& views, LayoutAxis
             } else {
                 (h ? make.left() : make.top()).equalTo(*common, lead).offset(leadSpacing);
             }
-            if (i + 1 == views.size()) (h ? make.right() : make.bottom()).equalTo(*common, tail).offset(-tailSpacing);
+            if (i + 1 == views.size())
+                (h ? make.right() : make.bottom()).equalTo(*common, tail).offset(-tailSpacing);
         });
         prev = v;
     }

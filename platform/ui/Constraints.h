@@ -29,18 +29,28 @@
 // drops the view's builder constraints and makes new ones.
 #pragma once
 
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/View.h"
-
 namespace platform {
 
 enum class LayoutAttribute {
-    NotAnAttribute, Left, Right, Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY
+    NotAnAttribute,
+    Left,
+    Right,
+    Top,
+    Bottom,
+    Leading,
+    Trailing,
+    Width,
+    Height,
+    CenterX,
+    CenterY
 };
 enum class LayoutRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
 enum class LayoutAxis { Horizontal, Vertical };

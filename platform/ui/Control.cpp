@@ -88,8 +88,12 @@ void Control::sendActionsForControlEvents(uint32_t events) {
 
 // ---- Tracking ---------------------------------------------------------------------------
 
-bool Control::beginTracking(const Touch&) { return true; }
-bool Control::continueTracking(const Touch&) { return true; }
+bool Control::beginTracking(const Touch&) {
+    return true;
+}
+bool Control::continueTracking(const Touch&) {
+    return true;
+}
 void Control::endTracking(const Touch&, bool) {}
 void Control::cancelTracking() {
     tracking_ = false;
@@ -133,7 +137,8 @@ void Control::touchesMoved(const TouchList& touches) {
         return;
     }
     uint32_t events = touchInside_ ? ControlEventTouchDragInside : ControlEventTouchDragOutside;
-    if (wasInside != touchInside_) events |= touchInside_ ? ControlEventTouchDragEnter : ControlEventTouchDragExit;
+    if (wasInside != touchInside_)
+        events |= touchInside_ ? ControlEventTouchDragEnter : ControlEventTouchDragExit;
     sendActionsForControlEvents(events);
 }
 

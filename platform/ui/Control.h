@@ -17,13 +17,13 @@
 // control's touches alone (View::handlesOwnTaps).
 #pragma once
 
+#include "platform/ui/View.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
-
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -91,40 +91,43 @@ public:
     template <class T, class S>
     ActionId addTarget(const std::shared_ptr<T>& target, void (T::*method)(S&), uint32_t events) {
         std::weak_ptr<T> weak = target;
-        return add(events, target.get(), [weak] { return !weak.expired(); },
-                   [weak, method](Control& c) {
-                       auto t = weak.lock();
-                       auto* s = dynamic_cast<S*>(&c);
-                       if (t && s) ((*t).*method)(*s);
-                   });
+        return add(
+            events, target.get(), [weak] { return !weak.expired(); },
+            [weak, method](Control& c) {
+                auto t = weak.lock();
+                auto* s = dynamic_cast<S*>(&c);
+                if (t && s) ((*t).*method)(*s);
+            });
     }
     template <class T>
     ActionId addTarget(const std::shared_ptr<T>& target, void (T::*method)(), uint32_t events) {
         std::weak_ptr<T> weak = target;
-        return add(events, target.get(), [weak] { return !weak.expired(); },
-                   [weak, method](Control&) {
-                       if (auto t = weak.lock()) ((*t).*method)();
-                   });
+        return add(
+            events, target.get(), [weak] { return !weak.expired(); },
+            [weak, method](Control&) {
+                if (auto t = weak.lock()) ((*t).*method)();
+            });
     }
     // A view as target by pointer (usable in the view's constructor).
     template <class T, class S>
-        requires std::is_base_of_v<View, T>
-    ActionId addTarget(T* target, void (T::*method)(S&), uint32_t events) {
+    requires std::is_base_of_v<View, T> ActionId addTarget(T* target, void (T::*method)(S&),
+                                                           uint32_t events) {
         ViewRef ref = target->ref();
-        return add(events, target, [ref] { return static_cast<bool>(ref); },
-                   [ref, target, method](Control& c) {
-                       auto* s = dynamic_cast<S*>(&c);
-                       if (ref && s) (target->*method)(*s);
-                   });
+        return add(
+            events, target, [ref] { return static_cast<bool>(ref); },
+            [ref, target, method](Control& c) {
+                auto* s = dynamic_cast<S*>(&c);
+                if (ref && s) (target->*method)(*s);
+            });
     }
     template <class T>
-        requires std::is_base_of_v<View, T>
-    ActionId addTarget(T* target, void (T::*method)(), uint32_t events) {
+    requires std::is_base_of_v<View, T> ActionId addTarget(T* target, void (T::*method)(), uint32_t events) {
         ViewRef ref = target->ref();
-        return add(events, target, [ref] { return static_cast<bool>(ref); },
-                   [ref, target, method](Control&) {
-                       if (ref) (target->*method)();
-                   });
+        return add(
+            events, target, [ref] { return static_cast<bool>(ref); },
+            [ref, target, method](Control&) {
+                if (ref) (target->*method)();
+            });
     }
 
     void removeAction(ActionId id);

@@ -1,15 +1,14 @@
 #include "platform/ui/DatePicker.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <cmath>
-#include <ctime>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -94,9 +93,12 @@ std::string DatePicker::displayText() const {
     std::string day = fmt::format("{:04d}-{:02d}-{:02d}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     std::string time = fmt::format("{:02d}:{:02d}", t.tm_hour, t.tm_min);
     switch (mode_) {
-    case DatePickerMode::Date: return day;
-    case DatePickerMode::Time: return time;
-    default: return day + " " + time;
+        case DatePickerMode::Date:
+            return day;
+        case DatePickerMode::Time:
+            return time;
+        default:
+            return day + " " + time;
     }
 }
 

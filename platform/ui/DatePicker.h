@@ -10,10 +10,10 @@
 // are whole minutes when the user picks them (rounded down to the minute interval).
 #pragma once
 
+#include "platform/ui/Control.h"
+
 #include <memory>
 #include <optional>
-
-#include "platform/ui/Control.h"
 
 namespace platform {
 

@@ -1,8 +1,7 @@
 #include "platform/ui/Font.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -14,8 +13,12 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 }
 }  // namespace
 
-Font Font::systemFont(double size) { return Font(".SystemFont", size, false, true); }
-Font Font::boldSystemFont(double size) { return Font(".SystemFont-Bold", size, true, true); }
+Font Font::systemFont(double size) {
+    return Font(".SystemFont", size, false, true);
+}
+Font Font::boldSystemFont(double size) {
+    return Font(".SystemFont-Bold", size, true, true);
+}
 
 Font Font::named(std::string name, double size) {
     bool bold = endsWith(name, "Bold") || endsWith(name, "-Medium") || endsWith(name, "-Semibold") ||
@@ -23,15 +26,17 @@ Font Font::named(std::string name, double size) {
     return Font(std::move(name), size, bold, false);
 }
 
-Font Font::withSize(double size) const { return Font(name_, size, bold_, system_); }
+Font Font::withSize(double size) const {
+    return Font(name_, size, bold_, system_);
+}
 
 bool isWideCharacter(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
            (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
            (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE10 && c <= 0xFE19) || (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
 }
 
 std::u32string decodeUtf8(std::string_view s) {
@@ -50,7 +55,10 @@ std::u32string decodeUtf8(std::string_view s) {
         bool ok = true;
         for (int k = 1; k < len; ++k) {
             unsigned char cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb >> 6) != 2) { ok = false; break; }
+            if ((cb >> 6) != 2) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (cb & 0x3F);
         }
         if (!ok) {
@@ -67,9 +75,12 @@ std::u32string decodeUtf8(std::string_view s) {
 std::string encodeUtf8(std::u32string_view s) {
     std::string out;
     for (char32_t c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) {
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
             out += static_cast<char>(0xE0 | (c >> 12));
             out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (c & 0x3F));
@@ -99,8 +110,10 @@ std::vector<std::u32string> paragraphs(std::u32string_view s) {
     std::vector<std::u32string> out(1);
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') continue;
-        if (s[i] == U'\n' || s[i] == U'\r' || s[i] == U'\u2028') out.emplace_back();
-        else out.back().push_back(s[i]);
+        if (s[i] == U'\n' || s[i] == U'\r' || s[i] == U'\u2028')
+            out.emplace_back();
+        else
+            out.back().push_back(s[i]);
     }
     return out;
 }
@@ -115,11 +128,14 @@ size_t fitPrefix(const Font& f, std::u32string_view s, double w) {
 size_t fitSuffix(const Font& f, std::u32string_view s, double w) {
     double acc = 0;
     size_t n = 0;
-    while (n < s.size() && acc + f.widthOf(s[s.size() - 1 - n]) <= w + 1e-9) acc += f.widthOf(s[s.size() - 1 - n++]);
+    while (n < s.size() && acc + f.widthOf(s[s.size() - 1 - n]) <= w + 1e-9)
+        acc += f.widthOf(s[s.size() - 1 - n++]);
     return n;
 }
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\u3000';
+}
 
 // Ends a line that does not fit with "…" according to the mode.
 std::u32string truncateLine(const Font& f, std::u32string_view s, double w, LineBreakMode mode) {
@@ -159,8 +175,10 @@ std::vector<std::u32string> wrap(const Font& f, const std::u32string& p, double 
             double cw = f.widthOf(p[i]);
             if (acc + cw > w + 1e-9 && !isSpace(p[i]) && i > start) break;
             acc += cw;
-            if (isSpace(p[i])) lastBreak = i + 1;
-            else if (isWideCharacter(p[i])) lastBreak = i + 1;
+            if (isSpace(p[i]))
+                lastBreak = i + 1;
+            else if (isWideCharacter(p[i]))
+                lastBreak = i + 1;
             if (i + 1 < p.size() && isWideCharacter(p[i + 1]) && !isSpace(p[i])) lastBreak = i + 1;
             ++i;
         }
@@ -224,7 +242,9 @@ TextLayout Font::layout(std::string_view text, double maxWidth, int maxLines, Li
             // The last line shows the rest of its paragraph, cut to fit, and always ends in "…"
             // (head and middle truncation apply to a single line only).
             const std::u32string& rest = sources[maxLines - 1];
-            double w = (std::isfinite(maxWidth) && maxWidth > 0) ? maxWidth : widthOfRun(*this, rest) + widthOf(kEllipsis);
+            double w = (std::isfinite(maxWidth) && maxWidth > 0)
+                           ? maxWidth
+                           : widthOfRun(*this, rest) + widthOf(kEllipsis);
             lines.back() = truncateLine(*this, rest, w, maxLines == 1 ? mode : LineBreakMode::TruncateTail);
         }
     }
@@ -249,6 +269,8 @@ Size Font::boundingSize(std::string_view text, Size bound) const {
     return layout(text, bound.width, 0, LineBreakMode::WordWrap).size;
 }
 
-std::string toString(const Font& f) { return fmt::format("{} {:g}", f.name(), f.pointSize()); }
+std::string toString(const Font& f) {
+    return fmt::format("{} {:g}", f.name(), f.pointSize());
+}
 
 }  // namespace platform

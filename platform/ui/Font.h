@@ -9,11 +9,11 @@
 // or wider than these boxes; layout never asks the real font.
 #pragma once
 
+#include "platform/ui/Geometry.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/ui/Geometry.h"
 
 namespace platform {
 

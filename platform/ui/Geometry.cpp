@@ -1,8 +1,7 @@
 #include "platform/ui/Geometry.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -39,8 +38,8 @@ AffineTransform AffineTransform::rotation(double radians) {
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,         a * t.b + b * t.d,         c * t.a + d * t.c,
-            c * t.b + d * t.d,         tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::inverted() const {
@@ -54,14 +53,20 @@ Rect AffineTransform::apply(const Rect& r) const {
                   apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
     double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
     for (auto& q : p) {
-        x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
     }
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
-std::string toString(Point p) { return fmt::format("({:g}, {:g})", p.x, p.y); }
-std::string toString(Size s) { return fmt::format("({:g} x {:g})", s.width, s.height); }
+std::string toString(Point p) {
+    return fmt::format("({:g}, {:g})", p.x, p.y);
+}
+std::string toString(Size s) {
+    return fmt::format("({:g} x {:g})", s.width, s.height);
+}
 std::string toString(const Rect& r) {
     return fmt::format("({:g}, {:g}, {:g}, {:g})", r.origin.x, r.origin.y, r.size.width, r.size.height);
 }

@@ -1,23 +1,29 @@
 #include "platform/ui/GestureRecognizer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/ui/TouchDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace platform {
 
 std::string toString(GestureState s) {
     switch (s) {
-        case GestureState::Possible: return "possible";
-        case GestureState::Began: return "began";
-        case GestureState::Changed: return "changed";
-        case GestureState::Ended: return "ended";
-        case GestureState::Cancelled: return "cancelled";
-        case GestureState::Failed: return "failed";
+        case GestureState::Possible:
+            return "possible";
+        case GestureState::Began:
+            return "began";
+        case GestureState::Changed:
+            return "changed";
+        case GestureState::Ended:
+            return "ended";
+        case GestureState::Cancelled:
+            return "cancelled";
+        case GestureState::Failed:
+            return "failed";
     }
     return "?";
 }
@@ -26,7 +32,9 @@ GestureRecognizer::GestureRecognizer(Action action) {
     if (action) actions_.push_back(std::move(action));
 }
 
-GestureRecognizer::~GestureRecognizer() { cancelTimer(); }
+GestureRecognizer::~GestureRecognizer() {
+    cancelTimer();
+}
 
 void GestureRecognizer::addTarget(Action action) {
     if (action) actions_.push_back(std::move(action));
@@ -42,7 +50,8 @@ void GestureRecognizer::resetForNextGesture() {
 
 void GestureRecognizer::setEnabled(bool on) {
     enabled_ = on;
-    if (!on && (state_ == GestureState::Began || state_ == GestureState::Changed)) setState(GestureState::Cancelled);
+    if (!on && (state_ == GestureState::Began || state_ == GestureState::Changed))
+        setState(GestureState::Cancelled);
 }
 
 GestureRecognizerDelegate* GestureRecognizer::delegate() const {
@@ -70,10 +79,11 @@ Point GestureRecognizer::locationOfTouch(size_t index, const View* v) const {
 }
 
 void GestureRecognizer::touchesCancelled(const TouchList&) {
-    if (state_ == GestureState::Began || state_ == GestureState::Changed) setState(GestureState::Cancelled);
-    else if (state_ == GestureState::Possible) setState(GestureState::Failed);
+    if (state_ == GestureState::Began || state_ == GestureState::Changed)
+        setState(GestureState::Cancelled);
+    else if (state_ == GestureState::Possible)
+        setState(GestureState::Failed);
 }
-
 
 void GestureRecognizer::commit(GestureState s) {
     state_ = s;
@@ -106,11 +116,12 @@ void GestureRecognizer::cancelTimer() {
     ++timerGeneration_;
 }
 
-
 // ---- Dispatch and arbitration -------------------------------------------------------------
 
 namespace {
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 struct LiveTouch {
     Touch touch;
@@ -182,7 +193,8 @@ public:
         for (auto& w : g.requiredToFail_) {
             auto r = w.lock();
             if (!r || !participating(r.get())) continue;
-            if (r->state_ == GestureState::Possible) waiting = true;
+            if (r->state_ == GestureState::Possible)
+                waiting = true;
             else if (r->state_ != GestureState::Failed) {  // the other one won
                 fail(g);
                 return;
@@ -214,7 +226,8 @@ public:
         GestureState from = g.state_;
         if (from == GestureState::Possible && (to == GestureState::Began || to == GestureState::Ended)) {
             tryRecognize(g, to);
-        } else if (to == GestureState::Failed || (from == GestureState::Possible && to == GestureState::Cancelled)) {
+        } else if (to == GestureState::Failed ||
+                   (from == GestureState::Possible && to == GestureState::Cancelled)) {
             fail(g);
         } else if (isActive(from)) {
             g.commit(to);
@@ -260,8 +273,9 @@ public:
         for (auto& x : g.touches_) sum = sum + x.location;
         if (!g.touches_.empty()) g.lastCentroid_ = sum * (1.0 / static_cast<double>(g.touches_.size()));
         if (remove)
-            g.touches_.erase(std::remove_if(g.touches_.begin(), g.touches_.end(), [&](auto& x) { return x.id == t.id; }),
-                             g.touches_.end());
+            g.touches_.erase(
+                std::remove_if(g.touches_.begin(), g.touches_.end(), [&](auto& x) { return x.id == t.id; }),
+                g.touches_.end());
     }
 
     static bool receiving(const GestureRecognizer& g) {
@@ -308,10 +322,18 @@ public:
         auto hit = it->second.hit;
         Touch t = it->second.touch;
         switch (phase) {
-            case TouchPhase::Began: hit->touchesBegan({t}); break;
-            case TouchPhase::Moved: hit->touchesMoved({t}); break;
-            case TouchPhase::Ended: hit->touchesEnded({t}); break;
-            default: hit->touchesCancelled({t}); break;
+            case TouchPhase::Began:
+                hit->touchesBegan({t});
+                break;
+            case TouchPhase::Moved:
+                hit->touchesMoved({t});
+                break;
+            case TouchPhase::Ended:
+                hit->touchesEnded({t});
+                break;
+            default:
+                hit->touchesCancelled({t});
+                break;
         }
     }
 
@@ -332,9 +354,12 @@ public:
             bool was = receiving(*g);
             updateTouch(*g, copy, false);
             if (was) {
-                if (phase == TouchPhase::Moved) g->touchesMoved({copy});
-                else if (phase == TouchPhase::Ended) g->touchesEnded({copy});
-                else g->touchesCancelled({copy});
+                if (phase == TouchPhase::Moved)
+                    g->touchesMoved({copy});
+                else if (phase == TouchPhase::Ended)
+                    g->touchesEnded({copy});
+                else
+                    g->touchesCancelled({copy});
             }
             if (last) updateTouch(*g, copy, true);
         }
@@ -345,7 +370,9 @@ public:
     }
 };
 
-void GestureRecognizer::setState(GestureState s) { TouchDispatchArbiter::transition(*this, s); }
+void GestureRecognizer::setState(GestureState s) {
+    TouchDispatchArbiter::transition(*this, s);
+}
 
 int64_t TouchDispatch::began(View& root, Point location, int tapCount, double timestamp) {
     return TouchDispatchArbiter::began(root, location, tapCount, timestamp);
@@ -427,7 +454,9 @@ std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::create(Action action
     return std::make_shared<PanGestureRecognizer>(std::move(action));
 }
 
-Point PanGestureRecognizer::centroid() const { return locationInView(nullptr); }
+Point PanGestureRecognizer::centroid() const {
+    return locationInView(nullptr);
+}
 
 void PanGestureRecognizer::touchesBegan(const TouchList& touches) {
     if (static_cast<int>(numberOfTouches()) > maxTouches_) {
@@ -455,8 +484,10 @@ void PanGestureRecognizer::touchesMoved(const TouchList& touches) {
 void PanGestureRecognizer::touchesEnded(const TouchList& touches) {
     // The touch being lifted is still counted here.
     if (numberOfTouches() > touches.size()) return;
-    if (state() == GestureState::Possible) setState(GestureState::Failed);
-    else setState(GestureState::Ended);
+    if (state() == GestureState::Possible)
+        setState(GestureState::Failed);
+    else
+        setState(GestureState::Ended);
 }
 
 Point PanGestureRecognizer::translationInView(const View* v) const {
@@ -517,8 +548,10 @@ void LongPressGestureRecognizer::touchesMoved(const TouchList& touches) {
 }
 
 void LongPressGestureRecognizer::touchesEnded(const TouchList&) {
-    if (state() == GestureState::Possible) setState(GestureState::Failed);
-    else setState(GestureState::Ended);
+    if (state() == GestureState::Possible)
+        setState(GestureState::Failed);
+    else
+        setState(GestureState::Ended);
 }
 
 // ---- Pinch --------------------------------------------------------------------------------
@@ -560,8 +593,10 @@ void PinchGestureRecognizer::touchesMoved(const TouchList& touches) {
 
 void PinchGestureRecognizer::touchesEnded(const TouchList& touches) {
     if (numberOfTouches() > touches.size() + 1) return;  // still two fingers left
-    if (state() == GestureState::Possible) setState(GestureState::Failed);
-    else setState(GestureState::Ended);
+    if (state() == GestureState::Possible)
+        setState(GestureState::Failed);
+    else
+        setState(GestureState::Ended);
 }
 
 void PinchGestureRecognizer::setScale(double s) {

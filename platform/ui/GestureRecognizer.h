@@ -18,16 +18,16 @@
 //     instead of its remaining touch calls once the recogniser recognises.
 #pragma once
 
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Touch.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -45,7 +45,8 @@ public:
     virtual ~GestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) { return true; }
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer& other) {
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&,
+                                                                GestureRecognizer& other) {
         (void)other;
         return false;
     }

@@ -1,17 +1,16 @@
 #include "platform/ui/Image.h"
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
+#include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
+#include "platform/storage/FileManager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
-
-#include "platform/core/Log.h"
-#include "platform/storage/Bundle.h"
-#include "platform/storage/FileManager.h"
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
 
 namespace platform {
 
@@ -19,10 +18,13 @@ namespace {
 constexpr std::string_view kTag = "ui.image";
 constexpr int kMaxPixels = 64 << 20;  // a bigger bitmap is refused rather than allocated
 
-bool validScale(double s) { return std::isfinite(s) && s > 0; }
+bool validScale(double s) {
+    return std::isfinite(s) && s > 0;
+}
 
 std::shared_ptr<Image> makeImage(int w, int h, std::vector<uint8_t> rgba, double scale) {
-    return std::make_shared<Image>(w, h, std::make_shared<const std::vector<uint8_t>>(std::move(rgba)), scale);
+    return std::make_shared<Image>(w, h, std::make_shared<const std::vector<uint8_t>>(std::move(rgba)),
+                                   scale);
 }
 
 // --- PNG ---------------------------------------------------------------------------------------
@@ -49,7 +51,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
 void jpegSilence(j_common_ptr, int) {}
 void jpegNoOutput(j_common_ptr) {}
 // Errors jump back to the caller's setjmp; warnings and messages are dropped.
@@ -112,8 +116,8 @@ bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
 
 std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale) {
     auto px = std::make_unique<JpegPixels>();
-    if (!readJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
-                  px.get()))
+    if (!readJpeg(reinterpret_cast<const unsigned char*>(bytes.data()),
+                  static_cast<unsigned long>(bytes.size()), px.get()))
         return nullptr;
     return makeImage(px->w, px->h, std::move(px->rgba), scale);
 }
@@ -155,13 +159,23 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif, &code, &ext) != GIF_OK) { ok = false; break; }
-            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+            if (DGifGetExtension(gif, &code, &ext) != GIF_OK) {
+                ok = false;
+                break;
+            }
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4)
+                DGifExtensionToGCB(ext[0], ext + 1, &gcb);
             while (ext) {
-                if (DGifGetExtensionNext(gif, &ext) != GIF_OK) { ok = false; break; }
+                if (DGifGetExtensionNext(gif, &ext) != GIF_OK) {
+                    ok = false;
+                    break;
+                }
             }
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) != GIF_OK) { ok = false; break; }
+            if (DGifGetImageDesc(gif) != GIF_OK) {
+                ok = false;
+                break;
+            }
             const GifImageDesc& d = gif->Image;
             if (d.Width <= 0 || d.Height <= 0 || static_cast<int64_t>(d.Width) * d.Height > kMaxPixels ||
                 (frames.size() + 1) * canvas.size() > kMaxGifBytes) {
@@ -180,7 +194,10 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
             }
             if (!ok) break;
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-            if (!map) { ok = false; break; }
+            if (!map) {
+                ok = false;
+                break;
+            }
             std::vector<uint8_t> before;
             if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
             for (int y = 0; y < d.Height; ++y) {
@@ -220,7 +237,10 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
 class ImageAccess {
 public:
     static void setName(Image& i, std::string n) { i.name_ = std::move(n); }
-    static void setCaps(Image& i, const EdgeInsets& e) { i.capInsets_ = e; i.resizable_ = true; }
+    static void setCaps(Image& i, const EdgeInsets& e) {
+        i.capInsets_ = e;
+        i.resizable_ = true;
+    }
     static void setFrames(Image& i, std::vector<std::shared_ptr<Image>> f, double d) {
         i.frames_ = std::move(f);
         i.duration_ = d;
@@ -245,7 +265,8 @@ std::shared_ptr<Image> Image::create(Size size, double scale) {
 }
 
 std::shared_ptr<Image> Image::fromPixels(int w, int h, std::vector<uint8_t> rgba, double scale) {
-    if (w <= 0 || h <= 0 || !validScale(scale) || rgba.size() != static_cast<size_t>(w) * h * 4) return nullptr;
+    if (w <= 0 || h <= 0 || !validScale(scale) || rgba.size() != static_cast<size_t>(w) * h * 4)
+        return nullptr;
     return makeImage(w, h, std::move(rgba), scale);
 }
 
@@ -265,8 +286,8 @@ std::shared_ptr<Image> Image::filled(const Color& color, Size size, double scale
 
 ImageFormat Image::sniffFormat(std::string_view b) {
     if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return ImageFormat::Png;
-    if (b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
-        static_cast<unsigned char>(b[2]) == 0xFF)
+    if (b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
+        static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF)
         return ImageFormat::Jpeg;
     if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return ImageFormat::Gif;
     return ImageFormat::Unknown;
@@ -276,10 +297,17 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale) {
     if (!validScale(scale)) scale = 1.0;
     std::shared_ptr<Image> img;
     switch (sniffFormat(bytes)) {
-        case ImageFormat::Png: img = decodePng(bytes, scale); break;
-        case ImageFormat::Jpeg: img = decodeJpeg(bytes, scale); break;
-        case ImageFormat::Gif: img = decodeGif(bytes, scale); break;
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Png:
+            img = decodePng(bytes, scale);
+            break;
+        case ImageFormat::Jpeg:
+            img = decodeJpeg(bytes, scale);
+            break;
+        case ImageFormat::Gif:
+            img = decodeGif(bytes, scale);
+            break;
+        case ImageFormat::Unknown:
+            break;
     }
     if (!img) logWarn(kTag, "undecodable image data ({} bytes)", bytes.size());
     return img;
@@ -302,7 +330,9 @@ double scaleFromName(std::string_view file) {
 }
 }  // namespace
 
-std::shared_ptr<Image> Image::named(std::string_view name) { return named(name, Bundle::mainBundle()); }
+std::shared_ptr<Image> Image::named(std::string_view name) {
+    return named(name, Bundle::mainBundle());
+}
 
 std::shared_ptr<Image> Image::named(std::string_view name, const Bundle& bundle) {
     if (name.empty()) return nullptr;
@@ -336,7 +366,8 @@ std::shared_ptr<Image> Image::animated(std::vector<std::shared_ptr<Image>> frame
     frames.erase(std::remove(frames.begin(), frames.end(), nullptr), frames.end());
     if (frames.empty()) return nullptr;
     auto first = frames.front();
-    auto img = std::make_shared<Image>(first->pixelWidth_, first->pixelHeight_, first->pixels_, first->scale_);
+    auto img =
+        std::make_shared<Image>(first->pixelWidth_, first->pixelHeight_, first->pixels_, first->scale_);
     ImageAccess::setFrames(*img, std::move(frames), std::isfinite(duration) && duration > 0 ? duration : 0);
     return img;
 }
@@ -391,7 +422,8 @@ bool encodeJpeg(const uint8_t* pixels, int w, int h, int quality, JpegOut* out) 
         const uint8_t* in = pixels + static_cast<size_t>(cinfo.next_scanline) * w * 4;
         for (int x = 0; x < w; ++x) {
             int a = in[x * 4 + 3];
-            for (int k = 0; k < 3; ++k) row[x * 3 + k] = static_cast<uint8_t>((in[x * 4 + k] * a + 255 * (255 - a)) / 255);
+            for (int k = 0; k < 3; ++k)
+                row[x * 3 + k] = static_cast<uint8_t>((in[x * 4 + k] * a + 255 * (255 - a)) / 255);
         }
         JSAMPROW rp = row.data();
         jpeg_write_scanlines(&cinfo, &rp, 1);

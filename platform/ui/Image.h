@@ -9,15 +9,15 @@
 // draws unstretched; an animated image holds frames and a duration (GIF files decode to one).
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
 
 namespace platform {
 

@@ -1,12 +1,11 @@
 #include "platform/ui/ImageCache.h"
 
-#include <openssl/evp.h>
-
-#include <filesystem>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
+
+#include <filesystem>
+#include <openssl/evp.h>
 
 namespace platform {
 
@@ -40,7 +39,9 @@ ImageCache& ImageCache::shared() {
 ImageCache::ImageCache(std::string directory, size_t memoryLimitBytes)
     : directory_(std::move(directory)), limit_(memoryLimitBytes) {}
 
-std::string ImageCache::cachePath(const std::string& key) const { return directory_ + "/" + md5Hex(key); }
+std::string ImageCache::cachePath(const std::string& key) const {
+    return directory_ + "/" + md5Hex(key);
+}
 
 std::shared_ptr<Image> ImageCache::imageFromMemory(const std::string& key) const {
     std::lock_guard lock(mu_);
@@ -63,7 +64,9 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& key) {
     return image;
 }
 
-bool ImageCache::diskContains(const std::string& key) const { return FileManager::fileExists(cachePath(key)); }
+bool ImageCache::diskContains(const std::string& key) const {
+    return FileManager::fileExists(cachePath(key));
+}
 
 void ImageCache::storeInMemory(const std::string& key, std::shared_ptr<Image> image) {
     if (!image) return;
@@ -86,7 +89,8 @@ void ImageCache::storeInMemory(const std::string& key, std::shared_ptr<Image> im
     }
 }
 
-void ImageCache::store(const std::string& key, std::shared_ptr<Image> image, std::string_view data, bool toDisk) {
+void ImageCache::store(const std::string& key, std::shared_ptr<Image> image, std::string_view data,
+                       bool toDisk) {
     storeInMemory(key, std::move(image));
     if (!toDisk || data.empty()) return;
     if (auto made = FileManager::createDirectory(directory_, true); !made) {

@@ -3,6 +3,8 @@
 // Library/Caches/ImageCache (named by the MD5 of the key). Thread-safe.
 #pragma once
 
+#include "platform/ui/Image.h"
+
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "platform/ui/Image.h"
 
 namespace platform {
 

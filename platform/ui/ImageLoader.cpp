@@ -1,15 +1,15 @@
 #include "platform/ui/ImageLoader.h"
 
-#include <map>
-#include <utility>
-#include <vector>
-
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -118,11 +118,16 @@ ImageLoader::~ImageLoader() {
         if (p.task) p.task->cancel();
 }
 
-ImageCache& ImageLoader::cache() { return *state_->cache; }
+ImageCache& ImageLoader::cache() {
+    return *state_->cache;
+}
 
-size_t ImageLoader::activeLoads() const { return state_->pending.size(); }
+size_t ImageLoader::activeLoads() const {
+    return state_->pending.size();
+}
 
-std::shared_ptr<ImageLoadToken> ImageLoader::load(const std::string& url, unsigned options, ImageLoadCompletion done) {
+std::shared_ptr<ImageLoadToken> ImageLoader::load(const std::string& url, unsigned options,
+                                                  ImageLoadCompletion done) {
     auto token = std::make_shared<ImageLoadToken>();
     if (url.empty()) {
         ImageLoadResult r;
@@ -184,53 +189,64 @@ std::map<Key, Binding>& bindings() {
 }
 uint64_t g_generation = 0;
 
-void bindLoad(View& view, std::string slot, const std::string& url, unsigned options, ImageLoadCompletion done,
-          void (*apply)(View&, const std::string& slot, std::shared_ptr<Image>)) {
+void bindLoad(View& view, std::string slot, const std::string& url, unsigned options,
+              ImageLoadCompletion done,
+              void (*apply)(View&, const std::string& slot, std::shared_ptr<Image>)) {
     std::erase_if(bindings(), [](auto& kv) { return kv.second.view.expired(); });
     Key key{&view, slot};
-    if (auto it = bindings().find(key); it != bindings().end() && it->second.token) it->second.token->cancel();
+    if (auto it = bindings().find(key); it != bindings().end() && it->second.token)
+        it->second.token->cancel();
     uint64_t gen = ++g_generation;
     bindings()[key] = {view.weak_from_this(), gen, nullptr, url};
-    auto token = ImageLoader::shared().load(url, options, [key, gen, options, apply, done](const ImageLoadResult& r) {
-        auto it = bindings().find(key);
-        if (it == bindings().end() || it->second.generation != gen) return;  // replaced meanwhile
-        auto v = it->second.view.lock();
-        if (!v) return;
-        it->second.token.reset();
-        if (r.image && !(options & ImageLoadAvoidAutoSetImage)) apply(*v, key.second, r.image);
-        if (done) done(r);
-    });
-    if (auto it = bindings().find(key); it != bindings().end() && it->second.generation == gen && !token->isCancelled())
+    auto token =
+        ImageLoader::shared().load(url, options, [key, gen, options, apply, done](const ImageLoadResult& r) {
+            auto it = bindings().find(key);
+            if (it == bindings().end() || it->second.generation != gen) return;  // replaced meanwhile
+            auto v = it->second.view.lock();
+            if (!v) return;
+            it->second.token.reset();
+            if (r.image && !(options & ImageLoadAvoidAutoSetImage)) apply(*v, key.second, r.image);
+            if (done) done(r);
+        });
+    if (auto it = bindings().find(key);
+        it != bindings().end() && it->second.generation == gen && !token->isCancelled())
         it->second.token = token;
 }
 
-std::string stateSlot(const char* kind, unsigned state) { return std::string(kind) + "/" + std::to_string(state); }
-unsigned stateOf(const std::string& slot) { return static_cast<unsigned>(std::stoul(slot.substr(slot.find('/') + 1))); }
+std::string stateSlot(const char* kind, unsigned state) {
+    return std::string(kind) + "/" + std::to_string(state);
+}
+unsigned stateOf(const std::string& slot) {
+    return static_cast<unsigned>(std::stoul(slot.substr(slot.find('/') + 1)));
+}
 }  // namespace
 
-void setImageWithURL(ImageView& view, const std::string& url, std::shared_ptr<Image> placeholder, unsigned options,
-                     ImageLoadCompletion done) {
+void setImageWithURL(ImageView& view, const std::string& url, std::shared_ptr<Image> placeholder,
+                     unsigned options, ImageLoadCompletion done) {
     view.setImage(std::move(placeholder));
     bindLoad(view, "image", url, options, std::move(done),
-         [](View& v, const std::string&, std::shared_ptr<Image> img) { static_cast<ImageView&>(v).setImage(std::move(img)); });
+             [](View& v, const std::string&, std::shared_ptr<Image> img) {
+                 static_cast<ImageView&>(v).setImage(std::move(img));
+             });
 }
 
-void setImageWithURL(Button& button, const std::string& url, unsigned state, std::shared_ptr<Image> placeholder,
-                     unsigned options, ImageLoadCompletion done) {
+void setImageWithURL(Button& button, const std::string& url, unsigned state,
+                     std::shared_ptr<Image> placeholder, unsigned options, ImageLoadCompletion done) {
     button.setImage(std::move(placeholder), state);
     bindLoad(button, stateSlot("image", state), url, options, std::move(done),
-         [](View& v, const std::string& slot, std::shared_ptr<Image> img) {
-             static_cast<Button&>(v).setImage(std::move(img), stateOf(slot));
-         });
+             [](View& v, const std::string& slot, std::shared_ptr<Image> img) {
+                 static_cast<Button&>(v).setImage(std::move(img), stateOf(slot));
+             });
 }
 
 void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state,
-                               std::shared_ptr<Image> placeholder, unsigned options, ImageLoadCompletion done) {
+                               std::shared_ptr<Image> placeholder, unsigned options,
+                               ImageLoadCompletion done) {
     button.setBackgroundImage(std::move(placeholder), state);
     bindLoad(button, stateSlot("background", state), url, options, std::move(done),
-         [](View& v, const std::string& slot, std::shared_ptr<Image> img) {
-             static_cast<Button&>(v).setBackgroundImage(std::move(img), stateOf(slot));
-         });
+             [](View& v, const std::string& slot, std::shared_ptr<Image> img) {
+                 static_cast<Button&>(v).setBackgroundImage(std::move(img), stateOf(slot));
+             });
 }
 
 void cancelImageLoad(View& view) {

@@ -13,14 +13,14 @@
 //       [weak](const platform::ImageLoadResult& r) { ... r.image ... });
 #pragma once
 
+#include "platform/net/HttpTypes.h"
+#include "platform/ui/Image.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/net/HttpTypes.h"
-#include "platform/ui/Image.h"
 
 namespace platform {
 
@@ -40,9 +40,9 @@ enum ImageLoadOptions : unsigned {
 enum class ImageCacheType { None, Memory, Disk };
 
 struct ImageLoadResult {
-    std::shared_ptr<Image> image;     // nothing on failure
-    std::optional<NetError> error;    // set on failure (-1011 with the status for HTTP errors,
-                                      // -1016 for undecodable bytes, -1000 for an empty URL)
+    std::shared_ptr<Image> image;   // nothing on failure
+    std::optional<NetError> error;  // set on failure (-1011 with the status for HTTP errors,
+                                    // -1016 for undecodable bytes, -1000 for an empty URL)
     ImageCacheType cacheType = ImageCacheType::None;
     std::string url;
 };
@@ -98,8 +98,8 @@ void setImageWithURL(Button& button, const std::string& url, unsigned state,
                      std::shared_ptr<Image> placeholder = nullptr, unsigned options = ImageLoadOptionNone,
                      ImageLoadCompletion done = {});
 void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state,
-                               std::shared_ptr<Image> placeholder = nullptr, unsigned options = ImageLoadOptionNone,
-                               ImageLoadCompletion done = {});
+                               std::shared_ptr<Image> placeholder = nullptr,
+                               unsigned options = ImageLoadOptionNone, ImageLoadCompletion done = {});
 // Cancels every load bound to the view.
 void cancelImageLoad(View& view);
 // The URL last given to an image view ("" when none).

@@ -1,10 +1,10 @@
 #include "platform/ui/ImageView.h"
 
-#include <cmath>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
+
+#include <cmath>
 
 namespace platform {
 
@@ -13,7 +13,9 @@ ImageView::ImageView(std::shared_ptr<Image> image) : View(Rect{{0, 0}, image ? i
     setImage(std::move(image));
 }
 
-ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
     bool sizeChanged = (image ? image->size() : Size{}) != (image_ ? image_->size() : Size{});
@@ -44,7 +46,9 @@ void ImageView::setAnimationDuration(double seconds) {
     animationDuration_ = seconds;
 }
 
-void ImageView::setAnimationRepeatCount(int count) { animationRepeatCount_ = std::max(0, count); }
+void ImageView::setAnimationRepeatCount(int count) {
+    animationRepeatCount_ = std::max(0, count);
+}
 
 void ImageView::startAnimating() {
     if (animationImages_.empty()) return;
@@ -52,7 +56,9 @@ void ImageView::startAnimating() {
     animationStart_ = Clock::shared().monotonic();
 }
 
-void ImageView::stopAnimating() { animating_ = false; }
+void ImageView::stopAnimating() {
+    animating_ = false;
+}
 
 bool ImageView::isAnimating() const {
     if (animating_) {
@@ -74,13 +80,17 @@ std::shared_ptr<Image> ImageView::frameAt(const std::vector<std::shared_ptr<Imag
 
 std::shared_ptr<Image> ImageView::displayedImage() const {
     double now = Clock::shared().monotonic();
-    if (animating_ && isAnimating()) return frameAt(animationImages_, animationDuration_, now - animationStart_);
+    if (animating_ && isAnimating())
+        return frameAt(animationImages_, animationDuration_, now - animationStart_);
     if (highlighted_ && highlightedImage_) return highlightedImage_;
-    if (image_ && image_->frames().size() > 1) return frameAt(image_->frames(), image_->duration(), now - imageShownAt_);
+    if (image_ && image_->frames().size() > 1)
+        return frameAt(image_->frames(), image_->duration(), now - imageShownAt_);
     return image_;
 }
 
-Size ImageView::sizeThatFits(Size) const { return image_ ? image_->size() : Size{}; }
+Size ImageView::sizeThatFits(Size) const {
+    return image_ ? image_->size() : Size{};
+}
 
 Size ImageView::intrinsicContentSize() const {
     if (!image_) return {kNoIntrinsicMetric, kNoIntrinsicMetric};

@@ -7,11 +7,11 @@
 //   avatar->setContentMode(platform::ContentMode::ScaleAspectFill);
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 

@@ -38,7 +38,9 @@ Rect Keyboard::frameAt(bool shown) const {
     return {{0, shown ? screen.height() - h : screen.height()}, {screen.width(), h}};
 }
 
-Rect Keyboard::frame() const { return frameAt(visible_); }
+Rect Keyboard::frame() const {
+    return frameAt(visible_);
+}
 
 void Keyboard::inputBegan(View& input) {
     Rect begin = frame();

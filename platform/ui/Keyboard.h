@@ -17,11 +17,11 @@
 // Main thread only.
 #pragma once
 
-#include <memory>
-#include <optional>
-
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Geometry.h"
+
+#include <memory>
+#include <optional>
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/ui/Label.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -141,9 +141,11 @@ void Label::drawContent(Canvas& canvas) const {
     if (text_.empty()) return;
     Rect b = bounds();
     double h = attributed_ ? measure(b.width()).height : displayedLayout().size.height;
-    Rect area{{b.minX(), b.minY() + std::max(0.0, (b.height() - h) / 2)}, {b.width(), std::min(h, b.height())}};
+    Rect area{{b.minX(), b.minY() + std::max(0.0, (b.height() - h) / 2)},
+              {b.width(), std::min(h, b.height())}};
     if (attributed_) {
-        drawAttributedString(canvas, *attributed_, area, font_, textColor_, alignment_, numberOfLines_, lineBreakMode_);
+        drawAttributedString(canvas, *attributed_, area, font_, textColor_, alignment_, numberOfLines_,
+                             lineBreakMode_);
         return;
     }
     HorizontalAlignment a = alignment_ == TextAlignment::Center  ? HorizontalAlignment::Center

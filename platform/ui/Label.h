@@ -8,13 +8,13 @@
 //   title->setTextAlignment(platform::TextAlignment::Center);
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 

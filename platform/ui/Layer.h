@@ -4,14 +4,14 @@
 // subviews, in order.
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
 
 namespace platform {
 
@@ -39,7 +39,7 @@ public:
     double shadowOpacity = 0;
     Size shadowOffset{0, -3};
     double shadowRadius = 3;
-    std::shared_ptr<Image> contents;   // drawn filling the layer's bounds
+    std::shared_ptr<Image> contents;  // drawn filling the layer's bounds
     Point anchorPoint{0.5, 0.5};
     double zPosition = 0;
     std::string name;

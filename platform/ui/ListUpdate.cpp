@@ -1,8 +1,7 @@
 #include "platform/ui/ListUpdate.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 #include <set>
 
 namespace platform {
@@ -16,12 +15,14 @@ std::string checkListUpdate(const ListUpdate& u, const std::vector<int64_t>& old
     if (del.size() != u.deleteSections.size() || ins.size() != u.insertSections.size())
         return "a section is named twice";
     for (auto s : del)
-        if (s < 0 || s >= oldSections) return fmt::format("section {} to delete does not exist ({} sections)", s, oldSections);
+        if (s < 0 || s >= oldSections)
+            return fmt::format("section {} to delete does not exist ({} sections)", s, oldSections);
     for (auto s : ins)
-        if (s < 0 || s >= newSections) return fmt::format("section {} to insert is out of range ({} sections after)", s, newSections);
+        if (s < 0 || s >= newSections)
+            return fmt::format("section {} to insert is out of range ({} sections after)", s, newSections);
     if (newSections != oldSections - int64_t(del.size()) + int64_t(ins.size()))
-        return fmt::format("{} sections before, {} deleted, {} inserted, but the data source has {}", oldSections,
-                           del.size(), ins.size(), newSections);
+        return fmt::format("{} sections before, {} deleted, {} inserted, but the data source has {}",
+                           oldSections, del.size(), ins.size(), newSections);
     std::set<IndexPath> delRows(u.deleteRows.begin(), u.deleteRows.end());
     std::set<IndexPath> insRows(u.insertRows.begin(), u.insertRows.end());
     if (delRows.size() != u.deleteRows.size() || insRows.size() != u.insertRows.size())
@@ -38,16 +39,19 @@ std::string checkListUpdate(const ListUpdate& u, const std::vector<int64_t>& old
         const int64_t rows = std::max<int64_t>(0, newRows(n));
         for (auto& ip : insRows)
             if (ip.section == n && (ip.row < 0 || ip.row >= rows))
-                return fmt::format("{} {} to insert in section {} is out of range ({} {}s after)", noun, ip.row, n, rows,
-                                   noun);
+                return fmt::format("{} {} to insert in section {} is out of range ({} {}s after)", noun,
+                                   ip.row, n, rows, noun);
         if (ins.count(n)) continue;
         while (del.count(o)) ++o;
-        int64_t deleted = std::count_if(delRows.begin(), delRows.end(), [o](auto& ip) { return ip.section == o; });
-        int64_t inserted = std::count_if(insRows.begin(), insRows.end(), [n](auto& ip) { return ip.section == n; });
+        int64_t deleted =
+            std::count_if(delRows.begin(), delRows.end(), [o](auto& ip) { return ip.section == o; });
+        int64_t inserted =
+            std::count_if(insRows.begin(), insRows.end(), [n](auto& ip) { return ip.section == n; });
         int64_t expected = rowsBefore(o) - deleted + inserted;
         if (rows != expected)
-            return fmt::format("section {} had {} {}s, {} deleted and {} inserted, but the data source has {}", n,
-                               rowsBefore(o), noun, deleted, inserted, rows);
+            return fmt::format(
+                "section {} had {} {}s, {} deleted and {} inserted, but the data source has {}", n,
+                rowsBefore(o), noun, deleted, inserted, rows);
         ++o;
     }
     return {};

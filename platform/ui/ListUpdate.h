@@ -27,7 +27,8 @@ struct ListUpdate {
 // Why `update` does not turn the old counts (`oldRows`, rows per section) into what the data
 // source now says (`newSections`, `newRows(section)`); "" when it does. `noun` names the
 // elements in the message ("row", "item").
-std::string checkListUpdate(const ListUpdate& update, const std::vector<int64_t>& oldRows, int64_t newSections,
-                            const std::function<int64_t(int64_t section)>& newRows, const char* noun);
+std::string checkListUpdate(const ListUpdate& update, const std::vector<int64_t>& oldRows,
+                            int64_t newSections, const std::function<int64_t(int64_t section)>& newRows,
+                            const char* noun);
 
 }  // namespace platform

@@ -1,12 +1,12 @@
 #include "platform/ui/MaterialDesignSpinner.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
 

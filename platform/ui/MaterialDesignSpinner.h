@@ -9,9 +9,9 @@
 //   spinner->startAnimating();
 #pragma once
 
-#include <memory>
-
 #include "platform/ui/View.h"
+
+#include <memory>
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/ui/NavigationController.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -23,7 +23,8 @@ NavigationBar::NavigationBar() {
     addSubview(titleLabel_);
 }
 
-std::vector<std::shared_ptr<View>> NavigationBar::makeViews(const std::vector<std::shared_ptr<BarButtonItem>>& items) {
+std::vector<std::shared_ptr<View>> NavigationBar::makeViews(
+    const std::vector<std::shared_ptr<BarButtonItem>>& items) {
     std::vector<std::shared_ptr<View>> out;
     for (auto& item : items)
         if (auto v = makeBarItemView(item)) out.push_back(std::move(v));
@@ -86,7 +87,9 @@ class NavigationController::Container : public View {
 public:
     explicit Container(NavigationController* owner) : owner_(owner) {}
     std::string className() const override { return "NavigationContainerView"; }
-    void layoutSubviews() override { if (owner_) owner_->layoutContainer(); }
+    void layoutSubviews() override {
+        if (owner_) owner_->layoutContainer();
+    }
     bool gestureRecognizerShouldBegin(GestureRecognizer& g) override {
         if (!owner_ || &g != owner_->popGesture_.get()) return true;
         auto* pan = static_cast<PanGestureRecognizer*>(&g);
@@ -206,7 +209,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> stack,
+                                              bool animated) {
     std::vector<std::shared_ptr<ViewController>> clean;
     auto& s = viewControllers();
     for (auto& vc : stack) {
@@ -229,7 +233,8 @@ void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewControll
     bool topChanges = oldTop != newTop;
 
     for (auto& vc : old)
-        if (std::find(stack.begin(), stack.end(), vc) == stack.end()) vc->willMoveToParentViewController(nullptr);
+        if (std::find(stack.begin(), stack.end(), vc) == stack.end())
+            vc->willMoveToParentViewController(nullptr);
     if (newTop && topChanges && delegate_) delegate_->willShowViewController(*this, *newTop, animated);
     if (shown && topChanges) {
         if (newTop) newTop->view();  // loaded (viewDidLoad) before any appearance callback
@@ -264,7 +269,8 @@ void NavigationController::updateNavigationBar() {
     auto& s = viewControllers();
     if (s.size() > 1) {
         const auto& previous = s[s.size() - 2]->navigationItem().title();
-        back = BarButtonItem::withTitle(previous.empty() ? "Back" : previous, [this] { popViewController(true); });
+        back = BarButtonItem::withTitle(previous.empty() ? "Back" : previous,
+                                        [this] { popViewController(true); });
         back->tag = -1;
     }
     bar_->show(top->navigationItem(), std::move(back));

@@ -10,13 +10,13 @@
 // gesture); its recogniser's delegate may refuse it.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -25,8 +25,12 @@ class NavigationController;
 class NavigationControllerDelegate {
 public:
     virtual ~NavigationControllerDelegate() = default;
-    virtual void willShowViewController(NavigationController&, ViewController&, bool animated) { (void)animated; }
-    virtual void didShowViewController(NavigationController&, ViewController&, bool animated) { (void)animated; }
+    virtual void willShowViewController(NavigationController&, ViewController&, bool animated) {
+        (void)animated;
+    }
+    virtual void didShowViewController(NavigationController&, ViewController&, bool animated) {
+        (void)animated;
+    }
 };
 
 // The bar: a title label (or the title view) between the left and right items. Each item is a
@@ -67,11 +71,13 @@ public:
     std::shared_ptr<ViewController> popViewController(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
     // Pops down to `vc` (which must be in the stack); returns the controllers popped.
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& vc,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const std::shared_ptr<ViewController>& vc, bool animated);
     // Replaces the stack (controllers shown elsewhere are skipped, duplicates kept once).
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
-    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return childViewControllers(); }
+    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
+        return childViewControllers();
+    }
     std::shared_ptr<ViewController> topViewController() const;
     // The top controller, or what it presents.
     std::shared_ptr<ViewController> visibleViewController() const;
@@ -79,7 +85,9 @@ public:
     const std::shared_ptr<NavigationBar>& navigationBar() const { return bar_; }
     bool isNavigationBarHidden() const { return bar_->isHidden(); }
     void setNavigationBarHidden(bool hidden, bool animated = false);
-    const std::shared_ptr<PanGestureRecognizer>& interactivePopGestureRecognizer() const { return popGesture_; }
+    const std::shared_ptr<PanGestureRecognizer>& interactivePopGestureRecognizer() const {
+        return popGesture_;
+    }
     void setDelegate(NavigationControllerDelegate* d) { delegate_ = d; }
 
     // Shows the top controller's navigation item in the bar (called on stack changes and titles).

@@ -1,11 +1,11 @@
 #include "platform/ui/PickerView.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -29,7 +29,9 @@ void PickerView::setDataSource(PickerViewDataSource* d) {
     setNeedsLayout();
 }
 
-PickerViewDataSource* PickerView::dataSource() const { return dataSourceLife_.expired() ? nullptr : dataSource_; }
+PickerViewDataSource* PickerView::dataSource() const {
+    return dataSourceLife_.expired() ? nullptr : dataSource_;
+}
 
 void PickerView::setDelegate(PickerViewDelegate* d) {
     delegate_ = d;
@@ -37,7 +39,9 @@ void PickerView::setDelegate(PickerViewDelegate* d) {
     if (loaded_) reloadAllComponents();
 }
 
-PickerViewDelegate* PickerView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+PickerViewDelegate* PickerView::delegate() const {
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
 
 void PickerView::ensureLoaded() {
     if (!loaded_) reloadAllComponents();
@@ -126,8 +130,10 @@ void PickerView::placeWheels() {
     for (size_t c = 0; c < n; ++c) {
         double asked = d ? d->widthForComponent(*this, int64_t(c)) : -1;
         widths[c] = asked > 0 ? asked : -1;
-        if (widths[c] > 0) fixed += widths[c];
-        else ++shared;
+        if (widths[c] > 0)
+            fixed += widths[c];
+        else
+            ++shared;
     }
     double share = shared ? std::max(0.0, W - spacing - fixed) / double(shared) : 0;
     double total = spacing;
@@ -225,7 +231,8 @@ void PickerView::handlePan(GestureRecognizer& g) {
         double x = g.locationInView(this).x;
         panComponent_ = -1;
         for (size_t c = 0; c < wheels_.size(); ++c)
-            if (x >= wheels_[c].x && x < wheels_[c].x + wheels_[c].width && wheels_[c].rows > 0) panComponent_ = int64_t(c);
+            if (x >= wheels_[c].x && x < wheels_[c].x + wheels_[c].width && wheels_[c].rows > 0)
+                panComponent_ = int64_t(c);
         panStartRow_ = panComponent_ >= 0 ? wheels_[size_t(panComponent_)].selected : -1;
     }
     if (panComponent_ < 0 || panComponent_ >= int64_t(wheels_.size())) return;
@@ -233,7 +240,8 @@ void PickerView::handlePan(GestureRecognizer& g) {
     if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Ended) {
         // Dragging the rows down brings earlier rows to the middle.
         double moved = pan_->translationInView(this).y;
-        int64_t row = std::clamp<int64_t>(panStartRow_ - int64_t(std::lround(moved / w.rowHeight)), 0, w.rows - 1);
+        int64_t row =
+            std::clamp<int64_t>(panStartRow_ - int64_t(std::lround(moved / w.rowHeight)), 0, w.rows - 1);
         if (row != w.selected) selectRow(row, panComponent_, false);
     }
     if (state == GestureState::Ended && w.selected != panStartRow_)

@@ -17,15 +17,15 @@
 // rows and, when it settles on another row, tells didSelectRow.
 #pragma once
 
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -47,8 +47,14 @@ private:
 class PickerViewDelegate {
 public:
     virtual ~PickerViewDelegate() = default;
-    virtual double widthForComponent(PickerView&, int64_t component) { (void)component; return -1; }
-    virtual double rowHeightForComponent(PickerView&, int64_t component) { (void)component; return -1; }
+    virtual double widthForComponent(PickerView&, int64_t component) {
+        (void)component;
+        return -1;
+    }
+    virtual double rowHeightForComponent(PickerView&, int64_t component) {
+        (void)component;
+        return -1;
+    }
     virtual std::optional<std::string> titleForRow(PickerView&, int64_t row, int64_t component) {
         (void)row;
         (void)component;
@@ -56,7 +62,8 @@ public:
     }
     // A view for the row; `reusing` is a row view of this wheel that left the sight (or nothing).
     // Nothing: the title is shown.
-    virtual std::shared_ptr<View> viewForRow(PickerView&, int64_t row, int64_t component, std::shared_ptr<View> reusing) {
+    virtual std::shared_ptr<View> viewForRow(PickerView&, int64_t row, int64_t component,
+                                             std::shared_ptr<View> reusing) {
         (void)row;
         (void)component;
         (void)reusing;
@@ -127,8 +134,8 @@ private:
         int64_t selected = -1;
         double width = 0, rowHeight = kDefaultRowHeight;
         double x = 0;
-        std::map<int64_t, std::shared_ptr<View>> shown;   // row → view in sight
-        std::vector<std::shared_ptr<View>> spare;          // views that left the sight
+        std::map<int64_t, std::shared_ptr<View>> shown;  // row → view in sight
+        std::vector<std::shared_ptr<View>> spare;        // views that left the sight
     };
     void ensureLoaded();
     // The wheel of a component, nothing when there is no such component.

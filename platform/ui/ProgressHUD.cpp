@@ -1,12 +1,12 @@
 #include "platform/ui/ProgressHUD.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -203,9 +203,11 @@ void ProgressHUD::hideAnimated(bool animated) {
         return;
     }
     auto self = std::static_pointer_cast<ProgressHUD>(shared_from_this());
-    animateWithDuration(kFadeDuration, [this] { setAlpha(0); }, [self, gen](bool) {
-        if (self->generation_ == gen) self->finishHide();  // not shown again meanwhile
-    });
+    animateWithDuration(
+        kFadeDuration, [this] { setAlpha(0); },
+        [self, gen](bool) {
+            if (self->generation_ == gen) self->finishHide();  // not shown again meanwhile
+        });
 }
 
 void ProgressHUD::hideAnimated(bool animated, double delay) {

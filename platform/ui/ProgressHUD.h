@@ -14,14 +14,14 @@
 //   EXPECT_EQ(platform::ProgressHUD::HUDForView(*view)->labelText(), "请检查网络连接");
 #pragma once
 
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,11 +1,10 @@
 #include "platform/ui/ProgressView.h"
 
+#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -23,7 +22,6 @@ Rect ProgressView::progressRect() const {
     Rect b = bounds();
     return {b.origin, {b.width() * progress_, b.height()}};
 }
-
 
 void ProgressView::drawContent(Canvas& canvas) const {
     canvas.fillRect(bounds(), trackTint_.value_or(Color::white(0.8, 1)));

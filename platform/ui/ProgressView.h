@@ -2,16 +2,18 @@
 // with optional progress and track tints. Two points high.
 #pragma once
 
+#include "platform/ui/View.h"
+
 #include <memory>
 #include <optional>
-
-#include "platform/ui/View.h"
 
 namespace platform {
 
 class ProgressView : public View {
 public:
-    static std::shared_ptr<ProgressView> create(Rect frame = {}) { return std::make_shared<ProgressView>(frame); }
+    static std::shared_ptr<ProgressView> create(Rect frame = {}) {
+        return std::make_shared<ProgressView>(frame);
+    }
     explicit ProgressView(Rect frame = {});
     std::string className() const override { return "ProgressView"; }
 

@@ -1,13 +1,12 @@
 #include "platform/ui/Refresh.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <ctime>
-
 #include "platform/core/Clock.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -38,7 +37,9 @@ RefreshComponent::RefreshComponent(double height) : View(Rect{0, 0, 320, height}
     addSubview(indicator_);
 }
 
-ScrollView* RefreshComponent::scrollView() const { return dynamic_cast<ScrollView*>(superviewPtr()); }
+ScrollView* RefreshComponent::scrollView() const {
+    return dynamic_cast<ScrollView*>(superviewPtr());
+}
 
 void RefreshComponent::setTitle(std::string title, RefreshState state) {
     titles_[state] = std::move(title);
@@ -53,8 +54,10 @@ std::string RefreshComponent::title(RefreshState state) const {
 void RefreshComponent::setState(RefreshState s) {
     state_ = s;
     stateLabel_->setText(title(s));
-    if (s == RefreshState::Refreshing) indicator_->startAnimating();
-    else indicator_->stopAnimating();
+    if (s == RefreshState::Refreshing)
+        indicator_->startAnimating();
+    else
+        indicator_->stopAnimating();
     applyAutoAlpha();
     setNeedsLayout();
 }
@@ -65,8 +68,10 @@ void RefreshComponent::applyAutoAlpha() {
 
 void RefreshComponent::setAutomaticallyChangeAlpha(bool on) {
     autoAlpha_ = on;
-    if (on) applyAutoAlpha();
-    else setAlpha(1);
+    if (on)
+        applyAutoAlpha();
+    else
+        setAlpha(1);
 }
 
 void RefreshComponent::setPullingPercent(double p) {
@@ -85,7 +90,9 @@ void RefreshComponent::beginRefreshing() {
     runBlock();
 }
 
-void RefreshComponent::endRefreshing() { setState(RefreshState::Idle); }
+void RefreshComponent::endRefreshing() {
+    setState(RefreshState::Idle);
+}
 
 void RefreshComponent::setInsetAdded(double amount) {
     ScrollView* scroll = scrollView();
@@ -161,7 +168,9 @@ void RefreshHeader::layoutSubviews() {
     lastUpdatedLabel_->setFrame({0, s.height / 2, s.width, s.height / 2});
 }
 
-void RefreshHeader::place(ScrollView& scroll) { setFrame({0, -kHeight, scroll.bounds().size.width, kHeight}); }
+void RefreshHeader::place(ScrollView& scroll) {
+    setFrame({0, -kHeight, scroll.bounds().size.width, kHeight});
+}
 
 double RefreshHeader::pulled(const ScrollView& scroll) const {
     double restingTop = scroll.contentInset().top - insetAdded();
@@ -173,8 +182,10 @@ void RefreshHeader::scrollViewDidScroll(ScrollView& scroll) {
     double p = pulled(scroll);
     setPullingPercent(p / kHeight);
     if (!scroll.isDragging()) return;
-    if (state() == RefreshState::Idle && p > kHeight) setState(RefreshState::Pulling);
-    else if (state() == RefreshState::Pulling && p <= kHeight) setState(RefreshState::Idle);
+    if (state() == RefreshState::Idle && p > kHeight)
+        setState(RefreshState::Pulling);
+    else if (state() == RefreshState::Pulling && p <= kHeight)
+        setState(RefreshState::Idle);
 }
 
 void RefreshHeader::scrollViewDidEndDragging(ScrollView&) {
@@ -219,7 +230,9 @@ RefreshFooter::RefreshFooter() : RefreshComponent(kHeight) {
     }));
 }
 
-void RefreshFooter::endRefreshingWithNoMoreData() { setState(RefreshState::NoMoreData); }
+void RefreshFooter::endRefreshingWithNoMoreData() {
+    setState(RefreshState::NoMoreData);
+}
 
 void RefreshFooter::resetNoMoreData() {
     if (state() == RefreshState::NoMoreData) setState(RefreshState::Idle);

@@ -23,14 +23,14 @@
 // Blocks run synchronously, before beginRefreshing returns (or the finger's lift is handled).
 #pragma once
 
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,17 +1,16 @@
 #include "platform/ui/Render.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <pango/pangocairo.h>
 
 namespace platform {
 
@@ -87,9 +86,15 @@ PangoLayout* textLayout(cairo_t* cr, std::string_view text, const Font& font) {
 
 // ---- Canvas ---------------------------------------------------------------------------------
 
-void Canvas::save() { cairo_save(cr_); }
-void Canvas::restore() { cairo_restore(cr_); }
-void Canvas::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
+void Canvas::save() {
+    cairo_save(cr_);
+}
+void Canvas::restore() {
+    cairo_restore(cr_);
+}
+void Canvas::translate(double dx, double dy) {
+    cairo_translate(cr_, dx, dy);
+}
 
 void Canvas::concat(const AffineTransform& t) {
     cairo_matrix_t m;
@@ -173,7 +178,9 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
     const double sc = image.scale();
     const Size is = image.size();
     // Pieces of the source (in points) and where they go; one piece unless the image has caps.
-    struct Piece { Rect src, dst; };
+    struct Piece {
+        Rect src, dst;
+    };
     std::vector<Piece> pieces;
     EdgeInsets caps = image.isResizable() ? image.capInsets() : EdgeInsets{};
     if (caps.isZero()) {
@@ -229,8 +236,10 @@ TextLayout Canvas::drawText(std::string_view text, const Rect& rect, const Font&
     for (auto& line : lay.lines) {
         double w = font.widthOf(line);
         double x = rect.minX();
-        if (alignment == HorizontalAlignment::Center) x += (rect.width() - w) / 2;
-        else if (alignment == HorizontalAlignment::Right) x += rect.width() - w;
+        if (alignment == HorizontalAlignment::Center)
+            x += (rect.width() - w) / 2;
+        else if (alignment == HorizontalAlignment::Right)
+            x += rect.width() - w;
         drawTextLine(line, {x, y}, font, color);
         y += font.lineHeight();
     }

@@ -5,10 +5,10 @@
 // (fonts-wqy-microhei) so Chinese and Latin glyphs both appear.
 #pragma once
 
+#include "platform/ui/Image.h"
+
 #include <memory>
 #include <string>
-
-#include "platform/ui/Image.h"
 
 namespace platform {
 

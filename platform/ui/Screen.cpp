@@ -1,9 +1,9 @@
 #include "platform/ui/Screen.h"
 
-#include <cmath>
-
 #include "platform/core/Log.h"
 #include "platform/ui/Window.h"
+
+#include <cmath>
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/ui/Refresh.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform/ui/Refresh.h"
 
 namespace platform {
 
@@ -15,7 +15,9 @@ ScrollView::ScrollView(Rect frame) : View(frame) {
 
 ScrollView::~ScrollView() = default;
 
-ScrollViewDelegate* ScrollView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+ScrollViewDelegate* ScrollView::delegate() const {
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
 
 void ScrollView::setDelegate(ScrollViewDelegate* d) {
     delegate_ = d;
@@ -28,14 +30,18 @@ void ScrollView::setContentSize(Size s) {
     if (refreshFooter_) refreshFooter_->scrollViewContentSizeDidChange(*this);
 }
 
-void ScrollView::setContentInset(EdgeInsets i) { contentInset_ = i; }
+void ScrollView::setContentInset(EdgeInsets i) {
+    contentInset_ = i;
+}
 
 void ScrollView::setScrollEnabled(bool on) {
     scrollEnabled_ = on;
     pan_->setEnabled(on);
 }
 
-Point ScrollView::minContentOffset() const { return {0.0 - contentInset_.left, 0.0 - contentInset_.top}; }
+Point ScrollView::minContentOffset() const {
+    return {0.0 - contentInset_.left, 0.0 - contentInset_.top};
+}
 
 Point ScrollView::maxContentOffset() const {
     Size b = bounds().size;
@@ -46,13 +52,13 @@ Point ScrollView::maxContentOffset() const {
 }
 
 bool ScrollView::bouncesVertically() const {
-    return bounces && (alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom >
-                                                   bounds().size.height);
+    return bounces && (alwaysBounceVertical ||
+                       contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height);
 }
 
 bool ScrollView::bouncesHorizontally() const {
-    return bounces && (alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right >
-                                                     bounds().size.width);
+    return bounces && (alwaysBounceHorizontal ||
+                       contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width);
 }
 
 void ScrollView::setContentOffset(Point p, bool animated) {
@@ -76,16 +82,22 @@ void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
     Rect b = bounds();
     Point p = b.origin;
     double visibleH = b.size.height - keyboardInset_;
-    if (rect.origin.y < p.y) p.y = rect.origin.y;
-    else if (rect.origin.y + rect.size.height > p.y + visibleH) p.y = rect.origin.y + rect.size.height - visibleH;
-    if (rect.origin.x < p.x) p.x = rect.origin.x;
-    else if (rect.origin.x + rect.size.width > p.x + b.size.width) p.x = rect.origin.x + rect.size.width - b.size.width;
+    if (rect.origin.y < p.y)
+        p.y = rect.origin.y;
+    else if (rect.origin.y + rect.size.height > p.y + visibleH)
+        p.y = rect.origin.y + rect.size.height - visibleH;
+    if (rect.origin.x < p.x)
+        p.x = rect.origin.x;
+    else if (rect.origin.x + rect.size.width > p.x + b.size.width)
+        p.x = rect.origin.x + rect.size.width - b.size.width;
     Point min = minContentOffset(), max = maxContentOffset();
     p = {std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
     setContentOffset(p, animated);
 }
 
-bool ScrollView::pointInside(Point p) const { return View::pointInside(p); }
+bool ScrollView::pointInside(Point p) const {
+    return View::pointInside(p);
+}
 
 void ScrollView::handlePan(GestureRecognizer& g) {
     auto state = g.state();

@@ -11,10 +11,10 @@
 // a text input inside a keyboard-avoiding scroll view is kept clear of the keyboard (Keyboard.h).
 #pragma once
 
-#include <memory>
-
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
+
+#include <memory>
 
 namespace platform {
 

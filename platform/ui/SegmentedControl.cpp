@@ -1,11 +1,10 @@
 #include "platform/ui/SegmentedControl.h"
 
+#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -22,7 +21,8 @@ SegmentedControl::SegmentedControl(std::vector<std::string> titles) {
 
 void SegmentedControl::insertSegment(std::string title, size_t index) {
     index = std::min(index, segments_.size());
-    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(index), Segment{std::move(title), nullptr});
+    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(index),
+                     Segment{std::move(title), nullptr});
     if (selected_ >= static_cast<int>(index)) ++selected_;
     invalidateIntrinsicContentSize();
 }
@@ -37,8 +37,10 @@ void SegmentedControl::insertSegment(std::shared_ptr<Image> image, size_t index)
 void SegmentedControl::removeSegment(size_t index) {
     if (index >= segments_.size()) return;
     segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (selected_ == static_cast<int>(index)) selected_ = kNoSegment;
-    else if (selected_ > static_cast<int>(index)) --selected_;
+    if (selected_ == static_cast<int>(index))
+        selected_ = kNoSegment;
+    else if (selected_ > static_cast<int>(index))
+        --selected_;
     invalidateIntrinsicContentSize();
 }
 
@@ -113,8 +115,10 @@ Rect SegmentedControl::segmentFrame(size_t segment) const {
     double fixed = 0;
     size_t flexible = 0;
     for (auto& s : segments_) {
-        if (s.width > 0) fixed += s.width;
-        else ++flexible;
+        if (s.width > 0)
+            fixed += s.width;
+        else
+            ++flexible;
     }
     double share = flexible ? std::max(0.0, bounds().width() - fixed) / static_cast<double>(flexible) : 0;
     double x = bounds().minX();
@@ -159,7 +163,6 @@ void SegmentedControl::tapSegment(size_t segment) {
     select(static_cast<int>(segment));
     sendActionsForControlEvents(ControlEventTouchUpInside);
 }
-
 
 void SegmentedControl::drawContent(Canvas& canvas) const {
     Color tint = tintColor();

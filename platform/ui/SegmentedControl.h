@@ -6,14 +6,14 @@
 // Test entry point: tapSegment(i) taps a segment as a finger would.
 #pragma once
 
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/ui/AttributedString.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Image.h"
 
 namespace platform {
 

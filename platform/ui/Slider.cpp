@@ -1,11 +1,10 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -44,8 +43,10 @@ void Slider::setMaximumValue(double v) {
 }
 
 void Slider::setThumbImage(std::shared_ptr<Image> image, unsigned state) {
-    if (image) thumbImages_[state] = std::move(image);
-    else thumbImages_.erase(state);
+    if (image)
+        thumbImages_[state] = std::move(image);
+    else
+        thumbImages_.erase(state);
 }
 
 std::shared_ptr<Image> Slider::thumbImageForState(unsigned state) const {
@@ -82,7 +83,9 @@ bool Slider::beginTracking(const Touch&) {
     return true;
 }
 
-bool Slider::continueTracking(const Touch& touch) { return track(touch.location.x); }
+bool Slider::continueTracking(const Touch& touch) {
+    return track(touch.location.x);
+}
 
 void Slider::endTracking(const Touch&, bool) {
     if (!continuous_ && changedWhileTracking_) sendActionsForControlEvents(ControlEventValueChanged);
@@ -100,12 +103,12 @@ void Slider::slide(double to) {
     sendActionsForControlEvents(ControlEventTouchUpInside);
 }
 
-
 void Slider::drawContent(Canvas& canvas) const {
     Rect b = bounds();
     double x = locationForValue(value_);
     canvas.fillRoundedRect({{b.minX(), b.midY() - 1}, {x - b.minX(), 2}}, 1, minTint_.value_or(tintColor()));
-    canvas.fillRoundedRect({{x, b.midY() - 1}, {b.maxX() - x, 2}}, 1, maxTint_.value_or(Color::white(0.8, 1)));
+    canvas.fillRoundedRect({{x, b.midY() - 1}, {b.maxX() - x, 2}}, 1,
+                           maxTint_.value_or(Color::white(0.8, 1)));
     if (auto img = currentThumbImage()) {
         canvas.drawImage(*img, Rect::fromCenter({x, b.midY()}, img->size()));
         return;

@@ -5,12 +5,12 @@
 // Test entry point: slide(to) drags the thumb to a value as a finger would.
 #pragma once
 
+#include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
+
 #include <map>
 #include <memory>
 #include <optional>
-
-#include "platform/ui/Control.h"
-#include "platform/ui/Image.h"
 
 namespace platform {
 

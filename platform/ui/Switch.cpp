@@ -6,7 +6,9 @@ namespace platform {
 
 Switch::Switch(Rect frame) : Control(Rect{frame.origin, kSize}) {}
 
-void Switch::setOn(bool on, bool) { on_ = on; }
+void Switch::setOn(bool on, bool) {
+    on_ = on;
+}
 
 void Switch::endTracking(const Touch&, bool inside) {
     if (!inside) return;
@@ -21,7 +23,6 @@ void Switch::toggle() {
     sendActionsForControlEvents(ControlEventValueChanged);
     sendActionsForControlEvents(ControlEventTouchUpInside);
 }
-
 
 void Switch::drawContent(Canvas& canvas) const {
     Rect b = bounds();

@@ -3,10 +3,10 @@
 // Test entry point: toggle() flips it as a tap would (value changed and touch-up-inside).
 #pragma once
 
+#include "platform/ui/Control.h"
+
 #include <memory>
 #include <optional>
-
-#include "platform/ui/Control.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/ui/TabBarController.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -118,7 +118,8 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
         if (previous) previous->beginAppearanceTransition(false, false);
         if (next) next->beginAppearanceTransition(true, false);
     }
-    if (previous && previous != next && previous->isViewLoaded()) previous->viewIfLoaded()->removeFromSuperview();
+    if (previous && previous != next && previous->isViewLoaded())
+        previous->viewIfLoaded()->removeFromSuperview();
     for (auto& vc : old)
         if (std::find(clean.begin(), clean.end(), vc) == clean.end()) {
             vc->willMoveToParentViewController(nullptr);

@@ -1,16 +1,16 @@
 // A tab bar controller: one controller per tab, the selected one's view above the tab bar.
 //
 //   auto tabs = std::make_shared<platform::TabBarController>();
-//   home->tabBarItem() = {"首页", platform::Image::named("tab_home"), platform::Image::named("tab_home_sel")};
-//   tabs->setViewControllers({homeNav, mineNav});
+//   home->tabBarItem() = {"首页", platform::Image::named("tab_home"),
+//   platform::Image::named("tab_home_sel")}; tabs->setViewControllers({homeNav, mineNav});
 //   tabs->tabBar()->tapItem(1);       // as a user's tap: asks the delegate, then selects
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -50,7 +50,9 @@ public:
     // Sets the tabs (controllers shown elsewhere are left out); the first is selected, or the
     // previously selected controller when it stays.
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs);
-    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return childViewControllers(); }
+    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
+        return childViewControllers();
+    }
     // The program's selection: no delegate call. An index out of range is ignored.
     void setSelectedIndex(size_t index);
     size_t selectedIndex() const { return selected_; }

@@ -1,8 +1,8 @@
 #include "platform/ui/TableView.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -59,8 +59,10 @@ void TableViewCell::layoutSubviews() {
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
     alwaysBounceVertical = true;
-    if (style == TableViewStyle::Grouped) setBackgroundColor(Color::fromHex("F2F2F7"));
-    else setBackgroundColor(Color::white());
+    if (style == TableViewStyle::Grouped)
+        setBackgroundColor(Color::fromHex("F2F2F7"));
+    else
+        setBackgroundColor(Color::white());
 }
 
 TableView::~TableView() = default;
@@ -72,7 +74,9 @@ void TableView::setDataSource(TableViewDataSource* d) {
     setNeedsLayout();
 }
 
-TableViewDataSource* TableView::dataSource() const { return dataSourceLife_.expired() ? nullptr : dataSource_; }
+TableViewDataSource* TableView::dataSource() const {
+    return dataSourceLife_.expired() ? nullptr : dataSource_;
+}
 
 void TableView::setDelegate(TableViewDelegate* d) {
     ScrollView::setDelegate(d);
@@ -81,7 +85,9 @@ void TableView::setDelegate(TableViewDelegate* d) {
     if (loaded_) reloadData();
 }
 
-TableViewDelegate* TableView::tableDelegate() const { return tableDelegateLife_.expired() ? nullptr : tableDelegate_; }
+TableViewDelegate* TableView::tableDelegate() const {
+    return tableDelegateLife_.expired() ? nullptr : tableDelegate_;
+}
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v) {
     if (headerView_) headerView_->removeFromSuperview();
@@ -104,7 +110,8 @@ void TableView::setEmptyView(std::shared_ptr<View> v) {
     placeCells();
 }
 
-void TableView::registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+void TableView::registerCell(const std::string& identifier,
+                             std::function<std::shared_ptr<TableViewCell>()> factory) {
     factories_[identifier] = std::move(factory);
 }
 
@@ -132,7 +139,8 @@ int64_t TableView::totalRows() const {
 }
 
 bool TableView::valid(IndexPath ip) const {
-    return ip.section >= 0 && ip.section < numberOfSections() && ip.row >= 0 && ip.row < sections_[size_t(ip.section)].rows;
+    return ip.section >= 0 && ip.section < numberOfSections() && ip.row >= 0 &&
+           ip.row < sections_[size_t(ip.section)].rows;
 }
 
 Rect TableView::rectForRow(IndexPath ip) const {
@@ -264,7 +272,8 @@ void TableView::placeCells() {
         if (!cell) {
             cell = ds->cellForRow(*this, ip);
             if (!cell) {
-                logError(kTag, "TableView: the data source gave no cell for row {} of section {}", ip.row, ip.section);
+                logError(kTag, "TableView: the data source gave no cell for row {} of section {}", ip.row,
+                         ip.section);
                 cell = TableViewCell::create();
             }
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
@@ -338,7 +347,9 @@ bool TableView::deleteSections(const std::vector<int64_t>& sections, TableViewRo
     return updateDepth_ > 0 || endUpdatesNow();
 }
 
-void TableView::beginUpdates() { ++updateDepth_; }
+void TableView::beginUpdates() {
+    ++updateDepth_;
+}
 
 bool TableView::endUpdates() {
     if (updateDepth_ == 0) return true;
@@ -357,11 +368,12 @@ bool TableView::endUpdatesNow() {
 std::string TableView::check(const ListUpdate& u) {
     auto* ds = dataSource();
     if (!ds) return "no data source";
-    if (!loaded_) return {};   // nothing shown yet: the next load asks afresh
+    if (!loaded_) return {};  // nothing shown yet: the next load asks afresh
     std::vector<int64_t> oldRows;
     for (auto& s : sections_) oldRows.push_back(s.rows);
-    return checkListUpdate(u, oldRows, std::max<int64_t>(0, ds->numberOfSections(*this)),
-                           [&](int64_t n) { return ds->numberOfRows(*this, n); }, "row");
+    return checkListUpdate(
+        u, oldRows, std::max<int64_t>(0, ds->numberOfSections(*this)),
+        [&](int64_t n) { return ds->numberOfRows(*this, n); }, "row");
 }
 
 void TableView::selectRow(IndexPath ip, bool animated, TableViewScrollPosition position) {
@@ -393,10 +405,19 @@ void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool
     double h = bounds().size.height - keyboardInset();
     double y = contentOffset().y;
     switch (position) {
-    case TableViewScrollPosition::Top: y = r.origin.y; break;
-    case TableViewScrollPosition::Middle: y = r.origin.y + r.size.height / 2 - h / 2; break;
-    case TableViewScrollPosition::Bottom: y = r.origin.y + r.size.height - h; break;
-    case TableViewScrollPosition::None: scrollRectToVisible(r, animated); placeCells(); return;
+        case TableViewScrollPosition::Top:
+            y = r.origin.y;
+            break;
+        case TableViewScrollPosition::Middle:
+            y = r.origin.y + r.size.height / 2 - h / 2;
+            break;
+        case TableViewScrollPosition::Bottom:
+            y = r.origin.y + r.size.height - h;
+            break;
+        case TableViewScrollPosition::None:
+            scrollRectToVisible(r, animated);
+            placeCells();
+            return;
     }
     y = std::clamp(y, minContentOffset().y, maxContentOffset().y);
     setContentOffset({contentOffset().x, y}, animated);
@@ -447,7 +468,8 @@ bool TableView::tapRow(IndexPath ip) {
                 deselectRow(other, false);
                 if (auto* dd = tableDelegate()) dd->didDeselectRow(*this, other);
             }
-    if (allowsMultipleSelection && std::find(selected_.begin(), selected_.end(), *target) != selected_.end()) {
+    if (allowsMultipleSelection &&
+        std::find(selected_.begin(), selected_.end(), *target) != selected_.end()) {
         deselectRow(*target, false);
         if (auto* dd = tableDelegate()) dd->didDeselectRow(*this, *target);
         return true;

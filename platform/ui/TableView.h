@@ -2,11 +2,11 @@
 //
 //   class Courses : public platform::TableViewDataSource, public platform::TableViewDelegate {
 //       int64_t numberOfRows(platform::TableView&, int64_t) override { return items.size(); }
-//       std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& t, platform::IndexPath ip) override {
+//       std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& t, platform::IndexPath ip)
+//       override {
 //           auto cell = t.dequeueReusableCell("course");   // a cell that scrolled away, or nothing
-//           if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, "course");
-//           cell->textLabel()->setText(items[ip.row].name);
-//           return cell;
+//           if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle,
+//           "course"); cell->textLabel()->setText(items[ip.row].name); return cell;
 //       }
 //       void didSelectRow(platform::TableView&, platform::IndexPath ip) override { open(items[ip.row]); }
 //   };
@@ -17,17 +17,17 @@
 // source now says instead of showing a wrong table.
 #pragma once
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListUpdate.h"
+#include "platform/ui/ScrollView.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ListUpdate.h"
-#include "platform/ui/ScrollView.h"
 
 namespace platform {
 
@@ -45,7 +45,8 @@ public:
                                                  std::string reuseIdentifier = {}) {
         return std::make_shared<TableViewCell>(style, std::move(reuseIdentifier));
     }
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           std::string reuseIdentifier = {});
     std::string className() const override { return "TableViewCell"; }
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
@@ -58,7 +59,10 @@ public:
     std::shared_ptr<View> accessoryView;
     TableViewCellSelectionStyle selectionStyle = TableViewCellSelectionStyle::Default;
     bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected, bool animated = false) { (void)animated; selected_ = selected; }
+    virtual void setSelected(bool selected, bool animated = false) {
+        (void)animated;
+        selected_ = selected;
+    }
     // Called before a reused cell is handed out again.
     virtual void prepareForReuse() {}
     void layoutSubviews() override;
@@ -129,8 +133,12 @@ public:
     virtual void didSelectRow(TableView&, IndexPath) {}
     virtual void didDeselectRow(TableView&, IndexPath) {}
     virtual std::vector<TableViewRowAction> editActionsForRow(TableView&, IndexPath) { return {}; }
-    virtual std::optional<SwipeActionsConfiguration> trailingSwipeActions(TableView&, IndexPath) { return std::nullopt; }
-    virtual TableViewCellEditingStyle editingStyleForRow(TableView&, IndexPath) { return TableViewCellEditingStyle::Delete; }
+    virtual std::optional<SwipeActionsConfiguration> trailingSwipeActions(TableView&, IndexPath) {
+        return std::nullopt;
+    }
+    virtual TableViewCellEditingStyle editingStyleForRow(TableView&, IndexPath) {
+        return TableViewCellEditingStyle::Delete;
+    }
 
 private:
     friend class TableView;
@@ -193,18 +201,25 @@ public:
 
     // Reloading asks the data source again and clears the selection.
     void reloadData();
-    void reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::None);
-    void reloadSections(const std::vector<int64_t>& sections, TableViewRowAnimation a = TableViewRowAnimation::None);
+    void reloadRows(const std::vector<IndexPath>& rows,
+                    TableViewRowAnimation a = TableViewRowAnimation::None);
+    void reloadSections(const std::vector<int64_t>& sections,
+                        TableViewRowAnimation a = TableViewRowAnimation::None);
     // Updates: checked against the data source when applied (at once, or at endUpdates).
-    bool insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
-    bool deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
-    bool insertSections(const std::vector<int64_t>& sections, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
-    bool deleteSections(const std::vector<int64_t>& sections, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
+    bool insertRows(const std::vector<IndexPath>& rows,
+                    TableViewRowAnimation a = TableViewRowAnimation::Automatic);
+    bool deleteRows(const std::vector<IndexPath>& rows,
+                    TableViewRowAnimation a = TableViewRowAnimation::Automatic);
+    bool insertSections(const std::vector<int64_t>& sections,
+                        TableViewRowAnimation a = TableViewRowAnimation::Automatic);
+    bool deleteSections(const std::vector<int64_t>& sections,
+                        TableViewRowAnimation a = TableViewRowAnimation::Automatic);
     void beginUpdates();
     bool endUpdates();
 
     // Selection (the program's: no delegate calls).
-    void selectRow(IndexPath ip, bool animated, TableViewScrollPosition position = TableViewScrollPosition::None);
+    void selectRow(IndexPath ip, bool animated,
+                   TableViewScrollPosition position = TableViewScrollPosition::None);
     void deselectRow(IndexPath ip, bool animated);
     std::optional<IndexPath> indexPathForSelectedRow() const;
     const std::vector<IndexPath>& indexPathsForSelectedRows() const { return selected_; }
@@ -223,8 +238,8 @@ public:
 private:
     struct Section {
         int64_t rows = 0;
-        std::vector<double> heights;   // of each row
-        std::vector<double> rowTops;   // content y of each row, plus the end
+        std::vector<double> heights;  // of each row
+        std::vector<double> rowTops;  // content y of each row, plus the end
         double top = 0, headerHeight = 0, footerHeight = 0;
         std::shared_ptr<View> header, footer;
     };

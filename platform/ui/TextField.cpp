@@ -22,9 +22,13 @@ EdgeInsets borderInsets(TextBorderStyle s) {
 }
 }  // namespace
 
-TextField::TextField(Rect frame) : Control(frame) { setContentVerticalAlignment(ContentVerticalAlignment::Center); }
+TextField::TextField(Rect frame) : Control(frame) {
+    setContentVerticalAlignment(ContentVerticalAlignment::Center);
+}
 
-Color TextField::defaultPlaceholderColor() { return Color::rgba(0, 0, 0.098, 0.22); }
+Color TextField::defaultPlaceholderColor() {
+    return Color::rgba(0, 0, 0.098, 0.22);
+}
 
 void TextField::setText(std::string_view text) {
     text_ = std::string(text);
@@ -35,7 +39,9 @@ void TextField::setPlaceholder(std::string_view text) {
     placeholder_ = AttributedString(text, {.font = font_, .foregroundColor = defaultPlaceholderColor()});
 }
 
-void TextField::setAttributedPlaceholder(const AttributedString& text) { placeholder_ = text; }
+void TextField::setAttributedPlaceholder(const AttributedString& text) {
+    placeholder_ = text;
+}
 
 void TextField::setFont(const Font& font) {
     font_ = font;
@@ -140,11 +146,15 @@ Size TextField::sizeThatFits(Size) const {
     return {w, h};
 }
 
-Size TextField::intrinsicContentSize() const { return sizeThatFits({}); }
+Size TextField::intrinsicContentSize() const {
+    return sizeThatFits({});
+}
 
 // ---- Delegate and editing ---------------------------------------------------------------
 
-TextFieldDelegate* TextField::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+TextFieldDelegate* TextField::delegate() const {
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
 
 void TextField::setDelegate(TextFieldDelegate* d) {
     delegate_ = d;
@@ -200,7 +210,8 @@ void TextField::endTracking(const Touch&, bool inside) {
 }
 
 bool TextField::change(TextRange range, const std::string& replacement) {
-    if (auto* d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    if (auto* d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
+        return false;
     text_ = replaceUtf16Range(text_, range, replacement);
     invalidateIntrinsicContentSize();
     sendActionsForControlEvents(ControlEventEditingChanged);
@@ -245,7 +256,6 @@ bool TextField::pressReturn() {
     return true;
 }
 
-
 void TextField::drawContent(Canvas& canvas) const {
     Rect b = bounds();
     switch (borderStyle_) {
@@ -263,7 +273,8 @@ void TextField::drawContent(Canvas& canvas) const {
             break;
     }
     bool placeholder = text_.empty();
-    Rect r = placeholder ? placeholderRectForBounds(b) : (isEditing() ? editingRectForBounds(b) : textRectForBounds(b));
+    Rect r = placeholder ? placeholderRectForBounds(b)
+                         : (isEditing() ? editingRectForBounds(b) : textRectForBounds(b));
     AttributedString shown = placeholder ? placeholder_ : AttributedString(displayedText(), {});
     if (shown.empty()) return;
     double h = shown.boundingSize({0, 0}, font_).height;

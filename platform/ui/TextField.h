@@ -15,12 +15,12 @@
 // setText() is the program's own change: no delegate call, no event.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/TextInputTraits.h"
+
+#include <memory>
+#include <string>
 
 namespace platform {
 
@@ -36,7 +36,8 @@ public:
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
     virtual void textFieldDidEndEditing(TextField&) {}
     // `range` (UTF-16 units of the current text) is about to become `replacement`.
-    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange range, const std::string& replacement) {
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange range,
+                                                 const std::string& replacement) {
         (void)range;
         (void)replacement;
         return true;
@@ -117,7 +118,6 @@ protected:
     void forceResignFirstResponder() override;
 
 public:
-
     // ---- Test entry points (the keyboard) -------------------------------------------------
     // Types the text key by key (one code point per key). Begins editing first when needed;
     // false when editing could not begin or a key was refused (the accepted keys stay).

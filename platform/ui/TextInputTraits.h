@@ -5,10 +5,32 @@
 namespace platform {
 
 enum class KeyboardType {
-    Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress,
-    DecimalPad, Twitter, WebSearch
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad,
+    Twitter,
+    WebSearch
 };
 
-enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall, Continue };
+enum class ReturnKeyType {
+    Default,
+    Go,
+    Google,
+    Join,
+    Next,
+    Route,
+    Search,
+    Send,
+    Yahoo,
+    Done,
+    EmergencyCall,
+    Continue
+};
 
 }  // namespace platform

@@ -32,7 +32,9 @@ size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
     return n;
 }
 
-size_t unitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+size_t unitsOf(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

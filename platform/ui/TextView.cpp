@@ -74,7 +74,9 @@ Size TextView::sizeThatFits(Size size) const {
     return {size.width > 0 ? size.width : s.width + inset_.left + inset_.right, h};
 }
 
-TextViewDelegate* TextView::delegate() const { return delegateLife_.expired() ? nullptr : delegate_; }
+TextViewDelegate* TextView::delegate() const {
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
 
 void TextView::setDelegate(TextViewDelegate* d) {
     delegate_ = d;
@@ -162,7 +164,6 @@ bool TextView::deleteBackward() {
     auto self = weak_from_this().lock();
     return change(r, "");
 }
-
 
 void TextView::drawContent(Canvas& canvas) const {
     drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);

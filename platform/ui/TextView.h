@@ -9,14 +9,14 @@
 // setText()/setAttributedText() are the program's own changes: no delegate call.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextInputTraits.h"
 #include "platform/ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -93,7 +93,6 @@ protected:
     void forceResignFirstResponder() override;
 
 public:
-
     // ---- Test entry points ----------------------------------------------------------------
     bool typeText(std::string_view text);
     bool insertText(std::string_view text);

@@ -8,7 +8,9 @@ namespace {
 constexpr double kMargin = 8;
 }
 
-Toolbar::Toolbar(Rect frame) : View(frame) { setBackgroundColor(Color::fromHex("F7F7F7")); }
+Toolbar::Toolbar(Rect frame) : View(frame) {
+    setBackgroundColor(Color::fromHex("F7F7F7"));
+}
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
     (void)animated;
@@ -29,7 +31,8 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool a
 bool Toolbar::tapItem(size_t index) {
     if (index >= items_.size()) return false;
     auto& item = items_[index];
-    if (item->systemItem() != BarButtonSystemItem::None || !item->isEnabled() || item->customView()) return false;
+    if (item->systemItem() != BarButtonSystemItem::None || !item->isEnabled() || item->customView())
+        return false;
     item->press();
     return true;
 }
@@ -47,7 +50,8 @@ void Toolbar::layoutSubviews() {
             ++flexible;
             continue;
         }
-        if (item.systemItem() == BarButtonSystemItem::FixedSpace || item.width() > 0) w = item.width();
+        if (item.systemItem() == BarButtonSystemItem::FixedSpace || item.width() > 0)
+            w = item.width();
         else {
             Size fit = views_[i]->intrinsicContentSize();
             w = std::max(fit.width > 0 ? fit.width : views_[i]->bounds().size.width, 30.0);

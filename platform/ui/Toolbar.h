@@ -11,11 +11,11 @@
 // its width, and the flexible spaces share what the other items leave.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "platform/ui/BarItems.h"
 #include "platform/ui/View.h"
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 // Main thread only.
 #pragma once
 
+#include "platform/ui/Geometry.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "platform/ui/Geometry.h"
 
 namespace platform {
 

@@ -8,13 +8,17 @@
 namespace platform::touch {
 
 namespace {
-double now() { return Clock::shared().monotonic(); }
+double now() {
+    return Clock::shared().monotonic();
+}
 }  // namespace
 
 void wait(double seconds) {
     if (seconds <= 0) return;
-    if (Clock::shared().isVirtual()) Clock::shared().advance(seconds);
-    else RunLoop::main().runFor(seconds);
+    if (Clock::shared().isVirtual())
+        Clock::shared().advance(seconds);
+    else
+        RunLoop::main().runFor(seconds);
 }
 
 Finger Finger::down(View& root, Point location, int tapCount) {
@@ -42,7 +46,9 @@ void Finger::cancel() {
     id_ = 0;
 }
 
-void Finger::hold(double seconds) { wait(seconds); }
+void Finger::hold(double seconds) {
+    wait(seconds);
+}
 
 std::shared_ptr<View> tap(View& root, Point location, int taps) {
     std::shared_ptr<View> hit;
@@ -54,7 +60,9 @@ std::shared_ptr<View> tap(View& root, Point location, int taps) {
     return hit;
 }
 
-std::shared_ptr<View> tap(View& view, int taps) { return tapAt(view, view.bounds().center(), taps); }
+std::shared_ptr<View> tap(View& view, int taps) {
+    return tapAt(view, view.bounds().center(), taps);
+}
 
 std::shared_ptr<View> tapAt(View& view, Point local, int taps) {
     return tap(*view.rootView(), view.convertPointTo(local, nullptr), taps);

@@ -14,10 +14,10 @@
 // the tap interval (0.35 s) has passed on the Clock: advance it (or run the loop) in the test.
 #pragma once
 
+#include "platform/ui/Geometry.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "platform/ui/Geometry.h"
 
 namespace platform {
 
@@ -55,7 +55,8 @@ std::shared_ptr<View> tapAt(View& view, Point local, int taps = 1);
 // One finger from `from` to `to` in `steps` moves spread over `duration` seconds.
 void pan(View& root, Point from, Point to, int steps = 10, double duration = 0.3);
 // Two fingers on a horizontal line through `center`, from `fromDistance` apart to `toDistance`.
-void pinch(View& root, Point center, double fromDistance, double toDistance, int steps = 10, double duration = 0.3);
+void pinch(View& root, Point center, double fromDistance, double toDistance, int steps = 10,
+           double duration = 0.3);
 // A finger held still for `seconds`, then lifted.
 void longPress(View& root, Point location, double seconds = 1.0);
 // Lets time pass on the Clock: advances a virtual one, else runs the main run loop.

@@ -1,15 +1,14 @@
 #include "platform/ui/View.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/Log.h"
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -40,17 +39,22 @@ Point fromRoot(const View* v, Point p) {
     return p;
 }
 Rect mapRect(const Rect& r, const std::function<Point(Point)>& f) {
-    Point p[4] = {f({r.minX(), r.minY()}), f({r.maxX(), r.minY()}), f({r.minX(), r.maxY()}), f({r.maxX(), r.maxY()})};
+    Point p[4] = {f({r.minX(), r.minY()}), f({r.maxX(), r.minY()}), f({r.minX(), r.maxY()}),
+                  f({r.maxX(), r.maxY()})};
     double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
     for (auto& q : p) {
-        x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
     }
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 }  // namespace
 
-std::shared_ptr<View> View::create(Rect frame) { return std::make_shared<View>(frame); }
+std::shared_ptr<View> View::create(Rect frame) {
+    return std::make_shared<View>(frame);
+}
 
 View::View(Rect frame) : layer_(std::make_shared<Layer>()) {
     layer_->view_ = this;
@@ -76,7 +80,8 @@ Rect View::frame() const {
     if (transform_.isIdentity()) return Rect::fromCenter(center_, s);
     AffineTransform t = transform_;
     t.tx = t.ty = 0;
-    return t.apply(Rect{{-s.width / 2, -s.height / 2}, s}).offsetBy(center_.x + transform_.tx, center_.y + transform_.ty);
+    return t.apply(Rect{{-s.width / 2, -s.height / 2}, s})
+        .offsetBy(center_.x + transform_.tx, center_.y + transform_.ty);
 }
 
 void View::setFrame(const Rect& f) {
@@ -139,8 +144,8 @@ void View::boundsSizeChanged(Size old) {
         if (m == AutoresizingNone || !sub->translatesMask_) continue;
         Rect f = sub->frame();
         // The change is shared by the flexible parts in proportion to their current lengths.
-        auto share = [](double delta, bool flexA, double a, bool flexB, double b, bool flexC, double c, double& outA,
-                        double& outB) {
+        auto share = [](double delta, bool flexA, double a, bool flexB, double b, bool flexC, double c,
+                        double& outA, double& outB) {
             outA = outB = 0;
             int n = flexA + flexB + flexC;
             if (n == 0) return;
@@ -153,12 +158,17 @@ void View::boundsSizeChanged(Size old) {
               m & AutoresizingFlexibleRightMargin, old.width - f.maxX(), l, w);
         share(dh, m & AutoresizingFlexibleTopMargin, f.minY(), m & AutoresizingFlexibleHeight, f.height(),
               m & AutoresizingFlexibleBottomMargin, old.height - f.maxY(), t, h);
-        sub->setFrame({{f.minX() + l, f.minY() + t}, {std::max(0.0, f.width() + w), std::max(0.0, f.height() + h)}});
+        sub->setFrame(
+            {{f.minX() + l, f.minY() + t}, {std::max(0.0, f.width() + w), std::max(0.0, f.height() + h)}});
     }
 }
 
-Point View::convertPointTo(Point p, const View* to) const { return fromRoot(to, toRoot(this, p)); }
-Point View::convertPointFrom(Point p, const View* from) const { return fromRoot(this, toRoot(from, p)); }
+Point View::convertPointTo(Point p, const View* to) const {
+    return fromRoot(to, toRoot(this, p));
+}
+Point View::convertPointFrom(Point p, const View* from) const {
+    return fromRoot(this, toRoot(from, p));
+}
 Rect View::convertRectTo(const Rect& r, const View* to) const {
     return mapRect(r, [&](Point p) { return convertPointTo(p, to); });
 }
@@ -166,7 +176,9 @@ Rect View::convertRectFrom(const Rect& r, const View* from) const {
     return mapRect(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
-Point Touch::locationIn(const View* v) const { return v ? v->convertPointFrom(location, nullptr) : location; }
+Point Touch::locationIn(const View* v) const {
+    return v ? v->convertPointFrom(location, nullptr) : location;
+}
 Point Touch::previousLocationIn(const View* v) const {
     return v ? v->convertPointFrom(previousLocation, nullptr) : previousLocation;
 }
@@ -227,7 +239,9 @@ bool View::isDescendantOf(const View* other) const {
     return false;
 }
 
-void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view), subviews_.size()); }
+void View::addSubview(std::shared_ptr<View> view) {
+    insertSubview(std::move(view), subviews_.size());
+}
 
 void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (!view) return;
@@ -277,7 +291,8 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::bringSubviewToFront(const View* view) {
-    if (indexOfSubview(view) < subviews_.size()) insertSubview(subviews_[indexOfSubview(view)], subviews_.size());
+    if (indexOfSubview(view) < subviews_.size())
+        insertSubview(subviews_[indexOfSubview(view)], subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -331,7 +346,9 @@ void View::notifyWindowChange(View* oldWindow) {
 
 // ---- Layout -----------------------------------------------------------------------------
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+}
 
 void View::markConstraintsDirty() {
     if (ConstraintSolver::isApplying()) return;
@@ -371,7 +388,9 @@ void View::layoutSubtree() {
         if (s->superview_ == this) s->layoutSubtree();
 }
 
-Size View::sizeThatFits(Size) const { return bounds_.size; }
+Size View::sizeThatFits(Size) const {
+    return bounds_.size;
+}
 
 void View::sizeToFit() {
     Size s = sizeThatFits(bounds_.size);
@@ -404,7 +423,9 @@ std::vector<std::shared_ptr<LayoutConstraint>> View::constraintsAffectingLayout(
 
 // ---- Interaction ------------------------------------------------------------------------
 
-bool View::pointInside(Point p) const { return bounds_.contains(p); }
+bool View::pointInside(Point p) const {
+    return bounds_.contains(p);
+}
 
 std::shared_ptr<View> View::hitTest(Point p) {
     if (isHidden() || !userInteraction_ || alpha() < 0.01) return nullptr;
@@ -435,10 +456,18 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
     keep->view_ = ViewRef();
 }
 
-void View::touchesBegan(const TouchList& t) { if (superview_) superview_->touchesBegan(t); }
-void View::touchesMoved(const TouchList& t) { if (superview_) superview_->touchesMoved(t); }
-void View::touchesEnded(const TouchList& t) { if (superview_) superview_->touchesEnded(t); }
-void View::touchesCancelled(const TouchList& t) { if (superview_) superview_->touchesCancelled(t); }
+void View::touchesBegan(const TouchList& t) {
+    if (superview_) superview_->touchesBegan(t);
+}
+void View::touchesMoved(const TouchList& t) {
+    if (superview_) superview_->touchesMoved(t);
+}
+void View::touchesEnded(const TouchList& t) {
+    if (superview_) superview_->touchesEnded(t);
+}
+void View::touchesCancelled(const TouchList& t) {
+    if (superview_) superview_->touchesCancelled(t);
+}
 
 // ---- Responders -------------------------------------------------------------------------
 
@@ -447,7 +476,9 @@ bool View::isFirstResponder() const {
     return fr && fr.get() == this;
 }
 
-std::shared_ptr<View> View::currentFirstResponder() { return g_firstResponder.lock(); }
+std::shared_ptr<View> View::currentFirstResponder() {
+    return g_firstResponder.lock();
+}
 
 bool View::becomeFirstResponder() {
     if (isFirstResponder()) return true;

@@ -21,17 +21,17 @@
 // reference does not need the parent's shared_ptr yet) and override the virtual hooks below.
 #pragma once
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Touch.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/Touch.h"
 
 namespace platform {
 
@@ -41,8 +41,19 @@ class LayoutConstraint;
 class ConstraintMaker;
 
 enum class ContentMode {
-    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right,
-    TopLeft, TopRight, BottomLeft, BottomRight
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
 };
 
 // Autoresizing: how a view follows its superview's size change when it is not laid out by
@@ -136,7 +147,9 @@ public:
     // The receiver if its tag matches, else the first match in its subviews, depth first.
     std::shared_ptr<View> viewWithTag(int64_t tag);
     template <class T>
-    std::shared_ptr<T> viewWithTag(int64_t tag) { return std::dynamic_pointer_cast<T>(viewWithTag(tag)); }
+    std::shared_ptr<T> viewWithTag(int64_t tag) {
+        return std::dynamic_pointer_cast<T>(viewWithTag(tag));
+    }
     // A free label for tests and debugging output ("accessibility identifier").
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string id) { identifier_ = std::move(id); }
@@ -233,7 +246,10 @@ public:
     // control's touches alone, so the control still receives its own tap.
     virtual bool handlesOwnTaps() const { return false; }
     // Asked before one of this view's recognisers begins; false makes it fail.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& g) { (void)g; return true; }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& g) {
+        (void)g;
+        return true;
+    }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> g);
     void removeGestureRecognizer(const GestureRecognizer* g);
@@ -293,7 +309,7 @@ private:
     bool userInteraction_ = true;
     bool multipleTouch_ = false;
     bool needsLayout_ = true;
-    bool constraintsDirty_ = false;   // meaningful on a root view: the tree must be solved again
+    bool constraintsDirty_ = false;  // meaningful on a root view: the tree must be solved again
     bool translatesMask_ = true;
     bool autoresizesSubviews_ = true;
     unsigned autoresizingMask_ = AutoresizingNone;
@@ -308,6 +324,8 @@ private:
 
 // dynamic_pointer_cast for views: `auto b = as<Button>(root->viewWithTag(3));`
 template <class T>
-std::shared_ptr<T> as(const std::shared_ptr<View>& v) { return std::dynamic_pointer_cast<T>(v); }
+std::shared_ptr<T> as(const std::shared_ptr<View>& v) {
+    return std::dynamic_pointer_cast<T>(v);
+}
 
 }  // namespace platform

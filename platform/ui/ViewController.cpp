@@ -1,11 +1,11 @@
 #include "platform/ui/ViewController.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -41,7 +41,9 @@ const std::shared_ptr<View>& ViewController::view() {
     return view_;
 }
 
-void ViewController::setView(std::shared_ptr<View> v) { view_ = std::move(v); }
+void ViewController::setView(std::shared_ptr<View> v) {
+    view_ = std::move(v);
+}
 
 void ViewController::loadView() {
     View* key = Window::keyWindow().get();
@@ -104,8 +106,10 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     pendingAppearing_ = appearing;
     pendingAnimated_ = animated;
     appearance_ = appearing ? AppearanceState::Appearing : AppearanceState::Disappearing;
-    if (appearing) viewWillAppear(animated);
-    else viewWillDisappear(animated);
+    if (appearing)
+        viewWillAppear(animated);
+    else
+        viewWillDisappear(animated);
     for (auto& c : appearanceChildren()) c->beginAppearanceTransition(appearing, animated);
 }
 
@@ -113,8 +117,10 @@ void ViewController::endAppearanceTransition() {
     if (!inTransition_) return;
     inTransition_ = false;
     appearance_ = pendingAppearing_ ? AppearanceState::Appeared : AppearanceState::Disappeared;
-    if (pendingAppearing_) viewDidAppear(pendingAnimated_);
-    else viewDidDisappear(pendingAnimated_);
+    if (pendingAppearing_)
+        viewDidAppear(pendingAnimated_);
+    else
+        viewDidDisappear(pendingAnimated_);
     for (auto& c : appearanceChildren()) c->endAppearanceTransition();
 }
 
@@ -144,7 +150,8 @@ std::shared_ptr<ViewController> ViewController::topPresentedViewController() {
     return chain.empty() ? self : chain.back();
 }
 
-void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated, Completion completion) {
+void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           Completion completion) {
     if (!vc) return;
     auto presenter = presenterRoot();
     if (presenter->presented_) {
@@ -153,7 +160,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         return;
     }
     if (vc == presenter || vc->presenting_.lock() || vc->parentViewController()) {
-        logWarn(kTag, "{}: {} is already shown elsewhere, not presented", presenter->className(), vc->className());
+        logWarn(kTag, "{}: {} is already shown elsewhere, not presented", presenter->className(),
+                vc->className());
         return;
     }
     View* window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
@@ -177,8 +185,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
 void ViewController::dismissViewController(bool animated, Completion completion) {
     auto root = presenterRoot();
     std::shared_ptr<ViewController> presenter;
-    if (root->presented_) presenter = root;
-    else presenter = root->presenting_.lock();
+    if (root->presented_)
+        presenter = root;
+    else
+        presenter = root->presenting_.lock();
     if (!presenter) {
         logWarn(kTag, "{}: nothing to dismiss", className());
         return;
@@ -195,7 +205,8 @@ void ViewController::dismissChain(const std::shared_ptr<ViewController>& present
     // Only a presenter that is itself on screen comes back.
     if (auto win = presenter->isViewLoaded() ? presenter->view_->window() : nullptr; !win || win->isHidden())
         reappear = false;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->beginAppearanceTransition(false, animated);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->beginAppearanceTransition(false, animated);
     if (reappear) presenter->beginAppearanceTransition(true, animated);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if ((*it)->view_) (*it)->view_->removeFromSuperview();

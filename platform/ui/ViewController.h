@@ -18,14 +18,14 @@
 // child of a plain controller).
 #pragma once
 
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/ui/BarItems.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -34,7 +34,14 @@ class TabBarController;
 class Window;
 
 enum class ModalPresentationStyle {
-    FullScreen, PageSheet, FormSheet, CurrentContext, Custom, OverFullScreen, OverCurrentContext, Popover
+    FullScreen,
+    PageSheet,
+    FormSheet,
+    CurrentContext,
+    Custom,
+    OverFullScreen,
+    OverCurrentContext,
+    Popover
 };
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 

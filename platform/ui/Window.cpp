@@ -1,8 +1,8 @@
 #include "platform/ui/Window.h"
 
-#include <algorithm>
-
 #include "platform/ui/ViewController.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -18,7 +18,9 @@ std::vector<std::weak_ptr<Window>>& registry() {
 }
 }  // namespace
 
-Window::Window(Rect frame) : View(frame) { setHidden(true); }
+Window::Window(Rect frame) : View(frame) {
+    setHidden(true);
+}
 
 Window::~Window() = default;
 
@@ -41,9 +43,13 @@ void Window::makeKeyWindow() {
     keySlot() = std::static_pointer_cast<Window>(shared_from_this());
 }
 
-bool Window::isKeyWindow() const { return keySlot().get() == this; }
+bool Window::isKeyWindow() const {
+    return keySlot().get() == this;
+}
 
-std::shared_ptr<Window> Window::keyWindow() { return keySlot(); }
+std::shared_ptr<Window> Window::keyWindow() {
+    return keySlot();
+}
 
 std::vector<std::shared_ptr<Window>> Window::windows() {
     std::vector<std::shared_ptr<Window>> out;
@@ -63,7 +69,8 @@ void Window::setContentView(std::shared_ptr<View> view) {
 }
 
 void Window::layoutSubviews() {
-    if (contentView_ && contentView_->superviewPtr() == this && contentView_->translatesAutoresizingMaskIntoConstraints())
+    if (contentView_ && contentView_->superviewPtr() == this &&
+        contentView_->translatesAutoresizingMaskIntoConstraints())
         contentView_->setFrame(bounds());
 }
 

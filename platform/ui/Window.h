@@ -8,11 +8,11 @@
 //   platform::ProgressHUD::showHUDAddedTo(platform::Window::keyWindow(), true);
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 

@@ -1,12 +1,12 @@
 #include "platform/web/WebView.h"
 
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 namespace platform {
 
@@ -54,7 +54,8 @@ std::optional<WebError> checkAddress(const std::string& url) {
         std::string path = percentDecode(rest.substr(0, q));
         std::error_code ec;
         if (path.empty() || path[0] != '/' || !std::filesystem::exists(path, ec)) {
-            return WebError::url(kURLErrorFileDoesNotExist, "The requested URL was not found on this server.", url);
+            return WebError::url(kURLErrorFileDoesNotExist, "The requested URL was not found on this server.",
+                                 url);
         }
         return std::nullopt;
     }
@@ -97,7 +98,8 @@ std::string WebError::localizedDescription() const {
     return fmt::format("The operation couldn't be completed. ({} error {}.)", domain, code);
 }
 
-WebError WebError::javaScriptException(std::string message, int64_t line, std::string sourceUrl, int64_t column) {
+WebError WebError::javaScriptException(std::string message, int64_t line, std::string sourceUrl,
+                                       int64_t column) {
     WebError e{kWKErrorDomain, kWKErrorJavaScriptExceptionOccurred, Json::object()};
     e.userInfo[kNSLocalizedDescriptionKey] = "A JavaScript exception occurred";
     e.userInfo[kWKJavaScriptExceptionMessage] = std::move(message);
@@ -116,25 +118,25 @@ WebError WebError::url(int64_t code, std::string description, const std::string&
 
 bool isJsonRepresentable(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::number_float:
-        return std::isfinite(value.get<double>());
-    case Json::value_t::string:
-        return validUtf8(value.get_ref<const std::string&>());
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        return false;
-    case Json::value_t::array:
-        for (const auto& v : value) {
-            if (!isJsonRepresentable(v)) return false;
-        }
-        return true;
-    case Json::value_t::object:
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!validUtf8(it.key()) || !isJsonRepresentable(it.value())) return false;
-        }
-        return true;
-    default:
-        return true;
+        case Json::value_t::number_float:
+            return std::isfinite(value.get<double>());
+        case Json::value_t::string:
+            return validUtf8(value.get_ref<const std::string&>());
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            return false;
+        case Json::value_t::array:
+            for (const auto& v : value) {
+                if (!isJsonRepresentable(v)) return false;
+            }
+            return true;
+        case Json::value_t::object:
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!validUtf8(it.key()) || !isJsonRepresentable(it.value())) return false;
+            }
+            return true;
+        default:
+            return true;
     }
 }
 
@@ -154,9 +156,13 @@ bool UserContentController::addScriptMessageHandler(std::shared_ptr<ScriptMessag
     return true;
 }
 
-void UserContentController::removeScriptMessageHandlerForName(const std::string& name) { handlers_.erase(name); }
+void UserContentController::removeScriptMessageHandlerForName(const std::string& name) {
+    handlers_.erase(name);
+}
 
-void UserContentController::removeAllScriptMessageHandlers() { handlers_.clear(); }
+void UserContentController::removeAllScriptMessageHandlers() {
+    handlers_.clear();
+}
 
 std::vector<std::string> UserContentController::handlerNames() const {
     std::vector<std::string> out;
@@ -164,11 +170,17 @@ std::vector<std::string> UserContentController::handlerNames() const {
     return out;
 }
 
-bool UserContentController::hasHandler(const std::string& name) const { return handlers_.count(name) > 0; }
+bool UserContentController::hasHandler(const std::string& name) const {
+    return handlers_.count(name) > 0;
+}
 
-void UserContentController::addUserScript(UserScript script) { userScripts_.push_back(std::move(script)); }
+void UserContentController::addUserScript(UserScript script) {
+    userScripts_.push_back(std::move(script));
+}
 
-void UserContentController::removeAllUserScripts() { userScripts_.clear(); }
+void UserContentController::removeAllUserScripts() {
+    userScripts_.clear();
+}
 
 bool UserContentController::deliver(const ScriptMessage& message) {
     auto it = handlers_.find(message.name);
@@ -186,10 +198,14 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultDataStore() {
 }
 
 std::set<std::string> WebsiteDataStore::allWebsiteDataTypes() {
-    return {"WKWebsiteDataTypeDiskCache",      "WKWebsiteDataTypeMemoryCache",
-            "WKWebsiteDataTypeOfflineWebApplicationCache", "WKWebsiteDataTypeCookies",
-            "WKWebsiteDataTypeSessionStorage", "WKWebsiteDataTypeLocalStorage",
-            "WKWebsiteDataTypeWebSQLDatabases", "WKWebsiteDataTypeIndexedDBDatabases"};
+    return {"WKWebsiteDataTypeDiskCache",
+            "WKWebsiteDataTypeMemoryCache",
+            "WKWebsiteDataTypeOfflineWebApplicationCache",
+            "WKWebsiteDataTypeCookies",
+            "WKWebsiteDataTypeSessionStorage",
+            "WKWebsiteDataTypeLocalStorage",
+            "WKWebsiteDataTypeWebSQLDatabases",
+            "WKWebsiteDataTypeIndexedDBDatabases"};
 }
 
 void WebsiteDataStore::removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs,
@@ -205,16 +221,20 @@ std::shared_ptr<WebView> WebView::create(Rect frame, std::shared_ptr<WebViewConf
 }
 
 WebView::WebView(Rect frame, std::shared_ptr<WebViewConfiguration> configuration)
-    : View(frame), configuration_(configuration ? std::move(configuration) : std::make_shared<WebViewConfiguration>()) {
+    : View(frame),
+      configuration_(configuration ? std::move(configuration) : std::make_shared<WebViewConfiguration>()) {
     if (!configuration_->userContentController) {
         configuration_->userContentController = std::make_shared<UserContentController>();
     }
-    if (!configuration_->websiteDataStore) configuration_->websiteDataStore = WebsiteDataStore::defaultDataStore();
+    if (!configuration_->websiteDataStore)
+        configuration_->websiteDataStore = WebsiteDataStore::defaultDataStore();
 }
 
 WebView::~WebView() = default;
 
-std::shared_ptr<WebView> WebView::self() { return std::static_pointer_cast<WebView>(shared_from_this()); }
+std::shared_ptr<WebView> WebView::self() {
+    return std::static_pointer_cast<WebView>(shared_from_this());
+}
 
 uint64_t WebView::loadRequest(const UrlRequest& request) {
     journal_.push_back({EntryKind::Load, request.url});
@@ -385,7 +405,8 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
     if (r.result && !isJsonRepresentable(*r.result)) {
         r.result.reset();
         r.error = WebError{kWKErrorDomain, kWKErrorJavaScriptResultTypeIsUnsupported,
-                           Json{{kNSLocalizedDescriptionKey, "JavaScript execution returned a result of an unsupported type"}}};
+                           Json{{kNSLocalizedDescriptionKey,
+                                 "JavaScript execution returned a result of an unsupported type"}}};
     }
     if (r.error) r.result.reset();
     std::weak_ptr<View> weak = weak_from_this();
@@ -398,7 +419,9 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
     });
 }
 
-void WebView::onScript(std::string prefix, ScriptReply reply) { scriptRules_.emplace_back(std::move(prefix), std::move(reply)); }
+void WebView::onScript(std::string prefix, ScriptReply reply) {
+    scriptRules_.emplace_back(std::move(prefix), std::move(reply));
+}
 
 void WebView::setScriptResponder(std::function<std::optional<ScriptReply>(const std::string&)> responder) {
     scriptResponder_ = std::move(responder);
@@ -427,7 +450,8 @@ bool WebView::deliverNow(const std::string& name, const Json& body) {
         return false;
     }
     journal_.push_back({EntryKind::Message, name + " " + body.dump()});
-    ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()), FrameInfo{true, url_.value_or("")}};
+    ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()),
+                          FrameInfo{true, url_.value_or("")}};
     return controller.deliver(message);
 }
 

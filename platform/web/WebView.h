@@ -15,6 +15,11 @@
 // (simulateScriptMessage, simulateAlert). Delegate callbacks run on the main loop; everything here
 // is main-thread only.
 #pragma once
+#include "platform/core/Observable.h"
+#include "platform/json/Json.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,11 +28,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/core/Observable.h"
-#include "platform/json/Json.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -145,7 +145,8 @@ public:
         std::set<std::string> types;
         int64_t modifiedSinceMs = 0;  // 0: everything ("distant past")
     };
-    void removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs, std::function<void()> completion);
+    void removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs,
+                           std::function<void()> completion);
     std::vector<Removal> removals() const { return removals_; }
 
 private:
@@ -165,8 +166,8 @@ class NavigationDelegate {
 public:
     virtual ~NavigationDelegate() = default;
     // Default: allow. The handler may be called later; the navigation waits for it.
-    virtual void webViewDecidePolicyForNavigationAction(WebView&, const NavigationAction&,
-                                                        std::function<void(NavigationActionPolicy)> decisionHandler) {
+    virtual void webViewDecidePolicyForNavigationAction(
+        WebView&, const NavigationAction&, std::function<void(NavigationActionPolicy)> decisionHandler) {
         decisionHandler(NavigationActionPolicy::Allow);
     }
     virtual void webViewDidStartProvisionalNavigation(WebView&, const Navigation&) {}
@@ -182,7 +183,8 @@ public:
 class UIDelegate {
 public:
     virtual ~UIDelegate() = default;
-    virtual void webViewRunJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&,
+    virtual void webViewRunJavaScriptAlertPanelWithMessage(WebView&, const std::string& message,
+                                                           const FrameInfo&,
                                                            std::function<void()> completionHandler) {
         (void)message;
         completionHandler();
@@ -197,7 +199,8 @@ struct WebScrollView {
     bool bounces = true;
 };
 
-using ScriptCompletion = std::function<void(const std::optional<Json>& result, const std::optional<WebError>& error)>;
+using ScriptCompletion =
+    std::function<void(const std::optional<Json>& result, const std::optional<WebError>& error)>;
 
 // What a scripted page answers to a script: a result (none = undefined), or an error; and
 // messages the script posts to handlers while it runs.
@@ -209,7 +212,8 @@ struct ScriptReply {
 
 class WebView : public View {
 public:
-    static std::shared_ptr<WebView> create(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
+    static std::shared_ptr<WebView> create(Rect frame = {},
+                                           std::shared_ptr<WebViewConfiguration> configuration = nullptr);
     explicit WebView(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
     ~WebView() override;
     std::string className() const override { return "WebView"; }
@@ -258,7 +262,7 @@ public:
         std::string text;  // address, script source, or "<name> <body JSON>"
     };
     const std::vector<Entry>& journal() const { return journal_; }
-    std::vector<std::string> loads() const;            // requested addresses, in order
+    std::vector<std::string> loads() const;             // requested addresses, in order
     std::vector<std::string> evaluatedScripts() const;  // evaluateJavaScript texts, in order
 
     // ---- Test side: the page --------------------------------------------------------------
@@ -270,9 +274,9 @@ public:
     // Drives the pending navigation (each returns false when there is none in that phase).
     bool simulateCommit(std::optional<std::string> title = std::nullopt);  // document start scripts run
     bool simulateProgress(double progress);
-    bool simulateFinish();                                              // document end scripts run
+    bool simulateFinish();  // document end scripts run
     bool simulateFailProvisional(const WebError& error);
-    bool simulateFail(const WebError& error);                           // after commit
+    bool simulateFail(const WebError& error);  // after commit
     void simulateContentProcessTermination();
     // Commit and finish the pending navigation in one go.
     bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }

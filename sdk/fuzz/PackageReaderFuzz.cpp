@@ -2,6 +2,10 @@
 // through the package reader, the framer's reader and the body rule into a record. Nothing may
 // crash; every delivered package must be whole and within the limit, and the same bytes read in
 // one piece must give the same packages.
+#include "sdk/JsonUtils.h"
+#include "sdk/mm/signal/PackageManager.h"
+#include "sdk/mm/signal/PackageReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,10 +13,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "sdk/JsonUtils.h"
-#include "sdk/mm/signal/PackageManager.h"
-#include "sdk/mm/signal/PackageReader.h"
 
 namespace {
 

@@ -1,18 +1,6 @@
 // The session connection manager and the link owner against the loopback signalling service, over
 // TCP and over KCP: session flow, duplicates, foreign client ids, subscribe errors, watchdog,
 // protocol switching, session off, reachability restarts, the connect bound and a server restart.
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <regex>
-#include <string>
-
 #include "platform/core/Log.h"
 #include "platform/net/Reachability.h"
 #include "sdk/JsonUtils.h"
@@ -24,6 +12,17 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalService.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <regex>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,7 +135,8 @@ TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
     EXPECT_TRUE(manager->isConnect());
 
     // D1: the session token never reaches a log line.
-    for (const auto& line : logs.sink().lines()) EXPECT_EQ(line.text.find(session->session_token), std::string::npos) << line.text;
+    for (const auto& line : logs.sink().lines())
+        EXPECT_EQ(line.text.find(session->session_token), std::string::npos) << line.text;
 }
 
 TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
@@ -148,7 +148,8 @@ TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
     ASSERT_TRUE(runUntil([&] { return a.successes == 1 && b.successes == 1; }, 10.0));
     EXPECT_EQ(service.group().requestCount(), 1u);
     runUntil([] { return false; }, 0.2);
-    std::size_t connections = service.signal(0)->connections().size() + service.signal(1)->connections().size();
+    std::size_t connections =
+        service.signal(0)->connections().size() + service.signal(1)->connections().size();
     EXPECT_EQ(connections, 1u);  // the server-ready step ran once
 }
 
@@ -261,7 +262,8 @@ TEST_P(ConnectManagerTest, ReachabilityLossRestartsTheLink) {
 
     platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
     ASSERT_TRUE(runUntil([&] { return listener->disconnected == 1; }));
-    ASSERT_TRUE(runUntil([&] { return manager->isConnect() && manager->getSession()->session_id != firstId; }, 10.0));
+    ASSERT_TRUE(
+        runUntil([&] { return manager->isConnect() && manager->getSession()->session_id != firstId; }, 10.0));
     EXPECT_EQ(listener->disconnected, 1);
 }
 
@@ -276,11 +278,13 @@ TEST_P(ConnectManagerTest, KilledServerIsReconnectedByItself) {
     service.restartSignal(0);
     ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 15.0));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("[ reconnect ] %s: session back %.3f s after the server was killed\n", udp() ? "KCP" : "TCP", seconds);
+    std::printf("[ reconnect ] %s: session back %.3f s after the server was killed\n", udp() ? "KCP" : "TCP",
+                seconds);
     EXPECT_EQ(listener->disconnected, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ConnectManagerTest, ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
+INSTANTIATE_TEST_SUITE_P(Transports, ConnectManagerTest,
+                         ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
                          [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
 
 // The switching rule, driven through the link owner's status reports.
@@ -318,7 +322,7 @@ TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
     EXPECT_EQ(service.http(0)->requestsTo("/session/subscribe.do").size() +
                   service.http(1)->requestsTo("/session/subscribe.do").size() +
                   service.http(2)->requestsTo("/session/subscribe.do").size(),
-              1u);  // the TCP session subscribed over HTTP
+              1u);       // the TCP session subscribed over HTTP
     clock.advance(2.0);  // lived 2 s: the same protocol
     manager->onSecretConnectStatusChanged(-1);
     EXPECT_FALSE(manager->isUDP());
@@ -401,10 +405,8 @@ TEST(OVReachability, FlagsMapToStatuses) {
         int status;
     };
     const Case cases[] = {
-        {platform::ReachabilityFlags::none(), 0},
-        {platform::ReachabilityFlags::wifi(), 1},
-        {platform::ReachabilityFlags::wwan(), 2},
-        {{.reachable = true, .connectionRequired = true}, 0},
+        {platform::ReachabilityFlags::none(), 0},    {platform::ReachabilityFlags::wifi(), 1},
+        {platform::ReachabilityFlags::wwan(), 2},    {{.reachable = true, .connectionRequired = true}, 0},
         {{.reachable = false, .cellular = true}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(OVReachability::networkStatusForFlags(c.flags), c.status);

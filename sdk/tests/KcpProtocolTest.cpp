@@ -1,19 +1,20 @@
 // KCP's protocol behaviour on virtual time: message fragments, acknowledgements and una, RTO
 // estimation, no-delay back-off, fast resend, the congestion window, window probing and 32-bit
 // time wrap-around.
-#include <gtest/gtest.h>
+#include "sdk/tests/KcpTestSupport.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "sdk/tests/KcpTestSupport.h"
 
 using namespace kcptest;
 
 namespace {
 
-Bytes encode(const Seg& s) { return segment(s.conv, s.cmd, s.frg, s.wnd, s.ts, s.sn, s.una, s.payload); }
+Bytes encode(const Seg& s) {
+    return segment(s.conv, s.cmd, s.frg, s.wnd, s.ts, s.sn, s.una, s.payload);
+}
 
 std::string pattern(size_t n, int salt = 0) {
     std::string s(n, '\0');
@@ -254,7 +255,8 @@ TEST(KcpProtocol, CongestionWindowIsOptional) {
     auto run = [&](uint32_t ms) {
         for (uint32_t t = 0; t < ms; ++t) {
             link.step();
-            for (std::string m = link.b.recv(); !m.empty(); m = link.b.recv()) ASSERT_EQ(m, pattern(1000, got++));
+            for (std::string m = link.b.recv(); !m.empty(); m = link.b.recv())
+                ASSERT_EQ(m, pattern(1000, got++));
         }
     };
     run(300);

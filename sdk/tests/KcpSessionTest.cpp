@@ -1,26 +1,25 @@
 // The UDP session layer over loopback: dialling, messages of 1 to 100000 bytes through a relay
 // that drops, duplicates and reorders datagrams, rejected datagrams, the listener's routing and
 // closing, DSCP, and the conversation number's random source.
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <memory>
-#include <optional>
-#include <random>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/UDPListener.h"
 #include "sdk/mm/signal/kcp/UDPSession.h"
 #include "sdk/tests/KcpTestSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace kcptest;
 using orvi::UDPListener;
@@ -105,8 +104,10 @@ public:
 private:
     void deliver(bool toServer, const Bytes& d) {
         ++forwarded;
-        if (toServer) ::send(back_.fd(), d.data(), d.size(), 0);
-        else if (client_) ::sendto(front_.fd(), d.data(), d.size(), 0, client_->get(), client_->length);
+        if (toServer)
+            ::send(back_.fd(), d.data(), d.size(), 0);
+        else if (client_)
+            ::sendto(front_.fd(), d.data(), d.size(), 0, client_->get(), client_->length);
     }
     void forward(bool toServer, Bytes d) {
         int r = static_cast<int>(random_() % 100);
@@ -148,7 +149,8 @@ TEST(KcpSession, MessagesArriveWholeAndInOrderThroughALossyRelay) {
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->SetDSCP(46));
 
-    std::vector<size_t> sizes = {1, 2, 3, 24, 1175, 1176, 1177, 2352, 2353, 4096, 10000, 65535, 99999, 100000};
+    std::vector<size_t> sizes = {1,    2,    3,    24,    1175,  1176,  1177,
+                                 2352, 2353, 4096, 10000, 65535, 99999, 100000};
     std::mt19937 pick(7);
     for (int i = 0; i < 12; ++i) sizes.push_back(1 + pick() % 100000);
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -353,7 +355,8 @@ TEST(KcpSession, ListenerSeparatesConversationsAndForgetsClosedOnes) {
             const ssize_t n = s->Read(buf, sizeof(buf));
             if (n > 0) {
                 texts.insert(std::string(buf, static_cast<size_t>(n)));
-                EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), s->conv() == one->conv() ? "from one" : "from two");
+                EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
+                          s->conv() == one->conv() ? "from one" : "from two");
             }
         }
     }

@@ -2,6 +2,8 @@
 // what KCP outputs, and a two-endpoint link on virtual milliseconds.
 #pragma once
 
+#include "sdk/mm/signal/kcp/ikcp.h"
+
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "sdk/mm/signal/kcp/ikcp.h"
 
 namespace kcptest {
 
@@ -23,9 +23,12 @@ inline Bytes hex(std::string_view text) {
     int hi = -1;
     for (char c : text) {
         int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
         if (v < 0) continue;
         if (hi < 0) {
             hi = v;
@@ -67,9 +70,15 @@ inline std::vector<Seg> parse(const Bytes& d) {
     size_t off = 0;
     while (off + 24 <= d.size()) {
         const char* p = d.data() + off;
-        Seg s{le32(p), le32(p + 8), le32(p + 12), le32(p + 16), le32(p + 20), static_cast<uint8_t>(p[4]),
+        Seg s{le32(p),
+              le32(p + 8),
+              le32(p + 12),
+              le32(p + 16),
+              le32(p + 20),
+              static_cast<uint8_t>(p[4]),
               static_cast<uint8_t>(p[5]),
-              static_cast<uint16_t>(static_cast<unsigned char>(p[6]) | static_cast<unsigned char>(p[7]) << 8), {}};
+              static_cast<uint16_t>(static_cast<unsigned char>(p[6]) | static_cast<unsigned char>(p[7]) << 8),
+              {}};
         s.payload.assign(p + 24, s.len);
         off += 24 + s.len;
         out.push_back(std::move(s));
@@ -78,8 +87,8 @@ inline std::vector<Seg> parse(const Bytes& d) {
 }
 
 // Builds one segment's bytes.
-inline Bytes segment(uint32_t conv, uint8_t cmd, uint8_t frg, uint16_t wnd, uint32_t ts, uint32_t sn, uint32_t una,
-                     std::string_view payload = {}) {
+inline Bytes segment(uint32_t conv, uint8_t cmd, uint8_t frg, uint16_t wnd, uint32_t ts, uint32_t sn,
+                     uint32_t una, std::string_view payload = {}) {
     Bytes b;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));

@@ -1,11 +1,10 @@
 // KCP on the wire: golden bytes of every segment command and of a datagram carrying several
 // segments, MTU packing, and datagrams that must be refused whole without any state change.
-#include <gtest/gtest.h>
+#include "sdk/tests/KcpTestSupport.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "sdk/tests/KcpTestSupport.h"
 
 using namespace kcptest;
 
@@ -64,7 +63,8 @@ TEST(KcpWire, GoldenDatagramWithSeveralSegments) {
     Endpoint e(kConv);
     // Two pushes arrive in one datagram; then a message is queued and the next flush carries both
     // acknowledgements and the new push, each telling the window (128 - 2 queued) and una 2.
-    ASSERT_EQ(e.input(concat({segment(kConv, 81, 0, 32, 0x100, 0, 0, "ab"), segment(kConv, 81, 0, 32, 0x101, 1, 0, "c")})),
+    ASSERT_EQ(e.input(concat({segment(kConv, 81, 0, 32, 0x100, 0, 0, "ab"),
+                              segment(kConv, 81, 0, 32, 0x101, 1, 0, "c")})),
               0);
     e.send("hey");
     ikcp_update(e.get(), 0x2000);
@@ -95,7 +95,8 @@ void prime(Endpoint& e) {
     e.send("one");
     e.send("two");
     ikcp_update(e.get(), 1000);
-    ASSERT_EQ(e.input(concat({segment(kConv, 81, 0, 64, 900, 0, 0, "p0"), segment(kConv, 81, 0, 64, 901, 2, 0, "p2")})),
+    ASSERT_EQ(e.input(concat(
+                  {segment(kConv, 81, 0, 64, 900, 0, 0, "p0"), segment(kConv, 81, 0, 64, 901, 2, 0, "p2")})),
               0);
     e.out.clear();
 }
@@ -118,7 +119,8 @@ TEST(KcpWire, BadDatagramsAreRefusedWholeWithoutStateChange) {
         {"length past the end", withLength(segment(kConv, 81, 0, 0, 902, 1, 2, "12345"), 10), -2},
         {"length 2^32-1", withLength(fillGap, 0xffffffff), -2},
         {"truncated header after a good segment", concat({ackAll, Bytes(10, '\0')}), -2},
-        {"truncated payload after a good segment", concat({fillGap, Bytes(fillGap.begin(), fillGap.end() - 1)}), -2},
+        {"truncated payload after a good segment",
+         concat({fillGap, Bytes(fillGap.begin(), fillGap.end() - 1)}), -2},
         {"unknown command 80", segment(kConv, 80, 0, 0, 1000, 0, 2), -3},
         {"unknown command after a good segment", concat({fillGap, segment(kConv, 85, 0, 0, 0, 0, 0)}), -3},
     };

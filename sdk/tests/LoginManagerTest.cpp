@@ -1,9 +1,4 @@
 // Sign-in and room-entry calls and the business POST, against the loopback API service over HTTPS.
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <string>
-
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/net/Settings.h"
@@ -14,6 +9,10 @@
 #include "sdk/v3/manager/NSObject+BasePost.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -48,7 +47,9 @@ protected:
     bool wait(const Outcome& out) {
         return orvi::loopback::runUntil([&] { return out.called; });
     }
-    platform::Json lastBody(std::string_view path) { return api.server().requestsTo(path).back().json().value(); }
+    platform::Json lastBody(std::string_view path) {
+        return api.server().requestsTo(path).back().json().value();
+    }
 
     platform::ScopedLogCapture logs;
     ApiService api;
@@ -56,8 +57,10 @@ protected:
 };
 
 TEST_F(LoginManagerTest, SignInKeepsTokenAndUserAndSendsTheHeaders) {
-    api.server().on("POST", "/orvi/api/user/login.do",
-                    Reply::json({{"errorcode", 0}, {"token", "tok-1"}, {"user", {{"user_id", "7"}, {"user_nickname", "N"}}}}));
+    api.server().on(
+        "POST", "/orvi/api/user/login.do",
+        Reply::json(
+            {{"errorcode", 0}, {"token", "tok-1"}, {"user", {{"user_id", "7"}, {"user_nickname", "N"}}}}));
     Outcome out;
     login.loginOrviUserSystem("13800000000", "pw-secret-9", "dev-1", record(out));
     EXPECT_EQ(login.device(), "dev-1");  // stored before the request goes
@@ -70,8 +73,9 @@ TEST_F(LoginManagerTest, SignInKeepsTokenAndUserAndSendsTheHeaders) {
     EXPECT_EQ(login.orviUserModel()->user_sex, "");
 
     auto request = api.server().requestsTo("/orvi/api/user/login.do").at(0);
-    EXPECT_EQ(request.json().value(),
-              (platform::Json{{"user_phone_num", "13800000000"}, {"user_password", "pw-secret-9"}, {"user_device", "dev-1"}}));
+    EXPECT_EQ(request.json().value(), (platform::Json{{"user_phone_num", "13800000000"},
+                                                      {"user_password", "pw-secret-9"},
+                                                      {"user_device", "dev-1"}}));
     EXPECT_NE(request.body.find('\n'), std::string::npos);  // indented
     EXPECT_EQ(request.header("product_id"), OrviSDKFoundationManager::sharedInstance().product_id());
     EXPECT_EQ(request.header("version"), platform::Bundle::mainBundle().bundleVersion());
@@ -107,19 +111,35 @@ TEST_F(LoginManagerTest, RoomCallBodies) {
     };
     const std::string room = "/orvi/api/course/chaptervalidate.do";
     const Case cases[] = {
-        {[&](auto b) { login.loginRoomWithRoomID("1024", b); }, room,
+        {[&](auto b) { login.loginRoomWithRoomID("1024", b); },
+         room,
          {{"course_chapter_id", 1024}, {"encryption", 0}, {"user_token", "tk"}, {"user_device", "dv"}}},
-        {[&](auto b) { login.loginRoomWithRoomID("77", "class-pw", b); }, room,
-         {{"course_chapter_id", 77}, {"encryption", 1}, {"pwd", "class-pw"}, {"user_token", "tk"}, {"user_device", "dv"}}},
-        {[&](auto b) { login.loginWhiteListRoomWithRoomID("0042", "2", b); }, room,
+        {[&](auto b) { login.loginRoomWithRoomID("77", "class-pw", b); },
+         room,
+         {{"course_chapter_id", 77},
+          {"encryption", 1},
+          {"pwd", "class-pw"},
+          {"user_token", "tk"},
+          {"user_device", "dv"}}},
+        {[&](auto b) { login.loginWhiteListRoomWithRoomID("0042", "2", b); },
+         room,
          {{"course_id", "0042"}, {"encryption", "2"}, {"user_token", "tk"}, {"user_device", "dv"}}},
-        {[&](auto b) { login.loginCallBackRoomWithRoomID("9", "L1", "Nick", "url-token", 3, b); }, room,
-         {{"encryption", 3}, {"room_id", "9"}, {"login_id", "L1"}, {"nickname", "Nick"}, {"token", "url-token"}, {"role", 3}}},
-        {[&](auto b) { login.loginOrderRoomWithRoomID("5", b); }, room,
+        {[&](auto b) { login.loginCallBackRoomWithRoomID("9", "L1", "Nick", "url-token", 3, b); },
+         room,
+         {{"encryption", 3},
+          {"room_id", "9"},
+          {"login_id", "L1"},
+          {"nickname", "Nick"},
+          {"token", "url-token"},
+          {"role", 3}}},
+        {[&](auto b) { login.loginOrderRoomWithRoomID("5", b); },
+         room,
          {{"course_chapter_id", 5}, {"encryption", 4}, {"user_token", "tk"}, {"user_device", "dv"}}},
-        {[&](auto b) { login.getRoomInfo("abc", b); }, "/orvi/api/course/list/info.do",
+        {[&](auto b) { login.getRoomInfo("abc", b); },
+         "/orvi/api/course/list/info.do",
          {{"course_chapter_alias", "abc"}, {"request_type", 2}, {"user_device", ""}, {"user_token", ""}}},
-        {[&](auto b) { login.getRoomRoleWithRoomID("12", std::nullopt, "d", b); }, "/orvi/api/course/courseuser/role.do",
+        {[&](auto b) { login.getRoomRoleWithRoomID("12", std::nullopt, "d", b); },
+         "/orvi/api/course/courseuser/role.do",
          {{"course_chapter_id", "12"}, {"user_device", "d"}, {"user_token", ""}}},
     };
     for (const auto& c : cases) {
@@ -138,7 +158,8 @@ TEST_F(LoginManagerTest, SignOutClearsTheKeptUserEvenWhenTheNetworkFails) {
     Outcome out;
     login.logoutOrviUserSystem(std::nullopt, std::nullopt, record(out));
     ASSERT_TRUE(wait(out));
-    EXPECT_EQ(lastBody("/orvi/api/user/logout.do"), (platform::Json{{"user_token", ""}, {"user_device", ""}}));
+    EXPECT_EQ(lastBody("/orvi/api/user/logout.do"),
+              (platform::Json{{"user_token", ""}, {"user_device", ""}}));
     EXPECT_FALSE(login.token());
 
     login.setToken("tk2");
@@ -155,7 +176,8 @@ TEST_F(LoginManagerTest, SignOutClearsTheKeptUserEvenWhenTheNetworkFails) {
 
 TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
     const std::string path = "/orvi/api/course/chaptervalidate.do";
-    for (auto reply : {Reply::text("<html>down</html>", "text/html", 502), Reply::text(""), Reply::text("17")}) {
+    for (auto reply :
+         {Reply::text("<html>down</html>", "text/html", 502), Reply::text(""), Reply::text("17")}) {
         api.server().on("POST", path, reply);
         Outcome out;
         login.loginRoomWithRoomID("1", "p", record(out));
@@ -192,7 +214,8 @@ TEST(OVApiManager, BaseFollowsDebugAndPrivateCloud) {
     OrviSDKFoundationManager::sharedInstance().setIsDebug(true);
     EXPECT_EQ(api.userLogoutURL(), "https://test.example.test/orvi/api/user/logout.do");
     OrviSDKFoundationManager::sharedInstance().setPrivateCloudURL("https://cloud.example.test/");
-    EXPECT_EQ(api.roomInfoURL(), "https://cloud.example.test//orvi/api/course/list/info.do");  // used as given
+    EXPECT_EQ(api.roomInfoURL(),
+              "https://cloud.example.test//orvi/api/course/list/info.do");  // used as given
     EXPECT_EQ(api.roomLoginCallbackURL(), api.roomLoginURL());
     OrviSDKFoundationManager::sharedInstance().setIsDebug(false);
     OrviSDKFoundationManager::sharedInstance().setPrivateCloudURL(std::nullopt);

@@ -1,21 +1,21 @@
 // Listener lists, fan-out, completion objects and the SDK's two log paths.
-#include <gtest/gtest.h>
-
-#include <any>
-#include <atomic>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
+#include "sdk/Manager.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "sdk/BaseReceiptManager.h"
 #include "sdk/LogManager.h"
-#include "sdk/Manager.h"
 #include "sdk/OrviSDKFLog.h"
 #include "sdk/ReceiptDelegate.h"
 #include "testing/Fixtures.h"
+
+#include <any>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,7 +41,8 @@ public:
 // Records its calls into a shared journal; an action may run inside onPing.
 class Recorder : public PingDelegate {
 public:
-    Recorder(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
+    Recorder(std::string name, std::vector<std::string>& journal)
+        : name_(std::move(name)), journal_(journal) {}
     void onPing(int n) override {
         journal_.push_back(name_ + ":" + std::to_string(n));
         if (action) action();
@@ -138,7 +139,8 @@ TEST(ManagerListeners, MutationDuringFanOut) {
          [](PingManager& m, auto& l) { l[0]->action = [&m, c = l[2]] { m.removeDelegate(c); }; },
          {"a:1", "b:1"},
          {"a:2", "b:2"}},
-        {"clearedEndsTheWalk", [](PingManager& m, auto& l) { l[1]->action = [&m] { m.clearDelegate(); }; },
+        {"clearedEndsTheWalk",
+         [](PingManager& m, auto& l) { l[1]->action = [&m] { m.clearDelegate(); }; },
          {"a:1", "b:1"},
          {}},
         {"nestedFanOut",
@@ -156,7 +158,8 @@ TEST(ManagerListeners, MutationDuringFanOut) {
         PingManager manager;
         std::vector<std::string> journal;
         std::vector<std::shared_ptr<Recorder>> listeners;
-        for (const char* name : {"a", "b", "c", "d"}) listeners.push_back(std::make_shared<Recorder>(name, journal));
+        for (const char* name : {"a", "b", "c", "d"})
+            listeners.push_back(std::make_shared<Recorder>(name, journal));
         for (int i = 0; i < 3; ++i) manager.addDelegate(listeners[i]);
         c.arrange(manager, listeners);
         manager.ping(1);
@@ -236,7 +239,7 @@ TEST(ReceiptDelegate, AbsentOrRemovedCallbacksDropTheResult) {
     removed->onSuccess(std::any(5));
     removed->setSuccess(nullptr);  // gone before the posted task runs
     std::weak_ptr<ReceiptDelegate> weak = removed;
-    removed.reset();               // the posted task keeps the object alive until it ran
+    removed.reset();  // the posted task keeps the object alive until it ran
     platform::RunLoop::main().drain();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(weak.expired());
@@ -246,8 +249,9 @@ TEST(BaseReceiptManager, EveryPendingObjectGetsExactlyOneResult) {
     BaseReceiptManager manager;
     std::vector<std::string> results;
     auto make = [&](std::string name) {
-        return ReceiptDelegate::init([&results, name](const std::any&) { results.push_back(name + ":ok"); },
-                                     [&results, name](const std::string& e) { results.push_back(name + ":" + e); });
+        return ReceiptDelegate::init(
+            [&results, name](const std::any&) { results.push_back(name + ":ok"); },
+            [&results, name](const std::string& e) { results.push_back(name + ":" + e); });
     };
     manager.onSecretExecuteReceiptDelegateOnSuccess(std::any());  // nothing pending: nothing happens
     manager.secretAddReceiptDelegate(nullptr);
@@ -295,7 +299,8 @@ TEST(SdkLogs, SdkLogLineGoesToTheLogAndTheWeaklyHeldReceiver) {
     EXPECT_TRUE(log.contains("OrviSDKFLog : 接收信令时获取自己用户信息失败"));
     ASSERT_EQ(receiver->lines.size(), 2u);
     EXPECT_EQ(receiver->lines[0], "接收信令时获取自己用户信息失败");
-    EXPECT_EQ(receiver->lines[1], R"({"line":12,"session_token":"***"})");  // D1: secrets hidden for the receiver too
+    EXPECT_EQ(receiver->lines[1],
+              R"({"line":12,"session_token":"***"})");  // D1: secrets hidden for the receiver too
     EXPECT_FALSE(log.contains("abc123"));
     receiver.reset();
     OrviSDKFLog::sharedInstance().Log("after");  // a receiver that is gone is not called

@@ -1,14 +1,6 @@
 // Signalling server selection: the private/public split, probes with an injected prober (no
 // traffic beyond loopback), and the whole selection against the loopback signalling service whose
 // candidates are 127.0.0.2, 127.0.0.3 … on one port.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "platform/core/Clock.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/SdkTimings.h"
@@ -16,6 +8,13 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 #include "testing/loopback/SignalService.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,8 +24,8 @@ using orvi::loopback::runUntil;
 using orvi::loopback::SignalService;
 
 TEST(ServerSplit, PrivateAndPublicCandidates) {
-    const platform::Json servers = {"10.0.0.5", "203.0.113.7", "172.32.0.1", nullptr, "192.169.0.1", "172.16.0.1",
-                                    "192.168.1.1", 7};
+    const platform::Json servers = {"10.0.0.5",    "203.0.113.7", "172.32.0.1",  nullptr,
+                                    "192.169.0.1", "172.16.0.1",  "192.168.1.1", 7};
     EXPECT_EQ(V3_NetManager::getCurrentIntranetIpArr(servers),
               (std::vector<std::string>{"10.0.0.5", "172.16.0.1", "192.168.1.1"}));
     EXPECT_EQ(V3_NetManager::getCurrentInternetIpArr(servers),
@@ -81,8 +80,12 @@ struct ScriptedProber {
 
 TEST_F(NetManagerTest, PrivateProbesUseTheShortTimeOutAndPortsFollowTheReply) {
     HttpServer group;
-    group.on("GET", "/g", Reply::json({{"http_port", 8080}, {"tcp_socket_port", 0}, {"socket_port", 7000},
-                                       {"udp_socket_port", 7001}, {"server", {"10.0.0.5", "203.0.113.7"}}}));
+    group.on("GET", "/g",
+             Reply::json({{"http_port", 8080},
+                          {"tcp_socket_port", 0},
+                          {"socket_port", 7000},
+                          {"udp_socket_port", 7001},
+                          {"server", {"10.0.0.5", "203.0.113.7"}}}));
     OrviSDK::setSingalServerGroupUrl(group.url("/g"));
     ScriptedProber script;
     script.answers = {{"10.0.0.5", true}, {"203.0.113.7", false}};
@@ -118,7 +121,8 @@ TEST_F(NetManagerTest, AnswersOrderTheListAndTheFirstChooses) {
     ASSERT_TRUE(runUntil([&] { return net.getIpArr().size() == 3; }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(net.socketIp(), service.address(1));
-    EXPECT_EQ(net.getIpArr(), (std::vector<std::string>{service.address(0), service.address(2), service.address(1)}));
+    EXPECT_EQ(net.getIpArr(),
+              (std::vector<std::string>{service.address(0), service.address(2), service.address(1)}));
     EXPECT_EQ(net.httpPort(), service.httpPort());
     EXPECT_EQ(net.tcpSocketPort(), service.tcpPort());
 }
@@ -152,8 +156,8 @@ TEST_F(NetManagerTest, BadGroupRepliesAreFetchedAgainAfterOneSecondAndTheDelegat
     SignalService service({.candidates = 1});
     OrviSDK::setSingalServerGroupUrl(service.groupUrl());
     orvi::loopback::VirtualClockScope clock;
-    const Reply bad[] = {Reply::text("<html>502</html>", "text/html", 502), Reply::text(""), Reply::json(platform::Json::array()),
-                         Reply::json({{"errorcode", 5}})};
+    const Reply bad[] = {Reply::text("<html>502</html>", "text/html", 502), Reply::text(""),
+                         Reply::json(platform::Json::array()), Reply::json({{"errorcode", 5}})};
     std::atomic<int> calls{0};
     auto delegate = counter(calls);
     std::size_t expected = 0;
@@ -216,7 +220,6 @@ TEST_F(NetManagerTest, SocketPortStandsInForTcpAndAKnownAddressAnswersAtOnce) {
     EXPECT_EQ(net.udpSocketPort(), 0);
     net.loadServer(counter(calls));  // known: at once, on this thread
     EXPECT_EQ(calls, 2);
-
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // The SDK facade: configuration, the registry of init, error texts and the settings holders.
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
+#include "sdk/OrviSDK.h"
 
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "sdk/IpUtils.h"
 #include "sdk/LogManager.h"
-#include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKFoundationManager.h"
 #include "sdk/OrviSDKManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -74,10 +74,8 @@ TEST_F(OrviSDKTest, CanUdpNeedsTheFlagAndNoIpv6Network) {
     const std::vector<IpUtils::InterfaceAddress> ipv6 = {{"en0", true, AF_INET, "192.168.1.5"},
                                                          {"pdp_ip0", true, AF_INET6, "2001:db8::5"}};
     const Case cases[] = {
-        {"offOnIpv4", false, ipv4, false},
-        {"offOnIpv6", false, ipv6, false},
-        {"onOnIpv4", true, ipv4, true},
-        {"onOnIpv6", true, ipv6, false},
+        {"offOnIpv4", false, ipv4, false},       {"offOnIpv6", false, ipv6, false},
+        {"onOnIpv4", true, ipv4, true},          {"onOnIpv6", true, ipv6, false},
         {"onWithoutInterfaces", true, {}, true},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,4 @@
 // Signalling packages: framing limits, reading, the body rule and the stream reader.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/mm/signal/PackageManager.h"
@@ -11,9 +6,15 @@
 #include "sdk/mm/signal/PackageType.h"
 #include "testing/loopback/SignalServer.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(PackageFraming, WriteTlvLimitsAndHeaderBytes) {
     struct Case {
@@ -72,7 +73,8 @@ TEST(PackageFraming, ReadTlvTypeIsSignedAndBodyIsUtf8UpToItsFirstZero) {
     };
     for (const auto& c : cases) {
         auto bytes = bytesOf(c.package);
-        PackageBean bean = PackageManager::sharedInstance().readTlv(bytes, static_cast<int32_t>(bytes.size() - 5));
+        PackageBean bean =
+            PackageManager::sharedInstance().readTlv(bytes, static_cast<int32_t>(bytes.size() - 5));
         EXPECT_EQ(bean.type, c.type) << c.name;
         EXPECT_EQ(bean.length, static_cast<int32_t>(bytes.size() - 5)) << c.name;
         EXPECT_EQ(bean.json, c.json) << c.name;
@@ -121,12 +123,9 @@ TEST(PackageFraming, BodyRuleForHandlers) {
         const char* log;
     };
     const Case cases[] = {
-        {"object", R"({"num":"3"})", true, nullptr},
-        {"emptyObject", "{}", true, nullptr},
-        {"array", "[1,2]", true, "not a JSON object"},
-        {"bareText", R"("text")", true, "not a JSON object"},
-        {"unparsable", "{", true, "not a JSON object"},
-        {"empty", "", false, "empty body"},
+        {"object", R"({"num":"3"})", true, nullptr},    {"emptyObject", "{}", true, nullptr},
+        {"array", "[1,2]", true, "not a JSON object"},  {"bareText", R"("text")", true, "not a JSON object"},
+        {"unparsable", "{", true, "not a JSON object"}, {"empty", "", false, "empty body"},
         {"notUtf8", std::nullopt, false, "not UTF-8"},
     };
     for (const auto& c : cases) {
@@ -157,8 +156,9 @@ TEST(PackageFraming, HandledTypesOfTheTypeTable) {
 class PackageReaderTest : public ::testing::Test {
 protected:
     bool feed(const std::string& bytes) {
-        return reader.feed({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
-                           [&](const uint8_t* p, int32_t n) { got.emplace_back(reinterpret_cast<const char*>(p), n); });
+        return reader.feed(
+            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
+            [&](const uint8_t* p, int32_t n) { got.emplace_back(reinterpret_cast<const char*>(p), n); });
     }
     static std::string frame(uint8_t type, const std::string& body) {
         return orvi::loopback::SignalServer::frame(type, body);

@@ -1,12 +1,5 @@
 // The link owner against the loopback signalling server: dispatch to the connection manager on
 // the main thread, the receive watchdog on the virtual clock, and stale clients' reports dropped.
-#include <gtest/gtest.h>
-
-#include <mutex>
-#include <string_view>
-#include <string>
-#include <vector>
-
 #include "platform/core/DispatchQueue.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/SdkTimings.h"
@@ -14,6 +7,12 @@
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 

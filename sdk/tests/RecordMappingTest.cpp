@@ -1,9 +1,9 @@
 // The two record mappers and the JSON text conversions.
-#include <gtest/gtest.h>
-
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/NSObject+ParserModel.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,8 +17,8 @@ struct Server {
     std::optional<Json> ips;
     using Self = Server;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(user_id), ORVI_FIELD(http_port), ORVI_FIELD(tcp_port), ORVI_FIELD(udp),
-                                   ORVI_FIELD(ips));
+        return platform::fieldList(ORVI_FIELD(user_id), ORVI_FIELD(http_port), ORVI_FIELD(tcp_port),
+                                   ORVI_FIELD(udp), ORVI_FIELD(ips));
     }
 };
 
@@ -80,7 +80,7 @@ TEST(RecordMapping, JsonUtilsReadRules) {
 
 TEST(RecordMapping, ParserModelReadRulesAreTheOtherWayRound) {
     Server missing = ParserModel::parser<Server>(Json::object());
-    EXPECT_EQ(missing.user_id, "");       // missing key → empty text
+    EXPECT_EQ(missing.user_id, "");  // missing key → empty text
     Server null = ParserModel::parser<Server>({{"user_id", nullptr}, {"http_port", nullptr}});
     EXPECT_FALSE(null.user_id.has_value());  // null → no value
     EXPECT_EQ(null.http_port, 0);
@@ -93,7 +93,8 @@ TEST(RecordMapping, WritingAbsentFields) {
     Server s;
     s.http_port = 8080;
     EXPECT_EQ(JsonUtils::toJson(s), R"({"http_port":8080,"tcp_port":0,"udp":false})");
-    EXPECT_EQ(ParserModel::parserToDic(s).dump(), R"({"user_id":null,"http_port":8080,"tcp_port":0,"udp":false,"ips":null})");
+    EXPECT_EQ(ParserModel::parserToDic(s).dump(),
+              R"({"user_id":null,"http_port":8080,"tcp_port":0,"udp":false,"ips":null})");
     Outer outer;
     outer.inner = Derived{};
     outer.inner->own_text = "own";

@@ -1,8 +1,6 @@
 // Room members and statuses over the loopback service, over TCP and over KCP: the room login
 // (members, statuses and snapshots without callbacks), the pushes that change them, the look-up
 // behind a change push, the automatic login after a reconnection, and the gates.
-#include <gtest/gtest.h>
-
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/tests/RoomTestSupport.h"
@@ -12,13 +10,15 @@
 #include "sdk/v3/manager/V3_StatusManager.h"
 #include "testing/Fixtures.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
-using orvi::test::runUntil;
 using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
 using orvi::test::RoomTest;
+using orvi::test::runUntil;
 using orvi::test::userExtend;
 using platform::Json;
 
@@ -29,7 +29,8 @@ struct Heard : UserDelegate, StatusDelegate {
     void onUserOut(const User& u) override { events.push_back("out " + u.session_id); }
     void onUserDisconnect(const User& u) override { events.push_back("disconnect " + u.session_id); }
     void onUserChanged(const std::optional<User>& old, const User& u) override {
-        events.push_back("changed " + u.session_id + " " + (old ? old->user_extend : "-") + " -> " + u.user_extend);
+        events.push_back("changed " + u.session_id + " " + (old ? old->user_extend : "-") + " -> " +
+                         u.user_extend);
     }
     void onUserNumChanged(const Num& n) override { events.push_back("num " + std::to_string(n.value)); }
     void onSelfDisconnect() override { events.push_back("self disconnect"); }
@@ -41,8 +42,12 @@ struct Heard : UserDelegate, StatusDelegate {
     void onStatusChanged(const std::optional<Status>&, const Status& s) override {
         events.push_back("status changed " + s.status_id);
     }
-    void onStatusDelete(const Status& s) override { events.push_back("status delete " + s.status_id + " " + s.session_id); }
-    bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    void onStatusDelete(const Status& s) override {
+        events.push_back("status delete " + s.status_id + " " + s.session_id);
+    }
+    bool has(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
 };
 
 std::vector<std::string> sessionIds(const std::vector<User>& users) {
@@ -68,9 +73,11 @@ TEST_P(RoomMembers, LoginFillsMembersStatusesAndSnapshotsWithoutCallbacks) {
     auto added = teacher.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "{\"aid\":1}"}});
     ASSERT_EQ(added["errorcode"], 0);
     for (const char* layout : {"first", "second"}) {
-        teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", layout}, {"delay", 0}, {"snapshot", "videomain"}});
+        teacher.call("room/rpc/broadcast.do",
+                     {{"type", 4020}, {"message", layout}, {"delay", 0}, {"snapshot", "videomain"}});
     }
-    teacher.call("room/rpc/broadcast.do", {{"type", 4031}, {"message", "docs"}, {"delay", 0}, {"snapshot", "docsmain"}});
+    teacher.call("room/rpc/broadcast.do",
+                 {{"type", 4031}, {"message", "docs"}, {"delay", 0}, {"snapshot", "docsmain"}});
 
     ASSERT_TRUE(connect());
     // D2: a session token inside the user extension never reaches the service's copy.
@@ -85,7 +92,8 @@ TEST_P(RoomMembers, LoginFillsMembersStatusesAndSnapshotsWithoutCallbacks) {
     EXPECT_EQ((*room.snapshot_data)["videomain"]["message"], "second");  // the latest under the name
     EXPECT_EQ((*room.snapshot_data)["videomain"]["type"], 4020);
     EXPECT_EQ((*room.snapshot_data)["docsmain"]["message"], "docs");
-    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{teacher.sessionId(), ownSessionId()}));
+    EXPECT_EQ(sessionIds(users->getUserArr()),
+              (std::vector<std::string>{teacher.sessionId(), ownSessionId()}));
     auto streams = statuses->getStatusArr("stream");
     ASSERT_TRUE(streams);
     ASSERT_EQ(streams->size(), 1U);
@@ -116,7 +124,8 @@ TEST_P(RoomMembers, PushesChangeMembersAndStatuses) {
     const std::string before = userExtend(2, "s2", "s2");
     const std::string after = userExtend(2, "s2", "renamed");
     student.call("room/user/update.do", {{"user_extend", after}});
-    ASSERT_TRUE(runUntil([&] { return heard->has("changed " + student.sessionId() + " " + before + " -> " + after); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return heard->has("changed " + student.sessionId() + " " + before + " -> " + after); }));
 
     auto first = student.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "a"}});
     auto second = student.call("room/status/add.do", {{"tag", "rtmp"}, {"status_extend", "b"}});
@@ -153,8 +162,10 @@ TEST_P(RoomMembers, ChangePushForAnUnlistedMemberFetchesItFirst) {
     const std::string after = userExtend(2, "s2", "renamed");
     student.call("room/user/update.do", {{"user_extend", after}});
     ASSERT_TRUE(runUntil([&] { return !heard->events.empty(); }));
-    EXPECT_EQ(heard->events, (std::vector<std::string>{"changed " + student.sessionId() + " " + after + " -> " + after}));
-    EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{ownSessionId(), student.sessionId()}));
+    EXPECT_EQ(heard->events,
+              (std::vector<std::string>{"changed " + student.sessionId() + " " + after + " -> " + after}));
+    EXPECT_EQ(sessionIds(users->getUserArr()),
+              (std::vector<std::string>{ownSessionId(), student.sessionId()}));
     EXPECT_EQ(service->http(0)->requestsTo("/room/user/select.do").size(), 1U);
 }
 
@@ -196,7 +207,8 @@ TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {
     EXPECT_TRUE(users->isLogin());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, RoomMembers, ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
+INSTANTIATE_TEST_SUITE_P(Transports, RoomMembers,
+                         ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
                          [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
 
 // Refusals before the room login, and replies the login filters (over TCP).
@@ -233,10 +245,12 @@ TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
         {"chat", [&](auto r) { chat->sendBroadcastChat("hi", r); }, "没登录房间"},
         {"chat unicast", [&](auto r) { chat->sendUnicastChat("hi", "x", r); }, "没登录房间"},
         {"rpc broadcast", [&](auto r) { rpcs->sendBroadcastRpc("m", 1004, 0, r); }, "没登录房间"},
-        {"rpc socket broadcast", [&](auto r) { rpcs->sendBroadcastRpcWithSocket("m", 4010, 0, r); }, "没登录房间"},
+        {"rpc socket broadcast", [&](auto r) { rpcs->sendBroadcastRpcWithSocket("m", 4010, 0, r); },
+         "没登录房间"},
         {"snapshot delete", [&](auto r) { rpcs->deleteSnapshot("videomain", r); }, "没登录房间"},
         {"pkg broadcast", [&](auto r) { pkgs->sendBroadcastPkg("b", r); }, "没登录房间"},
-        {"pkg socket broadcast", [&](auto r) { pkgs->sendBroadcastPkgWithSocket("b", std::nullopt, r); }, "没登录房间"},
+        {"pkg socket broadcast", [&](auto r) { pkgs->sendBroadcastPkgWithSocket("b", std::nullopt, r); },
+         "没登录房间"},
         {"status add", [&](auto r) { status->pushStatus("stream", "{}", r); }, "没登录房间"},
     };
     for (const auto& c : cases) {
@@ -291,7 +305,8 @@ TEST_P(RoomGates, LoginTakesOnlyObjectsFromItsLists) {
     EXPECT_TRUE(users->getUserArr().empty());
     // An error reply reaches the completion unchanged and leaves the client out of the room.
     users->cancelLoginStatus();
-    service->http(0)->on("POST", "/room/user/add.do", orvi::loopback::Reply::json({{"errorcode", 7}, {"errormsg", "full"}}));
+    service->http(0)->on("POST", "/room/user/add.do",
+                         orvi::loopback::Reply::json({{"errorcode", 7}, {"errormsg", "full"}}));
     Outcome refused;
     users->login(kRoom, "{}", refused.receipt());
     ASSERT_FALSE(refused.wait());

@@ -1,8 +1,6 @@
 // Chat, RPCs with snapshots, packages and the classroom dispatcher over the loopback service: what
 // goes on the wire, who receives it, the refusals of oversized socket bodies, RPC 1033, and D3 as
 // a member sees it.
-#include <gtest/gtest.h>
-
 #include "platform/core/Log.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/tests/RoomTestSupport.h"
@@ -12,13 +10,15 @@
 #include "sdk/v3/manager/V3_RpcManager.h"
 #include "testing/Fixtures.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
-using orvi::test::runUntil;
 using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
 using orvi::test::RoomTest;
+using orvi::test::runUntil;
 using platform::Json;
 
 struct Heard : ChatDelegate, RpcDelegate, PkgDelegate {
@@ -72,7 +72,8 @@ TEST_P(RoomMessages, ChatReachesTheRoomOrOneMember) {
     ASSERT_TRUE(other.waitFor(102, 2));
     EXPECT_EQ(other.received(102)[1]["receive_session_id"], other.sessionId());
     // Two equal pushes are both kept and both heard.
-    for (int i = 0; i < 2; ++i) other.call("room/chat/unicast.do", {{"message", "twice"}, {"to_session_id", ownSessionId()}});
+    for (int i = 0; i < 2; ++i)
+        other.call("room/chat/unicast.do", {{"message", "twice"}, {"to_session_id", ownSessionId()}});
     ASSERT_TRUE(runUntil([&] { return heard->chats.size() == 3; }));
     EXPECT_EQ(chat->getChatArr().size(), 3U);
     EXPECT_EQ(heard->chats[1].message, heard->chats[2].message);
@@ -98,8 +99,8 @@ TEST_P(RoomMessages, RpcsOverHttpAndSocketWithSnapshots) {
     auto bodies = requestsTo("/room/rpc/broadcast.do");
     ASSERT_EQ(bodies.size(), 2U);
     if (bodies[0]["message"] != "layout-1") std::swap(bodies[0], bodies[1]);  // sent side by side
-    EXPECT_FALSE(bodies[0].contains("snapshot"));  // not even an empty one
-    EXPECT_EQ(bodies[0]["type"], 4020);             // numbers, not texts
+    EXPECT_FALSE(bodies[0].contains("snapshot"));                             // not even an empty one
+    EXPECT_EQ(bodies[0]["type"], 4020);                                       // numbers, not texts
     EXPECT_EQ(bodies[1]["snapshot"], "videomain");
     ASSERT_TRUE(runUntil([&] { return heard->rpcs.size() == 2; }));  // broadcasts reach the sender too
     EXPECT_EQ(service->rooms().snapshots(kRoom).value()["videomain"]["message"], "layout-2");
@@ -125,7 +126,8 @@ TEST_P(RoomMessages, OversizedSocketBodiesReportAnErrorAndSendNothing) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());
     const std::string big(1100, 'x');
-    const auto before83 = service->signal(0)->receivedCount(83), before85 = service->signal(0)->receivedCount(85);
+    const auto before83 = service->signal(0)->receivedCount(83),
+               before85 = service->signal(0)->receivedCount(85);
     Outcome rpcOut, pkgOut, unicastOut;
     rpc->sendBroadcastRpcWithSocket(big, 4010, 0, rpcOut.receipt());
     pkg->sendBroadcastPkgWithSocket(big, std::nullopt, pkgOut.receipt());
@@ -139,7 +141,8 @@ TEST_P(RoomMessages, OversizedSocketBodiesReportAnErrorAndSendNothing) {
     Outcome fits;
     rpc->sendBroadcastRpcWithSocket(std::string(900, 'y'), 4010, 0, fits.receipt());
     ASSERT_TRUE(fits.wait());
-    ASSERT_TRUE(service->signal(0)->waitUntil([&] { return service->signal(0)->receivedCount(83) == before83 + 1; }));
+    ASSERT_TRUE(
+        service->signal(0)->waitUntil([&] { return service->signal(0)->receivedCount(83) == before83 + 1; }));
     EXPECT_EQ(service->signal(0)->receivedCount(85), before85);
 }
 
@@ -210,7 +213,8 @@ TEST_P(RoomMessages, PackagesHonourTheExceptionList) {
     EXPECT_EQ(pkg->getPkgArr().size(), 2U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, RoomMessages, ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
+INSTANTIATE_TEST_SUITE_P(Transports, RoomMessages,
+                         ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
                          [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
 
 // The dispatcher as a student member sees it, with a teacher and another student in the room.
@@ -218,7 +222,9 @@ struct Controller : OrviRpcIODelegate {
     std::vector<std::string> calls;
     void receiveRpcKick(const Rpc& r) override { calls.push_back("kick from " + r.send_session_id); }
     void receiveRpcAnswerData(const Rpc& r) override { calls.push_back("answer " + r.message); }
-    void receiveRpcHandsUp(const Rpc& r, bool up) override { calls.push_back(std::string(up ? "up " : "down ") + r.message); }
+    void receiveRpcHandsUp(const Rpc& r, bool up) override {
+        calls.push_back(std::string(up ? "up " : "down ") + r.message);
+    }
     void receiveRpcOnStage(const Rpc&, bool on) override { calls.push_back(on ? "on stage" : "off stage"); }
     void receiveRpcVideoSnapShot(const Rpc& r) override { calls.push_back("layout " + r.message); }
     void receiveRpcAudioAllBan(const Rpc& r) override { calls.push_back("mute " + r.message); }
@@ -239,15 +245,16 @@ TEST_P(RoomCatalogue, StudentsCannotCommandWhileTheirHandsAndAnswersArrive) {
     platform::ScopedLogCapture logs;
     const std::string me = ownSessionId();
     auto unicast = [&](RoomMember& from, int type, const std::string& message) {
-        from.call("room/rpc/unicast.do", {{"type", type}, {"message", message}, {"delay", 0}, {"to_session_id", me}});
+        from.call("room/rpc/unicast.do",
+                  {{"type", type}, {"message", message}, {"delay", 0}, {"to_session_id", me}});
     };
     auto broadcast = [&](RoomMember& from, int type, const std::string& message) {
         from.call("room/rpc/broadcast.do", {{"type", type}, {"message", message}, {"delay", 0}});
     };
-    unicast(student, 1015, "");          // a student's kick: refused
-    unicast(student, 1005, me);          // a student's stage invitation: refused
+    unicast(student, 1015, "");                     // a student's kick: refused
+    unicast(student, 1005, me);                     // a student's stage invitation: refused
     broadcast(student, 4029, "{\"room_mute\":1}");  // a student's room-wide mute: refused
-    broadcast(student, 4026, "card");    // a student's answer arrives
+    broadcast(student, 4026, "card");               // a student's answer arrives
     broadcast(student, 1004, student.sessionId());  // and a raised hand
     unicast(teacher, 1005, me);
     unicast(teacher, 1015, "");
@@ -255,11 +262,12 @@ TEST_P(RoomCatalogue, StudentsCannotCommandWhileTheirHandsAndAnswersArrive) {
     broadcast(teacher, 4024, "x");
     ASSERT_TRUE(runUntil([&] { return controller->calls.size() == 6; }));
     runUntil([] { return false; }, 0.2);
-    EXPECT_EQ(controller->calls, (std::vector<std::string>{"answer card", "up " + student.sessionId(), "on stage",
-                                                           "kick from " + teacher.sessionId(), "layout grid",
-                                                           "custom 4024"}));
+    EXPECT_EQ(controller->calls,
+              (std::vector<std::string>{"answer card", "up " + student.sessionId(), "on stage",
+                                        "kick from " + teacher.sessionId(), "layout grid", "custom 4024"}));
     int refused = 0;
-    for (const auto& line : logs.sink().lines()) refused += line.text.find("refused") != std::string::npos ? 1 : 0;
+    for (const auto& line : logs.sink().lines())
+        refused += line.text.find("refused") != std::string::npos ? 1 : 0;
     EXPECT_EQ(refused, 3);
 }
 
@@ -283,31 +291,34 @@ class RecordingRpcs : public Manager, public RpcManagerDelegate {
 public:
     std::vector<std::string> calls;
     std::vector<Rpc> getRpcArr() const override { return {}; }
-    void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                          int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override {
+    void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                          int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override {
         record("broadcast", type, message, snapshot.value_or("-"), delay, receipt);
     }
     void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                        int32_t delay, const std::string& to, std::shared_ptr<ReceiptDelegate> receipt) override {
+                        int32_t delay, const std::string& to,
+                        std::shared_ptr<ReceiptDelegate> receipt) override {
         record("unicast to " + to, type, message, snapshot.value_or("-"), delay, receipt);
     }
     void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                     std::shared_ptr<ReceiptDelegate> receipt) override {
         record("socket", type, message, "-", delay, receipt);
     }
-    void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay, const std::string& to,
-                                  std::shared_ptr<ReceiptDelegate> receipt) override {
+    void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
+                                  const std::string& to, std::shared_ptr<ReceiptDelegate> receipt) override {
         record("socket to " + to, type, message, "-", delay, receipt);
     }
-    void deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<ReceiptDelegate> receipt) override {
+    void deleteSnapshot(const std::optional<std::string>& name,
+                        std::shared_ptr<ReceiptDelegate> receipt) override {
         calls.push_back("delete " + name.value_or("-"));
         if (receipt) receipt->onSuccess(std::any{});
     }
 
 private:
-    void record(const std::string& kind, int64_t type, const std::string& message, const std::string& snapshot,
-                int32_t delay, const std::shared_ptr<ReceiptDelegate>& receipt) {
-        calls.push_back(kind + " " + std::to_string(type) + " " + message + " " + snapshot + " " + std::to_string(delay));
+    void record(const std::string& kind, int64_t type, const std::string& message,
+                const std::string& snapshot, int32_t delay, const std::shared_ptr<ReceiptDelegate>& receipt) {
+        calls.push_back(kind + " " + std::to_string(type) + " " + message + " " + snapshot + " " +
+                        std::to_string(delay));
         if (receipt) receipt->onSuccess(std::any{});
     }
 };

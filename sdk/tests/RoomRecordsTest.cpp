@@ -1,11 +1,11 @@
 // The member and status records: reading them from the service's JSON, their conversions, and the
 // member description decoded from a user_extend text.
-#include <gtest/gtest.h>
-
 #include "sdk/JsonUtils.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/Status.h"
 #include "sdk/v3/manager/User.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,7 +28,8 @@ TEST(RoomRecords, UserInBeanReadsAndMakesOneUser) {
 
 TEST(RoomRecords, UpdateAndCountBeans) {
     User member{"s1", "r1", "old", "ext"};
-    V3_UserUpdateBean update = JsonUtils::parser<V3_UserUpdateBean>(Json{{"session_id", "s1"}, {"user_extend", "new"}});
+    V3_UserUpdateBean update =
+        JsonUtils::parser<V3_UserUpdateBean>(Json{{"session_id", "s1"}, {"user_extend", "new"}});
     User& changed = update.changeUser(member);
     EXPECT_EQ(&changed, &member);
     EXPECT_EQ(member, (User{"s1", "r1", "new", "ext"}));
@@ -41,8 +42,8 @@ TEST(RoomRecords, UpdateAndCountBeans) {
 }
 
 TEST(RoomRecords, LoginReplyKeepsItsContainersAsTheyCame) {
-    auto reply = JsonUtils::parser<V3_UserAddResBean>(
-        Json::parse(R"({"user_list":[{"session_id":"a"},null,3],"status_map":"x","snapshot_map":{"videomain":{"type":4020}}})"));
+    auto reply = JsonUtils::parser<V3_UserAddResBean>(Json::parse(
+        R"({"user_list":[{"session_id":"a"},null,3],"status_map":"x","snapshot_map":{"videomain":{"type":4020}}})"));
     ASSERT_TRUE(reply.user_list.is_array());
     EXPECT_EQ(reply.user_list.size(), 3U);
     EXPECT_TRUE(reply.status_map.is_string());  // not of the stated kind: the user manager skips it
@@ -89,7 +90,8 @@ TEST(RoomRecords, OrviUserFromUserExtend) {
         EXPECT_FALSE(OrviUser::fromUserExtend(bad)) << bad;
     }
 
-    auto made = OrviUser::initWithUserId("u", 1, "nick", "s", "l", Json{{"speak", 1}}, "t", "3", "d", "o", "4");
+    auto made =
+        OrviUser::initWithUserId("u", 1, "nick", "s", "l", Json{{"speak", 1}}, "t", "3", "d", "o", "4");
     EXPECT_EQ(made.user_id, "u");
     EXPECT_EQ(made.role, 1);
     EXPECT_EQ(made.sessionId, "s");

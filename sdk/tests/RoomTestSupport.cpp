@@ -1,7 +1,5 @@
 #include "sdk/tests/RoomTestSupport.h"
 
-#include <chrono>
-
 #include "platform/net/Reachability.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -11,12 +9,17 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "testing/Fixtures.h"
 
+#include <chrono>
+
 namespace orvi::test {
 
-bool runUntil(const std::function<bool()>& done, double seconds) { return loopback::runUntil(done, seconds); }
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    return loopback::runUntil(done, seconds);
+}
 
 std::shared_ptr<ReceiptDelegate> Outcome::receipt() {
-    return ReceiptDelegate::init([this](const std::any& v) { value = v; }, [this](const std::string& e) { error = e; });
+    return ReceiptDelegate::init([this](const std::any& v) { value = v; },
+                                 [this](const std::string& e) { error = e; });
 }
 
 bool Outcome::wait(double seconds) {
@@ -35,11 +38,12 @@ std::string Outcome::errorMessage() const {
 }
 
 std::string userExtend(int role, const std::string& userId, const std::string& nickname) {
-    platform::Json extend = {{"sdk", "4"},
-                             {"role", role},
-                             {"user_id", userId},
-                             {"user_nickname", nickname},
-                             {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}}};
+    platform::Json extend = {
+        {"sdk", "4"},
+        {"role", role},
+        {"user_id", userId},
+        {"user_nickname", nickname},
+        {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}}};
     return extend.dump();
 }
 
@@ -48,7 +52,8 @@ struct RoomMember::Inbox {
     std::vector<std::pair<uint8_t, platform::Json>> pushes;
 };
 
-RoomMember::RoomMember(loopback::SignalRooms& rooms, const std::string& roomId, int role, const std::string& userId)
+RoomMember::RoomMember(loopback::SignalRooms& rooms, const std::string& roomId, int role,
+                       const std::string& userId)
     : rooms_(rooms), inbox_(std::make_shared<Inbox>()) {
     std::weak_ptr<Inbox> weak = inbox_;
     member_ = rooms_.addMember([weak](uint8_t type, const std::string& body) {
@@ -57,7 +62,8 @@ RoomMember::RoomMember(loopback::SignalRooms& rooms, const std::string& roomId, 
         std::lock_guard lock(inbox->mu);
         inbox->pushes.emplace_back(type, platform::Json::parse(body));
     });
-    auto reply = call("room/user/add.do", {{"room_sdk_id", roomId}, {"user_extend", userExtend(role, userId, userId)}});
+    auto reply = call("room/user/add.do",
+                      {{"room_sdk_id", roomId}, {"user_extend", userExtend(role, userId, userId)}});
     EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
 }
 

@@ -2,22 +2,21 @@
 // extra members driven from inside the service, and completions that record what they got.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <any>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "platform/json/Json.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/loopback/SignalService.h"
+
+#include <any>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvi::test {
 

@@ -1,8 +1,8 @@
 // The classroom RPC catalogue's routing: type × own role × sender role, with the receiver's own
 // session and the sender's privileges (D3), as one table.
-#include <gtest/gtest.h>
-
 #include "sdk/v3/manager/OrviRpcIOManager.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,19 +1,18 @@
 // The TCP signalling client against the loopback signalling server.
 #include "sdk/mm/signal/RtcSignal.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-
 #include "platform/core/Log.h"
 #include "platform/net/HostResolver.h"
 #include "sdk/SdkTimings.h"
 #include "sdk/tests/SignalTestSupport.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -25,7 +24,9 @@ using orvi::test::secondsBetween;
 
 const std::string kHeartbeat("\xFC\0\0\0\0", 5);
 
-SignalServer::Options tcpOnly() { return orvi::test::serverOptions(SignalTransport::Tcp); }
+SignalServer::Options tcpOnly() {
+    return orvi::test::serverOptions(SignalTransport::Tcp);
+}
 
 class RtcSignalTest : public ::testing::Test {
 protected:
@@ -192,8 +193,9 @@ TEST_F(RtcSignalTest, OversizedHeaderEndsTheConnection) {
     std::size_t connectionsSoFar = 1;
     for (const auto& c : cases) {
         auto id = connected(server, connectionsSoFar);
-        ASSERT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(82).size() == connectionsSoFar; }))
-            << c.name;
+        ASSERT_TRUE(observer.waitUntil([&] {
+            return observer.packagesOfType(82).size() == connectionsSoFar;
+        })) << c.name;
         std::size_t statusesBefore = observer.statuses().size();
         std::size_t packagesBefore = observer.packages().size();
         std::size_t rpcsBefore = observer.packagesOfType(104).size();

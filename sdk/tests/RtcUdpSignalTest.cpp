@@ -1,22 +1,21 @@
 // The UDP signalling client over KCP against the loopback signalling server.
 #include "sdk/mm/signal/RtcUdpSignal.h"
 
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-
 #include "platform/json/Json.h"
 #include "platform/net/HostResolver.h"
 #include "sdk/SdkTimings.h"
 #include "sdk/tests/SignalTestSupport.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +25,9 @@ using orvi::loopback::SignalTransport;
 using orvi::test::RecordingObserver;
 using orvi::test::secondsBetween;
 
-SignalServer::Options kcpOnly() { return orvi::test::serverOptions(SignalTransport::Kcp); }
+SignalServer::Options kcpOnly() {
+    return orvi::test::serverOptions(SignalTransport::Kcp);
+}
 
 // A bound UDP port that never reads or answers.
 class SilentUdpPort {

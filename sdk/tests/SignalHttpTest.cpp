@@ -1,9 +1,6 @@
 // The signalling reply rule, the URL builder and the shape of a signalling POST against a
 // loopback HTTP server.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <string>
+#include "sdk/v3/manager/SignalHttp.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
@@ -11,11 +8,14 @@
 #include "sdk/OrviSDK.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/ResponseUtils.h"
-#include "sdk/v3/manager/SignalHttp.h"
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "sdk/v3/manager/V3_Url.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -78,7 +78,8 @@ protected:
 };
 
 TEST_F(SignalPostTest, PostsCompactJsonAndJudgesTheBody) {
-    server.on("POST", "/ok.do", Reply::json({{"errorcode", 0}, {"Data", {{"n", 7}}}}, 500));  // status ignored
+    server.on("POST", "/ok.do",
+              Reply::json({{"errorcode", 0}, {"Data", {{"n", 7}}}}, 500));  // status ignored
     server.on("POST", "/refused.do", Reply::json({{"errorcode", 3}, {"errormsg", "no"}}));
     server.on("POST", "/html.do", Reply::text("<html>oops</html>", "text/html", 502));
 
@@ -86,11 +87,20 @@ TEST_F(SignalPostTest, PostsCompactJsonAndJudgesTheBody) {
     std::any successValue;
     std::string refused, html;
     auto receipt = [&](std::string* error) {
-        return ReceiptDelegate::init([&](const std::any& v) { successValue = v; ++done; },
-                                     [&, error](const std::string& e) { *error = e; ++done; });
+        return ReceiptDelegate::init(
+            [&](const std::any& v) {
+                successValue = v;
+                ++done;
+            },
+            [&, error](const std::string& e) {
+                *error = e;
+                ++done;
+            });
     };
     orvi::postSignal(server.url("/ok.do"), {{"a", 1}, {"session_token", "t"}}, 3.0, receipt(nullptr),
-                     [](const orvi::SignalReply& r) -> std::any { return ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(*r.text)); });
+                     [](const orvi::SignalReply& r) -> std::any {
+                         return ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(*r.text));
+                     });
     orvi::postSignal(server.url("/refused.do"), {{"b", 2}}, 3.0, receipt(&refused));
     orvi::postSignal(server.url("/html.do"), {{"c", 3}}, 3.0, receipt(&html));
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return done == 3; }));

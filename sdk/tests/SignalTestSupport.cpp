@@ -1,14 +1,12 @@
 #include "sdk/tests/SignalTestSupport.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace orvi::test {
 
@@ -62,13 +60,14 @@ std::vector<std::string> RecordingObserver::packagesOfType(uint8_t type) const {
 }
 
 bool RecordingObserver::waitUntil(const std::function<bool()>& done, double timeoutSeconds) const {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
         if (done()) return true;
         std::unique_lock lock(mu_);
         if (changed_.wait_until(lock, std::min<SteadyTime>(deadline, std::chrono::steady_clock::now() +
-                                                                          std::chrono::milliseconds(10))) ==
+                                                                         std::chrono::milliseconds(10))) ==
                 std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
@@ -99,7 +98,8 @@ void expectDeliveredWhole(loopback::SignalServer& server, loopback::SignalServer
     if (c.coalesced) {
         ASSERT_TRUE(server.pushCoalesced(id, c.frames)) << c.name;
     } else {
-        for (const auto& f : c.frames) ASSERT_TRUE(server.push(id, f.type, std::string_view(f.body))) << c.name;
+        for (const auto& f : c.frames)
+            ASSERT_TRUE(server.push(id, f.type, std::string_view(f.body))) << c.name;
     }
     ASSERT_TRUE(observer.waitForPackages(before + c.frames.size())) << c.name;
     auto got = observer.packages();

@@ -2,6 +2,10 @@
 // time it arrived, and a TCP port whose connects never complete.
 #pragma once
 
+#include "sdk/mm/signal/RtcSignalObserve.h"
+#include "sdk/mm/signal/SignalClientBase.h"
+#include "testing/loopback/SignalServer.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,15 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "sdk/mm/signal/RtcSignalObserve.h"
-#include "sdk/mm/signal/SignalClientBase.h"
-#include "testing/loopback/SignalServer.h"
-
 namespace orvi::test {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-inline double secondsBetween(SteadyTime a, SteadyTime b) { return std::chrono::duration<double>(b - a).count(); }
+inline double secondsBetween(SteadyTime a, SteadyTime b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // A loopback signalling server on one transport only.
 loopback::SignalServer::Options serverOptions(loopback::SignalTransport transport);

@@ -1,9 +1,9 @@
 // The status store and its pushes, on a status manager of its own (no network): filing by tag,
 // removal by member, in-place changes, what the listeners hear, and untagged statuses.
-#include <gtest/gtest.h>
-
 #include "platform/core/RunLoop.h"
 #include "sdk/v3/manager/V3_StatusManager.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,7 +11,9 @@ struct Heard : StatusDelegate {
     std::vector<Status> added, deleted;
     std::vector<std::pair<std::optional<Status>, Status>> changed;
     void onStatusAdd(const Status& s) override { added.push_back(s); }
-    void onStatusChanged(const std::optional<Status>& old, const Status& s) override { changed.emplace_back(old, s); }
+    void onStatusChanged(const std::optional<Status>& old, const Status& s) override {
+        changed.emplace_back(old, s);
+    }
     void onStatusDelete(const Status& s) override { deleted.push_back(s); }
 };
 
@@ -95,7 +97,7 @@ TEST(StatusDelegateBlocks, PostToTheMainQueueWithTheNewStatus) {
     blocks.onStatusAdd(Status{"1", "stream", "", ""});
     blocks.onStatusChanged(Status{"1", "stream", "old", ""}, Status{"1", "stream", "new", ""});
     blocks.onStatusDelete(Status{"1", "stream", "", ""});  // no block: nothing
-    EXPECT_TRUE(seen.empty());  // posted, not called at once
+    EXPECT_TRUE(seen.empty());                             // posted, not called at once
     platform::RunLoop::main().drain();
     EXPECT_EQ(seen, (std::vector<std::string>{"add 1", "changed new"}));
 }

@@ -1,10 +1,10 @@
 // Value tests, address tests and device facts.
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-
 #include "sdk/DeviceUtils.h"
 #include "sdk/IpUtils.h"
 #include "sdk/ToolUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -29,8 +29,14 @@ TEST(ValueTests, BlankNullAndNumeric) {
         bool numeric;
     };
     const Case cases[] = {
-        {"", true, true},         {"   ", true, false},     {"\t", false, false}, {" a ", false, false},
-        {"0123456789", false, true}, {"12a", false, false}, {"-1", false, false}, {"1.5", false, false},
+        {"", true, true},
+        {"   ", true, false},
+        {"\t", false, false},
+        {" a ", false, false},
+        {"0123456789", false, true},
+        {"12a", false, false},
+        {"-1", false, false},
+        {"1.5", false, false},
         {"\xEF\xBC\x91", false, false},  // a full-width digit is not one of 0-9
     };
     for (const auto& c : cases) {
@@ -51,14 +57,14 @@ TEST(IpUtils, PrivateRanges) {
         bool a, b, c;
     };
     const Case cases[] = {
-        {"10.0.0.1", true, false, false},      {"10.255.255.255", true, false, false},
-        {"10.256.0.1", false, false, false},   {"010.0.0.1", false, false, false},
-        {"10.010.001.1", true, false, false},  {"10.0000.0.1", false, false, false},
-        {"172.16.0.1", false, true, false},    {"172.31.255.255", false, true, false},
-        {"172.15.0.1", false, false, false},   {"172.32.0.1", false, false, false},
-        {"192.168.0.1", false, false, true},   {"192.169.0.1", false, false, false},
-        {"192.168.1", false, false, false},    {" 10.0.0.1", false, false, false},
-        {"10.0.0.1\n", false, false, false},   {"8.8.8.8", false, false, false},
+        {"10.0.0.1", true, false, false},     {"10.255.255.255", true, false, false},
+        {"10.256.0.1", false, false, false},  {"010.0.0.1", false, false, false},
+        {"10.010.001.1", true, false, false}, {"10.0000.0.1", false, false, false},
+        {"172.16.0.1", false, true, false},   {"172.31.255.255", false, true, false},
+        {"172.15.0.1", false, false, false},  {"172.32.0.1", false, false, false},
+        {"192.168.0.1", false, false, true},  {"192.169.0.1", false, false, false},
+        {"192.168.1", false, false, false},   {" 10.0.0.1", false, false, false},
+        {"10.0.0.1\n", false, false, false},  {"8.8.8.8", false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IpUtils::isLocalAIp(c.ip), c.a) << c.ip;
@@ -76,7 +82,8 @@ TEST(IpUtils, AddressMapAndIpv6Test) {
                                         {"eth9", false, AF_INET, "10.0.0.9"},
                                         {"lo", true, AF_PACKET, "00:00"}});
     ASSERT_TRUE(map);
-    EXPECT_EQ(*map, (std::map<std::string, std::string>{{"en0/ipv4", "192.168.1.2"}, {"en0/ipv6", "fe80::2"}}));
+    EXPECT_EQ(*map,
+              (std::map<std::string, std::string>{{"en0/ipv4", "192.168.1.2"}, {"en0/ipv6", "fe80::2"}}));
     EXPECT_FALSE(IpUtils::getIPAddresses(std::vector<I>{}));
 
     struct Case {
@@ -86,7 +93,9 @@ TEST(IpUtils, AddressMapAndIpv6Test) {
     };
     const Case cases[] = {
         {"linkLocalOnly", {{"en0", true, AF_INET6, "fe80::1"}}, false},
-        {"globalOnCellular", {{"en0", true, AF_INET, "10.0.0.2"}, {"pdp_ip0", true, AF_INET6, "2001:db8::1"}}, true},
+        {"globalOnCellular",
+         {{"en0", true, AF_INET, "10.0.0.2"}, {"pdp_ip0", true, AF_INET6, "2001:db8::1"}},
+         true},
         {"globalOnTunnel", {{"utun0", true, AF_INET6, "2001:db8::2"}}, true},
         {"globalOnOtherInterface", {{"eth0", true, AF_INET6, "2001:db8::3"}}, false},
         {"interfaceDown", {{"en0", false, AF_INET6, "2001:db8::4"}}, false},
@@ -103,7 +112,7 @@ TEST(DeviceUtils, FactsOfThisMachine) {
     std::string id = DeviceUtils::getDeviceId();
     EXPECT_EQ(id.rfind("ORVI", 0), 0u);
     EXPECT_EQ(id, DeviceUtils::getDeviceId());  // stable
-    if (id.size() == 40) {  // from the machine id: ORVI + a UUID of version 4, upper case
+    if (id.size() == 40) {                      // from the machine id: ORVI + a UUID of version 4, upper case
         EXPECT_EQ(id[12], '-');
         EXPECT_EQ(id[18], '4');
     }

@@ -8,9 +8,9 @@
 // server() (later routes win) and read the recorded requests there.
 #pragma once
 
-#include <string>
-
 #include "testing/loopback/HttpServer.h"
+
+#include <string>
 
 namespace orvi::loopback {
 

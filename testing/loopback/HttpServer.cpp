@@ -1,17 +1,18 @@
 #include "testing/loopback/HttpServer.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <deque>
+#include <httplib.h>
 #include <list>
 #include <stdexcept>
+#include <sys/socket.h>
 
 #if defined(__SANITIZE_THREAD__)
 // Debian's cpp-httplib is not built with ThreadSanitizer, so the sanitizer cannot see the
 // library's own synchronisation and reports its internal copies as races.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
 #endif
 
 namespace orvi::loopback {
@@ -134,7 +135,9 @@ Reply Reply::text(std::string body, std::string contentType, int status) {
     return r;
 }
 
-Reply Reply::withStatus(int status, std::string body) { return text(std::move(body), "text/plain", status); }
+Reply Reply::withStatus(int status, std::string body) {
+    return text(std::move(body), "text/plain", status);
+}
 
 struct HttpServer::Impl {
     struct Route {
@@ -160,7 +163,8 @@ struct HttpServer::Impl {
 
     Handler find(const RecordedRequest& r) {
         for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
-            bool methodOk = it->method == "*" || it->method == r.method || (it->method == "GET" && r.method == "HEAD");
+            bool methodOk =
+                it->method == "*" || it->method == r.method || (it->method == "GET" && r.method == "HEAD");
             bool pathOk = it->prefix ? r.path.rfind(it->path, 0) == 0 : r.path == it->path;
             if (methodOk && pathOk) return it->handler;
         }
@@ -176,7 +180,8 @@ struct HttpServer::Impl {
             if (!isConnectionHeader(k)) r.headers.add(k, v);
         }
         r.body = req.body;
-        for (const auto& [k, f] : req.files) r.parts.push_back(FormPart{f.name, f.filename, f.content_type, f.content});
+        for (const auto& [k, f] : req.files)
+            r.parts.push_back(FormPart{f.name, f.filename, f.content_type, f.content});
         for (const auto& [k, v] : req.params) r.query.emplace_back(k, v);
         r.remoteAddress = req.remote_addr;
 
@@ -205,12 +210,13 @@ struct HttpServer::Impl {
             auto body = std::make_shared<std::string>(std::move(reply.body));
             size_t chunk = reply.throttleBytes;
             double interval = reply.throttleIntervalSeconds;
-            res.set_content_provider(body->size(), reply.contentType,
-                                     [this, body, chunk, interval](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         size_t n = std::min(chunk, length);
-                                         if (!sink.write(body->data() + offset, n)) return false;
-                                         return offset + n >= body->size() || pause(interval);
-                                     });
+            res.set_content_provider(
+                body->size(), reply.contentType,
+                [this, body, chunk, interval](size_t offset, size_t length, httplib::DataSink& sink) {
+                    size_t n = std::min(chunk, length);
+                    if (!sink.write(body->data() + offset, n)) return false;
+                    return offset + n >= body->size() || pause(interval);
+                });
         } else {
             // A 200 to a Range request is left to the library, which answers 206 with the bytes asked.
             if (reply.status == 200 && !req.ranges.empty()) res.status = -1;
@@ -258,7 +264,9 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     }
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 void HttpServer::stop() {
     {
@@ -276,7 +284,9 @@ std::string HttpServer::baseUrl() const {
     return (options_.tls ? "https://" : "http://") + h + ":" + std::to_string(port_);
 }
 
-std::string HttpServer::url(std::string_view path) const { return baseUrl() + std::string(path); }
+std::string HttpServer::url(std::string_view path) const {
+    return baseUrl() + std::string(path);
+}
 
 const std::string& HttpServer::caBundlePath() const {
     static const std::string none;
@@ -284,7 +294,8 @@ const std::string& HttpServer::caBundlePath() const {
 }
 
 void HttpServer::on(std::string method, std::string path, Reply reply) {
-    on(std::move(method), std::move(path), [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+    on(std::move(method), std::move(path),
+       [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
 
 void HttpServer::on(std::string method, std::string path, Handler handler) {

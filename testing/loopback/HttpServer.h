@@ -37,8 +37,8 @@ struct RecordedRequest {
     std::string path;    // decoded path, no query
     std::string target;  // path and query as sent
     platform::HttpHeaders headers;
-    std::string body;               // empty for multipart bodies: see parts
-    std::vector<FormPart> parts;    // multipart/form-data, as cpp-httplib's parser reads it
+    std::string body;             // empty for multipart bodies: see parts
+    std::vector<FormPart> parts;  // multipart/form-data, as cpp-httplib's parser reads it
     std::vector<std::pair<std::string, std::string>> query;
     std::string remoteAddress;
 
@@ -53,9 +53,9 @@ struct Reply {
     std::string body;
     std::string contentType = "application/json";
     platform::HttpHeaders headers;
-    double delaySeconds = 0;       // wait before answering (cut short when the server stops)
-    bool dropMidBody = false;      // send the head and half the body, then close the connection
-    size_t throttleBytes = 0;      // send the body in pieces of this size …
+    double delaySeconds = 0;             // wait before answering (cut short when the server stops)
+    bool dropMidBody = false;            // send the head and half the body, then close the connection
+    size_t throttleBytes = 0;            // send the body in pieces of this size …
     double throttleIntervalSeconds = 0;  // … with this pause after each piece
 
     static Reply json(const platform::Json& value, int status = 200);
@@ -70,13 +70,13 @@ public:
     struct Options {
         bool tls = false;
         std::string host = "127.0.0.1";
-        int port = 0;  // port to bind (0: an ephemeral one)
+        int port = 0;         // port to bind (0: an ephemeral one)
         size_t threads = 64;  // connections served at once (each holds a thread while open; made on demand)
         // Requests served on one connection. With more than one, a client that keeps its idle
         // connection open holds a server thread, and stop() waits up to keepAliveSeconds for it;
         // one request per connection lets every test's server stop at once.
         size_t keepAliveMaxRequests = 1;
-        int keepAliveSeconds = 5;  // wait for the next request on an open connection
+        int keepAliveSeconds = 5;                           // wait for the next request on an open connection
         std::vector<std::string> tlsNames = {"localhost"};  // DNS names of the TLS certificate
     };
 
@@ -88,7 +88,7 @@ public:
     int port() const { return port_; }
     const std::string& host() const { return options_.host; }
     bool isTls() const { return options_.tls; }
-    std::string baseUrl() const;              // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;                   // "http://127.0.0.1:PORT"
     std::string url(std::string_view path) const;  // baseUrl() + path
     // TLS: the PEM file of the CA that signed the server's certificate.
     const std::string& caBundlePath() const;

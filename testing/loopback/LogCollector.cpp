@@ -19,7 +19,8 @@ LogCollector::LogCollector(Options options) {
         const double delay = delay_.load();
         switch (mode_.load()) {
             case Mode::Refuse: {
-                Reply refused = Reply::json({{"errorcode", 503}, {"errormsg", "collector refuses uploads"}}, 503);
+                Reply refused =
+                    Reply::json({{"errorcode", 503}, {"errormsg", "collector refuses uploads"}}, 503);
                 refused.delaySeconds = delay;
                 return refused;
             }
@@ -28,7 +29,8 @@ LogCollector::LogCollector(Options options) {
                 dropped.dropMidBody = true;
                 return dropped;
             }
-            case Mode::Accept: break;
+            case Mode::Accept:
+                break;
         }
         auto body = platform::parseJson(request.body, {.logErrors = false});
         if (!body.ok() || !(body.value().is_array() || body.value().is_object())) {
@@ -45,15 +47,31 @@ LogCollector::LogCollector(Options options) {
     });
 }
 
-LogCollector::~LogCollector() { server_->stop(); }
+LogCollector::~LogCollector() {
+    server_->stop();
+}
 
-std::string LogCollector::url() const { return server_->url(kPath); }
-HttpServer& LogCollector::server() { return *server_; }
-void LogCollector::useAsCollector() const { platform::Settings::shared().set("log", "collectorUrl", url()); }
-int LogCollector::port() const { return server_->port(); }
-void LogCollector::setMode(Mode mode) { mode_ = mode; }
-void LogCollector::setReplyDelay(double seconds) { delay_ = seconds; }
-size_t LogCollector::attempts() const { return attempts_.load(); }
+std::string LogCollector::url() const {
+    return server_->url(kPath);
+}
+HttpServer& LogCollector::server() {
+    return *server_;
+}
+void LogCollector::useAsCollector() const {
+    platform::Settings::shared().set("log", "collectorUrl", url());
+}
+int LogCollector::port() const {
+    return server_->port();
+}
+void LogCollector::setMode(Mode mode) {
+    mode_ = mode;
+}
+void LogCollector::setReplyDelay(double seconds) {
+    delay_ = seconds;
+}
+size_t LogCollector::attempts() const {
+    return attempts_.load();
+}
 
 std::vector<platform::Json> LogCollector::uploads() const {
     std::lock_guard lock(mu_);

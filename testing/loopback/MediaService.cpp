@@ -1,27 +1,26 @@
 #include "testing/loopback/MediaService.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "media/MediaControlCipher.h"
+#include "media/MediaLinkDatagram.h"
+#include "platform/core/Thread.h"
+#include "platform/net/Settings.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <netinet/in.h>
+#include <poll.h>
 #include <queue>
 #include <random>
 #include <set>
 #include <stdexcept>
-
-#include "media/MediaControlCipher.h"
-#include "media/MediaLinkDatagram.h"
-#include "platform/core/Thread.h"
-#include "platform/net/Settings.h"
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvi::loopback {
 
@@ -184,7 +183,8 @@ struct MediaService::Impl {
     }
 
     static SteadyClock::time_point dueIn(double seconds) {
-        return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+        return SteadyClock::now() +
+               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
     }
 
     // Under mu.
@@ -328,14 +328,16 @@ struct MediaService::Impl {
         answer.ready = script.delaySeconds <= 0;
         if (!answer.ready) {
             // Marks the reply as gone once the delay is over; later copies get it at once.
-            outgoing.push({dueIn(script.delaySeconds), order++, -1, {}, Bytes(answerKey.begin(), answerKey.end())});
+            outgoing.push(
+                {dueIn(script.delaySeconds), order++, -1, {}, Bytes(answerKey.begin(), answerKey.end())});
         }
     }
 
     // Under mu: distinct requests of a type, or of every type with 0.
     std::size_t countRequests(uint8_t type) const {
-        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
-                                                      [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(),
+                          [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
     }
 
     void sendReply(const Answer& a) {

@@ -23,6 +23,9 @@
 // Threads: one worker thread owns both sockets; the test API may be called from any thread.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "testing/loopback/HttpServer.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,9 +35,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/json/Json.h"
-#include "testing/loopback/HttpServer.h"
 
 namespace orvi::loopback {
 

@@ -1,21 +1,21 @@
 // The UDP side of the loopback signalling server: one KCP listener, driven by one thread that
 // polls it every few milliseconds (KCP needs its timers run), accepts new conversations, reads
 // whole packages out of each session and writes the queued chunks, one KCP message per chunk.
-#include <poll.h>
-
-#include <chrono>
-#include <stdexcept>
-
 #include "sdk/mm/signal/kcp/UDPListener.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 #include "testing/loopback/SignalServerState.h"
+
+#include <chrono>
+#include <poll.h>
+#include <stdexcept>
 
 namespace orvi::loopback {
 
 namespace {
 
 uint32_t nowMs() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
 }
 
@@ -98,7 +98,8 @@ private:
                     }
                     if (!frames.empty()) arrived.emplace_back(it->first, std::move(frames));
                     // A client gone without a word (UDP has no close) ends after a silence.
-                    if (!state_->readingPaused && signalNow() - conn.lastHeardAt > idleSeconds_) failed = true;
+                    if (!state_->readingPaused && signalNow() - conn.lastHeardAt > idleSeconds_)
+                        failed = true;
                     if (failed) {
                         listener_->Close(session);
                         conn.info.open = false;
@@ -123,13 +124,16 @@ private:
     std::size_t maxPackage_;
     double idleSeconds_;
     std::unique_ptr<UDPListener> listener_;
-    std::map<SignalServer::ConnectionId, std::shared_ptr<UDPSession>> sessions_;  // loop thread, under state_->mu
+    std::map<SignalServer::ConnectionId, std::shared_ptr<UDPSession>>
+        sessions_;  // loop thread, under state_->mu
 };
 
-std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
+std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server,
+                                                          std::shared_ptr<SignalServer::State> state,
                                                           const std::string& host, std::size_t maxPackage,
                                                           double idleSeconds, int& port) {
-    auto transport = std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage, idleSeconds, port);
+    auto transport =
+        std::make_unique<KcpTransport>(server, std::move(state), host, maxPackage, idleSeconds, port);
     port = transport->port;
     return transport;
 }

@@ -1,18 +1,18 @@
 #include "testing/loopback/SignalRooms.h"
 
+#include "platform/core/Log.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
-
-#include "platform/core/Log.h"
 
 namespace orvi::loopback {
 
 namespace {
 
 constexpr const char* kTag = "loopback-rooms";
-constexpr uint8_t kUserIn = 97, kUserNum = 99, kUserChanged = 100, kUserOut = 101, kChat = 102, kUserDisconnect = 103,
-                  kRpc = 104, kStatusAdd = 105, kStatusDelete = 112, kPkg = 114;
+constexpr uint8_t kUserIn = 97, kUserNum = 99, kUserChanged = 100, kUserOut = 101, kChat = 102,
+                  kUserDisconnect = 103, kRpc = 104, kStatusAdd = 105, kStatusDelete = 112, kPkg = 114;
 constexpr uint8_t kRpcBroadcast = 83, kRpcUnicast = 84, kPkgBroadcast = 85, kPkgUnicast = 86;
 constexpr int kBroadcastSendType = 1, kUnicastSendType = 2;
 
@@ -20,10 +20,13 @@ platform::Json error(int code, std::string_view message) {
     return {{"errorcode", code}, {"errormsg", std::string(message)}};
 }
 
-platform::Json ok() { return {{"errorcode", 0}, {"errormsg", "ok"}}; }
+platform::Json ok() {
+    return {{"errorcode", 0}, {"errormsg", "ok"}};
+}
 
 int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -64,16 +67,16 @@ std::string randomToken() {
 }  // namespace
 
 bool SignalRooms::isRoomPath(std::string_view path) {
-    static const char* paths[] = {"room/user/add.do",       "room/user/select.do",   "room/user/update.do",
-                                  "room/user/delete.do",    "room/chat/broadcast.do", "room/chat/unicast.do",
-                                  "room/rpc/broadcast.do",  "room/rpc/unicast.do",   "session/rpc/unicast.do",
-                                  "room/snapshot/delete.do", "room/pkg/broadcast.do", "room/pkg/unicast.do",
-                                  "session/pkg/unicast.do", "room/status/add.do",    "room/status/delete.do",
-                                  "only/index.do"};
+    static const char* paths[] = {
+        "room/user/add.do",       "room/user/select.do",     "room/user/update.do",   "room/user/delete.do",
+        "room/chat/broadcast.do", "room/chat/unicast.do",    "room/rpc/broadcast.do", "room/rpc/unicast.do",
+        "session/rpc/unicast.do", "room/snapshot/delete.do", "room/pkg/broadcast.do", "room/pkg/unicast.do",
+        "session/pkg/unicast.do", "room/status/add.do",      "room/status/delete.do", "only/index.do"};
     return std::any_of(std::begin(paths), std::end(paths), [&](const char* p) { return path == p; });
 }
 
-void SignalRooms::openSession(const std::string& sessionId, const std::string& token, const void* owner, Deliver deliver) {
+void SignalRooms::openSession(const std::string& sessionId, const std::string& token, const void* owner,
+                              Deliver deliver) {
     std::lock_guard lock(mu_);
     auto& s = sessions_[sessionId];
     if (!s.token.empty()) tokens_.erase(s.token);
@@ -180,7 +183,8 @@ void SignalRooms::leaveLocked(Session& s, uint8_t pushType) {
     s.room.reset();
     if (!room) return;
     std::erase(room->members, s.id);
-    std::erase_if(room->statuses, [&](const platform::Json& st) { return st.value("session_id", "") == s.id; });
+    std::erase_if(room->statuses,
+                  [&](const platform::Json& st) { return st.value("session_id", "") == s.id; });
     pushRoom(*room, pushType, {{"session_id", s.id}});
     pushRoom(*room, kUserNum, {{"value", room->members.size()}});
     if (room->members.empty() && room->statuses.empty() && room->snapshots.empty()) rooms_.erase(*roomId);
@@ -212,8 +216,8 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
     return reply;
 }
 
-platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to,
-                                      bool needRoom) {
+platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body,
+                                      std::optional<std::string> to, bool needRoom) {
     auto* room = roomOfLocked(from);
     // A broadcast reaches the sender's room, so it always needs one.
     if ((needRoom || !to) && !room) return error(2, "not in a room");
@@ -275,7 +279,8 @@ platform::Json SignalRooms::callLocked(std::string_view path, const platform::Js
     if (path == "room/user/add.do") {
         auto roomId = text(body, "room_sdk_id");
         auto userExtend = text(body, "user_extend");
-        if (!roomId || roomId->empty() || !userExtend) return error(3, "room_sdk_id and user_extend required");
+        if (!roomId || roomId->empty() || !userExtend)
+            return error(3, "room_sdk_id and user_extend required");
         return joinLocked(*s, *roomId, *userExtend);
     }
     if (path == "only/index.do") {
@@ -375,8 +380,9 @@ platform::Json SignalRooms::callLocked(std::string_view path, const platform::Js
     }
     if (path == "room/status/delete.do") {
         auto id = text(body, "status_id");
-        auto it = std::find_if(room->statuses.begin(), room->statuses.end(),
-                               [&](const platform::Json& st) { return id && st.value("status_id", "") == *id; });
+        auto it = std::find_if(room->statuses.begin(), room->statuses.end(), [&](const platform::Json& st) {
+            return id && st.value("status_id", "") == *id;
+        });
         if (it == room->statuses.end()) return error(5, "unknown status");
         platform::Json gone = {{"tag", (*it)["tag"]}, {"status_id", (*it)["status_id"]}};
         room->statuses.erase(it);
@@ -398,7 +404,9 @@ void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std:
     }
     platform::Json reply;
     switch (type) {
-        case kRpcBroadcast: reply = rpcLocked(*s, *body, std::nullopt, true); break;
+        case kRpcBroadcast:
+            reply = rpcLocked(*s, *body, std::nullopt, true);
+            break;
         case kRpcUnicast: {
             auto to = text(*body, "to_session_id");
             reply = to ? rpcLocked(*s, *body, to, false) : error(3, "to_session_id required");

@@ -28,6 +28,8 @@
 // benchmarks use them as extra members of a room beside the client under test.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,8 +40,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json/Json.h"
-
 namespace orvi::loopback {
 
 class SignalRooms {
@@ -48,7 +48,8 @@ public:
     using Deliver = std::function<void(uint8_t type, const std::string& body)>;
 
     // A session the service knows; `owner` names the server holding its connection.
-    void openSession(const std::string& sessionId, const std::string& token, const void* owner, Deliver deliver);
+    void openSession(const std::string& sessionId, const std::string& token, const void* owner,
+                     Deliver deliver);
     void setSessionExtend(const std::string& sessionId, const std::string& sessionExtend);
     // The connection closed: a member leaves its room with push 103.
     void closeSession(const std::string& sessionId);
@@ -100,12 +101,14 @@ private:
     platform::Json memberJson(const Session& s) const;
     platform::Json membersJson(const Room& room) const;  // every member, in order of arrival
     void push(const Session& to, uint8_t type, const platform::Json& body);
-    void pushRoom(const Room& room, uint8_t type, const platform::Json& body, const std::vector<std::string>& except = {});
+    void pushRoom(const Room& room, uint8_t type, const platform::Json& body,
+                  const std::vector<std::string>& except = {});
     void leaveLocked(Session& s, uint8_t pushType);
     platform::Json joinLocked(Session& s, const std::string& roomId, const std::string& userExtend);
-    platform::Json rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to, bool needRoom);
-    platform::Json pkgLocked(Session& from, const std::string& body, std::optional<std::string> to, bool needRoom,
-                             const std::vector<std::string>& except);
+    platform::Json rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to,
+                             bool needRoom);
+    platform::Json pkgLocked(Session& from, const std::string& body, std::optional<std::string> to,
+                             bool needRoom, const std::vector<std::string>& except);
     platform::Json callLocked(std::string_view path, const platform::Json& body);
 
     mutable std::mutex mu_;

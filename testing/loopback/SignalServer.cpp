@@ -1,24 +1,23 @@
 #include "testing/loopback/SignalServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+#include "testing/loopback/SignalServerState.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <random>
 #include <stdexcept>
-
-#include "platform/core/Log.h"
-#include "platform/core/Thread.h"
-#include "testing/loopback/SignalServerState.h"
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvi::loopback {
 
@@ -42,7 +41,9 @@ std::string randomHex(std::size_t bytes) {
     return out;
 }
 
-int pollMillis(double seconds) { return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000)); }
+int pollMillis(double seconds) {
+    return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+}
 
 }  // namespace
 
@@ -102,8 +103,9 @@ struct TcpTransport : LoopTransport {
         const bool v6 = host.find(':') != std::string::npos;
         sockaddr_storage addr{};
         socklen_t len = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-        bool parsed = v6 ? inet_pton(AF_INET6, host.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1
-                         : inet_pton(AF_INET, host.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1;
+        bool parsed =
+            v6 ? inet_pton(AF_INET6, host.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1
+               : inet_pton(AF_INET, host.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1;
         addr.ss_family = v6 ? AF_INET6 : AF_INET;
         const auto wanted = htons(static_cast<uint16_t>(wantedPort));
         if (v6) {
@@ -120,7 +122,8 @@ struct TcpTransport : LoopTransport {
             throw std::runtime_error("signal server: cannot listen on " + host);
         }
         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                        : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
         startLoop("signal-tcp", [this] { loop(); });
     }
 
@@ -159,11 +162,12 @@ private:
     bool flushLocked(SignalConnectionState& conn, int fd) {
         while (!conn.outbound.empty()) {
             auto& head = conn.outbound.front();
-            if (conn.outboundOffset == 0 && head.pauseBefore > 0 && signalNow() < conn.lastWriteAt + head.pauseBefore) {
+            if (conn.outboundOffset == 0 && head.pauseBefore > 0 &&
+                signalNow() < conn.lastWriteAt + head.pauseBefore) {
                 return true;
             }
-            ssize_t n = send(fd, head.bytes.data() + conn.outboundOffset, head.bytes.size() - conn.outboundOffset,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t n = send(fd, head.bytes.data() + conn.outboundOffset,
+                             head.bytes.size() - conn.outboundOffset, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
             conn.outboundOffset += static_cast<std::size_t>(n);
             if (conn.outboundOffset < head.bytes.size()) return true;
@@ -195,7 +199,9 @@ private:
                     }
                     short events = state_->readingPaused ? 0 : POLLIN;
                     if (!conn.outbound.empty()) {
-                        double due = conn.outboundOffset > 0 ? 0 : conn.lastWriteAt + conn.outbound.front().pauseBefore;
+                        double due = conn.outboundOffset > 0
+                                         ? 0
+                                         : conn.lastWriteAt + conn.outbound.front().pauseBefore;
                         double wait = due - signalNow();
                         if (wait <= 0) {
                             events |= POLLOUT;
@@ -223,7 +229,8 @@ private:
                 if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                     ssize_t n = recv(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
                     if (n > 0) {
-                        conn.inbound.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+                        conn.inbound.append(reinterpret_cast<const char*>(buffer.data()),
+                                            static_cast<std::size_t>(n));
                         failed = !cutSignalFrames(conn.inbound, maxPackage_, frames);
                     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                         failed = true;
@@ -268,11 +275,13 @@ private:
     std::map<SignalServer::ConnectionId, int> fds_;  // open connections (loop thread; guarded by state_->mu)
 };
 
-std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server, std::shared_ptr<SignalServer::State> state,
+std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server,
+                                                          std::shared_ptr<SignalServer::State> state,
                                                           const std::string& host, std::size_t maxPackage,
                                                           double idleSeconds, int& port);
 
-SignalServer::SignalServer(Options options) : options_(std::move(options)), state_(std::make_shared<State>()) {
+SignalServer::SignalServer(Options options)
+    : options_(std::move(options)), state_(std::make_shared<State>()) {
     if (options_.tcp) {
         auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength,
                                                   options_.tcpPort);
@@ -289,7 +298,9 @@ SignalServer::SignalServer(Options options) : options_(std::move(options)), stat
     }
 }
 
-SignalServer::~SignalServer() { stop(); }
+SignalServer::~SignalServer() {
+    stop();
+}
 
 void SignalServer::wakeTransports() {
     std::vector<Transport*> all;
@@ -393,9 +404,9 @@ std::size_t SignalServer::receivedCount(uint8_t type) const {
 }
 
 bool SignalServer::waitUntil(const std::function<bool()>& done, double timeoutSeconds) const {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
         if (done()) return true;
         std::unique_lock lock(state_->mu);
@@ -431,7 +442,9 @@ bool SignalServer::enqueue(ConnectionId id, std::string bytes) {
     return true;
 }
 
-bool SignalServer::push(ConnectionId id, uint8_t type, std::string_view body) { return enqueue(id, frame(type, body)); }
+bool SignalServer::push(ConnectionId id, uint8_t type, std::string_view body) {
+    return enqueue(id, frame(type, body));
+}
 
 bool SignalServer::push(ConnectionId id, uint8_t type, const platform::Json& body) {
     return push(id, type, std::string_view(body.dump()));
@@ -443,7 +456,9 @@ bool SignalServer::pushCoalesced(ConnectionId id, const std::vector<SignalFrame>
     return enqueue(id, std::move(bytes));
 }
 
-bool SignalServer::sendRaw(ConnectionId id, std::string bytes) { return enqueue(id, std::move(bytes)); }
+bool SignalServer::sendRaw(ConnectionId id, std::string bytes) {
+    return enqueue(id, std::move(bytes));
+}
 
 void SignalServer::splitWrites(std::size_t pieceBytes, double pauseSeconds) {
     std::lock_guard lock(state_->mu);
@@ -520,7 +535,8 @@ void SignalServer::deliver(ConnectionId id, std::vector<SignalFrame> frames) {
             quiet.logErrors = false;
             auto body = platform::parseJson(f.body, quiet);
             std::string clientId;
-            if (body && body->is_object() && body->contains("client_id") && (*body)["client_id"].is_string()) {
+            if (body && body->is_object() && body->contains("client_id") &&
+                (*body)["client_id"].is_string()) {
                 clientId = (*body)["client_id"].get<std::string>();
             }
             push(id, kSessionOpened, sessionRecord(*info, clientId));

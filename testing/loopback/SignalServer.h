@@ -17,6 +17,8 @@
 // for those that stop() closes), all without the server's lock held, so they may push and close.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,8 +30,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include "platform/json/Json.h"
 
 namespace orvi::loopback {
 

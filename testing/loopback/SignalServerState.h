@@ -1,18 +1,18 @@
 // Internals of the loopback signalling server shared by its transports (not for tests).
 #pragma once
 
+#include "testing/loopback/SignalServer.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "testing/loopback/SignalServer.h"
 
 namespace orvi::loopback {
 
@@ -23,11 +23,11 @@ struct SignalChunk {
 
 struct SignalConnectionState {
     SignalServer::Connection info;
-    std::string inbound;                // bytes not yet cut into packages
-    std::deque<SignalChunk> outbound;   // writes waiting for the transport
-    std::size_t outboundOffset = 0;     // bytes of the first chunk already written (TCP)
+    std::string inbound;               // bytes not yet cut into packages
+    std::deque<SignalChunk> outbound;  // writes waiting for the transport
+    std::size_t outboundOffset = 0;    // bytes of the first chunk already written (TCP)
     double lastWriteAt = 0;
-    double lastHeardAt = 0;             // KCP: when the client last delivered bytes
+    double lastHeardAt = 0;  // KCP: when the client last delivered bytes
     std::vector<SignalFrame> received;
     bool closeRequested = false;
 };

@@ -45,7 +45,8 @@ SignalService::~SignalService() {
     }
 }
 
-std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int httpPort, int tcpPort, int kcpPort) {
+std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int httpPort, int tcpPort,
+                                                        int kcpPort) {
     SignalServer::Options signal;
     signal.host = c.address;
     signal.kcp = options_.kcp;
@@ -71,7 +72,9 @@ std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int 
         }
         rooms->socketPackage(conn.sessionId, frame.type, frame.body);
     });
-    server->onClose([rooms](SignalServer&, const SignalServer::Connection& conn) { rooms->closeSession(conn.sessionId); });
+    server->onClose([rooms](SignalServer&, const SignalServer::Connection& conn) {
+        rooms->closeSession(conn.sessionId);
+    });
     return server;
 }
 
@@ -134,7 +137,9 @@ void SignalService::installHttp(Candidate& c) {
 platform::Json SignalService::groupReply() const {
     platform::Json servers = platform::Json::array();
     for (const auto& c : candidates_) servers.push_back(c->address);
-    platform::Json reply = {{"client_ip", "127.0.0.1"}, {"http_port", httpPort_}, {"udp_socket_port", kcpPort_},
+    platform::Json reply = {{"client_ip", "127.0.0.1"},
+                            {"http_port", httpPort_},
+                            {"udp_socket_port", kcpPort_},
                             {"server", servers}};
     if (options_.tcpPortInReply) {
         reply["tcp_socket_port"] = tcpPort_;
@@ -145,22 +150,34 @@ platform::Json SignalService::groupReply() const {
     return reply;
 }
 
-void SignalService::setGroupReply(Reply reply) { group_->on("GET", "/orvi/signaling/server/select.do", std::move(reply)); }
+void SignalService::setGroupReply(Reply reply) {
+    group_->on("GET", "/orvi/signaling/server/select.do", std::move(reply));
+}
 
-std::string SignalService::groupUrl() const { return group_->url("/orvi/signaling/server/select.do"); }
+std::string SignalService::groupUrl() const {
+    return group_->url("/orvi/signaling/server/select.do");
+}
 
-const std::string& SignalService::address(std::size_t i) const { return candidates_.at(i)->address; }
+const std::string& SignalService::address(std::size_t i) const {
+    return candidates_.at(i)->address;
+}
 
-HttpServer* SignalService::http(std::size_t i) { return candidates_.at(i)->http.get(); }
+HttpServer* SignalService::http(std::size_t i) {
+    return candidates_.at(i)->http.get();
+}
 
 SignalServer* SignalService::signal(std::size_t i) {
     std::lock_guard lock(candidates_.at(i)->mu);
     return candidates_.at(i)->signal.get();
 }
 
-void SignalService::delayProbe(std::size_t i, double seconds) { candidates_.at(i)->probeDelay.store(seconds); }
+void SignalService::delayProbe(std::size_t i, double seconds) {
+    candidates_.at(i)->probeDelay.store(seconds);
+}
 
-void SignalService::refuseProbe(std::size_t i) { candidates_.at(i)->http->stop(); }
+void SignalService::refuseProbe(std::size_t i) {
+    candidates_.at(i)->http->stop();
+}
 
 void SignalService::killSignal(std::size_t i) {
     std::unique_ptr<SignalServer> old;
@@ -169,7 +186,7 @@ void SignalService::killSignal(std::size_t i) {
         old = std::move(candidates_.at(i)->signal);
     }
     if (old) rooms_->closeOwner(old.get());  // its sessions leave their rooms
-    old.reset();                               // connections close, ports free
+    old.reset();                             // connections close, ports free
 }
 
 void SignalService::restartSignal(std::size_t i) {

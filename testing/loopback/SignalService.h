@@ -13,14 +13,14 @@
 // same ports, and read every request and package.
 #pragma once
 
+#include "testing/loopback/HttpServer.h"
+#include "testing/loopback/SignalRooms.h"
+#include "testing/loopback/SignalServer.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "testing/loopback/HttpServer.h"
-#include "testing/loopback/SignalRooms.h"
-#include "testing/loopback/SignalServer.h"
 
 namespace orvi::loopback {
 
@@ -28,8 +28,8 @@ class SignalService {
 public:
     struct Options {
         int candidates = 2;
-        bool kcp = true;            // announce a UDP port (0 when off)
-        bool tcpPortInReply = true; // false: tcp_socket_port 0 and the port under socket_port
+        bool kcp = true;                 // announce a UDP port (0 when off)
+        bool tcpPortInReply = true;      // false: tcp_socket_port 0 and the port under socket_port
         bool sessionOnSubscribe = true;  // false: package 81 is not answered by itself
     };
 

@@ -1,13 +1,12 @@
 #include "testing/loopback/TestCertificates.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace orvi::loopback {
@@ -42,8 +41,8 @@ CertPtr makeCert(EVP_PKEY* subjectKey, const std::string& commonName) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     return cert;
 }
 
@@ -55,7 +54,8 @@ TestCertificateAuthority::TestCertificateAuthority(std::string commonName) : key
     addExtension(cert_.get(), cert_.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(cert_.get(), cert_.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(cert_.get(), cert_.get(), NID_subject_key_identifier, "hash");
-    if (X509_sign(cert_.get(), key_.get(), EVP_sha256()) == 0) throw std::runtime_error("test CA: signing failed");
+    if (X509_sign(cert_.get(), key_.get(), EVP_sha256()) == 0)
+        throw std::runtime_error("test CA: signing failed");
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "orvi-ca-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("test CA: no temporary folder");
@@ -73,14 +73,16 @@ ServerIdentity TestCertificateAuthority::issueServer(const std::vector<std::stri
                                                      const std::vector<std::string>& ipAddresses) const {
     ServerIdentity id;
     id.key = makeKey();
-    std::string cn = dnsNames.empty() ? (ipAddresses.empty() ? "localhost" : ipAddresses.front()) : dnsNames.front();
+    std::string cn =
+        dnsNames.empty() ? (ipAddresses.empty() ? "localhost" : ipAddresses.front()) : dnsNames.front();
     id.certificate = makeCert(id.key.get(), cn);
     X509_set_issuer_name(id.certificate.get(), X509_get_subject_name(cert_.get()));
     std::string san;
     for (const auto& d : dnsNames) san += (san.empty() ? "" : ",") + std::string("DNS:") + d;
     for (const auto& ip : ipAddresses) san += (san.empty() ? "" : ",") + std::string("IP:") + ip;
     addExtension(id.certificate.get(), cert_.get(), NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(id.certificate.get(), cert_.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    addExtension(id.certificate.get(), cert_.get(), NID_key_usage,
+                 "critical,digitalSignature,keyEncipherment");
     addExtension(id.certificate.get(), cert_.get(), NID_ext_key_usage, "serverAuth");
     if (!san.empty()) addExtension(id.certificate.get(), cert_.get(), NID_subject_alt_name, san);
     addExtension(id.certificate.get(), cert_.get(), NID_authority_key_identifier, "keyid:always");

@@ -3,10 +3,9 @@
 // names, and the CA written as PEM to a temporary file that HTTP clients can trust.
 #pragma once
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,8 @@ public:
     ~TestCertificateAuthority();  // removes the PEM file
 
     // A server certificate for the given DNS names and IP addresses (subjectAltName).
-    ServerIdentity issueServer(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses) const;
+    ServerIdentity issueServer(const std::vector<std::string>& dnsNames,
+                               const std::vector<std::string>& ipAddresses) const;
 
     // The CA certificate as PEM, and a temporary file holding it.
     std::string pem() const;

@@ -1,17 +1,16 @@
 // The loopback HTTP server's scripted behaviours, seen through a plain client (libcurl easy
 // handles, so these tests do not lean on the session they serve to test).
-#include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
-
-#include <curl/curl.h>
-#include <gtest/gtest.h>
+#include "testing/Fixtures.h"
 
 #include <chrono>
+#include <curl/curl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 
 using orvi::loopback::HttpServer;
@@ -70,11 +69,14 @@ TEST(LoopbackHttpServer, RecordsEveryRequestAndRoutesByMethodAndPath) {
     EXPECT_GT(server.port(), 0);
     EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(server.port()));
     server.on("POST", "/room/*", Reply::json({{"errorcode", 0}}));
-    server.on("*", "/room/user/add.do", [](const RecordedRequest& r) { return Reply::text(r.method + " " + r.body, "text/plain", 202); });
+    server.on("*", "/room/user/add.do", [](const RecordedRequest& r) {
+        return Reply::text(r.method + " " + r.body, "text/plain", 202);
+    });
     server.on("GET", "/status", Reply::withStatus(503, "busy"));
 
     std::string body = R"({"session_token":"s"})";
-    Fetched add = fetch(server.url("/room/user/add.do?x=1&y=%20z"), {"content-type: application/json"}, "POST", &body);
+    Fetched add =
+        fetch(server.url("/room/user/add.do?x=1&y=%20z"), {"content-type: application/json"}, "POST", &body);
     EXPECT_EQ(add.status, 202);  // the later route wins
     EXPECT_EQ(add.body, "POST " + body);
     EXPECT_EQ(fetch(server.url("/room/chat/broadcast.do"), {}, "POST", &body).body, "{\"errorcode\":0}");
@@ -173,7 +175,8 @@ TEST(LoopbackHttpServer, TlsServerIsTrustedOnlyThroughItsCa) {
     EXPECT_EQ(byName.code, CURLE_OK);
 
     orvi::loopback::TestCertificateAuthority other;
-    EXPECT_EQ(fetch(server.url("/"), {}, "GET", nullptr, other.pemPath()).code, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(fetch(server.url("/"), {}, "GET", nullptr, other.pemPath()).code,
+              CURLE_PEER_FAILED_VERIFICATION);
 
     orvi::loopback::trustServer(server);
     EXPECT_EQ(platform::Settings::shared().string("net", "caBundle"), server.caBundlePath());

@@ -4,18 +4,17 @@
 // over HTTP and HTTPS.
 #include "testing/loopback/MediaService.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
-
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaServerLink.h"
 #include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
 #include "testing/Fixtures.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 

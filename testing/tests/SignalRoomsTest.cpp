@@ -1,8 +1,8 @@
 // The loopback service's rooms, driven through their calls: late joiners see the stored snapshots
 // and statuses, stream ids are fresh, and bad calls answer their error codes.
-#include <gtest/gtest.h>
-
 #include "testing/loopback/SignalRooms.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,7 +22,8 @@ struct Caller {
 class SignalRoomsTest : public ::testing::Test {
 protected:
     Caller join(const std::string& room, std::vector<std::pair<uint8_t, Json>>& inbox) {
-        auto m = rooms.addMember([&inbox](uint8_t type, const std::string& body) { inbox.emplace_back(type, Json::parse(body)); });
+        auto m = rooms.addMember(
+            [&inbox](uint8_t type, const std::string& body) { inbox.emplace_back(type, Json::parse(body)); });
         Caller c{rooms, m, &inbox};
         EXPECT_EQ(c.call("room/user/add.do", {{"room_sdk_id", room}, {"user_extend", "{}"}})["errorcode"], 0);
         return c;
@@ -33,8 +34,10 @@ protected:
 TEST_F(SignalRoomsTest, LateJoinerGetsSnapshotsAndStatusesUntilDeleted) {
     std::vector<std::pair<uint8_t, Json>> a, b, c;
     auto teacher = join("r", a);
-    teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "one"}, {"delay", 0}, {"snapshot", "videomain"}});
-    teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "two"}, {"delay", 0}, {"snapshot", "videomain"}});
+    teacher.call("room/rpc/broadcast.do",
+                 {{"type", 4020}, {"message", "one"}, {"delay", 0}, {"snapshot", "videomain"}});
+    teacher.call("room/rpc/broadcast.do",
+                 {{"type", 4020}, {"message", "two"}, {"delay", 0}, {"snapshot", "videomain"}});
     auto status = teacher.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "s"}});
     auto late = join("r", b);
     auto login = late.call("room/user/add.do", {{"room_sdk_id", "r"}, {"user_extend", "{}"}});
@@ -68,7 +71,8 @@ TEST_F(SignalRoomsTest, StreamIdsAreFresh) {
 TEST_F(SignalRoomsTest, BadCallsAnswerTheirErrorCodes) {
     std::vector<std::pair<uint8_t, Json>> a, outside;
     auto m = join("r", a);
-    auto stranger = rooms.addMember([&outside](uint8_t type, const std::string& body) { outside.emplace_back(type, Json::parse(body)); });
+    auto stranger = rooms.addMember(
+        [&outside](uint8_t type, const std::string& body) { outside.emplace_back(type, Json::parse(body)); });
     Caller lonely{rooms, stranger, &outside};
     struct Case {
         const char* name;
@@ -76,7 +80,8 @@ TEST_F(SignalRoomsTest, BadCallsAnswerTheirErrorCodes) {
         int code;
     };
     const Case cases[] = {
-        {"unknown token", rooms.call("room/chat/broadcast.do", {{"session_token", "nope"}, {"message", "x"}}), 1},
+        {"unknown token", rooms.call("room/chat/broadcast.do", {{"session_token", "nope"}, {"message", "x"}}),
+         1},
         {"body not an object", rooms.call("room/chat/broadcast.do", Json::array()), 3},
         {"not in a room", lonely.call("room/chat/broadcast.do", {{"message", "x"}}), 2},
         {"login without room", m.call("room/user/add.do", {{"user_extend", "{}"}}), 3},
@@ -84,19 +89,25 @@ TEST_F(SignalRoomsTest, BadCallsAnswerTheirErrorCodes) {
         {"empty tag", m.call("room/status/add.do", {{"tag", ""}, {"status_extend", "x"}}), 6},
         {"unknown status", m.call("room/status/delete.do", {{"status_id", "77"}}), 5},
         {"unknown member", m.call("room/user/select.do", {{"session_id", "nobody"}}), 4},
-        {"unicast to a stranger", m.call("room/rpc/unicast.do", {{"type", 1}, {"message", ""}, {"to_session_id", stranger.sessionId}}), 4},
+        {"unicast to a stranger",
+         m.call("room/rpc/unicast.do", {{"type", 1}, {"message", ""}, {"to_session_id", stranger.sessionId}}),
+         4},
         {"rpc type as words", m.call("room/rpc/broadcast.do", {{"type", "ten"}, {"message", ""}}), 3},
         {"too many ids", m.call("only/index.do", {{"tag", "media"}, {"num", 1000}}), 3},
         {"unknown call", m.call("room/nothing.do", Json::object()), 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.reply.value("errorcode", 0), c.code) << c.name << ": " << c.reply.dump();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reply.value("errorcode", 0), c.code) << c.name << ": " << c.reply.dump();
     // Socket broadcasts from outside a room are dropped; the room hears nothing of them.
     const auto heard = a.size();
     rooms.socketPackage(stranger.sessionId, 85, R"({"body":"x"})");
     rooms.socketPackage(stranger.sessionId, 83, R"({"type":1,"message":"x"})");
     EXPECT_EQ(a.size(), heard);
     // Outside a room, the session paths still reach one session.
-    EXPECT_EQ(lonely.call("session/rpc/unicast.do", {{"type", 1}, {"message", "hi"}, {"to_session_id", m.member.sessionId}})["errorcode"], 0);
+    EXPECT_EQ(
+        lonely.call("session/rpc/unicast.do",
+                    {{"type", 1}, {"message", "hi"}, {"to_session_id", m.member.sessionId}})["errorcode"],
+        0);
     EXPECT_EQ(a.back().first, 104);
 }
 

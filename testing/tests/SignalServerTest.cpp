@@ -1,19 +1,19 @@
 // The loopback signalling server's own behaviours, seen through a plain blocking TCP socket (so
 // these tests do not lean on the client they serve to test).
 #include "testing/loopback/SignalServer.h"
+
 #include "sdk/mm/signal/kcp/UDPSession.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using orvi::loopback::SignalFrame;
@@ -33,7 +33,9 @@ public:
     }
     ~RawClient() { close(fd_); }
     bool connected() const { return connected_; }
-    void write(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void write(const std::string& bytes) {
+        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
 
     // The next package, or nothing when none arrives within the time or the server closed.
     std::optional<SignalFrame> read(double timeoutSeconds = 2.0) {
@@ -148,7 +150,8 @@ namespace {
 
 // A KCP client driven by hand: it is heard only while it keeps updating and writing.
 struct KcpClient {
-    explicit KcpClient(int port) : session(UDPSession::DialWithOptions("127.0.0.1", static_cast<uint16_t>(port), 0, 0)) {}
+    explicit KcpClient(int port)
+        : session(UDPSession::DialWithOptions("127.0.0.1", static_cast<uint16_t>(port), 0, 0)) {}
     ~KcpClient() { UDPSession::Destroy(session); }
     void send(uint8_t type, std::string_view body) {
         auto bytes = SignalServer::frame(type, body);
@@ -157,8 +160,8 @@ struct KcpClient {
     }
     void update() {
         session->Update(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now().time_since_epoch())
-                                                   .count()));
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count()));
     }
     UDPSession* session;
 };

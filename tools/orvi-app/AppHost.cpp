@@ -1,10 +1,5 @@
 #include "tools/orvi-app/AppHost.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
-
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
@@ -12,6 +7,11 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
 namespace orvi {
 

@@ -9,11 +9,11 @@
 // and a key window without a root controller gets a placeholder screen.
 #pragma once
 
+#include "platform/ui/Application.h"
+
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/ui/Application.h"
 
 namespace orvi {
 

@@ -1,23 +1,22 @@
 // The conductor: starts orvi-loopback and the members as child processes, relays their lines with
 // the member's name in front, starts the late student on the teacher's cue, and bounds the whole
 // demo in time. Each member's log goes to member.log in its own ORVI_HOME.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tools/orvi-demo/Demo.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include "tools/orvi-demo/Demo.h"
 
 namespace orvi::demo {
 

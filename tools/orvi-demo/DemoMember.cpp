@@ -1,15 +1,5 @@
 // One member of the demo: connects over its transport, logs into the room, plays its part, and
 // checks off what it expected to see. Everything it sees is printed as one line.
-#include <fmt/format.h>
-
-#include <any>
-#include <functional>
-#include <iostream>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
@@ -24,6 +14,15 @@
 #include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "tools/orvi-demo/Demo.h"
+
+#include <any>
+#include <fmt/format.h>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace orvi::demo {
 

@@ -1,14 +1,13 @@
 // orvi-demo: the first demo of the real-time SDK on the loopback services. Without arguments it
 // conducts the demo; with --member NAME it is one of the members the conductor starts.
-#include <unistd.h>
+#include "tools/orvi-demo/Demo.h"
 
 #include <climits>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
-
-#include "tools/orvi-demo/Demo.h"
+#include <unistd.h>
 
 namespace {
 

@@ -2,13 +2,13 @@
 // services join by adding a member here and a line to startServices() and printPorts().
 #pragma once
 
-#include <memory>
-#include <ostream>
-
 #include "testing/loopback/ApiService.h"
 #include "testing/loopback/LogCollector.h"
 #include "testing/loopback/MediaService.h"
 #include "testing/loopback/SignalService.h"
+
+#include <memory>
+#include <ostream>
 
 namespace orvi::loopback {
 

@@ -2,17 +2,16 @@
 // servers, the log collector) on 127.0.0.x and prints their ports, one "key=value" per line, then
 // "ready". It runs until it is killed (SIGINT, SIGTERM) or its standard input closes;
 // `--ignore-stdin` keeps it running without input.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <iostream>
-#include <string_view>
-#include <thread>
-
 #include "platform/net/HostResolver.h"
 #include "tools/orvi-loopback/LoopbackServices.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <signal.h>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Fuzz target: any text as a coin amount. Nothing may crash; a parsed amount's text form parses
 // back to the same value, rounding down never raises it and is stable, and an amount written into
 // JSON reads back exactly.
+#include "app/payments/CoinAmount.h"
+#include "app/payments/NSString+OVCoinTool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "app/payments/CoinAmount.h"
-#include "app/payments/NSString+OVCoinTool.h"
 
 using orvi::CoinAmount;
 

@@ -1,15 +1,13 @@
 // The process's CPU load exceeds 100 % of one core while two threads are busy. Runs alone (the
 // serial test executable), since other work on the machine would take the cores away.
 #include "foundation/device/UIDevice+OVDevice.h"
-
 #include "platform/device/Device.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +32,8 @@ float loadWithBusyThreads(int threads, double seconds) {
 TEST(CpuUsage, TwoBusyThreadsExceedOneCore) {
     if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "needs two cores";
     float best = 0;
-    for (int attempt = 0; attempt < 5 && best <= 100.0f; ++attempt) best = std::max(best, loadWithBusyThreads(2, 0.5));
+    for (int attempt = 0; attempt < 5 && best <= 100.0f; ++attempt)
+        best = std::max(best, loadWithBusyThreads(2, 0.5));
     EXPECT_GT(best, 100.0f);
     EXPECT_LT(best, 100.0f * static_cast<float>(sysconf(_SC_NPROCESSORS_ONLN)) + 20.0f);
 }

@@ -2,9 +2,8 @@
 
 #include "platform/core/Log.h"
 
-#include <opus/opus.h>
-
 #include <algorithm>
+#include <opus/opus.h>
 
 namespace webrtc {
 

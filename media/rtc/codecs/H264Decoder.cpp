@@ -129,7 +129,8 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
     }
     if (sent < 0) {
-        platform::Log::shared().write(platform::LogLevel::Debug, kTag, "undecodable access unit: " + avError(sent));
+        platform::Log::shared().write(platform::LogLevel::Debug, kTag,
+                                      "undecodable access unit: " + avError(sent));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     packet_->data = nullptr;
@@ -140,7 +141,8 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const int received = avcodec_receive_frame(context_, frame_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
         if (received < 0) {
-            platform::Log::shared().write(platform::LogLevel::Debug, kTag, "decoding failed: " + avError(received));
+            platform::Log::shared().write(platform::LogLevel::Debug, kTag,
+                                          "decoding failed: " + avError(received));
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
         const bool planar420 = frame_->format == AV_PIX_FMT_YUV420P || frame_->format == AV_PIX_FMT_YUVJ420P;

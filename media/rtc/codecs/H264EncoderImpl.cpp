@@ -2,9 +2,8 @@
 
 #include "platform/core/Log.h"
 
-#include <wels/codec_api.h>
-
 #include <algorithm>
+#include <wels/codec_api.h>
 
 namespace webrtc {
 

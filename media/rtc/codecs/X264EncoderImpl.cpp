@@ -3,10 +3,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
-#include <libyuv/planar_functions.h>
-
 #include <cstdarg>
 #include <cstdio>
+#include <libyuv/planar_functions.h>
 
 namespace webrtc {
 
@@ -49,8 +48,9 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     // x264 takes 4:2:0 pictures of even sizes only; asked for another it fails to open (and leaks
     // its copy of the parameters), so the size is checked here first.
     if (codec_.width % 2 != 0 || codec_.height % 2 != 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag,
-                                      fmt::format("odd picture size {}x{} refused", codec_.width, codec_.height));
+        platform::Log::shared().write(
+            platform::LogLevel::Error, kTag,
+            fmt::format("odd picture size {}x{} refused", codec_.width, codec_.height));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
 

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         packet.setPayload({data + pos + 3, len});
         pos += 3 + len;
         for (const auto& frame : depacketizer.insert(packet)) {
-            if (frame.data.size() < 5 || frame.data[3] != 1 || frame.lastSequenceNumber < frame.firstSequenceNumber) std::abort();
+            if (frame.data.size() < 5 || frame.data[3] != 1 ||
+                frame.lastSequenceNumber < frame.firstSequenceNumber)
+                std::abort();
         }
     }
     return 0;

@@ -40,7 +40,8 @@ void ReceiveStatistics::onSenderReport(const SenderReport& report) {
 int32_t ReceiveStatistics::packetsLost() const {
     if (!base_) return 0;
     const int64_t expected = highest_ - *base_ + 1;
-    return static_cast<int32_t>(std::clamp<int64_t>(expected - static_cast<int64_t>(received_), -0x800000, 0x7FFFFF));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(expected - static_cast<int64_t>(received_), -0x800000, 0x7FFFFF));
 }
 
 ReportBlock ReceiveStatistics::reportBlock() {
@@ -53,16 +54,18 @@ ReportBlock ReceiveStatistics::reportBlock() {
         const int64_t lostInterval = expectedInterval - receivedInterval;
         expectedPrior_ = expected;
         receivedPrior_ = received_;
-        block.fractionLost = expectedInterval <= 0 || lostInterval <= 0
-                                 ? 0
-                                 : static_cast<uint8_t>(std::min<int64_t>((lostInterval << 8) / expectedInterval, 255));
+        block.fractionLost =
+            expectedInterval <= 0 || lostInterval <= 0
+                ? 0
+                : static_cast<uint8_t>(std::min<int64_t>((lostInterval << 8) / expectedInterval, 255));
         block.packetsLost = packetsLost();
         block.extendedHighestSequenceNumber = extendedHighestSequenceNumber();
         block.jitter = jitter();
     }
     if (lastSenderReport_ != 0) {
         block.lastSenderReport = lastSenderReport_;
-        block.delaySinceLastSenderReport = static_cast<uint32_t>((rtcNowMs() - lastSenderReportMs_) * 65536 / 1000);
+        block.delaySinceLastSenderReport =
+            static_cast<uint32_t>((rtcNowMs() - lastSenderReportMs_) * 65536 / 1000);
     }
     return block;
 }

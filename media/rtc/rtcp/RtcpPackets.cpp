@@ -55,8 +55,13 @@ std::vector<ReportBlock> readReportBlocks(const uint8_t* p, size_t n) {
     std::vector<ReportBlock> blocks(n);
     for (size_t i = 0; i < n; ++i) {
         const auto& w = *reinterpret_cast<const ReportBlockWire*>(p + i * sizeof(ReportBlockWire));
-        blocks[i] = {w.ssrc.get(), w.fractionLost, w.packetsLost(), w.extendedHighestSequenceNumber.get(),
-                     w.jitter.get(), w.lastSenderReport.get(), w.delaySinceLastSenderReport.get()};
+        blocks[i] = {w.ssrc.get(),
+                     w.fractionLost,
+                     w.packetsLost(),
+                     w.extendedHighestSequenceNumber.get(),
+                     w.jitter.get(),
+                     w.lastSenderReport.get(),
+                     w.delaySinceLastSenderReport.get()};
     }
     return blocks;
 }
@@ -93,7 +98,8 @@ struct Writer {
             const size_t len = std::min<size_t>(sdes.chunks[i].cname.size(), 255);
             out.push_back(1);  // CNAME
             out.push_back(static_cast<uint8_t>(len));
-            out.insert(out.end(), sdes.chunks[i].cname.begin(), sdes.chunks[i].cname.begin() + static_cast<long>(len));
+            out.insert(out.end(), sdes.chunks[i].cname.begin(),
+                       sdes.chunks[i].cname.begin() + static_cast<long>(len));
             out.push_back(0);  // end of items, then zeros to the word
             out.resize(chunk + padTo4(out.size() - chunk), 0);
         }
@@ -112,7 +118,8 @@ struct Writer {
                 const uint16_t diff = static_cast<uint16_t>(seq - pid);
                 if (diff == 0) continue;
                 if (diff <= 16) {
-                    storeBe16(&out[item + 2], static_cast<uint16_t>(loadBe16(&out[item + 2]) | (1u << (diff - 1))));
+                    storeBe16(&out[item + 2],
+                              static_cast<uint16_t>(loadBe16(&out[item + 2]) | (1u << (diff - 1))));
                     continue;
                 }
             }
@@ -159,7 +166,8 @@ bool parseBody(const RtcpHeaderWire& h, std::span<const uint8_t> body, std::vect
     const size_t count = h.count();
     switch (h.packetType) {
         case rtcp::kSenderReport: {
-            if (body.size() < 4 + sizeof(SenderInfoWire) + count * sizeof(ReportBlockWire)) return refuse("too short for its reports");
+            if (body.size() < 4 + sizeof(SenderInfoWire) + count * sizeof(ReportBlockWire))
+                return refuse("too short for its reports");
             SenderReport sr;
             sr.senderSsrc = loadBe32(&body[0]);
             const auto& info = *reinterpret_cast<const SenderInfoWire*>(&body[4]);
@@ -190,7 +198,8 @@ bool parseBody(const RtcpHeaderWire& h, std::span<const uint8_t> body, std::vect
                         pos = std::min(padTo4(pos + 1), body.size());
                         break;
                     }
-                    if (pos + 2 > body.size() || pos + 2 + body[pos + 1] > body.size()) return refuse("item past the end");
+                    if (pos + 2 > body.size() || pos + 2 + body[pos + 1] > body.size())
+                        return refuse("item past the end");
                     const size_t len = body[pos + 1];
                     if (type == 1) chunk.cname.assign(reinterpret_cast<const char*>(&body[pos + 2]), len);
                     pos += 2 + len;
@@ -214,7 +223,8 @@ bool parseBody(const RtcpHeaderWire& h, std::span<const uint8_t> body, std::vect
                     const uint16_t mask = loadBe16(&fci[i + 2]);
                     nack.sequenceNumbers.push_back(pid);
                     for (int bit = 0; bit < 16; ++bit) {
-                        if (mask & (1u << bit)) nack.sequenceNumbers.push_back(static_cast<uint16_t>(pid + bit + 1));
+                        if (mask & (1u << bit))
+                            nack.sequenceNumbers.push_back(static_cast<uint16_t>(pid + bit + 1));
                     }
                 }
                 out.emplace_back(std::move(nack));
@@ -224,8 +234,8 @@ bool parseBody(const RtcpHeaderWire& h, std::span<const uint8_t> body, std::vect
                 out.emplace_back(std::move(*fb));
             } else if (h.packetType == rtcp::kPayloadFeedback && count == rtcp::kPliFormat) {
                 out.emplace_back(Pli{sender, media});
-            } else if (h.packetType == rtcp::kPayloadFeedback && count == rtcp::kAfbFormat && fci.size() >= 8 &&
-                       std::memcmp(fci.data(), kRembIdentifier, 4) == 0) {
+            } else if (h.packetType == rtcp::kPayloadFeedback && count == rtcp::kAfbFormat &&
+                       fci.size() >= 8 && std::memcmp(fci.data(), kRembIdentifier, 4) == 0) {
                 const size_t n = fci[4];
                 if (fci.size() < 8 + 4 * n) return refuse("REMB too short for its SSRCs");
                 const uint8_t exp = fci[5] >> 2;
@@ -275,7 +285,8 @@ std::optional<std::vector<RtcpPacket>> parseRtcp(std::span<const uint8_t> data) 
         }
         const size_t size = h.packetSize();
         if (size > data.size() - pos) {
-            platform::logDebug(kTag, "RTCP packet of {} bytes runs past the datagram ({} left)", size, data.size() - pos);
+            platform::logDebug(kTag, "RTCP packet of {} bytes runs past the datagram ({} left)", size,
+                               data.size() - pos);
             return std::nullopt;
         }
         auto body = data.subspan(pos + sizeof(RtcpHeaderWire), size - sizeof(RtcpHeaderWire));
@@ -293,7 +304,9 @@ std::optional<std::vector<RtcpPacket>> parseRtcp(std::span<const uint8_t> data) 
     return packets;
 }
 
-void appendRtcp(std::vector<uint8_t>& out, const RtcpPacket& packet) { std::visit(Writer{out}, packet); }
+void appendRtcp(std::vector<uint8_t>& out, const RtcpPacket& packet) {
+    std::visit(Writer{out}, packet);
+}
 
 std::vector<uint8_t> serializeRtcp(const std::vector<RtcpPacket>& packets) {
     std::vector<uint8_t> out;

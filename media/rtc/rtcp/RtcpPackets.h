@@ -85,7 +85,7 @@ struct ReportBlock {
     uint8_t fractionLost = 0;  // lost / expected since the previous report, × 256
     int32_t packetsLost = 0;   // cumulative, 24-bit signed (duplicates can make it negative)
     uint32_t extendedHighestSequenceNumber = 0;
-    uint32_t jitter = 0;       // interarrival jitter in RTP timestamp units
+    uint32_t jitter = 0;                      // interarrival jitter in RTP timestamp units
     uint32_t lastSenderReport = 0;            // compact NTP of the last SR received, 0 if none
     uint32_t delaySinceLastSenderReport = 0;  // 1/65536 s
     bool operator==(const ReportBlock&) const = default;
@@ -133,7 +133,7 @@ struct Pli {
 
 struct Remb {
     uint32_t senderSsrc = 0;
-    uint64_t bitrateBps = 0;  // sent as an 18-bit mantissa and 6-bit exponent (rounded down)
+    uint64_t bitrateBps = 0;      // sent as an 18-bit mantissa and 6-bit exponent (rounded down)
     std::vector<uint32_t> ssrcs;  // at most 255
     bool operator==(const Remb&) const = default;
 };

@@ -18,7 +18,8 @@ SenderReport SendStatistics::senderReport(std::vector<ReportBlock> blocks) {
     sr.senderSsrc = ssrc_;
     sr.ntp = NtpTime::fromWallMs(platform::Clock::shared().wallMs());
     if (lastTimestamp_) {
-        sr.rtpTimestamp = *lastTimestamp_ + static_cast<uint32_t>((rtcNowMs() - lastSentMs_) * clockRate_ / 1000);
+        sr.rtpTimestamp =
+            *lastTimestamp_ + static_cast<uint32_t>((rtcNowMs() - lastSentMs_) * clockRate_ / 1000);
     }
     sr.packetCount = packets_;
     sr.octetCount = octets_;

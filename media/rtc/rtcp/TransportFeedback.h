@@ -28,14 +28,16 @@ struct TransportFeedback {
     // Times must rise by less than 8.19 s between received packets (what two-byte deltas carry);
     // the generator starts a new feedback before that happens.
     static TransportFeedback fromArrivals(uint32_t senderSsrc, uint32_t mediaSsrc, uint16_t base,
-                                          const std::vector<std::optional<int64_t>>& arrivalsUs, uint8_t feedbackCount);
+                                          const std::vector<std::optional<int64_t>>& arrivalsUs,
+                                          uint8_t feedbackCount);
     // The arrival times (µs, on the reference-time scale) the feedback describes.
     std::vector<std::optional<int64_t>> arrivalsUs() const;
 
     // The FCI after the sender and media SSRCs (without padding) and its reader; the reader
     // refuses a status count that the chunks do not cover, a reserved symbol, or deltas cut off.
     void appendFci(std::vector<uint8_t>& out) const;
-    static std::optional<TransportFeedback> parseFci(uint32_t senderSsrc, uint32_t mediaSsrc, std::span<const uint8_t> fci);
+    static std::optional<TransportFeedback> parseFci(uint32_t senderSsrc, uint32_t mediaSsrc,
+                                                     std::span<const uint8_t> fci);
 
     bool operator==(const TransportFeedback&) const = default;
 };

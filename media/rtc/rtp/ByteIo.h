@@ -8,7 +8,9 @@
 
 namespace webrtc {
 
-inline uint16_t loadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t loadBe16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 inline uint32_t loadBe24(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
 }
@@ -46,6 +48,8 @@ struct Be32 {
 static_assert(sizeof(Be16) == 2 && sizeof(Be32) == 4);
 
 // Rounds up to a multiple of four (RTP extension blocks and RTCP packets are 32-bit aligned).
-constexpr size_t padTo4(size_t n) { return (n + 3) & ~size_t{3}; }
+constexpr size_t padTo4(size_t n) {
+    return (n + 3) & ~size_t{3};
+}
 
 }  // namespace webrtc

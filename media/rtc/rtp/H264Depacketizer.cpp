@@ -43,7 +43,8 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
             return false;
         }
         const bool start = (p[1] & 0x80) != 0;
-        beginsAccessUnit = start && nal::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
+        beginsAccessUnit =
+            start && nal::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
         return true;
     }
     platform::logDebug(kTag, "H.264 packet type {} not supported", type);

@@ -31,10 +31,10 @@ struct H264DepacketizerConfig {
 class H264Depacketizer {
 public:
     struct Stats {
-        uint64_t packetsRejected = 0;   // empty or malformed payloads, unsupported packet types
-        uint64_t packetsIgnored = 0;    // duplicates and packets older than the window
+        uint64_t packetsRejected = 0;  // empty or malformed payloads, unsupported packet types
+        uint64_t packetsIgnored = 0;   // duplicates and packets older than the window
         uint64_t framesAssembled = 0;
-        uint64_t framesMalformed = 0;   // complete but not assemblable (e.g. FU-A without start)
+        uint64_t framesMalformed = 0;  // complete but not assemblable (e.g. FU-A without start)
     };
 
     explicit H264Depacketizer(H264DepacketizerConfig config = {});
@@ -49,7 +49,7 @@ private:
     struct Slot {
         uint32_t timestamp = 0;
         bool marker = false;
-        bool used = false;            // handed out or dropped as part of a frame
+        bool used = false;  // handed out or dropped as part of a frame
         bool beginsAccessUnit = false;
         std::optional<uint8_t> orientation;
         std::vector<uint8_t> payload;

@@ -19,7 +19,9 @@ enum NalType : uint8_t {
     kFuA = 28,
 };
 
-inline uint8_t nalType(uint8_t header) { return header & 0x1F; }
+inline uint8_t nalType(uint8_t header) {
+    return header & 0x1F;
+}
 
 // The NAL units of an Annex B stream (3- or 4-byte start codes), without start codes and trailing
 // zero bytes. Input without any start code is taken as one NAL unit. Empty units are left out.

@@ -21,8 +21,8 @@ std::vector<RtpPacket> H264Packetizer::packetize(std::span<const uint8_t> access
     return packetizeNalUnits(nal::splitAnnexB(accessUnit), rtpTimestamp);
 }
 
-std::vector<RtpPacket> H264Packetizer::packetizeNalUnits(const std::vector<std::span<const uint8_t>>& nalUnits,
-                                                         uint32_t rtpTimestamp) {
+std::vector<RtpPacket> H264Packetizer::packetizeNalUnits(
+    const std::vector<std::span<const uint8_t>>& nalUnits, uint32_t rtpTimestamp) {
     std::vector<RtpPacket> packets;
     const size_t maxPayload = config().maxPayloadSize;
     for (const auto& nal : nalUnits) {
@@ -47,7 +47,8 @@ std::vector<RtpPacket> H264Packetizer::packetizeNalUnits(const std::vector<std::
             RtpPacket packet = makePacket(rtpTimestamp, false);
             uint8_t* out = packet.allocatePayload(2 + n);
             out[0] = static_cast<uint8_t>((header & 0xE0) | nal::kFuA);
-            out[1] = static_cast<uint8_t>((i == 0 ? 0x80 : 0) | (i + 1 == count ? 0x40 : 0) | nal::nalType(header));
+            out[1] = static_cast<uint8_t>((i == 0 ? 0x80 : 0) | (i + 1 == count ? 0x40 : 0) |
+                                          nal::nalType(header));
             std::memcpy(out + 2, body.data() + offset, n);
             offset += n;
             packets.push_back(std::move(packet));

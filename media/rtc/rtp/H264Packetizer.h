@@ -20,7 +20,8 @@ public:
     // any NAL unit gives no packets.
     std::vector<RtpPacket> packetize(std::span<const uint8_t> accessUnit, uint32_t rtpTimestamp);
     // The same for NAL units given one by one (without start codes).
-    std::vector<RtpPacket> packetizeNalUnits(const std::vector<std::span<const uint8_t>>& nalUnits, uint32_t rtpTimestamp);
+    std::vector<RtpPacket> packetizeNalUnits(const std::vector<std::span<const uint8_t>>& nalUnits,
+                                             uint32_t rtpTimestamp);
 };
 
 }  // namespace webrtc

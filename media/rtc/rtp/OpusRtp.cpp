@@ -8,7 +8,8 @@ namespace webrtc {
 
 std::optional<int> opusPacketSamples48k(std::span<const uint8_t> opusPacket) {
     if (opusPacket.empty()) return std::nullopt;
-    const int n = opus_packet_get_nb_samples(opusPacket.data(), static_cast<opus_int32>(opusPacket.size()), kOpusClockRate);
+    const int n = opus_packet_get_nb_samples(opusPacket.data(), static_cast<opus_int32>(opusPacket.size()),
+                                             kOpusClockRate);
     if (n <= 0 || n > kOpusClockRate * 120 / 1000) return std::nullopt;
     return n;
 }

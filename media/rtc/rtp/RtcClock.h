@@ -9,6 +9,8 @@
 
 namespace webrtc {
 
-inline int64_t rtcNowMs() { return std::llround(platform::Clock::shared().monotonic() * 1000.0); }
+inline int64_t rtcNowMs() {
+    return std::llround(platform::Clock::shared().monotonic() * 1000.0);
+}
 
 }  // namespace webrtc

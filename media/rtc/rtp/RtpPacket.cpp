@@ -13,7 +13,9 @@ constexpr uint16_t kTwoByteProfileMask = 0xFFF0;
 constexpr uint16_t kTwoByteProfile = 0x1000;
 }  // namespace
 
-RtpPacket::RtpPacket() : buffer_(kFixedHeaderSize, 0) { header().vpxcc = 0x80; }
+RtpPacket::RtpPacket() : buffer_(kFixedHeaderSize, 0) {
+    header().vpxcc = 0x80;
+}
 
 std::optional<RtpPacket> RtpPacket::parse(std::span<const uint8_t> data) {
     return parse(std::vector<uint8_t>(data.begin(), data.end()));
@@ -51,7 +53,8 @@ bool RtpPacket::parseInPlace() {
         const size_t begin = offset + sizeof(RtpExtensionBlockWire);
         const size_t end = begin + 4u * block->lengthWords.get();
         if (end > size) {
-            platform::logDebug(kTag, "RTP extension block of {} words runs past the packet end", block->lengthWords.get());
+            platform::logDebug(kTag, "RTP extension block of {} words runs past the packet end",
+                               block->lengthWords.get());
             return false;
         }
         if (!parseExtensionBlock(begin, end, block->profile.get())) return false;
@@ -61,7 +64,8 @@ bool RtpPacket::parseInPlace() {
     if (h.padding()) {
         padding = buffer_.back();
         if (padding == 0 || offset + padding > size) {
-            platform::logDebug(kTag, "RTP padding count {} invalid for a payload of {} bytes", padding, size - offset);
+            platform::logDebug(kTag, "RTP padding count {} invalid for a payload of {} bytes", padding,
+                               size - offset);
             return false;
         }
     }

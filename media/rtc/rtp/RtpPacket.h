@@ -37,8 +37,8 @@ static_assert(sizeof(RtpHeaderWire) == 12);
 
 // The header of the extension block that follows the CSRCs when the X bit is set.
 struct [[gnu::packed]] RtpExtensionBlockWire {
-    Be16 profile;     // 0xBEDE: one-byte elements; 0x100x: two-byte elements
-    Be16 lengthWords; // length of the elements in 32-bit words
+    Be16 profile;      // 0xBEDE: one-byte elements; 0x100x: two-byte elements
+    Be16 lengthWords;  // length of the elements in 32-bit words
 };
 static_assert(sizeof(RtpExtensionBlockWire) == 4);
 

@@ -24,7 +24,8 @@ struct RtpPacketizerConfig {
 
 class RtpPacketizer {
 public:
-    explicit RtpPacketizer(RtpPacketizerConfig config) : config_(config), nextSequenceNumber_(config.firstSequenceNumber) {}
+    explicit RtpPacketizer(RtpPacketizerConfig config)
+        : config_(config), nextSequenceNumber_(config.firstSequenceNumber) {}
     const RtpPacketizerConfig& config() const { return config_; }
     uint16_t nextSequenceNumber() const { return nextSequenceNumber_; }
 

@@ -17,8 +17,12 @@ constexpr bool isNewer(T a, T b) {
     if (diff == half) return a > b;
     return diff != 0 && diff < half;
 }
-constexpr bool isNewerSequenceNumber(uint16_t a, uint16_t b) { return isNewer<uint16_t>(a, b); }
-constexpr bool isNewerTimestamp(uint32_t a, uint32_t b) { return isNewer<uint32_t>(a, b); }
+constexpr bool isNewerSequenceNumber(uint16_t a, uint16_t b) {
+    return isNewer<uint16_t>(a, b);
+}
+constexpr bool isNewerTimestamp(uint32_t a, uint32_t b) {
+    return isNewer<uint32_t>(a, b);
+}
 
 // Signed distance from `b` to `a` on the circle of T (positive when a is newer).
 template <class T>

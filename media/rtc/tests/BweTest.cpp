@@ -3,9 +3,8 @@
 #include "media/rtc/transport/SendSideBandwidthEstimator.h"
 #include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace webrtc;
@@ -17,7 +16,8 @@ TEST_F(Bwe, TenPercentLossDrivesTheTargetToTheMinimumAndItRecoversAfter) {
     // the receiver reports once a second, the sender's estimate follows. Printed as a table.
     const int64_t minBps = 300000;
     const int64_t maxBps = 1500000;
-    SendSideBandwidthEstimator bwe({.minBitrateBps = minBps, .startBitrateBps = maxBps, .maxBitrateBps = maxBps});
+    SendSideBandwidthEstimator bwe(
+        {.minBitrateBps = minBps, .startBitrateBps = maxBps, .maxBitrateBps = maxBps});
     ReceiveStatistics receiver(1, kVideoClockRate);
     std::mt19937 rng(20240613);
     std::bernoulli_distribution lose(0.10);
@@ -35,7 +35,8 @@ TEST_F(Bwe, TenPercentLossDrivesTheTargetToTheMinimumAndItRecoversAfter) {
         }
         const ReportBlock block = receiver.reportBlock();
         perSecond.push_back(bwe.onReceiverReport(block.fractionLost, 40));
-        std::printf("  %4d  %7.1f  %14lld\n", second, block.fractionLost * 100.0 / 256, static_cast<long long>(perSecond.back() / 1000));
+        std::printf("  %4d  %7.1f  %14lld\n", second, block.fractionLost * 100.0 / 256,
+                    static_cast<long long>(perSecond.back() / 1000));
     }
     // Falling while the loss lasts, at the minimum within a few seconds.
     for (int s = 1; s < 10; ++s) EXPECT_LE(perSecond[s], perSecond[s - 1]) << s;
@@ -49,7 +50,8 @@ TEST_F(Bwe, TenPercentLossDrivesTheTargetToTheMinimumAndItRecoversAfter) {
 }
 
 TEST_F(Bwe, StaysWithinBoundsAndFollowsRemb) {
-    SendSideBandwidthEstimator bwe({.minBitrateBps = 100000, .startBitrateBps = 5000000, .maxBitrateBps = 1000000});
+    SendSideBandwidthEstimator bwe(
+        {.minBitrateBps = 100000, .startBitrateBps = 5000000, .maxBitrateBps = 1000000});
     EXPECT_EQ(bwe.targetBitrateBps(), 1000000);  // the start is clamped too
 
     struct Step {
@@ -60,14 +62,45 @@ TEST_F(Bwe, StaysWithinBoundsAndFollowsRemb) {
     const std::vector<Step> steps = {
         {"REMB below the target caps it", [&] { return bwe.onRemb(600000); }, 600000},
         {"no loss cannot pass the REMB", [&] { return bwe.onReceiverReport(0); }, 600000},
-        {"3 % loss holds", [&] { advance(1.0); return bwe.onReceiverReport(8); }, 600000},
+        {"3 % loss holds",
+         [&] {
+             advance(1.0);
+             return bwe.onReceiverReport(8);
+         },
+         600000},
         {"50 % loss halves at most", [&] { return bwe.onReceiverReport(128); }, 300000},
-        {"a second cut waits 300 ms plus the round trip", [&] { advance(0.2); return bwe.onReceiverReport(128, 50); }, 300000},
-        {"then it comes", [&] { advance(0.15); return bwe.onReceiverReport(128); }, 150000},
-        {"but not below the minimum", [&] { advance(1.0); return bwe.onReceiverReport(255); }, 100000},
+        {"a second cut waits 300 ms plus the round trip",
+         [&] {
+             advance(0.2);
+             return bwe.onReceiverReport(128, 50);
+         },
+         300000},
+        {"then it comes",
+         [&] {
+             advance(0.15);
+             return bwe.onReceiverReport(128);
+         },
+         150000},
+        {"but not below the minimum",
+         [&] {
+             advance(1.0);
+             return bwe.onReceiverReport(255);
+         },
+         100000},
         {"REMB below the minimum leaves the minimum", [&] { return bwe.onRemb(1000); }, 100000},
-        {"a higher REMB lets it grow again", [&] { bwe.onRemb(10000000); advance(1.0); return bwe.onReceiverReport(0); }, 109000},
-        {"narrower bounds clamp it", [&] { bwe.setBounds(200000, 250000); return bwe.targetBitrateBps(); }, 200000},
+        {"a higher REMB lets it grow again",
+         [&] {
+             bwe.onRemb(10000000);
+             advance(1.0);
+             return bwe.onReceiverReport(0);
+         },
+         109000},
+        {"narrower bounds clamp it",
+         [&] {
+             bwe.setBounds(200000, 250000);
+             return bwe.targetBitrateBps();
+         },
+         200000},
     };
     for (const auto& s : steps) EXPECT_EQ(s.act(), s.expected) << s.what;
 }

@@ -4,9 +4,8 @@
 #include "media/rtc/video/I420Buffer.h"
 #include "media/rtc/video/VideoFrame.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace webrtc {

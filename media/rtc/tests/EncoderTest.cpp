@@ -10,9 +10,8 @@
 #include "media/rtc/video/FrameConversion.h"
 #include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace webrtc {
 namespace {

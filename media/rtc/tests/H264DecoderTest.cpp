@@ -1,6 +1,7 @@
 // FFmpeg's H.264 decoder behind the decoder interface: refusals, both input forms, recovery from
 // garbage and from lost pictures at the next key frame, and a change of picture size.
 #include "media/rtc/codecs/H264Decoder.h"
+
 #include "media/rtc/codecs/H264EncoderImpl.h"
 #include "media/rtc/tests/CodecTestSupport.h"
 #include "media/rtc/video/FrameConversion.h"

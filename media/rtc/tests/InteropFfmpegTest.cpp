@@ -19,12 +19,11 @@
 #include "media/rtc/video/FrameConversion.h"
 #include "platform/json/Json.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace webrtc {
 namespace {
@@ -160,9 +159,11 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     }
     ASSERT_EQ(ffmpeg.wait(10.0), std::optional<int>(0));
 
-    ChildProcess ffprobe(std::string(kFfprobe) +
-                         " -v error -count_frames -show_entries stream=codec_type,width,height,nb_read_frames,sample_rate"
-                         " -of json " + nut);
+    ChildProcess ffprobe(
+        std::string(kFfprobe) +
+        " -v error -count_frames -show_entries stream=codec_type,width,height,nb_read_frames,sample_rate"
+        " -of json " +
+        nut);
     ASSERT_EQ(ffprobe.wait(20.0), std::optional<int>(0));
     auto probe = platform::parseJson(ffprobe.output());
     ASSERT_TRUE(probe.ok()) << ffprobe.output();
@@ -209,13 +210,13 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
 
     std::vector<std::vector<uint8_t>> videoDatagrams, audioDatagrams;
     {
-        ChildProcess ffmpeg(std::string(kFfmpeg) + " -hide_banner -loglevel error -nostdin -f lavfi -i testsrc=size=" +
-                            size + ":rate=30:duration=2 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2" +
-                            " -map 0:v -c:v libx264 -preset veryfast -profile:v baseline -pix_fmt yuv420p -g 30" +
-                            " -f rtp rtp://127.0.0.1:" + std::to_string(videoSocket.port()) + "?pkt_size=1200" +
-                            " -map 1:a -c:a libopus -b:a 32k -f rtp rtp://127.0.0.1:" +
-                            std::to_string(audioSocket.port()) +
-                            " -map 0:v -f rawvideo -pix_fmt yuv420p -y " + reference);
+        ChildProcess ffmpeg(
+            std::string(kFfmpeg) + " -hide_banner -loglevel error -nostdin -f lavfi -i testsrc=size=" + size +
+            ":rate=30:duration=2 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2" +
+            " -map 0:v -c:v libx264 -preset veryfast -profile:v baseline -pix_fmt yuv420p -g 30" +
+            " -f rtp rtp://127.0.0.1:" + std::to_string(videoSocket.port()) + "?pkt_size=1200" +
+            " -map 1:a -c:a libopus -b:a 32k -f rtp rtp://127.0.0.1:" + std::to_string(audioSocket.port()) +
+            " -map 0:v -f rawvideo -pix_fmt yuv420p -y " + reference);
         ASSERT_TRUE(ffmpeg.started());
         ASSERT_EQ(ffmpeg.wait(30.0), std::optional<int>(0));
         // The sockets' buffers hold everything ffmpeg sent.

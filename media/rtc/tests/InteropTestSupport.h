@@ -3,22 +3,21 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;

@@ -90,7 +90,7 @@ TEST_F(JitterBuffer, AudioStartsAtTheTargetDelayAndPlaysInOrder) {
     jb.insert(opus(65535, 0xFFFFFC40u, 1));
     EXPECT_EQ(jb.bufferedMs(), 20);
     EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Empty);
-    jb.insert(opus(1, 0x3C0u, 3));  // ahead of 0
+    jb.insert(opus(1, 0x3C0u, 3));   // ahead of 0
     EXPECT_EQ(jb.bufferedMs(), 60);  // from the first packet to the end of the last
     jb.insert(opus(0, 0, 2));
     std::vector<int> tags;

@@ -27,10 +27,9 @@
 #include "platform/core/DispatchQueue.h"
 #include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 

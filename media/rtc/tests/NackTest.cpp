@@ -36,7 +36,8 @@ TEST_F(NackFlow, HistoryResendsWithinItsTimeAndNotAfter) {
         RtpPacketHistory history(c.historyMs);
         history.put(packet(65535));
         advance(c.ageSeconds);
-        EXPECT_EQ(history.resend(std::vector<uint16_t>{65535}).size(), c.resent ? 1u : 0u) << c.historyMs << " " << c.ageSeconds;
+        EXPECT_EQ(history.resend(std::vector<uint16_t>{65535}).size(), c.resent ? 1u : 0u)
+            << c.historyMs << " " << c.ageSeconds;
     }
 
     // Across the wrap, in the order asked, each once, unknown numbers skipped, bytes unchanged.

@@ -3,9 +3,8 @@
 #include "media/rtc/audio/AudioDecoderOpus.h"
 #include "media/rtc/audio/AudioEncoderOpus.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
 

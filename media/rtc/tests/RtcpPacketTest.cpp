@@ -18,21 +18,21 @@ T only(const std::optional<std::vector<RtcpPacket>>& parsed) {
 }  // namespace
 
 TEST(RtcpPacket, SenderReportAndSdesGoldenBytes) {
-    SenderReport sr{0x01020304, {0xE0000000u, 0x80000000u}, 90000, 10, 12000,
-                    {{0xAABBCCDD, 64, -2, 0x0001FFFF, 300, 0x12345678, 0x00010000}}};
+    SenderReport sr{0x01020304, {0xE0000000u, 0x80000000u},
+                    90000,      10,
+                    12000,      {{0xAABBCCDD, 64, -2, 0x0001FFFF, 300, 0x12345678, 0x00010000}}};
     Sdes sdes{{{0x01020304, "ab"}}};
     const Bytes wire = serializeRtcp({sr, sdes});
-    const Bytes golden = {
-        0x81, 200, 0x00, 0x0C,                      // SR, one block, 13 words
-        0x01, 0x02, 0x03, 0x04,                      // sender
-        0xE0, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00,  // NTP
-        0x00, 0x01, 0x5F, 0x90,                      // RTP timestamp 90000
-        0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x2E, 0xE0,  // 10 packets, 12000 octets
-        0xAA, 0xBB, 0xCC, 0xDD, 0x40, 0xFF, 0xFF, 0xFE,  // block: fraction 64, lost -2
-        0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x2C,  // highest, jitter 300
-        0x12, 0x34, 0x56, 0x78, 0x00, 0x01, 0x00, 0x00,  // LSR, DLSR
-        0x81, 202, 0x00, 0x03,                      // SDES, one chunk, 4 words
-        0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 'a', 'b', 0x00, 0x00, 0x00, 0x00};
+    const Bytes golden = {0x81, 200,  0x00, 0x0C,                          // SR, one block, 13 words
+                          0x01, 0x02, 0x03, 0x04,                          // sender
+                          0xE0, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00,  // NTP
+                          0x00, 0x01, 0x5F, 0x90,                          // RTP timestamp 90000
+                          0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x2E, 0xE0,  // 10 packets, 12000 octets
+                          0xAA, 0xBB, 0xCC, 0xDD, 0x40, 0xFF, 0xFF, 0xFE,  // block: fraction 64, lost -2
+                          0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x2C,  // highest, jitter 300
+                          0x12, 0x34, 0x56, 0x78, 0x00, 0x01, 0x00, 0x00,  // LSR, DLSR
+                          0x81, 202,  0x00, 0x03,                          // SDES, one chunk, 4 words
+                          0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 'a',  'b',  0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(wire, golden);
     auto parsed = parseRtcp(wire);
     ASSERT_TRUE(parsed);
@@ -44,15 +44,16 @@ TEST(RtcpPacket, SenderReportAndSdesGoldenBytes) {
 TEST(RtcpPacket, FeedbackGoldenBytes) {
     // NACK items: 65534 with the bits of 65535, 0 and 5; then 40 alone.
     const Bytes nack = serializeRtcp({Nack{1, 2, {65534, 65535, 0, 5, 40}}});
-    EXPECT_EQ(nack, (Bytes{0x81, 205, 0, 4, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFE, 0x00, 0x43, 0x00, 0x28, 0x00, 0x00}));
+    EXPECT_EQ(nack, (Bytes{0x81, 205, 0,    4,    0,    0,    0,    1,    0,    0,
+                           0,    2,   0xFF, 0xFE, 0x00, 0x43, 0x00, 0x28, 0x00, 0x00}));
     EXPECT_EQ(only<Nack>(parseRtcp(nack)).sequenceNumbers, (std::vector<uint16_t>{65534, 65535, 0, 5, 40}));
 
     EXPECT_EQ(serializeRtcp({Pli{1, 2}}), (Bytes{0x81, 206, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}));
 
     // REMB of 1 Mbit/s: mantissa 250000, exponent 2.
     const Bytes remb = serializeRtcp({Remb{1, 1000000, {0x11223344}}});
-    EXPECT_EQ(remb, (Bytes{0x8F, 206, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 'R', 'E', 'M', 'B', 0x01, 0x0B, 0xD0, 0x90,
-                           0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(remb, (Bytes{0x8F, 206, 0,   5,   0,    0,    0,    1,    0,    0,    0,    0,
+                           'R',  'E', 'M', 'B', 0x01, 0x0B, 0xD0, 0x90, 0x11, 0x22, 0x33, 0x44}));
     EXPECT_EQ(only<Remb>(parseRtcp(remb)), (Remb{1, 1000000, {0x11223344}}));
     // Values the 18-bit mantissa cannot hold are rounded down.
     EXPECT_EQ(only<Remb>(parseRtcp(serializeRtcp({Remb{1, 1000001, {}}}))).bitrateBps, 1000000u);
@@ -62,8 +63,9 @@ TEST(RtcpPacket, FeedbackGoldenBytes) {
     TransportFeedback fb = TransportFeedback::fromArrivals(1, 2, 10, {65000, std::nullopt, 165000}, 5);
     EXPECT_EQ(fb.referenceTime, 1);
     const Bytes twcc = serializeRtcp({fb});
-    EXPECT_EQ(twcc, (Bytes{0x8F, 205, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x00, 0x01, 0x05,
-                           0xD2, 0x00, 0x04, 0x01, 0x90, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(twcc,
+              (Bytes{0x8F, 205,  0,    6,    0,    0,    0,    1,    0,    0,    0,    2,    0x00, 0x0A,
+                     0x00, 0x03, 0x00, 0x00, 0x01, 0x05, 0xD2, 0x00, 0x04, 0x01, 0x90, 0x00, 0x00, 0x00}));
     const auto back = only<TransportFeedback>(parseRtcp(twcc));
     EXPECT_EQ(back, fb);
     EXPECT_EQ(back.arrivalsUs(), (std::vector<std::optional<int64_t>>{65000, std::nullopt, 165000}));
@@ -86,8 +88,8 @@ TEST(RtcpPacket, TransportFeedbackRoundTripsLongAndIrregularRuns) {
     EXPECT_EQ(back.arrivalsUs(), arrivals);  // all steps are whole ticks
 
     // One-bit status vectors (which we do not write) are read too: 14 symbols, received at 1 and 13.
-    const Bytes oneBit = {0x8F, 205, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 14, 0, 0, 0, 0,
-                          0x90, 0x01, 0x08, 0x04};
+    const Bytes oneBit = {0x8F, 205, 0, 5,  0, 0, 0, 1, 0,    0,    0,    2,
+                          0,    0,   0, 14, 0, 0, 0, 0, 0x90, 0x01, 0x08, 0x04};
     const auto b = only<TransportFeedback>(parseRtcp(oneBit));
     ASSERT_EQ(b.deltas.size(), 14u);
     EXPECT_EQ(b.deltas[1], 8);
@@ -128,10 +130,13 @@ TEST(RtcpPacket, RefusesWrongLengths) {
         {"SDES item past the end", {0x81, 202, 0, 2, 0, 0, 0, 5, 1, 9, 'a', 'b'}},
         {"NACK without items", {0x81, 205, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}},
         {"feedback without SSRCs", {0x81, 206, 0, 1, 0, 0, 0, 1}},
-        {"REMB short of its SSRCs", {0x8F, 206, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 'R', 'E', 'M', 'B', 2, 0, 0, 1, 0, 0, 0, 9}},
+        {"REMB short of its SSRCs",
+         {0x8F, 206, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 'R', 'E', 'M', 'B', 2, 0, 0, 1, 0, 0, 0, 9}},
         {"TWCC chunks cut", {0x8F, 205, 0, 4, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 0}},
-        {"TWCC deltas cut", {0x8F, 205, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 0, 0x20, 0x08, 1, 2}},
-        {"TWCC reserved symbol", {0x8F, 205, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0x60, 0x01, 0, 0}},
+        {"TWCC deltas cut",
+         {0x8F, 205, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 0, 0x20, 0x08, 1, 2}},
+        {"TWCC reserved symbol",
+         {0x8F, 205, 0, 5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0x60, 0x01, 0, 0}},
         {"padding before the last packet", cat({0xA0, 201, 0, 1, 0, 0, 0, 1}, rr)},
         {"padding count zero", {0xA0, 201, 0, 2, 0, 0, 0, 5, 0, 0, 0, 0}},
         {"padding longer than the body", {0xA0, 201, 0, 1, 0, 0, 0, 9}},

@@ -78,7 +78,7 @@ TEST_F(RtcpStatistics, RoundTripFromSenderReportEcho) {
     ReceiveStatistics receiver(77, kVideoClockRate);
     receiver.onPacket(packet(0, 1000));
     EXPECT_EQ(receiver.reportBlock().lastSenderReport, 0u);  // no SR yet
-    advance(0.020);  // one way
+    advance(0.020);                                          // one way
     receiver.onSenderReport(sr);
     advance(0.500);  // held by the receiver
     ReportBlock b = receiver.reportBlock();

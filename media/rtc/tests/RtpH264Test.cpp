@@ -2,9 +2,8 @@
 #include "media/rtc/rtp/H264Nal.h"
 #include "media/rtc/rtp/H264Packetizer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace webrtc;
@@ -27,8 +26,12 @@ Bytes annexB(const std::vector<Bytes>& nals) {
 const Bytes kSps = {0x67, 0x42, 0xC0, 0x1F, 0xDA};
 const Bytes kPps = {0x68, 0xCE, 0x3C, 0x80};
 
-Bytes keyFrame(size_t idrSize) { return annexB({kSps, kPps, unit(0x65, idrSize)}); }
-Bytes deltaFrame(size_t size) { return annexB({unit(0x41, size, 0x9A)}); }
+Bytes keyFrame(size_t idrSize) {
+    return annexB({kSps, kPps, unit(0x65, idrSize)});
+}
+Bytes deltaFrame(size_t size) {
+    return annexB({unit(0x41, size, 0x9A)});
+}
 
 // Packetizes a series of frames (one per 3000 ticks) into one packet list.
 struct Stream {
@@ -139,7 +142,8 @@ TEST(RtpH264, LossDropsOneFrameAndLaterFramesStillComplete) {
         const char* name;
         size_t frame, packet;  // the packet lost
     };
-    for (const Case c : {Case{"middle fragment", 1, 1}, Case{"first fragment", 1, 0}, Case{"last fragment", 1, 2}}) {
+    for (const Case c :
+         {Case{"middle fragment", 1, 1}, Case{"first fragment", 1, 0}, Case{"last fragment", 1, 2}}) {
         Stream s(65530, 500);  // wraps during the second frame
         s.add(keyFrame(1200));
         for (int i = 0; i < 3; ++i) s.add(deltaFrame(1200));
@@ -182,8 +186,10 @@ TEST(RtpH264, RejectsBadPayloadsAndFramesWithoutFuAStart) {
         p.setPayload(payload);
         return p;
     };
-    for (const Bytes& bad : {Bytes{}, Bytes{0x7C, 0x85}, Bytes{0x78, 0x00, 0x05, 0x67}, Bytes{0x78, 0x00, 0x00},
-                             Bytes{0x78, 0x00, 0x01, 0x09, 0x00, 0x00}, Bytes{0x78, 0x00, 0x01, 0x09, 0x00}, Bytes{0x78}, Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
+    for (const Bytes& bad :
+         {Bytes{}, Bytes{0x7C, 0x85}, Bytes{0x78, 0x00, 0x05, 0x67}, Bytes{0x78, 0x00, 0x00},
+          Bytes{0x78, 0x00, 0x01, 0x09, 0x00, 0x00}, Bytes{0x78, 0x00, 0x01, 0x09, 0x00}, Bytes{0x78},
+          Bytes{0x7D, 0x85, 0x00, 0x00, 0x01}, Bytes{0x00, 0x01}}) {
         EXPECT_TRUE(d.insert(packet(1, bad, true)).empty());
     }
     EXPECT_EQ(d.stats().packetsRejected, 9u);

@@ -1,9 +1,9 @@
-#include "media/rtc/rtp/RtpExtensions.h"
 #include "media/rtc/rtp/RtpPacket.h"
+
+#include "media/rtc/rtp/RtpExtensions.h"
 #include "media/rtc/rtp/SequenceNumber.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace webrtc;
@@ -11,7 +11,9 @@ using namespace webrtc;
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const RtpPacket& p) { return {p.data().begin(), p.data().end()}; }
+Bytes bytesOf(const RtpPacket& p) {
+    return {p.data().begin(), p.data().end()};
+}
 }  // namespace
 
 TEST(RtpPacket, WritesGoldenBytesAndReadsThemBack) {
@@ -26,13 +28,13 @@ TEST(RtpPacket, WritesGoldenBytesAndReadsThemBack) {
     const Bytes payload = {0x65, 0x88, 0x01};
     p.setPayload(payload);
 
-    const Bytes golden = {
-        0x90, 0xFF, 0xAB, 0xCD, 0x01, 0x02, 0x03, 0x04, 0xDE, 0xAD, 0xBE, 0xEF,  // V=2 X=1, M=1 PT=127
-        0xBE, 0xDE, 0x00, 0x02,                                                  // one-byte form, 2 words
-        0x40, 0x0B,                                                              // id 4, 1 byte: C=1 R=3
-        0x81, 0x12, 0x34,                                                        // id 8, 2 bytes
-        0x00, 0x00, 0x00,                                                        // padding to the word
-        0x65, 0x88, 0x01};
+    const Bytes golden = {0x90, 0xFF, 0xAB, 0xCD, 0x01, 0x02,
+                          0x03, 0x04, 0xDE, 0xAD, 0xBE, 0xEF,  // V=2 X=1, M=1 PT=127
+                          0xBE, 0xDE, 0x00, 0x02,              // one-byte form, 2 words
+                          0x40, 0x0B,                          // id 4, 1 byte: C=1 R=3
+                          0x81, 0x12, 0x34,                    // id 8, 2 bytes
+                          0x00, 0x00, 0x00,                    // padding to the word
+                          0x65, 0x88, 0x01};
     EXPECT_EQ(bytesOf(p), golden);
 
     auto q = RtpPacket::parse(golden);
@@ -49,13 +51,12 @@ TEST(RtpPacket, WritesGoldenBytesAndReadsThemBack) {
 }
 
 TEST(RtpPacket, ReadsCsrcsPaddingAndTwoByteExtensions) {
-    const Bytes wire = {
-        0xB1, 0x60, 0x00, 0x01, 0, 0, 0, 9, 0, 0, 0, 7,  // P=1 X=1 CC=1, PT 96
-        0x11, 0x22, 0x33, 0x44,                          // CSRC
-        0x10, 0x00, 0x00, 0x01,                          // two-byte form, 1 word
-        0x04, 0x01, 0x5A, 0x00,                          // id 4, 1 byte, then padding
-        0xAA, 0xBB,                                      // payload
-        0x00, 0x00, 0x03};                               // 3 bytes of padding
+    const Bytes wire = {0xB1, 0x60, 0x00, 0x01, 0, 0, 0, 9, 0, 0, 0, 7,  // P=1 X=1 CC=1, PT 96
+                        0x11, 0x22, 0x33, 0x44,                          // CSRC
+                        0x10, 0x00, 0x00, 0x01,                          // two-byte form, 1 word
+                        0x04, 0x01, 0x5A, 0x00,                          // id 4, 1 byte, then padding
+                        0xAA, 0xBB,                                      // payload
+                        0x00, 0x00, 0x03};                               // 3 bytes of padding
     auto p = RtpPacket::parse(wire);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->csrcs(), std::vector<uint32_t>{0x11223344});

@@ -1,8 +1,9 @@
 // The x264 encoder's own rules: the parameters it gives x264, the rate and frame-rate changes,
 // the 90 kHz picture timestamp, at most one forced IDR per 2 s, an output buffer that cannot
 // overflow, and a failed InitEncode that leaves it released.
-#include "media/rtc/codecs/H264Decoder.h"
 #include "media/rtc/codecs/X264EncoderImpl.h"
+
+#include "media/rtc/codecs/H264Decoder.h"
 #include "media/rtc/tests/CodecTestSupport.h"
 #include "testing/Fixtures.h"
 

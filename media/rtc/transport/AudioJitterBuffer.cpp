@@ -23,7 +23,8 @@ bool AudioJitterBuffer::insert(const RtpPacket& packet) {
         return false;
     }
     seqUnwrapper_.unwrap(packet.sequenceNumber());
-    packets_[seq] = Entry{{opus->data.begin(), opus->data.end()}, tsUnwrapper_.unwrap(packet.timestamp()), opus->samples48k};
+    packets_[seq] = Entry{
+        {opus->data.begin(), opus->data.end()}, tsUnwrapper_.unwrap(packet.timestamp()), opus->samples48k};
     if (bufferedMs() > config_.maxDelayMs) {
         // Too far behind: drop the oldest down to the target and carry on from there.
         while (packets_.size() > 1 && bufferedMs() > config_.targetDelayMs) {

@@ -19,7 +19,8 @@ void NackRequester::onPacket(uint16_t sequenceNumber) {
     }
     const int64_t gap = seq - *newest_ - 1;
     if (missing_.size() + static_cast<size_t>(gap) > config_.maxMissing) {
-        platform::logDebug("rtp", "{} packets missing: asking for a key frame instead", missing_.size() + gap);
+        platform::logDebug("rtp", "{} packets missing: asking for a key frame instead",
+                           missing_.size() + gap);
         missing_.clear();
         keyFrameRequest_ = true;
     } else {

@@ -14,7 +14,7 @@
 namespace webrtc {
 
 struct NackRequesterConfig {
-    int historyMs = 1000;      // the sender's history: asking later is pointless
+    int historyMs = 1000;  // the sender's history: asking later is pointless
     int maxRetries = 10;
     int64_t initialRttMs = 100;
     size_t maxMissing = 1000;  // larger gaps are not asked for

@@ -10,7 +10,8 @@ RtpPacketHistory::RtpPacketHistory(int historyMs, size_t maxPackets)
     : historyMs_(historyMs), maxPackets_(std::max<size_t>(maxPackets, 1)) {}
 
 void RtpPacketHistory::expire(int64_t nowMs) {
-    while (!packets_.empty() && nowMs - packets_.begin()->second.sentMs > historyMs_) packets_.erase(packets_.begin());
+    while (!packets_.empty() && nowMs - packets_.begin()->second.sentMs > historyMs_)
+        packets_.erase(packets_.begin());
 }
 
 void RtpPacketHistory::put(const RtpPacket& packet) {

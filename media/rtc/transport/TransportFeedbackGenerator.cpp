@@ -29,7 +29,8 @@ std::optional<TransportFeedback> TransportFeedbackGenerator::makeFeedback() {
     }
     arrivalsUs_.clear();
     nextBase_ = last + 1;
-    return TransportFeedback::fromArrivals(senderSsrc_, mediaSsrc_, static_cast<uint16_t>(base), arrivals, feedbackCount_++);
+    return TransportFeedback::fromArrivals(senderSsrc_, mediaSsrc_, static_cast<uint16_t>(base), arrivals,
+                                           feedbackCount_++);
 }
 
 }  // namespace webrtc

@@ -17,7 +17,8 @@ namespace webrtc {
 
 class TransportFeedbackGenerator {
 public:
-    TransportFeedbackGenerator(uint32_t senderSsrc, uint32_t mediaSsrc, uint8_t id = kTransportSequenceNumberId);
+    TransportFeedbackGenerator(uint32_t senderSsrc, uint32_t mediaSsrc,
+                               uint8_t id = kTransportSequenceNumberId);
 
     // Notes the packet's arrival now (platform::Clock); packets without the extension are ignored.
     void onPacket(const RtpPacket& packet);

@@ -13,7 +13,8 @@ void VideoJitterBuffer::requestKeyFrame() {
 }
 
 void VideoJitterBuffer::insert(EncodedVideoFrame frame) {
-    if ((lastReleased_ && frame.lastSequenceNumber <= *lastReleased_) || frames_.count(frame.firstSequenceNumber)) {
+    if ((lastReleased_ && frame.lastSequenceNumber <= *lastReleased_) ||
+        frames_.count(frame.firstSequenceNumber)) {
         ++stats_.framesDropped;
         return;
     }
@@ -46,8 +47,8 @@ std::vector<EncodedVideoFrame> VideoJitterBuffer::pop() {
         } else {
             if (!gapSinceMs_) gapSinceMs_ = now;
             if (now - *gapSinceMs_ < config_.maxWaitMs) break;  // give NACK its time
-            platform::logDebug("rtp", "gap of {} packets before frame {} given up", f.firstSequenceNumber - *lastReleased_ - 1,
-                               f.rtpTimestamp);
+            platform::logDebug("rtp", "gap of {} packets before frame {} given up",
+                               f.firstSequenceNumber - *lastReleased_ - 1, f.rtpTimestamp);
             ++stats_.gapsGivenUp;
             gapSinceMs_.reset();
             waitingForKeyFrame_ = true;

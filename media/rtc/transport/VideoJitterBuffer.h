@@ -24,7 +24,8 @@ class VideoJitterBuffer {
 public:
     struct Stats {
         uint64_t framesReleased = 0;
-        uint64_t framesDropped = 0;  // undecodable (behind a gap given up on, before the first key frame) or late
+        uint64_t framesDropped =
+            0;  // undecodable (behind a gap given up on, before the first key frame) or late
         uint64_t gapsGivenUp = 0;
     };
 

@@ -1,12 +1,11 @@
 #include "media/rtc/video/I420Buffer.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <libyuv/convert.h>
 #include <libyuv/planar_functions.h>
 #include <libyuv/rotate.h>
 #include <libyuv/scale.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace webrtc {
 

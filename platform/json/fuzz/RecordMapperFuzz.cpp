@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary text through the number-preserving parser and the record mapper under
 // every policy. Nothing may crash or throw, and a record written and read again is unchanged.
+#include "platform/json/RecordMapper.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
 
 namespace {
 

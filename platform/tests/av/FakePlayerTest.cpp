@@ -1,12 +1,11 @@
 #include "platform/av/FakePlayer.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fixtures.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -19,9 +18,12 @@ protected:
     std::vector<std::string> events;
     void SetUp() override {
         VirtualClockTest::SetUp();
-        item->status().observe([this](auto, auto s) { events.push_back("status " + std::to_string(int(s))); });
-        item->playbackBufferEmpty().observe([this](auto, bool v) { events.push_back(v ? "empty" : "not-empty"); });
-        item->playbackLikelyToKeepUp().observe([this](auto, bool v) { events.push_back(v ? "keep-up" : "no-keep-up"); });
+        item->status().observe(
+            [this](auto, auto s) { events.push_back("status " + std::to_string(int(s))); });
+        item->playbackBufferEmpty().observe(
+            [this](auto, bool v) { events.push_back(v ? "empty" : "not-empty"); });
+        item->playbackLikelyToKeepUp().observe(
+            [this](auto, bool v) { events.push_back(v ? "keep-up" : "no-keep-up"); });
     }
 };
 
@@ -30,7 +32,8 @@ TEST_F(FakePlayerTest, StateTransitionsTicksAndEnd) {
     player->addPeriodicTimeObserverForInterval(1.0, nullptr, [&](double t) { ticks.push_back(t); });
     int ends = 0;
     auto token = NotificationCenter::defaultCenter().addObserverForName(
-        kPlayerItemDidPlayToEndTimeNotification, NotificationObject(std::static_pointer_cast<PlayerItem>(item)), nullptr,
+        kPlayerItemDidPlayToEndTimeNotification,
+        NotificationObject(std::static_pointer_cast<PlayerItem>(item)), nullptr,
         [&](const Notification&) { ++ends; });
 
     player->play();
@@ -55,7 +58,8 @@ TEST_F(FakePlayerTest, StateTransitionsTicksAndEnd) {
     EXPECT_EQ(ends, 1);
     EXPECT_DOUBLE_EQ(item->currentTime(), 5.0);
     EXPECT_EQ(player->rate(), 0);  // paused at the end
-    EXPECT_EQ(events, (std::vector<std::string>{"status 1", "not-empty", "keep-up", "empty", "no-keep-up", "not-empty", "keep-up"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"status 1", "not-empty", "keep-up", "empty", "no-keep-up",
+                                                "not-empty", "keep-up"}));
     NotificationCenter::defaultCenter().removeObserver(token);
 
     player->play();  // plays on at rate 2, the rate last chosen
@@ -64,7 +68,9 @@ TEST_F(FakePlayerTest, StateTransitionsTicksAndEnd) {
 
 TEST_F(FakePlayerTest, SeeksCompleteSupersedeAndRejectBadTargets) {
     std::vector<std::string> done;
-    auto record = [&](std::string name) { return [&done, name](bool f) { done.push_back(name + (f ? " yes" : " no")); }; };
+    auto record = [&](std::string name) {
+        return [&done, name](bool f) { done.push_back(name + (f ? " yes" : " no")); };
+    };
     item->seekToTime(1, 1, 1, record("early"));  // not ready
     item->becomeReady(10);
     item->seekToTime(11, 0, 0, record("beyond"));

@@ -1,21 +1,19 @@
 #include "platform/av/FfmpegPlayer.h"
 
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
 
 using namespace platform;
 using orvi::loopback::HttpServer;
@@ -58,24 +56,28 @@ protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("orvi-av-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        std::string src = "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2 "
-                          "-c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -shortest ";
+        std::string src =
+            "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2 "
+            "-c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -shortest ";
         run("ffmpeg -v error -y " + src + (dir_ / "clip.mp4").string());
-        run("ffmpeg -v error -y " + src + "-f hls -hls_time 1 -hls_playlist_type vod " + (dir_ / "index.m3u8").string());
+        run("ffmpeg -v error -y " + src + "-f hls -hls_time 1 -hls_playlist_type vod " +
+            (dir_ / "index.m3u8").string());
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(dir_ / "clip.mp4")) << "ffmpeg could not make the test media";
         for (auto& e : fs::directory_iterator(dir_)) {
-            std::string type = e.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp4";
+            std::string type =
+                e.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp4";
             server.serveFile("/" + e.path().filename().string(), readFile(e.path()), type);
         }
     }
 
     std::shared_ptr<FfmpegPlayerItem> open(const std::string& url, FfmpegPlayerOptions o = {}) {
         auto item = FfmpegPlayerItem::create(url, o);
-        EXPECT_TRUE(orvi::loopback::runUntil([&] { return item->statusValue() != PlayerItemStatus::Unknown; }, 10));
+        EXPECT_TRUE(
+            orvi::loopback::runUntil([&] { return item->statusValue() != PlayerItemStatus::Unknown; }, 10));
         return item;
     }
 
@@ -83,8 +85,9 @@ protected:
     double playToEnd(const std::shared_ptr<Player>& player) {
         bool ended = false;
         auto token = NotificationCenter::defaultCenter().addObserverForName(
-            kPlayerItemDidPlayToEndTimeNotification, NotificationObject(std::static_pointer_cast<PlayerItem>(player->currentItem())),
-            nullptr, [&](const Notification&) { ended = true; });
+            kPlayerItemDidPlayToEndTimeNotification,
+            NotificationObject(std::static_pointer_cast<PlayerItem>(player->currentItem())), nullptr,
+            [&](const Notification&) { ended = true; });
         auto t0 = std::chrono::steady_clock::now();
         player->play();
         EXPECT_TRUE(orvi::loopback::runUntil([&] { return ended; }, 10));
@@ -97,8 +100,10 @@ protected:
 };
 
 TEST_F(FfmpegPlayerTest, PlaysMp4OverHttpAgreeingWithFfprobe) {
-    auto probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                     "-show_entries format=duration -of default=nw=1:nk=1 " + (dir_ / "clip.mp4").string());
+    auto probe =
+        run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+            "-show_entries format=duration -of default=nw=1:nk=1 " +
+            (dir_ / "clip.mp4").string());
     int probeFrames = 0;
     double probeDuration = 0;
     std::istringstream(probe) >> probeFrames >> probeDuration;
@@ -154,8 +159,12 @@ TEST_F(FfmpegPlayerTest, SeeksLandInsideTheWindowAndBadSeeksAreRefused) {
         double t, before, after;
         bool ok;
     };
-    for (Case c : std::vector<Case>{{1.3, 0.1, 0.1, true}, {0.5, 1, 1, true}, {1.96, 0, 0, true}, {5, 1, 1, false},
-                                    {std::nan(""), 0, 0, false}, {-1, 0, 0, false}}) {
+    for (Case c : std::vector<Case>{{1.3, 0.1, 0.1, true},
+                                    {0.5, 1, 1, true},
+                                    {1.96, 0, 0, true},
+                                    {5, 1, 1, false},
+                                    {std::nan(""), 0, 0, false},
+                                    {-1, 0, 0, false}}) {
         SCOPED_TRACE(c.t);
         std::optional<bool> done;
         item->seekToTime(c.t, c.before, c.after, [&](bool f) { done = f; });
@@ -179,8 +188,9 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
     std::ofstream(corrupt, std::ios::binary) << std::string(4096, '\x5a');
     fs::path truncated = dir_ / "empty.mp4";
     std::ofstream(truncated, std::ios::binary) << readFile(dir_ / "clip.mp4").substr(0, 64);
-    for (std::string url : {server.url("/missing.mp4"), std::string("rtmp://127.0.0.1/live"), std::string("concat:/etc/passwd"),
-                            std::string("relative/path.mp4"), corrupt.string(), "file://" + truncated.string(), std::string("")}) {
+    for (std::string url : {server.url("/missing.mp4"), std::string("rtmp://127.0.0.1/live"),
+                            std::string("concat:/etc/passwd"), std::string("relative/path.mp4"),
+                            corrupt.string(), "file://" + truncated.string(), std::string("")}) {
         SCOPED_TRACE(url);
         auto item = open(url);
         EXPECT_EQ(item->statusValue(), PlayerItemStatus::Failed);
@@ -199,7 +209,8 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
 TEST_F(FfmpegPlayerTest, ThrottledServerEmptiesTheBufferThenKeepsUp) {
     // 2 s at a constant 400 kbit/s, as a transport stream (no index: it plays as it arrives).
     auto slowTs = dir_ / "slow.ts";
-    run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "
+    run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt "
+        "yuv420p "
         "-x264-params keyint=10:nal-hrd=cbr -b:v 400k -minrate 400k -maxrate 400k -bufsize 40k -f mpegts " +
         slowTs.string());
     auto bytes = readFile(slowTs);
@@ -230,7 +241,8 @@ TEST_F(FfmpegPlayerTest, ThrottledServerEmptiesTheBufferThenKeepsUp) {
             flags.push_back(v ? "empty" : "filled");
             if (v && item->currentTime() > 0.1 && !stalledAt) stalledAt = item->currentTime();
         });
-        item->playbackLikelyToKeepUp().observe([&](bool, bool v) { flags.push_back(v ? "keep-up" : "no-keep-up"); });
+        item->playbackLikelyToKeepUp().observe(
+            [&](bool, bool v) { flags.push_back(v ? "keep-up" : "no-keep-up"); });
         ASSERT_TRUE(orvi::loopback::runUntil([&] { return stalledAt.has_value(); }, 10))
             << ::testing::PrintToString(flags) << " t=" << item->currentTime();
         EXPECT_LT(*stalledAt, c.stallBefore);  // where the data ran out, not where the clock got to
@@ -264,7 +276,8 @@ TEST_F(FfmpegPlayerTest, OpenCloseCyclesLeaveNoThreadOrDescriptor) {
     for (int i = 0; i < 100; ++i) cycle(i);
     RunLoop::main().drain();
     // Server threads may still be closing their connections.
-    orvi::loopback::runUntil([&] { return countEntries("/proc/self/task") <= tasks && countEntries("/proc/self/fd") <= fds; }, 5);
+    orvi::loopback::runUntil(
+        [&] { return countEntries("/proc/self/task") <= tasks && countEntries("/proc/self/fd") <= fds; }, 5);
     EXPECT_EQ(countEntries("/proc/self/fd"), fds);
     // The global pool may have grown by a few threads under load; a leak would be one per cycle.
     EXPECT_LE(countEntries("/proc/self/task"), tasks + 4);

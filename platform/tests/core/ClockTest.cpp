@@ -1,15 +1,14 @@
 #include "platform/core/Clock.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/RunLoop.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/core/DispatchQueue.h"
-#include "platform/core/RunLoop.h"
 
 using namespace platform;
 
@@ -60,7 +59,8 @@ TEST_F(VirtualClock, AdvanceRunsDueItemsInDeadlineThenSchedulingOrderAcrossQueue
     clock.advance(0.999);
     EXPECT_TRUE(trace.names().empty());
     clock.advance(2.001);
-    EXPECT_EQ(trace.names(), (std::vector<std::string>{"serial@1", "main@1", "global@1.5", "main@2", "serial@2"}));
+    EXPECT_EQ(trace.names(),
+              (std::vector<std::string>{"serial@1", "main@1", "global@1.5", "main@2", "serial@2"}));
     for (auto& [name, at] : trace.events) {
         double expected = std::stod(name.substr(name.find('@') + 1));
         EXPECT_NEAR(at - t0, expected, 1e-9) << name;

@@ -1,17 +1,16 @@
 #include "platform/core/DispatchQueue.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/core/Clock.h"
-#include "platform/core/Log.h"
-#include "platform/core/RunLoop.h"
 
 using namespace platform;
 
@@ -115,7 +114,8 @@ TEST(DispatchQueue, ConcurrentQueueRunsTasksTogetherAndBarriersAlone) {
 }
 
 TEST(DispatchQueue, SuspendHoldsTasksUntilTheMatchingResume) {
-    for (auto q : {DispatchQueue::createSerial("suspend.serial"), DispatchQueue::createConcurrent("suspend.conc")}) {
+    for (auto q :
+         {DispatchQueue::createSerial("suspend.serial"), DispatchQueue::createConcurrent("suspend.conc")}) {
         std::atomic<int> ran{0};
         q->suspend();
         q->suspend();

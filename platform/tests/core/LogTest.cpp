@@ -1,14 +1,13 @@
 #include "platform/core/Log.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/Clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
-
-#include "platform/core/Clock.h"
 
 using namespace platform;
 
@@ -24,7 +23,8 @@ TEST(LogRedact, SecretValuesHiddenOthersKept) {
         {R"({"user_token": "t0k", "version_code": 12, "course_code": "C7"})",
          R"({"user_token": "***", "version_code": 12, "course_code": "C7"})"},
         {R"({"code":123456,"codec":"opus"})", R"({"code":"***","codec":"opus"})"},
-        {R"({"PWD":"x","Session_Token":"y","APP_SECRET":"z"})", R"({"PWD":"***","Session_Token":"***","APP_SECRET":"***"})"},
+        {R"({"PWD":"x","Session_Token":"y","APP_SECRET":"z"})",
+         R"({"PWD":"***","Session_Token":"***","APP_SECRET":"***"})"},
         {R"({"user_new_password":"n","user_password":"o","secret":"s"})",
          R"({"user_new_password":"***","user_password":"***","secret":"***"})"},
         // Escaped quotes and backslashes inside the secret do not end it early.
@@ -34,16 +34,19 @@ TEST(LogRedact, SecretValuesHiddenOthersKept) {
          R"({"user_extend":"{\"session_token\":\"***\",\"name\":\"n\"}"})"},
         {R"({"user_extend":"{\"code\":42,\"a\":1}"})", R"({"user_extend":"{\"code\":\"***\",\"a\":1}"})"},
         // Suffix rules, snake and camel case.
-        {"new_password=x old_secret=y access_token=z userToken=w", "new_password=*** old_secret=*** access_token=*** userToken=***"},
+        {"new_password=x old_secret=y access_token=z userToken=w",
+         "new_password=*** old_secret=*** access_token=*** userToken=***"},
         {R"({"room_password":"8888","newPassword":"p"})", R"({"room_password":"***","newPassword":"***"})"},
         // URL queries, also inside JSON strings.
         {"GET https://h/api?phone=1&pwd=s3cr3t&x=2", "GET https://h/api?phone=1&pwd=***&x=2"},
-        {R"({"url":"orvi://room?token=abc&password=p%40ss#frag"})", R"({"url":"orvi://room?token=***&password=***#frag"})"},
+        {R"({"url":"orvi://room?token=abc&password=p%40ss#frag"})",
+         R"({"url":"orvi://room?token=***&password=***#frag"})"},
         // Dictionary descriptions and "key: value" texts.
         {"{ token = abc123; errorcode = 0; }", "{ token = ***; errorcode = 0; }"},
         {"sms code: 123456, errorcode: 2", "sms code: ***, errorcode: 2"},
         // Not secrets: lookalikes, prose, null, structured values.
-        {"errorcode=5 version_code=7 tokens=3 passwordHint=x codes=1", "errorcode=5 version_code=7 tokens=3 passwordHint=x codes=1"},
+        {"errorcode=5 version_code=7 tokens=3 passwordHint=x codes=1",
+         "errorcode=5 version_code=7 tokens=3 passwordHint=x codes=1"},
         {"password reset for user 7", "password reset for user 7"},
         {R"({"token":null})", R"({"token":null})"},
         {R"({"token":{"token":"t"}})", R"({"token":{"token":"***"}})"},
@@ -57,13 +60,13 @@ TEST(LogRedact, SecretValuesHiddenOthersKept) {
 }
 
 TEST(LogRedact, SecretKeyNames) {
-    for (const char* key : {"password", "Password", "user_password", "user_new_password", "pwd", "token", "user_token",
-                            "session_token", "secret", "app_secret", "code", "CODE", "wechat_app_secret",
-                            "refresh_token", "confirmpassword", "appSecret"}) {
+    for (const char* key : {"password", "Password", "user_password", "user_new_password", "pwd", "token",
+                            "user_token", "session_token", "secret", "app_secret", "code", "CODE",
+                            "wechat_app_secret", "refresh_token", "confirmpassword", "appSecret"}) {
         EXPECT_TRUE(Log::isSecretKey(key)) << key;
     }
-    for (const char* key : {"errorcode", "version_code", "errorCode", "course_code", "codec", "tokens", "secretary",
-                            "pwd_hint", "token_type", "passwords", "Tokenizer"}) {
+    for (const char* key : {"errorcode", "version_code", "errorCode", "course_code", "codec", "tokens",
+                            "secretary", "pwd_hint", "token_type", "passwords", "Tokenizer"}) {
         EXPECT_FALSE(Log::isSecretKey(key)) << key;
     }
 }

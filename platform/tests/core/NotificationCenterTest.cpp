@@ -1,14 +1,13 @@
 #include "platform/core/NotificationCenter.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/RunLoop.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/core/DispatchQueue.h"
-#include "platform/core/RunLoop.h"
 
 using namespace platform;
 
@@ -43,10 +42,14 @@ TEST(NotificationCenter, ObjectFiltersMatchTextsByValueAndPointersByIdentity) {
     auto sender = std::make_shared<Record>();
     auto twin = std::make_shared<Record>();  // equal value, other identity
     std::vector<std::string> got;
-    nc.addObserver(obs, "N", [&](const Notification&) { got.push_back("text"); }, std::string("TabBarController"));
-    nc.addObserver(obs, "N", [&](const Notification&) { got.push_back("ptr"); }, sender);
-    nc.addObserver(obs, "N", [&](const Notification&) { got.push_back("record"); }, NotificationObject::value(Record{}));
-    nc.addObserver(obs, "N", [&](const Notification&) { got.push_back("all"); }, static_cast<Record*>(nullptr));
+    nc.addObserver(
+        obs, "N", [&](const Notification&) { got.push_back("text"); }, std::string("TabBarController"));
+    nc.addObserver(
+        obs, "N", [&](const Notification&) { got.push_back("ptr"); }, sender);
+    nc.addObserver(
+        obs, "N", [&](const Notification&) { got.push_back("record"); }, NotificationObject::value(Record{}));
+    nc.addObserver(
+        obs, "N", [&](const Notification&) { got.push_back("all"); }, static_cast<Record*>(nullptr));
 
     struct Case {
         NotificationObject posted;
@@ -99,7 +102,8 @@ TEST(NotificationCenter, ObserverRemovedDuringAPostIsNotCalled) {
         nc.removeObserver(a.get());  // itself, while running
     });
     bToken = nc.addObserver(b, "N", [&](const Notification&) { calls.push_back("b"); });
-    auto blockToken = nc.addObserverForName("N", {}, nullptr, [&](const Notification&) { calls.push_back("block"); });
+    auto blockToken =
+        nc.addObserverForName("N", {}, nullptr, [&](const Notification&) { calls.push_back("block"); });
     nc.post("N");
     nc.post("N");
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "block", "block"}));
@@ -132,9 +136,12 @@ TEST(NotificationCenter, QueueDeliveryIsAsynchronousOnThatQueue) {
     auto serial = DispatchQueue::createSerial("notes");
     std::atomic<int> onSerial{0};
     std::vector<int> mainOrder;
-    nc.addObserver(obs, "N", [&](const Notification& n) {
-        if (serial->isCurrent()) onSerial += *n.object.as<int*>() == nullptr ? 0 : 1;
-    }, {}, serial);
+    nc.addObserver(
+        obs, "N",
+        [&](const Notification& n) {
+            if (serial->isCurrent()) onSerial += *n.object.as<int*>() == nullptr ? 0 : 1;
+        },
+        {}, serial);
     auto mainToken = nc.addObserverForName("N", {}, DispatchQueue::main(), [&](const Notification& n) {
         mainOrder.push_back(std::any_cast<int>(n.userInfo.at("i")));
     });

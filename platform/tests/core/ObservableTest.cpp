@@ -1,14 +1,13 @@
 #include "platform/core/Observable.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/Result.h"
+#include "platform/core/Weak.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/core/Result.h"
-#include "platform/core/Weak.h"
 
 using namespace platform;
 
@@ -22,12 +21,13 @@ TEST(Observable, ObserversSeeOldAndNewInOrderUntilRemoved) {
             if (n == "loading") status.removeObserver(second);  // during this very notification
         },
         true);
-    second = status.observe([&](const std::string& o, const std::string& n) { seen.push_back("2:" + o + ">" + n); });
+    second = status.observe(
+        [&](const std::string& o, const std::string& n) { seen.push_back("2:" + o + ">" + n); });
     status.set("ready");
     status.set("loading");
     status.set("loading");  // notified even when unchanged
-    EXPECT_EQ(seen, (std::vector<std::string>{"1:idle>idle", "1:idle>ready", "2:idle>ready", "1:ready>loading",
-                                              "1:loading>loading"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:idle>idle", "1:idle>ready", "2:idle>ready",
+                                              "1:ready>loading", "1:loading>loading"}));
     status.removeObserver(first);
     EXPECT_EQ(status.observerCount(), 0u);
     EXPECT_EQ(status.get(), "loading");

@@ -1,15 +1,14 @@
 #include "platform/core/OperationQueue.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/RunLoop.h"
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/core/RunLoop.h"
 
 using namespace platform;
 

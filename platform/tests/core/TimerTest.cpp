@@ -1,15 +1,14 @@
 #include "platform/core/Timer.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
-#include <mutex>
-#include <vector>
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
+
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
 
 using namespace platform;
 
@@ -49,7 +48,8 @@ TEST_F(TimerTest, RepeatingTimerKeepsItsCadenceAndStopsWhenInvalidated) {
 TEST_F(TimerTest, FirstTickAtOnceThenEveryInterval) {
     auto serial = DispatchQueue::createSerial("timer.first");
     std::vector<int64_t> ticks;  // touched on the serial queue, read after sync
-    auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ticks.push_back(since()); }, serial, 0);
+    auto timer = Timer::scheduled(
+        1.0, true, [&](Timer&) { ticks.push_back(since()); }, serial, 0);
     serial->sync([] {});  // not inline: the first tick went through the queue and is done
     clock.advance(2.0);
     timer->invalidate();
@@ -102,7 +102,8 @@ TEST_F(TimerTest, TargetHeldStronglyOrWeakly) {
     };
     auto strong = std::make_shared<Target>();
     std::weak_ptr<Target> strongWeak = strong;
-    auto t1 = Timer::scheduled<Target>(1.0, true, strong, Timer::Hold::Strong, [](Target& t, Timer&) { ++t.ticks; });
+    auto t1 = Timer::scheduled<Target>(1.0, true, strong, Timer::Hold::Strong,
+                                       [](Target& t, Timer&) { ++t.ticks; });
     strong.reset();
     clock.advance(2.0);
     ASSERT_FALSE(strongWeak.expired());  // the timer keeps its target

@@ -1,9 +1,10 @@
 // Device facts: the defaults every screen reads, settable by tests, orientation changes posted
 // once per change, and reset.
-#include <gtest/gtest.h>
+#include "platform/device/Device.h"
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/device/Device.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -22,7 +23,7 @@ TEST_F(DeviceTest, DefaultsAreAPortraitPhone) {
     EXPECT_EQ(device.idiom(), DeviceIdiom::Phone);
     EXPECT_EQ(device.orientation(), DeviceOrientation::Portrait);
     EXPECT_EQ(device.identifierForVendor().size(), 36u);
-    EXPECT_EQ(&Device::current(), &device);   // the one home of device facts
+    EXPECT_EQ(&Device::current(), &device);  // the one home of device facts
 }
 
 TEST_F(DeviceTest, TestsSetFactsAndResetBringsTheDefaultsBack) {
@@ -54,7 +55,7 @@ TEST_F(DeviceTest, OrientationChangesArePostedOncePerChange) {
     EXPECT_EQ(posts, 1);
     device.setOrientation(DeviceOrientation::FaceUp);
     EXPECT_EQ(posts, 2);
-    device.reset();   // a reset is no change the device reports
+    device.reset();  // a reset is no change the device reports
     EXPECT_EQ(posts, 2);
     NotificationCenter::defaultCenter().removeObserver(token);
 }

@@ -1,10 +1,9 @@
 #include "platform/json/Json.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "platform/core/Log.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace platform {
 namespace {

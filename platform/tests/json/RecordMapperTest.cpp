@@ -1,9 +1,8 @@
 #include "platform/json/RecordMapper.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace platform {
 namespace {
@@ -29,9 +28,9 @@ struct Member {
     std::vector<std::string> tags;
     using Self = Member;
     static constexpr auto fields() {
-        return fieldList(ORVI_FIELD(user_id), ORVI_FIELD(user_nickname), ORVI_FIELD(role), ORVI_FIELD(http_port),
-                         ORVI_FIELD(count), ORVI_FIELD(ratio), ORVI_FIELD(online), ORVI_FIELD(extend),
-                         ORVI_FIELD(privilege), ORVI_FIELD(tags));
+        return fieldList(ORVI_FIELD(user_id), ORVI_FIELD(user_nickname), ORVI_FIELD(role),
+                         ORVI_FIELD(http_port), ORVI_FIELD(count), ORVI_FIELD(ratio), ORVI_FIELD(online),
+                         ORVI_FIELD(extend), ORVI_FIELD(privilege), ORVI_FIELD(tags));
     }
     bool operator==(const Member&) const = default;
 };
@@ -63,10 +62,14 @@ struct Balance {
     std::optional<std::string> price;
     std::vector<std::string> history;
     using Self = Balance;
-    static constexpr auto fields() { return fieldList(ORVI_FIELD(balance), ORVI_FIELD(price), ORVI_FIELD(history)); }
+    static constexpr auto fields() {
+        return fieldList(ORVI_FIELD(balance), ORVI_FIELD(price), ORVI_FIELD(history));
+    }
 };
 
-Json js(const char* text) { return parseJson(text).value(); }
+Json js(const char* text) {
+    return parseJson(text).value();
+}
 
 MapPolicy strictTypes() {
     MapPolicy p;
@@ -96,65 +99,161 @@ TEST(RecordMapper, ReadPoliciesAsATable) {
     const ReadCase cases[] = {
         {"null→empty text", R"({"user_id": null})", nullEmpty, [](auto& m) { return m.user_id == ""; },
          Presence::Null, "user_id"},
-        {"null→absent", R"({"user_id": null})", {}, [](auto& m) { return !m.user_id; }, Presence::Null, "user_id"},
-        {"missing→empty text", R"({})", missingEmpty, [](auto& m) { return m.user_id == ""; }, Presence::Absent,
+        {"null→absent",
+         R"({"user_id": null})",
+         {},
+         [](auto& m) { return !m.user_id; },
+         Presence::Null,
          "user_id"},
+        {"missing→empty text", R"({})", missingEmpty, [](auto& m) { return m.user_id == ""; },
+         Presence::Absent, "user_id"},
         {"missing→absent", R"({})", {}, [](auto& m) { return !m.user_id; }, Presence::Absent, "user_id"},
         {"null number stays 0", R"({"role": null})", nullEmpty, [](auto& m) { return m.role == 0; },
          Presence::Null, "role"},
-        {"empty text present", R"({"user_id": ""})", {}, [](auto& m) { return m.user_id == ""; }, Presence::Value,
+        {"empty text present",
+         R"({"user_id": ""})",
+         {},
+         [](auto& m) { return m.user_id == ""; },
+         Presence::Value,
          "user_id"},
-        {"number→text", R"({"user_id": 123})", {}, [](auto& m) { return m.user_id == "123"; }, Presence::Value,
+        {"number→text",
+         R"({"user_id": 123})",
+         {},
+         [](auto& m) { return m.user_id == "123"; },
+         Presence::Value,
          "user_id"},
-        {"negative→text", R"({"user_id": -7})", {}, [](auto& m) { return m.user_id == "-7"; }, Presence::Value,
+        {"negative→text",
+         R"({"user_id": -7})",
+         {},
+         [](auto& m) { return m.user_id == "-7"; },
+         Presence::Value,
          "user_id"},
-        {"flag→text", R"({"user_id": true})", {}, [](auto& m) { return m.user_id == "1"; }, Presence::Value,
+        {"flag→text",
+         R"({"user_id": true})",
+         {},
+         [](auto& m) { return m.user_id == "1"; },
+         Presence::Value,
          "user_id"},
-        {"object→JSON text", R"({"user_id": {"a": [1, "x"]}})", {},
-         [](auto& m) { return m.user_id == R"({"a":[1,"x"]})"; }, Presence::Value, "user_id"},
+        {"object→JSON text",
+         R"({"user_id": {"a": [1, "x"]}})",
+         {},
+         [](auto& m) { return m.user_id == R"({"a":[1,"x"]})"; },
+         Presence::Value,
+         "user_id"},
         {"number→text refused", R"({"user_id": 123})", strictTypes(), [](auto& m) { return !m.user_id; },
          Presence::Mismatch, "user_id"},
-        {"text→int", R"({"http_port": "8080"})", {}, [](auto& m) { return m.http_port == 8080; }, Presence::Value,
+        {"text→int",
+         R"({"http_port": "8080"})",
+         {},
+         [](auto& m) { return m.http_port == 8080; },
+         Presence::Value,
          "http_port"},
-        {"fraction→int truncates", R"({"http_port": 80.5})", {}, [](auto& m) { return m.http_port == 80; },
-         Presence::Value, "http_port"},
-        {"text fraction→int", R"({"http_port": " 80.9xyz"})", {}, [](auto& m) { return m.http_port == 80; },
-         Presence::Value, "http_port"},
-        {"non-numeric text→0", R"({"http_port": "abc"})", {}, [](auto& m) { return m.http_port == 0; },
-         Presence::Value, "http_port"},
-        {"text→int refused", R"({"http_port": "8080"})", strictTypes(), [](auto& m) { return m.http_port == 0; },
-         Presence::Mismatch, "http_port"},
-        {"int32 saturates high", R"({"role": 1e12})", {}, [](auto& m) { return m.role == INT32_MAX; },
-         Presence::Value, "role"},
-        {"int32 saturates low", R"({"role": "-99999999999"})", {}, [](auto& m) { return m.role == INT32_MIN; },
-         Presence::Value, "role"},
-        {"unsigned from negative", R"({"count": -5})", {}, [](auto& m) { return m.count == 0u; }, Presence::Value,
+        {"fraction→int truncates",
+         R"({"http_port": 80.5})",
+         {},
+         [](auto& m) { return m.http_port == 80; },
+         Presence::Value,
+         "http_port"},
+        {"text fraction→int",
+         R"({"http_port": " 80.9xyz"})",
+         {},
+         [](auto& m) { return m.http_port == 80; },
+         Presence::Value,
+         "http_port"},
+        {"non-numeric text→0",
+         R"({"http_port": "abc"})",
+         {},
+         [](auto& m) { return m.http_port == 0; },
+         Presence::Value,
+         "http_port"},
+        {"text→int refused", R"({"http_port": "8080"})", strictTypes(),
+         [](auto& m) { return m.http_port == 0; }, Presence::Mismatch, "http_port"},
+        {"int32 saturates high",
+         R"({"role": 1e12})",
+         {},
+         [](auto& m) { return m.role == INT32_MAX; },
+         Presence::Value,
+         "role"},
+        {"int32 saturates low",
+         R"({"role": "-99999999999"})",
+         {},
+         [](auto& m) { return m.role == INT32_MIN; },
+         Presence::Value,
+         "role"},
+        {"unsigned from negative",
+         R"({"count": -5})",
+         {},
+         [](auto& m) { return m.count == 0u; },
+         Presence::Value,
          "count"},
-        {"int64 extremes", R"({"http_port": "-9223372036854775808"})", {},
-         [](auto& m) { return m.http_port == INT64_MIN; }, Presence::Value, "http_port"},
-        {"text→double", R"({"ratio": "2.5e1kg"})", {}, [](auto& m) { return m.ratio == 25.0; }, Presence::Value,
+        {"int64 extremes",
+         R"({"http_port": "-9223372036854775808"})",
+         {},
+         [](auto& m) { return m.http_port == INT64_MIN; },
+         Presence::Value,
+         "http_port"},
+        {"text→double",
+         R"({"ratio": "2.5e1kg"})",
+         {},
+         [](auto& m) { return m.ratio == 25.0; },
+         Presence::Value,
          "ratio"},
         {"yes→true", R"({"online": "yes"})", {}, [](auto& m) { return m.online; }, Presence::Value, "online"},
         {"NO→false", R"({"online": "NO"})", {}, [](auto& m) { return !m.online; }, Presence::Value, "online"},
-        {"TRUE→true", R"({"online": " TRUE "})", {}, [](auto& m) { return m.online; }, Presence::Value, "online"},
+        {"TRUE→true",
+         R"({"online": " TRUE "})",
+         {},
+         [](auto& m) { return m.online; },
+         Presence::Value,
+         "online"},
         {"number→flag", R"({"online": 2})", {}, [](auto& m) { return m.online; }, Presence::Value, "online"},
         {"zero→flag", R"({"online": 0.0})", {}, [](auto& m) { return !m.online; }, Presence::Value, "online"},
-        {"words refused", R"({"online": "yes"})", noWords, [](auto& m) { return !m.online; }, Presence::Mismatch,
-         "online"},
-        {"other text→flag refused", R"({"online": "maybe"})", {}, [](auto& m) { return !m.online; },
+        {"words refused", R"({"online": "yes"})", noWords, [](auto& m) { return !m.online; },
          Presence::Mismatch, "online"},
-        {"any value→Json", R"({"extend": {"k": [1]}})", {}, [](auto& m) { return m.extend["k"][0] == 1; },
-         Presence::Value, "extend"},
-        {"record from JSON text", R"({"privilege": "{\"speak\": 1, \"draw\": \"1\"}"})", {},
-         [](auto& m) { return m.privilege == Privilege{1, 1}; }, Presence::Value, "privilege"},
-        {"record from bad text", R"({"privilege": "{\"speak\""})", {}, [](auto& m) { return !m.privilege; },
-         Presence::Mismatch, "privilege"},
-        {"array skips bad elements", R"({"tags": ["a", 2, null, ["x"], "b"]})", {},
-         [](auto& m) { return m.tags == std::vector<std::string>{"a", "2", R"(["x"])", "b"}; }, Presence::Value,
+        {"other text→flag refused",
+         R"({"online": "maybe"})",
+         {},
+         [](auto& m) { return !m.online; },
+         Presence::Mismatch,
+         "online"},
+        {"any value→Json",
+         R"({"extend": {"k": [1]}})",
+         {},
+         [](auto& m) { return m.extend["k"][0] == 1; },
+         Presence::Value,
+         "extend"},
+        {"record from JSON text",
+         R"({"privilege": "{\"speak\": 1, \"draw\": \"1\"}"})",
+         {},
+         [](auto& m) {
+             return m.privilege == Privilege{1, 1};
+         },
+         Presence::Value,
+         "privilege"},
+        {"record from bad text",
+         R"({"privilege": "{\"speak\""})",
+         {},
+         [](auto& m) { return !m.privilege; },
+         Presence::Mismatch,
+         "privilege"},
+        {"array skips bad elements",
+         R"({"tags": ["a", 2, null, ["x"], "b"]})",
+         {},
+         [](auto& m) {
+             return m.tags == std::vector<std::string>{"a", "2", R"(["x"])", "b"};
+         },
+         Presence::Value,
          "tags"},
         {"array strict skips", R"({"tags": ["a", 2, "b"]})", strictTypes(),
-         [](auto& m) { return m.tags == std::vector<std::string>{"a", "b"}; }, Presence::Value, "tags"},
-        {"not an array", R"({"tags": "a"})", {}, [](auto& m) { return m.tags.empty(); }, Presence::Mismatch,
+         [](auto& m) {
+             return m.tags == std::vector<std::string>{"a", "b"};
+         },
+         Presence::Value, "tags"},
+        {"not an array",
+         R"({"tags": "a"})",
+         {},
+         [](auto& m) { return m.tags.empty(); },
+         Presence::Mismatch,
          "tags"},
     };
     for (const auto& c : cases) {
@@ -166,7 +265,8 @@ TEST(RecordMapper, ReadPoliciesAsATable) {
 }
 
 TEST(RecordMapper, PresenceByMemberWhenOneKeyFillsTwo) {
-    auto m = mapRecord<Room>(js(R"({"course_chapter_id": "abc", "course_chapter_title": null})"), strictTypes());
+    auto m =
+        mapRecord<Room>(js(R"({"course_chapter_id": "abc", "course_chapter_title": null})"), strictTypes());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->record.room_id, "abc");
     EXPECT_EQ(m->presenceOf(&Room::room_id), Presence::Value);
@@ -286,7 +386,8 @@ TEST(RecordMapper, AmountsReadExactlyAsText) {
     EXPECT_EQ(b->history, (std::vector<std::string>{"19.90", "0.1000000000000000055511151231257827", "5"}));
 
     // Inside a reply: records in an array under a member of the parsed document.
-    auto doc = parseJsonDocument(R"({"errorcode": 0, "data": {"list": [{"balance": 99999999999999999.99}]}})");
+    auto doc =
+        parseJsonDocument(R"({"errorcode": 0, "data": {"list": [{"balance": 99999999999999999.99}]}})");
     ASSERT_TRUE(doc.ok());
     auto data = JsonCursor(*doc).at("data");
     ASSERT_TRUE(data);

@@ -1,15 +1,15 @@
 // HttpClient against the loopback server: the reply rules (-1011, JSON), where completions run,
 // many requests at once, and multipart bodies as an independent parser reads them.
+#include "platform/net/HttpClient.h"
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
-#include "platform/net/HttpClient.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace platform;
 using orvi::loopback::HttpServer;
@@ -52,7 +52,8 @@ TEST(HttpClient, JsonPostCarriesCommonHeadersAndCompletesOnMain) {
     options.expectJson = true;
     options.headers.set("version", "7");
     Json body = {{"user_phone_num", "13800000000"}, {"user_device", "d"}};
-    Outcome out = await([&](auto done) { client.postJson(server.url("/orvi/api/user/login.do"), body, done, options); });
+    Outcome out = await(
+        [&](auto done) { client.postJson(server.url("/orvi/api/user/login.do"), body, done, options); });
 
     ASSERT_TRUE(out.result->ok());
     EXPECT_TRUE(out.onMain);
@@ -162,11 +163,14 @@ TEST(HttpClient, TwoHundredParallelRequestsAllCompleteOnTheMainLoop) {
     for (int i = 0; i < kCount; ++i) {
         HttpCallOptions json;
         json.expectJson = true;
-        client.postJson(server.url("/n"), Json{{"n", i}}, [&, i](HttpResult r) {
-            allOnMain &= RunLoop::isMainThread();
-            if (r.ok()) echoed[i] = r->json->at("n").get<int>();
-            ++completed;
-        }, json);
+        client.postJson(
+            server.url("/n"), Json{{"n", i}},
+            [&, i](HttpResult r) {
+                allOnMain &= RunLoop::isMainThread();
+                if (r.ok()) echoed[i] = r->json->at("n").get<int>();
+                ++completed;
+            },
+            json);
     }
     ASSERT_TRUE(runUntil([&] { return completed == kCount; }, 30));
     EXPECT_TRUE(allOnMain);
@@ -187,13 +191,16 @@ TEST(HttpClient, MultipartBodyIsReadBackByAnIndependentParser) {
     form.addData("a", "a.png", "image/png", png);
     form.addData("b", "b\"quoted\".png", "image/png", "B");
     EXPECT_TRUE(form.addFile("file", "General.log", "application/octet-stream", logFile));
-    EXPECT_FALSE(form.addFile("file2", "x.log", "application/octet-stream", logFile.parent_path() / "absent.log"));
+    EXPECT_FALSE(
+        form.addFile("file2", "x.log", "application/octet-stream", logFile.parent_path() / "absent.log"));
 
     HttpClient client;
     std::vector<std::pair<int64_t, int64_t>> progress;
     HttpCallOptions options;
     options.uploadProgress = [&](int64_t sent, int64_t total) { progress.emplace_back(sent, total); };
-    Outcome out = await([&](auto done) { client.postMultipart(server.url("/base/common/upload/upload"), form, done, options); });
+    Outcome out = await([&](auto done) {
+        client.postMultipart(server.url("/base/common/upload/upload"), form, done, options);
+    });
     ASSERT_TRUE(out.result->ok());
     EXPECT_EQ((*out.result)->body, "https://files.example/a.png");
     ASSERT_FALSE(progress.empty());
@@ -214,9 +221,11 @@ TEST(HttpClient, MultipartBodyIsReadBackByAnIndependentParser) {
 
 TEST(HttpClient, RawUploadSendsBytesWithItsContentType) {
     HttpServer server;
-    server.on("POST", "/raw", [](const RecordedRequest& r) { return Reply::text(r.header("Content-Type") + ":" + r.body); });
+    server.on("POST", "/raw",
+              [](const RecordedRequest& r) { return Reply::text(r.header("Content-Type") + ":" + r.body); });
     HttpClient client;
-    Outcome out = await([&](auto done) { client.upload(server.url("/raw"), "bytes", "application/json", done); });
+    Outcome out =
+        await([&](auto done) { client.upload(server.url("/raw"), "bytes", "application/json", done); });
     ASSERT_TRUE(out.result->ok());
     EXPECT_EQ((*out.result)->body, "application/json:bytes");
 }

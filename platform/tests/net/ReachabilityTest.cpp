@@ -1,7 +1,8 @@
 // Reachability: injected flags replace the system's and every change reaches observers once, on
 // their queue.
-#include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
+
+#include "platform/core/RunLoop.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>

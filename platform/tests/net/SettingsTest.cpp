@@ -1,19 +1,21 @@
 // Settings: defaults from resources/orvi.json, overridden key by key by the user's file and by
 // in-process values, and bad override files ignored.
-#include "platform/core/Log.h"
 #include "platform/net/Settings.h"
-#include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/Log.h"
+#include "testing/Fixtures.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using platform::Json;
 using platform::Settings;
 
 namespace {
-void writeFile(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 }  // namespace
 
 TEST(Settings, OverridesApplyKeyByKeyInOrder) {

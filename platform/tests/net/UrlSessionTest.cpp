@@ -1,22 +1,22 @@
 // UrlSession against the loopback server: what reaches the wire, which thread completes, and how
 // every kind of transport failure is reported.
+#include "platform/net/UrlSession.h"
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
-#include "platform/net/UrlSession.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
+#include <atomic>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using orvi::loopback::HttpServer;
@@ -127,9 +127,11 @@ TEST(UrlSession, TransportFailuresMapToPlatformCodes) {
     };
     const Case cases[] = {
         {"total time-out", server.url("/slow"), 0.3, urlerror::TimedOut},
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", 5, urlerror::CannotConnectToHost},
+        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", 5,
+         urlerror::CannotConnectToHost},
         {"dropped mid-reply", server.url("/cut"), 5, urlerror::NetworkConnectionLost},
-        {"unknown host", "http://nowhere.orvi.test:" + std::to_string(server.port()) + "/", 5, urlerror::CannotFindHost},
+        {"unknown host", "http://nowhere.orvi.test:" + std::to_string(server.port()) + "/", 5,
+         urlerror::CannotFindHost},
         {"outside loopback", "http://203.0.113.7/", 5, urlerror::CannotConnectToHost},
     };
     auto session = UrlSession::create();
@@ -169,7 +171,8 @@ TEST(UrlSession, UrlsLibcurlRefusesFailCleanly) {
         });
     }
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return completed == int(std::size(cases)); }));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(codes[i], cases[i].code) << "'" << cases[i].url << "'";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(codes[i], cases[i].code) << "'" << cases[i].url << "'";
 }
 
 TEST(UrlSession, InjectedNoNetworkFailsWithNotConnectedBeforeAnyTraffic) {
@@ -215,7 +218,8 @@ TEST(UrlSession, DestroyingTheSessionCancelsWhatIsRunning) {
     std::atomic<int> code{0};
     {
         auto session = UrlSession::create();
-        session->start(request("GET", server.url("/slow")), [&](UrlResult r) { code = r.ok() ? 1 : r.error().code; });
+        session->start(request("GET", server.url("/slow")),
+                       [&](UrlResult r) { code = r.ok() ? 1 : r.error().code; });
         ASSERT_TRUE(server.waitForRequests(1));
     }
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return code != 0; }));
@@ -256,7 +260,9 @@ TEST(UrlSession, HttpsIsVerifiedAgainstTheConfiguredCa) {
 
 TEST(UrlSession, UploadProgressRunsOnTheCallbackQueueBeforeTheCompletion) {
     HttpServer server;
-    server.on("POST", "/up", [](const orvi::loopback::RecordedRequest& r) { return Reply::text(std::to_string(r.body.size())); });
+    server.on("POST", "/up", [](const orvi::loopback::RecordedRequest& r) {
+        return Reply::text(std::to_string(r.body.size()));
+    });
     auto session = UrlSession::create();
     UrlRequest req = request("POST", server.url("/up"));
     req.body.assign(3 * 1024 * 1024, 'u');

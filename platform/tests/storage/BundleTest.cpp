@@ -1,10 +1,10 @@
 #include "platform/storage/Bundle.h"
 
-#include <gtest/gtest.h>
-
 #include "platform/core/Log.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/tests/storage/StorageTestUtil.h"
+
+#include <gtest/gtest.h>
 
 namespace platform {
 namespace {
@@ -69,12 +69,15 @@ protected:
     void SetUp() override {
         root_ = pathInHome("MainBundle");
         writeRaw(root_ + "/Info.json", R"({"CFBundleIdentifier": "com.orvi.client"})");
-        writeRaw(root_ + "/en.lproj/Localizable.strings", "\"设置\" = \"Settings\";\n\"清理缓存\" = \"Clear cache\";");
+        writeRaw(root_ + "/en.lproj/Localizable.strings",
+                 "\"设置\" = \"Settings\";\n\"清理缓存\" = \"Clear cache\";");
         writeRaw(root_ + "/zh-Hans.lproj/Localizable.strings", "/* keys stand for themselves */\n");
         Bundle::setMainBundlePath(root_);
     }
     void TearDown() override { Bundle::setMainBundlePath({}); }
-    void useLanguage(const char* lang) { UserDefaults::standardUserDefaults().setObject(lang, "appLanguage"); }
+    void useLanguage(const char* lang) {
+        UserDefaults::standardUserDefaults().setObject(lang, "appLanguage");
+    }
     std::string root_;
 };
 
@@ -87,10 +90,10 @@ TEST_F(LocalizedText, FollowsTheAppLanguageWithTheKeyAsFallback) {
     const Case cases[] = {
         {"en", "设置", "Settings"},
         {"en", "清理缓存", "Clear cache"},
-        {"en", "没有这个", "没有这个"},          // missing key → the key
-        {"zh-Hans", "设置", "设置"},            // the Chinese table needs no entries
-        {"fr", "设置", "设置"},                 // no such language folder
-        {"../MainBundle/en", "设置", "设置"},   // a language never leaves the bundle
+        {"en", "没有这个", "没有这个"},        // missing key → the key
+        {"zh-Hans", "设置", "设置"},           // the Chinese table needs no entries
+        {"fr", "设置", "设置"},                // no such language folder
+        {"../MainBundle/en", "设置", "设置"},  // a language never leaves the bundle
         {"", "设置", "设置"},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,11 @@
 #include "platform/storage/FileManager.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-
 #include "platform/storage/Sandbox.h"
 #include "platform/tests/storage/StorageTestUtil.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace platform {
 namespace {
@@ -19,7 +18,8 @@ TEST(Sandbox, FoldersLiveUnderOrviHomeAndAreCreatedOnDemand) {
     EXPECT_EQ(cachesDirectory(), home + "/Library/Caches");
     EXPECT_EQ(preferencesDirectory(), home + "/Library/Preferences");
     EXPECT_EQ(temporaryDirectory(), home + "/tmp");
-    for (const auto& dir : {documentsDirectory(), cachesDirectory(), preferencesDirectory(), temporaryDirectory()}) {
+    for (const auto& dir :
+         {documentsDirectory(), cachesDirectory(), preferencesDirectory(), temporaryDirectory()}) {
         EXPECT_TRUE(FileManager::isDirectory(dir)) << dir;
     }
 }

@@ -1,13 +1,12 @@
 #include "platform/storage/KeyValueCache.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/Log.h"
+#include "platform/tests/storage/StorageTestUtil.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/core/Log.h"
-#include "platform/tests/storage/StorageTestUtil.h"
 
 namespace platform {
 namespace {

@@ -1,12 +1,11 @@
 #include "platform/storage/KeyedArchive.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/tests/storage/StorageTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -140,7 +139,10 @@ TEST(KeyedArchive, MissingAndCorruptFilesGiveNothing) {
 }
 
 TEST(KeyedArchive, WrongTypesDecodeAsEmpty) {
-    Json j = {{"$class", "RootClass"}, {"token", 5}, {"flag", "yes"}, {"user", "not an object"},
+    Json j = {{"$class", "RootClass"},
+              {"token", 5},
+              {"flag", "yes"},
+              {"user", "not an object"},
               {"friends", {{{"$class", "OVUser"}, {"user_id", "7"}}, 3}}};
     auto s = KeyedUnarchiver::unarchiveJson<Session>(j);
     ASSERT_TRUE(s);

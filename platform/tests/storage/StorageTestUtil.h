@@ -1,15 +1,14 @@
 // Small helpers shared by the storage tests: raw file access that bypasses the code under test.
 #pragma once
 
-#include <sys/stat.h>
+#include "platform/storage/Sandbox.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
-
-#include "platform/storage/Sandbox.h"
 
 namespace platform::testutil {
 
@@ -38,7 +37,8 @@ inline unsigned fileMode(const std::string& path) {
 inline std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(e.path().filename().string());
     return names;
 }
 

@@ -1,12 +1,11 @@
 #include "platform/storage/StringsTable.h"
 
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-
 #include "platform/core/Log.h"
 #include "platform/tests/storage/StorageTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace platform {
 namespace {
@@ -32,13 +31,15 @@ TEST(StringsTable, ParsesEncodingsEscapesAndComments) {
     const GoodCase cases[] = {
         {"plain", "\"设置\" = \"Settings\";", {{"设置", "Settings"}}},
         {"utf8Bom", "\xEF\xBB\xBF\"a\" = \"b\";", {{"a", "b"}}},
-        {"utf16le", utf16(u"\"设置\" = \"Settings\";\n\"清理缓存\"=\"Clear\";", false),
+        {"utf16le",
+         utf16(u"\"设置\" = \"Settings\";\n\"清理缓存\"=\"Clear\";", false),
          {{"设置", "Settings"}, {"清理缓存", "Clear"}}},
         {"utf16be", utf16(u"/* c */ \"k\" = \"中文\";", true), {{"k", "中文"}}},
         {"escapes", R"("k" = "a\nb\tc\"d\\e\'f";)", {{"k", "a\nb\tc\"d\\e'f"}}},
         {"unicodeEscape", R"("k" = "\U4E2D\u6587";)", {{"k", "中文"}}},
         {"surrogatePair", R"("smile" = "\UD83D\UDE00";)", {{"smile", "\xF0\x9F\x98\x80"}}},
-        {"comments", "/* block\n \"x\" = \"y\"; */\n// line \"p\" = \"q\";\n\"a\" = /* mid */ \"b\"; // tail",
+        {"comments",
+         "/* block\n \"x\" = \"y\"; */\n// line \"p\" = \"q\";\n\"a\" = /* mid */ \"b\"; // tail",
          {{"a", "b"}}},
         {"unquoted", "key_1 = value.2;", {{"key_1", "value.2"}}},
         {"keyOnly", "\"same\";", {{"same", "same"}}},

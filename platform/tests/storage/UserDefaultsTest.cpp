@@ -1,16 +1,14 @@
 #include "platform/storage/UserDefaults.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/tests/storage/StorageTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {

@@ -1,12 +1,12 @@
 // Alerts: reading the presented alert, pressing its actions (the handler runs after the alert is
 // gone), the presenter staying visible, cancel handling and the tablet anchor.
-#include <gtest/gtest.h>
-
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -35,7 +35,8 @@ TEST_F(AlertTest, HandlersRunAfterTheAlertIsGoneAndMayPresentTheNext) {
     {
         auto alert = AlertController::create("提示", "确定退出登录？", AlertControllerStyle::Alert);
         weakAlert = alert;
-        alert->addAction(AlertAction::create("取消", AlertActionStyle::Cancel, [&](AlertAction&) { seen.push_back("cancel"); }));
+        alert->addAction(AlertAction::create("取消", AlertActionStyle::Cancel,
+                                             [&](AlertAction&) { seen.push_back("cancel"); }));
         alert->addAction(AlertAction::create("确定", AlertActionStyle::Destructive, [&](AlertAction& a) {
             seen.push_back(a.title());
             // The alert is gone: nothing is presented, and a new alert can be shown at once.
@@ -52,7 +53,7 @@ TEST_F(AlertTest, HandlersRunAfterTheAlertIsGoneAndMayPresentTheNext) {
     EXPECT_EQ(shown->alertTitle(), "提示");
     EXPECT_EQ(shown->messageLabel()->text(), "确定退出登录？");
     EXPECT_EQ(shown->actions().size(), 2u);
-    EXPECT_EQ(screen->disappearances, 0);   // an alert leaves its presenter on screen
+    EXPECT_EQ(screen->disappearances, 0);  // an alert leaves its presenter on screen
     shown.reset();
 
     EXPECT_TRUE(AlertController::presentedAlert()->pressAction("确定"));
@@ -64,7 +65,7 @@ TEST_F(AlertTest, HandlersRunAfterTheAlertIsGoneAndMayPresentTheNext) {
     // A real tap on the button does the same.
     touch::tap(*next->actionButtons()[0]);
     EXPECT_EQ(AlertController::presentedAlert(), nullptr);
-    EXPECT_FALSE(next->pressAction(0));   // no longer presented
+    EXPECT_FALSE(next->pressAction(0));  // no longer presented
 }
 
 TEST_F(AlertTest, DisabledUnknownAndSecondCancelActions) {

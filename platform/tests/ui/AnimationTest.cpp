@@ -1,14 +1,14 @@
 // Block and layer animations on the virtual clock: end states at once, completions in deadline
 // order, finished = false on removal, repeat/autoreverse/begin-time arithmetic, presentation values.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "platform/ui/Animation.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -34,7 +34,8 @@ struct Recorder : AnimationDelegate {
     }
 };
 
-std::shared_ptr<BasicAnimation> basic(const std::string& name, double duration, std::vector<std::string>& log) {
+std::shared_ptr<BasicAnimation> basic(const std::string& name, double duration,
+                                      std::vector<std::string>& log) {
     auto a = BasicAnimation::create("opacity");
     a->fromValue = 0.0;
     a->toValue = 1.0;
@@ -54,11 +55,15 @@ TEST_F(AnimationTest, BlockAnimationsApplyAtOnceAndCompleteInDeadlineOrder) {
     auto view = View::create(Rect{0, 0, 10, 10});
     std::vector<std::string> done;
     // Durations in binary fractions, so the steps below add up to the deadlines exactly.
-    animateWithDuration(0.375, [&] { view->setAlpha(0.2); }, [&](bool f) { done.push_back(f ? "A" : "a"); });
-    animateWithDuration(0.125, [] {}, [&](bool) { done.push_back("B"); });
-    animateWithDuration(0.375, 0.125, AnimationOptionCurveLinear, [] {}, [&](bool) { done.push_back("C"); });
-    animateWithDuration(0.5, 0, AnimationOptionRepeat | AnimationOptionAutoreverse, [] {},
-                        [&](bool) { done.push_back("endless"); });
+    animateWithDuration(
+        0.375, [&] { view->setAlpha(0.2); }, [&](bool f) { done.push_back(f ? "A" : "a"); });
+    animateWithDuration(
+        0.125, [] {}, [&](bool) { done.push_back("B"); });
+    animateWithDuration(
+        0.375, 0.125, AnimationOptionCurveLinear, [] {}, [&](bool) { done.push_back("C"); });
+    animateWithDuration(
+        0.5, 0, AnimationOptionRepeat | AnimationOptionAutoreverse, [] {},
+        [&](bool) { done.push_back("endless"); });
 
     EXPECT_DOUBLE_EQ(view->alpha(), 0.2);  // the end state, before any time passes
     EXPECT_EQ(blockAnimationsInFlight().size(), 4u);
@@ -76,9 +81,12 @@ TEST_F(AnimationTest, BlockAnimationsApplyAtOnceAndCompleteInDeadlineOrder) {
 
 TEST_F(AnimationTest, ZeroAndBadDurationsCompleteOnTheNextTurn) {
     std::vector<int> done;
-    animateWithDuration(0, [] {}, [&](bool) { done.push_back(1); });
-    animateWithDuration(std::nan(""), [] {}, [&](bool) { done.push_back(2); });
-    animateWithDuration(-4, [] {}, [&](bool) { done.push_back(3); });
+    animateWithDuration(
+        0, [] {}, [&](bool) { done.push_back(1); });
+    animateWithDuration(
+        std::nan(""), [] {}, [&](bool) { done.push_back(2); });
+    animateWithDuration(
+        -4, [] {}, [&](bool) { done.push_back(3); });
     EXPECT_TRUE(done.empty());  // never inside the call
     RunLoop::main().drain();
     EXPECT_EQ(done, std::vector<int>({1, 2, 3}));
@@ -95,7 +103,8 @@ TEST_F(AnimationTest, LayerAnimationsFinishInOrderAndLeaveTheLayer) {
     addAnimation(*layer, fade, "transition");
     EXPECT_EQ(animationKeys(*layer), std::vector<std::string>({"slow", "fast", "transition"}));
     EXPECT_EQ(attachedAnimations(*layer).size(), 4u);
-    EXPECT_EQ(std::dynamic_pointer_cast<Transition>(animationForKey(*layer, "transition"))->subtype, "fromRight");
+    EXPECT_EQ(std::dynamic_pointer_cast<Transition>(animationForKey(*layer, "transition"))->subtype,
+              "fromRight");
 
     pass(0.1);
     EXPECT_EQ(animationForKey(*layer, "transition"), nullptr);

@@ -2,12 +2,13 @@
 // then notification), URL opening recorded and answered, URLs handed to the delegate, the idle
 // flag; the screen turning with the status-bar orientation (windows follow), and the bars
 // placing themselves by the window's height wherever their controller sits.
-#include <gtest/gtest.h>
-
 #include "platform/ui/Application.h"
+
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -17,7 +18,10 @@ class Recorder : public ApplicationDelegate {
 public:
     std::vector<std::string>& log;
     explicit Recorder(std::vector<std::string>& l) : log(l) {}
-    bool didFinishLaunching(Application&, const UserInfo&) override { log.push_back("delegate: launched"); return true; }
+    bool didFinishLaunching(Application&, const UserInfo&) override {
+        log.push_back("delegate: launched");
+        return true;
+    }
     void willResignActive(Application&) override { log.push_back("delegate: will resign"); }
     void didEnterBackground(Application&) override { log.push_back("delegate: background"); }
     void willEnterForeground(Application&) override { log.push_back("delegate: foreground"); }
@@ -35,9 +39,10 @@ struct ApplicationTest : ::testing::Test {
     Application& app = Application::shared();
     void SetUp() override {
         app.reset();
-        token = NotificationCenter::defaultCenter().addObserverForName("", {}, nullptr, [this](const Notification& n) {
-            if (n.name.rfind("Application", 0) == 0) log.push_back(n.name);
-        });
+        token = NotificationCenter::defaultCenter().addObserverForName(
+            "", {}, nullptr, [this](const Notification& n) {
+                if (n.name.rfind("Application", 0) == 0) log.push_back(n.name);
+            });
     }
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(token);
@@ -54,18 +59,21 @@ TEST_F(ApplicationTest, StatesChangeInThePlatformsStepsDelegateFirst) {
                                              "delegate: active", kApplicationDidBecomeActiveNotification}));
     log.clear();
     app.setState(ApplicationState::Background);
-    EXPECT_EQ(log, (std::vector<std::string>{"delegate: will resign", kApplicationWillResignActiveNotification,
-                                             "delegate: background", kApplicationDidEnterBackgroundNotification}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"delegate: will resign", kApplicationWillResignActiveNotification,
+                                        "delegate: background", kApplicationDidEnterBackgroundNotification}));
     log.clear();
     app.setState(ApplicationState::Active);
-    EXPECT_EQ(log, (std::vector<std::string>{"delegate: foreground", kApplicationWillEnterForegroundNotification,
-                                             "delegate: active", kApplicationDidBecomeActiveNotification}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"delegate: foreground", kApplicationWillEnterForegroundNotification,
+                                        "delegate: active", kApplicationDidBecomeActiveNotification}));
     log.clear();
-    app.setState(ApplicationState::Active);   // no change, no word
+    app.setState(ApplicationState::Active);  // no change, no word
     app.setState(ApplicationState::Inactive);
     app.terminate();
-    EXPECT_EQ(log, (std::vector<std::string>{"delegate: will resign", kApplicationWillResignActiveNotification,
-                                             "delegate: terminate", kApplicationWillTerminateNotification}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"delegate: will resign", kApplicationWillResignActiveNotification,
+                                        "delegate: terminate", kApplicationWillTerminateNotification}));
 }
 
 TEST_F(ApplicationTest, URLsAreRecordedAnsweredAndHandedToTheDelegate) {
@@ -74,22 +82,23 @@ TEST_F(ApplicationTest, URLsAreRecordedAnsweredAndHandedToTheDelegate) {
     EXPECT_FALSE(app.openURL("weixin://", [&](bool ok) { answers.push_back(ok); }));
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
     EXPECT_FALSE(app.canOpenURL("weixin://"));
-    app.setCanOpenScheme("WeiXin", true);          // schemes compare without case
+    app.setCanOpenScheme("WeiXin", true);  // schemes compare without case
     EXPECT_TRUE(app.canOpenURL("weixin://app"));
     EXPECT_TRUE(app.canOpenURL(kApplicationOpenSettingsURLString));
     EXPECT_FALSE(app.canOpenURL("no scheme"));
     app.setOpenURLHandler([](const std::string& url) { return url == "tel://10086"; });
     EXPECT_TRUE(app.openURL("tel://10086"));
     EXPECT_FALSE(app.openURL("https://example.com"));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/help", "weixin://", "tel://10086",
-                                                          "https://example.com"}));
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/help", "weixin://",
+                                                          "tel://10086", "https://example.com"}));
     EXPECT_EQ(app.canOpenQueries().size(), 4u);
 
-    EXPECT_FALSE(app.handleOpenURL("orvi://room?id=1"));   // no delegate yet
+    EXPECT_FALSE(app.handleOpenURL("orvi://room?id=1"));  // no delegate yet
     app.setDelegate(std::make_shared<Recorder>(log));
     EXPECT_TRUE(app.handleOpenURL("orvi://room?id=1"));
     EXPECT_FALSE(app.handleOpenURL("wx123://oauth"));
-    EXPECT_EQ(log, (std::vector<std::string>{"delegate: open orvi://room?id=1", "delegate: open wx123://oauth"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"delegate: open orvi://room?id=1", "delegate: open wx123://oauth"}));
 
     EXPECT_FALSE(app.isIdleTimerDisabled());
     app.setIdleTimerDisabled(true);
@@ -112,10 +121,10 @@ TEST_F(ApplicationTest, TheScreenTurnsWithTheStatusBarAndFullScreenWindowsFollow
     EXPECT_EQ(log, (std::vector<std::string>{kApplicationDidChangeStatusBarOrientationNotification}));
     EXPECT_EQ(Screen::main().bounds(), (Rect{0, 0, 812, 375}));
     EXPECT_EQ(window->frame(), (Rect{0, 0, 812, 375}));
-    EXPECT_EQ(small->frame(), (Rect{0, 0, 100, 100}));   // not a full-screen window
+    EXPECT_EQ(small->frame(), (Rect{0, 0, 100, 100}));  // not a full-screen window
     window->layoutIfNeeded();
     EXPECT_EQ(nav->view()->frame(), (Rect{0, 0, 812, 375}));
-    EXPECT_EQ(nav->navigationBar()->frame(), (Rect{0, 20, 812, 44}));   // a 375-high window: no notch
+    EXPECT_EQ(nav->navigationBar()->frame(), (Rect{0, 20, 812, 44}));  // a 375-high window: no notch
 
     app.setStatusBarOrientation(InterfaceOrientation::Portrait);
     EXPECT_EQ(window->frame(), (Rect{0, 0, 375, 812}));

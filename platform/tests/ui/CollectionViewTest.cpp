@@ -1,11 +1,12 @@
 // Collection views: the flow layout (lines, spreading, centring, insets and spacings from the
 // delegate, headers and footers, both directions), cells only for the visible items and reused,
 // selection through taps, consistent and inconsistent updates, the empty view.
-#include <gtest/gtest.h>
+#include "platform/ui/CollectionView.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -22,7 +23,7 @@ public:
 class Model : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
     std::vector<std::vector<std::string>> sections{{"a", "b", "c", "d", "e"}};
-    std::map<IndexPath, Size> sizes;          // items with a size of their own
+    std::map<IndexPath, Size> sizes;  // items with a size of their own
     std::optional<EdgeInsets> inset;
     bool refuseSecond = false;
     int made = 0;
@@ -35,7 +36,8 @@ public:
         cell->label->setText(sections[size_t(ip.section)][size_t(ip.item())]);
         return cell;
     }
-    std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView& cv, const std::string& kind,
+    std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView& cv,
+                                                                        const std::string& kind,
                                                                         IndexPath ip) override {
         return cv.dequeueReusableSupplementaryView(kind, "title", ip);
     }
@@ -43,9 +45,15 @@ public:
         auto it = sizes.find(ip);
         return it == sizes.end() ? std::nullopt : std::optional<Size>(it->second);
     }
-    std::optional<EdgeInsets> insetForSection(CollectionView&, CollectionViewFlowLayout&, int64_t) override { return inset; }
-    bool shouldSelectItem(CollectionView&, IndexPath ip) override { return !(refuseSecond && ip.item() == 1); }
-    void didSelectItem(CollectionView&, IndexPath ip) override { events.push_back(fmt::format("select {}", ip.item())); }
+    std::optional<EdgeInsets> insetForSection(CollectionView&, CollectionViewFlowLayout&, int64_t) override {
+        return inset;
+    }
+    bool shouldSelectItem(CollectionView&, IndexPath ip) override {
+        return !(refuseSecond && ip.item() == 1);
+    }
+    void didSelectItem(CollectionView&, IndexPath ip) override {
+        events.push_back(fmt::format("select {}", ip.item()));
+    }
     void didDeselectItem(CollectionView&, IndexPath ip) override {
         events.push_back(fmt::format("deselect {}", ip.item()));
     }
@@ -109,14 +117,19 @@ TEST_F(CollectionViewTest, FlowLayoutSpreadsLinesCentresLoneItemsAndTakesTheDele
     cv->registerSupplementaryView(kCollectionElementKindSectionFooter, "title",
                                   [] { return std::make_shared<CollectionReusableView>(); });
     cv->reloadData();
-    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 0), (Rect{0, 0, 375, 30}));
+    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 0),
+              (Rect{0, 0, 375, 30}));
     EXPECT_EQ(cv->frameForItem({0, 0}), (Rect{137.5, 30, 100, 50}));
-    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionFooter, 0), (Rect{0, 80, 375, 10}));
-    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 1), (Rect{0, 90, 375, 30}));
-    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 2), (Rect{0, 130, 375, 30}));
+    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionFooter, 0),
+              (Rect{0, 80, 375, 10}));
+    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 1),
+              (Rect{0, 90, 375, 30}));
+    EXPECT_EQ(cv->frameForSupplementaryElement(kCollectionElementKindSectionHeader, 2),
+              (Rect{0, 130, 375, 30}));
     EXPECT_EQ(cv->frameForItem({2, 1}), (Rect{275, 160, 100, 50}));
     ASSERT_TRUE(cv->supplementaryView(kCollectionElementKindSectionFooter, 2));
-    EXPECT_EQ(cv->supplementaryView(kCollectionElementKindSectionFooter, 2)->frame(), (Rect{0, 210, 375, 10}));
+    EXPECT_EQ(cv->supplementaryView(kCollectionElementKindSectionFooter, 2)->frame(),
+              (Rect{0, 210, 375, 10}));
     EXPECT_EQ(cv->indexPathForItemAtPoint({300, 170}), (IndexPath{2, 1}));
     EXPECT_EQ(cv->indexPathForItemAtPoint({200, 170}), std::nullopt);
 }
@@ -132,7 +145,7 @@ TEST_F(CollectionViewTest, HorizontalLinesAreColumns) {
     EXPECT_EQ(cv->frameForItem({0, 0}), (Rect{0, 10, 140, 204}));
     EXPECT_EQ(cv->frameForItem({0, 1}), (Rect{150, 10, 140, 204}));
     EXPECT_EQ(cv->contentSize(), (Size{10 * 140 + 9 * 10, 224}));
-    EXPECT_EQ(cv->visibleCells().size(), 3u);   // 0 … 375 shows parts of three
+    EXPECT_EQ(cv->visibleCells().size(), 3u);  // 0 … 375 shows parts of three
     cv->scrollToItem({0, 9}, CollectionViewScrollPosition::Right, false);
     EXPECT_EQ(cv->contentOffset().x, cv->contentSize().width - 375);
     EXPECT_TRUE(cv->cellForItem({0, 9}));
@@ -147,7 +160,7 @@ TEST_F(CollectionViewTest, OnlyVisibleItemsHaveCellsWhichAreReused) {
     // 300 high: lines of 50 every 55 → six lines of three in sight.
     size_t visible = cv->visibleCells().size();
     EXPECT_EQ(visible, 18u);
-    EXPECT_EQ(model.made, int(visible) - 5);   // the five old cells came back from the pool
+    EXPECT_EQ(model.made, int(visible) - 5);  // the five old cells came back from the pool
     cv->scrollToItem({0, 2999}, CollectionViewScrollPosition::Bottom, false);
     EXPECT_EQ(textAt({0, 2999}), "last");
     EXPECT_EQ(cv->contentOffset().y, cv->contentSize().height - 300);
@@ -175,7 +188,7 @@ TEST_F(CollectionViewTest, TapsSelectAsTheDelegateAllows) {
     EXPECT_FALSE(cv->tapItem({0, 99}));
     cv->allowsMultipleSelection = true;
     EXPECT_TRUE(cv->tapItem({0, 3}));
-    EXPECT_TRUE(cv->tapItem({0, 2}));   // a second tap deselects
+    EXPECT_TRUE(cv->tapItem({0, 2}));  // a second tap deselects
     EXPECT_EQ(model.events, (std::vector<std::string>{"select 3", "deselect 2"}));
     EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 3}}));
 }
@@ -206,14 +219,23 @@ TEST_F(CollectionViewTest, ConsistentUpdatesApplyAndInconsistentOnesAreLoggedAnd
         const char* logged;
     };
     std::vector<Case> cases = {
-        {"told of an insert that did not happen", [] {}, [&] { return cv->insertItems({{0, 0}}); },
+        {"told of an insert that did not happen", [] {},
+         [&] {
+             return cv->insertItems({{0, 0}});
+         },
          "but the data source has 5"},
         {"a delete of an item that does not exist", [&] { model.sections[0].pop_back(); },
-         [&] { return cv->deleteItems({{0, 7}}); }, "item 7 of section 0 to delete does not exist"},
+         [&] {
+             return cv->deleteItems({{0, 7}});
+         },
+         "item 7 of section 0 to delete does not exist"},
         {"a section removed but not told", [&] { model.sections.pop_back(); },
          [&] { return cv->performBatchUpdates([] {}); }, "sections before"},
         {"an item named twice", [&] { model.sections[0].push_back("z"); },
-         [&] { return cv->insertItems({{0, 4}, {0, 4}}); }, "the same item is named twice"},
+         [&] {
+             return cv->insertItems({{0, 4}, {0, 4}});
+         },
+         "the same item is named twice"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

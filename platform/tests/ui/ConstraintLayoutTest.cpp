@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-
 #include "platform/core/Log.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/View.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
 
 using namespace platform;
 using A = LayoutAttribute;
@@ -46,10 +45,15 @@ struct Shape {
 
 TEST(ConstraintLayout, ShapesSolveToExactFrames) {
     const Shape shapes[] = {
-        {"edges equal superview", [](View& root, View&, View& v) { v.makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(root); }); },
+        {"edges equal superview",
+         [](View& root, View&, View& v) {
+             v.makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(root); });
+         },
          {0, 0, 375, 812}},
         {"edges with insets",
-         [](View& root, View&, View& v) { v.makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(root).insets({10, 20, 30, 40}); }); },
+         [](View& root, View&, View& v) {
+             v.makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(root).insets({10, 20, 30, 40}); });
+         },
          {20, 10, 315, 772}},
         {"left right inset, top offset, constant height",
          [](View& root, View&, View& v) {
@@ -129,10 +133,14 @@ TEST(ConstraintLayout, ShapesSolveToExactFrames) {
         {"plain constraint added to the superview",
          [](View& root, View&, View& v) {
              v.setTranslatesAutoresizingMaskIntoConstraints(false);
-             root.addConstraint(LayoutConstraint::create(v, A::Top, LayoutRelation::Equal, &root, A::Top, 1, 0));
-             root.addConstraint(LayoutConstraint::create(v, A::Width, LayoutRelation::Equal, &root, A::Width, 1, 0));
-             root.addConstraint(LayoutConstraint::create(v, A::Leading, LayoutRelation::Equal, &root, A::Leading, 1, 0));
-             v.addConstraint(LayoutConstraint::create(v, A::Height, LayoutRelation::Equal, nullptr, A::NotAnAttribute, 1, 3));
+             root.addConstraint(
+                 LayoutConstraint::create(v, A::Top, LayoutRelation::Equal, &root, A::Top, 1, 0));
+             root.addConstraint(
+                 LayoutConstraint::create(v, A::Width, LayoutRelation::Equal, &root, A::Width, 1, 0));
+             root.addConstraint(
+                 LayoutConstraint::create(v, A::Leading, LayoutRelation::Equal, &root, A::Leading, 1, 0));
+             v.addConstraint(LayoutConstraint::create(v, A::Height, LayoutRelation::Equal, nullptr,
+                                                      A::NotAnAttribute, 1, 3));
          },
          {0, 0, 375, 3}},
     };
@@ -219,7 +227,7 @@ TEST(ConstraintLayout, NestedSheetWithChainedRows) {
 
     expectFrame(*popup, {0, 0, 375, 812});
     expectFrame(*bkg, {0, 537, 375, 275});
-    expectFrame(*cancel, {8, 5, 90, 30});   // frames are in the superview's coordinates
+    expectFrame(*cancel, {8, 5, 90, 30});  // frames are in the superview's coordinates
     expectFrame(*done, {277, 5, 90, 30});
     expectFrame(*title, {87.5, 10, 200, 20});
     expectFrame(*line, {0, 40, 375, 1});
@@ -270,7 +278,8 @@ TEST(ConstraintLayout, KeptConstraintUpdateAndRemake) {
     list->layoutIfNeeded();
     expectFrame(*box, {0, 0, 320, 98});
 
-    box->updateConstraints([&](ConstraintMaker& m) { m.height().equalTo(30); });  // same shape: constant replaced
+    box->updateConstraints(
+        [&](ConstraintMaker& m) { m.height().equalTo(30); });  // same shape: constant replaced
     list->layoutIfNeeded();
     expectFrame(*box, {0, 0, 320, 30});
     EXPECT_EQ(box->constraintsAffectingLayout().size(), 4u);
@@ -311,12 +320,12 @@ TEST(ConstraintLayout, BadSetsAreLoggedNeverFatal) {
     v->makeConstraints([&](ConstraintMaker& m) {
         m.width().equalTo(100);
         m.width().equalTo(200);
-        m.height().equalTo(-10);                     // a negative size
-        m.left().equalTo(stranger);                  // a view outside the tree
-        m.top().equalTo(std::nan(""));               // not a number
+        m.height().equalTo(-10);        // a negative size
+        m.left().equalTo(stranger);     // a view outside the tree
+        m.top().equalTo(std::nan(""));  // not a number
     });
     root->layoutIfNeeded();
-    EXPECT_TRUE(log.contains("unable to satisfy")) ;
+    EXPECT_TRUE(log.contains("unable to satisfy"));
     EXPECT_TRUE(log.contains("different trees"));
     EXPECT_TRUE(log.contains("non-finite"));
     EXPECT_TRUE(log.contains("negative size"));

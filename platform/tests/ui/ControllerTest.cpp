@@ -1,17 +1,16 @@
 // View controllers: lazy views, appearance callbacks in the platform order across push, pop,
 // present, dismiss, tab switches and root switches, child controllers, bar items, and release of
 // controllers that leave (checked through weak references).
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -52,14 +51,14 @@ protected:
 TEST_F(ControllerTest, ViewLoadsLazilyOnceAndAppearsWhenTheWindowShows) {
     auto a = make("a");
     EXPECT_FALSE(a->isViewLoaded());
-    window->setRootViewController(a);   // hidden window: loaded, not yet shown
+    window->setRootViewController(a);  // hidden window: loaded, not yet shown
     EXPECT_EQ(take(), (Events{"a.load"}));
     window->makeKeyAndVisible();
     EXPECT_EQ(take(), (Events{"a.willAppear", "a.didAppear"}));
     EXPECT_EQ(window->contentView(), a->view());
     EXPECT_EQ(a->view()->frame(), window->bounds());
     a->view();
-    a->beginAppearanceTransition(true, false);   // already visible: ignored
+    a->beginAppearanceTransition(true, false);  // already visible: ignored
     a->endAppearanceTransition();
     EXPECT_TRUE(take().empty());
 }
@@ -74,19 +73,20 @@ TEST_F(ControllerTest, PushAndPopFollowThePlatformOrderAndReleaseThePopped) {
         weakB = b;
         b->setTitle("详情");
         nav->pushViewController(b, true);
-        EXPECT_EQ(take(), (Events{"b.load", "root.willDisappear", "b.willAppear", "root.didDisappear", "b.didAppear"}));
+        EXPECT_EQ(take(), (Events{"b.load", "root.willDisappear", "b.willAppear", "root.didDisappear",
+                                  "b.didAppear"}));
         EXPECT_EQ(b->navigationController(), nav);
         EXPECT_EQ(b->parentViewController(), nav);
         EXPECT_TRUE(b->view()->isDescendantOf(nav->view().get()));
-        EXPECT_FALSE(root->view()->superview());   // only the top's view is in the container
+        EXPECT_FALSE(root->view()->superview());  // only the top's view is in the container
         EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "详情");
-        nav->pushViewController(b, false);         // already in the stack: refused
+        nav->pushViewController(b, false);  // already in the stack: refused
         EXPECT_EQ(nav->viewControllers().size(), 2u);
     }
     EXPECT_EQ(nav->popViewController(true).get(), weakB.lock().get());
     EXPECT_EQ(take(), (Events{"b.willDisappear", "root.willAppear", "b.didDisappear", "root.didAppear"}));
     EXPECT_TRUE(weakB.expired());
-    EXPECT_EQ(nav->popViewController(true), nullptr);   // never the root
+    EXPECT_EQ(nav->popViewController(true), nullptr);  // never the root
 }
 
 TEST_F(ControllerTest, PopToRootAndSetStackOnlyTheTopsTransition) {
@@ -110,9 +110,10 @@ TEST_F(ControllerTest, PopToRootAndSetStackOnlyTheTopsTransition) {
 
     auto x = make("x"), y = make("y");
     nav->setViewControllers({x, y}, false);
-    EXPECT_EQ(take(), (Events{"y.load", "root.willDisappear", "y.willAppear", "root.didDisappear", "y.didAppear"}));
-    EXPECT_FALSE(x->isViewLoaded());                  // not on top: not loaded
-    EXPECT_EQ(nav->navigationBar()->leftItems().size(), 1u);   // a back item to x
+    EXPECT_EQ(take(),
+              (Events{"y.load", "root.willDisappear", "y.willAppear", "root.didDisappear", "y.didAppear"}));
+    EXPECT_FALSE(x->isViewLoaded());                          // not on top: not loaded
+    EXPECT_EQ(nav->navigationBar()->leftItems().size(), 1u);  // a back item to x
     nav->navigationBar()->leftItems()[0]->press();
     EXPECT_EQ(nav->topViewController(), x);
 }
@@ -126,12 +127,13 @@ TEST_F(ControllerTest, PresentAndDismissWithCompletionsAndTheChain) {
         auto m = make("m");
         weakM = m;
         root->presentViewController(m, true, [&] { ++presented; });
-        EXPECT_EQ(take(), (Events{"m.load", "root.willDisappear", "m.willAppear", "root.didDisappear", "m.didAppear"}));
+        EXPECT_EQ(take(), (Events{"m.load", "root.willDisappear", "m.willAppear", "root.didDisappear",
+                                  "m.didAppear"}));
         EXPECT_EQ(root->presentedViewController(), m);
         EXPECT_EQ(m->presentingViewController(), root);
         EXPECT_EQ(m->view()->superview(), window);
 
-        auto sheet = make("s");                     // over full screen: the presenter stays
+        auto sheet = make("s");  // over full screen: the presenter stays
         weakS = sheet;
         sheet->modalPresentationStyle = ModalPresentationStyle::OverFullScreen;
         m->presentViewController(sheet, false);
@@ -139,7 +141,7 @@ TEST_F(ControllerTest, PresentAndDismissWithCompletionsAndTheChain) {
         EXPECT_EQ(root->topPresentedViewController(), sheet);
 
         ScopedLogCapture capture;
-        root->presentViewController(make("z"), false, [&] { ++presented; });   // root already presents
+        root->presentViewController(make("z"), false, [&] { ++presented; });  // root already presents
         EXPECT_TRUE(capture.contains("already presenting"));
         take();
     }
@@ -163,7 +165,7 @@ TEST_F(ControllerTest, APresentedControllerDismissesItselfAndAChildPresentsFromI
     show(nav);
     auto m = make("m");
     root->presentViewController(m, false);
-    EXPECT_EQ(m->presentingViewController(), nav);   // the topmost ancestor presents
+    EXPECT_EQ(m->presentingViewController(), nav);  // the topmost ancestor presents
     EXPECT_EQ(root->presentedViewController(), m);
     take();
     m->dismissViewController(false);
@@ -284,7 +286,7 @@ TEST_F(ControllerTest, InteractivePopFromTheLeftEdgeUnlessTheDelegateRefuses) {
     touch::pan(*window, {5, 400}, {300, 400});
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     gate.allow = true;
-    touch::pan(*window, {200, 400}, {370, 400});   // not from the edge
+    touch::pan(*window, {200, 400}, {370, 400});  // not from the edge
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     touch::pan(*window, {5, 400}, {300, 400});
     EXPECT_EQ(nav->viewControllers().size(), 1u);

@@ -1,12 +1,5 @@
 // Controls through real touches (TouchSimulator): per-state button properties, target-action per
 // event, weak targets, value controls, labels, image views and how they draw.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
@@ -22,6 +15,12 @@
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
 
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -31,15 +30,18 @@ struct Events {
     std::vector<std::string> names;
     void attach(Control& c) {
         const std::pair<uint32_t, const char*> all[] = {
-            {ControlEventTouchDown, "down"},        {ControlEventTouchDownRepeat, "repeat"},
+            {ControlEventTouchDown, "down"},          {ControlEventTouchDownRepeat, "repeat"},
             {ControlEventTouchDragInside, "drag-in"}, {ControlEventTouchDragOutside, "drag-out"},
-            {ControlEventTouchDragEnter, "enter"},  {ControlEventTouchDragExit, "exit"},
-            {ControlEventTouchUpInside, "up-in"},   {ControlEventTouchUpOutside, "up-out"},
-            {ControlEventTouchCancel, "cancel"},    {ControlEventValueChanged, "value"},
+            {ControlEventTouchDragEnter, "enter"},    {ControlEventTouchDragExit, "exit"},
+            {ControlEventTouchUpInside, "up-in"},     {ControlEventTouchUpOutside, "up-out"},
+            {ControlEventTouchCancel, "cancel"},      {ControlEventValueChanged, "value"},
         };
-        for (auto [ev, name] : all) c.addAction([this, n = std::string(name)](Control&) { names.push_back(n); }, ev);
+        for (auto [ev, name] : all)
+            c.addAction([this, n = std::string(name)](Control&) { names.push_back(n); }, ev);
     }
-    size_t count(const std::string& n) const { return static_cast<size_t>(std::count(names.begin(), names.end(), n)); }
+    size_t count(const std::string& n) const {
+        return static_cast<size_t>(std::count(names.begin(), names.end(), n));
+    }
 };
 
 std::shared_ptr<Window> makeWindow() {
@@ -177,7 +179,11 @@ TEST(TargetActionTest, TouchesSendTheirEvents) {
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"tap", [](Window& w) { touch::tap(w, {50, 30}); }, {"down", "up-in"}},
+        {"tap",
+         [](Window& w) {
+             touch::tap(w, {50, 30});
+         },
+         {"down", "up-in"}},
         {"lift outside",
          [](Window& w) {
              auto f = touch::Finger::down(w, {50, 30});
@@ -191,7 +197,11 @@ TEST(TargetActionTest, TouchesSendTheirEvents) {
              f.cancel();
          },
          {"down", "cancel"}},
-        {"tap beside", [](Window& w) { touch::tap(w, {200, 200}); }, {}},
+        {"tap beside",
+         [](Window& w) {
+             touch::tap(w, {200, 200});
+         },
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +390,8 @@ TEST(ValueControlTest, SegmentedControlSelectsTheTappedSegment) {
     EXPECT_EQ(ev.count("value"), 3u);
     EXPECT_EQ(seg->selectedSegmentIndex(), SegmentedControl::kNoSegment);
 
-    seg->setTitleTextAttributes({.font = Font::systemFont(18), .foregroundColor = Color::white()}, ControlStateNormal);
+    seg->setTitleTextAttributes({.font = Font::systemFont(18), .foregroundColor = Color::white()},
+                                ControlStateNormal);
     seg->setTitleTextAttributes({.foregroundColor = Color::blue()}, ControlStateSelected);
     auto selected = seg->titleTextAttributes(ControlStateSelected);
     EXPECT_EQ(selected.font, Font::systemFont(18));  // the normal font, the selected colour
@@ -454,7 +465,8 @@ TEST(LabelTest, ContentSizesDriveConstraintLayout) {
     double wrapped = label->sizeThatFits({100, 0}).height;
     EXPECT_GT(wrapped, 12);
     EXPECT_EQ(label->frame(), (Rect{0, 0, 100, wrapped}));
-    EXPECT_EQ(button->frame(), (Rect{0, wrapped, std::ceil(5 * 0.55 * 15) + 8, 15 * 1.2 + 6}));  // labels round up
+    EXPECT_EQ(button->frame(),
+              (Rect{0, wrapped, std::ceil(5 * 0.55 * 15) + 8, 15 * 1.2 + 6}));  // labels round up
 }
 
 TEST(ImageViewTest, ContentModesPlaceTheImage) {
@@ -462,9 +474,9 @@ TEST(ImageViewTest, ContentModesPlaceTheImage) {
     view->setFrame({{0, 0}, {100, 50}});
     const Size img{20, 10};
     const std::pair<ContentMode, Rect> cases[] = {
-        {ContentMode::ScaleToFill, {0, 0, 100, 50}},   {ContentMode::ScaleAspectFit, {0, 0, 100, 50}},
-        {ContentMode::Center, {40, 20, 20, 10}},       {ContentMode::TopLeft, {0, 0, 20, 10}},
-        {ContentMode::BottomRight, {80, 40, 20, 10}},  {ContentMode::Left, {0, 20, 20, 10}},
+        {ContentMode::ScaleToFill, {0, 0, 100, 50}},  {ContentMode::ScaleAspectFit, {0, 0, 100, 50}},
+        {ContentMode::Center, {40, 20, 20, 10}},      {ContentMode::TopLeft, {0, 0, 20, 10}},
+        {ContentMode::BottomRight, {80, 40, 20, 10}}, {ContentMode::Left, {0, 20, 20, 10}},
     };
     for (auto [mode, rect] : cases) {
         view->setContentMode(mode);
@@ -517,7 +529,7 @@ TEST(DrawingTest, ControlsDrawTheirContent) {
     int inked = 0;
     for (int y = 50; y < 80; ++y)
         for (int x = 0; x < 48; ++x) inked += img->pixelAt(x, y) == Color::white() ? 0 : 1;
-    EXPECT_GT(inked, 20);  // the CJK text left marks
+    EXPECT_GT(inked, 20);                                         // the CJK text left marks
     EXPECT_EQ(img->pixelAt(8, 100), Color::rgb255(52, 199, 89));  // an "on" switch in its tint
 }
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -35,7 +34,10 @@ TEST(Geometry, TransformsComposeInvertAndMapRects) {
 }
 
 TEST(Color, HexTexts) {
-    struct Case { const char* text; std::optional<Color> expected; };
+    struct Case {
+        const char* text;
+        std::optional<Color> expected;
+    };
     const Case cases[] = {
         {"FF0000", Color::red()},
         {"#00ff00", Color::green()},
@@ -54,15 +56,17 @@ TEST(Color, HexTexts) {
 
 TEST(TextMetrics, WidthsFollowTheModel) {
     Font f = Font::systemFont(10);
-    struct Case { const char* text; double width; };
+    struct Case {
+        const char* text;
+        double width;
+    };
     const Case cases[] = {
-        {"abc", 16.5},            // 3 × 0.55 em
-        {"中文", 20},              // 2 × 1 em
-        {"A中", 15.5},
-        {"ＡＢ", 20},              // full-width Latin
-        {"가", 10},               // Hangul
-        {"😀", 10},              // emoji
-        {"ab\nabcd", 22},         // the widest line
+        {"abc", 16.5},                   // 3 × 0.55 em
+        {"中文", 20},                    // 2 × 1 em
+        {"A中", 15.5},    {"ＡＢ", 20},  // full-width Latin
+        {"가", 10},                      // Hangul
+        {"😀", 10},                       // emoji
+        {"ab\nabcd", 22},                // the widest line
         {"", 0},
     };
     for (auto& c : cases) EXPECT_NEAR(f.widthOf(c.text), c.width, 1e-9) << c.text;
@@ -87,7 +91,7 @@ TEST(TextMetrics, WrappingAndTruncation) {
     const Case cases[] = {
         {"hello world", 40, 0, LineBreakMode::WordWrap, {"hello", "world"}, false},
         {"hello world", 1000, 0, LineBreakMode::WordWrap, {"hello world"}, false},
-        {"abcdefghij", 30, 0, LineBreakMode::WordWrap, {"abcde", "fghij"}, false},   // a long word breaks
+        {"abcdefghij", 30, 0, LineBreakMode::WordWrap, {"abcde", "fghij"}, false},  // a long word breaks
         {"hello world", 40, 0, LineBreakMode::CharWrap, {"hello w", "orld"}, false},
         {"请文明上网杜绝低俗", 40, 0, LineBreakMode::WordWrap, {"请文明上", "网杜绝低", "俗"}, false},
         {"hello world again", 40, 2, LineBreakMode::TruncateTail, {"hello", "world…"}, true},

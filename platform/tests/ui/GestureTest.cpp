@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include "platform/core/Clock.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/View.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -73,11 +72,11 @@ TEST_F(Gestures, HitTestingHonoursVisibilityInteractionBoundsAndOverrides) {
         return v;
     };
     auto under = make({10, 10, 50, 50});
-    auto top = make({10, 10, 50, 50});      // added later: on top of `under`
+    auto top = make({10, 10, 50, 50});  // added later: on top of `under`
     auto hidden = make({100, 10, 50, 50});
     auto faint = make({100, 100, 50, 50});
     auto inert = make({10, 100, 50, 50});
-    auto outside = make({180, 180, 60, 60}); // reaches past the parent's bounds
+    auto outside = make({180, 180, 60, 60});  // reaches past the parent's bounds
     auto wide = std::make_shared<WideHitView>(Rect{300, 300, 10, 10});
     window->addSubview(wide);
     auto swallow = std::make_shared<SwallowingView>(Rect{0, 400, 100, 100});
@@ -91,7 +90,11 @@ TEST_F(Gestures, HitTestingHonoursVisibilityInteractionBoundsAndOverrides) {
     faint->setAlpha(0.005);
     inert->setUserInteractionEnabled(false);
 
-    struct Case { Point p; std::shared_ptr<View> expected; const char* why; };
+    struct Case {
+        Point p;
+        std::shared_ptr<View> expected;
+        const char* why;
+    };
     const Case cases[] = {
         {{20, 20}, top, "topmost subview wins"},
         {{110, 20}, parent, "hidden view is skipped"},
@@ -227,7 +230,8 @@ TEST_F(Gestures, PanReportsStatesTranslationAndVelocity) {
 
 TEST_F(Gestures, LongPressBeginsAfterItsDurationAndBeatsTap) {
     std::vector<std::string> seen;
-    auto press = LongPressGestureRecognizer::create([&](GestureRecognizer& g) { seen.push_back("press " + toString(g.state())); });
+    auto press = LongPressGestureRecognizer::create(
+        [&](GestureRecognizer& g) { seen.push_back("press " + toString(g.state())); });
     auto tap = TapGestureRecognizer::create([&](GestureRecognizer&) { seen.push_back("tap"); });
     window->addGestureRecognizer(press);
     window->addGestureRecognizer(tap);

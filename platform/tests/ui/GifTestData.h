@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gif_lib.h>
-
 #include <string>
 #include <vector>
 
@@ -15,7 +14,8 @@ inline std::string gifBytes(const std::vector<int>& frameColors, const std::vect
     GifFileType* gif = EGifOpen(
         &out,
         [](GifFileType* g, const GifByteType* b, int n) {
-            static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+            static_cast<std::string*>(g->UserData)
+                ->append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
             return n;
         },
         &err);

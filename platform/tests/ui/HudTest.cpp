@@ -1,14 +1,13 @@
 // The window and the progress HUD registry on the virtual clock: texts, stacking, timed and
 // animated hiding, removal on hide.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -75,7 +74,7 @@ TEST_F(HudTest, TextHudGoesAwayTwoSecondsAfterItAppeared) {
     auto hud = textHud(view, "请求超时");
     hud->setCompletionBlock([&] { ++completions; });
     EXPECT_EQ(texts(*view), std::vector<std::string>({"请求超时"}));
-    EXPECT_DOUBLE_EQ(hud->alpha(), 1.0);  // the fade-in's end state at once
+    EXPECT_DOUBLE_EQ(hud->alpha(), 1.0);            // the fade-in's end state at once
     EXPECT_FALSE(hud->indicator()->isAnimating());  // text mode: no spinner
 
     pass(1.99);

@@ -1,17 +1,17 @@
 // Image loading by URL from a loopback HTTP server: caches, placeholders, failures, shared
 // downloads, views that were given another URL meanwhile, animated GIFs.
+#include "platform/ui/ImageLoader.h"
+
 #include "platform/tests/ui/GifTestData.h"
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
-#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 using orvi::loopback::HttpServer;
@@ -50,7 +50,8 @@ protected:
 TEST_F(ImageLoaderTest, SecondLoadComesFromTheCacheNotTheServer) {
     auto first = ImageView::create();
     bool done = false;
-    WebCache::setImageWithURL(*first, server.url("/a.png"), placeholder, 0, [&](const ImageLoadResult&) { done = true; });
+    WebCache::setImageWithURL(*first, server.url("/a.png"), placeholder, 0,
+                              [&](const ImageLoadResult&) { done = true; });
     EXPECT_EQ(first->image(), placeholder);  // shown at once
     ASSERT_TRUE(runUntil([&] { return done; }));
     ASSERT_TRUE(first->image());
@@ -130,7 +131,8 @@ TEST_F(ImageLoaderTest, TheLastUrlGivenToAViewWins) {
     WebCache::setImageWithURL(*view, server.url("/slow.png"), placeholder, 0,
                               [&](const ImageLoadResult&) { slowCalled = true; });
     bool slowArrived = false;  // another waiter of the same download tells when it is over
-    ImageLoader::shared().load(server.url("/slow.png"), 0, [&](const ImageLoadResult&) { slowArrived = true; });
+    ImageLoader::shared().load(server.url("/slow.png"), 0,
+                               [&](const ImageLoadResult&) { slowArrived = true; });
     loadInto(*view, "/b.png");
     ASSERT_TRUE(runUntil([&] { return slowArrived; }));
     EXPECT_FALSE(slowCalled);

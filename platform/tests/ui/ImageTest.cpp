@@ -1,14 +1,14 @@
-#include "platform/tests/ui/GifTestData.h"
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "platform/ui/Image.h"
 
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/FileManager.h"
-#include "platform/ui/Image.h"
+#include "platform/tests/ui/GifTestData.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace platform;
 
@@ -24,7 +24,9 @@ std::shared_ptr<Image> gradient(int w, int h) {
 }
 
 // A two-frame GIF: frame 1 red, frame 2 green, 0.2 s and 0.3 s.
-std::string twoFrameGif() { return orvi::test::gifBytes({0, 1}, {20, 30}); }
+std::string twoFrameGif() {
+    return orvi::test::gifBytes({0, 1}, {20, 30});
+}
 
 }  // namespace
 
@@ -83,8 +85,12 @@ TEST(Image, UndecodableBytesGiveNoImage) {
 TEST(Image, NamedLookupPrefersHighScaleAndMissesCleanly) {
     std::string root = std::string(std::getenv("ORVI_HOME")) + "/App";
     ASSERT_TRUE(FileManager::createDirectory(root + "/resources.bundle/image", true).ok());
-    ASSERT_TRUE(FileManager::writeFileAtomically(root + "/resources.bundle/image/btn_back@2x.png", gradient(44, 44)->pngData()).ok());
-    ASSERT_TRUE(FileManager::writeFileAtomically(root + "/resources.bundle/image/btn_back.png", gradient(22, 22)->pngData()).ok());
+    ASSERT_TRUE(FileManager::writeFileAtomically(root + "/resources.bundle/image/btn_back@2x.png",
+                                                 gradient(44, 44)->pngData())
+                    .ok());
+    ASSERT_TRUE(FileManager::writeFileAtomically(root + "/resources.bundle/image/btn_back.png",
+                                                 gradient(22, 22)->pngData())
+                    .ok());
     ASSERT_TRUE(FileManager::writeFileAtomically(root + "/logo.jpg", gradient(10, 10)->jpegData(0.9)).ok());
     ASSERT_TRUE(FileManager::writeFileAtomically(root + "/broken.png", "xx").ok());
     Bundle::setMainBundlePath(root);

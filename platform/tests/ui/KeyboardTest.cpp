@@ -1,17 +1,18 @@
 // The keyboard: notifications when a text input becomes or stops being first responder (frames
 // and duration; the did-notifications after the duration), no hide between two inputs, and the
 // nearest keyboard-avoiding scroll view (or table) moving the input clear of the keyboard.
-#include <gtest/gtest.h>
+#include "platform/ui/Keyboard.h"
 
 #include "platform/core/Clock.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -34,12 +35,13 @@ protected:
     void SetUp() override {
         VirtualClockTest::SetUp();
         Keyboard::shared().reset();
-        token = NotificationCenter::defaultCenter().addObserverForName("", {}, nullptr, [this](const Notification& n) {
-            if (n.name.rfind("Keyboard", 0) != 0) return;
-            auto info = KeyboardInfo::from(n);
-            ASSERT_TRUE(info) << n.name;
-            seen.push_back({n.name, *info});
-        });
+        token = NotificationCenter::defaultCenter().addObserverForName(
+            "", {}, nullptr, [this](const Notification& n) {
+                if (n.name.rfind("Keyboard", 0) != 0) return;
+                auto info = KeyboardInfo::from(n);
+                ASSERT_TRUE(info) << n.name;
+                seen.push_back({n.name, *info});
+            });
         window->addSubview(scroll);
         scroll->setContentSize({375, 1200});
         scroll->addSubview(low);
@@ -68,23 +70,28 @@ TEST_F(KeyboardTest, InputsRaiseAndLowerTheKeyboardWithFramesAndDuration) {
     EXPECT_EQ(seen[1].info.beginFrame, (Rect{0, 812, 375, 291}));
     EXPECT_EQ(seen[1].info.endFrame, (Rect{0, 812 - 291, 375, 291}));
     EXPECT_EQ(seen[1].info.duration, 0.25);
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification, kKeyboardWillShowNotification}));
+    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification,
+                                                 kKeyboardWillShowNotification}));
     advance(0.25);
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardDidChangeFrameNotification, kKeyboardDidShowNotification}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{kKeyboardDidChangeFrameNotification, kKeyboardDidShowNotification}));
     EXPECT_TRUE(Keyboard::shared().isVisible());
 
     // Another input takes over: the keyboard stays up and is announced again, never hidden.
     EXPECT_TRUE(high->becomeFirstResponder());
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification, kKeyboardWillShowNotification}));
+    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification,
+                                                 kKeyboardWillShowNotification}));
     EXPECT_TRUE(Keyboard::shared().isVisible());
 
     // Going down before the show is over: the stale did-show never comes.
     EXPECT_TRUE(high->resignFirstResponder());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].info.endFrame, (Rect{0, 812, 375, 291}));
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification, kKeyboardWillHideNotification}));
+    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification,
+                                                 kKeyboardWillHideNotification}));
     advance(0.3);
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardDidChangeFrameNotification, kKeyboardDidHideNotification}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{kKeyboardDidChangeFrameNotification, kKeyboardDidHideNotification}));
 
     // A text view raises it as well; ending editing on the window takes it down.
     auto notes = TextView::create({0, 300, 375, 100});
@@ -106,7 +113,8 @@ TEST_F(KeyboardTest, AResponderWithoutKeyboardTakesItDownAndSizesFollowTheDevice
     seen.clear();
     EXPECT_TRUE(other->becomeFirstResponder());
     EXPECT_FALSE(Keyboard::shared().isVisible());
-    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification, kKeyboardWillHideNotification}));
+    EXPECT_EQ(names(), (std::vector<std::string>{kKeyboardWillChangeFrameNotification,
+                                                 kKeyboardWillHideNotification}));
 
     Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(Keyboard::shared().frameAt(true), (Rect{0, 375 - 209, 812, 209}));
@@ -125,7 +133,7 @@ TEST_F(KeyboardTest, TheNearestAvoidingScrollViewMovesTheInputClear) {
     EXPECT_EQ(scroll->contentOffset().y, 100);
     high->resignFirstResponder();
     EXPECT_EQ(scroll->keyboardInset(), 0);
-    EXPECT_EQ(scroll->contentOffset().y, 100);   // within the content: stays
+    EXPECT_EQ(scroll->contentOffset().y, 100);  // within the content: stays
 
     // Only the nearest avoiding scroll view acts; one that does not avoid is passed over.
     auto outer = ScrollView::create({0, 0, 375, 812});
@@ -163,7 +171,7 @@ TEST_F(KeyboardTest, ATableKeepsItsFocusedRowAboveTheKeyboard) {
     table->setDataSource(&rows);
     window->addSubview(table);
     table->layoutIfNeeded();
-    auto field = table->viewWithTag<TextField>(100 + 15);   // row 15: 660 … 704
+    auto field = table->viewWithTag<TextField>(100 + 15);  // row 15: 660 … 704
     ASSERT_TRUE(field);
     field->becomeFirstResponder();
     EXPECT_EQ(table->keyboardInset(), 291);

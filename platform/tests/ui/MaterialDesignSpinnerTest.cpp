@@ -1,10 +1,11 @@
 // The material-design spinner: hidden until started, an arc that turns with the Clock, drawn in
 // the tint colour with the line width, nothing once stopped.
-#include <gtest/gtest.h>
-
 #include "platform/ui/MaterialDesignSpinner.h"
+
 #include "platform/ui/Render.h"
 #include "testing/Fixtures.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -40,14 +41,14 @@ TEST_F(MaterialDesignSpinnerTest, TurnsWhileAnimatingInItsTintAndLineWidth) {
     auto first = spinner->currentArc();
     advance(0.25);
     auto later = spinner->currentArc();
-    EXPECT_NEAR(later.start - first.start, 2 * 3.14159265358979 * 0.25, 1e-9);   // a turn per second
+    EXPECT_NEAR(later.start - first.start, 2 * 3.14159265358979 * 0.25, 1e-9);  // a turn per second
     EXPECT_GT(later.length, first.length);                                      // growing
     int thick = countPixels(*renderView(*host, 2), tint);
     EXPECT_GT(thick, 0);
     spinner->setLineWidth(1);
     EXPECT_LT(countPixels(*renderView(*host, 2), tint), thick);
 
-    advance(1.0);   // a whole cycle later: the same arc
+    advance(1.0);  // a whole cycle later: the same arc
     EXPECT_NEAR(spinner->currentArc().start, later.start, 1e-9);
 
     spinner->stopAnimating();

@@ -2,13 +2,13 @@
 // empty wheel stands on row −1, reloads keep selections within the rows, turning a wheel (by the
 // test entry point or a drag) tells the delegate; the date picker keeps its range; a tool bar
 // lays out fixed and flexible items and presses them.
-#include <gtest/gtest.h>
-
 #include "platform/core/Log.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/TouchSimulator.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -27,7 +27,8 @@ public:
         ++titlesAsked;
         return fmt::format("{}:{}", c, row);
     }
-    std::shared_ptr<View> viewForRow(PickerView&, int64_t row, int64_t c, std::shared_ptr<View> reusing) override {
+    std::shared_ptr<View> viewForRow(PickerView&, int64_t row, int64_t c,
+                                     std::shared_ptr<View> reusing) override {
         if (c != 1) return nullptr;
         ++viewsAsked;
         if (reusing) ++reused;
@@ -36,7 +37,8 @@ public:
         return label;
     }
     void didSelectRow(PickerView& p, int64_t row, int64_t c) override {
-        settled.push_back(fmt::format("{}:{} ({} {})", c, row, p.selectedRowInComponent(0), p.selectedRowInComponent(1)));
+        settled.push_back(
+            fmt::format("{}:{} ({} {})", c, row, p.selectedRowInComponent(0), p.selectedRowInComponent(1)));
     }
 };
 
@@ -56,16 +58,16 @@ TEST(PickerView, AsksOnlyForTheRowsInSightOfEachWheel) {
     EXPECT_EQ(wheels.titlesAsked, 3);
     EXPECT_EQ(wheels.viewsAsked, 3);
     EXPECT_EQ(text(picker->viewForRow(0, 0)), "0:0");
-    EXPECT_EQ(picker->viewForRow(0, 0)->frame(), (Rect{0, 80, 120, 40}));   // 120 + 5 + 250 fill 375
+    EXPECT_EQ(picker->viewForRow(0, 0)->frame(), (Rect{0, 80, 120, 40}));  // 120 + 5 + 250 fill 375
     EXPECT_EQ(picker->rowSizeForComponent(1), (Size{375 - 5 - 120, 40}));
 
-    picker->selectRow(6552 + 13, 1, true);   // the hour wheel's trick: a whole number of cycles on
+    picker->selectRow(6552 + 13, 1, true);  // the hour wheel's trick: a whole number of cycles on
     EXPECT_EQ(picker->selectedRowInComponent(1), 6565);
     EXPECT_EQ(picker->visibleRows(1), (std::vector<int64_t>{6563, 6564, 6565, 6566, 6567}));
     EXPECT_EQ(text(picker->viewForRow(6565, 1)), "25");
-    EXPECT_GE(wheels.reused, 3);             // the rows that left were offered back
-    EXPECT_LE(wheels.viewsAsked, 8);         // never more than what came into sight
-    EXPECT_TRUE(wheels.settled.empty());     // the program's selection tells nobody
+    EXPECT_GE(wheels.reused, 3);          // the rows that left were offered back
+    EXPECT_LE(wheels.viewsAsked, 8);      // never more than what came into sight
+    EXPECT_TRUE(wheels.settled.empty());  // the program's selection tells nobody
 
     ScopedLogCapture log;
     picker->selectRow(32767, 1, false);
@@ -79,7 +81,7 @@ TEST(PickerView, EmptyWheelsStandOnMinusOneAndReloadsKeepSelectionsInRange) {
     auto picker = PickerView::create();
     picker->setDataSource(&wheels);
     picker->setDelegate(&wheels);
-    EXPECT_EQ(picker->selectedRowInComponent(0), -1);   // asked before any layout
+    EXPECT_EQ(picker->selectedRowInComponent(0), -1);  // asked before any layout
     EXPECT_EQ(picker->selectedRowInComponent(5), -1);
     EXPECT_FALSE(picker->spin(0, 0));
 
@@ -113,25 +115,25 @@ TEST(PickerView, TurningAWheelTellsTheDelegateWithEveryWheelReadable) {
     wheels.settled.clear();
     touch::pan(*picker, {300, 150}, {300, 30});
     EXPECT_EQ(wheels.settled, (std::vector<std::string>{"1:3 (3 3)"}));
-    touch::pan(*picker, {300, 100}, {300, 500});   // far down: stops at the first row
+    touch::pan(*picker, {300, 100}, {300, 500});  // far down: stops at the first row
     EXPECT_EQ(picker->selectedRowInComponent(1), 0);
 }
 
 TEST(DatePicker, KeepsItsRangeAndReportsTheUsersChoices) {
     auto picker = DatePicker::create();
-    const double now = 1'699'999'800;   // a whole five minutes
+    const double now = 1'699'999'800;  // a whole five minutes
     picker->setMinimumDate(now);
     picker->setMaximumDate(now + 365 * 86400.0);
     picker->setDate(now - 3600);
-    EXPECT_EQ(picker->date(), now);     // kept within the range, silently
+    EXPECT_EQ(picker->date(), now);  // kept within the range, silently
     int changes = 0;
     picker->addAction([&](Control&) { ++changes; }, ControlEventValueChanged);
 
-    picker->spinTo(now + 3600 + 42);    // rounded down to the minute
+    picker->spinTo(now + 3600 + 42);  // rounded down to the minute
     EXPECT_EQ(picker->date(), now + 3600);
     picker->spinTo(now + 400 * 86400.0);
     EXPECT_EQ(picker->date(), now + 365 * 86400.0);
-    picker->spinTo(now + 365 * 86400.0);   // no change, no event
+    picker->spinTo(now + 365 * 86400.0);  // no change, no event
     EXPECT_EQ(changes, 2);
 
     picker->setMinuteInterval(5);
@@ -139,7 +141,7 @@ TEST(DatePicker, KeepsItsRangeAndReportsTheUsersChoices) {
     EXPECT_EQ(picker->date(), now + 5 * 60);
 
     ScopedLogCapture log;
-    picker->setMaximumDate(now - 1);       // before the minimum
+    picker->setMaximumDate(now - 1);  // before the minimum
     EXPECT_TRUE(log.contains("maximum date before the minimum"));
     EXPECT_EQ(picker->maximumDate(), now + 365 * 86400.0);
     picker->setMode(DatePickerMode::CountDownTimer);

@@ -1,24 +1,24 @@
 // The controls' worked example of platform/ui/README.md, kept compiling and passing.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 class SignInForm : public platform::View, public platform::TextFieldDelegate {
 public:
     std::function<void(const std::string&, const std::string&)> submit;
     std::shared_ptr<platform::TextField> phone = platform::TextField::create(platform::Rect{20, 20, 335, 44});
-    std::shared_ptr<platform::TextField> password = platform::TextField::create(platform::Rect{20, 74, 335, 44});
-    std::shared_ptr<platform::Button> login = platform::Button::create(platform::ButtonType::Custom,
-                                                                       platform::Rect{20, 140, 335, 44});
+    std::shared_ptr<platform::TextField> password =
+        platform::TextField::create(platform::Rect{20, 74, 335, 44});
+    std::shared_ptr<platform::Button> login =
+        platform::Button::create(platform::ButtonType::Custom, platform::Rect{20, 140, 335, 44});
     SignInForm() {
         phone->setPlaceholder("手机号");
         phone->setDelegate(this);
@@ -64,16 +64,16 @@ TEST(SignInForm, TypesSubmitsAndShowsProgress) {
     std::vector<std::string> sent;
     form->submit = [&](const std::string& p, const std::string& w) { sent.push_back(p + "/" + w); };
 
-    form->phone->typeText("138001380001234");         // the field keeps 11 digits
+    form->phone->typeText("138001380001234");  // the field keeps 11 digits
     EXPECT_EQ(form->phone->text(), "13800138000");
     EXPECT_EQ(form->login->titleLabel()->textColor(), platform::Color::lightGray());
-    form->password->typeText("secret");               // moves the focus; enables the button
+    form->password->typeText("secret");  // moves the focus; enables the button
     EXPECT_TRUE(form->login->isEnabled());
 
     form->password->pressReturn();
     EXPECT_EQ(sent, std::vector<std::string>{"13800138000/secret"});
     EXPECT_FALSE(form->password->isEditing());
     EXPECT_EQ(platform::ProgressHUD::HUDForView(*form)->labelText(), "登录中");
-    platform::touch::tap(*form->login);               // the HUD now covers the form
+    platform::touch::tap(*form->login);  // the HUD now covers the form
     EXPECT_EQ(sent.size(), 1u);
 }

@@ -1,13 +1,12 @@
 // The worked example of platform/ui/README.md, kept compiling and passing.
-#include <gtest/gtest.h>
-
-#include <functional>
-
 #include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/View.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 // A confirmation card: a dimmed backdrop that closes on a tap outside the card.
@@ -37,9 +36,10 @@ public:
         });
         host->layoutIfNeeded();
     }
-    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch& t) override {
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&,
+                                             const platform::Touch& t) override {
         auto hit = t.view.lock();
-        return !(hit && hit->tag() == 9999);   // taps on the box do not close
+        return !(hit && hit->tag() == 9999);  // taps on the box do not close
     }
 
 private:
@@ -62,7 +62,7 @@ TEST(ConfirmCard, ClosesOnTapOutsideTheBox) {
     platform::touch::tap(*window, {20, 20});
     EXPECT_EQ(closes, 1);
 
-    auto img = platform::renderView(*window, 1);       // white box on a dimmed backdrop
+    auto img = platform::renderView(*window, 1);  // white box on a dimmed backdrop
     EXPECT_EQ(img->pixelAt(187, 406), platform::Color::white());
-    platform::saveSnapshot(*window, "confirm-card");   // with ORVI_SNAPSHOT_DIR set
+    platform::saveSnapshot(*window, "confirm-card");  // with ORVI_SNAPSHOT_DIR set
 }

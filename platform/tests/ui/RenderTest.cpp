@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-#include <pango/pangocairo.h>
-
-#include <cstdlib>
-#include <string>
+#include "platform/ui/Render.h"
 
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Render.h"
 #include "platform/ui/View.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+#include <string>
 
 using namespace platform;
 
@@ -33,8 +33,10 @@ Color at(const Image& img, double x, double y) {
 
 int inkedPixels(const Image& img, Rect area, const Color& background) {
     int n = 0;
-    for (int y = static_cast<int>(area.minY() * img.scale()); y < static_cast<int>(area.maxY() * img.scale()); ++y)
-        for (int x = static_cast<int>(area.minX() * img.scale()); x < static_cast<int>(area.maxX() * img.scale()); ++x)
+    for (int y = static_cast<int>(area.minY() * img.scale()); y < static_cast<int>(area.maxY() * img.scale());
+         ++y)
+        for (int x = static_cast<int>(area.minX() * img.scale());
+             x < static_cast<int>(area.maxX() * img.scale()); ++x)
             if (!img.pixelAt(x, y).sameAs(background)) ++n;
     return n;
 }
@@ -70,7 +72,11 @@ TEST(Render, SmallTreeGivesExpectedPixels) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->pixelWidth(), 200);
     EXPECT_EQ(img->size(), (Size{100, 100}));
-    struct Probe { Point p; Color expected; const char* what; };
+    struct Probe {
+        Point p;
+        Color expected;
+        const char* what;
+    };
     const Probe probes[] = {
         {{5, 5}, Color::white(), "root background"},
         {{25, 25}, Color::red(), "plain subview"},
@@ -126,7 +132,8 @@ TEST(Render, StretchableImageKeepsItsCaps) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
             bool centre = x == 1 && y == 1;
-            px.insert(px.end(), {static_cast<uint8_t>(centre ? 0 : 255), 0, static_cast<uint8_t>(centre ? 255 : 0), 255});
+            px.insert(px.end(), {static_cast<uint8_t>(centre ? 0 : 255), 0,
+                                 static_cast<uint8_t>(centre ? 255 : 0), 255});
         }
     auto img = Image::fromPixels(3, 3, px)->stretchable(1, 1);
     ASSERT_TRUE(img->isResizable());
@@ -134,7 +141,7 @@ TEST(Render, StretchableImageKeepsItsCaps) {
     ImageCanvas c({30, 30});
     c.canvas().drawImage(*img, {{0, 0}, {30, 30}});
     auto out = c.image();
-    EXPECT_EQ(out->pixelAt(0, 15), Color::red());   // left cap stays one point wide
+    EXPECT_EQ(out->pixelAt(0, 15), Color::red());  // left cap stays one point wide
     EXPECT_EQ(out->pixelAt(15, 0), Color::red());
     EXPECT_EQ(out->pixelAt(2, 15), Color::blue());  // the middle stretches
     EXPECT_EQ(out->pixelAt(15, 15), Color::blue());

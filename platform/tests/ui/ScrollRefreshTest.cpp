@@ -2,11 +2,11 @@
 // bounces (then it springs back), a header pulled past its height refreshes when let go and
 // gives its room back when done, a footer loads more when scrolled fully into view (or when a
 // short list is dragged up) and not while refreshing, after the last page or hidden.
-#include <gtest/gtest.h>
-
 #include "platform/ui/Refresh.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -52,7 +52,7 @@ TEST_F(ScrollRefreshTest, DragsStayInTheContentUnlessTheViewBouncesAndThenSpring
     touch::pan(*root, {187, 350}, {187, 50});
     EXPECT_EQ(scroll->contentOffset().y, 300);
     touch::pan(*root, {187, 390}, {187, 10});
-    EXPECT_EQ(scroll->contentOffset().y, 600);   // the end of the content
+    EXPECT_EQ(scroll->contentOffset().y, 600);  // the end of the content
 
     // Bouncing, the content follows beyond the top while dragged and comes back when let go.
     struct Watch : ScrollViewDelegate {
@@ -98,7 +98,7 @@ TEST_F(ScrollRefreshTest, HeaderPulledPastItsHeightRefreshesAndGivesItsRoomBack)
     EXPECT_TRUE(header->indicator()->isAnimating());
     EXPECT_EQ(table->contentInset().top, 54);
     EXPECT_EQ(table->contentOffset().y, -54);
-    drag(90);                                    // pulling again while refreshing starts nothing
+    drag(90);  // pulling again while refreshing starts nothing
     EXPECT_EQ(refreshes, 1);
 
     header->endRefreshing();
@@ -108,10 +108,10 @@ TEST_F(ScrollRefreshTest, HeaderPulledPastItsHeightRefreshesAndGivesItsRoomBack)
     EXPECT_GT(header->lastUpdatedTime(), 0);
     EXPECT_EQ(header->alpha(), 0);
 
-    header->beginRefreshing();                   // the program's refresh, as if pulled
+    header->beginRefreshing();  // the program's refresh, as if pulled
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(table->contentOffset().y, -54);
-    table->setRefreshHeader(nullptr);            // detaching gives the room back
+    table->setRefreshHeader(nullptr);  // detaching gives the room back
     EXPECT_EQ(table->contentInset().top, 0);
     EXPECT_EQ(header->superview(), nullptr);
 }
@@ -123,12 +123,12 @@ TEST_F(ScrollRefreshTest, FooterLoadsMoreAtTheEndUntilThereIsNoMoreData) {
     EXPECT_EQ(table->contentInset().bottom, 44);
     EXPECT_EQ(footer->stateLabel()->text(), "点击或上拉加载更多");
 
-    table->setContentOffset({0, 400});           // the footer is not fully in view yet
+    table->setContentOffset({0, 400});  // the footer is not fully in view yet
     EXPECT_EQ(loads, 0);
     table->setContentOffset({0, 880 + 44 - 400});
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(footer->stateLabel()->text(), "正在加载更多的数据...");
-    drag(-300);                                  // still refreshing: nothing more
+    drag(-300);  // still refreshing: nothing more
     EXPECT_EQ(loads, 1);
 
     // The next page arrived: the list is longer, the footer moves down.
@@ -144,7 +144,7 @@ TEST_F(ScrollRefreshTest, FooterLoadsMoreAtTheEndUntilThereIsNoMoreData) {
     table->setContentOffset({0, 30 * 44 + 44 - 400});
     EXPECT_EQ(loads, 2);
     footer->resetNoMoreData();
-    touch::tap(*footer);                         // "点击…": a tap loads too
+    touch::tap(*footer);  // "点击…": a tap loads too
     EXPECT_EQ(loads, 3);
     footer->endRefreshing();
 
@@ -167,7 +167,7 @@ TEST_F(ScrollRefreshTest, AShortListLoadsMoreWhenDraggedUpNotWhenPulledDown) {
     EXPECT_EQ(loads, 0);
     drag(-60);
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(table->contentOffset().y, 0);   // sprang back
+    EXPECT_EQ(table->contentOffset().y, 0);  // sprang back
 }
 
 }  // namespace

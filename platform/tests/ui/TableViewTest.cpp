@@ -1,9 +1,10 @@
 // Table views: cells for the visible rows only, reuse, heights and headers, selection through
 // taps, swipe actions, consistent and inconsistent updates, scrolling to a row, the empty view.
-#include <gtest/gtest.h>
+#include "platform/ui/TableView.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -64,8 +65,8 @@ TEST_F(TableViewTest, GeometryHeadersAndOnlyVisibleRowsHaveCellsWhichAreReused) 
     model.made = 0;
     table->reloadData();
     size_t visible = table->visibleCells().size();
-    EXPECT_EQ(visible, 8u);                              // 400 points: header, 100, six of 44 (part of the last)
-    EXPECT_EQ(model.made, int(visible) - 3);             // the three old cells came back from the pool
+    EXPECT_EQ(visible, 8u);                   // 400 points: header, 100, six of 44 (part of the last)
+    EXPECT_EQ(model.made, int(visible) - 3);  // the three old cells came back from the pool
     table->scrollToRow({0, 999}, TableViewScrollPosition::Bottom, false);
     EXPECT_EQ(textAt({0, 999}), "last");
     EXPECT_EQ(table->contentOffset().y, table->contentSize().height - 400);
@@ -93,17 +94,23 @@ TEST_F(TableViewTest, ConsistentUpdatesApplyAndInconsistentOnesAreLoggedAndRefus
 
     struct Case {
         const char* what;
-        std::function<void()> change;   // the data source's change
-        std::function<bool()> update;   // what the table is told
+        std::function<void()> change;  // the data source's change
+        std::function<bool()> update;  // what the table is told
         const char* logged;
     };
     std::vector<Case> cases = {
-        {"told of an insert that did not happen", [] {}, [&] { return table->insertRows({{0, 0}}); },
+        {"told of an insert that did not happen", [] {},
+         [&] {
+             return table->insertRows({{0, 0}});
+         },
          "but the data source has 3"},
         {"a delete of a row that does not exist", [&] { model.sections[0].pop_back(); },
-         [&] { return table->deleteRows({{0, 7}}); }, "does not exist"},
-        {"a section removed but not told", [&] { model.sections.pop_back(); }, [&] { return table->deleteRows({}); },
-         "sections before"},
+         [&] {
+             return table->deleteRows({{0, 7}});
+         },
+         "does not exist"},
+        {"a section removed but not told", [&] { model.sections.pop_back(); },
+         [&] { return table->deleteRows({}); }, "sections before"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,13 +1,12 @@
 // Text fields and text views driven through their keyboard entry points: delegate vetoes,
 // editing events, UTF-16 ranges, side views; attributed strings underneath.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -30,7 +29,8 @@ struct FieldDelegate : TextFieldDelegate {
     }
     void textFieldDidEndEditing(TextField&) override { log.push_back("did-end"); }
     bool textFieldShouldChangeCharacters(TextField& f, TextRange r, const std::string& s) override {
-        log.push_back("change " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s + "'");
+        log.push_back("change " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s +
+                      "'");
         return utf16Length(f.text()) - r.length + utf16Length(s) <= maxUnits;
     }
     bool textFieldShouldReturn(TextField&) override {
@@ -49,7 +49,8 @@ struct EventLog {
             {ControlEventEditingChanged, "changed"},
             {ControlEventEditingDidEnd, "ended"},
         };
-        for (auto [ev, name] : names) c.addAction([this, n = std::string(name)](Control&) { events.push_back(n); }, ev);
+        for (auto [ev, name] : names)
+            c.addAction([this, n = std::string(name)](Control&) { events.push_back(n); }, ev);
     }
 };
 
@@ -219,7 +220,8 @@ TEST(TextFieldTest, PlaceholderIsStyledAndShownWhileEmpty) {
     EXPECT_EQ(attrs.font, Font::systemFont(15));
     EXPECT_EQ(attrs.foregroundColor, TextField::defaultPlaceholderColor());
     EXPECT_TRUE(field->isShowingPlaceholder());
-    field->setAttributedPlaceholder(AttributedString("请输入密码", {.foregroundColor = Color::fromHex("c9c9c9")}));
+    field->setAttributedPlaceholder(
+        AttributedString("请输入密码", {.foregroundColor = Color::fromHex("c9c9c9")}));
     EXPECT_EQ(field->placeholder(), "请输入密码");
     field->setText("x");
     EXPECT_FALSE(field->isShowingPlaceholder());

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
+#include "platform/ui/View.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/View.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -26,7 +26,8 @@ std::shared_ptr<View> named(const std::string& id, Rect f = {}) {
 // Builds its children in its constructor, as screens do; records hooks and layout passes.
 class Card : public View {
 public:
-    explicit Card(std::vector<std::string>* journal = nullptr) : View(Rect{0, 0, 100, 100}), journal_(journal) {
+    explicit Card(std::vector<std::string>* journal = nullptr)
+        : View(Rect{0, 0, 100, 100}), journal_(journal) {
         title = named("title");
         addSubview(title);
     }
@@ -155,7 +156,8 @@ TEST(View, LayoutPassesHooksAndSizing) {
     inner->setIdentifier("inner");
     outer->addSubview(inner);
     window->addSubview(outer);
-    EXPECT_EQ(journal, (std::vector<std::string>{"will move", "did move", "will move", "did move", "in window", "in window"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"will move", "did move", "will move", "did move",
+                                                 "in window", "in window"}));
 
     journal.clear();
     inner->layoutIfNeeded();  // the outer card needs layout too: it goes first
@@ -163,7 +165,7 @@ TEST(View, LayoutPassesHooksAndSizing) {
     journal.clear();
     window->layoutIfNeeded();
     EXPECT_TRUE(journal.empty());
-    inner->setFrame({0, 0, 50, 50});  // a size change asks for layout
+    inner->setFrame({0, 0, 50, 50});    // a size change asks for layout
     outer->setFrame({5, 5, 100, 100});  // a move does not
     window->layoutIfNeeded();
     EXPECT_EQ(journal, (std::vector<std::string>{"layout inner"}));
@@ -174,7 +176,8 @@ TEST(View, LayoutPassesHooksAndSizing) {
 
     journal.clear();
     outer->removeFromSuperview();
-    EXPECT_EQ(journal, (std::vector<std::string>{"will leave", "did leave", "out of window", "out of window"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"will leave", "did leave", "out of window", "out of window"}));
 }
 
 TEST(View, AutoresizingFollowsTheSuperview) {

@@ -1,12 +1,11 @@
 #include "platform/web/WebView.h"
 
-#include <gtest/gtest.h>
+#include "platform/core/RunLoop.h"
+#include "testing/Fixtures.h"
 
 #include <cmath>
 #include <fstream>
-
-#include "platform/core/RunLoop.h"
-#include "testing/Fixtures.h"
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -22,9 +21,15 @@ struct NavRecorder : NavigationDelegate {
         events.push_back("decide " + a.request.url);
         h(policy);
     }
-    void webViewDidStartProvisionalNavigation(WebView&, const Navigation& n) override { events.push_back("start " + n.url); }
-    void webViewDidCommitNavigation(WebView&, const Navigation& n) override { events.push_back("commit " + n.url); }
-    void webViewDidFinishNavigation(WebView&, const Navigation& n) override { events.push_back("finish " + n.url); }
+    void webViewDidStartProvisionalNavigation(WebView&, const Navigation& n) override {
+        events.push_back("start " + n.url);
+    }
+    void webViewDidCommitNavigation(WebView&, const Navigation& n) override {
+        events.push_back("commit " + n.url);
+    }
+    void webViewDidFinishNavigation(WebView&, const Navigation& n) override {
+        events.push_back("finish " + n.url);
+    }
     void webViewDidFailProvisionalNavigation(WebView&, const Navigation& n, const WebError& e) override {
         events.push_back("failProvisional " + n.url + " " + std::to_string(e.code));
         lastError = e;
@@ -38,7 +43,9 @@ struct NavRecorder : NavigationDelegate {
 
 struct MessageRecorder : ScriptMessageHandler {
     std::vector<std::pair<std::string, Json>> got;
-    void userContentController(UserContentController&, const ScriptMessage& m) override { got.emplace_back(m.name, m.body); }
+    void userContentController(UserContentController&, const ScriptMessage& m) override {
+        got.emplace_back(m.name, m.body);
+    }
 };
 
 // The weak forwarding proxy a screen registers instead of itself.
@@ -75,7 +82,8 @@ TEST_F(WebViewTest, IsAViewWithPageProperties) {
 TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved) {
     std::vector<std::string> seen;
     web->loading().observe([&](bool, bool now) { seen.push_back(now ? "loading" : "idle"); });
-    web->estimatedProgress().observe([&](double, double p) { seen.push_back("p" + std::to_string(int(p * 10))); });
+    web->estimatedProgress().observe(
+        [&](double, double p) { seen.push_back("p" + std::to_string(int(p * 10))); });
 
     EXPECT_EQ(web->loadRequest({"https://board.test/page?id=1"}), 1u);
     EXPECT_FALSE(web->isLoading());  // starts on the main loop, not inline
@@ -87,8 +95,10 @@ TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved
     EXPECT_TRUE(web->simulateFinish());
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->estimatedProgress().get(), 1.0);
-    EXPECT_EQ(nav->events, (std::vector<std::string>{"decide https://board.test/page?id=1", "start https://board.test/page?id=1",
-                                                     "commit https://board.test/page?id=1", "finish https://board.test/page?id=1"}));
+    EXPECT_EQ(nav->events,
+              (std::vector<std::string>{
+                  "decide https://board.test/page?id=1", "start https://board.test/page?id=1",
+                  "commit https://board.test/page?id=1", "finish https://board.test/page?id=1"}));
     EXPECT_EQ(seen, (std::vector<std::string>{"loading", "p1", "p7", "p7", "p10", "idle"}));
     EXPECT_FALSE(web->simulateFinish());  // nothing pending any more
 }
@@ -185,13 +195,17 @@ TEST_F(WebViewTest, HistoryReloadAndBack) {
     pump();
     web->simulateLoadFinished();
     EXPECT_EQ(web->backForwardList(), (std::vector<std::string>{"https://x.test/1", "https://x.test/3"}));
-    EXPECT_EQ(web->loads(), (std::vector<std::string>{"https://x.test/1", "https://x.test/2", "https://x.test/1",
-                                                      "https://x.test/1", "https://x.test/3"}));
+    EXPECT_EQ(web->loads(),
+              (std::vector<std::string>{"https://x.test/1", "https://x.test/2", "https://x.test/1",
+                                        "https://x.test/1", "https://x.test/3"}));
 }
 
 TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndCompleteOnMainWithScriptedOutcomes) {
     web->onScript("getState(", ScriptReply{Json{{"page", 3}}, std::nullopt, {}});
-    web->onScript("broken(", ScriptReply{std::nullopt, WebError::javaScriptException("ReferenceError: x", 12, "https://b.test/app.js"), {}});
+    web->onScript("broken(",
+                  ScriptReply{std::nullopt,
+                              WebError::javaScriptException("ReferenceError: x", 12, "https://b.test/app.js"),
+                              {}});
     web->onScript("bad(", ScriptReply{Json(std::nan("")), std::nullopt, {}});
 
     web->loadRequest({"https://b.test/"});
@@ -228,7 +242,8 @@ TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndCompleteOnMainWithScriptedOutcom
     EXPECT_EQ(unsupported->code, kWKErrorJavaScriptResultTypeIsUnsupported);
     EXPECT_TRUE(plainDone);
 
-    EXPECT_EQ(web->evaluatedScripts(), (std::vector<std::string>{"getState()", "broken(1)", "bad()", "plain()", "noCompletion()"}));
+    EXPECT_EQ(web->evaluatedScripts(),
+              (std::vector<std::string>{"getState()", "broken(1)", "bad()", "plain()", "noCompletion()"}));
     ASSERT_EQ(web->journal().size(), 6u);
     EXPECT_EQ(web->journal()[0].kind, WebView::EntryKind::Load);
     EXPECT_EQ(web->journal()[1].text, "getState()");
@@ -249,8 +264,13 @@ TEST_F(WebViewTest, MessagesReachHandlersByNameAndAreDroppedOtherwise) {
     EXPECT_TRUE(controller().addScriptMessageHandler(b, "orviShare"));
     EXPECT_FALSE(controller().addScriptMessageHandler(b, "orvi"));  // name taken
 
-    const std::vector<Json> bodies = {Json("dianjihuifang"), Json(42), Json(1.5), Json(true), Json(nullptr),
-                                      Json::array({1, "two"}), Json{{"type", "share"}, {"n", {1, 2}}}};
+    const std::vector<Json> bodies = {Json("dianjihuifang"),
+                                      Json(42),
+                                      Json(1.5),
+                                      Json(true),
+                                      Json(nullptr),
+                                      Json::array({1, "two"}),
+                                      Json{{"type", "share"}, {"n", {1, 2}}}};
     for (const auto& body : bodies) EXPECT_TRUE(web->simulateScriptMessage("orvi", body));
     EXPECT_TRUE(web->simulateScriptMessageText("orviShare", R"({"title":"课"})"));
     ASSERT_EQ(a->got.size(), bodies.size());
@@ -288,7 +308,8 @@ TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
     controller().addScriptMessageHandler(rec, "orvi");
     controller().addUserScript({"window.start=1", UserScriptInjectionTime::AtDocumentStart});
     controller().addUserScript({"window.end=1", UserScriptInjectionTime::AtDocumentEnd});
-    web->onScript("window.start", ScriptReply{std::nullopt, std::nullopt, {{"orvi", Json("from-user-script")}}});
+    web->onScript("window.start",
+                  ScriptReply{std::nullopt, std::nullopt, {{"orvi", Json("from-user-script")}}});
 
     web->loadRequest({"https://p.test/"});
     pump();
@@ -299,8 +320,9 @@ TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
 
     std::vector<std::string> kinds;
     for (const auto& e : web->journal()) kinds.push_back(e.text);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"https://p.test/", "window.start=1", "orvi \"from-user-script\"",
-                                               "orvi \"page-ready\"", "window.end=1"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"https://p.test/", "window.start=1", "orvi \"from-user-script\"",
+                                        "orvi \"page-ready\"", "window.end=1"}));
     ASSERT_EQ(rec->got.size(), 2u);
     EXPECT_EQ(rec->got[1].second, "page-ready");
 }

@@ -1,9 +1,9 @@
 // Image bytes come from the network (avatars, course covers): decoding must survive anything.
+#include "platform/ui/Image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "platform/ui/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto img = platform::Image::fromData(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kTag = "OrviSDkPluginSignal";
 
 void reportStatus(int32_t status) {
-    if (auto manager = OrviSDKManager::getSecretConnectManager()) manager->onSecretConnectStatusChanged(status);
+    if (auto manager = OrviSDKManager::getSecretConnectManager())
+        manager->onSecretConnectStatusChanged(status);
 }
 
 // Reads the body as the handler's record and hands it to the manager the registry holds, if any.
@@ -31,24 +32,41 @@ void handTo(std::shared_ptr<Secret> manager, void (Secret::*handler)(Bean), cons
 void route(orvi::PackageType type, const platform::Json& body) {
     using T = orvi::PackageType;
     switch (type) {
-        case T::UserIn: return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserIn, body);
+        case T::UserIn:
+            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserIn,
+                          body);
         case T::UserNum:
-            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserNumChanged, body);
+            return handTo(OrviSDKManager::getSecretUserManager(),
+                          &SecretUserManagerDelegate::onSecretUserNumChanged, body);
         case T::UserChanged:
-            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserChanged, body);
-        case T::UserOut: return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserOut, body);
+            return handTo(OrviSDKManager::getSecretUserManager(),
+                          &SecretUserManagerDelegate::onSecretUserChanged, body);
+        case T::UserOut:
+            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserOut,
+                          body);
         case T::UserDisconnect:
-            return handTo(OrviSDKManager::getSecretUserManager(), &SecretUserManagerDelegate::onSecretUserDisconnect, body);
-        case T::Chat: return handTo(OrviSDKManager::getSecretChatManager(), &SecretChatManagerDelegate::onSecretChatReceive, body);
-        case T::Rpc: return handTo(OrviSDKManager::getSecretRpcManager(), &SecretRpcManagerDelegate::onSecretRpcReceive, body);
+            return handTo(OrviSDKManager::getSecretUserManager(),
+                          &SecretUserManagerDelegate::onSecretUserDisconnect, body);
+        case T::Chat:
+            return handTo(OrviSDKManager::getSecretChatManager(),
+                          &SecretChatManagerDelegate::onSecretChatReceive, body);
+        case T::Rpc:
+            return handTo(OrviSDKManager::getSecretRpcManager(),
+                          &SecretRpcManagerDelegate::onSecretRpcReceive, body);
         case T::StatusAdd:
-            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusAdd, body);
+            return handTo(OrviSDKManager::getSecretStatusManager(),
+                          &SecretStatusManagerDelegate::onSecretStatusAdd, body);
         case T::StatusDelete:
-            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusDelete, body);
+            return handTo(OrviSDKManager::getSecretStatusManager(),
+                          &SecretStatusManagerDelegate::onSecretStatusDelete, body);
         case T::StatusChanged:
-            return handTo(OrviSDKManager::getSecretStatusManager(), &SecretStatusManagerDelegate::onSecretStatusChanged, body);
-        case T::Pkg: return handTo(OrviSDKManager::getSecretPkgManager(), &SecretPkgManagerDelegate::onSecretPkgReceive, body);
-        default: platform::logInfo(kTag, "package {} has no handler", orvi::packageTypeValue(type));
+            return handTo(OrviSDKManager::getSecretStatusManager(),
+                          &SecretStatusManagerDelegate::onSecretStatusChanged, body);
+        case T::Pkg:
+            return handTo(OrviSDKManager::getSecretPkgManager(),
+                          &SecretPkgManagerDelegate::onSecretPkgReceive, body);
+        default:
+            platform::logInfo(kTag, "package {} has no handler", orvi::packageTypeValue(type));
     }
 }
 }  // namespace
@@ -58,10 +76,12 @@ void RtcSignalObserveImpl::OnReceive(const char* data, int32_t length, int32_t s
     owner.packageArrived();
     if (length < PackageManager::kHeaderLength) return;
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(data), static_cast<std::size_t>(length));
-    PackageBean package = PackageManager::sharedInstance().readTlv(bytes, length - PackageManager::kHeaderLength);
-    platform::dispatchMain([generation = generation_, package = std::move(package), length, status]() mutable {
-        OrviSDkPluginSignal::sharedInstance().dispatch(generation, std::move(package), length, status);
-    });
+    PackageBean package =
+        PackageManager::sharedInstance().readTlv(bytes, length - PackageManager::kHeaderLength);
+    platform::dispatchMain(
+        [generation = generation_, package = std::move(package), length, status]() mutable {
+            OrviSDkPluginSignal::sharedInstance().dispatch(generation, std::move(package), length, status);
+        });
 }
 
 void RtcSignalObserveImpl::OnStatus(int32_t status, std::string address, int32_t port) {
@@ -75,7 +95,9 @@ OrviSDkPluginSignal& OrviSDkPluginSignal::sharedInstance() {
     return *instance;
 }
 
-double OrviSDkPluginSignal::now() { return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0; }
+double OrviSDkPluginSignal::now() {
+    return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0;
+}
 
 template <class Client>
 int32_t OrviSDkPluginSignal::create(Slot<Client>& slot, const std::string& ip, int32_t port) {
@@ -160,7 +182,8 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
     route(static_cast<orvi::PackageType>(type), *body);
 }
 
-void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip, int32_t port) {
+void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip,
+                                        int32_t port) {
     platform::logInfo(kTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
     if (!isCurrent(generation)) {
         platform::logInfo(kTag, "status {} of a replaced client dropped", status);

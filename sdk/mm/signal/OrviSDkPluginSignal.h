@@ -9,17 +9,17 @@
 // socket's late report (a -1 posted just before a switch) never reaches the connection manager.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-
 #include "platform/core/Timer.h"
 #include "sdk/mm/signal/PackageBean.h"
 #include "sdk/mm/signal/RtcSignal.h"
 #include "sdk/mm/signal/RtcSignalObserve.h"
 #include "sdk/mm/signal/RtcUdpSignal.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 
 class OrviSDkPluginSignal;
 

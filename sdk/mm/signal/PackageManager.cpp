@@ -1,11 +1,11 @@
 #include "sdk/mm/signal/PackageManager.h"
 
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "platform/core/Log.h"
-#include "sdk/JsonUtils.h"
 
 PackageManager& PackageManager::sharedInstance() {
     static PackageManager* instance = new PackageManager();
@@ -82,7 +82,8 @@ bool PackageManager::isValidUtf8(std::string_view bytes) {
             if ((p[i] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
             return false;
         }
         p += extra + 1;

@@ -6,16 +6,16 @@
 // bytes; a socket client queues and accepts packages of at most 100000 bytes including the header.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "sdk/Manager.h"
+#include "sdk/mm/signal/PackageBean.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "platform/json/Json.h"
-#include "sdk/Manager.h"
-#include "sdk/mm/signal/PackageBean.h"
 
 class PackageManager : public Manager {
 public:

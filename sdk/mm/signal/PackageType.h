@@ -7,15 +7,15 @@ namespace orvi {
 
 enum class PackageType : uint8_t {
     // Sent by the client.
-    Subscribe = 81,      // subscribe the session (UDP only)
-    RpcBroadcast = 83,   // RPC to the whole room
-    RpcUnicast = 84,     // RPC to one session
-    PkgBroadcast = 85,   // package to the room except the listed sessions
-    PkgUnicast = 86,     // package to one session
+    Subscribe = 81,     // subscribe the session (UDP only)
+    RpcBroadcast = 83,  // RPC to the whole room
+    RpcUnicast = 84,    // RPC to one session
+    PkgBroadcast = 85,  // package to the room except the listed sessions
+    PkgUnicast = 86,    // package to one session
     // Received and acted on.
     SessionOpened = 82,
     UserIn = 97,
-    SessionOff = 98,     // the body is not read
+    SessionOff = 98,  // the body is not read
     UserNum = 99,
     UserChanged = 100,
     UserOut = 101,
@@ -30,7 +30,9 @@ enum class PackageType : uint8_t {
     Heartbeat = 252,
 };
 
-constexpr int packageTypeValue(PackageType type) { return static_cast<int>(type); }
+constexpr int packageTypeValue(PackageType type) {
+    return static_cast<int>(type);
+}
 
 // True for the types whose body a manager receives (82, 97–105, 112–114). The type is the raw
 // byte; a PackageBean's signed type converts back with `static_cast<uint8_t>`.

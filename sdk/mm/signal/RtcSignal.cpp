@@ -1,6 +1,12 @@
 #include "sdk/mm/signal/RtcSignal.h"
 
+#include "platform/core/Log.h"
+
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -9,18 +15,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-
-#include "platform/core/Log.h"
-
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-int millis(double seconds) { return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000)); }
+int millis(double seconds) {
+    return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+}
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -121,7 +122,8 @@ bool RtcSignal::connectTo(int family, const std::string& address) {
 bool RtcSignal::step() {
     takeNextMessage();
     const bool wantWrite = hasUnsent();
-    pollfd fds[2] = {{socket_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{socket_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                     {wakeFd(), POLLIN, 0}};
     int ready = poll(fds, 2, millis(timings_.pollSliceSeconds));
     if (ready < 0) return errno == EINTR;
     if (fds[1].revents != 0) drainWake();

@@ -9,10 +9,10 @@
 // never spins. Stopping reports nothing.
 #pragma once
 
+#include "sdk/mm/signal/SignalClientBase.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "sdk/mm/signal/SignalClientBase.h"
 
 class RtcSignal : public orvi::SignalClientBase {
 public:

@@ -1,9 +1,9 @@
 #include "sdk/mm/signal/RtcUdpSignal.h"
 
-#include <chrono>
-
 #include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
+
+#include <chrono>
 
 namespace {
 
@@ -11,7 +11,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerStep = 64;  // bounds one step's reading so sending keeps its turn
 
 uint32_t nowMs() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
 }
 

@@ -13,12 +13,12 @@
 // message mode (each package one KCP message), DSCP 46.
 #pragma once
 
+#include "sdk/mm/signal/SignalClientBase.h"
+#include "sdk/mm/signal/kcp/UDPSession.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "sdk/mm/signal/SignalClientBase.h"
-#include "sdk/mm/signal/kcp/UDPSession.h"
 
 class RtcUdpSignal : public orvi::SignalClientBase {
 public:

@@ -1,9 +1,9 @@
 #include "sdk/mm/signal/SignalAddress.h"
 
+#include "platform/net/HostResolver.h"
+
 #include <netdb.h>
 #include <sys/socket.h>
-
-#include "platform/net/HostResolver.h"
 
 namespace orvi {
 
@@ -18,7 +18,8 @@ platform::Result<ResolvedAddress> systemResolve(const std::string& host, bool nu
     platform::Result<ResolvedAddress> out = platform::makeErr(std::string("no usable address"));
     for (addrinfo* it = list; it != nullptr; it = it->ai_next) {
         char text[1025] = {};
-        if (getnameinfo(it->ai_addr, it->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+        if (getnameinfo(it->ai_addr, it->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
         if (it->ai_family != AF_INET && it->ai_family != AF_INET6) {
             out = platform::makeErr(std::string("unsupported address family"));
             break;

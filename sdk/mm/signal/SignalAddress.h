@@ -6,10 +6,10 @@
 // is taken.
 #pragma once
 
+#include "platform/core/Result.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/core/Result.h"
 
 namespace orvi {
 

@@ -1,18 +1,17 @@
 #include "sdk/mm/signal/SignalClientBase.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <system_error>
-
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
 #include "sdk/mm/signal/PackageManager.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace orvi {
 
@@ -24,7 +23,8 @@ double steadySeconds() {
 }
 }  // namespace
 
-SignalClientBase::SignalClientBase(RtcSignalObserve* observer, std::vector<CServer> servers, std::string threadName)
+SignalClientBase::SignalClientBase(RtcSignalObserve* observer, std::vector<CServer> servers,
+                                   std::string threadName)
     : observer_(observer),
       timings_(SdkTimings::current()),
       threadName_(std::move(threadName)),
@@ -47,8 +47,8 @@ int32_t SignalClientBase::Start() {
         worker_ = platform::startThread(threadName_, [this] { run(); });
     } catch (const std::system_error& e) {
         running_ = false;
-        platform::logError("signal", "Caught system_error with code {}:{} meaning {}", e.code().category().name(),
-                           e.code().value(), e.what());
+        platform::logError("signal", "Caught system_error with code {}:{} meaning {}",
+                           e.code().category().name(), e.code().value(), e.what());
         return -1;
     }
     return 0;

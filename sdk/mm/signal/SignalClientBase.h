@@ -12,6 +12,11 @@
 // connection included. A stopped worker reports no status.
 #pragma once
 
+#include "sdk/SdkTimings.h"
+#include "sdk/mm/signal/PackageReader.h"
+#include "sdk/mm/signal/RtcSignalObserve.h"
+#include "sdk/mm/signal/SignalAddress.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +28,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "sdk/SdkTimings.h"
-#include "sdk/mm/signal/SignalAddress.h"
-#include "sdk/mm/signal/PackageReader.h"
-#include "sdk/mm/signal/RtcSignalObserve.h"
 
 namespace orvi {
 

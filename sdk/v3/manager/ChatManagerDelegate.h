@@ -2,16 +2,16 @@
 // interface for the room controllers, the secret one the link owner calls, and the listener.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
 
 struct Chat {
     std::string send_session_id;
@@ -23,8 +23,8 @@ struct Chat {
 
     using Self = Chat;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id), ORVI_FIELD(message),
-                                   ORVI_FIELD(add_time));
+        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id),
+                                   ORVI_FIELD(message), ORVI_FIELD(add_time));
     }
 };
 
@@ -42,8 +42,8 @@ struct V3_ChatReceiveBean {
 
     using Self = V3_ChatReceiveBean;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id), ORVI_FIELD(message),
-                                   ORVI_FIELD(add_time));
+        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id),
+                                   ORVI_FIELD(message), ORVI_FIELD(add_time));
     }
 };
 

@@ -2,16 +2,16 @@
 // secret one whose push handlers only the SDK calls, and the listener protocol.
 #pragma once
 
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/Session.h"
+#include "sdk/v3/manager/V3_SessionBean.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
-#include "sdk/v3/manager/Session.h"
-#include "sdk/v3/manager/V3_SessionBean.h"
 
 // Listener of the connection manager; every callback is optional. Made with the two callbacks
 // `sessionDisconnected` and `sessionOff`, its default onSessionDisconnected and onSessionOff post

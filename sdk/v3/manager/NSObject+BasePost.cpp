@@ -1,11 +1,10 @@
-#include "sdk/v3/manager/NSObject+BasePost.h"
-
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/net/UrlSession.h"
 #include "platform/storage/Bundle.h"
 #include "sdk/OrviSDKFoundationManager.h"
 #include "sdk/mm/signal/PackageManager.h"
+#include "sdk/v3/manager/NSObject+BasePost.h"
 
 namespace BasePost {
 namespace {
@@ -31,7 +30,8 @@ std::optional<platform::Json> readReply(const std::string& body) {
 }
 
 platform::NetError notJson(const platform::HttpResponse& response) {
-    auto error = platform::NetError::make(platform::urlerror::CannotDecodeContentData, "reply is not a JSON object or array");
+    auto error = platform::NetError::make(platform::urlerror::CannotDecodeContentData,
+                                          "reply is not a JSON object or array");
     error.status = response.status;
     error.headers = response.headers;
     error.body = response.body;
@@ -56,7 +56,8 @@ void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, B
     auto body = prettyBody(dic);
     if (!body) {
         if (block) {
-            platform::dispatchMain([block] { block(std::nullopt, platform::NetError::make(platform::urlerror::BadURL)); });
+            platform::dispatchMain(
+                [block] { block(std::nullopt, platform::NetError::make(platform::urlerror::BadURL)); });
         }
         return;
     }
@@ -65,7 +66,8 @@ void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, B
     request.headers.set("version", platform::Bundle::mainBundle().bundleVersion());
     platform::UrlSession::shared()->start(std::move(request), [block](platform::UrlResult result) {
         if (!result.ok()) {
-            if (block) platform::dispatchMain([block, error = result.error()] { block(std::nullopt, error); });
+            if (block)
+                platform::dispatchMain([block, error = result.error()] { block(std::nullopt, error); });
             return;
         }
         if (!block) return;
@@ -86,34 +88,40 @@ void sessionUploadFileWithBaseURL(const std::string& url, const platform::Json& 
     platform::logInfo(kTag, "======{}", platform::dumpJson(dic));
     if (!prettyBody(dic)) {
         if (block) {
-            platform::dispatchMain(
-                [block] { block(std::nullopt, std::nullopt, platform::NetError::make(platform::urlerror::BadURL)); });
+            platform::dispatchMain([block] {
+                block(std::nullopt, std::nullopt, platform::NetError::make(platform::urlerror::BadURL));
+            });
         }
         return;
     }
-    platform::UrlSession::shared()->start(makeRequest(url, std::move(data)), [block](platform::UrlResult result) {
-        if (!result.ok()) {
-            if (block) platform::dispatchMain([block, error = result.error()] { block(std::nullopt, std::nullopt, error); });
-            return;
-        }
-        if (!block) return;
-        auto reply = readReply(result.value().body);
-        if (!reply) {
-            platform::dispatchMain([block, response = result.value()] { block(std::nullopt, response, notJson(response)); });
-            return;
-        }
-        platform::logInfo(kTag, "欧维开发包上传-响应内容:{}", platform::dumpJson(*reply));
-        if (reply->is_object()) {
-            auto code = reply->find("Code");
-            if (code != reply->end() && !(code->is_number() && code->get<double>() == 0)) {
-                auto msg = reply->find("errormsg");
-                platform::logInfo(kTag, "欧维开发包上传-响应errormsg:{}",
-                                  msg == reply->end() ? std::string() : platform::dumpJson(*msg));
+    platform::UrlSession::shared()->start(
+        makeRequest(url, std::move(data)), [block](platform::UrlResult result) {
+            if (!result.ok()) {
+                if (block)
+                    platform::dispatchMain(
+                        [block, error = result.error()] { block(std::nullopt, std::nullopt, error); });
+                return;
             }
-        }
-        platform::HttpResponse response = result.value();
-        platform::dispatchMain([block, reply = std::move(*reply), response] { block(reply, response, std::nullopt); });
-    });
+            if (!block) return;
+            auto reply = readReply(result.value().body);
+            if (!reply) {
+                platform::dispatchMain(
+                    [block, response = result.value()] { block(std::nullopt, response, notJson(response)); });
+                return;
+            }
+            platform::logInfo(kTag, "欧维开发包上传-响应内容:{}", platform::dumpJson(*reply));
+            if (reply->is_object()) {
+                auto code = reply->find("Code");
+                if (code != reply->end() && !(code->is_number() && code->get<double>() == 0)) {
+                    auto msg = reply->find("errormsg");
+                    platform::logInfo(kTag, "欧维开发包上传-响应errormsg:{}",
+                                      msg == reply->end() ? std::string() : platform::dumpJson(*msg));
+                }
+            }
+            platform::HttpResponse response = result.value();
+            platform::dispatchMain(
+                [block, reply = std::move(*reply), response] { block(reply, response, std::nullopt); });
+        });
 }
 
 }  // namespace BasePost

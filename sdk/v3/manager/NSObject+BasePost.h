@@ -9,18 +9,20 @@
 // no caller waits for ever.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/net/HttpTypes.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "platform/json/Json.h"
-#include "platform/net/HttpTypes.h"
-
 namespace BasePost {
 
-using Block = std::function<void(std::optional<platform::Json> result, std::optional<platform::NetError> error)>;
-using UploadBlock = std::function<void(std::optional<platform::Json> result, std::optional<platform::HttpResponse> response,
-                                       std::optional<platform::NetError> error)>;
+using Block =
+    std::function<void(std::optional<platform::Json> result, std::optional<platform::NetError> error)>;
+using UploadBlock =
+    std::function<void(std::optional<platform::Json> result, std::optional<platform::HttpResponse> response,
+                       std::optional<platform::NetError> error)>;
 
 void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, Block block);
 

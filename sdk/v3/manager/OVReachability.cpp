@@ -7,7 +7,9 @@ std::shared_ptr<OVReachability> OVReachability::reachabilityForInternetConnectio
     return std::shared_ptr<OVReachability>(new OVReachability());
 }
 
-OVReachability::~OVReachability() { stopNotifier(); }
+OVReachability::~OVReachability() {
+    stopNotifier();
+}
 
 bool OVReachability::startNotifier() {
     if (token_ != 0) return true;
@@ -32,9 +34,13 @@ int OVReachability::currentReachabilityStatus() const {
     return networkStatusForFlags(platform::Reachability::shared().flags());
 }
 
-bool OVReachability::connectionRequired() const { return platform::Reachability::shared().flags().connectionRequired; }
+bool OVReachability::connectionRequired() const {
+    return platform::Reachability::shared().flags().connectionRequired;
+}
 
-bool OVReachability::isReachable() const { return platform::Reachability::shared().flags().reachable; }
+bool OVReachability::isReachable() const {
+    return platform::Reachability::shared().flags().reachable;
+}
 
 int OVReachability::networkStatusForFlags(const platform::ReachabilityFlags& f) {
     platform::logDebug("OVReachability", "Reachability Flag Status: {}{} {}{}------{} networkStatusForFlags",

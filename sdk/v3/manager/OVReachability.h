@@ -3,10 +3,10 @@
 // change. Statuses: 0 not reachable, 1 reachable without the cellular interface, 2 over cellular.
 #pragma once
 
+#include "platform/net/Reachability.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "platform/net/Reachability.h"
 
 inline constexpr const char* kOVReachabilityChangedNotification = "OVkNetworkReachabilityChangedNotification";
 

@@ -1,7 +1,5 @@
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 
-#include <fmt/format.h>
-
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
@@ -14,6 +12,8 @@
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
+#include <fmt/format.h>
+
 namespace {
 constexpr const char* kTag = "OrviRpcIOManager";
 constexpr int32_t kTeacher = 1;
@@ -22,20 +22,26 @@ using Action = OrviRpcIOManager::Action;
 using Route = OrviRpcIOManager::Route;
 
 // A JSON text made with the SDK's dictionary-to-JSON helper ("" when it cannot be written).
-std::string jsonText(const platform::Json& value) { return ParserModel::dicToJsonString(value).value_or(""); }
+std::string jsonText(const platform::Json& value) {
+    return ParserModel::dicToJsonString(value).value_or("");
+}
 
 // "user_id" of a member's user_extend as it stands there ("" when absent), and as text.
 platform::Json userIdOf(const User& user) {
     auto value = JsonUtils::getDictionaryByJsonString(user.user_extend);
-    if (!value || !value->is_object() || !value->contains("user_id") || (*value)["user_id"].is_null()) return "";
+    if (!value || !value->is_object() || !value->contains("user_id") || (*value)["user_id"].is_null())
+        return "";
     return (*value)["user_id"];
 }
-std::string text(const platform::Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string text(const platform::Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 // A flag of a privilege object, or of a JSON text holding one: a number, or a text of a number.
 bool privilegeFlag(const platform::Json& privilege, const char* key) {
     platform::Json object = privilege;
-    if (object.is_string()) object = JsonUtils::getDictionaryByJsonString(object.get<std::string>()).value_or(platform::Json());
+    if (object.is_string())
+        object = JsonUtils::getDictionaryByJsonString(object.get<std::string>()).value_or(platform::Json());
     if (!object.is_object() || !object.contains(key)) return false;
     const auto& v = object[key];
     if (v.is_number()) return v.get<double>() != 0;
@@ -54,33 +60,53 @@ bool privilegeFlag(const platform::Json& privilege, const char* key) {
 std::optional<Route> OrviRpcIOManager::route(int64_t type, int32_t ownRole, bool messageIsOwnSession) {
     const bool teacher = ownRole == kTeacher;
     switch (type) {
-        case kHandsUp: return Route{Action::HandsUp, 1};
-        case kHandsDown: return Route{Action::HandsUp, 0};
+        case kHandsUp:
+            return Route{Action::HandsUp, 1};
+        case kHandsDown:
+            return Route{Action::HandsUp, 0};
         case kOnStage:
         case kOffStage:
             if (teacher || !messageIsOwnSession) return std::nullopt;
             return Route{Action::OnStage, type == kOnStage ? 1 : 0};
-        case kOnStageError: return Route{Action::OnStageError};
+        case kOnStageError:
+            return Route{Action::OnStageError};
         case kKick:
             if (teacher) return std::nullopt;
             return Route{Action::Kick};
-        case kAllBan: return Route{Action::AllBan};
-        case kUserOut: return Route{Action::UserOut};
-        case kLotterShow: return Route{Action::Lotter, 0};
-        case kLotterDraw: return Route{Action::Lotter, 1};
-        case kLotterClose: return Route{Action::Lotter, 2};
-        case kStageSnapshotOn: return Route{Action::OnStageSnapShot, 1};
-        case kStageSnapshotOff: return Route{Action::OnStageSnapShot, 0};
-        case kFilePageChange: return Route{Action::FilePageChange};
-        case kFileAction: return Route{Action::FileAction};
-        case kCountDownStart: return Route{Action::CountDown, 1};
-        case kCountDownStop: return Route{Action::CountDown, 0};
-        case kVideoSnapShot: return Route{Action::VideoSnapShot};
-        case kAnswerData: return Route{Action::AnswerData};
-        case kAnswerClose: return Route{Action::AnswerClose};
-        case kAudioAllBan: return Route{Action::AudioAllBan};
-        case kFileSnapShot: return Route{Action::FileSnapShot};
-        default: return Route{Action::CustemDefine};
+        case kAllBan:
+            return Route{Action::AllBan};
+        case kUserOut:
+            return Route{Action::UserOut};
+        case kLotterShow:
+            return Route{Action::Lotter, 0};
+        case kLotterDraw:
+            return Route{Action::Lotter, 1};
+        case kLotterClose:
+            return Route{Action::Lotter, 2};
+        case kStageSnapshotOn:
+            return Route{Action::OnStageSnapShot, 1};
+        case kStageSnapshotOff:
+            return Route{Action::OnStageSnapShot, 0};
+        case kFilePageChange:
+            return Route{Action::FilePageChange};
+        case kFileAction:
+            return Route{Action::FileAction};
+        case kCountDownStart:
+            return Route{Action::CountDown, 1};
+        case kCountDownStop:
+            return Route{Action::CountDown, 0};
+        case kVideoSnapShot:
+            return Route{Action::VideoSnapShot};
+        case kAnswerData:
+            return Route{Action::AnswerData};
+        case kAnswerClose:
+            return Route{Action::AnswerClose};
+        case kAudioAllBan:
+            return Route{Action::AudioAllBan};
+        case kFileSnapShot:
+            return Route{Action::FileSnapShot};
+        default:
+            return Route{Action::CustemDefine};
     }
 }
 
@@ -102,8 +128,10 @@ bool OrviRpcIOManager::isPrivileged(int64_t type) {
         case kAnswerClose:
         case kAudioAllBan:
         case kFileSnapShot:
-        case kFileAction: return true;
-        default: return false;
+        case kFileAction:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -117,23 +145,40 @@ bool OrviRpcIOManager::senderMayCommand(int64_t type, const std::optional<OrviUs
 void OrviRpcIOManager::deliver(OrviRpcIODelegate& d, const Route& r, const Rpc& rpc) {
     const bool flag = r.argument != 0;
     switch (r.action) {
-        case Action::VideoSnapShot: return d.receiveRpcVideoSnapShot(rpc);
-        case Action::FileSnapShot: return d.receiveRpcFileSnapShot(rpc);
-        case Action::FileAction: return d.receiveRpcFileAction(rpc);
-        case Action::FilePageChange: return d.receiveRpcFilePageChange(rpc);
-        case Action::AllBan: return d.receiveRpcAllBan(rpc);
-        case Action::OnStage: return d.receiveRpcOnStage(rpc, flag);
-        case Action::OnStageError: return d.receiveRpcOnStageError(rpc);
-        case Action::OnStageSnapShot: return d.receiveRpcOnStageSnapShot(rpc, flag);
-        case Action::AudioAllBan: return d.receiveRpcAudioAllBan(rpc);
-        case Action::HandsUp: return d.receiveRpcHandsUp(rpc, flag);
-        case Action::CountDown: return d.receiveRpcCountDown(rpc, flag);
-        case Action::AnswerData: return d.receiveRpcAnswerData(rpc);
-        case Action::AnswerClose: return d.receiveRpcAnswerClose(rpc);
-        case Action::Lotter: return d.receiveRpcLotter(rpc, r.argument);
-        case Action::Kick: return d.receiveRpcKick(rpc);
-        case Action::UserOut: return d.receiveRpcUserOut(rpc);
-        case Action::CustemDefine: return d.reciveRpcCustemDefine(rpc);
+        case Action::VideoSnapShot:
+            return d.receiveRpcVideoSnapShot(rpc);
+        case Action::FileSnapShot:
+            return d.receiveRpcFileSnapShot(rpc);
+        case Action::FileAction:
+            return d.receiveRpcFileAction(rpc);
+        case Action::FilePageChange:
+            return d.receiveRpcFilePageChange(rpc);
+        case Action::AllBan:
+            return d.receiveRpcAllBan(rpc);
+        case Action::OnStage:
+            return d.receiveRpcOnStage(rpc, flag);
+        case Action::OnStageError:
+            return d.receiveRpcOnStageError(rpc);
+        case Action::OnStageSnapShot:
+            return d.receiveRpcOnStageSnapShot(rpc, flag);
+        case Action::AudioAllBan:
+            return d.receiveRpcAudioAllBan(rpc);
+        case Action::HandsUp:
+            return d.receiveRpcHandsUp(rpc, flag);
+        case Action::CountDown:
+            return d.receiveRpcCountDown(rpc, flag);
+        case Action::AnswerData:
+            return d.receiveRpcAnswerData(rpc);
+        case Action::AnswerClose:
+            return d.receiveRpcAnswerClose(rpc);
+        case Action::Lotter:
+            return d.receiveRpcLotter(rpc, r.argument);
+        case Action::Kick:
+            return d.receiveRpcKick(rpc);
+        case Action::UserOut:
+            return d.receiveRpcUserOut(rpc);
+        case Action::CustemDefine:
+            return d.reciveRpcCustemDefine(rpc);
     }
 }
 
@@ -159,21 +204,24 @@ std::shared_ptr<OrviRpcIODelegate> OrviRpcIOManager::delegate() const {
 // ---- sending ----
 
 void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sessionId, int32_t type,
-                            const std::optional<std::string>& message, const std::optional<std::string>& snapshot,
+                            const std::optional<std::string>& message,
+                            const std::optional<std::string>& snapshot,
                             std::shared_ptr<ReceiptDelegate> receipt) {
-    platform::dispatchMain([unicast, sessionId, type, message, snapshot, receipt = std::move(receipt)]() mutable {
-        auto users = OrviSDKManager::getUserManager();
-        auto rpcs = OrviSDKManager::getRpcManager();
-        if (!users || !users->isLogin() || !rpcs) {
-            platform::logWarn(kTag, "发送信领失败，没登陆或者掉线");
-            return;
-        }
-        if (unicast) {
-            rpcs->sendUnicastRpc(message.value_or(""), snapshot, type, 0, sessionId.value_or(""), std::move(receipt));
-        } else {
-            rpcs->sendBroadcastRpc(message.value_or(""), snapshot, type, 0, std::move(receipt));
-        }
-    });
+    platform::dispatchMain(
+        [unicast, sessionId, type, message, snapshot, receipt = std::move(receipt)]() mutable {
+            auto users = OrviSDKManager::getUserManager();
+            auto rpcs = OrviSDKManager::getRpcManager();
+            if (!users || !users->isLogin() || !rpcs) {
+                platform::logWarn(kTag, "发送信领失败，没登陆或者掉线");
+                return;
+            }
+            if (unicast) {
+                rpcs->sendUnicastRpc(message.value_or(""), snapshot, type, 0, sessionId.value_or(""),
+                                     std::move(receipt));
+            } else {
+                rpcs->sendBroadcastRpc(message.value_or(""), snapshot, type, 0, std::move(receipt));
+            }
+        });
 }
 
 void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& message,
@@ -182,7 +230,8 @@ void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& m
 }
 
 void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& message,
-                               const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) {
+                               const std::optional<std::string>& snapshot,
+                               std::shared_ptr<ReceiptDelegate> receipt) {
     send(false, std::nullopt, type, message, snapshot, std::move(receipt));
 }
 
@@ -193,27 +242,32 @@ void OrviRpcIOManager::sendSessionId(const std::optional<std::string>& sessionId
     send(true, sessionId, type, message, snapshot, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcUpdateFileSnapShot(const std::string& message, const std::optional<std::string>& snapshot,
+void OrviRpcIOManager::sendRpcUpdateFileSnapShot(const std::string& message,
+                                                 const std::optional<std::string>& snapshot,
                                                  std::shared_ptr<ReceiptDelegate> receipt) {
     sendRPC(kFileSnapShot, message, snapshot, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcUpdateVideoSnapShot(const std::string& message, const std::optional<std::string>& snapshot,
+void OrviRpcIOManager::sendRpcUpdateVideoSnapShot(const std::string& message,
+                                                  const std::optional<std::string>& snapshot,
                                                   std::shared_ptr<ReceiptDelegate> receipt) {
     sendRPC(kVideoSnapShot, message, snapshot, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcFilePageChange(const std::string& message, const std::optional<std::string>& snapshot,
+void OrviRpcIOManager::sendRpcFilePageChange(const std::string& message,
+                                             const std::optional<std::string>& snapshot,
                                              std::shared_ptr<ReceiptDelegate> receipt) {
     sendRPC(kFilePageChange, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcFileAction(const std::string& message, const std::optional<std::string>&,
                                          std::shared_ptr<ReceiptDelegate> receipt) {
-    if (auto rpcs = OrviSDKManager::getRpcManager()) rpcs->sendBroadcastRpcWithSocket(message, kFileAction, 0, std::move(receipt));
+    if (auto rpcs = OrviSDKManager::getRpcManager())
+        rpcs->sendBroadcastRpcWithSocket(message, kFileAction, 0, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcOnStageError(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::sendRpcOnStageError(const std::string& message,
+                                           std::shared_ptr<ReceiptDelegate> receipt) {
     sendRPC(kOnStageError, message, std::move(receipt));
 }
 
@@ -243,7 +297,8 @@ void OrviRpcIOManager::sendRpcOnStage(const std::optional<User>& user, bool on, 
     if (on) {
         if (!user) return;
         const platform::Json userId = userIdOf(*user);
-        sendRPC(kStageSnapshotOn, jsonText({{"user_id", userId}}), fmt::format("startSpeak_{}", text(userId)), receipt);
+        sendRPC(kStageSnapshotOn, jsonText({{"user_id", userId}}), fmt::format("startSpeak_{}", text(userId)),
+                receipt);
         sendRPC(kOnStage, user->session_id, std::move(receipt));
         return;
     }
@@ -266,16 +321,17 @@ void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, 
                            {"login_id", loginId.value_or("")}};
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
     std::string k = key;
-    BasePost::sessionPostWithBaseURL(
-        OVApiManager::sharedInstance().courseActionURL(), body,
-        [weak, k, on, type, receipt](std::optional<platform::Json> result, std::optional<platform::NetError>) {
-            auto self = weak.lock();
-            if (!self || !result || ResponseUtils::getCode(result) != 0) {
-                platform::logWarn(kTag, "course action {} refused or failed: no RPC", k);
-                return;
-            }
-            self->sendRPC(type, jsonText({{k, on ? 1 : 0}}), receipt);
-        });
+    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().courseActionURL(), body,
+                                     [weak, k, on, type, receipt](std::optional<platform::Json> result,
+                                                                  std::optional<platform::NetError>) {
+                                         auto self = weak.lock();
+                                         if (!self || !result || ResponseUtils::getCode(result) != 0) {
+                                             platform::logWarn(
+                                                 kTag, "course action {} refused or failed: no RPC", k);
+                                             return;
+                                         }
+                                         self->sendRPC(type, jsonText({{k, on ? 1 : 0}}), receipt);
+                                     });
 }
 
 void OrviRpcIOManager::sendRpcAllBanWithRoomID(const std::string& roomId, bool ban,
@@ -290,25 +346,29 @@ void OrviRpcIOManager::sendRpcAudioAllBanWithRoomID(const std::string& roomId, b
     courseAction(roomId, "room_mute", ban, loginId, kAudioAllBan, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcOneBanWithRoomID(const std::string& roomId, bool ban, const std::string& targetUserId,
-                                               BanBlock block) {
+void OrviRpcIOManager::sendRpcOneBanWithRoomID(const std::string& roomId, bool ban,
+                                               const std::string& targetUserId, BanBlock block) {
     platform::Json body = {{"course_id", roomId},
                            {"flag_user", 1},
                            {"key", platform::Json::array({"person_speak"})},
                            {"target_user_id", targetUserId},
                            {"value", platform::Json::array({ban ? 1 : 0})}};
-    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().courseActionURL(), body, std::move(block));
+    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().courseActionURL(), body,
+                                     std::move(block));
 }
 
-void OrviRpcIOManager::onStageDeleteSnapshot(const std::string& userId, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::onStageDeleteSnapshot(const std::string& userId,
+                                             std::shared_ptr<ReceiptDelegate> receipt) {
     deleteSnapshot(fmt::format("startSpeak_{}", userId), std::move(receipt));
 }
 
-void OrviRpcIOManager::downStageDeleteSnapshot(const std::string& streamId, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::downStageDeleteSnapshot(const std::string& streamId,
+                                               std::shared_ptr<ReceiptDelegate> receipt) {
     deleteSnapshot(fmt::format("stopSpeak_{}", streamId), std::move(receipt));
 }
 
-void OrviRpcIOManager::deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::deleteSnapshot(const std::optional<std::string>& name,
+                                      std::shared_ptr<ReceiptDelegate> receipt) {
     platform::logInfo(kTag, "delete snapshot {}", name.value_or(""));
     if (auto rpcs = OrviSDKManager::getRpcManager()) rpcs->deleteSnapshot(name, std::move(receipt));
 }
@@ -326,7 +386,9 @@ void OrviRpcIOManager::onRpcReceive(const Rpc& rpc) {
             const auto* own = std::any_cast<User>(&value);
             if (self && own) self->routeForSelf(rpc, *own);
         },
-        [](const std::string&) { OrviSDKFLog::sharedInstance().Log(platform::Json("接收信令时获取自己用户信息失败")); }));
+        [](const std::string&) {
+            OrviSDKFLog::sharedInstance().Log(platform::Json("接收信令时获取自己用户信息失败"));
+        }));
 }
 
 void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
@@ -348,18 +410,21 @@ void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
                                             [weak, rpc, checked](const std::any& value) {
                                                 auto self = weak.lock();
                                                 const auto* sender = std::any_cast<User>(&value);
-                                                if (self && sender) self->commandIfAllowed(rpc, checked, *sender);
+                                                if (self && sender)
+                                                    self->commandIfAllowed(rpc, checked, *sender);
                                             },
                                             [rpc](const std::string& error) {
-                                                platform::logWarn(kTag, "RPC {} from unknown session {} refused: {}",
-                                                                  rpc.type, rpc.send_session_id, error);
+                                                platform::logWarn(
+                                                    kTag, "RPC {} from unknown session {} refused: {}",
+                                                    rpc.type, rpc.send_session_id, error);
                                             }));
 }
 
 void OrviRpcIOManager::commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender) {
     auto user = OrviUser::fromUserExtend(sender.user_extend);
     if (!senderMayCommand(rpc.type, user)) {
-        platform::logWarn(kTag, "RPC {} from session {} (role {}) refused: not a teacher, assistant or creator",
+        platform::logWarn(kTag,
+                          "RPC {} from session {} (role {}) refused: not a teacher, assistant or creator",
                           rpc.type, rpc.send_session_id, user ? user->role : 0);
         return;
     }

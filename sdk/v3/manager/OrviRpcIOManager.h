@@ -16,19 +16,19 @@
 // logged and dropped. Every other type is open to every role.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-
 #include "platform/json/Json.h"
 #include "platform/net/HttpTypes.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/User.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 // The delegate of the dispatcher (the current room controller); each operation is optional.
 class OrviRpcIODelegate {
@@ -85,8 +85,23 @@ public:
     // The delegate operation an RPC is routed to, with its further argument (the flag as 0/1, or the
     // lottery type).
     enum class Action {
-        VideoSnapShot, FileSnapShot, FileAction, FilePageChange, AllBan, OnStage, OnStageError, OnStageSnapShot,
-        AudioAllBan, HandsUp, CountDown, AnswerData, AnswerClose, Lotter, Kick, UserOut, CustemDefine,
+        VideoSnapShot,
+        FileSnapShot,
+        FileAction,
+        FilePageChange,
+        AllBan,
+        OnStage,
+        OnStageError,
+        OnStageSnapShot,
+        AudioAllBan,
+        HandsUp,
+        CountDown,
+        AnswerData,
+        AnswerClose,
+        Lotter,
+        Kick,
+        UserOut,
+        CustemDefine,
     };
     struct Route {
         Action action;
@@ -124,12 +139,16 @@ public:
     void sendRpcHandsUp(bool up, std::shared_ptr<ReceiptDelegate> receipt);
     void sendRpcOnStage(const std::optional<User>& user, bool on, const std::string& streamId,
                         std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcAllBanWithRoomID(const std::string& roomId, bool ban, const std::optional<std::string>& loginId,
+    void sendRpcAllBanWithRoomID(const std::string& roomId, bool ban,
+                                 const std::optional<std::string>& loginId,
                                  std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcAudioAllBanWithRoomID(const std::string& roomId, bool ban, const std::optional<std::string>& loginId,
+    void sendRpcAudioAllBanWithRoomID(const std::string& roomId, bool ban,
+                                      const std::optional<std::string>& loginId,
                                       std::shared_ptr<ReceiptDelegate> receipt);
-    using BanBlock = std::function<void(std::optional<platform::Json> result, std::optional<platform::NetError> error)>;
-    void sendRpcOneBanWithRoomID(const std::string& roomId, bool ban, const std::string& targetUserId, BanBlock block);
+    using BanBlock =
+        std::function<void(std::optional<platform::Json> result, std::optional<platform::NetError> error)>;
+    void sendRpcOneBanWithRoomID(const std::string& roomId, bool ban, const std::string& targetUserId,
+                                 BanBlock block);
     // These senders send nothing.
     void sendRpcCountDownStart() {}
     void sendRpcCountDownEnd() {}
@@ -141,9 +160,10 @@ public:
 
     // Generic senders: moved to the main queue; while not logged into the room they log
     // "发送信领失败，没登陆或者掉线" and call nothing.
-    void sendRPC(int32_t type, const std::optional<std::string>& message, std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRPC(int32_t type, const std::optional<std::string>& message, const std::optional<std::string>& snapshot,
+    void sendRPC(int32_t type, const std::optional<std::string>& message,
                  std::shared_ptr<ReceiptDelegate> receipt);
+    void sendRPC(int32_t type, const std::optional<std::string>& message,
+                 const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt);
     void sendSessionId(const std::optional<std::string>& sessionId, int32_t type,
                        const std::optional<std::string>& message, const std::optional<std::string>& snapshot,
                        std::shared_ptr<ReceiptDelegate> receipt);
@@ -163,8 +183,9 @@ private:
     void routeForSelf(const Rpc& rpc, const User& self);
     void deliverChecked(const Rpc& rpc, const Route& route);
     void commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender);
-    void courseAction(const std::string& roomId, const char* key, bool on, const std::optional<std::string>& loginId,
-                      int32_t type, std::shared_ptr<ReceiptDelegate> receipt);
+    void courseAction(const std::string& roomId, const char* key, bool on,
+                      const std::optional<std::string>& loginId, int32_t type,
+                      std::shared_ptr<ReceiptDelegate> receipt);
 
     mutable std::mutex mu_;
     std::weak_ptr<OrviRpcIODelegate> delegate_;

@@ -2,9 +2,10 @@
 
 #include "sdk/JsonUtils.h"
 
-OrviUser OrviUser::initWithUserId(std::string userId, int32_t role, std::string userNickname, std::string sessionId,
-                                  std::string loginId, platform::Json privilege, std::string sessionToken,
-                                  std::string versionCode, std::string device, std::string os, std::string sdk) {
+OrviUser OrviUser::initWithUserId(std::string userId, int32_t role, std::string userNickname,
+                                  std::string sessionId, std::string loginId, platform::Json privilege,
+                                  std::string sessionToken, std::string versionCode, std::string device,
+                                  std::string os, std::string sdk) {
     OrviUser user;
     user.user_id = std::move(userId);
     user.role = role;

@@ -4,13 +4,13 @@
 // user-extend record an object with person_mute, person_authorization, person_cup, speak).
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/json/Json.h"
-#include "platform/json/RecordMapper.h"
 
 struct OrviUser {
     std::string user_id;
@@ -27,9 +27,10 @@ struct OrviUser {
     std::string sdk;
 
     // Sets every field but user_avatar from the arguments, in this order.
-    static OrviUser initWithUserId(std::string userId, int32_t role, std::string userNickname, std::string sessionId,
-                                   std::string loginId, platform::Json privilege, std::string sessionToken,
-                                   std::string versionCode, std::string device, std::string os, std::string sdk);
+    static OrviUser initWithUserId(std::string userId, int32_t role, std::string userNickname,
+                                   std::string sessionId, std::string loginId, platform::Json privilege,
+                                   std::string sessionToken, std::string versionCode, std::string device,
+                                   std::string os, std::string sdk);
 
     // Decodes a user_extend text; nothing when it is not a JSON object.
     static std::optional<OrviUser> fromUserExtend(std::string_view userExtend);

@@ -2,15 +2,15 @@
 // the public interface, the secret one the link owner calls, and the listener.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
 
 struct Pkg {
     std::string body;
@@ -49,9 +49,9 @@ public:
                                 std::shared_ptr<ReceiptDelegate> receipt) = 0;
     // Package 85 to every session of the room except the listed ones ("other_than_session_ids"
     // only when a list is given).
-    virtual void sendBroadcastPkgWithSocket(const std::string& body,
-                                            const std::optional<std::vector<std::string>>& otherThanSessionIds,
-                                            std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void sendBroadcastPkgWithSocket(
+        const std::string& body, const std::optional<std::vector<std::string>>& otherThanSessionIds,
+        std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
                                           std::shared_ptr<ReceiptDelegate> receipt) = 0;
 

@@ -1,10 +1,10 @@
 #include "sdk/v3/manager/ResponseUtils.h"
 
-#include <charconv>
-#include <string>
-
 #include "sdk/JsonUtils.h"
 #include "sdk/mm/signal/PackageManager.h"
+
+#include <charconv>
+#include <string>
 
 bool ResponseUtils::isSuccess(std::optional<std::string_view> text) {
     if (!text) return false;

@@ -5,11 +5,11 @@
 // empty body, a bare number or text, or an array after leading white space are all failures.
 #pragma once
 
+#include "platform/json/Json.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "platform/json/Json.h"
 
 class ResponseUtils {
 public:

@@ -3,9 +3,9 @@
 // dictionary) when the reply has none.
 #pragma once
 
-#include <optional>
-
 #include "platform/json/Json.h"
+
+#include <optional>
 
 struct Room {
     std::optional<platform::Json> snapshot_data;

@@ -1,7 +1,5 @@
 #include "sdk/v3/manager/RoomCalls.h"
 
-#include <vector>
-
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -11,6 +9,8 @@
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
+
+#include <vector>
 
 namespace orvi {
 
@@ -35,7 +35,8 @@ bool linkGate() {
     return connect && connect->isConnect();
 }
 
-void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason, platform::SourceLocation where) {
+void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view reason,
+            platform::SourceLocation where) {
     if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage(reason, where)));
 }
 
@@ -47,28 +48,31 @@ platform::Json withSessionToken(platform::Json body) {
 
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where) {
-    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(done), where);
+    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds,
+               std::move(done), where);
 }
 
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
-                  std::function<std::any(const SignalReply&)> onSuccessValue, platform::SourceLocation where) {
-    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds, std::move(receipt),
-               std::move(onSuccessValue), where);
+                  std::function<std::any(const SignalReply&)> onSuccessValue,
+                  platform::SourceLocation where) {
+    postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds,
+               std::move(receipt), std::move(onSuccessValue), where);
 }
 
 bool sendFramed(PackageType type, const platform::Json& body) {
     std::vector<uint8_t> buf(PackageManager::kSendBufferLength);
-    const int32_t length =
-        PackageManager::sharedInstance().writeTlv(packageTypeValue(type), JsonUtils::getJsonStringByDictionary(body), buf);
+    const int32_t length = PackageManager::sharedInstance().writeTlv(
+        packageTypeValue(type), JsonUtils::getJsonStringByDictionary(body), buf);
     if (length < 0) return false;
     OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
     return true;
 }
 
-void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
-                    platform::SourceLocation where) {
+void sendOverSocket(PackageType type, const platform::Json& body,
+                    const std::shared_ptr<ReceiptDelegate>& receipt, platform::SourceLocation where) {
     if (!sendFramed(type, body)) {
-        platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket", packageTypeValue(type));
+        platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket",
+                          packageTypeValue(type));
         return refuse(receipt, kBodyTooLong, where);
     }
     if (receipt) receipt->onSuccess(std::any{});

@@ -6,19 +6,19 @@
 // the connection manager's isConnect.
 #pragma once
 
-#include <any>
-#include <functional>
-#include <memory>
-#include <optional>
 #include "platform/core/SourceLocation.h"
-#include <string>
-#include <string_view>
-
 #include "platform/json/Json.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/mm/signal/PackageType.h"
 #include "sdk/v3/manager/Session.h"
 #include "sdk/v3/manager/SignalHttp.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace orvi {
 
@@ -55,7 +55,8 @@ inline constexpr const char* kBodyTooLong = "消息体过长，不能超过1019�
 
 // The socket form of a send: frames and hands over the body, then completes the receipt — with
 // no value, or with the operation error kBodyTooLong when the framer refused the body.
-void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<ReceiptDelegate>& receipt,
+void sendOverSocket(PackageType type, const platform::Json& body,
+                    const std::shared_ptr<ReceiptDelegate>& receipt,
                     platform::SourceLocation where = platform::SourceLocation::current());
 
 // The reply text parsed as JSON (nothing when there is no text or it does not parse).

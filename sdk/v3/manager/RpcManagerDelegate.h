@@ -2,16 +2,16 @@
 // interface, the secret one the link owner calls, and the listener.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
 
 struct Rpc {
     std::string send_session_id;
@@ -27,9 +27,9 @@ struct Rpc {
 
     using Self = Rpc;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id), ORVI_FIELD(message),
-                                   ORVI_FIELD(type), ORVI_FIELD(delay), ORVI_FIELD(send_type), ORVI_FIELD(add_time),
-                                   ORVI_FIELD(level));
+        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id),
+                                   ORVI_FIELD(message), ORVI_FIELD(type), ORVI_FIELD(delay),
+                                   ORVI_FIELD(send_type), ORVI_FIELD(add_time), ORVI_FIELD(level));
     }
 };
 
@@ -44,16 +44,17 @@ struct V3_RpcReceiveBean {
     int32_t level = 0;
 
     const Rpc& toRpc() {
-        if (!rpc) rpc = Rpc{send_session_id, receive_session_id, message, type, delay, send_type, add_time, level};
+        if (!rpc)
+            rpc = Rpc{send_session_id, receive_session_id, message, type, delay, send_type, add_time, level};
         return *rpc;
     }
     std::optional<Rpc> rpc;  // not mapped
 
     using Self = V3_RpcReceiveBean;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id), ORVI_FIELD(message),
-                                   ORVI_FIELD(type), ORVI_FIELD(delay), ORVI_FIELD(send_type), ORVI_FIELD(add_time),
-                                   ORVI_FIELD(level));
+        return platform::fieldList(ORVI_FIELD(send_session_id), ORVI_FIELD(receive_session_id),
+                                   ORVI_FIELD(message), ORVI_FIELD(type), ORVI_FIELD(delay),
+                                   ORVI_FIELD(send_type), ORVI_FIELD(add_time), ORVI_FIELD(level));
     }
 };
 
@@ -69,23 +70,25 @@ class RpcManagerDelegate : public virtual ManagerDelegate {
 public:
     // The received RPCs, oldest first (a copy).
     virtual std::vector<Rpc> getRpcArr() const = 0;
-    virtual void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                                  int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                                int32_t delay, const std::string& toSessionId,
+    virtual void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                                  int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                                int64_t type, int32_t delay, const std::string& toSessionId,
                                 std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                             std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                          const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                          const std::string& toSessionId,
+                                          std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void deleteSnapshot(const std::optional<std::string>& snapshot,
+                                std::shared_ptr<ReceiptDelegate> receipt) = 0;
 
     void sendBroadcastRpc(const std::string& message, int64_t type, int32_t delay,
                           std::shared_ptr<ReceiptDelegate> receipt = nullptr) {
         sendBroadcastRpc(message, std::nullopt, type, delay, std::move(receipt));
     }
-    void sendUnicastRpc(const std::string& message, int64_t type, int32_t delay, const std::string& toSessionId,
-                        std::shared_ptr<ReceiptDelegate> receipt = nullptr) {
+    void sendUnicastRpc(const std::string& message, int64_t type, int32_t delay,
+                        const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt = nullptr) {
         sendUnicastRpc(message, std::nullopt, type, delay, toSessionId, std::move(receipt));
     }
 };

@@ -3,10 +3,10 @@
 // echoed over UDP.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct Session {
     std::string session_id;

@@ -1,13 +1,13 @@
 #include "sdk/v3/manager/SignalHttp.h"
 
-#include <any>
-
 #include "platform/net/UrlSession.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/v3/manager/ResponseUtils.h"
+
+#include <any>
 
 namespace orvi {
 
@@ -19,23 +19,25 @@ void postSignal(const std::string& url, const platform::Json& body, double timeo
     request.body = JsonUtils::getJsonStringByDictionary(body);
     request.timeoutSeconds = timeoutSeconds;
     request.headers.set("content-type", "application/json");
-    platform::UrlSession::shared()->start(std::move(request), [done = std::move(done), where](platform::UrlResult result) {
-        SignalReply reply;
-        if (!result.ok()) {
-            reply.transportFailed = true;
-            reply.httpError = OrviSDK::formatHttpError(OrviSDK::errorMessage(result.error().description, where));
-        } else {
-            std::string& text = result.value().body;
-            if (PackageManager::isValidUtf8(text)) reply.text = std::move(text);
-            reply.success = ResponseUtils::isSuccess(reply.text);
-        }
-        if (done) done(std::move(reply));
-    });
+    platform::UrlSession::shared()->start(
+        std::move(request), [done = std::move(done), where](platform::UrlResult result) {
+            SignalReply reply;
+            if (!result.ok()) {
+                reply.transportFailed = true;
+                reply.httpError =
+                    OrviSDK::formatHttpError(OrviSDK::errorMessage(result.error().description, where));
+            } else {
+                std::string& text = result.value().body;
+                if (PackageManager::isValidUtf8(text)) reply.text = std::move(text);
+                reply.success = ResponseUtils::isSuccess(reply.text);
+            }
+            if (done) done(std::move(reply));
+        });
 }
 
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::shared_ptr<ReceiptDelegate> receipt, std::function<std::any(const SignalReply&)> onSuccessValue,
-                platform::SourceLocation where) {
+                std::shared_ptr<ReceiptDelegate> receipt,
+                std::function<std::any(const SignalReply&)> onSuccessValue, platform::SourceLocation where) {
     postSignal(
         url, body, timeoutSeconds,
         [receipt = std::move(receipt), onSuccessValue = std::move(onSuccessValue)](SignalReply reply) {

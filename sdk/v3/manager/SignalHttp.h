@@ -7,14 +7,14 @@
 // UTF-8 text (nothing when not UTF-8) with the verdict of the reply rule.
 #pragma once
 
+#include "platform/core/SourceLocation.h"
+#include "platform/json/Json.h"
+
 #include <any>
 #include <functional>
 #include <memory>
 #include <optional>
-#include "platform/core/SourceLocation.h"
 #include <string>
-
-#include "platform/json/Json.h"
 
 class ReceiptDelegate;
 
@@ -28,7 +28,8 @@ struct SignalReply {
 };
 
 void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::function<void(SignalReply)> done, platform::SourceLocation where = platform::SourceLocation::current());
+                std::function<void(SignalReply)> done,
+                platform::SourceLocation where = platform::SourceLocation::current());
 
 // The common completion: success → receipt->onSuccess(value of `onSuccessValue`), failure →
 // receipt->onError(the SDK error text or the reply text). Nothing without a receipt.

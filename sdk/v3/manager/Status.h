@@ -4,10 +4,10 @@
 // room login's status map and of the add call's reply, all mapped by field name.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
 
 struct Status {
     std::string status_id;
@@ -73,7 +73,9 @@ struct V3_StatusUpdateBean {
     }
 
     using Self = V3_StatusUpdateBean;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(status_id), ORVI_FIELD(status_extend)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(status_id), ORVI_FIELD(status_extend));
+    }
 };
 
 // The reply of "room/status/add.do": the new status's id.

@@ -2,15 +2,15 @@
 // the secret one whose push handlers only the link owner calls, and the listener protocol.
 #pragma once
 
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/Status.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
-#include "sdk/v3/manager/Status.h"
 
 // Listener of the status manager. Made with blocks, it answers each callback whose block is set by
 // posting the block's call to the main queue; statusChanged gets only the new status.
@@ -35,7 +35,9 @@ public:
                             std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) = 0;
 
-    void pushStatus(const std::string& tag, const std::string& statusExtend) { pushStatus(tag, statusExtend, nullptr); }
+    void pushStatus(const std::string& tag, const std::string& statusExtend) {
+        pushStatus(tag, statusExtend, nullptr);
+    }
     void deleteStatus(const std::string& statusId) { deleteStatus(statusId, nullptr); }
 };
 

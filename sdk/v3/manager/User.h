@@ -3,12 +3,12 @@
 // login (or a later update), its session_extend the text given when the session was opened.
 #pragma once
 
+#include "platform/json/Json.h"
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/json/Json.h"
-#include "platform/json/RecordMapper.h"
 
 struct User {
     std::string session_id;
@@ -43,8 +43,9 @@ struct V3_UserInBean {
 
     using Self = V3_UserInBean;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(room_sdk_id), ORVI_FIELD(session_id), ORVI_FIELD(session_extend),
-                                   ORVI_FIELD(user_extend), ORVI_FIELD(login_time));
+        return platform::fieldList(ORVI_FIELD(room_sdk_id), ORVI_FIELD(session_id),
+                                   ORVI_FIELD(session_extend), ORVI_FIELD(user_extend),
+                                   ORVI_FIELD(login_time));
     }
 };
 
@@ -77,7 +78,9 @@ struct V3_UserUpdateBean {
     }
 
     using Self = V3_UserUpdateBean;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(session_id), ORVI_FIELD(user_extend)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(session_id), ORVI_FIELD(user_extend));
+    }
 };
 
 // The number of members the service counts in the room.
@@ -123,5 +126,7 @@ struct V3_BaseWirteBean {
     std::string current_index;
 
     using Self = V3_BaseWirteBean;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(last_index), ORVI_FIELD(current_index)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(last_index), ORVI_FIELD(current_index));
+    }
 };

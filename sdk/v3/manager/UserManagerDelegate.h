@@ -2,17 +2,17 @@
 // push handlers only the SDK calls (link owner and connection manager), and the listener protocol.
 #pragma once
 
+#include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/Room.h"
+#include "sdk/v3/manager/User.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
-#include "sdk/ReceiptDelegate.h"
-#include "sdk/v3/manager/Room.h"
-#include "sdk/v3/manager/User.h"
 
 // Listener of the user manager; every callback is optional. Made with blocks, it answers each
 // callback whose block is set by posting the block's call to the main queue.
@@ -46,7 +46,8 @@ public:
     // The member list in order of addition (a copy taken under the list's lock).
     virtual std::vector<User> getUserArr() const = 0;
     virtual void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void getUser(const std::optional<std::string>& sessionId, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void getUser(const std::optional<std::string>& sessionId,
+                         std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) = 0;
     // Connected, and logged into the room.
     virtual bool isLogin() const = 0;
@@ -57,7 +58,9 @@ public:
     virtual void update(const std::optional<std::string>& sessionId, const std::string& userExtend,
                         std::shared_ptr<ReceiptDelegate> receipt) = 0;
 
-    void login(const std::string& roomId, const std::string& userExtend) { login(roomId, userExtend, nullptr); }
+    void login(const std::string& roomId, const std::string& userExtend) {
+        login(roomId, userExtend, nullptr);
+    }
     void logout() { logout(nullptr); }
     void update(const std::string& userExtend, std::shared_ptr<ReceiptDelegate> receipt) {
         update(std::nullopt, userExtend, std::move(receipt));

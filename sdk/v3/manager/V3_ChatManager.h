@@ -4,11 +4,11 @@
 // the service pushes them back.
 #pragma once
 
-#include <vector>
-
 #include "sdk/Manager.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/RecordList.h"
+
+#include <vector>
 
 class BaseChatManager : public Manager {
 public:

@@ -1,9 +1,5 @@
 #include "sdk/v3/manager/V3_ConnectManager.h"
 
-#include <fmt/format.h>
-
-#include <chrono>
-
 #include "media/MediaManagerDelegate.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -20,15 +16,21 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "sdk/v3/manager/V3_Url.h"
 
+#include <chrono>
+#include <fmt/format.h>
+
 namespace {
 constexpr const char* kTag = "V3_ConnectManager";
 
-double nowSeconds() { return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0; }
+double nowSeconds() {
+    return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0;
+}
 
 // Nanoseconds since 1970 as a decimal text without fraction.
 std::string clientIdNow() {
     const auto subMs = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
-    return fmt::format("{:.0f}", static_cast<double>(platform::Clock::shared().wallMs()) * 1e6 + static_cast<double>(subMs));
+    return fmt::format(
+        "{:.0f}", static_cast<double>(platform::Clock::shared().wallMs()) * 1e6 + static_cast<double>(subMs));
 }
 }  // namespace
 
@@ -54,7 +56,8 @@ void V3_ConnectManager::setUp() {
 
     std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
     reachabilityToken_ = platform::NotificationCenter::defaultCenter().addObserverForName(
-        kOVReachabilityChangedNotification, {}, platform::DispatchQueue::main(), [weak](const platform::Notification&) {
+        kOVReachabilityChangedNotification, {}, platform::DispatchQueue::main(),
+        [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->reachabilityChanged();
         });
     internetReachability_ = OVReachability::reachabilityForInternetConnection();
@@ -83,12 +86,14 @@ void V3_ConnectManager::connect(const std::string& userId, const std::string& se
     // The engine's user id: application key, user id and the SDK code, set also when the connect is
     // refused below.
     if (auto media = OrviSDKManager::getMediaManager()) {
-        media->setUserId(fmt::format("{} {} {}", OrviSDKManager::getOrganizationCipher(), userId, OrviSDKManager::getSdk()));
+        media->setUserId(fmt::format("{} {} {}", OrviSDKManager::getOrganizationCipher(), userId,
+                                     OrviSDKManager::getSdk()));
     }
     {
         std::lock_guard lock(receiptLock());
         if (isConnectingValue_ || session_) {
-            if (receipt) receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage("不能重复连接")));
+            if (receipt)
+                receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage("不能重复连接")));
             return;
         }
         canSwitchProtocol_ = isUDP_ = udp;
@@ -110,7 +115,8 @@ void V3_ConnectManager::armConnectBound() {
     std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
     boundTask_ = platform::Clock::shared().schedule(orvi::SdkTimings::current().connectBoundSeconds,
                                                     platform::DispatchQueue::main(), [weak, bound] {
-                                                        if (auto self = weak.lock()) self->connectBoundExpired(bound);
+                                                        if (auto self = weak.lock())
+                                                            self->connectBoundExpired(bound);
                                                     });
 }
 
@@ -120,7 +126,8 @@ void V3_ConnectManager::connectBoundExpired(uint64_t bound) {
         if (bound != bound_ || session_ || !wanted_) return;
         boundTask_ = 0;
     }
-    platform::logWarn(kTag, "no session within {} s: connect fails", orvi::SdkTimings::current().connectBoundSeconds);
+    platform::logWarn(kTag, "no session within {} s: connect fails",
+                      orvi::SdkTimings::current().connectBoundSeconds);
     disconnect();
     onSecretExecuteReceiptDelegateOnError(OrviSDK::formatUnknownError(OrviSDK::errorMessage("连接超时")));
 }
@@ -188,8 +195,10 @@ void V3_ConnectManager::connected(const std::string&, int32_t) {
         json = JsonUtils::toJson(subscribe_);
     }
     std::vector<uint8_t> buf(PackageManager::kSendBufferLength);
-    const int32_t length = PackageManager::sharedInstance().writeTlv(orvi::packageTypeValue(orvi::PackageType::Subscribe), json, buf);
-    if (length > 0) OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
+    const int32_t length = PackageManager::sharedInstance().writeTlv(
+        orvi::packageTypeValue(orvi::PackageType::Subscribe), json, buf);
+    if (length > 0)
+        OrviSDkPluginSignal::sharedInstance().sendMsg(reinterpret_cast<const char*>(buf.data()), length);
 }
 
 void V3_ConnectManager::disconnected(const std::string& ip, int32_t) {
@@ -241,8 +250,10 @@ void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
                                  return;
                              }
                          }
-                         if (reply.transportFailed) return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
-                         if (!reply.success) return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
+                         if (reply.transportFailed)
+                             return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
+                         if (!reply.success)
+                             return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
                          self->finish(std::move(bean), attempt);
                      });
 }
@@ -346,7 +357,9 @@ std::shared_ptr<Session> V3_ConnectManager::getSession() const {
     return session_;
 }
 
-std::vector<std::string> V3_ConnectManager::getServerArr() const { return V3_NetManager::sharedInstance().getIpArr(); }
+std::vector<std::string> V3_ConnectManager::getServerArr() const {
+    return V3_NetManager::sharedInstance().getIpArr();
+}
 
 Subscribe V3_ConnectManager::getSubscribe() const {
     std::lock_guard lock(receiptLock());

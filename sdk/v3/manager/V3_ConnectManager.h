@@ -24,18 +24,18 @@
 // session opened (onSecretSelfConnect, after the listeners) and of disconnect (cancelLoginStatus).
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "platform/core/NotificationCenter.h"
 #include "sdk/BaseReceiptManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/OVReachability.h"
 #include "sdk/v3/manager/V3_LoadServerDelegate.h"
 #include "sdk/v3/manager/V3_SessionBean.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The status callbacks in force: connected and disconnected, each with the server and port.
 class V3_ConnectStatusDelegate {
@@ -116,8 +116,8 @@ private:
     std::string connectIp_;
     double lastConnectTime_ = 0;
     int disconnectMark_ = -1;
-    uint64_t attempt_ = 0;      // changes whenever an attempt begins or ends
-    uint64_t bound_ = 0;        // the connect bound in force (0: none)
+    uint64_t attempt_ = 0;  // changes whenever an attempt begins or ends
+    uint64_t bound_ = 0;    // the connect bound in force (0: none)
     uint64_t boundTask_ = 0;
     platform::NotificationCenter::Token reachabilityToken_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 
-#include <algorithm>
-
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -15,6 +13,8 @@
 #include "sdk/v3/manager/V3_ServerSelectResBean.h"
 #include "sdk/v3/manager/V3_Url.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kTag = "V3_NetManager";
 
@@ -27,8 +27,8 @@ void headProbe(const std::string& url, double timeoutSeconds, std::function<void
     request.method = "HEAD";
     request.url = url;
     request.timeoutSeconds = timeoutSeconds;
-    platform::UrlSession::shared()->start(std::move(request),
-                                          [done = std::move(done)](platform::UrlResult result) { done(result.ok()); });
+    platform::UrlSession::shared()->start(
+        std::move(request), [done = std::move(done)](platform::UrlResult result) { done(result.ok()); });
 }
 }  // namespace
 
@@ -49,7 +49,8 @@ void V3_NetManager::loadServer(DelegatePtr delegate) {
     }
     {
         std::lock_guard lock(loadingMu_);
-        if (delegate && std::find(queue_.begin(), queue_.end(), delegate) == queue_.end()) queue_.push_back(delegate);
+        if (delegate && std::find(queue_.begin(), queue_.end(), delegate) == queue_.end())
+            queue_.push_back(delegate);
         if (isLoading_) return;
         isLoading_ = true;
     }
@@ -71,7 +72,8 @@ void V3_NetManager::fetch(DelegatePtr delegate) {
 }
 
 void V3_NetManager::refetchLater(DelegatePtr delegate, std::string why) {
-    platform::Clock::shared().schedule(orvi::SdkTimings::current().serverRefetchSeconds, platform::DispatchQueue::main(),
+    platform::Clock::shared().schedule(orvi::SdkTimings::current().serverRefetchSeconds,
+                                       platform::DispatchQueue::main(),
                                        [this, delegate, why = std::move(why)] {
                                            // A delegate told meanwhile (or that gave up) needs no fetch.
                                            if (delegate && !isWaiting(delegate)) return;
@@ -162,7 +164,8 @@ void V3_NetManager::probePublic(std::vector<std::string> ips, DelegatePtr delega
                 platform::logInfo(kTag, "ip:{} ERROR", ip);
                 removeIp(ip, nullptr);
                 // Nothing left to choose: fetch again (1 s later) while the delegate still waits.
-                if (delegate && !socketIp() && getIpArr().empty()) refetchLater(delegate, "ip:" + ip + " ERROR");
+                if (delegate && !socketIp() && getIpArr().empty())
+                    refetchLater(delegate, "ip:" + ip + " ERROR");
                 return;
             }
             platform::logInfo(kTag, "ip:{} SUCCESS", ip);
@@ -265,7 +268,8 @@ std::size_t V3_NetManager::waitingCount() const {
 
 std::string V3_NetManager::getRoadMarkIp() const {
     const bool debug = OrviSDK::isDebug();
-    return V3_Url::hostOf(platform::Settings::shared().string("app", debug ? "apiBaseTest" : "apiBaseProduction"));
+    return V3_Url::hostOf(
+        platform::Settings::shared().string("app", debug ? "apiBaseTest" : "apiBaseProduction"));
 }
 
 std::vector<std::string> V3_NetManager::getCurrentIntranetIpArr(const platform::Json& servers) {
@@ -281,7 +285,8 @@ std::vector<std::string> V3_NetManager::getCurrentInternetIpArr(const platform::
     std::vector<std::string> out;
     if (!servers.is_array()) return out;
     for (const auto& entry : servers) {
-        if (entry.is_string() && !IpUtils::isLocalIp(entry.get<std::string>())) out.push_back(entry.get<std::string>());
+        if (entry.is_string() && !IpUtils::isLocalIp(entry.get<std::string>()))
+            out.push_back(entry.get<std::string>());
     }
     return out;
 }

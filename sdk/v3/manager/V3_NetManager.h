@@ -17,6 +17,9 @@
 // in a tight loop, and stops when its waiter gives up (cancelLoadServer).
 #pragma once
 
+#include "platform/json/Json.h"
+#include "sdk/v3/manager/V3_LoadServerDelegate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,16 +28,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/Json.h"
-#include "sdk/v3/manager/V3_LoadServerDelegate.h"
-
 class V3_NetManager {
 public:
     static V3_NetManager& sharedInstance();
 
     // Sends one HEAD to `url` with the time-out and calls `done` (any thread) with true when any
     // HTTP reply came, false on a transport error.
-    using Prober = std::function<void(const std::string& url, double timeoutSeconds, std::function<void(bool)> done)>;
+    using Prober =
+        std::function<void(const std::string& url, double timeoutSeconds, std::function<void(bool)> done)>;
 
     void loadServer(std::shared_ptr<V3_LoadServerDelegate> delegate);
     void removeIp(const std::string& ip, std::shared_ptr<V3_LoadServerDelegate> delegate);

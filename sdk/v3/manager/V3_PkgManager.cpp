@@ -22,9 +22,9 @@ void V3_PkgManager::sendUnicastPkg(const std::string& body, const std::string& t
     orvi::postRoomCall(url, {{"body", body}, {"to_session_id", toSessionId}}, std::move(receipt));
 }
 
-void V3_PkgManager::sendBroadcastPkgWithSocket(const std::string& body,
-                                               const std::optional<std::vector<std::string>>& otherThanSessionIds,
-                                               std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_PkgManager::sendBroadcastPkgWithSocket(
+    const std::string& body, const std::optional<std::vector<std::string>>& otherThanSessionIds,
+    std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json json = {{"body", body}};
     if (otherThanSessionIds) json["other_than_session_ids"] = *otherThanSessionIds;
@@ -34,7 +34,8 @@ void V3_PkgManager::sendBroadcastPkgWithSocket(const std::string& body,
 void V3_PkgManager::sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
                                              std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
-    orvi::sendOverSocket(orvi::PackageType::PkgUnicast, {{"body", body}, {"to_session_id", toSessionId}}, receipt);
+    orvi::sendOverSocket(orvi::PackageType::PkgUnicast, {{"body", body}, {"to_session_id", toSessionId}},
+                         receipt);
 }
 
 void V3_PkgManager::onSecretPkgReceive(V3_PkgReceiveBean bean) {

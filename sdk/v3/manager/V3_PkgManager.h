@@ -7,12 +7,12 @@
 // when the framer refused the body (nothing is sent).
 #pragma once
 
-#include <mutex>
-#include <vector>
-
 #include "sdk/Manager.h"
 #include "sdk/v3/manager/PkgManagerDelegate.h"
 #include "sdk/v3/manager/RecordList.h"
+
+#include <mutex>
+#include <vector>
 
 class BasePkgManager : public Manager {
 public:

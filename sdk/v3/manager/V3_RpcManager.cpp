@@ -45,16 +45,20 @@ void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64
 }
 
 void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                             const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) {
+                                             const std::string& toSessionId,
+                                             std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
-    platform::Json body = {{"message", message}, {"to_session_id", toSessionId}, {"type", type}, {"delay", delay}};
+    platform::Json body = {
+        {"message", message}, {"to_session_id", toSessionId}, {"type", type}, {"delay", delay}};
     orvi::sendOverSocket(orvi::PackageType::RpcUnicast, orvi::withSessionToken(std::move(body)), receipt);
 }
 
-void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot,
+                                   std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     if (!snapshot) return orvi::refuse(receipt, "快照标记不能为空");
-    orvi::postRoomCall(V3_Url::sharedInstance().roomSnapshotDelete(), {{"snapshot", *snapshot}}, std::move(receipt));
+    orvi::postRoomCall(V3_Url::sharedInstance().roomSnapshotDelete(), {{"snapshot", *snapshot}},
+                       std::move(receipt));
 }
 
 void V3_RpcManager::onSecretRpcReceive(V3_RpcReceiveBean bean) {

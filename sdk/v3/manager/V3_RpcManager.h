@@ -10,11 +10,11 @@
 //   this library yet.
 #pragma once
 
-#include <vector>
-
 #include "sdk/Manager.h"
 #include "sdk/v3/manager/RecordList.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
+
+#include <vector>
 
 class BaseRpcManager : public Manager {
 public:
@@ -34,15 +34,18 @@ public:
     std::vector<Rpc> getRpcArr() const override { return BaseRpcManager::getRpcArr(); }
     using RpcManagerDelegate::sendBroadcastRpc;
     using RpcManagerDelegate::sendUnicastRpc;
-    void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                          int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
+                          int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override;
     void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                        int32_t delay, const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
+                        int32_t delay, const std::string& toSessionId,
+                        std::shared_ptr<ReceiptDelegate> receipt) override;
     void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                     std::shared_ptr<ReceiptDelegate> receipt) override;
     void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                  const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
-    void deleteSnapshot(const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt) override;
+                                  const std::string& toSessionId,
+                                  std::shared_ptr<ReceiptDelegate> receipt) override;
+    void deleteSnapshot(const std::optional<std::string>& snapshot,
+                        std::shared_ptr<ReceiptDelegate> receipt) override;
 
     void onSecretRpcReceive(V3_RpcReceiveBean bean) override;
 };

@@ -1,12 +1,12 @@
 // The server-group reply: the candidates and the ports every candidate serves.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/json/RecordMapper.h"
 
 struct V3_ServerSelectResBean {
     std::optional<std::string> client_ip;  // the client's address as the server sees it (not used)

@@ -2,13 +2,13 @@
 // sends (package 81 over UDP, "session/subscribe.do" over TCP); fields without a value are left out.
 #pragma once
 
+#include "platform/json/RecordMapper.h"
+#include "sdk/v3/manager/Session.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/json/RecordMapper.h"
-#include "sdk/v3/manager/Session.h"
 
 struct V3_SessionBean {
     std::optional<std::string> session_token;
@@ -21,7 +21,8 @@ struct V3_SessionBean {
     std::shared_ptr<Session> toSession() {
         if (!session) {
             session = std::make_shared<Session>(Session{session_id.value_or(""), session_token.value_or(""),
-                                                        server_ip.value_or(""), server_port, client_id.value_or("")});
+                                                        server_ip.value_or(""), server_port,
+                                                        client_id.value_or("")});
         }
         return session;
     }
@@ -47,8 +48,8 @@ struct Subscribe {
 
     using Self = Subscribe;
     static constexpr auto fields() {
-        return platform::fieldList(ORVI_FIELD(sdk), ORVI_FIELD(version_code), ORVI_FIELD(os), ORVI_FIELD(device),
-                                   ORVI_FIELD(organization_cipher), ORVI_FIELD(use_id), ORVI_FIELD(session_extend),
-                                   ORVI_FIELD(session_id), ORVI_FIELD(client_id));
+        return platform::fieldList(ORVI_FIELD(sdk), ORVI_FIELD(version_code), ORVI_FIELD(os),
+                                   ORVI_FIELD(device), ORVI_FIELD(organization_cipher), ORVI_FIELD(use_id),
+                                   ORVI_FIELD(session_extend), ORVI_FIELD(session_id), ORVI_FIELD(client_id));
     }
 };

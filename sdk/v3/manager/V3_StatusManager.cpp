@@ -1,11 +1,11 @@
 #include "sdk/v3/manager/V3_StatusManager.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
+
+#include <algorithm>
 
 namespace {
 constexpr const char* kTag = "V3_StatusManager";
@@ -38,7 +38,8 @@ std::optional<Status> BaseStatusManager::removeStatus(const Status& status) {
     auto tag = statusDic_.find(status.tag);
     if (tag == statusDic_.end()) return std::nullopt;
     auto& list = tag->second;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Status& s) { return s.status_id == status.status_id; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const Status& s) { return s.status_id == status.status_id; });
     if (it == list.end()) return std::nullopt;
     Status removed = std::move(*it);
     list.erase(it);
@@ -74,7 +75,8 @@ std::optional<Status> BaseStatusManager::getStatus(const std::string& statusId) 
     return std::nullopt;
 }
 
-std::optional<std::vector<Status>> BaseStatusManager::getStatusArr(const std::optional<std::string>& tag) const {
+std::optional<std::vector<Status>> BaseStatusManager::getStatusArr(
+    const std::optional<std::string>& tag) const {
     if (!tag) return std::nullopt;
     std::lock_guard lock(storeMu_);
     auto it = statusDic_.find(*tag);
@@ -103,11 +105,12 @@ void V3_StatusManager::pushStatus(const std::string& tag, const std::string& sta
                                   std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json body = {{"status_extend", statusExtend}, {"tag", tag}};
-    orvi::postRoomCall(V3_Url::sharedInstance().roomStatusAdd(), std::move(body), std::move(receipt),
-                       [](const orvi::SignalReply& reply) -> std::any {
-                           auto json = orvi::replyJson(reply);
-                           return JsonUtils::parser<V3_StatusAddResBean>(json.value_or(platform::Json())).status_id;
-                       });
+    orvi::postRoomCall(
+        V3_Url::sharedInstance().roomStatusAdd(), std::move(body), std::move(receipt),
+        [](const orvi::SignalReply& reply) -> std::any {
+            auto json = orvi::replyJson(reply);
+            return JsonUtils::parser<V3_StatusAddResBean>(json.value_or(platform::Json())).status_id;
+        });
 }
 
 void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) {

@@ -7,16 +7,16 @@
 // without a tag cannot be filed: pushed or in the room login, it is skipped with a log line.
 #pragma once
 
+#include "sdk/Manager.h"
+#include "sdk/v3/manager/Status.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "sdk/Manager.h"
-#include "sdk/v3/manager/Status.h"
-#include "sdk/v3/manager/StatusManagerDelegate.h"
 
 class BaseStatusManager : public Manager {
 public:
@@ -41,7 +41,9 @@ private:
     std::map<std::string, std::vector<Status>> statusDic_;  // a tag is present while its list is not empty
 };
 
-class V3_StatusManager : public BaseStatusManager, public StatusManagerDelegate, public SecretStatusManagerDelegate {
+class V3_StatusManager : public BaseStatusManager,
+                         public StatusManagerDelegate,
+                         public SecretStatusManagerDelegate {
 public:
     std::optional<std::vector<Status>> getStatusArr(const std::optional<std::string>& tag) const override {
         return BaseStatusManager::getStatusArr(tag);

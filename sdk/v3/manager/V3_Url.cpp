@@ -1,10 +1,10 @@
 #include "sdk/v3/manager/V3_Url.h"
 
-#include <fmt/format.h>
-
 #include "platform/net/Settings.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/v3/manager/V3_NetManager.h"
+
+#include <fmt/format.h>
 
 V3_Url& V3_Url::sharedInstance() {
     static V3_Url* instance = new V3_Url();
@@ -14,7 +14,8 @@ V3_Url& V3_Url::sharedInstance() {
 std::string V3_Url::serverSelect() const {
     if (auto url = OrviSDK::getSingalServerGroupUrl(); url && !url->empty()) return *url;
     auto& net = V3_NetManager::sharedInstance();
-    return fmt::format("http://{}:{}/orvi/signaling/server/select.do", net.getRoadMarkIp(), net.getRoadMarkPort());
+    return fmt::format("http://{}:{}/orvi/signaling/server/select.do", net.getRoadMarkIp(),
+                       net.getRoadMarkPort());
 }
 
 std::string V3_Url::assistOk(std::string_view ip) const {

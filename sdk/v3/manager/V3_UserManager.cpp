@@ -1,7 +1,5 @@
 #include "sdk/v3/manager/V3_UserManager.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -11,21 +9,39 @@
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_Url.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kTag = "V3_UserManager";
 
-std::shared_ptr<SecretStatusManagerDelegate> statuses() { return OrviSDKManager::getSecretStatusManager(); }
+std::shared_ptr<SecretStatusManagerDelegate> statuses() {
+    return OrviSDKManager::getSecretStatusManager();
+}
 }  // namespace
 
 using orvi::postBlock;
 
-void UserDelegate::onUserOut(const User& user) { postBlock(userOut, user); }
-void UserDelegate::onUserDisconnect(const User& user) { postBlock(userDisconnect, user); }
-void UserDelegate::onUserIn(const User& user) { postBlock(userIn, user); }
-void UserDelegate::onUserChanged(const std::optional<User>& old, const User& user) { postBlock(userChanged, old, user); }
-void UserDelegate::onUserNumChanged(const Num& num) { postBlock(userNumChanged, num); }
-void UserDelegate::onSelfDisconnect() { postBlock(selfDisconnect); }
-void UserDelegate::onSelfConnect(const Room& room) { postBlock(selfConnect, room); }
+void UserDelegate::onUserOut(const User& user) {
+    postBlock(userOut, user);
+}
+void UserDelegate::onUserDisconnect(const User& user) {
+    postBlock(userDisconnect, user);
+}
+void UserDelegate::onUserIn(const User& user) {
+    postBlock(userIn, user);
+}
+void UserDelegate::onUserChanged(const std::optional<User>& old, const User& user) {
+    postBlock(userChanged, old, user);
+}
+void UserDelegate::onUserNumChanged(const Num& num) {
+    postBlock(userNumChanged, num);
+}
+void UserDelegate::onSelfDisconnect() {
+    postBlock(selfDisconnect);
+}
+void UserDelegate::onSelfConnect(const Room& room) {
+    postBlock(selfConnect, room);
+}
 
 // ---- BaseUserManager ----
 
@@ -68,15 +84,18 @@ void BaseUserManager::checkSelfUserLocked(const User& user, const std::string& o
 
 bool BaseUserManager::addUserLocked(const User& user, const std::string& ownSessionId) {
     checkSelfUserLocked(user, ownSessionId);
-    auto listed = std::any_of(userArr_.begin(), userArr_.end(), [&](const User& u) { return u.session_id == user.session_id; });
+    auto listed = std::any_of(userArr_.begin(), userArr_.end(),
+                              [&](const User& u) { return u.session_id == user.session_id; });
     if (listed) return false;
     userArr_.push_back(user);
     return true;
 }
 
-std::optional<User> BaseUserManager::removeUserLocked(const std::string& sessionId, const std::string& ownSessionId) {
+std::optional<User> BaseUserManager::removeUserLocked(const std::string& sessionId,
+                                                      const std::string& ownSessionId) {
     if (!ownSessionId.empty() && sessionId == ownSessionId) userSelf_.reset();
-    auto it = std::find_if(userArr_.begin(), userArr_.end(), [&](const User& u) { return u.session_id == sessionId; });
+    auto it = std::find_if(userArr_.begin(), userArr_.end(),
+                           [&](const User& u) { return u.session_id == sessionId; });
     if (it == userArr_.end()) return std::nullopt;
     User removed = std::move(*it);
     userArr_.erase(it);
@@ -170,7 +189,8 @@ void V3_UserManager::login(const std::string& roomId, const std::string& userExt
             if (auto self = weak.lock()) self->onSecretExecuteReceiptDelegateOnError(error);
         });
     if (connect && connect->addReceiptIfConnecting(waiting)) return;
-    onSecretExecuteReceiptDelegateOnError(OrviSDK::formatOperationError(OrviSDK::errorMessage(orvi::kNotConnected)));
+    onSecretExecuteReceiptDelegateOnError(
+        OrviSDK::formatOperationError(OrviSDK::errorMessage(orvi::kNotConnected)));
 }
 
 void V3_UserManager::sendLogin(const std::string& roomId, const std::string& userExtend) {
@@ -180,15 +200,18 @@ void V3_UserManager::sendLogin(const std::string& roomId, const std::string& use
                        [weak, roomId, userExtend](orvi::SignalReply reply) {
                            auto self = weak.lock();
                            if (!self) return;
-                           if (reply.transportFailed) return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
+                           if (reply.transportFailed)
+                               return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
                            if (!reply.success) {
                                return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
                            }
-                           self->loginReplied(roomId, userExtend, orvi::replyJson(reply).value_or(platform::Json()));
+                           self->loginReplied(roomId, userExtend,
+                                              orvi::replyJson(reply).value_or(platform::Json()));
                        });
 }
 
-void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend, const platform::Json& reply) {
+void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend,
+                                  const platform::Json& reply) {
     {
         std::lock_guard lock(usersMu_);
         loginRoomSdkId_ = roomId;
@@ -255,7 +278,8 @@ void V3_UserManager::getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) {
     getUser(session ? std::optional<std::string>(session->session_id) : std::nullopt, std::move(receipt));
 }
 
-void V3_UserManager::getUser(const std::optional<std::string>& sessionId, std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_UserManager::getUser(const std::optional<std::string>& sessionId,
+                             std::shared_ptr<ReceiptDelegate> receipt) {
     if (!sessionId) return orvi::refuse(receipt, "SessionId为nil");
     if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
     {
@@ -289,8 +313,8 @@ void V3_UserManager::getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) {
     if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
     if (!orvi::linkGate()) return orvi::refuse(receipt, "没建立连接");
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
-    orvi::postRoomCall(V3_Url::sharedInstance().roomUserSelect(), platform::Json::object(), std::move(receipt),
-                       [weak](const orvi::SignalReply& reply) -> std::any {
+    orvi::postRoomCall(V3_Url::sharedInstance().roomUserSelect(), platform::Json::object(),
+                       std::move(receipt), [weak](const orvi::SignalReply& reply) -> std::any {
                            int64_t added = 0;
                            auto self = weak.lock();
                            auto json = orvi::replyJson(reply);
@@ -321,9 +345,13 @@ void V3_UserManager::memberLeft(const std::string& sessionId, bool disconnected)
     }
 }
 
-void V3_UserManager::onSecretUserOut(V3_UserOutBean bean) { memberLeft(bean.session_id, false); }
+void V3_UserManager::onSecretUserOut(V3_UserOutBean bean) {
+    memberLeft(bean.session_id, false);
+}
 
-void V3_UserManager::onSecretUserDisconnect(V3_UserDisconnectBean bean) { memberLeft(bean.session_id, true); }
+void V3_UserManager::onSecretUserDisconnect(V3_UserDisconnectBean bean) {
+    memberLeft(bean.session_id, true);
+}
 
 void V3_UserManager::onSecretUserNumChanged(V3_NumBean bean) {
     const Num num = bean.toNum();

@@ -19,14 +19,14 @@
 //   the reply text, so no empty member enters the list.
 #pragma once
 
+#include "sdk/BaseReceiptManager.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
+
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "sdk/BaseReceiptManager.h"
-#include "sdk/v3/manager/UserManagerDelegate.h"
 
 class BaseUserManager : public BaseReceiptManager {
 public:
@@ -77,7 +77,8 @@ public:
     Num getUserNum() const override;
     std::vector<User> getUserArr() const override { return BaseUserManager::getUserArr(); }
     void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override;
-    void getUser(const std::optional<std::string>& sessionId, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void getUser(const std::optional<std::string>& sessionId,
+                 std::shared_ptr<ReceiptDelegate> receipt) override;
     void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) override;
     bool isLogin() const override;
     using UserManagerDelegate::login;

@@ -1,11 +1,10 @@
 #include "sdk/mm/signal/kcp/UDPListener.h"
 
-#include <sys/socket.h>
+#include "platform/core/Log.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "platform/core/Log.h"
+#include <sys/socket.h>
 
 namespace orvi {
 
@@ -21,7 +20,8 @@ std::unique_ptr<UDPListener> UDPListener::Listen(const char* ip, uint16_t port, 
     }
     auto socket = kcp::UdpSocket::bindTo(*local);
     if (!socket) {
-        platform::logWarn(kTag, "cannot bind a UDP socket to {}: {}", local->toString(), std::strerror(errno));
+        platform::logWarn(kTag, "cannot bind a UDP socket to {}: {}", local->toString(),
+                          std::strerror(errno));
         return nullptr;
     }
     const auto bound = socket->localAddress();
@@ -44,7 +44,8 @@ void UDPListener::Update(uint32_t current) {
 
 void UDPListener::dispatch(const kcp::SocketAddress& from, const char* data, size_t size, uint32_t current) {
     if (size < kcp::kOverhead) {
-        platform::logWarn(kTag, "datagram of {} bytes from {} is shorter than a segment", size, from.toString());
+        platform::logWarn(kTag, "datagram of {} bytes from {} is shorter than a segment", size,
+                          from.toString());
         return;
     }
     Key key{from, ikcp_getconv(data)};

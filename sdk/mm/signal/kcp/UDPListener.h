@@ -5,6 +5,9 @@
 // Not thread-safe: the listener and its sessions are driven by one thread (the server's loop).
 #pragma once
 
+#include "sdk/mm/signal/kcp/UDPSession.h"
+#include "sdk/mm/signal/kcp/UdpSocket.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,9 +15,6 @@
 #include <memory>
 #include <set>
 #include <utility>
-
-#include "sdk/mm/signal/kcp/UDPSession.h"
-#include "sdk/mm/signal/kcp/UdpSocket.h"
 
 namespace orvi {
 

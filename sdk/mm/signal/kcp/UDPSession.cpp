@@ -1,13 +1,12 @@
 #include "sdk/mm/signal/kcp/UDPSession.h"
 
-#include <sys/socket.h>
+#include "platform/core/Log.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
-
-#include "platform/core/Log.h"
+#include <sys/socket.h>
 
 using orvi::kcp::SocketAddress;
 using orvi::kcp::UdpSocket;
@@ -30,17 +29,19 @@ std::optional<uint32_t> randomConv() {
 
 }  // namespace
 
-UDPSession::UDPSession(std::shared_ptr<UdpSocket> socket, const SocketAddress& peer, bool connected, uint32_t conv)
+UDPSession::UDPSession(std::shared_ptr<UdpSocket> socket, const SocketAddress& peer, bool connected,
+                       uint32_t conv)
     : socket_(std::move(socket)), peer_(peer), connected_(connected), kcp_(ikcp_create(conv, this)) {
     ikcp_setoutput(kcp_.get(), &UDPSession::output);
 }
 
 UDPSession::~UDPSession() = default;
 
-UDPSession* UDPSession::DialWithOptions(const char* ip, uint16_t port, size_t dataShards, size_t parityShards) {
+UDPSession* UDPSession::DialWithOptions(const char* ip, uint16_t port, size_t dataShards,
+                                        size_t parityShards) {
     if (dataShards != 0 || parityShards != 0) {
-        platform::logWarn(kTag, "forward error correction is not supported ({} data, {} parity shards)", dataShards,
-                          parityShards);
+        platform::logWarn(kTag, "forward error correction is not supported ({} data, {} parity shards)",
+                          dataShards, parityShards);
         return nullptr;
     }
     const auto remote = SocketAddress::parse(ip, port);
@@ -50,7 +51,8 @@ UDPSession* UDPSession::DialWithOptions(const char* ip, uint16_t port, size_t da
     }
     auto socket = UdpSocket::connectTo(*remote);
     if (!socket) {
-        platform::logWarn(kTag, "cannot open a UDP socket to {}: {}", remote->toString(), std::strerror(errno));
+        platform::logWarn(kTag, "cannot open a UDP socket to {}: {}", remote->toString(),
+                          std::strerror(errno));
         return nullptr;
     }
     const auto conv = randomConv();
@@ -58,7 +60,9 @@ UDPSession* UDPSession::DialWithOptions(const char* ip, uint16_t port, size_t da
     return new UDPSession(std::make_shared<UdpSocket>(std::move(*socket)), *remote, true, *conv);
 }
 
-void UDPSession::Destroy(UDPSession* session) { delete session; }
+void UDPSession::Destroy(UDPSession* session) {
+    delete session;
+}
 
 int UDPSession::output(const char* buf, int len, ikcpcb* /*kcp*/, void* user) {
     auto* self = static_cast<UDPSession*>(user);
@@ -128,6 +132,10 @@ ssize_t UDPSession::Write(const char* buf, size_t len) {
     return static_cast<ssize_t>(len);
 }
 
-void UDPSession::SetStreamMode(bool enable) { kcp_->setStreamMode(enable); }
+void UDPSession::SetStreamMode(bool enable) {
+    kcp_->setStreamMode(enable);
+}
 
-bool UDPSession::SetDSCP(int dscp) { return socket_->setDscp(dscp); }
+bool UDPSession::SetDSCP(int dscp) {
+    return socket_->setDscp(dscp);
+}

@@ -8,15 +8,14 @@
 // Not thread-safe: a session is driven by one thread at a time (the owner of its loop).
 #pragma once
 
-#include <sys/types.h>
+#include "sdk/mm/signal/kcp/UdpSocket.h"
+#include "sdk/mm/signal/kcp/ikcp.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
-
-#include "sdk/mm/signal/kcp/UdpSocket.h"
-#include "sdk/mm/signal/kcp/ikcp.h"
 
 namespace orvi {
 class UDPListener;
@@ -66,8 +65,8 @@ private:
         void operator()(ikcpcb* kcp) const { ikcp_release(kcp); }
     };
 
-    UDPSession(std::shared_ptr<orvi::kcp::UdpSocket> socket, const orvi::kcp::SocketAddress& peer, bool connected,
-               uint32_t conv);
+    UDPSession(std::shared_ptr<orvi::kcp::UdpSocket> socket, const orvi::kcp::SocketAddress& peer,
+               bool connected, uint32_t conv);
     static int output(const char* buf, int len, ikcpcb* kcp, void* user);
     // Hands one received datagram to KCP; false (and a log line) when KCP rejects it.
     bool input(const char* data, size_t size);

@@ -1,12 +1,11 @@
 #include "sdk/mm/signal/kcp/UdpSocket.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/ip.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <tuple>
+#include <unistd.h>
 
 namespace orvi::kcp {
 
@@ -56,8 +55,12 @@ auto key(const SocketAddress& a) {
 
 }  // namespace
 
-bool SocketAddress::operator==(const SocketAddress& other) const { return key(*this) == key(other); }
-bool SocketAddress::operator<(const SocketAddress& other) const { return key(*this) < key(other); }
+bool SocketAddress::operator==(const SocketAddress& other) const {
+    return key(*this) == key(other);
+}
+bool SocketAddress::operator<(const SocketAddress& other) const {
+    return key(*this) < key(other);
+}
 
 std::string SocketAddress::toString() const {
     char text[INET6_ADDRSTRLEN] = {};

@@ -1,12 +1,11 @@
 // The UDP socket and address helpers under the KCP session layer.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdint>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 
 namespace orvi::kcp {
 

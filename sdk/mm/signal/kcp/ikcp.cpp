@@ -29,7 +29,9 @@ uint16_t get16(const char* p) {
 
 }  // namespace
 
-IKCPCB::IKCPCB(uint32_t conv, void* user) : conv_(conv), user_(user) { buffer_.reserve(mtu_); }
+IKCPCB::IKCPCB(uint32_t conv, void* user) : conv_(conv), user_(user) {
+    buffer_.reserve(mtu_);
+}
 
 // ---- sending side ----
 
@@ -52,8 +54,10 @@ int IKCPCB::send(const char* buffer, int len) {
     for (uint32_t i = 0; i < count; ++i) {
         const int size = std::min(len, static_cast<int>(mss_));
         Segment seg;
-        if (size > 0 && buffer != nullptr) seg.data.assign(buffer, buffer + size);
-        else seg.data.resize(static_cast<size_t>(size));
+        if (size > 0 && buffer != nullptr)
+            seg.data.assign(buffer, buffer + size);
+        else
+            seg.data.resize(static_cast<size_t>(size));
         seg.frg = stream_ ? 0 : static_cast<uint8_t>(count - i - 1);
         sndQueue_.push_back(std::move(seg));
         if (buffer != nullptr) buffer += size;
@@ -296,7 +300,9 @@ void IKCPCB::updateRtt(int32_t rtt) {
     rxRto_ = static_cast<int32_t>(std::clamp<int64_t>(rto, rxMinrto_, kRtoMax));
 }
 
-void IKCPCB::shrinkSndBuf() { sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().sn; }
+void IKCPCB::shrinkSndBuf() {
+    sndUna_ = sndBuf_.empty() ? sndNxt_ : sndBuf_.front().sn;
+}
 
 void IKCPCB::ackSn(uint32_t sn) {
     if (timeDiff(sn, sndUna_) < 0 || timeDiff(sn, sndNxt_) >= 0) return;
@@ -474,20 +480,48 @@ int IKCPCB::setNoDelay(int nodelay, int interval, int resend, int nc) {
 
 // ---- the C-style interface ----
 
-ikcpcb* ikcp_create(uint32_t conv, void* user) { return new IKCPCB(conv, user); }
-void ikcp_release(ikcpcb* kcp) { delete kcp; }
-void ikcp_setoutput(ikcpcb* kcp, IkcpOutput output) { kcp->setOutput(output); }
-int ikcp_recv(ikcpcb* kcp, char* buffer, int len) { return kcp->recv(buffer, len); }
-int ikcp_send(ikcpcb* kcp, const char* buffer, int len) { return kcp->send(buffer, len); }
-void ikcp_update(ikcpcb* kcp, uint32_t current) { kcp->update(current); }
-uint32_t ikcp_check(const ikcpcb* kcp, uint32_t current) { return kcp->check(current); }
-int ikcp_input(ikcpcb* kcp, const char* data, long size) { return kcp->input(data, size); }
-void ikcp_flush(ikcpcb* kcp) { kcp->flush(); }
-int ikcp_peeksize(const ikcpcb* kcp) { return kcp->peekSize(); }
-int ikcp_setmtu(ikcpcb* kcp, int mtu) { return kcp->setMtu(mtu); }
-int ikcp_wndsize(ikcpcb* kcp, int sndwnd, int rcvwnd) { return kcp->setWindowSize(sndwnd, rcvwnd); }
-int ikcp_waitsnd(const ikcpcb* kcp) { return kcp->waitSnd(); }
+ikcpcb* ikcp_create(uint32_t conv, void* user) {
+    return new IKCPCB(conv, user);
+}
+void ikcp_release(ikcpcb* kcp) {
+    delete kcp;
+}
+void ikcp_setoutput(ikcpcb* kcp, IkcpOutput output) {
+    kcp->setOutput(output);
+}
+int ikcp_recv(ikcpcb* kcp, char* buffer, int len) {
+    return kcp->recv(buffer, len);
+}
+int ikcp_send(ikcpcb* kcp, const char* buffer, int len) {
+    return kcp->send(buffer, len);
+}
+void ikcp_update(ikcpcb* kcp, uint32_t current) {
+    kcp->update(current);
+}
+uint32_t ikcp_check(const ikcpcb* kcp, uint32_t current) {
+    return kcp->check(current);
+}
+int ikcp_input(ikcpcb* kcp, const char* data, long size) {
+    return kcp->input(data, size);
+}
+void ikcp_flush(ikcpcb* kcp) {
+    kcp->flush();
+}
+int ikcp_peeksize(const ikcpcb* kcp) {
+    return kcp->peekSize();
+}
+int ikcp_setmtu(ikcpcb* kcp, int mtu) {
+    return kcp->setMtu(mtu);
+}
+int ikcp_wndsize(ikcpcb* kcp, int sndwnd, int rcvwnd) {
+    return kcp->setWindowSize(sndwnd, rcvwnd);
+}
+int ikcp_waitsnd(const ikcpcb* kcp) {
+    return kcp->waitSnd();
+}
 int ikcp_nodelay(ikcpcb* kcp, int nodelay, int interval, int resend, int nc) {
     return kcp->setNoDelay(nodelay, interval, resend, nc);
 }
-uint32_t ikcp_getconv(const void* data) { return get32(static_cast<const char*>(data)); }
+uint32_t ikcp_getconv(const void* data) {
+    return get32(static_cast<const char*>(data));
+}

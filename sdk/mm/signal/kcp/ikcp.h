@@ -51,7 +51,9 @@ inline constexpr uint32_t kThreshMin = 2;
 inline constexpr uint32_t kFastAckLimit = 5;  // fast resends of one segment at most
 
 // Signed distance from `earlier` to `later` on the 32-bit circle.
-inline int32_t timeDiff(uint32_t later, uint32_t earlier) { return static_cast<int32_t>(later - earlier); }
+inline int32_t timeDiff(uint32_t later, uint32_t earlier) {
+    return static_cast<int32_t>(later - earlier);
+}
 
 // Result codes of input().
 inline constexpr int kInputRejected = -1;   // null, shorter than a header, or a foreign conv
@@ -191,9 +193,9 @@ private:
     bool nocwnd_ = false;
 
     std::deque<Segment> sndQueue_;
-    std::deque<Segment> sndBuf_;  // in flight, ascending sn
-    std::deque<Segment> rcvQueue_;  // in order, ready for recv()
-    std::deque<Segment> rcvBuf_;  // out of order, ascending sn
+    std::deque<Segment> sndBuf_;                          // in flight, ascending sn
+    std::deque<Segment> rcvQueue_;                        // in order, ready for recv()
+    std::deque<Segment> rcvBuf_;                          // out of order, ascending sn
     std::vector<std::pair<uint32_t, uint32_t>> ackList_;  // (sn, ts) to acknowledge
 
     std::vector<char> buffer_;  // the datagram being built by flush()

@@ -4,14 +4,14 @@
 //
 // The input is first fed whole as one datagram, then read as a sequence of datagrams, each
 // prefixed by its 2-byte little-endian length, with 10 ms of time and an update between them.
+#include "sdk/mm/signal/kcp/ikcp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <vector>
-
-#include "sdk/mm/signal/kcp/ikcp.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ikcp_send(kcp, message.data(), static_cast<int>(message.size()));
     ikcp_update(kcp, now);
     // The first fragment (sn 0, frg 1) of a message whose second one has not come yet.
-    const char half[] = {1, 2, 3, 4, 81, 1, static_cast<char>(0x80), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         0, 0, 0, 0, 4, 0, 0, 0, 'h', 'a', 'l', 'f'};
+    const char half[] = {
+        1, 2, 3,   4,   81,  1,  static_cast<char>(0x80), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0,
+        0, 0, 'h', 'a', 'l', 'f'};
     feed(kcp, half, sizeof(half));
 
     const char* bytes = reinterpret_cast<const char*>(data);
