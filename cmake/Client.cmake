@@ -9,10 +9,10 @@ if(client_sources)
   orvi_use_pch(orvi_client)
   # ICU (regular expressions, grapheme clusters, date formats, the Chinese calendar) and OpenSSL
   # (MD5) for the client foundation's tools.
-  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  pkg_check_modules(ORVI_ICU REQUIRED IMPORTED_TARGET ${ORVI_PKG_ICU})
   target_link_libraries(orvi_client PUBLIC orvi_realtime PkgConfig::ORVI_ICU OpenSSL::Crypto)
   foreach(layer foundation ui live app)
-    file(GLOB_RECURSE layer_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/tests/*.cpp)
+    file(GLOB_RECURSE layer_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/tests/*.cpp)
     # tests/serial/: tests that need the whole machine (CPU load) run alone.
     set(serial_tests ${layer_tests})
     list(FILTER layer_tests EXCLUDE REGEX "/tests/serial/")

@@ -6,7 +6,14 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
-find_package(GTest REQUIRED)
+# pkg-config modules of the libraries (also written into the installed package config).
+set(ORVI_PKG_UI cairo pangocairo libpng libjpeg)
+set(ORVI_PKG_AV libavformat libavcodec libavutil libswresample libswscale)
+set(ORVI_PKG_MEDIA opus libavcodec libavutil libswscale x264 openh264 jsoncpp)
+set(ORVI_PKG_ICU icu-uc icu-i18n)
+if(ORVI_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 
 set(ORVI_WARNINGS -Wall -Wextra -Werror
     -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
@@ -37,10 +44,11 @@ set(ORVI_PCH_HEADERS <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <map> 
 # orvi_module(target): common flags for one of our libraries or executables.
 function(orvi_module target)
   target_compile_options(${target} PRIVATE ${ORVI_WARNINGS})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/orvi>)
 endfunction()
 
-add_library(orvi_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+add_library(orvi_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(orvi_pch PUBLIC fmt::fmt nlohmann_json::nlohmann_json)
 target_compile_options(orvi_pch PRIVATE ${ORVI_WARNINGS})
 target_precompile_headers(orvi_pch PRIVATE ${ORVI_PCH_HEADERS})
@@ -54,7 +62,7 @@ endfunction()
 # SERIAL: each test runs alone (RUN_SERIAL), for tests that need the whole machine.
 function(orvi_add_gtest name)
   cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_SOURCES)
+  if(NOT T_SOURCES OR NOT ORVI_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -65,8 +73,10 @@ function(orvi_add_gtest name)
   if(T_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
+  # Labelled by layer (the name's first word: platform, rtc, sdk, media, foundation …): ctest -L sdk.
+  string(REGEX MATCH "^[a-z]+" layer ${name})
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 60 ${serial} ENVIRONMENT "ORVI_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT 60 ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # orvi_add_fuzz(name SOURCE src LIBS lib...): a libFuzzer target when ORVI_FUZZ is on, and always a
@@ -80,10 +90,45 @@ function(orvi_add_fuzz name)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
   endif()
-  add_executable(replay_${name} ${F_SOURCE} ${CMAKE_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
+  add_executable(replay_${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
   orvi_module(replay_${name})
   target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
   add_test(NAME fuzz_replay.${name}
-           COMMAND replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
-  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 60)
+           COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
+endfunction()
+
+# orvi_check_headers(name LIB lib DIRS dir... [EXCLUDE regex]): a compile-only target per layer.
+# One source includes every header of the layer, so two headers that define one name differently
+# fail the build; each header with no source of its own beside it also gets a source that includes
+# it alone (a header with a .cpp is already compiled first in that .cpp), so a header that does not
+# compile on its own fails too.
+function(orvi_check_headers name)
+  cmake_parse_arguments(H "" "LIB;EXCLUDE" "DIRS" ${ARGN})
+  set(headers)
+  foreach(dir ${H_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND headers ${found})
+  endforeach()
+  list(FILTER headers EXCLUDE REGEX "/tests/|/fuzz/")
+  if(H_EXCLUDE)
+    list(FILTER headers EXCLUDE REGEX "${H_EXCLUDE}")
+  endif()
+  list(SORT headers)
+  set(out ${PROJECT_BINARY_DIR}/header_checks/${name})
+  set(all "// Generated: every header of the layer in one translation unit.\n")
+  set(sources ${out}/all.cpp)
+  foreach(h ${headers})
+    string(APPEND all "#include \"${h}\"\n")
+    string(REGEX REPLACE "\\.h$" ".cpp" own ${h})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${own})
+      string(MAKE_C_IDENTIFIER ${h} flat)
+      file(GENERATE OUTPUT ${out}/${flat}.cpp CONTENT "#include \"${h}\"\n")
+      list(APPEND sources ${out}/${flat}.cpp)
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${out}/all.cpp CONTENT "${all}")
+  add_library(orvi_headers_${name} OBJECT ${sources})
+  target_compile_options(orvi_headers_${name} PRIVATE ${ORVI_WARNINGS})
+  target_link_libraries(orvi_headers_${name} PRIVATE ${H_LIB})
 endfunction()

@@ -2,9 +2,9 @@
 // that drops, duplicates and reorders datagrams, rejected datagrams, the listener's routing and
 // closing, DSCP, and the conversation number's random source.
 #include "platform/core/Log.h"
-#include "sdk/mm/signal/kcp/UDPListener.h"
 #include "sdk/mm/signal/kcp/UDPSession.h"
 #include "sdk/tests/KcpTestSupport.h"
+#include "testing/loopback/UDPListener.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The UDP side of the loopback signalling server: one KCP listener, driven by one thread that
 // polls it every few milliseconds (KCP needs its timers run), accepts new conversations, reads
 // whole packages out of each session and writes the queued chunks, one KCP message per chunk.
-#include "sdk/mm/signal/kcp/UDPListener.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 #include "testing/loopback/SignalServerState.h"
+#include "testing/loopback/UDPListener.h"
 
 #include <chrono>
 #include <poll.h>

@@ -2,8 +2,8 @@
 // datagram sent as one UDP datagram with no header of our own (no forward error correction).
 //
 // A dialled session owns a non-blocking UDP socket connected to its server and reads it itself
-// in Update(). A session accepted by orvi::UDPListener shares the listener's socket; the listener
-// reads that socket and hands each session its datagrams.
+// in Update(). A session accepted by orvi::UDPListener (testing/loopback) shares the listener's socket; the
+// listener reads that socket and hands each session its datagrams.
 //
 // Not thread-safe: a session is driven by one thread at a time (the owner of its loop).
 #pragma once

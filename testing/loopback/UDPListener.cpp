@@ -1,4 +1,4 @@
-#include "sdk/mm/signal/kcp/UDPListener.h"
+#include "testing/loopback/UDPListener.h"
 
 #include "platform/core/Log.h"
 

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Checks that every #include "..." of the project follows the layer rules.
+
+Layers, each using only those before it: platform; media/rtc; sdk and media; foundation, ui, live, app.
+- platform includes nothing of the project but itself;
+- media/rtc includes only platform and itself;
+- sdk and media include nothing of foundation, ui, live or app;
+- foundation and ui include nothing of app, and of live only the two plain records;
+- live includes nothing of app;
+- library code never includes testing/.
+A layer's tests (<layer>/tests/) follow the layer's rules and may include testing/; the platform's
+and rtc's tests only its support part (fixtures, HTTP server, test CA), which needs no layer above.
+Prints each broken rule as file:line and exits 1; usage: layering.py [repository root]
+"""
+import pathlib
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SUPPORT = {"testing/Fixtures.h", "testing/loopback/HttpServer.h", "testing/loopback/TestCertificates.h"}
+LIVE_RECORDS = {"live/room/OVRoomModel.h", "live/room/OVUserExtendsModel.h"}
+ALL = ("platform/", "media/", "sdk/", "foundation/", "ui/", "live/", "app/", "testing/", "tools/", "bench/", "fuzz/")
+
+
+def layer_of(path):
+    """The rule set a file falls under, or None for files the rules do not cover."""
+    for prefix in ("media/rtc/", "platform/", "sdk/", "media/", "foundation/", "ui/", "live/", "app/"):
+        if path.startswith(prefix):
+            return prefix
+    return None
+
+
+def allowed(layer, target, is_test):
+    """Why including target from layer is refused, or None when it is allowed."""
+    if target.startswith("testing/"):
+        if not is_test:
+            return "library code includes nothing of testing/"
+        if layer in ("platform/", "media/rtc/") and target not in SUPPORT:
+            return "the platform's and rtc's tests include only the test support, not the loopback services"
+        return None
+    if not target.startswith(ALL):
+        return None  # a header beside the file or of a library: not a layer
+    if layer == "platform/":
+        return None if target.startswith("platform/") else "platform includes nothing of the layers above it"
+    if layer == "media/rtc/":
+        ok = target.startswith(("platform/", "media/rtc/"))
+        return None if ok else "media/rtc includes only platform/ and itself"
+    if target.startswith(("tools/", "bench/", "fuzz/")):
+        return "library code includes no executable, benchmark or fuzz target"
+    if layer in ("sdk/", "media/"):
+        ok = target.startswith(("platform/", "media/", "sdk/"))
+        return None if ok else "sdk and media include nothing of foundation, ui, live or app"
+    if layer in ("foundation/", "ui/"):
+        if target.startswith("app/"):
+            return "foundation and ui include nothing of app"
+        if target.startswith("live/") and target not in LIVE_RECORDS:
+            return "foundation and ui include of live only " + " and ".join(sorted(LIVE_RECORDS))
+        return None
+    if layer == "live/" and target.startswith("app/"):
+        return "live includes nothing of app"
+    return None
+
+
+def check(root):
+    broken = []
+    for file in sorted(root.rglob("*")):
+        if file.suffix not in (".h", ".hpp", ".cpp", ".cc", ".c") or not file.is_file():
+            continue
+        rel = file.relative_to(root).as_posix()
+        if rel.startswith("build/"):
+            continue
+        layer = layer_of(rel)
+        if layer is None:
+            continue
+        is_test = "/tests/" in rel or "/fuzz/" in rel
+        for number, line in enumerate(file.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if match:
+                why = allowed(layer, match.group(1), is_test)
+                if why:
+                    broken.append(f"{rel}:{number}: includes \"{match.group(1)}\": {why}")
+    return broken
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    broken = check(root)
+    for line in broken:
+        print(line)
+    if broken:
+        print(f"{len(broken)} include(s) break the layer rules (see testing/checks/layering.py)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
