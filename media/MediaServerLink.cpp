@@ -175,6 +175,7 @@ int32_t MediaServerLink::Start() {
     ipv6_ = !firstIpv6(probeHost, "14005", false).empty();
     key_ = MediaControlCipher::controlKey();
     receiveBuffer_.assign(ml::kReceiveBufferSize, 0);
+    workerThread_.detach();  // bound again by the new worker's first pass
     running_ = true;
     auto tried = std::make_shared<std::promise<void>>();
     auto triedFuture = tried->get_future();
@@ -290,7 +291,7 @@ bool MediaServerLink::hasStream(uint32_t streamId) const {
     return streams_.count(streamId) > 0;
 }
 
-void MediaServerLink::wake() {
+void MediaServerLink::wake() const {
     if (wakeFd_ < 0) return;
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
@@ -588,15 +589,22 @@ bool MediaServerLink::isFrom(const std::string& serverAddress, int32_t serverPor
 // ---- Worker ----
 
 void MediaServerLink::run() {
+    workerThread_.check();
     lastKeepAliveTick_ = static_cast<int64_t>(std::floor(monotonicNow() / timings_.keepAliveIntervalSeconds));
     while (running_) {
         resendPass(monotonicNow());
         receivePass(monotonicNow());
         keepAlivePass(monotonicNow());
+        passes_.completed();
     }
 }
 
+bool MediaServerLink::awaitFullPass(double timeoutSeconds) const {
+    return passes_.awaitFullPass([this] { wake(); }, timeoutSeconds);
+}
+
 void MediaServerLink::resendPass(double now) {
+    workerThread_.check();
     const bool due = now - lastResendPass_ >= timings_.resendIntervalSeconds;
     if (due) lastResendPass_ = now;
     std::vector<LinkDatagram> expired;
@@ -638,6 +646,7 @@ void MediaServerLink::storeReply(const ml::ControlReply& reply) {
 }
 
 double MediaServerLink::waitSeconds(double now) const {
+    workerThread_.check();
     double wait = timings_.socketWaitSeconds;
     if (!platform::Clock::shared().isVirtual()) {
         // Nothing is due before the next re-send tick (with requests pending) or keep-alive tick;
@@ -657,6 +666,7 @@ double MediaServerLink::waitSeconds(double now) const {
 }
 
 void MediaServerLink::receivePass(double now) {
+    workerThread_.check();
     int fd;
     {
         std::shared_lock lock(socketMu_);
@@ -773,6 +783,7 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
 }
 
 void MediaServerLink::keepAlivePass(double now) {
+    workerThread_.check();
     const auto tick = static_cast<int64_t>(std::floor(now / timings_.keepAliveIntervalSeconds));
     if (tick <= lastKeepAliveTick_) return;
     lastKeepAliveTick_ = tick;

@@ -27,6 +27,8 @@
 #include "media/MediaControlCipher.h"
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaTimings.h"
+#include "platform/core/PassCounter.h"
+#include "platform/core/SequenceChecker.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -100,6 +102,9 @@ public:
     std::size_t storedReplyCount() const;
     bool isStreamActive(uint32_t streamId) const;
     bool hasStream(uint32_t streamId) const;
+    // Tests: waits until the worker has run one whole pass (re-send, receive, keep-alive) that
+    // began after the call; false when none ends within the time-out (not running).
+    bool awaitFullPass(double timeoutSeconds = 5.0) const;
 
 private:
     struct LinkStream;
@@ -148,7 +153,7 @@ private:
     // True when a datagram from fromAddress:fromPort comes from that server (D8).
     bool isFrom(const std::string& serverAddress, int32_t serverPort, const std::string& fromAddress,
                 int fromPort) const;
-    void wake();
+    void wake() const;
 
     const orvi::MediaTimings timings_;
     std::atomic<CSDKMediaTransportSink*> sink_{nullptr};
@@ -178,7 +183,10 @@ private:
     mutable std::mutex addressMu_;
     std::map<std::string, std::string> addressMap_;
 
+    // The worker's own state (Start and Stop touch it only while no worker runs).
+    platform::SequenceChecker workerThread_{platform::SequenceChecker::Bind::FirstUse};
     double lastResendPass_ = -1e18;
     int64_t lastKeepAliveTick_ = 0;
     std::vector<uint8_t> receiveBuffer_;
+    platform::PassCounter passes_;
 };

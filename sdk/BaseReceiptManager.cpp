@@ -4,8 +4,12 @@
 #include <utility>
 
 void BaseReceiptManager::secretAddReceiptDelegate(std::shared_ptr<ReceiptDelegate> receipt) {
-    if (!receipt) return;
     std::lock_guard lock(receiptLock_);
+    secretAddReceiptDelegateLocked(std::move(receipt));
+}
+
+void BaseReceiptManager::secretAddReceiptDelegateLocked(std::shared_ptr<ReceiptDelegate> receipt) {
+    if (!receipt) return;
     auto& list = connectReceiptDelegateArr_;
     if (std::find(list.begin(), list.end(), receipt) == list.end()) list.push_back(std::move(receipt));
 }

@@ -1,7 +1,7 @@
 // A manager that keeps pending completion objects: each one added gets exactly one result, the
 // next success or error delivered to the manager, after which the list is empty. The list is
-// guarded by a recursive lock of the manager; delivering only posts to the main queue, so no
-// application code runs under it.
+// guarded by the manager's lock (not recursive: a subclass that holds it calls the …Locked forms);
+// delivering only posts to the main queue, so no application code runs under it.
 #pragma once
 
 #include "sdk/Manager.h"
@@ -25,9 +25,11 @@ public:
 
 protected:
     // The manager's own lock, also for subclasses that guard more state with it.
-    std::recursive_mutex& receiptLock() const { return receiptLock_; }
+    std::mutex& receiptLock() const { return receiptLock_; }
+    // secretAddReceiptDelegate with receiptLock() held by the caller.
+    void secretAddReceiptDelegateLocked(std::shared_ptr<ReceiptDelegate> receipt);
 
 private:
-    mutable std::recursive_mutex receiptLock_;
+    mutable std::mutex receiptLock_;
     std::vector<std::shared_ptr<ReceiptDelegate>> connectReceiptDelegateArr_;
 };

@@ -22,11 +22,6 @@ OVPingTester::EchoFactory& echoFactory() {
 
 }  // namespace
 
-OVPingTester::Timings& OVPingTester::timings() {
-    static Timings t;
-    return t;
-}
-
 void OVPingTester::setEchoFactory(EchoFactory factory) {
     std::lock_guard lock(factoryMutex());
     echoFactory() = std::move(factory);
@@ -70,7 +65,7 @@ void OVPingTester::stopPing() {
 void OVPingTester::actionTimer() {
     if (timer_) return;
     timer_ = platform::Timer::scheduled(
-        timings().interval, true, shared_from_this(), platform::Timer::Hold::Strong,
+        timings_.pingIntervalSeconds, true, shared_from_this(), platform::Timer::Hold::Strong,
         std::function<void(OVPingTester&, platform::Timer&)>(
             [](OVPingTester& self, platform::Timer&) { self.sendPingData(); }));
 }
@@ -97,7 +92,7 @@ void OVPingTester::simplePingDidSendPacket(uint16_t sequence) {
     item->sequence = sequence;
     item->sentAt = platform::Clock::shared().monotonic();
     pingItems_.push_back(item);
-    platform::DispatchQueue::main()->after(timings().timeout, [self = shared_from_this(), item] {
+    platform::DispatchQueue::main()->after(timings_.pingTimeoutSeconds, [self = shared_from_this(), item] {
         auto it = std::find(self->pingItems_.begin(), self->pingItems_.end(), item);
         if (it == self->pingItems_.end()) return;  // answered in time
         platform::logDebug("ping", "超时---->");

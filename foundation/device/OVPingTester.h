@@ -1,5 +1,6 @@
 // The room's ping sampler: one ICMP echo request a second to a host, each result reported in
-// milliseconds, or -1 when a request fails or has no reply within 1.5 s.
+// milliseconds, or -1 when a request fails or has no reply within 1.5 s (both times are
+// SamplerTimings).
 //
 // Each sent request is remembered as an `OVPingItem` with its own send time; its reply is measured
 // from that send, and a reply that comes after its request timed out is ignored (the request was
@@ -10,6 +11,7 @@
 //   tester->startPing();   // … later: tester->stopPing();
 #pragma once
 
+#include "foundation/device/SamplerTimings.h"
 #include "platform/net/IcmpPing.h"
 
 #include <cstdint>
@@ -38,13 +40,6 @@ struct OVPingItem {
 
 class OVPingTester : public platform::IcmpPingDelegate, public std::enable_shared_from_this<OVPingTester> {
 public:
-    // The send interval and the time-out of one request (tests may shorten them).
-    struct Timings {
-        double interval = 1.0;
-        double timeout = 1.5;
-    };
-    static Timings& timings();
-
     // Makes the echo object for a host; tests install their own (null restores the real one).
     using EchoFactory = std::function<std::shared_ptr<platform::IcmpPing>(const std::string& host)>;
     static void setEchoFactory(EchoFactory factory);
@@ -80,6 +75,7 @@ public:
 
 private:
     OVPingTester() = default;
+    const orvi::SamplerTimings timings_ = orvi::SamplerTimings::current();
     void report(float milliseconds, const std::optional<platform::PingError>& error);
 
     std::shared_ptr<platform::IcmpPing> ping_;

@@ -20,11 +20,6 @@ int32_t truncated(float value) {
 
 }  // namespace
 
-double& OVSysInfoTool::interval() {
-    static double seconds = 3.0;
-    return seconds;
-}
-
 std::shared_ptr<OVSysInfoTool> OVSysInfoTool::create() {
     return std::shared_ptr<OVSysInfoTool>(new OVSysInfoTool());
 }
@@ -35,7 +30,8 @@ OVSysInfoTool::~OVSysInfoTool() {
 
 void OVSysInfoTool::startGetInfo() {
     stopGetInfo();
-    timer_ = platform::Timer::scheduled(interval(), true, shared_from_this(), platform::Timer::Hold::Strong,
+    timer_ = platform::Timer::scheduled(timings_.sysInfoIntervalSeconds, true, shared_from_this(),
+                                        platform::Timer::Hold::Strong,
                                         std::function<void(OVSysInfoTool&, platform::Timer&)>(
                                             [](OVSysInfoTool& self, platform::Timer&) { self.getInfo(); }));
 }

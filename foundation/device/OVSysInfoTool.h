@@ -1,8 +1,10 @@
-// The room's system sampler: every 3 s the process's CPU load (percent of one core) and resident
-// memory (MiB), handed to a block as four integers (CPU, 0, memory, 0) on the main thread. The
-// first sample comes one interval after the start; a failed CPU reading arrives as -1, a failed
-// memory reading as 2147483647.
+// The room's system sampler: every 3 s (SamplerTimings) the process's CPU load (percent of one core) and
+// resident memory (MiB), handed to a block as four integers (CPU, 0, memory, 0) on the main thread. The first
+// sample comes one interval after the start; a failed CPU reading arrives as -1, a failed memory reading as
+// 2147483647.
 #pragma once
+
+#include "foundation/device/SamplerTimings.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,9 +16,6 @@ class Timer;
 
 class OVSysInfoTool : public std::enable_shared_from_this<OVSysInfoTool> {
 public:
-    // The sampling interval (tests may shorten it).
-    static double& interval();
-
     static std::shared_ptr<OVSysInfoTool> create();
     ~OVSysInfoTool();
 
@@ -30,5 +29,6 @@ public:
 
 private:
     OVSysInfoTool() = default;
+    const orvi::SamplerTimings timings_ = orvi::SamplerTimings::current();
     std::shared_ptr<platform::Timer> timer_;
 };

@@ -221,8 +221,11 @@ TEST(PingTesterResolution, UnresolvableHostFailsOnceWithoutTimer) {
 class PingTesterLoopback : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PingTesterLoopback, RepliesAreMeasured) {
-    OVPingTester::timings().interval = 0.05;
+    orvi::SamplerTimings fast;
+    fast.pingIntervalSeconds = 0.05;
+    orvi::SamplerTimings::set(fast);
     auto tester = OVPingTester::initWithHostName(GetParam());
+    orvi::SamplerTimings::reset();  // the tester keeps its copy
     std::vector<Result> results;
     tester->pingTesterBlock = [&results](float ms, const std::optional<PingError>& e) {
         results.push_back({ms, e});

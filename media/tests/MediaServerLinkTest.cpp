@@ -5,6 +5,7 @@
 
 #include "media/MediaLinkDatagram.h"
 #include "media/tests/MediaTestSupport.h"
+#include "platform/core/Clock.h"
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
@@ -317,7 +318,7 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
         };
         for (const auto& bytes : rejects) server.reply(*req, bytes);
         foreign.sendTo(answer(*req, 9), "127.0.0.1", link->localPort());  // D8: another port
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(link->awaitFullPass());  // every datagram above has been read
         EXPECT_EQ(link->pendingRequestCount(), 1u);
         // Comments are allowed and whole reals count as integers; the older reply code is accepted.
         server.reply(
@@ -330,7 +331,7 @@ TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
         server.reply(*req, answer(*req, 5));  // a second reply is ignored
         EXPECT_EQ(result.get(), 0);
         EXPECT_TRUE(link->isStreamActive(41));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(link->awaitFullPass());  // the second reply has been read too
         EXPECT_EQ(link->storedReplyCount(), 0u);
     }
     // A start reply with an unusable s_type consumes the request without a result: -4.
@@ -413,7 +414,11 @@ TEST_F(MediaServerLinkTest, KeepAlivesTwicePerTickWhileActiveAndLossAfterSilence
     EXPECT_GE(std::count(ids.begin(), ids.end(), 11u), 4);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 11u) % 2, 0);
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return !sink.lostReports().empty(); }, 2.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A second report could only come at a later keep-alive tick: one whole pass after it.
+    auto& clock = platform::Clock::shared();
+    const double nextTick = clock.monotonic() + orvi::MediaTimings::current().keepAliveIntervalSeconds;
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return clock.monotonic() >= nextTick; }, 2.0));
+    ASSERT_TRUE(link->awaitFullPass());
     ASSERT_EQ(sink.lostReports().size(), 1u);
     EXPECT_EQ(sink.lostReports()[0], (RecordingSink::Lost{1, 3, 11, 12}));
     EXPECT_FALSE(link->isStreamActive(11));
@@ -482,7 +487,7 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
     server.sendTo(wrap(rtp, 99), "127.0.0.1", link->localPort());      // no entry
     server.sendTo(Bytes{1, 2, 0x11}, "127.0.0.1", link->localPort());  // short
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return sink.packetCount() >= 4; }, 2.0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(link->awaitFullPass());  // the datagrams sent after them have been read too
     const auto got = sink.received();
     ASSERT_EQ(got.size(), 4u);
     std::string kinds;

@@ -10,10 +10,7 @@ std::shared_ptr<FakePlayerItem> FakePlayerItem::create(std::string url) {
     return std::shared_ptr<FakePlayerItem>(new FakePlayerItem(std::move(url)));
 }
 
-FakePlayerItem::~FakePlayerItem() {
-    if (endTask_) Clock::shared().cancel(endTask_);
-    if (pendingSeek_ && pendingSeek_->timer) Clock::shared().cancel(pendingSeek_->timer);
-}
+FakePlayerItem::~FakePlayerItem() = default;
 
 bool FakePlayerItem::advancing() const {
     return rate_ > 0 && !stalled_ && !ended_ && statusValue() == PlayerItemStatus::ReadyToPlay;
@@ -29,16 +26,12 @@ double FakePlayerItem::currentTime() const {
 void FakePlayerItem::reanchor() {
     anchorPosition_ = currentTime();
     anchorClock_ = Clock::shared().monotonic();
-    if (endTask_) Clock::shared().cancel(endTask_);
-    endTask_ = 0;
+    endTimer_.stop();
     auto d = duration();
     if (!advancing() || !d) return;
     std::weak_ptr<PlayerItem> weak = weak_from_this();
-    endTask_ = Clock::shared().schedule((*d - anchorPosition_) / rate_, nullptr, [weak] {
-        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock())) {
-            self->endTask_ = 0;
-            self->playToEnd();
-        }
+    endTimer_.startOneShot((*d - anchorPosition_) / rate_, [weak] {
+        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock())) self->playToEnd();
     });
 }
 
@@ -78,8 +71,7 @@ void FakePlayerItem::playToEnd() {
     anchorPosition_ = *d;
     anchorClock_ = Clock::shared().monotonic();
     ended_ = true;
-    if (endTask_) Clock::shared().cancel(endTask_);
-    endTask_ = 0;
+    endTimer_.stop();
     reachedEnd();
 }
 
@@ -95,14 +87,12 @@ void FakePlayerItem::seekToTime(double t, double, double, std::function<void(boo
     }
     cancelPendingSeeks();
     ++seekCount_;
-    pendingSeek_ = Seek{t, std::move(completion), 0};
+    pendingSeek_ = Seek{t, std::move(completion)};
     if (manualSeeks_) return;
     std::weak_ptr<PlayerItem> weak = weak_from_this();
-    pendingSeek_->timer = Clock::shared().schedule(seekDelay_, nullptr, [weak] {
-        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock())) {
-            if (self->pendingSeek_) self->pendingSeek_->timer = 0;
+    seekTimer_.startOneShot(seekDelay_, [weak] {
+        if (auto self = std::static_pointer_cast<FakePlayerItem>(weak.lock()))
             self->completePendingSeek(true);
-        }
     });
 }
 
@@ -110,7 +100,7 @@ bool FakePlayerItem::completePendingSeek(bool finished) {
     if (!pendingSeek_) return false;
     Seek seek = std::move(*pendingSeek_);
     pendingSeek_.reset();
-    if (seek.timer) Clock::shared().cancel(seek.timer);
+    seekTimer_.stop();
     if (finished) {
         ended_ = false;
         anchorPosition_ = seek.target;
@@ -126,7 +116,7 @@ void FakePlayerItem::cancelPendingSeeks() {
     if (!pendingSeek_) return;
     Seek seek = std::move(*pendingSeek_);
     pendingSeek_.reset();
-    if (seek.timer) Clock::shared().cancel(seek.timer);
+    seekTimer_.stop();
     if (seek.completion) DispatchQueue::main()->async([c = std::move(seek.completion)] { c(false); });
 }
 

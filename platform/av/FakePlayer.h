@@ -3,6 +3,7 @@
 // current time runs at the player's rate while the item is ready and keeping up.
 #pragma once
 #include "platform/av/Player.h"
+#include "platform/core/OwnedTimer.h"
 
 namespace platform {
 
@@ -45,7 +46,6 @@ private:
     struct Seek {
         double target;
         std::function<void(bool)> completion;
-        uint64_t timer = 0;
     };
     double anchorPosition_ = 0;
     double anchorClock_ = 0;
@@ -57,7 +57,8 @@ private:
     bool manualSeeks_ = false;
     int seekCount_ = 0;
     std::optional<Seek> pendingSeek_;
-    uint64_t endTask_ = 0;
+    OwnedTimer seekTimer_;  // completes the pending seek
+    OwnedTimer endTimer_;   // the end of the media at the current rate
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -85,6 +86,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& f) {
+    checkMainThread();
     if (!f.isFinite()) {
         logWarn(kTag, "{}: non-finite frame {} ignored", className(), toString(f));
         return;
@@ -101,6 +103,7 @@ void View::setFrame(const Rect& f) {
 }
 
 void View::setBounds(const Rect& b) {
+    checkMainThread();
     if (!b.isFinite()) {
         logWarn(kTag, "{}: non-finite bounds {} ignored", className(), toString(b));
         return;
@@ -116,6 +119,7 @@ void View::setBounds(const Rect& b) {
 }
 
 void View::setCenter(Point c) {
+    checkMainThread();
     if (!c.isFinite()) {
         logWarn(kTag, "{}: non-finite centre ignored", className());
         return;
@@ -126,6 +130,7 @@ void View::setCenter(Point c) {
 }
 
 void View::setTransform(const AffineTransform& t) {
+    checkMainThread();
     if (!std::isfinite(t.a) || !std::isfinite(t.b) || !std::isfinite(t.c) || !std::isfinite(t.d) ||
         !std::isfinite(t.tx) || !std::isfinite(t.ty)) {
         logWarn(kTag, "{}: non-finite transform ignored", className());
@@ -186,6 +191,7 @@ Point Touch::previousLocationIn(const View* v) const {
 // ---- Appearance -------------------------------------------------------------------------
 
 void View::setAlpha(double a) {
+    checkMainThread();
     if (!std::isfinite(a)) {
         logWarn(kTag, "{}: non-finite alpha ignored", className());
         return;
@@ -262,6 +268,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
 }
 
 void View::insertAt(std::shared_ptr<View> view, size_t index) {
+    checkMainThread();
     View* oldWindow = view->window();
     view->willMoveToSuperview(this);
     if (view->superview_) view->detachFromSuperview(true);
@@ -316,6 +323,7 @@ void View::removeFromSuperview() {
 }
 
 void View::detachFromSuperview(bool notify) {
+    checkMainThread();
     View* parent = superview_;
     if (notify) parent->willRemoveSubview(*this);
     if (isFirstResponder()) resignFirstResponder();
@@ -347,6 +355,7 @@ void View::notifyWindowChange(View* oldWindow) {
 // ---- Layout -----------------------------------------------------------------------------
 
 void View::setNeedsLayout() {
+    checkMainThread();
     needsLayout_ = true;
 }
 
@@ -367,6 +376,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool on) {
 }
 
 void View::layoutIfNeeded() {
+    checkMainThread();
     View* root = rootView();
     ConstraintSolver::solveIfNeeded(*root);
     // Lay out from the highest ancestor that needs it (the receiver at least).

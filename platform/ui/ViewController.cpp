@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -31,6 +32,7 @@ ViewController::ViewController() = default;
 ViewController::~ViewController() = default;
 
 const std::shared_ptr<View>& ViewController::view() {
+    checkMainThread();
     if (!view_ && !loading_) {
         loading_ = true;
         loadView();
@@ -54,6 +56,7 @@ void ViewController::loadView() {
 }
 
 void ViewController::setTitle(std::string t) {
+    checkMainThread();
     title_ = t;
     navigationItem_.setTitle(std::move(t));
     if (auto nav = navigationController()) nav->updateNavigationBar();
@@ -62,6 +65,7 @@ void ViewController::setTitle(std::string t) {
 // ---- Children ------------------------------------------------------------------------------
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+    checkMainThread();
     if (!child || child.get() == this) return;
     for (auto p = parentViewController(); p; p = p->parentViewController())
         if (p == child) {
@@ -76,6 +80,7 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
 }
 
 void ViewController::removeFromParentViewController() {
+    checkMainThread();
     auto parent = parentViewController();
     if (!parent) return;
     auto self = shared_from_this();  // the parent's list may hold the last reference
@@ -99,6 +104,7 @@ std::shared_ptr<TabBarController> ViewController::tabBarController() const {
 // ---- Appearance ----------------------------------------------------------------------------
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    checkMainThread();
     if (appearing == isVisible() && !inTransition_) return;
     if (inTransition_ && appearing == pendingAppearing_) return;
     view();
@@ -152,6 +158,7 @@ std::shared_ptr<ViewController> ViewController::topPresentedViewController() {
 
 void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                            Completion completion) {
+    checkMainThread();
     if (!vc) return;
     auto presenter = presenterRoot();
     if (presenter->presented_) {
@@ -183,6 +190,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
 }
 
 void ViewController::dismissViewController(bool animated, Completion completion) {
+    checkMainThread();
     auto root = presenterRoot();
     std::shared_ptr<ViewController> presenter;
     if (root->presented_)

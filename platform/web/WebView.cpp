@@ -276,7 +276,9 @@ uint64_t WebView::startNavigation(const std::string& url, NavigationType type, i
 void WebView::beginProvisional(uint64_t id) {
     if (!pending_ || pending_->navigation.id != id) return;
     auto me = self();
-    NavigationAction action{UrlRequest{pending_->navigation.url}, pending_->navigation.type, true};
+    NavigationAction action;
+    action.request.url = pending_->navigation.url;
+    action.navigationType = pending_->navigation.type;
     auto proceed = [weak = std::weak_ptr<WebView>(me), id](NavigationActionPolicy policy) {
         auto v = weak.lock();
         if (!v || !v->pending_ || v->pending_->navigation.id != id) return;

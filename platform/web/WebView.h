@@ -5,7 +5,9 @@
 //   config->userContentController->addScriptMessageHandler(proxy, "orvi");
 //   auto web = platform::WebView::create(platform::Rect{}, config);
 //   web->setNavigationDelegate(self);               // held weakly
-//   web->loadRequest({"https://example.test/board"});
+//   platform::UrlRequest request;
+//   request.url = "https://example.test/board";
+//   web->loadRequest(request);
 //   web->evaluateJavaScript("setup(1)", [](const std::optional<platform::Json>& result,
 //                                          const std::optional<platform::WebError>& error) { … });
 //
@@ -17,6 +19,7 @@
 #pragma once
 #include "platform/core/Observable.h"
 #include "platform/json/Json.h"
+#include "platform/net/UrlSession.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
 
@@ -64,11 +67,6 @@ struct WebError {
 
 // True when the value can cross into a page and back: finite numbers and valid UTF-8 texts only.
 bool isJsonRepresentable(const Json& value);
-
-struct UrlRequest {
-    std::string url;
-    double timeoutInterval = 60;
-};
 
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 enum class NavigationActionPolicy { Cancel, Allow };
@@ -229,7 +227,8 @@ public:
     // Records the load and starts a navigation on the main loop: policy decision, then
     // "provisional" (loading true). http, https and file URLs are accepted; any other scheme, an
     // unparsable address or a missing file fails provisionally (NSURLErrorDomain).
-    // Returns the navigation's id (0 when nothing was started).
+    // Returns the navigation's id (0 when nothing was started). The request is the HTTP
+    // session's type; only its URL is read.
     uint64_t loadRequest(const UrlRequest& request);
     uint64_t reload();   // the current address again; nothing when there is none
     void stopLoading();  // a pending navigation fails with "cancelled" (-999)

@@ -8,6 +8,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,7 +135,9 @@ TEST_F(RtcSignalTest, HeartbeatFollowsTheIntervalAndOnlyGoesOutWithAnEmptyQueue)
     auto heartbeats = [&] { return server.receivedCount(252); };
 
     clock.advance(3.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(client->awaitFullPass());
+    const auto sentBefore = observer.sent();
+    EXPECT_EQ(std::count(sentBefore.begin(), sentBefore.end(), 0xFFFFFFFFu), 0);  // no heartbeat handed out
     EXPECT_EQ(heartbeats(), 0u);
 
     clock.advance(0.1);
@@ -150,9 +153,8 @@ TEST_F(RtcSignalTest, HeartbeatFollowsTheIntervalAndOnlyGoesOutWithAnEmptyQueue)
     server.pauseReading(true);
     const std::string big = SignalServer::frame(85, std::string(100000 - 5, 'b'));
     for (int i = 0; i < 200; ++i) client->SendMsg(big.data(), 100000, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     clock.advance(4.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(client->awaitFullPass());  // its heartbeat check saw the queue full
     server.pauseReading(false);
     ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(85) == 200; }, 20.0));
     EXPECT_EQ(heartbeats(), 1u);

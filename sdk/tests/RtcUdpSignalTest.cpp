@@ -8,13 +8,14 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,20 @@ public:
     }
     ~SilentUdpPort() { close(fd_); }
     int port() const { return port_; }
+    // Reads (and drops) datagrams until `count` have come; false after `seconds`.
+    bool awaitDatagrams(int count, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (int got = 0; got < count;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char scratch[2048];
+            if (recv(fd_, scratch, sizeof scratch, 0) >= 0) ++got;
+        }
+        return true;
+    }
 
 private:
     int fd_ = -1;
@@ -121,7 +136,9 @@ TEST_F(RtcUdpSignalTest, HeartbeatAfterTheIntervalIsAnswered) {
     start({{"127.0.0.1", server.kcpPort()}});
     subscribe(server);
     clock.advance(3.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(client->awaitFullPass());
+    const auto sent = observer.sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0xFFFFFFFFu), 0);  // no heartbeat handed out
     EXPECT_EQ(server.receivedCount(252), 0u);
     clock.advance(0.1);
     ASSERT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(252).size() == 1; }));
@@ -133,7 +150,9 @@ TEST_F(RtcUdpSignalTest, AServerThatNeverAnswersLeavesTheSessionUp) {
     SilentUdpPort silent;
     start({{"127.0.0.1", silent.port()}});
     send(81, "{}");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The request and at least one retransmission go unanswered, and the session stays up.
+    ASSERT_TRUE(silent.awaitDatagrams(2, 5.0));
+    ASSERT_TRUE(client->awaitFullPass());
     EXPECT_EQ(observer.statusCodes(), std::vector<int32_t>{0});
     EXPECT_TRUE(observer.packages().empty());
 }

@@ -160,7 +160,9 @@ TEST_F(MediaServiceTest, KeepAlivesAreAnsweredUnlessSwitchedOff) {
     MediaService service;
     Client client;
     ASSERT_EQ(client.link.StartPublish(1, 11, 11, 0, 0, to(service)), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Seven keep-alive ticks (two each) outlast the 0.3 s loss limit; then one whole pass of the link.
+    ASSERT_TRUE(runUntil([&] { return service.keepAliveCount(11) >= 14; }, 3.0));
+    ASSERT_TRUE(client.link.awaitFullPass());
     EXPECT_GE(service.keepAliveCount(11), 8u);
     EXPECT_EQ(client.sink.lost, 0);
     service.setKeepAliveAnswers(false);
@@ -227,7 +229,9 @@ TEST_F(MediaServiceTest, FaultsDropDelayAndReorderRelayedDatagrams) {
 
     service.setFaults({.loss = 0.5});
     sendBurst(100, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every datagram of the burst handled, and every one that passed the loss fault delivered.
+    ASSERT_TRUE(runUntil([&] { return service.mediaReceivedCount() == 204; }, 3.0));
+    ASSERT_TRUE(runUntil([&] { return player.sink.count() == service.relayedCount(); }, 3.0));
     const auto afterLoss = player.sink.count() - 4;
     EXPECT_GT(afterLoss, 50u);
     EXPECT_LT(afterLoss, 150u);

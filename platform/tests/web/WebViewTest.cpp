@@ -11,6 +11,12 @@ using namespace platform;
 
 namespace {
 
+UrlRequest request(std::string url) {
+    UrlRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
 // Records every navigation callback as a short line.
 struct NavRecorder : NavigationDelegate {
     std::vector<std::string> events;
@@ -85,7 +91,7 @@ TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved
     web->estimatedProgress().observe(
         [&](double, double p) { seen.push_back("p" + std::to_string(int(p * 10))); });
 
-    EXPECT_EQ(web->loadRequest({"https://board.test/page?id=1"}), 1u);
+    EXPECT_EQ(web->loadRequest(request("https://board.test/page?id=1")), 1u);
     EXPECT_FALSE(web->isLoading());  // starts on the main loop, not inline
     pump();
     EXPECT_TRUE(web->isLoading());
@@ -126,7 +132,7 @@ TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
         SCOPED_TRACE(c.url);
         nav->events.clear();
         nav->lastError.reset();
-        web->loadRequest({c.url});
+        web->loadRequest(request(c.url));
         pump();
         if (c.code == 0) {
             EXPECT_TRUE(web->isLoading());
@@ -144,27 +150,27 @@ TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
 
 TEST_F(WebViewTest, PolicyCancelStopAndFailuresAfterCommit) {
     nav->policy = NavigationActionPolicy::Cancel;
-    web->loadRequest({"https://a.test/"});
+    web->loadRequest(request("https://a.test/"));
     pump();
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(nav->events, (std::vector<std::string>{"decide https://a.test/"}));
 
     nav->policy = NavigationActionPolicy::Allow;
     nav->events.clear();
-    web->loadRequest({"https://b.test/"});
+    web->loadRequest(request("https://b.test/"));
     pump();
     web->stopLoading();
     EXPECT_EQ(nav->events.back(), "failProvisional https://b.test/ -999");
     EXPECT_FALSE(web->isLoading());
 
-    web->loadRequest({"https://c.test/"});
+    web->loadRequest(request("https://c.test/"));
     pump();
     web->simulateCommit();
     EXPECT_TRUE(web->simulateFail(WebError::url(-1005, "connection lost")));
     EXPECT_EQ(nav->events.back(), "fail https://c.test/ -1005");
     EXPECT_FALSE(web->isLoading());
 
-    web->loadRequest({"https://d.test/"});
+    web->loadRequest(request("https://d.test/"));
     pump();
     web->simulateContentProcessTermination();
     EXPECT_EQ(nav->events.back(), "terminated");
@@ -176,7 +182,7 @@ TEST_F(WebViewTest, HistoryReloadAndBack) {
     EXPECT_EQ(web->reload(), 0u);  // nothing loaded yet
     EXPECT_FALSE(web->canGoBack());
     for (std::string u : {"https://x.test/1", "https://x.test/2"}) {
-        web->loadRequest({u});
+        web->loadRequest(request(u));
         pump();
         web->simulateLoadFinished();
     }
@@ -191,7 +197,7 @@ TEST_F(WebViewTest, HistoryReloadAndBack) {
     pump();
     web->simulateLoadFinished();
     EXPECT_EQ(web->backForwardList().size(), 2u);
-    web->loadRequest({"https://x.test/3"});  // a new page drops the forward entries
+    web->loadRequest(request("https://x.test/3"));  // a new page drops the forward entries
     pump();
     web->simulateLoadFinished();
     EXPECT_EQ(web->backForwardList(), (std::vector<std::string>{"https://x.test/1", "https://x.test/3"}));
@@ -208,7 +214,7 @@ TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndCompleteOnMainWithScriptedOutcom
                               {}});
     web->onScript("bad(", ScriptReply{Json(std::nan("")), std::nullopt, {}});
 
-    web->loadRequest({"https://b.test/"});
+    web->loadRequest(request("https://b.test/"));
     std::vector<std::string> order;
     std::optional<Json> state;
     std::optional<WebError> failure, unsupported;
@@ -311,7 +317,7 @@ TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
     web->onScript("window.start",
                   ScriptReply{std::nullopt, std::nullopt, {{"orvi", Json("from-user-script")}}});
 
-    web->loadRequest({"https://p.test/"});
+    web->loadRequest(request("https://p.test/"));
     pump();
     EXPECT_TRUE(web->simulateScriptMessage("orvi", Json("page-ready")));  // waits for the document
     EXPECT_TRUE(rec->got.empty());

@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/SdkTimings.h"
@@ -156,6 +157,7 @@ bool OrviSDkPluginSignal::isCurrent(uint64_t generation) const {
 }
 
 void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int32_t length, int32_t status) {
+    platform::checkMainThread();
     const int type = static_cast<uint8_t>(package.type);
     const std::size_t bodyLength = package.json ? package.json->size() : 0;
     platform::logInfo(kTag, "收到消息:服务ID:{},包长度:{},状态:{},内容:{},长度:{}", type, length, status,
@@ -184,6 +186,7 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
 
 void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip,
                                         int32_t port) {
+    platform::checkMainThread();
     platform::logInfo(kTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
     if (!isCurrent(generation)) {
         platform::logInfo(kTag, "status {} of a replaced client dropped", status);

@@ -88,7 +88,7 @@ private:
     void stopWatchdog();
     static double now();
 
-    mutable std::recursive_mutex mu_;  // the client slots
+    mutable std::mutex mu_;  // the client slots
     Slot<RtcSignal> tcp_;
     Slot<RtcUdpSignal> udp_;
     uint64_t nextGeneration_ = 1;

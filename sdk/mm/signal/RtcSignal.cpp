@@ -44,7 +44,9 @@ void RtcSignal::run() {
             report(0);
             while (isRunning()) {
                 applyHeartbeatRule();
-                if (!step()) break;
+                const bool alive = step();
+                passCompleted();
+                if (!alive) break;
             }
         }
         closeSocket();

@@ -36,7 +36,9 @@ void RtcUdpSignal::run() {
             report(0);
             while (isRunning()) {
                 applyHeartbeatRule();
-                if (!step()) break;
+                const bool alive = step();
+                passCompleted();
+                if (!alive) break;
                 waitForWake(timings_.udpPassSeconds);
             }
         }

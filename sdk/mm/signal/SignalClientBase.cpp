@@ -148,7 +148,11 @@ void SignalClientBase::report(int32_t status) {
     if (running_) observer_->OnStatus(status, address_, port_);
 }
 
-void SignalClientBase::wake() {
+bool SignalClientBase::awaitFullPass(double timeoutSeconds) const {
+    return passes_.awaitFullPass([this] { wake(); }, timeoutSeconds);
+}
+
+void SignalClientBase::wake() const {
     if (wakeFd_ < 0) return;
     uint64_t one = 1;
     ssize_t rc = write(wakeFd_, &one, sizeof one);

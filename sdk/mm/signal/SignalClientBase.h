@@ -12,6 +12,7 @@
 // connection included. A stopped worker reports no status.
 #pragma once
 
+#include "platform/core/PassCounter.h"
 #include "sdk/SdkTimings.h"
 #include "sdk/mm/signal/PackageReader.h"
 #include "sdk/mm/signal/RtcSignalObserve.h"
@@ -45,6 +46,10 @@ public:
     int32_t SendMsg(const char* data, int32_t length, int32_t msgId);
 
     bool isRunning() const { return running_.load(); }
+    // Tests: waits until the worker has run one whole pass of its connection loop (heartbeat rule,
+    // then one send/receive step) that began after the call; false when none ends within the
+    // time-out (no connection, or stopped).
+    bool awaitFullPass(double timeoutSeconds = 5.0) const;
 
 protected:
     SignalClientBase(RtcSignalObserve* observer, std::vector<CServer> servers, std::string threadName);
@@ -60,6 +65,8 @@ protected:
     std::size_t serverCount() const { return servers_.size(); }
 
     void applyHeartbeatRule();
+    // The worker: one pass of the connection loop has ended.
+    void passCompleted() { passes_.completed(); }
     // When the message being sent is complete, takes the next one from the queue.
     void takeNextMessage();
     bool hasUnsent() const { return current_ && sent_ < static_cast<std::size_t>(current_->length()); }
@@ -87,9 +94,10 @@ protected:
     int32_t port_ = 0;
 
 private:
-    void wake();
+    void wake() const;
 
     std::atomic<bool> running_{false};
+    platform::PassCounter passes_;
     std::thread worker_;
     std::string threadName_;
     int wakeFd_ = -1;

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -77,7 +78,6 @@ void V3_ConnectManager::setUp() {
 
 V3_ConnectManager::~V3_ConnectManager() {
     platform::NotificationCenter::defaultCenter().removeObserver(reachabilityToken_);
-    if (boundTask_) platform::Clock::shared().cancel(boundTask_);
 }
 
 void V3_ConnectManager::connect(const std::string& userId, const std::string& sessionExtend,
@@ -109,22 +109,18 @@ void V3_ConnectManager::connect(const std::string& userId, const std::string& se
 }
 
 void V3_ConnectManager::armConnectBound() {
-    if (boundTask_) platform::Clock::shared().cancel(boundTask_);
     const uint64_t bound = ++attempt_;
     bound_ = bound;
     std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
-    boundTask_ = platform::Clock::shared().schedule(orvi::SdkTimings::current().connectBoundSeconds,
-                                                    platform::DispatchQueue::main(), [weak, bound] {
-                                                        if (auto self = weak.lock())
-                                                            self->connectBoundExpired(bound);
-                                                    });
+    boundTimer_.startOneShot(orvi::SdkTimings::current().connectBoundSeconds, [weak, bound] {
+        if (auto self = weak.lock()) self->connectBoundExpired(bound);
+    });
 }
 
 void V3_ConnectManager::connectBoundExpired(uint64_t bound) {
     {
         std::lock_guard lock(receiptLock());
         if (bound != bound_ || session_ || !wanted_) return;
-        boundTask_ = 0;
     }
     platform::logWarn(kTag, "no session within {} s: connect fails",
                       orvi::SdkTimings::current().connectBoundSeconds);
@@ -161,6 +157,7 @@ void V3_ConnectManager::serverReady() {
 }
 
 void V3_ConnectManager::onSecretConnectStatusChanged(int32_t status) {
+    platform::checkMainThread();
     std::shared_ptr<V3_ConnectStatusDelegate> callbacks;
     std::string ip;
     int32_t port = 0;
@@ -259,34 +256,47 @@ void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
 }
 
 void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
+    bool restart = false;
     {
         std::lock_guard lock(receiptLock());
         if (attempt != attempt_ || !currentConnectStatusDelegate_) return;
         session_ = bean.toSession();
         isConnectingValue_ = false;
         disconnectMark_ = 0;  // an outage ends when a session is back, not at a status 0
-        if (boundTask_) platform::Clock::shared().cancel(boundTask_);
-        boundTask_ = 0;
+        boundTimer_.stop();
         bound_ = 0;
-        if (shouldChangedIp_) checkConnect(*shouldChangedIp_);
+        if (shouldChangedIp_) restart = checkConnectLocked(*shouldChangedIp_);
     }
+    if (restart) restartAfterServerChange();
     onSecretExecuteReceiptDelegateOnSuccess(std::any{});
     fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionConnected(); });
     if (auto users = OrviSDKManager::getSecretUserManager()) users->onSecretSelfConnect();
 }
 
 void V3_ConnectManager::checkConnect(const std::string& ip) {
-    std::lock_guard lock(receiptLock());
+    bool restart = false;
+    {
+        std::lock_guard lock(receiptLock());
+        restart = checkConnectLocked(ip);
+    }
+    if (restart) restartAfterServerChange();
+}
+
+bool V3_ConnectManager::checkConnectLocked(const std::string& ip) {
     if (session_ && session_->server_ip != ip) {
         currentConnectStatusDelegate_.reset();
-        OrviSDkPluginSignal::sharedInstance().closeService();
         session_.reset();
         isConnectingValue_ = true;
         ++attempt_;
-        V3_NetManager::sharedInstance().loadServer(loadServerDelegate_);
-    } else if (isConnectingValue_) {
-        shouldChangedIp_ = ip;
+        return true;
     }
+    if (isConnectingValue_) shouldChangedIp_ = ip;
+    return false;
+}
+
+void V3_ConnectManager::restartAfterServerChange() {
+    OrviSDkPluginSignal::sharedInstance().closeService();
+    V3_NetManager::sharedInstance().loadServer(loadServerDelegate_);
 }
 
 void V3_ConnectManager::changeServer(const std::string& ip) {
@@ -303,8 +313,7 @@ void V3_ConnectManager::disconnect() {
         currentConnectStatusDelegate_.reset();
         session_.reset();
         ++attempt_;
-        if (boundTask_) platform::Clock::shared().cancel(boundTask_);
-        boundTask_ = 0;
+        boundTimer_.stop();
         bound_ = 0;
     }
     if (auto users = OrviSDKManager::getSecretUserManager()) users->cancelLoginStatus();
@@ -332,6 +341,7 @@ void V3_ConnectManager::onSessionDisconnected() {
 }
 
 void V3_ConnectManager::reachabilityChanged() {
+    platform::checkMainThread();
     if (!internetReachability_) return;
     const int status = internetReachability_->currentReachabilityStatus();
     const bool required = internetReachability_->connectionRequired();
@@ -369,7 +379,7 @@ Subscribe V3_ConnectManager::getSubscribe() const {
 bool V3_ConnectManager::addReceiptIfConnecting(std::shared_ptr<ReceiptDelegate> receipt) {
     std::lock_guard lock(receiptLock());
     if (!isConnectingValue_) return false;
-    secretAddReceiptDelegate(std::move(receipt));
+    secretAddReceiptDelegateLocked(std::move(receipt));
     return true;
 }
 

@@ -7,7 +7,8 @@
 //
 // Threads: statuses, packages and reachability on the main thread; the server-ready step on the
 // thread the selection calls it on; over TCP the finishing steps (and onSessionConnected) on the
-// URL session's queue. State is guarded by the manager's recursive lock.
+// URL session's queue. State is guarded by the manager's lock (BaseReceiptManager), never held while
+// another manager or a listener runs.
 //
 // Decisions (beyond the protocol's rules):
 // - a connect that has no session after SdkTimings::connectBoundSeconds fails its pending
@@ -25,6 +26,7 @@
 #pragma once
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/OwnedTimer.h"
 #include "sdk/BaseReceiptManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/OVReachability.h"
@@ -99,6 +101,10 @@ private:
     void disconnected(const std::string& ip, int32_t port);
     void finish(V3_SessionBean bean, uint64_t attempt);
     void checkConnect(const std::string& ip);
+    // With the lock held: the state change of checkConnect; true when the caller must then close
+    // the link and load the servers again (outside the lock).
+    bool checkConnectLocked(const std::string& ip);
+    void restartAfterServerChange();
     void reachabilityChanged();
     void armConnectBound();
     void connectBoundExpired(uint64_t bound);
@@ -118,6 +124,6 @@ private:
     int disconnectMark_ = -1;
     uint64_t attempt_ = 0;  // changes whenever an attempt begins or ends
     uint64_t bound_ = 0;    // the connect bound in force (0: none)
-    uint64_t boundTask_ = 0;
+    platform::OwnedTimer boundTimer_;
     platform::NotificationCenter::Token reachabilityToken_ = 0;
 };

@@ -81,12 +81,13 @@ private:
     void answered(const std::string& ip);
     void probe(const std::string& ip, double timeoutSeconds, std::function<void(bool)> done);
 
-    mutable std::recursive_mutex loadingMu_;  // isLoading_, queue_, prober_
+    // Locks: currentIpMu_ before loadingMu_ when one step needs both.
+    mutable std::mutex loadingMu_;  // isLoading_, queue_, prober_
     bool isLoading_ = false;
     std::vector<DelegatePtr> queue_;
     Prober prober_;
 
-    mutable std::recursive_mutex currentIpMu_;  // the addresses and ports
+    mutable std::mutex currentIpMu_;  // the addresses and ports
     std::optional<std::string> httpIp_;
     std::optional<std::string> socketIp_;
     int32_t httpPort_ = 0;

@@ -1,6 +1,7 @@
 #include "sdk/v3/manager/V3_StatusManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
@@ -124,16 +125,19 @@ void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr
 }
 
 void V3_StatusManager::onSecretStatusAdd(V3_StatusAddBean bean) {
+    platform::checkMainThread();
     const Status& status = bean.toStatus();
     if (!addStatus(status)) return;
     onStatusAdd(status);
 }
 
 void V3_StatusManager::onSecretStatusDelete(V3_StatusDeleteBean bean) {
+    platform::checkMainThread();
     if (auto removed = removeStatus(bean.toStatus())) onStatusDelete(*removed);
 }
 
 void V3_StatusManager::onSecretStatusChanged(V3_StatusUpdateBean bean) {
+    platform::checkMainThread();
     Status fresh = getStatus(bean.status_id).value_or(Status{});
     bean.changeStatus(fresh);
     auto replaced = changeStatus(fresh);

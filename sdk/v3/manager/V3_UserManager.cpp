@@ -1,6 +1,7 @@
 #include "sdk/v3/manager/V3_UserManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SequenceChecker.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -330,6 +331,7 @@ void V3_UserManager::getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) {
 }
 
 void V3_UserManager::onSecretUserIn(V3_UserInBean bean) {
+    platform::checkMainThread();
     const User& user = bean.toUser();
     if (addUser(user)) onUserIn(user);
 }
@@ -346,20 +348,24 @@ void V3_UserManager::memberLeft(const std::string& sessionId, bool disconnected)
 }
 
 void V3_UserManager::onSecretUserOut(V3_UserOutBean bean) {
+    platform::checkMainThread();
     memberLeft(bean.session_id, false);
 }
 
 void V3_UserManager::onSecretUserDisconnect(V3_UserDisconnectBean bean) {
+    platform::checkMainThread();
     memberLeft(bean.session_id, true);
 }
 
 void V3_UserManager::onSecretUserNumChanged(V3_NumBean bean) {
+    platform::checkMainThread();
     const Num num = bean.toNum();
     setNum(num);
     onUserNumChanged(num);
 }
 
 void V3_UserManager::onSecretUserChanged(V3_UserUpdateBean bean) {
+    platform::checkMainThread();
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
     auto lookup = ReceiptDelegate::init(
         [weak, bean](const std::any& value) {
