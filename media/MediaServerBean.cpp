@@ -13,7 +13,11 @@ std::optional<int32_t> readPort(const platform::Json& value) {
     if (value.is_number_integer()) {
         port = value.get<int64_t>();
     } else if (value.is_number_float()) {
-        port = static_cast<int64_t>(value.get<double>());
+        // The range is checked on the real first: converting a huge one to an integer is undefined.
+        const double real = value.get<double>();
+        if (!(real >= std::numeric_limits<int32_t>::min() && real <= std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        port = static_cast<int64_t>(real);
     } else if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);

@@ -42,7 +42,7 @@ bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 30.0) {
     return orvi::loopback::runUntil(done, timeoutSeconds);
 }
 
-TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
+TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnIntegerOrIntegralText) {
     platform::ScopedLogCapture logs;
     auto doc = platform::parseJsonDocument(
         R"({"errorcode":0,"order_business_id":77,"order_create_time":"1700000000000",
@@ -65,7 +65,13 @@ TEST(OVOrderModel, MapsTheReplyAndTakesTheStatusOnlyAsAnInteger) {
     const std::pair<const char*, int64_t> statuses[] = {
         {R"({"order_status_id":1})", 1},
         {R"({"order_status_id":10})", 10},
-        {R"({"order_status_id":"10"})", 0},
+        {R"({"order_status_id":"10"})", 10},
+        {R"({"order_status_id":"-1"})", -1},
+        {R"({"order_status_id":"10.5"})", 0},
+        {R"({"order_status_id":"10 "})", 0},
+        {R"({"order_status_id":"+10"})", 0},
+        {R"({"order_status_id":""})", 0},
+        {R"({"order_status_id":"99999999999999999999"})", 0},
         {R"({"order_status_id":10.0})", 0},
         {R"({"order_status_id":null})", 0},
         {R"({"order_status_id":[10]})", 0},

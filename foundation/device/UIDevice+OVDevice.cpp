@@ -2,7 +2,7 @@
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/device/Telephony.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/Screen.h"
 
 #include <array>
 #include <fmt/format.h>
@@ -186,9 +186,10 @@ std::string getScreenSize(double width, double height, double scale) {
 }
 
 std::string getScreenSize(const platform::Device&) {
-    // The main screen of the stand-in: the default window's size at scale 3.
-    const auto& size = platform::Window::kDefaultFrame.size;
-    return getScreenSize(size.width, size.height, 3.0);
+    // The main screen as it stands: bounds in the current orientation, and its scale.
+    const auto& screen = platform::Screen::main();
+    const auto size = screen.bounds().size;
+    return getScreenSize(size.width, size.height, screen.scale());
 }
 
 std::string deviceTypeForMachine(std::string_view machine) {

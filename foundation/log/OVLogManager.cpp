@@ -10,7 +10,9 @@
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -173,20 +175,26 @@ bool OVLogManager::appendLine(const std::string& path, std::string_view line) {
     return ok;
 }
 
+void OVLogManager::onQueue(const std::function<void()>& task) {
+    if (queue_->isCurrent()) {
+        task();
+    } else {
+        queue_->sync(task);
+    }
+}
+
 void OVLogManager::saveLog(const OrviLogParameterModel& record, std::string_view fileName) {
     // Masked before it reaches the disk: no password, token or code in any record (D1).
     const std::string line = platform::Log::redact(platform::dumpJson(record.toJSONObject()));
-    std::lock_guard lock(fileMu_);
-    auto path = creatFile(fileName);
-    if (!path) return;
-    appendLine(*path, line);
+    onQueue([&] {
+        if (auto path = creatFile(fileName)) appendLine(*path, line);
+    });
 }
 
 void OVLogManager::uplogWithNickName(std::string_view, std::string_view, std::string_view, std::string_view,
                                      std::string_view fileName) {
     const std::string name(fileName);
-    {
-        std::lock_guard lock(stateMu_);
+    onQueue([&] {
         FileState& st = files_[name];
         const double now = platform::Clock::shared().monotonic();
         if (st.uploading && now - st.startedAt < abandonAfterSeconds()) {
@@ -195,44 +203,32 @@ void OVLogManager::uplogWithNickName(std::string_view, std::string_view, std::st
         }
         st.uploading = true;
         st.startedAt = now;
-    }
-    startUpload(name);
+        startUpload(name);
+    });
 }
 
 void OVLogManager::startUpload(const std::string& fileName) {
-    std::string content;
-    std::string path;
-    uint64_t generation = 0;
-    uint64_t token = 0;
-    bool readable = false;
-    {
-        std::lock_guard lock(fileMu_);
-        auto p = creatFile(fileName);
-        auto text = p ? readFile(*p) : std::nullopt;
-        if (text) {
-            readable = true;
-            path = *p;
-            content = std::move(*text);
-            std::lock_guard stateLock(stateMu_);
-            FileState& st = files_[fileName];
-            generation = st.generation;
-            token = ++st.token;
-            st.startedAt = platform::Clock::shared().monotonic();
-        }
-    }
-    if (!readable) {
+    auto path = creatFile(fileName);
+    auto content = path ? readFile(*path) : std::nullopt;
+    if (!content) {
         platform::logWarn(kTag, "{}: no log file to upload", fileName);
         finishUpload(fileName);
         return;
     }
+    FileState& st = files_[fileName];
+    const uint64_t generation = st.generation;
+    const uint64_t token = ++st.token;
+    st.startedAt = platform::Clock::shared().monotonic();
+
     // Complete lines only: the text after the last line break is not a record yet.
-    const size_t end = content.rfind('\n');
+    const size_t end = content->rfind('\n');
     const uint64_t consumed = end == std::string::npos ? 0 : end + 1;
     platform::Json records = platform::Json::array();
     size_t skipped = 0;
     for (size_t start = 0; start < consumed;) {
-        const size_t stop = content.find('\n', start);
-        const std::string line = platform::Log::redact(std::string_view(content).substr(start, stop - start));
+        const size_t stop = content->find('\n', start);
+        const std::string line =
+            platform::Log::redact(std::string_view(*content).substr(start, stop - start));
         start = stop + 1;
         auto parsed = platform::parseJson(line, {.allowFragments = false, .logErrors = false});
         auto record = parsed.ok() ? OrviLogParameterModel::fromJSONObject(parsed.value()) : std::nullopt;
@@ -248,40 +244,33 @@ void OVLogManager::startUpload(const std::string& fileName) {
         finishUpload(fileName);
         return;
     }
-    transport().postRecords(records, [this, fileName, path, consumed, generation, token](bool accepted) {
-        {
-            std::lock_guard lock(stateMu_);
-            if (files_[fileName].token != token) return;  // given up meanwhile; its records are still there
-        }
-        if (accepted) {
-            dropUploadedPart(fileName, path, consumed, generation);
-        } else {
-            platform::logWarn(kTag, "{}: the collector did not accept the upload; the records stay",
-                              fileName);
-        }
-        finishUpload(fileName);
-    });
+    transport().postRecords(
+        records, [this, fileName, path = *path, consumed, generation, token](bool accepted) {
+            onQueue([&] {
+                if (files_[fileName].token != token)
+                    return;  // given up meanwhile; its records are still there
+                if (accepted) {
+                    dropUploadedPart(fileName, path, consumed, generation);
+                } else {
+                    platform::logWarn(kTag, "{}: the collector did not accept the upload; the records stay",
+                                      fileName);
+                }
+                finishUpload(fileName);
+            });
+        });
 }
 
 void OVLogManager::finishUpload(const std::string& fileName) {
-    bool again = false;
-    {
-        std::lock_guard lock(stateMu_);
-        FileState& st = files_[fileName];
-        again = st.again;
-        st.again = false;
-        st.uploading = again;
-    }
+    FileState& st = files_[fileName];
+    const bool again = st.again;
+    st.again = false;
+    st.uploading = again;
     if (again) startUpload(fileName);
 }
 
 void OVLogManager::dropUploadedPart(const std::string& fileName, const std::string& path, uint64_t bytes,
                                     uint64_t generation) {
-    std::lock_guard lock(fileMu_);
-    {
-        std::lock_guard stateLock(stateMu_);
-        if (files_[fileName].generation != generation) return;  // deleted and begun anew meanwhile
-    }
+    if (files_[fileName].generation != generation) return;  // deleted and begun anew meanwhile
     auto content = readFile(path);
     if (!content || content->size() < bytes) return;
     std::error_code ec;
@@ -305,13 +294,13 @@ void OVLogManager::dropUploadedPart(const std::string& fileName, const std::stri
 
 void OVLogManager::clearLog(int64_t logType, std::string_view fileName) {
     if (auto* c = counter(logType)) c->store(0);
-    std::lock_guard lock(fileMu_);
-    const std::string path = platform::documentsDirectory() + "/" + std::string(fileName);
-    std::error_code ec;
-    if (fs::exists(path, ec) && !fs::remove(path, ec))
-        platform::logError(kTag, "cannot remove {}: {}", path, ec.message());
-    std::lock_guard stateLock(stateMu_);
-    ++files_[std::string(fileName)].generation;
+    onQueue([&] {
+        const std::string path = platform::documentsDirectory() + "/" + std::string(fileName);
+        std::error_code ec;
+        if (fs::exists(path, ec) && !fs::remove(path, ec))
+            platform::logError(kTag, "cannot remove {}: {}", path, ec.message());
+        ++files_[std::string(fileName)].generation;
+    });
 }
 
 bool OVLogManager::txtWrite(const std::string& source, const std::string& destination) {
@@ -333,75 +322,75 @@ void OVLogManager::uploadFileWithlocalFilePath(const std::string& localPath, con
 void OVLogManager::saveLog(const OrviLogParameterModel& record, uint64_t sizeOff, std::string_view fileName,
                            std::optional<std::string> postParameter, std::string uploadFileName,
                            int64_t logType, std::function<void(bool, const std::string&)> block) {
-    queue_->async([this, record, sizeOff, name = std::string(fileName),
-                   postParameter = std::move(postParameter), uploadFileName = std::move(uploadFileName),
-                   logType, block = std::move(block)] {
-        saveLog(record, name);
-        auto* count = counter(logType);
-        if (count == nullptr) return;
-
-        std::string path;
-        uint64_t size = 0;
-        {
-            std::lock_guard lock(fileMu_);
-            path = creatFile(name).value_or("");
-            size = path.empty() ? 0 : fileSize(path);
-        }
-        const bool due =
-            static_cast<uint64_t>(std::max<int64_t>(count->load(), 0)) >= sizeOff || size > kMaxFileBytes;
-        if (due) count->store(0);
-        count->fetch_add(1);
-        if (!block || !due || path.empty()) return;
-        uint64_t token = 0;
-        {
-            std::lock_guard lock(stateMu_);
-            FileState& st = files_[name];
-            const double now = platform::Clock::shared().monotonic();
-            if (st.uploading && now - st.startedAt < 3.0 * orvi::RequestTimings::current().uploadSeconds) {
-                return;  // the records stay for the next round
-            }
-            st.uploading = true;
-            st.startedAt = now;
-            token = ++st.token;
-        }
-
-        // Rotation: the log's bytes so far go to the copy, which is uploaded; the log keeps growing.
-        uint64_t copied = 0;
-        uint64_t generation = 0;
-        std::optional<std::string> copy;
-        {
-            std::lock_guard lock(fileMu_);
-            copy = creatFile("copy" + name);
-            copied = fileSize(path);
-            if (copy && !txtWrite(path, *copy)) copy.reset();
-            std::lock_guard stateLock(stateMu_);
-            generation = files_[name].generation;
-        }
-        if (!copy) {
-            std::lock_guard lock(stateMu_);
-            if (files_[name].token == token) files_[name].uploading = false;
-            return;
-        }
-        block(true, *copy);
-
-        const std::string ns = orvi::mediaEngineNamespace();
-        platform::Json parameters =
-            logType == 0 ? platform::Json{{"namespace", ns}, {"room", "IOS"}}
-                         : platform::Json{{"namespace", ns}, {"room", postParameter.value_or("")}};
-        uploadFileWithlocalFilePath(
-            *copy, uploadFileName, parameters, transport().uploadURL(logType),
-            [this, name, path, copyPath = *copy, copied, generation, logType, token](bool ok) {
-                if (ok) {
-                    if (auto* c = counter(logType)) c->store(0);
-                    dropUploadedPart(name, path, copied, generation);
-                } else {
-                    platform::logWarn(kTag, "{}: upload failed; the records stay", name);
-                }
-                std::error_code ec;
-                std::lock_guard lock(fileMu_);
-                fs::remove(copyPath, ec);
-                std::lock_guard stateLock(stateMu_);
-                if (files_[name].token == token) files_[name].uploading = false;
-            });
+    Rotation rotation{std::string(fileName),     sizeOff, std::move(postParameter),
+                      std::move(uploadFileName), logType, std::move(block)};
+    queue_->async([this, record, rotation = std::move(rotation)] {
+        saveLog(record, rotation.fileName);
+        auto path = creatFile(rotation.fileName);
+        if (countRecord(rotation, path ? fileSize(*path) : 0) && path) rotate(rotation, *path);
     });
+}
+
+bool OVLogManager::countRecord(const Rotation& rotation, uint64_t fileBytes) {
+    auto* count = counter(rotation.logType);
+    if (count == nullptr) return false;
+    const bool due = static_cast<uint64_t>(std::max<int64_t>(count->load(), 0)) >= rotation.sizeOff ||
+                     fileBytes > kMaxFileBytes;
+    if (due) count->store(0);
+    count->fetch_add(1);
+    return due && rotation.block;
+}
+
+void OVLogManager::rotate(const Rotation& rotation, const std::string& path) {
+    const std::string& name = rotation.fileName;
+    FileState& st = files_[name];
+    const double now = platform::Clock::shared().monotonic();
+    if (st.uploading && now - st.startedAt < 3.0 * orvi::RequestTimings::current().uploadSeconds) {
+        return;  // the records stay for the next round
+    }
+    if (now < st.retryAt) return;  // backing off after a failed upload: no copy until then
+
+    // The log's bytes so far go to the copy, which is uploaded; the log keeps growing.
+    auto copy = creatFile("copy" + name);
+    const uint64_t copied = fileSize(path);
+    if (!copy || !txtWrite(path, *copy)) return;
+    st.uploading = true;
+    st.startedAt = now;
+    const uint64_t token = ++st.token;
+    const uint64_t generation = st.generation;
+    rotation.block(true, *copy);
+
+    const std::string ns = orvi::mediaEngineNamespace();
+    platform::Json parameters =
+        rotation.logType == 0
+            ? platform::Json{{"namespace", ns}, {"room", "IOS"}}
+            : platform::Json{{"namespace", ns}, {"room", rotation.postParameter.value_or("")}};
+    uploadFileWithlocalFilePath(
+        *copy, rotation.uploadFileName, parameters, transport().uploadURL(rotation.logType),
+        [this, rotation, path, copyPath = *copy, copied, generation, token](bool ok) {
+            onQueue([&] { rotationEnded(rotation, path, copyPath, copied, generation, token, ok); });
+        });
+}
+
+void OVLogManager::rotationEnded(const Rotation& rotation, const std::string& path,
+                                 const std::string& copyPath, uint64_t copied, uint64_t generation,
+                                 uint64_t token, bool ok) {
+    const std::string& name = rotation.fileName;
+    FileState& st = files_[name];
+    if (ok) {
+        if (auto* c = counter(rotation.logType)) c->store(0);
+        dropUploadedPart(name, path, copied, generation);
+        st.failures = 0;
+        st.retryAt = 0;
+    } else {
+        // Each failure doubles the wait before the log is copied for another attempt.
+        ++st.failures;
+        const double wait = std::min(kFirstRetrySeconds * std::pow(2.0, static_cast<double>(st.failures - 1)),
+                                     kLongestRetrySeconds);
+        st.retryAt = platform::Clock::shared().monotonic() + wait;
+        platform::logWarn(kTag, "{}: upload failed; the records stay, next attempt in {:.0f} s", name, wait);
+    }
+    std::error_code ec;
+    fs::remove(copyPath, ec);
+    if (st.token == token) st.uploading = false;
 }

@@ -11,9 +11,13 @@
 // The size-limited writer (nothing in the client calls it) appends on the serial queue
 // "OVLogManagerQueue", counts records per log type and, every `sizeOff` records or once the file
 // exceeds 4 MiB, copies the file to "copy<name>" and uploads the copy as a multipart form; after a
-// successful upload the copied part leaves the log file and the copy is removed.
+// successful upload the copied part leaves the log file and the copy is removed. After a failed
+// upload no copy is made for a while (a minute, doubling with each further failure up to an hour),
+// so a collector that keeps failing costs no more than a working one.
 //
-// All methods are safe on any thread; completions of uploads run on the main queue.
+// Every file and upload state is touched on "OVLogManagerQueue" only: the methods run their work
+// there (waiting for it), and upload completions post back to it. All methods are safe on any
+// thread; completions of uploads run on the main queue.
 #pragma once
 
 #include "foundation/log/OrviLogParameterModel.h"
@@ -105,15 +109,38 @@ public:
 private:
     OVLogManager();
 
+    static constexpr double kFirstRetrySeconds = 60;
+    static constexpr double kLongestRetrySeconds = 3600;
+
     struct FileState {
         bool uploading = false;   // an upload of this file is in flight
         bool again = false;       // another upload was asked for meanwhile
         uint64_t generation = 0;  // bumped when the file is deleted
         uint64_t token = 0;       // the upload in flight (a completion of another is ignored)
         double startedAt = 0;     // platform::Clock monotonic seconds
+        int failures = 0;         // size-limited uploads failed in a row
+        double retryAt = 0;       // no size-limited copy before this (monotonic seconds)
     };
 
+    // One call of the size-limited writer.
+    struct Rotation {
+        std::string fileName;
+        uint64_t sizeOff = 0;
+        std::optional<std::string> postParameter;
+        std::string uploadFileName;
+        int64_t logType = 0;
+        std::function<void(bool, const std::string&)> block;
+    };
+
+    // Runs `task` on the log queue and waits for it (inline when already there).
+    void onQueue(const std::function<void()>& task);
     std::atomic<int64_t>* counter(int64_t logType);
+    // Counts the record for its log type; true when an upload is due and a block is given.
+    bool countRecord(const Rotation& rotation, uint64_t fileBytes);
+    // Copies the log and uploads the copy, unless an upload is in flight or backing off.
+    void rotate(const Rotation& rotation, const std::string& path);
+    void rotationEnded(const Rotation& rotation, const std::string& path, const std::string& copyPath,
+                       uint64_t copied, uint64_t generation, uint64_t token, bool ok);
     bool appendLine(const std::string& path, std::string_view line);
     // Removes the first `bytes` of the file when it is still the generation that was read.
     void dropUploadedPart(const std::string& fileName, const std::string& path, uint64_t bytes,
@@ -127,7 +154,5 @@ private:
     std::atomic<int64_t> ovSDKStreamLogNum_{0};
     std::shared_ptr<platform::DispatchQueue> queue_;
 
-    std::mutex fileMu_;  // every read and write of the log files
-    std::mutex stateMu_;
-    std::map<std::string, FileState, std::less<>> files_;
+    std::map<std::string, FileState, std::less<>> files_;  // on queue_
 };

@@ -3,6 +3,7 @@
 #include "foundation/device/UIDevice+OVDevice.h"
 #include "platform/device/Device.h"
 #include "platform/device/Telephony.h"
+#include "platform/ui/Screen.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,8 +79,15 @@ TEST_F(DeviceInfo, CarrierRadioAndStatusBar) {
     EXPECT_EQ(OVDevice::getSignalStrength(device), 0);
 }
 
-TEST_F(DeviceInfo, ScreenText) {
+TEST_F(DeviceInfo, ScreenTextReadsTheMainScreen) {
+    auto& screen = platform::Screen::main();
+    screen.reset();
     EXPECT_EQ(OVDevice::getScreenSize(device), "逻辑：812 × 375; 物理：2436 × 1125");
+    screen.setPortraitSize({768, 1024}, 2);
+    EXPECT_EQ(OVDevice::getScreenSize(device), "逻辑：1024 × 768; 物理：2048 × 1536");
+    screen.setOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(OVDevice::getScreenSize(device), "逻辑：768 × 1024; 物理：1536 × 2048");
+    screen.reset();
     EXPECT_EQ(OVDevice::getScreenSize(768, 1024, 2), "逻辑：1024 × 768; 物理：2048 × 1536");
 }
 

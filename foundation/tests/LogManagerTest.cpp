@@ -309,6 +309,38 @@ TEST_F(SizeLimitedWriter, FailedUploadKeepsTheLog) {
     EXPECT_EQ(m.ovSdkLogNum(), 1);
 }
 
+TEST_F(SizeLimitedWriter, AFailingCollectorIsTriedAgainOnlyAfterAGrowingWait) {
+    orvi::loopback::VirtualClockScope clock;
+    uploadSucceeds = false;
+    write("small", 0, true, 100);
+    // A log past 4 MiB is due on every record; while uploads fail, only the first copies it.
+    std::ofstream(docPath("stream.log"), std::ios::app)
+        << R"({"msg":")" << std::string(4u << 20, 'x') << "\"}\n";
+    for (int i = 0; i < 5; ++i) write("next", 0);
+    EXPECT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(blockCalls.size(), 1u);
+
+    clock.advance(59);
+    write("next", 0);
+    EXPECT_EQ(uploads.size(), 1u);
+    clock.advance(2);  // a minute after the first failure
+    write("next", 0);
+    EXPECT_EQ(uploads.size(), 2u);
+    clock.advance(61);  // the second failure waits two minutes
+    write("next", 0);
+    EXPECT_EQ(uploads.size(), 2u);
+    clock.advance(60);
+    uploadSucceeds = true;
+    write("next", 0);
+    ASSERT_EQ(uploads.size(), 3u);
+    // A success ends the back-off: the next due record uploads at once.
+    std::ofstream(docPath("stream.log"), std::ios::app)
+        << R"({"msg":")" << std::string(4u << 20, 'y') << "\"}\n";
+    write("after", 0);
+    EXPECT_EQ(uploads.size(), 4u);
+    EXPECT_FALSE(fs::exists(docPath("copystream.log")));
+}
+
 TEST_F(SizeLimitedWriter, WithoutBlockNoUploadButTheCounterResets) {
     for (const char* msg : {"a", "b", "c"}) write(msg, 2, false);
     EXPECT_EQ(m.ovSDKStreamLogNum(), 3);

@@ -74,6 +74,9 @@ TEST(UserExtendTest, NormalEntryText) {
 }
 
 TEST(UserExtendTest, ChannelDefaultsToTheMediaNamespace) {
+    // The manager is a per-process singleton that other tests of this file change: start from the
+    // channel a fresh process has.
+    OVApiRoomInManager::sharedInstance().setUserChannel(orvi::mediaEngineNamespace());
     EXPECT_EQ(OVUserExtend::init().channel, orvi::mediaEngineNamespace());
     EXPECT_EQ(orvi::mediaEngineNamespace(), "orvi");
     OVApiRoomInManager::sharedInstance().setUserChannel(std::nullopt);

@@ -9,11 +9,14 @@
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -549,6 +552,64 @@ TEST_F(MediaServerLinkTest, WithoutControlKeyNothingIsSent) {
     start();
     EXPECT_EQ(link->StartPublish(1, 11, 11, 0, 0, request(server)), -1);
     EXPECT_FALSE(server.receive(0.1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MediaServerLinkTest, NoSocketIsReportedAndLeavesTheLinkStopped) {
+    link = std::make_unique<MediaServerLink>();
+    link->SetSink(&sink);
+    // Every descriptor the process may open is taken, so the worker cannot make its socket.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    const int started = link->Start();
+    for (int fd : taken) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(link->isRunning());
+    EXPECT_EQ(sink.errorTexts(), std::vector<std::string>{"-1 CreateSocket Error!"});
+    UdpPeer server;
+    EXPECT_EQ(link->StartPublish(1, 11, 11, 0, 0, request(server)), -1);  // not running
+    // With descriptors back, the link starts.
+    EXPECT_EQ(link->Start(), 0);
+    EXPECT_TRUE(link->isRunning());
+}
+
+TEST_F(MediaServerLinkTest, RefusedOrUnansweredEntriesAreNeverLostAndNeverKeptAlive) {
+    UdpPeer server;
+    start();
+    // Publishing 11 is refused with result 3; playing 21 is never answered (-3).
+    {
+        auto result = async([&] { return link->StartPublish(1, 11, 11, 0, 0, request(server)); });
+        auto req = nextRequest(server, ml::kStartPublish);
+        ASSERT_TRUE(req);
+        server.reply(*req, answer(*req, 3));
+        EXPECT_EQ(result.get(), 3);
+    }
+    orvi::MediaTimings patient = orvi::MediaTimings::current();
+    patient.replyWaitSeconds = 3.0;
+    orvi::MediaTimings::set(patient);
+    EXPECT_EQ(link->StartPublish(1, 21, 21, 0, 0, request(server)), -3);
+    server.drain();
+
+    // Several loss periods pass: no keep-alive leaves the link, and nothing is reported lost.
+    std::size_t keepAlives = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto d = server.receive(0.05); d && d->bytes.back() == ml::kKeepAlive) ++keepAlives;
+    }
+    EXPECT_EQ(keepAlives, 0u);
+    EXPECT_TRUE(sink.lostReports().empty());
+    EXPECT_FALSE(link->isStreamActive(11));
+    EXPECT_FALSE(link->isStreamActive(21));
 }
 
 }  // namespace

@@ -179,6 +179,10 @@ public:
         std::lock_guard lock(mu);
         return lost;
     }
+    std::vector<std::string> errorTexts() {
+        std::lock_guard lock(mu);
+        return errors;
+    }
     std::vector<Packet> received() {
         std::lock_guard lock(mu);
         return packets;

@@ -106,7 +106,8 @@ TEST(StreamRecordsTest, OrviStatusReadsItsMemberAndStreamFromJsonTexts) {
 
 TEST(StreamRecordsTest, MediaServerBeanKeepsTheReplysOrder) {
     const auto bean = MediaServerBean::fromData(json(R"({"server_map":{
-        "rtppub":{"10.0.0.9":8000,"10.0.0.1":"8001","10.0.0.5":8002.0,"bad":"port","worse":[1]},
+        "rtppub":{"10.0.0.9":8000,"10.0.0.1":"8001","10.0.0.5":8002.0,"bad":"port","worse":[1],
+                  "huge":1e300,"tiny":-1e300,"past":2147483648.0,"text":"99999999999999999999"},
         "rtpsub":{"10.0.1.1":9000}}})"));
     EXPECT_EQ(bean.pubIpList,
               (std::vector<MediaServerIpBean>{{"10.0.0.9", 8000}, {"10.0.0.1", 8001}, {"10.0.0.5", 8002}}));

@@ -125,14 +125,17 @@ TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
         EXPECT_EQ(subscribes[0].header("content-type"), "application/json");
     }
 
-    // Connected: a second connect is refused and changes nothing.
+    // Connected: a second connect is refused and changes nothing, not even the protocol flags
+    // when it would have asked for the other protocol.
     Outcome again;
+    OrviSDK::udp(!udp());
     manager->connect("user-1", "", again.receipt());
     ASSERT_TRUE(runUntil([&] { return again.errors == 1; }));
     auto error = JsonUtils::getDictionaryByJsonString(again.error).value();
     EXPECT_EQ(error.at("errorcode"), -51);
     EXPECT_NE(error.at("errormsg").get<std::string>().find("不能重复连接"), std::string::npos);
     EXPECT_TRUE(manager->isConnect());
+    EXPECT_EQ(manager->isUDP(), udp());
 
     // D1: the session token never reaches a log line.
     for (const auto& line : logs.sink().lines())
@@ -151,6 +154,45 @@ TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
     std::size_t connections =
         service.signal(0)->connections().size() + service.signal(1)->connections().size();
     EXPECT_EQ(connections, 1u);  // the server-ready step ran once
+}
+
+TEST_P(ConnectManagerTest, ChangeServerMovesTheSessionToTheNamedServerOnly) {
+    SignalService service({.candidates = 2});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    const auto first = manager->getSession();
+    const std::string other =
+        first->server_ip == service.address(0) ? service.address(1) : service.address(0);
+
+    manager->changeServer("");                // no address: ignored
+    manager->changeServer(first->server_ip);  // the server in use: nothing to do
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(manager->getSession()->session_id, first->session_id);
+
+    manager->changeServer(other);
+    ASSERT_TRUE(runUntil([&] {
+        auto session = manager->getSession();
+        return session && session->server_ip == other;
+    }));
+    EXPECT_EQ(V3_NetManager::sharedInstance().socketIp(), other);
+    EXPECT_EQ(manager->isUDP(), udp());
+}
+
+TEST_P(ConnectManagerTest, NoUdpPortInTheServerListMeansTcpOnly) {
+    SignalService service({.candidates = 1, .kcp = false});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out)) << out.error;
+    EXPECT_FALSE(manager->isUDP());
+    auto connection = service.signal(0)->latest(SignalTransport::Tcp);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(manager->getSession()->session_id, connection->sessionId);
+    // A link lost after living past the switching time does not move to UDP either.
+    runUntil([] { return false; }, 0.4);
+    manager->onSecretConnectStatusChanged(-1);
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    EXPECT_FALSE(manager->isUDP());
 }
 
 TEST_P(ConnectManagerTest, SessionOffDisconnects) {

@@ -1,14 +1,23 @@
 // The SDK facade: configuration, the registry of init, error texts and the settings holders.
 #include "sdk/OrviSDK.h"
 
+#include "media/BaseMediaManager.h"
+#include "media/MediaManagerDelegate.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 #include "sdk/IpUtils.h"
 #include "sdk/LogManager.h"
 #include "sdk/OrviSDKFoundationManager.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/V3_ChatManager.h"
+#include "sdk/v3/manager/V3_ConnectManager.h"
+#include "sdk/v3/manager/V3_PkgManager.h"
+#include "sdk/v3/manager/V3_RpcManager.h"
+#include "sdk/v3/manager/V3_StatusManager.h"
+#include "sdk/v3/manager/V3_UserManager.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/socket.h>
 
 namespace {
@@ -36,6 +45,43 @@ TEST_F(OrviSDKTest, InitStoresKeyAndVersionAndMakesANewLogManagerEachTime) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);  // the old one lives on with its holders, out of the registry
     EXPECT_EQ(OrviSDKManager::getSdk(), 4);
+}
+
+// The object behind a slot, whatever interface the slot holds it by.
+template <class T>
+const void* object(const std::shared_ptr<T>& p) {
+    return p ? dynamic_cast<const void*>(p.get()) : nullptr;
+}
+
+TEST_F(OrviSDKTest, OnlyProtocolThreeFillsTheManagerSlotsEachObjectInBothOfItsSlots) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    auto pairs = [] {
+        return std::vector<std::pair<const void*, const void*>>{
+            {object(OrviSDKManager::getConnectManager()), object(OrviSDKManager::getSecretConnectManager())},
+            {object(OrviSDKManager::getUserManager()), object(OrviSDKManager::getSecretUserManager())},
+            {object(OrviSDKManager::getChatManager()), object(OrviSDKManager::getSecretChatManager())},
+            {object(OrviSDKManager::getRpcManager()), object(OrviSDKManager::getSecretRpcManager())},
+            {object(OrviSDKManager::getPkgManager()), object(OrviSDKManager::getSecretPkgManager())},
+            {object(OrviSDKManager::getStatusManager()), object(OrviSDKManager::getSecretStatusManager())},
+            {object(OrviSDKManager::getMediaManager()), object(OrviSDKManager::getSecretMediaManager())},
+        };
+    };
+    for (int32_t version : {0, 2, 4}) {
+        OrviSDK::init(key, version);
+        for (const auto& [pub, secret] : pairs()) {
+            EXPECT_EQ(pub, nullptr) << version;
+            EXPECT_EQ(secret, nullptr) << version;
+        }
+        EXPECT_NE(OrviSDKManager::getLogManager(), nullptr);
+    }
+    OrviSDK::init(key, 3);
+    std::set<const void*> distinct;
+    for (const auto& [pub, secret] : pairs()) {
+        ASSERT_NE(pub, nullptr);
+        EXPECT_EQ(pub, secret);
+        distinct.insert(pub);
+    }
+    EXPECT_EQ(distinct.size(), 7u);
 }
 
 TEST_F(OrviSDKTest, InitWarnsOnlyInDebug) {
@@ -107,13 +153,19 @@ TEST_F(OrviSDKTest, ErrorTextsCarryTheCodeAndTheMessage) {
     }
 }
 
+// A plain function reports, so its name is in the message whatever the compiler calls a test body.
+const int reportingLine = __LINE__ + 2;
+std::string reportRefusedConnect() {
+    return OrviSDK::errorMessage("不能重复连接");
+}
+
 TEST_F(OrviSDKTest, ErrorMessageNamesTheReportingPlace) {
-    int line = __LINE__ + 1;
-    std::string message = OrviSDK::errorMessage("不能重复连接");
+    std::string message = reportRefusedConnect();
     EXPECT_NE(message.find("文件名:"), std::string::npos);
     EXPECT_NE(message.find("OrviSDKTest.cpp，函数名:"), std::string::npos);
-    EXPECT_NE(message.find("ErrorMessageNamesTheReportingPlace"), std::string::npos);
-    EXPECT_NE(message.find("，行号:" + std::to_string(line) + "，错误：不能重复连接"), std::string::npos);
+    EXPECT_NE(message.find("reportRefusedConnect"), std::string::npos);
+    EXPECT_NE(message.find("，行号:" + std::to_string(reportingLine) + "，错误：不能重复连接"),
+              std::string::npos);
 }
 
 TEST_F(OrviSDKTest, SettingsHolders) {

@@ -149,6 +149,35 @@ TEST_P(RoomMembers, PushesChangeMembersAndStatuses) {
     ASSERT_TRUE(runUntil([&] { return heard->has("disconnect " + dropped.sessionId()); }));
 }
 
+TEST_P(RoomMembers, OwnStatusAddAnswersItsIdAndDeleteAnswersNothing) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(login());
+    auto* http = service->http(0);
+    Outcome added;
+    statuses->pushStatus("stream", R"({"vid":3})", added.receipt());
+    ASSERT_TRUE(added.wait()) << *added.error;
+    const auto* id = std::any_cast<std::string>(&*added.value);
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(id->empty());
+    auto body = http->requestsTo("/room/status/add.do").back().json().value();
+    EXPECT_EQ(body["tag"], "stream");
+    EXPECT_EQ(body["status_extend"], R"({"vid":3})");
+    ASSERT_TRUE(runUntil([&] { return heard->has("status add " + *id); }));
+
+    Outcome deleted;
+    statuses->deleteStatus(*id, deleted.receipt());
+    ASSERT_TRUE(deleted.wait()) << *deleted.error;
+    EXPECT_FALSE(deleted.value->has_value());
+    EXPECT_EQ(http->requestsTo("/room/status/delete.do").back().json().value()["status_id"], *id);
+    ASSERT_TRUE(runUntil([&] { return heard->has("status delete " + *id + " " + ownSessionId()); }));
+
+    // An id the service does not know is its error, not a success (D12).
+    Outcome unknown;
+    statuses->deleteStatus(*id, unknown.receipt());
+    EXPECT_FALSE(unknown.wait());
+    EXPECT_FALSE(unknown.value);
+}
+
 TEST_P(RoomMembers, ChangePushForAnUnlistedMemberFetchesItFirst) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());

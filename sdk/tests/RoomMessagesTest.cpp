@@ -2,6 +2,7 @@
 // goes on the wire, who receives it, the refusals of oversized socket bodies, RPC 1033, and D3 as
 // a member sees it.
 #include "platform/core/Log.h"
+#include "sdk/OVApiManager.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/tests/RoomTestSupport.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
@@ -9,8 +10,10 @@
 #include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_RpcManager.h"
 #include "testing/Fixtures.h"
+#include "testing/loopback/HttpServer.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -371,6 +374,110 @@ TEST_P(RoomCatalogue, SendersBuildTheirRpcs) {
     io->sendRPC(4026, std::string("late"), nullptr);
     runUntil([] { return false; }, 0.2);
     EXPECT_EQ(rpcs->calls.size(), 14U);
+}
+
+TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(login(1, "me"));
+    auto rpcs = std::make_shared<RecordingRpcs>();
+    OrviSDKManager::setRpcManager(rpcs);
+    orvi::loopback::HttpServer api;
+    std::vector<orvi::loopback::Reply> replies;  // answers of the course action, in order
+    std::mutex mu;
+    api.on("POST", "/orvi/api/course/action.do", [&](const orvi::loopback::RecordedRequest&) {
+        std::lock_guard lock(mu);
+        auto reply = replies.front();
+        replies.erase(replies.begin());
+        return reply;
+    });
+    OVApiManager::sharedInstance().setPrivateCloudURL(api.baseUrl());
+    auto io = OrviRpcIOManager::sharedInstance();
+    const auto accepted = orvi::loopback::Reply::json({{"errorcode", 0}});
+
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        orvi::loopback::Reply reply;
+        Json body;
+        std::string rpc;  // "" when none is sent
+    };
+    const Case cases[] = {
+        {"room-wide chat ban", [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::string("L7"), nullptr); },
+         accepted,
+         Json{{"course_id", kRoom},
+              {"flag_user", 0},
+              {"key", Json::array({"room_speak"})},
+              {"value", Json::array({1})},
+              {"login_id", "L7"}},
+         R"(broadcast 1016 {"room_speak":1})"},
+        {"room-wide mute lifted",
+         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, false, std::nullopt, nullptr); }, accepted,
+         Json{{"course_id", kRoom},
+              {"flag_user", 0},
+              {"key", Json::array({"room_mute"})},
+              {"value", Json::array({0})},
+              {"login_id", ""}},
+         R"(broadcast 4029 {"room_mute":0})"},
+        {"chat ban refused with errorcode 2",
+         [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::nullopt, nullptr); },
+         orvi::loopback::Reply::json({{"errorcode", 2}, {"errormsg", "no"}}),
+         Json{{"course_id", kRoom},
+              {"flag_user", 0},
+              {"key", Json::array({"room_speak"})},
+              {"value", Json::array({1})},
+              {"login_id", ""}},
+         ""},
+        {"mute over a failing transport",
+         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, true, std::nullopt, nullptr); },
+         orvi::loopback::Reply::withStatus(500),
+         Json{{"course_id", kRoom},
+              {"flag_user", 0},
+              {"key", Json::array({"room_mute"})},
+              {"value", Json::array({1})},
+              {"login_id", ""}},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mu);
+            replies = {c.reply};
+        }
+        const auto before = api.requestCount();
+        rpcs->calls.clear();
+        c.send();
+        ASSERT_TRUE(runUntil([&] { return api.requestCount() == before + 1; }));
+        EXPECT_EQ(api.requests().back().json(), c.body);
+        if (c.rpc.empty()) {
+            runUntil([] { return false; }, 0.3);
+            EXPECT_TRUE(rpcs->calls.empty());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return rpcs->calls.size() == 1; }));
+            EXPECT_EQ(rpcs->calls[0].rfind(c.rpc, 0), 0u) << rpcs->calls[0];
+        }
+    }
+
+    // The one-member ban only changes the course: its block hears the reply, and no RPC follows.
+    {
+        std::lock_guard lock(mu);
+        replies = {accepted};
+    }
+    rpcs->calls.clear();
+    std::optional<Json> heard;
+    io->sendRpcOneBanWithRoomID(kRoom, true, "u9",
+                                [&](std::optional<Json> result, std::optional<platform::NetError>) {
+                                    heard = result.value_or(Json("none"));
+                                });
+    ASSERT_TRUE(runUntil([&] { return heard.has_value(); }));
+    EXPECT_EQ(*heard, (Json{{"errorcode", 0}}));
+    EXPECT_EQ(api.requests().back().json(), (Json{{"course_id", kRoom},
+                                                  {"flag_user", 1},
+                                                  {"key", Json::array({"person_speak"})},
+                                                  {"target_user_id", "u9"},
+                                                  {"value", Json::array({1})}}));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(rpcs->calls.empty());
+    OVApiManager::sharedInstance().setPrivateCloudURL(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, RoomCatalogue, ::testing::Values(SignalTransport::Tcp));

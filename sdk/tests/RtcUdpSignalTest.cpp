@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,7 +31,7 @@ SignalServer::Options kcpOnly() {
     return orvi::test::serverOptions(SignalTransport::Kcp);
 }
 
-// A bound UDP port that never reads or answers.
+// A bound UDP port that never answers; a test may read what arrived.
 class SilentUdpPort {
 public:
     SilentUdpPort() {
@@ -42,6 +43,8 @@ public:
         socklen_t len = sizeof addr;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
+        timeval wait{0, 100 * 1000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
     ~SilentUdpPort() { close(fd_); }
     int port() const { return port_; }
@@ -58,6 +61,17 @@ public:
             if (recv(fd_, scratch, sizeof scratch, 0) >= 0) ++got;
         }
         return true;
+    }
+    // The datagrams that arrive within `seconds`.
+    std::vector<std::string> collect(double seconds) {
+        std::vector<std::string> out;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        char buffer[65536];
+        while (std::chrono::steady_clock::now() < end) {
+            ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) out.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
     }
 
 private:
@@ -222,6 +236,38 @@ TEST_F(RtcUdpSignalTest, StopIsPromptAndReportsNothing) {
     RecordingObserver idle;
     RtcUdpSignal neverStarted(&idle, {{"127.0.0.1", server.kcpPort()}});
     orvi::test::expectPromptSilentStop(neverStarted, idle, 0.05, "neverStarted");
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t le(const std::string& d, std::size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(d[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+TEST_F(RtcUdpSignalTest, SessionSendsWholeMessagesInMtuSizedSegmentsWithoutWaitingForAcks) {
+    SilentUdpPort server;  // acknowledges nothing
+    start({{"127.0.0.1", server.port()}});
+    ASSERT_TRUE(observer.waitForStatuses(1));
+    // 60,005 bytes: 52 segments of at most 1176 bytes of payload each.
+    send(83, std::string(60000, 'm'));
+    std::map<uint32_t, uint8_t> fragments;  // sn → frg of the first copy
+    for (const auto& d : server.collect(0.5)) {
+        ASSERT_GE(d.size(), 24u);
+        ASSERT_LE(d.size(), 1200u);  // MTU 1200
+        if (static_cast<uint8_t>(d[4]) != orvi::kcp::kCmdPush) continue;
+        EXPECT_EQ(le(d, 6, 2), 1000u);  // the receive window advertised
+        fragments.emplace(le(d, 12, 4), static_cast<uint8_t>(d[5]));
+    }
+    // Congestion control off: every segment leaves before any acknowledgement (a congestion
+    // window would start at one). Message mode: fragments count down to 0 (a stream has none).
+    ASSERT_EQ(fragments.size(), 52u);
+    EXPECT_EQ(fragments.begin()->second, 51);
+    EXPECT_EQ(fragments.rbegin()->second, 0);
 }
 
 }  // namespace
