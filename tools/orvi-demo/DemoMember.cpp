@@ -9,6 +9,7 @@
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_PkgManager.h"
@@ -80,6 +81,17 @@ public:
     // `who` is a nickname when `named`, else a session id.
     void record(std::string kind, std::string who, bool named, std::string detail = {}) {
         events_.push_back({std::move(kind), std::move(who), std::move(detail), named});
+        nameSenders();
+    }
+    // A member that leaves is named by its own record: events it sent before the list knew it
+    // are named from that.
+    void learnName(const std::string& sessionId, const std::string& name) {
+        for (auto& e : events_) {
+            if (!e.named && e.who == sessionId) {
+                e.who = name;
+                e.named = true;
+            }
+        }
     }
     void expect(std::string kind, std::string who, std::string detail, std::string description) {
         items_.push_back(
@@ -155,6 +167,7 @@ private:
 // Every listener protocol in one object; each event becomes a line and a record of the checklist.
 class Observer : public UserDelegate,
                  public ChatDelegate,
+                 public RpcDelegate,
                  public StatusDelegate,
                  public OrviRpcIODelegate,
                  public OrviPkgIODelegate {
@@ -162,8 +175,14 @@ public:
     explicit Observer(Checklist& checklist) : checklist_(checklist) {}
 
     void onUserIn(const User& u) override { member("in", u, " joined the room"); }
-    void onUserOut(const User& u) override { member("out", u, " left the room"); }
-    void onUserDisconnect(const User& u) override { member("out", u, " was disconnected"); }
+    void onUserOut(const User& u) override {
+        checklist_.learnName(u.session_id, nameOf(u));
+        member("out", u, " left the room");
+    }
+    void onUserDisconnect(const User& u) override {
+        checklist_.learnName(u.session_id, nameOf(u));
+        member("out", u, " was disconnected");
+    }
     void onChatReceive(const Chat& c) override {
         event("chat", c.send_session_id, c.message,
               fmt::format("chat from {}: \"{}\"", label(c.send_session_id), c.message));
@@ -176,6 +195,15 @@ public:
         event("status-gone", s.session_id, s.tag, "status \"" + s.tag + "\" deleted");
     }
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
+    // Every RPC also reaches the RPC manager's listeners. The classroom dispatcher below drops one
+    // that arrives before the room login's reply (it cannot check roles yet: sdk/README.md), so
+    // the layout counts from either.
+    void onRpcReceive(const Rpc& r) override {
+        if (r.type != OrviRpcIOManager::kVideoSnapShot) return;
+        event(
+            "layout", r.send_session_id, {},
+            fmt::format("RPC 4020 (video layout) from {} reach the RPC listeners", label(r.send_session_id)));
+    }
     void receiveRpcVideoSnapShot(const Rpc& r) override {
         event("layout", r.send_session_id, {},
               fmt::format("classroom RPC 4020 (video layout) from {}: {}", label(r.send_session_id),
@@ -233,6 +261,7 @@ public:
         observer_ = std::make_shared<Observer>(checklist_);
         users_->addDelegate(observer_);
         OrviSDKManager::getChatManager()->addDelegate(observer_);
+        OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
         OrviRpcIOManager::sharedInstance()->setDelegate(observer_);
         OrviPkgIOManager::sharedInstance()->setDelegate(observer_);
