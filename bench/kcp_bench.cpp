@@ -8,6 +8,7 @@
 // echoes it; the round trip is measured when the echo is read. Time advances 1 ms per step.
 //
 // Usage: kcp_bench [seeds=10] [messages=1000]
+#include "platform/core/CommandLine.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 
 #include <algorithm>
@@ -157,12 +158,16 @@ Result run(uint32_t seed, uint32_t messages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint32_t seeds = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 10;
-    const uint32_t messages = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 1000;
-    if (seeds == 0 || messages == 0) {
-        std::fprintf(stderr, "usage: kcp_bench [seeds>0] [messages>0]\n");
-        return 2;
-    }
+    platform::CommandLine commandLine(
+        "kcp_bench", "Measures KCP echo latency over a simulated lossy link (simulated time).",
+        {{"seeds", "", "how many seeded runs (default 10)"},
+         {"messages", "", "messages per run (default 1000)"}});
+    if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
+    const auto seedCount = commandLine.number("seeds", 1, 1e6, 10);
+    const auto messageCount = seedCount ? commandLine.number("messages", 1, 1e7, 1000) : std::nullopt;
+    if (!seedCount || !messageCount) return commandLine.exitCode();
+    const auto seeds = static_cast<uint32_t>(*seedCount);
+    const auto messages = static_cast<uint32_t>(*messageCount);
     std::printf(
         "KCP echo over a simulated link: 5 %% loss each way, RTT 60-125 ms, 8-byte message every 20 ms,\n"
         "%u messages, nodelay 1/10/2/1, windows 1000, MTU 1200 (bytes: both directions, all headers)\n\n",

@@ -5,6 +5,7 @@
 // listener (p50, p99), and the resident memory before and after.
 //
 // Usage: sdk_room_soak [--kcp] [--messages N] [--window N]
+#include "platform/core/CommandLine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
@@ -79,15 +80,19 @@ bool await(const std::function<bool()>& done, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool kcp = false;
-    int total = 10000;
-    int window = 256;  // messages sent but not yet delivered to the client, at most
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--kcp") kcp = true;
-        if (a == "--messages" && i + 1 < argc) total = std::stoi(argv[++i]);
-        if (a == "--window" && i + 1 < argc) window = std::stoi(argv[++i]);
-    }
+    platform::CommandLine commandLine(
+        "sdk_room_soak",
+        "Soaks the room managers: five members exchange chats and RPCs on the loopback service.",
+        {{"--kcp", "", "connect the client over KCP (default TCP)"},
+         {"--messages", "N", "chats and RPCs in all (default 10000)"},
+         {"--window", "N", "messages sent but not yet delivered to the client, at most (default 256)"}});
+    if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
+    const bool kcp = commandLine.has("--kcp");
+    const auto messages = commandLine.number("--messages", 1, 1e7, 10000);
+    const auto inFlight = messages ? commandLine.number("--window", 1, 1e6, 256) : std::nullopt;
+    if (!messages || !inFlight) return commandLine.exitCode();
+    const int total = static_cast<int>(*messages);
+    const int window = static_cast<int>(*inFlight);
     platform::HostResolver::setLoopbackOnly(true);
     platform::Log::shared().setConsoleLevel(platform::LogLevel::Error);
 

@@ -6,6 +6,7 @@
 #include "platform/storage/Sandbox.h"
 
 #include <cstdlib>
+#include <fmt/format.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -14,18 +15,20 @@ namespace {
 
 constexpr std::string_view kTag = "Settings";
 
-// Reads a JSON object from a file; nothing when the file is missing, unreadable or not an object.
-std::optional<Json> readObject(const fs::path& path) {
+// Reads a JSON object from a file; the reason (with the parse position) when the file is missing,
+// unreadable or not a JSON object.
+Result<Json> readObject(const fs::path& path) {
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return std::nullopt;
+    if (!fs::exists(path, ec)) return makeErr(std::string("no such file"));
+    if (!fs::is_regular_file(path, ec)) return makeErr(std::string("not a regular file"));
     auto bytes = FileManager::readFile(path.string(), 1u << 20);
+    if (!bytes) return makeErr("cannot read it: " + bytes.error());
     JsonParseOptions options;
     options.allowFragments = false;
-    auto parsed = bytes ? parseJson(*bytes, options) : Result<Json>(makeErr(std::string("unreadable")));
-    if (!parsed || !parsed->is_object()) {
-        logWarn(kTag, "ignoring {}: not a JSON object", path.string());
-        return std::nullopt;
-    }
+    options.logErrors = false;
+    auto parsed = parseJson(*bytes, options);
+    if (!parsed) return makeErr("not valid JSON: " + parsed.error());
+    if (!parsed->is_object()) return makeErr(std::string("not a JSON object"));
     return std::move(parsed).value();
 }
 
@@ -56,14 +59,33 @@ void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
     merged_ = Json::object();
+    loadError_.reset();
     fs::path defaultsPath = fs::path(Bundle::mainBundle().bundlePath()) / "orvi.json";
     if (auto defaults = readObject(defaultsPath)) {
         merged_ = std::move(*defaults);
     } else {
-        logWarn(kTag, "no usable settings defaults in {}", defaultsPath.string());
+        logWarn(kTag, "no usable settings defaults in {}: {}", defaultsPath.string(), defaults.error());
     }
-    if (auto over = readObject(overridePath())) mergeInto(merged_, *over);
+    const char* named = std::getenv("ORVI_SETTINGS");
+    const bool chosen = named != nullptr && *named != '\0';
+    const fs::path path = overridePath();
+    std::error_code ec;
+    if (chosen || fs::exists(path, ec) || fs::is_symlink(path, ec)) {
+        if (auto over = readObject(path)) {
+            mergeInto(merged_, *over);
+        } else {
+            // The parser's message names positions only, never the file's text (it holds secrets).
+            loadError_ = fmt::format("settings file {}: {}", path.string(), over.error());
+            logError(kTag, "{} (using the defaults)", *loadError_);
+        }
+    }
     mergeInto(merged_, overrides_);
+}
+
+std::optional<std::string> Settings::loadError() const {
+    std::lock_guard lock(mu_);
+    loadLocked();
+    return loadError_;
 }
 
 const Json* Settings::findLocked(std::string_view section, std::string_view key) const {

@@ -2,8 +2,10 @@
 // per layer; the file named
 // by ORVI_SETTINGS — or, when that is unset, $ORVI_HOME/orvi.json — overrides them key by key
 // (objects merge member by member, any other value replaces). A test may override single values
-// in-process; those win over both files. A missing or corrupt file counts as absent (logged).
-// Values are never logged: the file holds secrets.
+// in-process; those win over both files. A missing $ORVI_HOME/orvi.json is normal; a file named by
+// ORVI_SETTINGS that is missing, or an override file that is not a JSON object, is an error: reads
+// then use the defaults, and loadError() names the file and the parse position so that programs
+// can refuse to start. Values are never logged: the file holds secrets.
 #pragma once
 
 #include "platform/json/Json.h"
@@ -37,6 +39,10 @@ public:
     // Reads the files again (after ORVI_HOME or ORVI_SETTINGS changed).
     void reload();
 
+    // What is wrong with the override file ("settings file PATH: reason", the parse position
+    // included), or nothing. Programs check it at start and exit with it.
+    std::optional<std::string> loadError() const;
+
     // The override file in force (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
     static std::filesystem::path overridePath();
 
@@ -51,6 +57,7 @@ private:
     mutable std::mutex mu_;
     mutable bool loaded_ = false;
     mutable Json merged_;
+    mutable std::optional<std::string> loadError_;
     Json overrides_ = Json::object();
 };
 

@@ -12,8 +12,13 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -214,6 +219,62 @@ TEST_P(RoomMessages, PackagesHonourTheExceptionList) {
     ASSERT_TRUE(runUntil([&] { return door->bodies.size() == 2; }));
     EXPECT_EQ(door->bodies[1], "to you");
     EXPECT_EQ(pkg->getPkgArr().size(), 2U);
+}
+
+// The room's pushes reach the listeners as they arrive, and the service may push before the room
+// login's reply reaches the client: here the service holds that reply back until the client has
+// heard a chat and an RPC sent after the member was added. The chat is heard and kept before the login's
+// completion runs (and before isLogin() answers true); the sender is named once the login's member
+// list has arrived.
+TEST_P(RoomMessages, PushesMayPrecedeTheRoomLoginCompletion) {
+    struct Early : ChatDelegate, RpcDelegate {
+        std::shared_ptr<V3_UserManager> users;
+        std::atomic<int> heard{0};
+        std::optional<bool> loggedInThen;
+        void onChatReceive(const Chat&) override { hear(); }
+        void onRpcReceive(const Rpc&) override { hear(); }
+        void hear() {
+            if (!loggedInThen) loggedInThen = users->isLogin();
+            ++heard;
+        }
+    };
+    auto early = std::make_shared<Early>();
+    early->users = users;
+    chat->addDelegate(early);
+    rpc->addDelegate(early);
+    ASSERT_TRUE(connect());
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    for (std::size_t i = 0; i < service->count(); ++i) {
+        service->http(i)->on(
+            "POST", "/room/user/add.do", [&](const orvi::loopback::RecordedRequest& request) {
+                auto reply = orvi::loopback::Reply::json(
+                    service->rooms().call("room/user/add.do", request.json().value_or(Json())));
+                teacher.call("room/chat/broadcast.do", {{"message", "before your login"}});
+                teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "{}"}});
+                for (int waited = 0; waited < 1000 && early->heard < 2; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return reply;
+            });
+    }
+    std::optional<std::size_t> chatsAtCompletion, rpcsAtCompletion;
+    users->login(kRoom, orvi::test::userExtend(2, "me"),
+                 ReceiptDelegate::init(
+                     [&](const std::any&) {
+                         chatsAtCompletion = heard->chats.size();
+                         rpcsAtCompletion = heard->rpcs.size();
+                     },
+                     [&](const std::string& e) { ADD_FAILURE() << e; }));
+    ASSERT_TRUE(runUntil([&] { return chatsAtCompletion.has_value(); }));
+    EXPECT_EQ(*chatsAtCompletion, 1U);
+    EXPECT_EQ(rpcsAtCompletion, 1U);
+    EXPECT_EQ(early->loggedInThen, false);
+    ASSERT_EQ(heard->chats.size(), 1U);
+    EXPECT_EQ(heard->chats[0].message, "before your login");
+    EXPECT_EQ(chat->getChatArr().size(), 1U);
+    EXPECT_EQ(heard->chats[0].send_session_id, teacher.sessionId());
+    const auto members = users->getUserArr();
+    EXPECT_TRUE(std::any_of(members.begin(), members.end(),
+                            [&](const User& u) { return u.session_id == teacher.sessionId(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomMessages,

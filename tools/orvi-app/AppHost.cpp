@@ -1,8 +1,10 @@
 #include "tools/orvi-app/AppHost.h"
 
+#include "platform/core/CommandLine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
+#include "platform/net/Settings.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
@@ -51,49 +53,27 @@ void stopOnSignals() {
 
 }  // namespace
 
-const char* appHostUsage() {
-    return "usage: orvi-app [--snapshot out.png] [--settle seconds]\n"
-           "  --snapshot PATH  write a PNG of the key window after start-up and exit\n"
-           "  --settle SECONDS how long start-up runs before the snapshot (default 0.5)\n";
-}
-
-AppHostOptions parseAppHostOptions(int argc, const char* const* argv) {
+platform::Result<AppHostOptions, int> parseAppHostOptions(int argc, const char* const* argv) {
+    platform::CommandLine commandLine(
+        "orvi-app",
+        "Runs the phone app headless; with --snapshot, draws its key window into a PNG and exits.",
+        {{"--snapshot", "PATH", "write a PNG of the key window after start-up and exit"},
+         {"--settle", "SECONDS", "how long start-up runs before the snapshot (default 0.5)"}});
+    if (!commandLine.parse(argc, argv)) return platform::makeErr(commandLine.exitCode());
     AppHostOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--snapshot") {
-            o.snapshotPath = value();
-            if (!o.snapshotPath || o.snapshotPath->empty()) o.error = "--snapshot needs a file name";
-        } else if (arg == "--settle") {
-            auto v = value();
-            char* end = nullptr;
-            double s = v ? std::strtod(v->c_str(), &end) : -1;
-            if (!v || end == v->c_str() || *end != '\0' || !(s >= 0 && s <= 600))
-                o.error = "--settle needs a number of seconds (0 to 600)";
-            else
-                o.settleSeconds = s;
-        } else {
-            o.error = "unknown argument: " + arg;
-        }
-        if (!o.error.empty()) break;
-    }
+    o.snapshotPath = commandLine.value("--snapshot");
+    if (o.snapshotPath && o.snapshotPath->empty())
+        return platform::makeErr(commandLine.fail("--snapshot needs a file name"));
+    auto settle = commandLine.number("--settle", 0, 600, o.settleSeconds);
+    if (!settle) return platform::makeErr(commandLine.exitCode());
+    o.settleSeconds = *settle;
     return o;
 }
 
 int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::ApplicationDelegate> delegate) {
-    if (options.help) {
-        std::cout << appHostUsage();
-        return 0;
-    }
-    if (!options.error.empty()) {
-        std::cerr << "orvi-app: " << options.error << "\n" << appHostUsage();
-        return 2;
+    if (auto error = platform::Settings::shared().loadError()) {
+        std::cerr << "orvi-app: " << *error << "\n";
+        return 1;
     }
     if (!options.snapshotPath) stopOnSignals();
     auto& app = platform::Application::shared();

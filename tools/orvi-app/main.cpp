@@ -3,5 +3,7 @@
 #include "tools/orvi-app/AppHost.h"
 
 int main(int argc, char** argv) {
-    return orvi::runAppHost(orvi::parseAppHostOptions(argc, argv), nullptr);
+    auto options = orvi::parseAppHostOptions(argc, argv);
+    if (!options) return options.error();
+    return orvi::runAppHost(*options, nullptr);
 }

@@ -107,122 +107,172 @@ void reap(Child& c, bool block) {
     }
 }
 
+// The demo's steps, in the order run() takes them.
+class Conductor {
+public:
+    explicit Conductor(const ConductorOptions& options)
+        : options_(options),
+          deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(options.seconds))) {}
+
+    int run() {
+        if (!makeWorkFolder() || !startLoopback()) return 1;
+        startMember("teacher");
+        startMember("student");
+        relayMembers();
+        const bool ok = judgeMembers();
+        stopLoopback();
+        return conclude(ok);
+    }
+
+private:
+    bool makeWorkFolder() {
+        if (access(options_.loopback.c_str(), X_OK) != 0) {
+            std::cerr << "demo: orvi-loopback not found at " << options_.loopback
+                      << " (use --loopback PATH)\n";
+            return false;
+        }
+        base_ = (fs::temp_directory_path() / "orvi-demo-XXXXXX").string();
+        if (mkdtemp(base_.data()) == nullptr) {
+            std::cerr << "demo: cannot make a temporary folder\n";
+            return false;
+        }
+        return true;
+    }
+
+    // Starts the services (they stop when the conductor closes their input) and reads their
+    // "key=value" lines up to "ready".
+    bool startLoopback() {
+        std::cout << "demo: starting the loopback services" << std::endl;
+        loopback_ =
+            spawn("loopback", {options_.loopback, "--exit-on-eof"}, {}, base_ + "/loopback.log", true);
+        while (!ports_.contains("ready") && loopback_.out >= 0 && secondsLeft(deadline_) > 0) {
+            pollfd p{loopback_.out, POLLIN, 0};
+            poll(&p, 1, 100);
+            for (const auto& line : readLines(loopback_)) {
+                auto eq = line.find('=');
+                ports_[eq == std::string::npos ? line : line.substr(0, eq)] =
+                    eq == std::string::npos ? "" : line.substr(eq + 1);
+            }
+        }
+        if (!ports_.contains("ready")) {
+            std::cerr << "demo: the loopback services did not start (see " << base_ << "/loopback.log)\n";
+            kill(loopback_.pid, SIGKILL);
+            reap(loopback_, true);
+            return false;
+        }
+        std::cout << "demo: signalling on HTTP " << ports_["http"] << ", TCP " << ports_["tcp"] << ", KCP "
+                  << ports_["kcp"] << " (" << ports_["signal_hosts"] << "); API on HTTPS " << ports_["https"]
+                  << std::endl;
+        return true;
+    }
+
+    // Each member in its own ORVI_HOME, logging at info level (unless ORVI_LOG_LEVEL says
+    // otherwise) into member.log there.
+    void startMember(const std::string& name) {
+        const std::string home = base_ + "/" + name;
+        fs::create_directories(home);
+        std::map<std::string, std::string> env = {{"ORVI_HOME", home}};
+        if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
+        members_.push_back(
+            spawn(name, {options_.self, "--member", name, "--group", ports_["group_url"], "--room", kRoom},
+                  env, home + "/member.log", false));
+        std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
+    }
+
+    bool membersRunning() {
+        for (auto& m : members_) {
+            if (!m.exitCode || m.out >= 0) return true;
+        }
+        return !lateStarted_;
+    }
+
+    // Relays the members' lines with their names in front until every member is done or the
+    // demo's time is up; the teacher's cue starts the late student.
+    void relayMembers() {
+        while (membersRunning() && secondsLeft(deadline_) > 0) {
+            std::vector<pollfd> fds;
+            for (auto& m : members_) {
+                if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
+            }
+            poll(fds.data(), fds.size(), 100);
+            bool cued = false;
+            for (auto& m : members_) {
+                if (m.out >= 0) {
+                    for (const auto& line : readLines(m)) {
+                        if (line == kLateJoinerCue) {
+                            cued = true;
+                        } else {
+                            std::cout << "[" << m.name << "] " << line << std::endl;
+                        }
+                    }
+                }
+                reap(m, false);
+            }
+            // After the pass: starting a member may move `members_`.
+            if (cued && !lateStarted_) {
+                lateStarted_ = true;
+                startMember("late");
+            }
+        }
+    }
+
+    // True when the late student came and every member exited 0 in time; stops the others.
+    bool judgeMembers() {
+        bool ok = lateStarted_;
+        for (auto& m : members_) {
+            reap(m, false);
+            if (!m.exitCode) {
+                std::cout << "demo: " << m.name << " did not finish in time: stopped" << std::endl;
+                kill(m.pid, SIGKILL);
+                reap(m, true);
+                ok = false;
+            }
+            if (m.exitCode != 0) ok = false;
+            if (m.out >= 0) close(m.out);
+        }
+        if (!lateStarted_) std::cout << "demo: the teacher never let the late student in" << std::endl;
+        return ok;
+    }
+
+    void stopLoopback() {
+        close(loopback_.in);  // the services stop when their input ends
+        for (int i = 0; i < 30 && !loopback_.exitCode; ++i) {
+            reap(loopback_, false);
+            if (!loopback_.exitCode) usleep(100 * 1000);
+        }
+        if (!loopback_.exitCode) {
+            kill(loopback_.pid, SIGKILL);
+            reap(loopback_, true);
+        }
+        if (loopback_.out >= 0) close(loopback_.out);
+    }
+
+    int conclude(bool ok) {
+        if (ok) {
+            std::error_code ec;
+            fs::remove_all(base_, ec);
+            std::cout << "demo: PASS — every member saw what it should" << std::endl;
+            return 0;
+        }
+        std::cout << "demo: FAIL — logs kept in " << base_ << std::endl;
+        return 1;
+    }
+
+    const ConductorOptions& options_;
+    const Clock::time_point deadline_;
+    std::string base_;
+    Child loopback_;
+    std::map<std::string, std::string> ports_;
+    std::vector<Child> members_;
+    bool lateStarted_ = false;
+};
+
 }  // namespace
 
 int runConductor(const ConductorOptions& options) {
     signal(SIGPIPE, SIG_IGN);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(options.seconds));
-    if (access(options.loopback.c_str(), X_OK) != 0) {
-        std::cerr << "demo: orvi-loopback not found at " << options.loopback << " (use --loopback PATH)\n";
-        return 1;
-    }
-    std::string base = (fs::temp_directory_path() / "orvi-demo-XXXXXX").string();
-    if (mkdtemp(base.data()) == nullptr) {
-        std::cerr << "demo: cannot make a temporary folder\n";
-        return 1;
-    }
-
-    std::cout << "demo: starting the loopback services" << std::endl;
-    Child loopback = spawn("loopback", {options.loopback}, {}, base + "/loopback.log", true);
-    std::map<std::string, std::string> ports;
-    while (!ports.contains("ready") && loopback.out >= 0 && secondsLeft(deadline) > 0) {
-        pollfd p{loopback.out, POLLIN, 0};
-        poll(&p, 1, 100);
-        for (const auto& line : readLines(loopback)) {
-            auto eq = line.find('=');
-            ports[eq == std::string::npos ? line : line.substr(0, eq)] =
-                eq == std::string::npos ? "" : line.substr(eq + 1);
-        }
-    }
-    if (!ports.contains("ready")) {
-        std::cerr << "demo: the loopback services did not start (see " << base << "/loopback.log)\n";
-        kill(loopback.pid, SIGKILL);
-        reap(loopback, true);
-        return 1;
-    }
-    std::cout << "demo: signalling on HTTP " << ports["http"] << ", TCP " << ports["tcp"] << ", KCP "
-              << ports["kcp"] << " (" << ports["signal_hosts"] << "); API on HTTPS " << ports["https"]
-              << std::endl;
-
-    std::vector<Child> members;
-    auto startMember = [&](const std::string& name) {
-        const std::string home = base + "/" + name;
-        fs::create_directories(home);
-        members.push_back(
-            spawn(name, {options.self, "--member", name, "--group", ports["group_url"], "--room", kRoom},
-                  {{"ORVI_HOME", home}}, home + "/member.log", false));
-        std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
-    };
-    startMember("teacher");
-    startMember("student");
-
-    bool lateStarted = false;
-    auto running = [&] {
-        for (auto& m : members) {
-            if (!m.exitCode || m.out >= 0) return true;
-        }
-        return !lateStarted;
-    };
-    while (running() && secondsLeft(deadline) > 0) {
-        std::vector<pollfd> fds;
-        for (auto& m : members) {
-            if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
-        }
-        poll(fds.data(), fds.size(), 100);
-        bool cued = false;
-        for (auto& m : members) {
-            if (m.out >= 0) {
-                for (const auto& line : readLines(m)) {
-                    if (line == kLateJoinerCue) {
-                        cued = true;
-                    } else {
-                        std::cout << "[" << m.name << "] " << line << std::endl;
-                    }
-                }
-            }
-            reap(m, false);
-        }
-        // After the pass: starting a member may move `members`.
-        if (cued && !lateStarted) {
-            lateStarted = true;
-            startMember("late");
-        }
-    }
-
-    bool ok = lateStarted;
-    for (auto& m : members) {
-        reap(m, false);
-        if (!m.exitCode) {
-            std::cout << "demo: " << m.name << " did not finish in time: stopped" << std::endl;
-            kill(m.pid, SIGKILL);
-            reap(m, true);
-            ok = false;
-        }
-        if (m.exitCode != 0) ok = false;
-        if (m.out >= 0) close(m.out);
-    }
-    if (!lateStarted) std::cout << "demo: the teacher never let the late student in" << std::endl;
-
-    close(loopback.in);  // the services stop when their input closes
-    for (int i = 0; i < 30 && !loopback.exitCode; ++i) {
-        reap(loopback, false);
-        if (!loopback.exitCode) usleep(100 * 1000);
-    }
-    if (!loopback.exitCode) {
-        kill(loopback.pid, SIGKILL);
-        reap(loopback, true);
-    }
-    if (loopback.out >= 0) close(loopback.out);
-
-    if (ok) {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-        std::cout << "demo: PASS — every member saw what it should" << std::endl;
-        return 0;
-    }
-    std::cout << "demo: FAIL — logs kept in " << base << std::endl;
-    return 1;
+    return Conductor(options).run();
 }
 
 }  // namespace orvi::demo

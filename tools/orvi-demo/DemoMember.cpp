@@ -9,18 +9,21 @@
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
+#include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "tools/orvi-demo/Demo.h"
 
+#include <algorithm>
 #include <any>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,143 +49,198 @@ struct Part {
     std::string nickname;
 };
 
+// A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
     std::cout << line << std::endl;
+    platform::logInfo("demo", "{}", line);
 }
 
-// What a member expects to see, and what it must not see.
+// The nickname of a member (from its user_extend), or nothing when the member list does not
+// know that session (yet, or any more).
+std::optional<std::string> nicknameOf(const std::string& sessionId) {
+    if (auto users = OrviSDKManager::getUserManager()) {
+        for (const auto& u : users->getUserArr()) {
+            if (u.session_id != sessionId) continue;
+            if (auto user = OrviUser::fromUserExtend(u.user_extend)) return user->user_nickname;
+        }
+    }
+    return std::nullopt;
+}
+std::string nameOf(const User& u) {
+    auto user = OrviUser::fromUserExtend(u.user_extend);
+    return user ? user->user_nickname : u.session_id;
+}
+
+// Everything a member saw, recorded from before it connects, and what it expects and must not
+// see, judged against all of it: an event that came before the member's own room login completed
+// still counts (pushes may precede that completion, see sdk/README.md). A sender may then not be
+// in the member list yet, so events keep the sender's session id and are named as soon as the
+// list knows it.
 class Checklist {
 public:
-    void expect(const std::string& key, std::string description) {
-        items_.push_back({key, std::move(description)});
+    // `who` is a nickname when `named`, else a session id.
+    void record(std::string kind, std::string who, bool named, std::string detail = {}) {
+        events_.push_back({std::move(kind), std::move(who), std::move(detail), named});
+        nameSenders();
     }
-    void forbid(const std::string& key, std::string description) {
-        forbidden_.push_back({key, std::move(description)});
-    }
-    void saw(const std::string& key) {
-        for (auto& item : items_) {
-            if (item.key == key && !item.met) {
-                item.met = true;
-                say("  ✓ " + item.description);
-            }
-        }
-        for (auto& item : forbidden_) {
-            if (item.key == key && !item.met) {
-                item.met = true;
-                say("  ✗ saw what it must not: " + item.description);
+    // A member that leaves is named by its own record: events it sent before the list knew it
+    // are named from that.
+    void learnName(const std::string& sessionId, const std::string& name) {
+        for (auto& e : events_) {
+            if (!e.named && e.who == sessionId) {
+                e.who = name;
+                e.named = true;
             }
         }
     }
-    bool met(const std::string& key) const {
-        for (const auto& item : items_) {
-            if (item.key == key) return item.met;
-        }
-        return false;
+    void expect(std::string kind, std::string who, std::string detail, std::string description) {
+        items_.push_back(
+            {{std::move(kind), std::move(who), std::move(detail), true}, std::move(description)});
     }
-    bool allMet() const {
-        for (const auto& item : items_) {
-            if (!item.met) return false;
-        }
-        return true;
+    void forbid(std::string kind, std::string who, std::string detail, std::string description) {
+        forbidden_.push_back(
+            {{std::move(kind), std::move(who), std::move(detail), true}, std::move(description)});
     }
-    // Prints the outcome; true when every expectation was met and nothing forbidden was seen.
-    bool report(const std::string& name) const {
-        bool ok = true;
-        int met = 0;
+    bool met(const std::string& kind, const std::string& who, const std::string& detail = {}) {
+        return seen({kind, who, detail, true});
+    }
+    bool allMet() {
+        return std::all_of(items_.begin(), items_.end(), [&](const Item& i) { return seen(i.event); });
+    }
+    // Prints the outcome; true when there was something to expect, all of it was seen and nothing
+    // forbidden was.
+    bool report(const std::string& name) {
+        nameSenders();
+        std::size_t met = 0;
         for (const auto& item : items_) {
-            if (item.met) {
-                ++met;
-            } else {
-                ok = false;
-                say("  ✗ missing: " + item.description);
-            }
+            const bool ok = seen(item.event);
+            met += ok ? 1 : 0;
+            say((ok ? "  ✓ " : "  ✗ missing: ") + item.description);
         }
+        bool clean = true;
         for (const auto& item : forbidden_) {
-            if (item.met) {
-                ok = false;
-            } else {
-                say("  ✓ did not see: " + item.description);
-            }
+            const bool bad = seen(item.event);
+            clean = clean && !bad;
+            say((bad ? "  ✗ saw what it must not: " : "  ✓ did not see: ") + item.description);
         }
+        for (const auto& e : events_) {
+            if (!e.named) say(fmt::format("  (a {} from session {}, never named)", e.kind, e.who));
+        }
+        const bool ok = !items_.empty() && met == items_.size() && clean;
         say(fmt::format("{} {}: {} of {} expectations met", ok ? "PASS" : "FAIL", name, met, items_.size()));
         return ok;
     }
 
+    // Names the senders the member list knows by now; called before every judgement, and before
+    // the member leaves (which empties the list).
+    void nameSenders() {
+        for (auto& e : events_) {
+            if (e.named) continue;
+            if (auto name = nicknameOf(e.who)) {
+                e.who = *name;
+                e.named = true;
+            }
+        }
+    }
+
 private:
-    struct Item {
-        std::string key;
-        std::string description;
-        bool met = false;
+    struct Event {
+        std::string kind;
+        std::string who;
+        std::string detail;
+        bool named;
+        bool operator==(const Event& o) const = default;
     };
+    struct Item {
+        Event event;
+        std::string description;
+    };
+    bool seen(const Event& wanted) {
+        nameSenders();
+        return std::find(events_.begin(), events_.end(), wanted) != events_.end();
+    }
+    std::vector<Event> events_;
     std::vector<Item> items_;
     std::vector<Item> forbidden_;
 };
 
-// Every listener protocol in one object; each event becomes a line and a key for the checklist.
+// Every listener protocol in one object; each event becomes a line and a record of the checklist.
 class Observer : public UserDelegate,
                  public ChatDelegate,
+                 public RpcDelegate,
                  public StatusDelegate,
                  public OrviRpcIODelegate,
                  public OrviPkgIODelegate {
 public:
     explicit Observer(Checklist& checklist) : checklist_(checklist) {}
 
-    // The nickname of a member (from its user_extend), or its session id.
-    static std::string nameOf(const std::string& sessionId) {
-        if (auto users = OrviSDKManager::getUserManager()) {
-            for (const auto& u : users->getUserArr()) {
-                if (u.session_id != sessionId) continue;
-                if (auto user = OrviUser::fromUserExtend(u.user_extend)) return user->user_nickname;
-            }
-        }
-        return sessionId;
+    void onUserIn(const User& u) override { member("in", u, " joined the room"); }
+    void onUserOut(const User& u) override {
+        checklist_.learnName(u.session_id, nameOf(u));
+        member("out", u, " left the room");
     }
-    static std::string nameOf(const User& u) {
-        auto user = OrviUser::fromUserExtend(u.user_extend);
-        return user ? user->user_nickname : u.session_id;
-    }
-
-    void onUserIn(const User& u) override { event("in:" + nameOf(u), nameOf(u) + " joined the room"); }
-    void onUserOut(const User& u) override { event("out:" + nameOf(u), nameOf(u) + " left the room"); }
     void onUserDisconnect(const User& u) override {
-        event("out:" + nameOf(u), nameOf(u) + " was disconnected");
+        checklist_.learnName(u.session_id, nameOf(u));
+        member("out", u, " was disconnected");
     }
     void onChatReceive(const Chat& c) override {
-        const std::string from = nameOf(c.send_session_id);
-        event("chat:" + from + ":" + c.message, fmt::format("chat from {}: \"{}\"", from, c.message));
+        event("chat", c.send_session_id, c.message,
+              fmt::format("chat from {}: \"{}\"", label(c.send_session_id), c.message));
     }
     void onStatusAdd(const Status& s) override {
-        const std::string from = nameOf(s.session_id);
-        event("status:" + s.tag + ":" + from,
-              fmt::format("status \"{}\" of {}: {}", s.tag, from, s.status_extend));
+        event("status", s.session_id, s.tag,
+              fmt::format("status \"{}\" of {}: {}", s.tag, label(s.session_id), s.status_extend));
     }
     void onStatusDelete(const Status& s) override {
-        event("status-gone:" + s.tag, "status \"" + s.tag + "\" deleted");
+        event("status-gone", s.session_id, s.tag, "status \"" + s.tag + "\" deleted");
     }
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
+    // Every RPC also reaches the RPC manager's listeners. The classroom dispatcher below drops one
+    // that arrives before the room login's reply (it cannot check roles yet: sdk/README.md), so
+    // the layout counts from either.
+    void onRpcReceive(const Rpc& r) override {
+        if (r.type != OrviRpcIOManager::kVideoSnapShot) return;
+        event(
+            "layout", r.send_session_id, {},
+            fmt::format("RPC 4020 (video layout) from {} reach the RPC listeners", label(r.send_session_id)));
+    }
     void receiveRpcVideoSnapShot(const Rpc& r) override {
-        const std::string from = nameOf(r.send_session_id);
-        event("layout:" + from,
-              fmt::format("classroom RPC 4020 (video layout) from {}: {}", from, r.message));
+        event("layout", r.send_session_id, {},
+              fmt::format("classroom RPC 4020 (video layout) from {}: {}", label(r.send_session_id),
+                          r.message));
     }
     void receiveRpcHandsUp(const Rpc& r, bool up) override {
-        const std::string who = nameOf(r.message);
-        event(std::string(up ? "hand-up:" : "hand-down:") + who,
-              who + (up ? " raised a hand" : " lowered a hand"));
+        event(up ? "hand-up" : "hand-down", r.message, {},
+              label(r.message) + (up ? " raised a hand" : " lowered a hand"));
     }
     void receiveRpcAudioAllBan(const Rpc& r) override {
-        const std::string from = nameOf(r.send_session_id);
-        event("mute-all", fmt::format("classroom RPC 4029 (mute everyone) from {}", from));
+        event("mute-all", r.send_session_id, {},
+              fmt::format("classroom RPC 4029 (mute everyone) from {}", label(r.send_session_id)));
     }
     void reciveRpcCustemDefine(const Rpc& r) override {
-        event("custom", fmt::format("RPC {} from {}", r.type, nameOf(r.send_session_id)));
+        event("custom", r.send_session_id, std::to_string(r.type),
+              fmt::format("RPC {} from {}", r.type, label(r.send_session_id)));
     }
-    void recivePkgAction(const std::string& body) override { event("pkg:" + body, "package: " + body); }
+    void recivePkgAction(const std::string& body) override {
+        // Relayed packages carry no sender.
+        say("saw package: " + body);
+        checklist_.record("pkg", "", true, body);
+    }
+
+    // The nickname when the member list knows the session, else the session id.
+    static std::string label(const std::string& sessionId) {
+        return nicknameOf(sessionId).value_or(sessionId);
+    }
 
 private:
-    void event(const std::string& key, const std::string& line) {
+    void member(const std::string& kind, const User& u, const std::string& what) {
+        say("saw " + nameOf(u) + what);
+        checklist_.record(kind, nameOf(u), true);
+    }
+    void event(const std::string& kind, const std::string& sessionId, const std::string& detail,
+               const std::string& line) {
         say("saw " + line);
-        checklist_.saw(key);
+        checklist_.record(kind, sessionId, false, detail);
     }
     Checklist& checklist_;
 };
@@ -203,21 +261,54 @@ public:
         observer_ = std::make_shared<Observer>(checklist_);
         users_->addDelegate(observer_);
         OrviSDKManager::getChatManager()->addDelegate(observer_);
+        OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
         OrviRpcIOManager::sharedInstance()->setDelegate(observer_);
         OrviPkgIOManager::sharedInstance()->setDelegate(observer_);
 
+        expectations();
         bool ok = enter();
         if (ok) {
             if (options_.name == "teacher") ok = teach();
             if (options_.name == "student") ok = follow();
             if (options_.name == "late") ok = joinLate();
         }
+        checklist_.nameSenders();
         leave();
         return checklist_.report(part_.nickname) && ok ? 0 : 1;
     }
 
 private:
+    // What each member must see, and must not, written down before it connects.
+    void expectations() {
+        auto& c = checklist_;
+        if (options_.name == "teacher") {
+            c.expect("in", kStudentA, {}, "Student A joined");
+            c.expect("chat", kStudentA, kHello, "Student A's chat");
+            c.expect("pkg", "", kStroke, "Student A's package (strokes)");
+            c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
+            c.expect("in", kStudentB, {}, "Student B joined late");
+            c.expect("chat", kStudentB, kLate, "Student B's chat");
+            c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
+        } else if (options_.name == "student") {
+            c.expect("chat", kTeacher, kMorning, "the teacher's chat");
+            c.expect("layout", kTeacher, {}, "the teacher's layout RPC 4020");
+            c.expect("status", kTeacher, "stream", "the teacher's \"stream\" status");
+            c.expect("in", kStudentB, {}, "Student B joined late");
+            c.expect("chat", kStudentB, kLate, "Student B's chat");
+            c.expect("out", kTeacher, {}, "the teacher left");
+            c.forbid("mute-all", kStudentA, {}, "its own room-wide mute (RPC 4029, refused: D3)");
+            c.forbid("pkg", "", kStroke, "its own package (the relay leaves the sender out)");
+        } else {
+            c.expect("snapshot", kTeacher, kLayout, "the stored layout snapshot \"videomain\" at login");
+            c.expect("status-at-login", kTeacher, kStream, "the teacher's \"stream\" status at login");
+            c.expect("in-at-login", kTeacher, {}, "the teacher at login");
+            c.expect("in-at-login", kStudentA, {}, "Student A at login");
+            c.expect("out", kTeacher, {}, "the teacher left");
+            c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
+        }
+    }
+
     // Pumps the main loop until `done` holds or the member's time is up.
     bool await(const std::function<bool()>& done, const std::string& what) {
         const double left =
@@ -239,12 +330,6 @@ private:
             return std::nullopt;
         }
         return *result;
-    }
-    bool hasMember(const std::string& nickname) const {
-        for (const auto& u : users_->getUserArr()) {
-            if (Observer::nameOf(u) == nickname) return true;
-        }
-        return false;
     }
     std::string sessionId() const {
         auto session = OrviSDKManager::getConnectManager()->getSession();
@@ -278,22 +363,22 @@ private:
         if (!room) return false;
         room_ = std::any_cast<Room>(*room);
         std::string names;
-        for (const auto& u : users_->getUserArr()) names += (names.empty() ? "" : ", ") + Observer::nameOf(u);
+        for (const auto& u : users_->getUserArr()) {
+            names += (names.empty() ? "" : ", ") + nameOf(u);
+            if (u.session_id != sessionId()) checklist_.record("in-at-login", nameOf(u), true);
+        }
         say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname,
                         sessionId(), names));
         return true;
     }
 
     bool teach() {
-        checklist_.expect("in:" + std::string(kStudentA), "Student A joined");
-        checklist_.expect(fmt::format("chat:{}:{}", kStudentA, kHello), "Student A's chat");
-        checklist_.expect(fmt::format("pkg:{}", kStroke), "Student A's package (strokes)");
-        checklist_.expect(fmt::format("hand-up:{}", kStudentA), "Student A's raised hand (RPC 1004)");
-        checklist_.expect("in:" + std::string(kStudentB), "Student B joined late");
-        checklist_.expect(fmt::format("chat:{}:{}", kStudentB, kLate), "Student B's chat");
-        checklist_.forbid("mute-all", "a student's room-wide mute (RPC 4029, refused: D3)");
-        if (!await([&] { return hasMember(kStudentA); }, "Student A")) return false;
-        checklist_.saw("in:" + std::string(kStudentA));  // present already at login counts too
+        // Student A may have joined before the teacher's login, or be counted in it.
+        if (!await(
+                [&] { return checklist_.met("in", kStudentA) || checklist_.met("in-at-login", kStudentA); },
+                "Student A"))
+            return false;
+        checklist_.record("in", kStudentA, true);
 
         auto io = OrviRpcIOManager::sharedInstance();
         bool sent =
@@ -310,21 +395,10 @@ private:
     }
 
     bool follow() {
-        checklist_.expect(fmt::format("chat:{}:{}", kTeacher, kMorning), "the teacher's chat");
-        checklist_.expect(fmt::format("layout:{}", kTeacher), "the teacher's layout RPC 4020");
-        checklist_.expect(fmt::format("status:stream:{}", kTeacher), "the teacher's \"stream\" status");
-        checklist_.expect("in:" + std::string(kStudentB), "Student B joined late");
-        checklist_.expect(fmt::format("chat:{}:{}", kStudentB, kLate), "Student B's chat");
-        checklist_.expect("out:" + std::string(kTeacher), "the teacher left");
-        checklist_.forbid("mute-all", "its own room-wide mute (RPC 4029, refused: D3)");
-        checklist_.forbid(fmt::format("pkg:{}", kStroke),
-                          "its own package (the relay leaves the sender out)");
-        if (!hasMember(kTeacher)) say("the teacher is not in the room yet");
         if (!await(
                 [&] {
-                    return checklist_.met(fmt::format("chat:{}:{}", kTeacher, kMorning)) &&
-                           checklist_.met(fmt::format("layout:{}", kTeacher)) &&
-                           checklist_.met(fmt::format("status:stream:{}", kTeacher));
+                    return checklist_.met("chat", kTeacher, kMorning) && checklist_.met("layout", kTeacher) &&
+                           checklist_.met("status", kTeacher, "stream");
                 },
                 "the teacher's chat, layout and status")) {
             return false;
@@ -348,30 +422,21 @@ private:
     }
 
     bool joinLate() {
-        checklist_.expect("snapshot", "the stored layout snapshot \"videomain\" at login");
-        checklist_.expect("status-at-login", "the teacher's \"stream\" status at login");
-        checklist_.expect("members-at-login", "the teacher and Student A at login");
-        checklist_.expect("out:" + std::string(kTeacher), "the teacher left");
-        checklist_.forbid("mute-all", "a student's room-wide mute (RPC 4029, refused: D3)");
         if (room_.snapshot_data && room_.snapshot_data->contains("videomain")) {
             const auto& snap = (*room_.snapshot_data)["videomain"];
+            const std::string from = snap.value("send_session_id", "");
             say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
-                            Observer::nameOf(snap.value("send_session_id", "")), snap.value("message", "")));
-            if (snap.value("type", 0) == 4020 &&
-                Observer::nameOf(snap.value("send_session_id", "")) == kTeacher &&
-                snap.value("message", "") == kLayout) {
-                checklist_.saw("snapshot");
-            }
+                            Observer::label(from), snap.value("message", "")));
+            if (snap.value("type", 0) == 4020)
+                checklist_.record("snapshot", from, false, snap.value("message", ""));
         }
         if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
             for (const auto& s : *streams) {
-                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::nameOf(s.session_id),
+                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
                                 s.status_extend));
-                if (Observer::nameOf(s.session_id) == kTeacher && s.status_extend == kStream)
-                    checklist_.saw("status-at-login");
+                checklist_.record("status-at-login", s.session_id, false, s.status_extend);
             }
         }
-        if (hasMember(kTeacher) && hasMember(kStudentA)) checklist_.saw("members-at-login");
         if (!request("the chat",
                      [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kLate, r); }))
             return false;

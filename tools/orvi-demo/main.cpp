@@ -1,12 +1,13 @@
-// orvi-demo: the first demo of the real-time SDK on the loopback services. Without arguments it
+// orvi-demo: the first demo of the real-time SDK on the loopback services. Without --member it
 // conducts the demo; with --member NAME it is one of the members the conductor starts.
+#include "platform/core/CommandLine.h"
+#include "platform/net/Settings.h"
 #include "tools/orvi-demo/Demo.h"
 
 #include <climits>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -18,39 +19,37 @@ std::filesystem::path selfPath() {
     return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n)));
 }
 
-int usage() {
-    std::cerr << "usage: orvi-demo [--loopback PATH]\n"
-                 "       orvi-demo --member teacher|student|late --group URL --room ROOM\n";
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    orvi::demo::MemberOptions member;
+    platform::CommandLine commandLine(
+        "orvi-demo",
+        "Runs a teacher and two students in one room on orvi-loopback, or one member with --member.",
+        {{"--loopback", "PATH", "the orvi-loopback program (default: the one built beside this one)"},
+         {"--member", "NAME", "run one member only: teacher, student or late"},
+         {"--group", "URL", "with --member: the signalling server-group URL (orvi-loopback's group_url)"},
+         {"--room", "ROOM", "with --member: the room to join"}});
+    if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
+    if (auto error = platform::Settings::shared().loadError()) {
+        std::cerr << "orvi-demo: " << *error << '\n';
+        return 1;
+    }
+    if (auto name = commandLine.value("--member")) {
+        orvi::demo::MemberOptions member;
+        member.name = *name;
+        member.groupUrl = commandLine.value("--group").value_or("");
+        member.room = commandLine.value("--room").value_or("");
+        if (member.groupUrl.empty() || member.room.empty())
+            return commandLine.fail("--member needs --group and --room");
+        return orvi::demo::runMember(member);
+    }
+    if (commandLine.has("--group") || commandLine.has("--room"))
+        return commandLine.fail("--group and --room go with --member");
     orvi::demo::ConductorOptions conductor;
     const auto self = selfPath();
     conductor.self = self.string();
-    conductor.loopback = (self.parent_path().parent_path() / "orvi-loopback" / "orvi-loopback").string();
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (i + 1 >= argc) return usage();
-        std::string value = argv[++i];
-        if (arg == "--member") {
-            member.name = value;
-        } else if (arg == "--group") {
-            member.groupUrl = value;
-        } else if (arg == "--room") {
-            member.room = value;
-        } else if (arg == "--loopback") {
-            conductor.loopback = value;
-        } else {
-            return usage();
-        }
-    }
-    if (!member.name.empty()) {
-        if (member.groupUrl.empty() || member.room.empty()) return usage();
-        return orvi::demo::runMember(member);
-    }
+    conductor.loopback =
+        commandLine.value("--loopback")
+            .value_or((self.parent_path().parent_path() / "orvi-loopback" / "orvi-loopback").string());
     return orvi::demo::runConductor(conductor);
 }

@@ -13,18 +13,22 @@ std::unique_ptr<LoopbackServices> startServices() {
 
 void printPorts(const LoopbackServices& services, std::ostream& out) {
     auto& signal = *services.signal;
+    auto& media = *services.media;
     out << "http=" << signal.httpPort() << '\n';
     out << "https=" << services.api->server().port() << '\n';
     out << "tcp=" << signal.tcpPort() << '\n';
     out << "kcp=" << signal.kcpPort() << '\n';
-    out << "media=" << services.media->port() << '\n';
+    out << "group=" << signal.group().port() << '\n';
+    out << "media=" << media.port() << '\n';
+    out << "media_lookup=" << media.lookup().port() << '\n';
     out << "log=" << services.log->port() << '\n';
     out << "group_url=" << signal.groupUrl() << '\n';
     out << "signal_hosts=";
     for (std::size_t i = 0; i < signal.count(); ++i) out << (i ? "," : "") << signal.address(i);
     out << '\n';
+    out << "media_hosts=" << media.address() << (media.servesIpv6() ? ",::1" : "") << '\n';
     out << "api_url=" << services.api->baseUrl() << '\n';
-    out << "media_lookup_url=" << services.media->lookupUrl() << '\n';
+    out << "media_lookup_url=" << media.lookupUrl() << '\n';
     out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
     out << "ready" << std::endl;

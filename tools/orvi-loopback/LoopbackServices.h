@@ -23,10 +23,13 @@ struct LoopbackServices {
 std::unique_ptr<LoopbackServices> startServices();
 
 // One "key=value" line per port and address, then "ready":
-//   http=  the signalling servers' HTTP port      https= the API service's port
-//   tcp=   the signalling TCP port                kcp=   the signalling UDP (KCP) port
-//   media= the media servers' UDP port             log=   the log collector's port
-//   group_url=, signal_hosts=, api_url=, ca_bundle=, media_lookup_url=, log_url=
+//   http=  each signalling candidate's HTTP port    https= the API service's port
+//   tcp=   each candidate's TCP port                 kcp=   each candidate's UDP (KCP) port
+//   group= the server-group HTTP port (127.0.0.1)   media= the media servers' UDP port
+//   media_lookup= the media server-group look-up's HTTP port
+//   log=   the log collector's port
+//   group_url=, signal_hosts= (the candidates' addresses: each listens on http, tcp and kcp),
+//   media_hosts=, api_url=, media_lookup_url=, log_url=, ca_bundle=
 void printPorts(const LoopbackServices& services, std::ostream& out);
 
 }  // namespace orvi::loopback

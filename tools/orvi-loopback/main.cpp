@@ -1,42 +1,41 @@
 // orvi-loopback: runs the loopback services (signalling with rooms, the service API, the media
-// servers, the log collector) on 127.0.0.x and prints their ports, one "key=value" per line, then
-// "ready". It runs until it is killed (SIGINT, SIGTERM) or its standard input closes;
-// `--ignore-stdin` keeps it running without input.
+// servers, the log collector) on 127.0.0.x and prints their ports and URLs, one "key=value" per
+// line, then "ready". It runs until SIGINT or SIGTERM; with --exit-on-eof it also stops when its
+// standard input ends (the demo conductor holds that pipe, so the services go when it does).
+// When it stops it says why, on standard error.
+#include "platform/core/CommandLine.h"
 #include "platform/net/HostResolver.h"
 #include "tools/orvi-loopback/LoopbackServices.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <signal.h>
-#include <string_view>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 int stopPipe[2] = {-1, -1};
+constexpr char kInputEnded = 0;
 
-// Async-signal-safe: one byte into the pipe main waits on.
-void requestStop(int) {
-    char one = 1;
-    ssize_t rc = write(stopPipe[1], &one, 1);
+// Async-signal-safe: the signal's number into the pipe main waits on.
+void requestStop(int signalNumber) {
+    char byte = static_cast<char>(signalNumber);
+    ssize_t rc = write(stopPipe[1], &byte, 1);
     (void)rc;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool watchStdin = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--ignore-stdin") {
-            watchStdin = false;
-        } else {
-            std::cerr << "usage: orvi-loopback [--ignore-stdin]\n";
-            return 2;
-        }
-    }
+    platform::CommandLine commandLine(
+        "orvi-loopback",
+        "Runs the loopback signalling, API, media and log services and prints their ports; runs until "
+        "SIGINT or SIGTERM.",
+        {{"--exit-on-eof", "", "also stop when standard input ends"}});
+    if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
     struct sigaction action {};
     action.sa_handler = requestStop;
@@ -55,16 +54,21 @@ int main(int argc, char** argv) {
     }
     orvi::loopback::printPorts(*services, std::cout);
 
-    if (watchStdin) {
+    if (commandLine.has("--exit-on-eof")) {
         std::thread([] {
             char buffer[256];
             while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
             }
-            requestStop(0);  // input closed: stop
+            requestStop(kInputEnded);
         }).detach();
     }
-    char byte = 0;
-    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    char reason = kInputEnded;
+    while (read(stopPipe[0], &reason, 1) < 0 && errno == EINTR) {
+    }
+    if (reason == kInputEnded) {
+        std::cerr << "orvi-loopback: stopping: standard input ended (--exit-on-eof)" << std::endl;
+    } else {
+        std::cerr << "orvi-loopback: stopping: SIG" << sigabbrev_np(reason) << " received" << std::endl;
     }
     services.reset();
     return 0;

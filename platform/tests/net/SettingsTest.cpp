@@ -1,5 +1,5 @@
 // Settings: defaults from resources/orvi.json, overridden key by key by the user's file and by
-// in-process values, and bad override files ignored.
+// in-process values, and broken override files reported with their name and parse position.
 #include "platform/net/Settings.h"
 
 #include "platform/core/Log.h"
@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 using platform::Json;
 using platform::Settings;
@@ -73,13 +76,57 @@ TEST(Settings, TypedReadsFallBackOnAbsentOrMistypedValues) {
     EXPECT_TRUE(s.section("nosection").empty());
 }
 
-TEST(Settings, CorruptOverrideFileIsIgnoredAndLogged) {
+// A broken override file is an error that names the file and where the parser stopped; reads
+// meanwhile keep the defaults. Only a missing $ORVI_HOME/orvi.json is normal.
+TEST(Settings, BrokenOverrideFileIsAnErrorWithItsNameAndPosition) {
     orvi::loopback::TempHome home;
+    const auto homeFile = home.path() / "orvi.json";
+    const auto named = home.path() / "named.json";
+    struct Case {
+        const char* name;
+        bool viaEnvironment;
+        std::optional<std::string> text;   // nothing: no file
+        std::vector<std::string> inError;  // empty: no error expected
+    };
+    const std::vector<Case> cases = {
+        {"home file absent", false, std::nullopt, {}},
+        {"home file valid", false, R"({"app": {"productId": "7"}})", {}},
+        {"home file cut short",
+         false,
+         "{\"app\": {\"secret\": \"hunter2\"",
+         {"line 1, column 29", "byte 29"}},
+        {"home file bad on line 3", false, "{\n  \"app\": {},\n  \"net\" {}\n}", {"line 3, column 9"}},
+        {"home file empty", false, "", {"not valid JSON"}},
+        {"home file an array", false, "[1,2]", {"not a JSON object"}},
+        {"named file absent", true, std::nullopt, {"no such file"}},
+        {"named file corrupt", true, "{,}", {"line 1, column 2"}},
+    };
     platform::ScopedLogCapture capture;
-    for (const char* text : {R"({"app": {"productId": "7")", "[1,2]", ""}) {
-        std::ofstream(home.path() / "orvi.json") << text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(homeFile);
+        std::filesystem::remove(named);
+        const auto& path = c.viaEnvironment ? named : homeFile;
+        if (c.text) writeFile(path, *c.text);
+        if (c.viaEnvironment) setenv("ORVI_SETTINGS", named.c_str(), 1);
         Settings::shared().reload();
-        EXPECT_EQ(Settings::shared().string("app", "productId"), "2") << text;
+        auto error = Settings::shared().loadError();
+        if (c.inError.empty()) {
+            EXPECT_FALSE(error) << *error;
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find("settings file " + path.string() + ": "), std::string::npos) << *error;
+            for (const auto& part : c.inError) EXPECT_NE(error->find(part), std::string::npos) << *error;
+            EXPECT_EQ(error->find("hunter2"), std::string::npos) << *error;  // values stay out
+            EXPECT_EQ(Settings::shared().string("app", "productId"), "2");   // the defaults hold
+            EXPECT_TRUE(capture.contains(path.string()));
+        }
+        unsetenv("ORVI_SETTINGS");
     }
-    EXPECT_TRUE(capture.contains("orvi.json"));
+    EXPECT_FALSE(capture.contains("hunter2"));
+    // A folder where the file should be is named too.
+    std::filesystem::create_directory(homeFile);
+    Settings::shared().reload();
+    ASSERT_TRUE(Settings::shared().loadError());
+    EXPECT_NE(Settings::shared().loadError()->find("not a regular file"), std::string::npos);
 }
