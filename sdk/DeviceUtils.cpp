@@ -97,7 +97,12 @@ double DeviceUtils::getOSVersion() {
 }
 
 std::optional<std::string> DeviceUtils::getMACaddress() {
-    if (if_nametoindex("en0") == 0) {
+    return getMACaddress("en0");
+}
+
+std::optional<std::string> DeviceUtils::getMACaddress(const std::string& interfaceName) {
+    if (interfaceName.empty() || interfaceName.size() >= IFNAMSIZ ||
+        if_nametoindex(interfaceName.c_str()) == 0) {
         std::printf("Error: if_nametoindex error\n");
         return std::nullopt;
     }
@@ -107,7 +112,7 @@ std::optional<std::string> DeviceUtils::getMACaddress() {
         return std::nullopt;
     }
     ifreq req{};
-    std::strncpy(req.ifr_name, "en0", IFNAMSIZ - 1);
+    std::strncpy(req.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
     int rc = ioctl(fd, SIOCGIFHWADDR, &req);
     close(fd);
     if (rc != 0) {

@@ -19,6 +19,8 @@ public:
     // Link-layer address of interface "en0" as "%02X:…"; nothing (with a line on standard output)
     // when the interface or its address cannot be read.
     static std::optional<std::string> getMACaddress();
+    // The same for any interface ("lo" answers "00:00:00:00:00:00").
+    static std::optional<std::string> getMACaddress(const std::string& interfaceName);
     // "ORVI" followed by the per-vendor identifier, or by the en0 address without one.
     static std::string getDeviceId();
 };

@@ -79,10 +79,15 @@ OVLogManager::Transport OVLogManager::defaultTransport() {
                                            done(collectorAccepted(reply, error));
                                        });
     };
-    t.uploadFile = [](const std::string& localPath, const std::string&, const platform::Json&,
-                      const std::string&, std::function<void(bool)> done) {
-        platform::logWarn(kTag, "no multipart upload available for {}", localPath);
-        platform::dispatchMain([done = std::move(done)] { done(false); });
+    t.uploadFile = [](const std::string& localPath, const std::string& upFileName,
+                      const platform::Json& parameters, const std::string& url,
+                      std::function<void(bool)> done) {
+        // Accepted: the upload endpoint answered (its bytes are the stored file's URL) without error.
+        OVBasePost::postWithParameters(parameters, url, std::nullopt, {upFileName}, std::nullopt, localPath,
+                                       [done = std::move(done)](std::optional<std::string> data,
+                                                                std::optional<platform::NetError> error) {
+                                           done(data.has_value() && !error);
+                                       });
     };
     t.uploadURL = [](int64_t logType) {
         const auto& catalogue = OVApiRoomInManager::sharedInstance();

@@ -50,8 +50,8 @@ public:
     };
 
     // How records and files leave the device. The default posts the records through the request
-    // layer (OVBasePost) to the collector URL of the catalogue, and has no multipart upload yet (it
-    // reports failure, so the records stay).
+    // layer (OVBasePost) to the collector URL of the catalogue, and uploads files with the request
+    // layer's multipart POST.
     struct Transport {
         // POSTs the JSON array; `done(accepted)` on the main queue.
         std::function<void(const platform::Json& records, std::function<void(bool accepted)> done)>

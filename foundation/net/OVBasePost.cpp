@@ -8,6 +8,7 @@
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/ModelMapping.h"
+#include "foundation/tools/OVImageTools.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -16,6 +17,10 @@
 #include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
 #include "platform/storage/UserDefaults.h"
+
+#include <array>
+#include <openssl/rand.h>
+#include <random>
 
 namespace {
 
@@ -244,4 +249,179 @@ void OVBasePostLog::postWithParameters(const platform::Json& parameters, const s
             block(parsed ? std::optional(std::move(parsed).value()) : std::nullopt, std::nullopt);
         },
         requestOptions(orvi::RequestTimings::current().jsonSeconds));
+}
+
+// ---- Uploads ----------------------------------------------------------------------------------
+
+namespace {
+
+std::string fieldText(const platform::Json& value) {
+    return value.is_string() ? value.get<std::string>() : platform::dumpJson(value);
+}
+
+std::string randomUuid() {
+    std::array<unsigned char, 16> b{};
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+        std::random_device rd;
+        for (auto& byte : b) byte = static_cast<unsigned char>(rd());
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    std::string out;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += fmt::format("{:02X}", b[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+void OVBasePost::postWithParameters(const platform::Json& parameters, const std::string& url,
+                                    const std::optional<std::vector<std::string>>& imageDatas,
+                                    const std::vector<std::string>& names,
+                                    const std::optional<std::string>& video,
+                                    const std::optional<std::string>& filePath, DataBlock block) {
+    if (!parameters.is_null() && !parameters.is_object()) {
+        return refuseParameters(
+            [block](std::optional<platform::Json>, std::optional<platform::NetError> error) {
+                if (block) block(std::nullopt, error);
+            },
+            true);
+    }
+    platform::MultipartForm form;
+    if (parameters.is_object()) {
+        for (const auto& [key, value] : parameters.items()) form.addField(key, fieldText(value));
+    }
+    if (imageDatas) {
+        for (size_t i = 0; i < imageDatas->size(); ++i) {
+            if (i >= names.size()) {
+                platform::logWarn(kTag, "image {} has no part name; left out", i);
+                continue;
+            }
+            form.addData(names[i], fmt::format("{}.png", names[i]), "image/png", (*imageDatas)[i]);
+        }
+    }
+    if (video) form.addData("video", fmt::format("{}.mp4", "video"), "video/mp4", *video);
+    if (filePath) {
+        const std::string fileName = fmt::format("{}.log", names.empty() ? std::string() : names.front());
+        if (!form.addFile("file", fileName, "application/octet-stream", *filePath)) {
+            platform::logWarn(kTag, "file {} cannot be read; no file part", *filePath);
+        }
+    }
+    sharedHTTPSession()->postMultipart(
+        url, form,
+        [block](platform::HttpResult result) {
+            if (!result.ok()) {
+                if (block) block(std::nullopt, result.error());
+                PushVC::errorReport(result.error());
+                return;
+            }
+            if (block) block(std::move(result.value().body), std::nullopt);
+        },
+        requestOptions(orvi::RequestTimings::current().uploadSeconds));
+}
+
+void OVBasePost::uploadHeadImage(const platform::Image& image, DataBlock block) {
+    postWithParameters(nullptr, OVApiRoomInManager::sharedInstance().uploadURL(),
+                       std::vector<std::string>{image.jpegData(0.2)}, {"file"}, std::nullopt, std::nullopt,
+                       std::move(block));
+}
+
+void OVBasePost::uploadCerImage(const platform::Image& image, DataBlock block) {
+    const platform::Size half{image.size().width / 2, image.size().height / 2};
+    auto scaled = OVImageTools::imageWithImageSimple(image, half);
+    postWithParameters({{"file_directory_id", "4"}, {"type", "png"}},
+                       OVApiRoomInManager::sharedInstance().uploadURL(),
+                       std::vector<std::string>{scaled ? scaled->pngData() : std::string()}, {"file"},
+                       std::nullopt, std::nullopt, std::move(block));
+}
+
+void OVBasePost::uploadSomeImage(const std::vector<std::shared_ptr<platform::Image>>& images,
+                                 DataBlock block) {
+    std::vector<std::string> datas;
+    for (const auto& image : images) {
+        if (image) datas.push_back(image->jpegData(0.1));
+    }
+    std::vector<std::string> names(datas.size(), "file");
+    postWithParameters({{"file_directory_id", "3"}, {"type", "png"}},
+                       OVApiRoomInManager::sharedInstance().uploadURL(), datas, names, std::nullopt,
+                       std::nullopt, std::move(block));
+}
+
+void OVBasePost::postWithParameters(const platform::Json& parameters, const std::string& url,
+                                    const std::string& imageData, Block block,
+                                    std::function<void(int64_t sent, int64_t total)> progress) {
+    if (!parameters.is_null() && !parameters.is_object()) return refuseParameters(block, true);
+    platform::MultipartForm form;
+    if (parameters.is_object()) {
+        for (const auto& [key, value] : parameters.items()) form.addField(key, fieldText(value));
+    }
+    form.addData("file", randomUuid() + ".png", "image/png", imageData);
+    auto options = requestOptions(orvi::RequestTimings::current().uploadSeconds);
+    options.expectJson = true;
+    options.uploadProgress = std::move(progress);
+    sharedHTTPSession()->postMultipart(
+        url, form,
+        [block](platform::HttpResult result) {
+            if (!result.ok()) {
+                if (block) block(std::nullopt, result.error());
+                PushVC::errorReport(result.error());
+                return;
+            }
+            platform::Json reply = result.value().json.value_or(platform::Json());
+            if (!reply.is_object()) {
+                if (block) block(std::move(reply), std::nullopt);
+                return;
+            }
+            const int64_t code = orvi::errorcodeOf(reply);
+            if (code == -100) return;
+            if (!block) return;
+            if (code == 0) return block(std::move(reply), std::nullopt);
+            block(std::nullopt, std::nullopt);
+        },
+        std::move(options));
+}
+
+void OVBasePost::sessionPostParameters(const platform::Json& parameters, const std::string& baseUrl,
+                                       const std::string& subUrl, const std::string& name,
+                                       const std::string& file, Block block) {
+    const std::string url = fmt::format("{}/{}", baseUrl, subUrl);
+    // The parameters must be writable as JSON (they were the request's body once); when not, stop.
+    try {
+        (void)parameters.dump(4);
+    } catch (const std::exception& e) {
+        platform::logWarn(kTag, "upload parameters cannot be written as JSON: {}", e.what());
+        return;
+    }
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    platform::MultipartForm form(fmt::format("Boundary+{:08X}{:08X}", gen(), gen()));
+    auto value = [&](const char* key) {
+        auto it = parameters.is_object() ? parameters.find(key) : parameters.end();
+        return parameters.is_object() && it != parameters.end() && !it->is_null() ? fieldText(*it)
+                                                                                  : std::string();
+    };
+    form.addField("namespace", value("namespace"));
+    form.addField("room", value("room"));
+    form.addData("file", fmt::format("{}.log", name), "application/octet-stream", file);
+
+    platform::UrlRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers.set("Content-Type", form.contentType());
+    request.body = form.body();
+    request.timeoutSeconds = orvi::RequestTimings::current().handUploadSeconds;
+    platform::UrlSession::shared()->start(std::move(request), [block](platform::UrlResult result) {
+        platform::dispatchMain([block, result = std::move(result)] {
+            if (!block) return;
+            if (!result.ok()) return block(std::nullopt, result.error());
+            platform::JsonParseOptions options;
+            options.logErrors = false;
+            auto parsed = platform::parseJson(result.value().body, options);
+            if (parsed.ok() && (parsed.value().is_object() || parsed.value().is_array())) {
+                block(std::move(parsed).value(), std::nullopt);
+            }
+        });
+    });
 }

@@ -26,6 +26,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpTypes.h"
 #include "platform/storage/Bundle.h"
+#include "platform/ui/Image.h"
 #include "sdk/JsonUtils.h"
 
 #include <functional>
@@ -57,6 +58,39 @@ public:
     // GET with the common headers; on success the raw bytes (nothing when the reply is empty).
     // Transport failures show the network text; no failure record.
     static void GETWithUrlString(const std::string& url, DataBlock block);
+
+    // ---- Uploads ------------------------------------------------------------------------------
+    // Multipart POST (60 s): one text field per parameter; image i as part names[i], file name
+    // "<names[i]>.png", type image/png (an image without a name is left out); the video as part
+    // "video" ("video.mp4", video/mp4); the file's content as part "file" ("<names[0]>.log",
+    // application/octet-stream; a file that cannot be read adds no part). Success: the raw reply
+    // bytes and no error. Failure: (nothing, error) and the network text; no failure record.
+    static void postWithParameters(const platform::Json& parameters, const std::string& url,
+                                   const std::optional<std::vector<std::string>>& imageDatas,
+                                   const std::vector<std::string>& names,
+                                   const std::optional<std::string>& video,
+                                   const std::optional<std::string>& filePath, DataBlock block);
+    // To the catalogue's upload URL, every image under the part name "file": the avatar as JPEG at
+    // quality 0.2 with no fields; a certificate halved and as PNG; several images as JPEG at 0.1.
+    static void uploadHeadImage(const platform::Image& image, DataBlock block);
+    static void uploadCerImage(const platform::Image& image, DataBlock block);
+    static void uploadSomeImage(const std::vector<std::shared_ptr<platform::Image>>& images, DataBlock block);
+    // One image as part "file" named "<random UUID>.png" (60 s), with upload progress (bytes sent,
+    // bytes to send). The reply must be JSON: not an object → (value, nothing); errorcode 0 →
+    // (object, nothing); -100 → no completion; other codes → (nothing, nothing). A reply that is no
+    // JSON or a transport failure → (nothing, error) and the network text.
+    static void postWithParameters(const platform::Json& parameters, const std::string& url,
+                                   const std::string& imageData, Block block,
+                                   std::function<void(int64_t sent, int64_t total)> progress);
+    // The log-file upload on the shared URL session (30 s): a multipart body with the fields
+    // "namespace" and "room" (from the parameters) and the file as part "file" ("<name>.log",
+    // application/octet-stream), boundary "Boundary+%08X%08X", to baseUrl + "/" + subUrl.
+    // Parameters that cannot be written as JSON stop it (no request, no completion). On the main
+    // queue: an error → (nothing, error); a JSON object or array → (it, nothing); anything else no
+    // completion. Nothing is shown.
+    static void sessionPostParameters(const platform::Json& parameters, const std::string& baseUrl,
+                                      const std::string& subUrl, const std::string& name,
+                                      const std::string& file, Block block);
 
     // Sends one failure record (level 2) for a call to `url` to the log collector.
     static void logParameters(const platform::Json& parameters, const std::string& url,

@@ -6,8 +6,9 @@
 namespace orvi {
 
 struct RequestTimings : platform::Tunables<RequestTimings> {
-    double jsonSeconds = 8.0;     // JSON POST and GET
-    double uploadSeconds = 60.0;  // multipart uploads
+    double jsonSeconds = 8.0;         // JSON POST and GET
+    double uploadSeconds = 60.0;      // multipart uploads
+    double handUploadSeconds = 30.0;  // the hand-built log-file upload
 };
 
 }  // namespace orvi

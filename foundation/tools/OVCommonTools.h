@@ -6,17 +6,33 @@
 //   Dates: fixed-pattern conversions in the device's time zone, time stamps, relative-time texts,
 //   weekday and Chinese-calendar names, and amounts in Chinese capital numerals.
 //
+//   Texts, device actions and view factories: small text transformations, the app's bundle facts,
+//   keyboard, telephone, message and mail actions, notification permission, the hardware and
+//   public addresses, text sizes, and plain buttons, labels, text fields and lines.
+//
 // Texts are UTF-8. A validator given an empty text answers as for an absent one (every validator
 // fails both). "Now" is the shared platform::Clock, so tests run the date texts on virtual time.
-// Every method is safe on any thread; the class keeps no state.
+// Validators, digests and dates are safe on any thread; device actions and views are for the main
+// thread. The class keeps no state.
 #pragma once
+
+#include "platform/json/Json.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class OVCommonTools {
 public:
@@ -95,6 +111,114 @@ public:
     // hundredths). Nothing for a text that is not a plain non-negative decimal number or that
     // has more than 16 digits before the point.
     static std::optional<std::string> digitUppercaseWithMoney(std::string_view amount);
+
+    // ---- Texts ------------------------------------------------------------------------------
+    // A display text for the key's value: "" for null or an absent key, a text as it is, any
+    // other value as its JSON text.
+    static std::string getAUsefulInstanceWith(const platform::Json& dictionary, std::string_view key);
+    // One entry per UTF-16 unit (a half of a surrogate pair, which UTF-8 cannot hold alone, is
+    // U+FFFD); the empty text gives none.
+    static std::vector<std::string> stringToArray(std::string_view text);
+    // {"A", "B", "C", "D"} from a text that splits at the separator into exactly four parts;
+    // nothing otherwise (also for an empty separator).
+    static std::optional<platform::Json> stringToDictionary(std::string_view text,
+                                                            std::string_view separator);
+    // Without "\n" and "\r"; then "<!--br-->" and "<br/>" become line feeds.
+    static std::string getANormalString(std::string_view text);
+    // "&lt;", "&gt;", "&amp;", "&apos;", "&quot;" decoded in that order, each once.
+    static std::string ReplacingString(std::string_view text);
+    // The first letter of the text's romanisation, upper case ("张三" → "Z"); nothing for a text
+    // without one.
+    static std::optional<std::string> firstCharactor(std::string_view text);
+    // The whole text with the first occurrence of each given part coloured (and set in its font
+    // when one is given); a part that is absent, empty or not in the text is skipped.
+    static platform::AttributedString getAcolorfulStringWithText1(const std::optional<std::string>& text1,
+                                                                  const platform::Color& color1,
+                                                                  const std::optional<std::string>& text2,
+                                                                  const platform::Color& color2,
+                                                                  std::string_view allText);
+    static platform::AttributedString getAcolorfulStringWithText1(
+        const std::optional<std::string>& text1, const platform::Color& color1,
+        const std::optional<platform::Font>& font1, const std::optional<std::string>& text2,
+        const platform::Color& color2, const std::optional<platform::Font>& font2, std::string_view allText);
+
+    // ---- The app's own facts ----------------------------------------------------------------
+    static std::string getAppVersion();       // "CFBundleShortVersionString"
+    static std::string getDisplayName();      // "CFBundleDisplayName"
+    static std::string getBundleName();       // "CFBundleName"
+    static std::string getAppBuildVersion();  // "CFBundleVersion"
+    // The first of the user defaults' "AppleLanguages".
+    static std::optional<std::string> getLocalLanguage();
+    // The main bundle's path and "/".
+    static std::string imageFilePath();
+
+    // ---- Device actions (main thread) --------------------------------------------------------
+    // The current first responder resigns in a later turn of the main queue (hides the keyboard).
+    static void resignFirstRespoder();
+    void firstResponder() {}
+    // Opens "tel://<number>", the number percent-encoded; whether it was opened.
+    static bool CallPhoneWithNumber(std::string_view number);
+    // When the device can send: presents the composer from the controller (its compose delegate
+    // when it is one) with the recipients and answers true; else false, nothing shown.
+    static bool SendMessageWithRecip(const std::vector<std::string>& recipients,
+                                     const std::shared_ptr<platform::ViewController>& controller);
+    static bool SendEmailWithRecipients(const std::vector<std::string>& recipients,
+                                        const std::shared_ptr<platform::ViewController>& controller);
+    // Whether the device's model text contains the text.
+    static bool checkDevice(std::string_view text);
+    // The hardware address of the interface of settings "app"."macAddressInterface" (default
+    // "en0"), "XX:XX:XX:XX:XX:XX"; nothing when it cannot be read.
+    static std::optional<std::string> macAddress();
+    // The public address: a plain GET of settings "app"."publicAddressService" + "/txt", its body
+    // as UTF-8; nothing without a service, on any failure or a status outside 2xx. Blocks.
+    static std::optional<std::string> getIP();
+    static void registAPNs();
+    static bool isAllowedNotification();
+
+    // ---- Text sizing ------------------------------------------------------------------------
+    // The height the text takes in width × height (lines that do not fit are cut).
+    static double getStrHeight(std::string_view text, const platform::Font& font, double width,
+                               double height);
+    // Zero for an absent or empty text; else the size in the system font of that size within the
+    // limit's width (and at most 100000 high).
+    static platform::Size sizeOfCurrentString(const std::optional<std::string>& text, float fontSize,
+                                              platform::Size limit);
+    // The same in the named font, wrapped to the limit's width (its height as measured).
+    static platform::Size sizeOfCurrentString(const std::optional<std::string>& text, float fontSize,
+                                              platform::Size limit, const std::string& fontName);
+
+    // ---- View factories (nothing is added to a view unless said) ------------------------------
+    using Action = std::function<void(platform::Control&)>;
+    static std::shared_ptr<platform::Button> createFooterButton(const std::string& title, Action action);
+    static std::shared_ptr<platform::Label> addAlabelForAView(
+        platform::View* view, const std::string& text, platform::Rect frame, const platform::Font& font,
+        const std::optional<platform::Color>& textColor);
+    struct ButtonSpec {
+        std::optional<std::string> normalTitle;
+        std::optional<std::string> highlightedTitle;
+        std::optional<platform::Color> titleColor;
+        std::optional<platform::Color> backgroundColor;
+        std::optional<std::string> normalBackgroundImage;       // a bundle image name
+        std::optional<std::string> highlightedBackgroundImage;  // a bundle image name
+        Action action;
+        platform::ButtonType type = platform::ButtonType::Custom;
+    };
+    static std::shared_ptr<platform::Button> getAButtonWithFrame(platform::Rect frame,
+                                                                 const ButtonSpec& spec);
+    static std::shared_ptr<platform::TextField> getATFWithFrame(platform::Rect frame,
+                                                                platform::TextFieldDelegate* delegate,
+                                                                const std::string& placeholder,
+                                                                const std::optional<std::string>& imageName);
+    static std::shared_ptr<platform::View> addLineToCell(platform::TableViewCell& cell, platform::Rect frame);
+    static std::shared_ptr<platform::View> addLineToView(platform::View& view, platform::Rect frame,
+                                                         const std::optional<platform::Color>& color);
+    static std::shared_ptr<platform::Button> createButtonWithType(
+        platform::ButtonType type, platform::Rect frame, const std::optional<std::string>& normalTitle,
+        std::shared_ptr<platform::Image> image, std::shared_ptr<platform::Image> backgroundImage,
+        platform::View& superView, Action action);
+    static std::shared_ptr<platform::Label> createLabelFrame(platform::Rect frame, const std::string& title,
+                                                             double fontSize, platform::TextAlignment align,
+                                                             const platform::Color& textColor);
 
     OVCommonTools(const OVCommonTools&) = delete;
     OVCommonTools& operator=(const OVCommonTools&) = delete;

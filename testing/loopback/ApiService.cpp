@@ -2,6 +2,10 @@
 
 #include "platform/net/Settings.h"
 
+#include <atomic>
+#include <fmt/format.h>
+#include <memory>
+
 namespace orvi::loopback {
 
 namespace {
@@ -38,6 +42,15 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     server_.on("POST", "/orvi/api/course/list/info.do",
                Reply::json(ok({{"course_chapter_id", 1024}, {"encryption", 0}})));
     server_.on("POST", "/orvi/api/course/chaptervalidate.do", Reply::json(ok({{"room_id", "1024"}})));
+    // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
+    // upload endpoints accept.
+    auto uploads = std::make_shared<std::atomic<int>>(0);
+    const std::string base = baseUrl();
+    server_.on("POST", "/base/common/upload/upload", [uploads, base](const RecordedRequest&) {
+        return Reply::text(fmt::format("{}/files/{}.png", base, uploads->fetch_add(1) + 1));
+    });
+    server_.on("POST", "/orvi/logsys/client/v1/uploadrequest", Reply::json(ok()));
+    server_.on("POST", "/orvi/logsys/client/v1/logfile/upload", Reply::json(ok()));
 }
 
 std::string ApiService::baseUrl() const {

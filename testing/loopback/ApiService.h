@@ -4,8 +4,10 @@
 //
 // Default replies: sign-in answers errorcode 0 with a token and a user record when the phone and
 // password match the registered account, else errorcode 2 "账号或密码错误"; sign-out, role, room
-// info and room logins answer errorcode 0 with a small payload. Tests script other replies on
-// server() (later routes win) and read the recorded requests there.
+// info and room logins answer errorcode 0 with a small payload. The file upload
+// ("/base/common/upload/upload") answers a stored-file URL as plain text; the log system's uploads
+// ("/orvi/logsys/client/v1/uploadrequest", ".../logfile/upload") answer errorcode 0. Tests script other
+// replies on server() (later routes win) and read the recorded requests there.
 #pragma once
 
 #include "testing/loopback/HttpServer.h"
