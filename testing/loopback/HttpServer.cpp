@@ -1,11 +1,16 @@
 #include "testing/loopback/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <deque>
+#include <dirent.h>
 #include <httplib.h>
 #include <list>
+#include <malloc.h>
+#include <map>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #if defined(__SANITIZE_THREAD__)
 // Debian's cpp-httplib is not built with ThreadSanitizer, so the sanitizer cannot see the
@@ -79,7 +84,12 @@ private:
             lock.lock();
         }
         ended_.splice(ended_.end(), threads_, self);
+        const bool idle = threads_.empty() && !shutdown_;
         cv_.notify_all();
+        lock.unlock();
+        // The last thread gone idle: freed request memory goes back to the system (memory freed
+        // inside a heap is not returned by itself).
+        if (idle) malloc_trim(0);
     }
 
     const size_t max_;
@@ -90,6 +100,137 @@ private:
     std::list<std::thread> ended_;    // returned, to be joined
     size_t idle_ = 0;
     bool shutdown_ = false;
+};
+
+// The local address and port and the peer port of a TCP socket; nothing for any other descriptor.
+struct SocketEnds {
+    std::string localAddress;
+    int localPort = -1;
+    int peerPort = -1;
+};
+
+std::optional<SocketEnds> socketEnds(int fd) {
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
+        return std::nullopt;
+    }
+    SocketEnds ends;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (local.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(local);
+        inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        ends.localPort = ntohs(a.sin_port);
+        ends.peerPort = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+    } else if (local.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(local);
+        inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+        ends.localPort = ntohs(a.sin6_port);
+        ends.peerPort = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    } else {
+        return std::nullopt;
+    }
+    ends.localAddress = text;
+    return ends;
+}
+
+// Cuts connections to the server whose first request head is late. The library hands no socket to
+// its owner, so the watch finds the server's connections among the process's descriptors (local
+// address and port = the server's), notes when each was first seen, and shuts down those still
+// without a request head past the deadline. A connection has its head once a whole one was seen
+// waiting unread in its socket (it is queued behind busy threads, not slow) or its request reached
+// routing (which marks its peer port).
+class HeaderDeadline {
+public:
+    HeaderDeadline(std::string host, int port, double seconds)
+        : host_(std::move(host)), port_(port), seconds_(seconds) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HeaderDeadline() {
+        {
+            std::lock_guard lock(mu_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+    void headArrived(int peerPort) {
+        std::lock_guard lock(mu_);
+        served_[peerPort] = 0;
+    }
+
+private:
+    void run() {
+        const auto period = std::chrono::duration<double>(std::clamp(seconds_ / 4, 0.01, 0.5));
+        std::unique_lock lock(mu_);
+        while (!cv_.wait_for(lock, period, [this] { return stopping_; })) {
+            lock.unlock();
+            auto open = connections();
+            lock.lock();
+            const auto now = std::chrono::steady_clock::now();
+            std::map<std::pair<int, int>, std::chrono::steady_clock::time_point> seen;
+            for (auto& [port, missed] : served_) ++missed;
+            for (const auto& [fd, peerPort] : open) {
+                auto key = std::pair{fd, peerPort};
+                auto it = seen_.find(key);
+                auto first = it == seen_.end() ? now : it->second;
+                seen[key] = first;
+                if (served_.contains(peerPort) || headWaiting(fd)) {
+                    served_[peerPort] = 0;
+                } else if (now - first > std::chrono::duration<double>(seconds_) && isOurs(fd, peerPort)) {
+                    ::shutdown(fd, SHUT_RDWR);  // checked again: the descriptor may have been reused
+                }
+            }
+            seen_.swap(seen);
+            // Marks of connections gone for a few rounds are forgotten (one made since the listing
+            // above stays until its connection is listed).
+            std::erase_if(served_, [](const auto& entry) { return entry.second > 3; });
+        }
+    }
+
+    // (descriptor, peer port) of every accepted connection to the server's port.
+    std::vector<std::pair<int, int>> connections() const {
+        std::vector<std::pair<int, int>> out;
+        DIR* dir = opendir("/proc/self/fd");
+        if (dir == nullptr) return out;
+        while (auto* entry = readdir(dir)) {
+            char* end = nullptr;
+            long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
+            struct stat st {};
+            if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+            auto ends = socketEnds(static_cast<int>(fd));
+            if (ends && ends->localPort == port_ && ends->localAddress == host_)
+                out.emplace_back(static_cast<int>(fd), ends->peerPort);
+        }
+        closedir(dir);
+        return out;
+    }
+
+    // A whole request head waits unread: the connection is queued behind busy threads, not slow.
+    static bool headWaiting(int fd) {
+        char bytes[8192];
+        const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 &&
+               std::string_view(bytes, static_cast<size_t>(n)).find("\r\n\r\n") != std::string_view::npos;
+    }
+
+    bool isOurs(int fd, int peerPort) const {
+        auto ends = socketEnds(fd);
+        return ends && ends->localPort == port_ && ends->localAddress == host_ && ends->peerPort == peerPort;
+    }
+
+    const std::string host_;
+    const int port_;
+    const double seconds_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool stopping_ = false;
+    std::map<std::pair<int, int>, std::chrono::steady_clock::time_point> seen_;
+    std::map<int, int> served_;  // peer port with a head → rounds since its connection was listed
+    std::thread thread_;
 };
 
 bool isConnectionHeader(const std::string& name) {
@@ -151,9 +292,31 @@ struct HttpServer::Impl {
     std::thread listener;
     mutable std::mutex mu;
     mutable std::condition_variable cv;
-    std::vector<RecordedRequest> recorded;
+    std::deque<RecordedRequest> recorded;
+    size_t recordedBodyBytes = 0;
+    size_t requestCount = 0;
+    size_t keepRequests = 0;
+    size_t keepBodyBytes = 0;
     std::vector<Route> routes;
     bool stopping = false;
+    std::unique_ptr<HeaderDeadline> headerDeadline;
+
+    static size_t bodyBytes(const RecordedRequest& r) {
+        size_t n = r.body.size();
+        for (const auto& p : r.parts) n += p.content.size();
+        return n;
+    }
+
+    // Under mu.
+    void record(RecordedRequest r) {
+        recordedBodyBytes += bodyBytes(r);
+        recorded.push_back(std::move(r));
+        ++requestCount;
+        while (recorded.size() > 1 && (recorded.size() > keepRequests || recordedBodyBytes > keepBodyBytes)) {
+            recordedBodyBytes -= bodyBytes(recorded.front());
+            recorded.pop_front();
+        }
+    }
 
     // Waits `seconds`; false when the server stops meanwhile.
     bool pause(double seconds) {
@@ -188,7 +351,7 @@ struct HttpServer::Impl {
         Handler handler;
         {
             std::lock_guard lock(mu);
-            recorded.push_back(r);
+            record(r);
             handler = find(r);
         }
         cv.notify_all();
@@ -240,6 +403,13 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     s.set_keep_alive_timeout(options_.keepAliveSeconds);
     s.set_keep_alive_max_count(options_.keepAliveMaxRequests);
     s.set_tcp_nodelay(true);
+    s.set_payload_max_length(options_.maxPayloadBytes);
+    impl_->keepRequests = options_.recordedRequests;
+    impl_->keepBodyBytes = options_.recordedBodyBytes;
+    s.set_pre_routing_handler([impl = impl_.get()](const httplib::Request& req, httplib::Response&) {
+        if (impl->headerDeadline) impl->headerDeadline->headArrived(req.remote_port);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     httplib::Server::Handler h = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->handle(req, res);
     };
@@ -256,6 +426,9 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     int fd = options_.tls ? static_cast<ServerCore<httplib::SSLServer>&>(s).listeningSocket()
                           : static_cast<ServerCore<httplib::Server>&>(s).listeningSocket();
     ::listen(fd, 1024);
+    if (options_.headerDeadlineSeconds > 0)
+        impl_->headerDeadline =
+            std::make_unique<HeaderDeadline>(options_.host, port_, options_.headerDeadlineSeconds);
     impl_->listener = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
     // stop() only works once the accept loop runs.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -277,6 +450,7 @@ void HttpServer::stop() {
     impl_->cv.notify_all();
     impl_->server->stop();  // closes the listening socket at once
     if (impl_->listener.joinable()) impl_->listener.join();
+    impl_->headerDeadline.reset();
 }
 
 std::string HttpServer::baseUrl() const {
@@ -313,7 +487,7 @@ void HttpServer::serveFile(std::string path, std::string bytes, std::string cont
 
 std::vector<RecordedRequest> HttpServer::requests() const {
     std::lock_guard lock(impl_->mu);
-    return impl_->recorded;
+    return {impl_->recorded.begin(), impl_->recorded.end()};
 }
 
 std::vector<RecordedRequest> HttpServer::requestsTo(std::string_view path) const {
@@ -327,18 +501,20 @@ std::vector<RecordedRequest> HttpServer::requestsTo(std::string_view path) const
 
 size_t HttpServer::requestCount() const {
     std::lock_guard lock(impl_->mu);
-    return impl_->recorded.size();
+    return impl_->requestCount;
 }
 
 bool HttpServer::waitForRequests(size_t count, double timeoutSeconds) const {
     std::unique_lock lock(impl_->mu);
     return impl_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                              [&] { return impl_->recorded.size() >= count; });
+                              [&] { return impl_->requestCount >= count; });
 }
 
 void HttpServer::clearRequests() {
     std::lock_guard lock(impl_->mu);
     impl_->recorded.clear();
+    impl_->recordedBodyBytes = 0;
+    impl_->requestCount = 0;
 }
 
 }  // namespace orvi::loopback

@@ -78,6 +78,15 @@ public:
         size_t keepAliveMaxRequests = 1;
         int keepAliveSeconds = 5;                           // wait for the next request on an open connection
         std::vector<std::string> tlsNames = {"localhost"};  // DNS names of the TLS certificate
+        // Memory and threads stay bounded whatever clients send: a request body past this size is
+        // refused with 413; a connection whose first request head has not arrived within
+        // `headerDeadlineSeconds` is cut, so slow partial requests cannot hold every thread; the
+        // most recent requests are kept, up to `recordedRequests` and `recordedBodyBytes` of bodies
+        // (the newest one always).
+        size_t maxPayloadBytes = 64 << 20;
+        double headerDeadlineSeconds = 10;
+        size_t recordedRequests = 4096;
+        size_t recordedBodyBytes = 8 << 20;
     };
 
     HttpServer() : HttpServer(Options{}) {}
@@ -99,8 +108,10 @@ public:
     // Serves `bytes` at `path` for GET and HEAD, honouring Range.
     void serveFile(std::string path, std::string bytes, std::string contentType = "application/octet-stream");
 
+    // The most recent requests (see Options), in order of arrival.
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(std::string_view path) const;
+    // Requests that arrived since the start or the last clearRequests(), forgotten ones included.
     size_t requestCount() const;
     // Waits (real time) until at least `count` requests have arrived.
     bool waitForRequests(size_t count, double timeoutSeconds = 5.0) const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -135,8 +136,15 @@ struct MediaService::Impl {
     bool keepAliveAnswers = true;
     Faults faults;
     std::mt19937 random;
-    std::vector<ControlRequest> requests;
+    // What clients send is kept within bounds: the most recent requests and answers, and
+    // keep-alive counts for a limited number of stream ids.
+    static constexpr std::size_t kKeptRequests = 1024;
+    static constexpr std::size_t kKeptAnswers = 4096;
+    static constexpr std::size_t kCountedStreams = 4096;
+    std::deque<ControlRequest> requests;
+    std::array<std::size_t, 256> requestCounts{};
     std::map<std::string, Answer> answers;  // by sender and sn
+    std::deque<std::string> answerOrder;    // keys of `answers`, oldest first
     std::map<uint32_t, std::size_t> keepAlives;
     std::size_t relayed = 0, mediaReceived = 0;
     std::map<uint32_t, Endpoint> publishers;          // published id → publisher
@@ -236,7 +244,7 @@ struct MediaService::Impl {
         std::lock_guard lock(mu);
         if (type == ml::kKeepAlive) {
             if (auto id = ml::readKeepAlive(d)) {
-                ++keepAlives[*id];
+                if (keepAlives.size() < kCountedStreams || keepAlives.contains(*id)) ++keepAlives[*id];
                 if (keepAliveAnswers) send(from.fd, from, ml::makeKeepAliveAnswer(*id));
             }
         } else if (type == ml::kMedia) {
@@ -299,6 +307,8 @@ struct MediaService::Impl {
             return;
         }
         requests.push_back({type, *text, json, from.address(), from.port()});
+        ++requestCounts[type];
+        if (requests.size() > kKeptRequests) requests.pop_front();
 
         Script script = scripts.count(type) ? scripts[type] : Script{};
         if (auto& queue = nextScripts[type]; !queue.empty()) {
@@ -308,6 +318,11 @@ struct MediaService::Impl {
         if (script.result == 0)
             apply(type, json, static_cast<uint32_t>(*sType), static_cast<uint32_t>(*vid),
                   static_cast<uint32_t>(*aid), from);
+        answerOrder.push_back(answerKey);
+        if (answerOrder.size() > kKeptAnswers) {
+            answers.erase(answerOrder.front());
+            answerOrder.pop_front();
+        }
         Answer& answer = answers[answerKey];
         answer.script = script;
         answer.to = from;
@@ -335,9 +350,10 @@ struct MediaService::Impl {
 
     // Under mu: distinct requests of a type, or of every type with 0.
     std::size_t countRequests(uint8_t type) const {
-        return static_cast<std::size_t>(
-            std::count_if(requests.begin(), requests.end(),
-                          [&](const ControlRequest& r) { return type == 0 || r.type == type; }));
+        if (type != 0) return requestCounts[type];
+        std::size_t all = 0;
+        for (auto n : requestCounts) all += n;
+        return all;
     }
 
     void sendReply(const Answer& a) {
@@ -482,7 +498,7 @@ void MediaService::setFaults(Faults faults) {
 
 std::vector<MediaService::ControlRequest> MediaService::requests() const {
     std::lock_guard lock(impl_->mu);
-    return impl_->requests;
+    return {impl_->requests.begin(), impl_->requests.end()};
 }
 
 std::size_t MediaService::requestCount(uint8_t type) const {
@@ -531,6 +547,7 @@ std::vector<uint32_t> MediaService::playersOf(uint32_t publishedId) const {
 void MediaService::clearRecords() {
     std::lock_guard lock(impl_->mu);
     impl_->requests.clear();
+    impl_->requestCounts.fill(0);
     impl_->keepAlives.clear();
     impl_->relayed = impl_->mediaReceived = 0;
 }

@@ -102,6 +102,7 @@ public:
     void setKeepAliveAnswers(bool on);
     void setFaults(Faults faults);
 
+    // The most recent control requests (the last 1024), in order of arrival.
     std::vector<ControlRequest> requests() const;
     // Distinct requests (re-sent copies counted once) of a type, or of every type with 0.
     std::size_t requestCount(uint8_t type = 0) const;

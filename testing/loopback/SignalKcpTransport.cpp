@@ -27,6 +27,9 @@ void configure(UDPSession& session) {
     session.SetStreamMode(false);
 }
 
+// Segments sent and not yet acknowledged, beyond which writes wait (four send windows).
+constexpr int kMaxWaitingSegments = 4000;
+
 }  // namespace
 
 struct KcpTransport : LoopTransport {
@@ -67,7 +70,7 @@ private:
                 conn.info.id = id;
                 conn.info.transport = SignalTransport::Kcp;
                 conn.info.sessionId = server_.sessionIdFor(id);
-                conn.info.sessionToken = std::to_string(session->conv()) + "-" + std::to_string(id);
+                conn.info.sessionToken = signalSessionToken();
                 conn.lastHeardAt = signalNow();
                 state_->order.push_back(id);
                 sessions_[id] = std::move(session);
@@ -92,8 +95,11 @@ private:
                     while (!failed && !conn.outbound.empty()) {
                         auto& head = conn.outbound.front();
                         if (head.pauseBefore > 0 && signalNow() < conn.lastWriteAt + head.pauseBefore) break;
+                        // A client that acknowledges nothing leaves what is sent in KCP's queue:
+                        // past a few windows the rest waits here, where the outbound cap holds.
+                        if (ikcp_waitsnd(session.kcp()) > kMaxWaitingSegments) break;
                         if (session.Write(head.bytes.data(), head.bytes.size()) < 0) failed = true;
-                        conn.outbound.pop_front();
+                        conn.popWritten();
                         conn.lastWriteAt = signalNow();
                     }
                     if (!frames.empty()) arrived.emplace_back(it->first, std::move(frames));
@@ -102,10 +108,7 @@ private:
                         failed = true;
                     if (failed) {
                         listener_->Close(session);
-                        conn.info.open = false;
-                        conn.outbound.clear();
-                        state_->closedUnreported.push_back(it->first);
-                        state_->changed.notify_all();
+                        markSignalClosedLocked(*state_, it->first);
                         it = sessions_.erase(it);
                     } else {
                         ++it;

@@ -67,12 +67,8 @@ std::string randomToken() {
 }  // namespace
 
 bool SignalRooms::isRoomPath(std::string_view path) {
-    static const char* paths[] = {
-        "room/user/add.do",       "room/user/select.do",     "room/user/update.do",   "room/user/delete.do",
-        "room/chat/broadcast.do", "room/chat/unicast.do",    "room/rpc/broadcast.do", "room/rpc/unicast.do",
-        "session/rpc/unicast.do", "room/snapshot/delete.do", "room/pkg/broadcast.do", "room/pkg/unicast.do",
-        "session/pkg/unicast.do", "room/status/add.do",      "room/status/delete.do", "only/index.do"};
-    return std::any_of(std::begin(paths), std::end(paths), [&](const char* p) { return path == p; });
+    const auto& table = routes();
+    return std::any_of(table.begin(), table.end(), [&](const CallRoute& r) { return r.path == path; });
 }
 
 void SignalRooms::openSession(const std::string& sessionId, const std::string& token, const void* owner,
@@ -270,126 +266,176 @@ platform::Json SignalRooms::call(std::string_view path, const platform::Json& bo
     return callLocked(path, body);
 }
 
+const std::vector<SignalRooms::CallRoute>& SignalRooms::routes() {
+    static const std::vector<CallRoute> table = {
+        {"room/user/add.do", false, &SignalRooms::userAdd},
+        {"only/index.do", false, &SignalRooms::onlyIndex},
+        {"session/rpc/unicast.do", false, &SignalRooms::sessionRpcUnicast},
+        {"session/pkg/unicast.do", false, &SignalRooms::sessionPkgUnicast},
+        {"room/user/select.do", true, &SignalRooms::userSelect},
+        {"room/user/update.do", true, &SignalRooms::userUpdate},
+        {"room/user/delete.do", true, &SignalRooms::userDelete},
+        {"room/chat/broadcast.do", true, &SignalRooms::chatBroadcast},
+        {"room/chat/unicast.do", true, &SignalRooms::chatUnicast},
+        {"room/rpc/broadcast.do", true, &SignalRooms::rpcBroadcast},
+        {"room/rpc/unicast.do", true, &SignalRooms::rpcUnicast},
+        {"room/snapshot/delete.do", true, &SignalRooms::snapshotDelete},
+        {"room/pkg/broadcast.do", true, &SignalRooms::pkgBroadcast},
+        {"room/pkg/unicast.do", true, &SignalRooms::pkgUnicast},
+        {"room/status/add.do", true, &SignalRooms::statusAdd},
+        {"room/status/delete.do", true, &SignalRooms::statusDelete},
+    };
+    return table;
+}
+
 platform::Json SignalRooms::callLocked(std::string_view path, const platform::Json& body) {
     if (!body.is_object()) return error(3, "body is not a JSON object");
     Session* s = byToken(body);
     if (!s) return error(1, "unknown session");
-    auto* room = roomOfLocked(*s);
+    Call call{*s, roomOfLocked(*s), body};
+    const auto& table = routes();
+    auto route = std::find_if(table.begin(), table.end(), [&](const CallRoute& r) { return r.path == path; });
+    if ((route == table.end() || route->needsRoom) && !call.room) return error(2, "not in a room");
+    if (route == table.end()) return error(3, "unknown call");
+    return (this->*(route->handler))(call);
+}
 
-    if (path == "room/user/add.do") {
-        auto roomId = text(body, "room_sdk_id");
-        auto userExtend = text(body, "user_extend");
-        if (!roomId || roomId->empty() || !userExtend)
-            return error(3, "room_sdk_id and user_extend required");
-        return joinLocked(*s, *roomId, *userExtend);
-    }
-    if (path == "only/index.do") {
-        auto num = integer(body, "num");
-        if (!num || *num < 1 || *num > 100) return error(3, "num must be 1 to 100");
-        platform::Json ids = platform::Json::array();
-        for (int64_t i = 0; i < *num; ++i) ids.push_back(nextIndex_++);
-        return ids;
-    }
-    if (path == "session/rpc/unicast.do") {
-        auto to = text(body, "to_session_id");
-        if (!to) return error(3, "to_session_id required");
-        return rpcLocked(*s, body, to, false);
-    }
-    if (path == "session/pkg/unicast.do") {
-        auto to = text(body, "to_session_id");
-        auto pkg = text(body, "body");
-        if (!to || !pkg) return error(3, "body and to_session_id required");
-        return pkgLocked(*s, *pkg, to, false, {});
-    }
-    if (!room) return error(2, "not in a room");
+platform::Json SignalRooms::userAdd(Call& c) {
+    auto roomId = text(c.body, "room_sdk_id");
+    auto userExtend = text(c.body, "user_extend");
+    if (!roomId || roomId->empty() || !userExtend) return error(3, "room_sdk_id and user_extend required");
+    return joinLocked(c.session, *roomId, *userExtend);
+}
 
-    if (path == "room/user/select.do") {
-        if (!body.contains("session_id")) return membersJson(*room);
-        auto id = text(body, "session_id");
-        auto* member = id ? byId(*id) : nullptr;
-        if (!member || member->room != s->room) return error(4, "unknown session");
-        platform::Json reply = ok();
-        reply.update(memberJson(*member));
-        return reply;
-    }
-    if (path == "room/user/update.do") {
-        auto id = text(body, "session_id");
-        auto userExtend = text(body, "user_extend");
-        if (!userExtend) return error(3, "user_extend required");
-        auto* member = byId(id.value_or(s->id));
-        if (!member || member->room != s->room) return error(4, "unknown session");
-        member->userExtend = *userExtend;
-        pushRoom(*room, kUserChanged, {{"session_id", member->id}, {"user_extend", member->userExtend}});
+platform::Json SignalRooms::onlyIndex(Call& c) {
+    auto num = integer(c.body, "num");
+    if (!num || *num < 1 || *num > 100) return error(3, "num must be 1 to 100");
+    platform::Json ids = platform::Json::array();
+    for (int64_t i = 0; i < *num; ++i) ids.push_back(nextIndex_++);
+    return ids;
+}
+
+platform::Json SignalRooms::sessionRpcUnicast(Call& c) {
+    auto to = text(c.body, "to_session_id");
+    if (!to) return error(3, "to_session_id required");
+    return rpcLocked(c.session, c.body, to, false);
+}
+
+platform::Json SignalRooms::sessionPkgUnicast(Call& c) {
+    auto to = text(c.body, "to_session_id");
+    auto pkg = text(c.body, "body");
+    if (!to || !pkg) return error(3, "body and to_session_id required");
+    return pkgLocked(c.session, *pkg, to, false, {});
+}
+
+platform::Json SignalRooms::userSelect(Call& c) {
+    if (!c.body.contains("session_id")) return membersJson(*c.room);
+    auto id = text(c.body, "session_id");
+    auto* member = id ? byId(*id) : nullptr;
+    if (!member || member->room != c.session.room) return error(4, "unknown session");
+    platform::Json reply = ok();
+    reply.update(memberJson(*member));
+    return reply;
+}
+
+platform::Json SignalRooms::userUpdate(Call& c) {
+    auto id = text(c.body, "session_id");
+    auto userExtend = text(c.body, "user_extend");
+    if (!userExtend) return error(3, "user_extend required");
+    auto* member = byId(id.value_or(c.session.id));
+    if (!member || member->room != c.session.room) return error(4, "unknown session");
+    member->userExtend = *userExtend;
+    pushRoom(*c.room, kUserChanged, {{"session_id", member->id}, {"user_extend", member->userExtend}});
+    return ok();
+}
+
+platform::Json SignalRooms::userDelete(Call& c) {
+    leaveLocked(c.session, kUserOut);
+    return ok();
+}
+
+platform::Json SignalRooms::chatBroadcast(Call& c) {
+    return chatLocked(c, false);
+}
+
+platform::Json SignalRooms::chatUnicast(Call& c) {
+    return chatLocked(c, true);
+}
+
+platform::Json SignalRooms::chatLocked(Call& c, bool unicast) {
+    auto message = text(c.body, "message");
+    if (!message) return error(3, "message required");
+    auto to = unicast ? text(c.body, "to_session_id") : std::nullopt;
+    platform::Json chat = {{"send_session_id", c.session.id},
+                           {"receive_session_id", to.value_or("")},
+                           {"message", *message},
+                           {"add_time", nowMs()}};
+    if (!unicast) {
+        pushRoom(*c.room, kChat, chat);
         return ok();
     }
-    if (path == "room/user/delete.do") {
-        leaveLocked(*s, kUserOut);
-        return ok();
-    }
-    if (path == "room/chat/broadcast.do" || path == "room/chat/unicast.do") {
-        auto message = text(body, "message");
-        if (!message) return error(3, "message required");
-        const bool unicast = path == "room/chat/unicast.do";
-        auto to = unicast ? text(body, "to_session_id") : std::nullopt;
-        platform::Json chat = {{"send_session_id", s->id},
-                               {"receive_session_id", to.value_or("")},
-                               {"message", *message},
-                               {"add_time", nowMs()}};
-        if (!unicast) {
-            pushRoom(*room, kChat, chat);
-            return ok();
-        }
-        auto* target = to ? byId(*to) : nullptr;
-        if (!target || target->room != s->room) return error(4, "unknown session");
-        push(*target, kChat, chat);
-        return ok();
-    }
-    if (path == "room/rpc/broadcast.do") return rpcLocked(*s, body, std::nullopt, true);
-    if (path == "room/rpc/unicast.do") {
-        auto to = text(body, "to_session_id");
-        if (!to) return error(3, "to_session_id required");
-        return rpcLocked(*s, body, to, true);
-    }
-    if (path == "room/snapshot/delete.do") {
-        auto name = text(body, "snapshot");
-        if (!name) return error(3, "snapshot required");
-        if (!room->snapshots.contains(*name)) return error(5, "unknown snapshot");
-        room->snapshots.erase(*name);
-        return ok();
-    }
-    if (path == "room/pkg/broadcast.do" || path == "room/pkg/unicast.do") {
-        auto pkg = text(body, "body");
-        if (!pkg) return error(3, "body required");
-        if (path == "room/pkg/broadcast.do") return pkgLocked(*s, *pkg, std::nullopt, true, {});
-        auto to = text(body, "to_session_id");
-        if (!to) return error(3, "to_session_id required");
-        return pkgLocked(*s, *pkg, to, true, {});
-    }
-    if (path == "room/status/add.do") {
-        auto tag = text(body, "tag");
-        if (!tag || tag->empty()) return error(6, "status without a tag");
-        platform::Json status = {{"tag", *tag},
-                                 {"status_id", std::to_string(nextStatus_++)},
-                                 {"status_extend", text(body, "status_extend").value_or("")},
-                                 {"session_id", s->id}};
-        room->statuses.push_back(status);
-        pushRoom(*room, kStatusAdd, status);
-        platform::Json reply = ok();
-        reply["status_id"] = status["status_id"];
-        return reply;
-    }
-    if (path == "room/status/delete.do") {
-        auto id = text(body, "status_id");
-        auto it = std::find_if(room->statuses.begin(), room->statuses.end(), [&](const platform::Json& st) {
-            return id && st.value("status_id", "") == *id;
-        });
-        if (it == room->statuses.end()) return error(5, "unknown status");
-        platform::Json gone = {{"tag", (*it)["tag"]}, {"status_id", (*it)["status_id"]}};
-        room->statuses.erase(it);
-        pushRoom(*room, kStatusDelete, gone);
-        return ok();
-    }
-    return error(3, "unknown call");
+    auto* target = to ? byId(*to) : nullptr;
+    if (!target || target->room != c.session.room) return error(4, "unknown session");
+    push(*target, kChat, chat);
+    return ok();
+}
+
+platform::Json SignalRooms::rpcBroadcast(Call& c) {
+    return rpcLocked(c.session, c.body, std::nullopt, true);
+}
+
+platform::Json SignalRooms::rpcUnicast(Call& c) {
+    auto to = text(c.body, "to_session_id");
+    if (!to) return error(3, "to_session_id required");
+    return rpcLocked(c.session, c.body, to, true);
+}
+
+platform::Json SignalRooms::snapshotDelete(Call& c) {
+    auto name = text(c.body, "snapshot");
+    if (!name) return error(3, "snapshot required");
+    if (!c.room->snapshots.contains(*name)) return error(5, "unknown snapshot");
+    c.room->snapshots.erase(*name);
+    return ok();
+}
+
+platform::Json SignalRooms::pkgBroadcast(Call& c) {
+    auto pkg = text(c.body, "body");
+    if (!pkg) return error(3, "body required");
+    return pkgLocked(c.session, *pkg, std::nullopt, true, {});
+}
+
+platform::Json SignalRooms::pkgUnicast(Call& c) {
+    auto pkg = text(c.body, "body");
+    if (!pkg) return error(3, "body required");
+    auto to = text(c.body, "to_session_id");
+    if (!to) return error(3, "to_session_id required");
+    return pkgLocked(c.session, *pkg, to, true, {});
+}
+
+platform::Json SignalRooms::statusAdd(Call& c) {
+    auto tag = text(c.body, "tag");
+    if (!tag || tag->empty()) return error(6, "status without a tag");
+    platform::Json status = {{"tag", *tag},
+                             {"status_id", std::to_string(nextStatus_++)},
+                             {"status_extend", text(c.body, "status_extend").value_or("")},
+                             {"session_id", c.session.id}};
+    c.room->statuses.push_back(status);
+    pushRoom(*c.room, kStatusAdd, status);
+    platform::Json reply = ok();
+    reply["status_id"] = status["status_id"];
+    return reply;
+}
+
+platform::Json SignalRooms::statusDelete(Call& c) {
+    auto id = text(c.body, "status_id");
+    auto& statuses = c.room->statuses;
+    auto it = std::find_if(statuses.begin(), statuses.end(),
+                           [&](const platform::Json& st) { return id && st.value("status_id", "") == *id; });
+    if (it == statuses.end()) return error(5, "unknown status");
+    platform::Json gone = {{"tag", (*it)["tag"]}, {"status_id", (*it)["status_id"]}};
+    statuses.erase(it);
+    pushRoom(*c.room, kStatusDelete, gone);
+    return ok();
 }
 
 void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std::string_view bytes) {

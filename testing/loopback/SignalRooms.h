@@ -111,6 +111,37 @@ private:
                              bool needRoom, const std::vector<std::string>& except);
     platform::Json callLocked(std::string_view path, const platform::Json& body);
 
+    // One HTTP call being answered: the caller's session, its room (none outside one), the body.
+    struct Call {
+        Session& session;
+        Room* room;
+        const platform::Json& body;
+    };
+    // The calls by path; `needsRoom` ones are refused with errorcode 2 outside a room.
+    struct CallRoute {
+        std::string_view path;
+        bool needsRoom;
+        platform::Json (SignalRooms::*handler)(Call&);
+    };
+    static const std::vector<CallRoute>& routes();
+    platform::Json userAdd(Call& c);
+    platform::Json onlyIndex(Call& c);
+    platform::Json sessionRpcUnicast(Call& c);
+    platform::Json sessionPkgUnicast(Call& c);
+    platform::Json userSelect(Call& c);
+    platform::Json userUpdate(Call& c);
+    platform::Json userDelete(Call& c);
+    platform::Json chatBroadcast(Call& c);
+    platform::Json chatUnicast(Call& c);
+    platform::Json chatLocked(Call& c, bool unicast);
+    platform::Json rpcBroadcast(Call& c);
+    platform::Json rpcUnicast(Call& c);
+    platform::Json snapshotDelete(Call& c);
+    platform::Json pkgBroadcast(Call& c);
+    platform::Json pkgUnicast(Call& c);
+    platform::Json statusAdd(Call& c);
+    platform::Json statusDelete(Call& c);
+
     mutable std::mutex mu_;
     std::map<std::string, Session> sessions_;
     std::map<std::string, std::string> tokens_;  // token → session id

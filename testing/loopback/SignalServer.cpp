@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,13 +28,19 @@ constexpr uint8_t kSessionOpened = 82;
 constexpr uint8_t kSubscribe = 81;
 constexpr uint8_t kHeartbeat = 252;
 
-std::string randomHex(std::size_t bytes) {
+int pollMillis(double seconds) {
+    return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+}
+
+}  // namespace
+
+std::string signalSessionToken() {
     static std::mutex mu;
     static std::random_device device;
-    std::lock_guard lock(mu);
     static const char* digits = "0123456789abcdef";
+    std::lock_guard lock(mu);
     std::string out;
-    for (std::size_t i = 0; i < bytes; ++i) {
+    for (int i = 0; i < 16; ++i) {
         unsigned v = device() & 0xFF;
         out.push_back(digits[v >> 4]);
         out.push_back(digits[v & 15]);
@@ -41,11 +48,15 @@ std::string randomHex(std::size_t bytes) {
     return out;
 }
 
-int pollMillis(double seconds) {
-    return static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+void markSignalClosedLocked(SignalServer::State& state, SignalServer::ConnectionId id) {
+    auto& conn = state.connections.at(id);
+    conn.info.open = false;
+    conn.dropOutbound();
+    conn.inbound.clear();
+    conn.inbound.shrink_to_fit();
+    state.closedUnreported.push_back(id);
+    state.changed.notify_all();
 }
-
-}  // namespace
 
 bool cutSignalFrames(std::string& inbound, std::size_t maxPackage, std::vector<SignalFrame>& out) {
     std::size_t at = 0;
@@ -151,11 +162,7 @@ private:
         if (it == fds_.end()) return;
         close(it->second);
         fds_.erase(it);
-        auto& conn = state_->connections[id];
-        conn.info.open = false;
-        conn.outbound.clear();
-        state_->closedUnreported.push_back(id);
-        state_->changed.notify_all();
+        markSignalClosedLocked(*state_, id);
     }
 
     // Writes every chunk that is due; false when the connection failed.
@@ -171,8 +178,7 @@ private:
             if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
             conn.outboundOffset += static_cast<std::size_t>(n);
             if (conn.outboundOffset < head.bytes.size()) return true;
-            conn.outbound.pop_front();
-            conn.outboundOffset = 0;
+            conn.popWritten();
             conn.lastWriteAt = signalNow();
         }
         return true;
@@ -259,7 +265,7 @@ private:
                 conn.info.id = id;
                 conn.info.transport = SignalTransport::Tcp;
                 conn.info.sessionId = server_.sessionIdFor(id);
-                conn.info.sessionToken = randomHex(16);
+                conn.info.sessionToken = signalSessionToken();
                 state_->order.push_back(id);
                 fds_[id] = fd;
                 state_->changed.notify_all();
@@ -360,8 +366,26 @@ void SignalServer::reportClosed() {
         state_->closedUnreported.clear();
         handler = state_->onClose;
     }
-    if (!handler) return;
-    for (const auto& c : closed) handler(*this, c);
+    if (handler) {
+        for (const auto& c : closed) handler(*this, c);
+    }
+    if (closed.empty()) return;
+    bool idle = false;
+    {
+        std::lock_guard lock(state_->mu);
+        for (const auto& c : closed) state_->retired.push_back(c.id);
+        while (state_->retired.size() > options_.keptClosedConnections) {
+            auto id = state_->retired.front();
+            state_->retired.pop_front();
+            state_->connections.erase(id);
+            std::erase(state_->order, id);
+        }
+        idle = std::none_of(state_->connections.begin(), state_->connections.end(),
+                            [](const auto& entry) { return entry.second.info.open; });
+    }
+    // The last client gone: what the flood left in the allocator's free lists goes back to the
+    // system (freed memory inside a heap is not returned by itself).
+    if (idle) malloc_trim(0);
 }
 
 std::vector<SignalServer::Connection> SignalServer::connections() const {
@@ -369,6 +393,11 @@ std::vector<SignalServer::Connection> SignalServer::connections() const {
     std::vector<Connection> out;
     for (auto id : state_->order) out.push_back(state_->connections.at(id).info);
     return out;
+}
+
+std::size_t SignalServer::acceptedCount() const {
+    std::lock_guard lock(state_->mu);
+    return state_->nextId - 1;
 }
 
 std::optional<SignalServer::Connection> SignalServer::connection(ConnectionId id) const {
@@ -391,16 +420,12 @@ std::vector<SignalFrame> SignalServer::received(ConnectionId id) const {
     std::lock_guard lock(state_->mu);
     auto it = state_->connections.find(id);
     if (it == state_->connections.end()) return {};
-    return it->second.received;
+    return {it->second.received.begin(), it->second.received.end()};
 }
 
 std::size_t SignalServer::receivedCount(uint8_t type) const {
     std::lock_guard lock(state_->mu);
-    std::size_t count = 0;
-    for (const auto& [id, conn] : state_->connections) {
-        for (const auto& f : conn.received) count += f.type == type ? 1 : 0;
-    }
-    return count;
+    return state_->receivedByType[type];
 }
 
 bool SignalServer::waitUntil(const std::function<bool()>& done, double timeoutSeconds) const {
@@ -421,25 +446,42 @@ bool SignalServer::waitUntil(const std::function<bool()>& done, double timeoutSe
 }
 
 bool SignalServer::waitForConnections(std::size_t count, double timeoutSeconds) const {
-    return waitUntil([&] { return connections().size() >= count; }, timeoutSeconds);
+    return waitUntil([&] { return acceptedCount() >= count; }, timeoutSeconds);
 }
 
 bool SignalServer::enqueue(ConnectionId id, std::string bytes) {
+    bool queued = false;
     {
         std::lock_guard lock(state_->mu);
         auto it = state_->connections.find(id);
-        if (state_->silent || it == state_->connections.end() || !it->second.info.open) return false;
+        if (state_->silent || it == state_->connections.end() || !it->second.info.open ||
+            it->second.closeRequested) {
+            return false;
+        }
         auto& conn = it->second;
-        if (state_->pieceBytes == 0 || bytes.size() <= state_->pieceBytes) {
-            conn.outbound.push_back({std::move(bytes), state_->pieceBytes == 0 ? 0 : state_->piecePause});
-        } else {
-            for (std::size_t at = 0; at < bytes.size(); at += state_->pieceBytes) {
-                conn.outbound.push_back({bytes.substr(at, state_->pieceBytes), state_->piecePause});
+        if (conn.outboundBytes + bytes.size() > options_.maxOutboundBytes) {
+            platform::logWarn("SignalServer", "connection {} left {} bytes unread: closing it", id,
+                              conn.outboundBytes);
+            // A write already begun is kept so what the client reads stays framed up to the close.
+            while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) {
+                conn.outboundBytes -= conn.outbound.back().bytes.size();
+                conn.outbound.pop_back();
             }
+            conn.closeRequested = true;
+        } else {
+            conn.outboundBytes += bytes.size();
+            if (state_->pieceBytes == 0 || bytes.size() <= state_->pieceBytes) {
+                conn.outbound.push_back({std::move(bytes), state_->pieceBytes == 0 ? 0 : state_->piecePause});
+            } else {
+                for (std::size_t at = 0; at < bytes.size(); at += state_->pieceBytes) {
+                    conn.outbound.push_back({bytes.substr(at, state_->pieceBytes), state_->piecePause});
+                }
+            }
+            queued = true;
         }
     }
     wakeTransports();
-    return true;
+    return queued;
 }
 
 bool SignalServer::push(ConnectionId id, uint8_t type, std::string_view body) {
@@ -472,7 +514,10 @@ void SignalServer::setSilent(bool silent) {
     if (silent) {
         for (auto& [id, conn] : state_->connections) {
             // A write already begun is finished so the stream stays framed.
-            while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) conn.outbound.pop_back();
+            while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) {
+                conn.outboundBytes -= conn.outbound.back().bytes.size();
+                conn.outbound.pop_back();
+            }
         }
     }
 }
@@ -524,7 +569,16 @@ void SignalServer::deliver(ConnectionId id, std::vector<SignalFrame> frames) {
         PackageHandler handler;
         {
             std::lock_guard lock(state_->mu);
-            state_->connections[id].received.push_back(f);
+            ++state_->receivedByType[f.type];
+            if (auto it = state_->connections.find(id); it != state_->connections.end()) {
+                auto& conn = it->second;
+                conn.received.push_back(f);
+                conn.receivedBytes += f.body.size();
+                while (conn.received.size() > 1 && conn.receivedBytes > options_.recordedBytesPerConnection) {
+                    conn.receivedBytes -= conn.received.front().body.size();
+                    conn.received.pop_front();
+                }
+            }
             state_->changed.notify_all();
             handler = state_->onPackage;
         }

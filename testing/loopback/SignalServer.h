@@ -61,6 +61,14 @@ public:
         // A KCP session that delivers nothing for this long is ended as a lost client (UDP has no
         // close). Clients send a heartbeat every 4 s, so half a minute is several missed beats.
         double kcpIdleSeconds = 30.0;
+        // Memory stays bounded whatever clients send or fail to read. Each connection keeps its
+        // most recent packages up to this many body bytes (the newest one always) for tests that
+        // inspect them; counts by type cover every package.
+        std::size_t recordedBytesPerConnection = 256 << 10;
+        // Closed connections stay listed (with their packages) until this many newer ones closed.
+        std::size_t keptClosedConnections = 16;
+        // Bytes queued for a client that does not read; a write past this closes its connection.
+        std::size_t maxOutboundBytes = 8 << 20;
     };
 
     struct Connection {
@@ -96,19 +104,22 @@ public:
     void onPackage(PackageHandler handler);
     void onClose(CloseHandler handler);
 
-    // Connections in order of arrival (closed ones included, marked).
+    // Connections in order of arrival: the open ones and the most recently closed (marked).
     std::vector<Connection> connections() const;
+    // Connections accepted since the server started, closed and forgotten ones included.
+    std::size_t acceptedCount() const;
     std::optional<Connection> connection(ConnectionId id) const;
     std::optional<Connection> latest(SignalTransport transport) const;
-    // Packages a connection sent, in order.
+    // The most recent packages a connection sent, in order.
     std::vector<SignalFrame> received(ConnectionId id) const;
-    // Packages of one type received on any connection.
+    // Packages of one type received on any connection since the server started.
     std::size_t receivedCount(uint8_t type) const;
     // Waits (real time) until `done()` holds; re-checked whenever the server's state changes.
     bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0) const;
     bool waitForConnections(std::size_t count, double timeoutSeconds = 5.0) const;
 
-    // Queues one package for a connection; false when it is closed, unknown, or the server is silent.
+    // Queues one package for a connection; false when it is closed, unknown, or the server is silent,
+    // or when the client left more than `maxOutboundBytes` unread (its connection is then closed).
     bool push(ConnectionId id, uint8_t type, std::string_view body);
     bool push(ConnectionId id, uint8_t type, const platform::Json& body);
     // Several packages in one write (one KCP message over UDP).
@@ -133,7 +144,8 @@ public:
 private:
     void deliver(ConnectionId id, std::vector<SignalFrame> frames);
     void opened(ConnectionId id);
-    // Runs the close hook for the connections the transports closed since the last call.
+    // Runs the close hook for the connections the transports closed since the last call, then
+    // forgets the oldest closed connections beyond `keptClosedConnections`.
     void reportClosed();
     std::string sessionIdFor(ConnectionId id) const { return options_.sessionPrefix + std::to_string(id); }
     bool enqueue(ConnectionId id, std::string bytes);

@@ -3,6 +3,7 @@
 
 #include "testing/loopback/SignalServer.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,18 +26,34 @@ struct SignalConnectionState {
     SignalServer::Connection info;
     std::string inbound;               // bytes not yet cut into packages
     std::deque<SignalChunk> outbound;  // writes waiting for the transport
+    std::size_t outboundBytes = 0;     // bytes of the chunks in `outbound`
     std::size_t outboundOffset = 0;    // bytes of the first chunk already written (TCP)
     double lastWriteAt = 0;
-    double lastHeardAt = 0;  // KCP: when the client last delivered bytes
-    std::vector<SignalFrame> received;
+    double lastHeardAt = 0;            // KCP: when the client last delivered bytes
+    std::deque<SignalFrame> received;  // the most recent packages
+    std::size_t receivedBytes = 0;     // body bytes in `received`
     bool closeRequested = false;
+
+    // Takes the first chunk off the queue once it is written.
+    void popWritten() {
+        outboundBytes -= outbound.front().bytes.size();
+        outbound.pop_front();
+        outboundOffset = 0;
+    }
+    void dropOutbound() {
+        outbound.clear();
+        outboundBytes = 0;
+        outboundOffset = 0;
+    }
 };
 
 struct SignalServer::State {
     mutable std::mutex mu;
     mutable std::condition_variable changed;
     std::map<SignalServer::ConnectionId, SignalConnectionState> connections;
-    std::vector<SignalServer::ConnectionId> order;
+    std::deque<SignalServer::ConnectionId> order;    // kept connections by arrival
+    std::deque<SignalServer::ConnectionId> retired;  // kept closed connections, oldest first
+    std::array<std::size_t, 256> receivedByType{};
     SignalServer::ConnectionId nextId = 1;
     bool silent = false;
     bool readingPaused = false;
@@ -71,6 +88,12 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
+
+// A fresh random session token (32 hex digits).
+std::string signalSessionToken();
+
+// Marks a connection closed by its transport: queued writes go, the close hook is due.
+void markSignalClosedLocked(SignalServer::State& state, SignalServer::ConnectionId id);
 
 inline double signalNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

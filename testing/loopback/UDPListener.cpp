@@ -1,6 +1,7 @@
 #include "testing/loopback/UDPListener.h"
 
 #include "platform/core/Log.h"
+#include "sdk/mm/signal/kcp/DatagramWarnings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,8 +45,7 @@ void UDPListener::Update(uint32_t current) {
 
 void UDPListener::dispatch(const kcp::SocketAddress& from, const char* data, size_t size, uint32_t current) {
     if (size < kcp::kOverhead) {
-        platform::logWarn(kTag, "datagram of {} bytes from {} is shorter than a segment", size,
-                          from.toString());
+        kcp::warnDatagram("datagram of {} bytes from {} is shorter than a segment", size, from.toString());
         return;
     }
     Key key{from, ikcp_getconv(data)};
@@ -74,7 +74,12 @@ std::shared_ptr<UDPSession> UDPListener::Accept() {
 void UDPListener::Close(const UDPSession& session) {
     Key key{session.peer(), session.conv()};
     if (sessions_.erase(key) == 0) return;
-    closed_.insert(key);
+    // The most recent conversations closed are remembered, so a long-running listener stays small.
+    if (closed_.insert(key).second) closedOrder_.push_back(key);
+    if (closedOrder_.size() > kRememberedClosed) {
+        closed_.erase(closedOrder_.front());
+        closedOrder_.pop_front();
+    }
     std::erase_if(accepted_, [&](const auto& s) { return s.get() == &session; });
 }
 

@@ -56,7 +56,9 @@ private:
     SessionSetup setup_;
     std::map<Key, std::shared_ptr<UDPSession>> sessions_;
     std::deque<std::shared_ptr<UDPSession>> accepted_;
+    static constexpr std::size_t kRememberedClosed = 4096;
     std::set<Key> closed_;
+    std::deque<Key> closedOrder_;  // closed_ by age
 };
 
 }  // namespace orvi

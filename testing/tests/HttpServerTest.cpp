@@ -11,7 +11,11 @@
 #include <curl/curl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using orvi::loopback::HttpServer;
 using orvi::loopback::RecordedRequest;
@@ -180,6 +184,62 @@ TEST(LoopbackHttpServer, TlsServerIsTrustedOnlyThroughItsCa) {
 
     orvi::loopback::trustServer(server);
     EXPECT_EQ(platform::Settings::shared().string("net", "caBundle"), server.caBundlePath());
+}
+
+TEST(LoopbackHttpServer, BoundsBodiesAndKeepsTheMostRecentRequests) {
+    HttpServer::Options options;
+    options.maxPayloadBytes = 1000;
+    options.recordedRequests = 3;
+    options.recordedBodyBytes = 250;
+    HttpServer server(options);
+    server.on("POST", "/p", Reply::json({{"ok", true}}));
+
+    const std::string tooBig(1001, 'x');
+    EXPECT_EQ(fetch(server.url("/p"), {}, "POST", &tooBig).status, 413);
+    for (int i = 0; i < 5; ++i) {
+        const std::string body(100, char('a' + i));
+        ASSERT_EQ(fetch(server.url("/p"), {}, "POST", &body).status, 200);
+    }
+    EXPECT_EQ(server.requestCount(), 5u);
+    auto kept = server.requests();
+    ASSERT_EQ(kept.size(), 2u);  // the newest within 250 body bytes
+    EXPECT_EQ(kept[0].body[0], 'd');
+    EXPECT_EQ(kept[1].body[0], 'e');
+    server.clearRequests();
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(LoopbackHttpServer, SlowPartialRequestsAreCutAndGoodOnesAnswered) {
+    HttpServer::Options options;
+    options.headerDeadlineSeconds = 0.3;
+    HttpServer server(options);
+    server.on("GET", "/ok", Reply::json({{"ok", true}}));
+
+    // 200 slow clients, over three times the 64 threads, each holding half a request head.
+    std::vector<int> slow;
+    for (int i = 0; i < 200; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_GT(send(fd, "GET /ok HTTP/1.1\r\nHost: x\r\n", 27, MSG_NOSIGNAL), 0);
+        slow.push_back(fd);
+    }
+    for (int i = 0; i < 7; ++i) {
+        auto f = fetch(server.url("/ok"));
+        EXPECT_EQ(f.status, 200) << i << " " << curl_easy_strerror(f.code) << " after " << f.seconds;
+        EXPECT_LT(f.seconds, 3.0) << i;
+    }
+    // Every slow connection is cut by the server.
+    for (int fd : slow) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 3000), 1);
+        char byte;
+        EXPECT_LE(recv(fd, &byte, 1, 0), 0);
+        close(fd);
+    }
 }
 
 TEST(LoopbackFixtures, TempHomeIsFreshAndRestored) {

@@ -2,6 +2,8 @@
 // these tests do not lean on the client they serve to test).
 #include "testing/loopback/SignalServer.h"
 
+#include "platform/core/Log.h"
+#include "sdk/mm/signal/kcp/DatagramWarnings.h"
 #include "sdk/mm/signal/kcp/UDPSession.h"
 
 #include <arpa/inet.h>
@@ -199,3 +201,92 @@ TEST(LoopbackSignalServer, SilentKcpClientIsEndedBeatingOneStays) {
     EXPECT_EQ(closed, std::vector<SignalServer::ConnectionId>{first});
     EXPECT_TRUE(server.connections().at(1).open);
 }
+
+namespace {
+
+TEST(LoopbackSignalServer, KeepsRecentPackagesAndRecentlyClosedConnections) {
+    auto options = tcpOnly();
+    options.recordedBytesPerConnection = 1000;
+    options.keptClosedConnections = 2;
+    SignalServer server(options);
+    {
+        RawClient client(server.tcpPort());
+        ASSERT_TRUE(client.read());
+        for (int i = 0; i < 10; ++i)
+            client.write(SignalServer::frame(83, std::string(299, 'a') + char('0' + i)));
+        ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(83) == 10; }));
+        auto received = server.received(server.connections().at(0).id);
+        ASSERT_EQ(received.size(), 3u);  // the newest packages within 1000 bytes
+        EXPECT_EQ(received.front().body.back(), '7');
+        EXPECT_EQ(received.back().body.back(), '9');
+    }
+    {
+        RawClient a(server.tcpPort()), b(server.tcpPort()), c(server.tcpPort());
+        ASSERT_TRUE(server.waitForConnections(4));
+        a.write(SignalServer::frame(83, "x"));
+        ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(83) == 11; }));
+    }
+    ASSERT_TRUE(server.waitUntil([&] { return server.connections().size() == 2; }));
+    // Every closed connection was reported; only the last two closed stay listed.
+    auto listed = server.connections();
+    EXPECT_FALSE(listed[0].open);
+    EXPECT_FALSE(listed[1].open);
+    EXPECT_EQ(server.acceptedCount(), 4u);
+    EXPECT_EQ(server.receivedCount(83), 11u);
+}
+
+TEST(LoopbackSignalServer, ClientThatNeverReadsIsClosedPastTheOutboundCap) {
+    auto options = tcpOnly();
+    options.maxOutboundBytes = 256 * 1024;
+    SignalServer server(options);
+    RawClient client(server.tcpPort());
+    ASSERT_TRUE(server.waitForConnections(1));
+    const auto id = server.connections().at(0).id;
+    const std::string body(16 * 1024, 'p');
+    // The kernel's buffers take some megabytes; past them, the queue fills and the connection ends.
+    int pushed = 0;
+    while (pushed < 4096 && server.push(id, 99, std::string_view(body))) {
+        ++pushed;
+        if (pushed % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LT(pushed, 4096);
+    EXPECT_TRUE(server.waitUntil([&] { return !server.connection(id)->open; }));
+    EXPECT_FALSE(server.push(id, 99, std::string_view("{}")));
+}
+
+TEST(LoopbackSignalServer, KcpSessionTokensAreRandomAndBadDatagramsLogLittle) {
+    SignalServer::Options options;
+    options.tcp = false;
+    SignalServer server(options);
+    KcpClient first(server.kcpPort()), second(server.kcpPort());
+    first.send(81, R"({"client_id":"1"})");
+    second.send(81, R"({"client_id":"2"})");
+    ASSERT_TRUE(server.waitForConnections(2));
+    auto listed = server.connections();
+    for (const auto& c : listed) {
+        EXPECT_EQ(c.sessionToken.size(), 32u);
+        EXPECT_EQ(c.sessionToken.find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+    EXPECT_NE(listed[0].sessionToken, listed[1].sessionToken);
+
+    // A flood of datagrams too short to be segments writes a few warnings, not one each.
+    platform::ScopedLogCapture capture;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server.kcpPort()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 2000; ++i) {
+        sendto(fd, "bad", 3, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::size_t warnings = 0;
+    for (const auto& line : capture.sink().lines())
+        warnings += line.text.find("shorter than a segment") != std::string::npos;
+    EXPECT_GE(warnings, 1u);
+    EXPECT_LE(warnings, orvi::kcp::DatagramWarnings::kPerPeriod);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "sdk/mm/signal/kcp/UDPSession.h"
 
 #include "platform/core/Log.h"
+#include "sdk/mm/signal/kcp/DatagramWarnings.h"
 
 #include <algorithm>
 #include <climits>
@@ -77,8 +78,8 @@ bool UDPSession::input(const char* data, size_t size) {
     const int rc = kcp_->input(data, static_cast<long>(size));
     if (rc == 0) return true;
     ++rejected_;
-    platform::logWarn(kTag, "conversation {}: datagram of {} bytes from {} rejected ({})", kcp_->conv(), size,
-                      peer_.toString(), rc);
+    orvi::kcp::warnDatagram("conversation {}: datagram of {} bytes from {} rejected ({})", kcp_->conv(), size,
+                            peer_.toString(), rc);
     return false;
 }
 
