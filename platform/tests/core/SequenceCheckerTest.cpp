@@ -34,6 +34,9 @@ TEST(ThreadAffinityDeathTest, ACallFromAnotherThreadAbortsNamingBothThreads) {
             startThread("intruder", [&] { affinity.check(); }).join();
         },
         "owned by thread 'link-owner', called on thread 'intruder' at .*SequenceCheckerTest.cpp");
+    EXPECT_DEATH(startThread("intruder", [] { failUnlessMainThread(SourceLocation::current()); }).join(),
+                 "owned by the main thread, called on thread 'intruder'");
+    failUnlessMainThread(SourceLocation::current());  // the main thread passes
 }
 
 }  // namespace
