@@ -41,7 +41,7 @@ const std::vector<VideoFrame>& sourceFrames(int width, int height) {
     auto& frames = cache[{width, height}];
     if (frames.empty()) {
         for (int i = 0; i < kPictures; ++i)
-            frames.push_back(test::frameAt(test::patternBuffer(width, height, i), i));
+            frames.push_back(orvi::test::frameAt(orvi::test::patternBuffer(width, height, i), i));
     }
     return frames;
 }
@@ -63,7 +63,7 @@ struct FfmpegFigures {
 };
 FfmpegFigures ffmpegFigures(int width, int height) {
     FfmpegFigures figures;
-    if (test::toolAvailable("/usr/bin/ffmpeg")) {
+    if (orvi::test::toolAvailable("/usr/bin/ffmpeg")) {
         const auto path =
             std::filesystem::temp_directory_path() / ("orvi-codec-bench-" + std::to_string(width) + ".yuv");
         {
@@ -87,7 +87,7 @@ FfmpegFigures ffmpegFigures(int width, int height) {
                                         " -c:v libx264 -preset faster -tune zerolatency -profile:v baseline "
                                         "-threads 1 -x264-params " +
                                         params + " -f null - 2>&1";
-            test::ChildProcess ffmpeg({"/bin/sh", "-c", command});
+            orvi::test::ChildProcess ffmpeg({"/bin/sh", "-c", command});
             ffmpeg.wait(600);
             const std::string& out = ffmpeg.output();
             const size_t time = out.find("utime=");
@@ -123,7 +123,7 @@ void BM_Encode(benchmark::State& state) {
     const FfmpegFigures reference = ffmpegFigures(width, height);
 
     auto encoder = H264Encoder::Create(useX264, false);
-    VideoCodec codec = test::codecSettings(width, height, kFps, maxKbpsFor(width), maxKbpsFor(width));
+    VideoCodec codec = orvi::test::codecSettings(width, height, kFps, maxKbpsFor(width), maxKbpsFor(width));
     if (encoder->InitEncode(&codec, 1, 1200) != WEBRTC_VIDEO_CODEC_OK) {
         state.SkipWithError("InitEncode failed");
         return;
@@ -154,15 +154,15 @@ BENCHMARK(BM_Encode)
 void BM_Decode(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
-    test::CollectingEncoderCallback encoded;
+    orvi::test::CollectingEncoderCallback encoded;
     auto encoder = H264Encoder::Create(1, false);
-    VideoCodec codec = test::codecSettings(width, height, kFps, maxKbpsFor(width), maxKbpsFor(width));
+    VideoCodec codec = orvi::test::codecSettings(width, height, kFps, maxKbpsFor(width), maxKbpsFor(width));
     encoder->InitEncode(&codec, 1, 1200);
     encoder->RegisterEncodeCompleteCallback(&encoded);
     for (const auto& frame : sourceFrames(width, height)) encoder->Encode(frame, nullptr, nullptr);
 
     H264Decoder decoder;
-    test::CollectingDecoderCallback decoded;
+    orvi::test::CollectingDecoderCallback decoded;
     decoder.InitDecode(nullptr, 1);
     decoder.RegisterDecodeCompleteCallback(&decoded);
     size_t i = 0;

@@ -34,7 +34,7 @@ namespace {
 
 namespace ml = orvi::medialink;
 using orvi::loopback::MediaService;
-using orvi::mediatest::Bytes;
+using orvi::test::Bytes;
 constexpr std::size_t kPacketBytes = 1200;
 constexpr int kBatch = 256;
 
@@ -72,7 +72,7 @@ private:
 
 // A 1200-byte RTP packet (payload type 127).
 Bytes rtp(uint32_t ssrc, uint16_t seq) {
-    return orvi::mediatest::rtpPacket(ssrc, 127, kPacketBytes - 12, seq);
+    return orvi::test::rtpPacket(ssrc, 127, kPacketBytes - 12, seq);
 }
 
 void useLoopbackSettings() {

@@ -14,13 +14,7 @@
 // -1 not running, no control key, bad s_type, a missing entry, or JSON / enciphered form over 1024
 // bytes; -3 the worker gave up re-sending without a reply; -4 nothing collected within the wait.
 //
-// Beyond the protocol's rules (D8): a reply counts only when it comes from the address and port
-// its request went to, and a keep-alive answer or media datagram for a stream only when it comes
-// from that stream's server; a control datagram with an impossible pad count is dropped. In IPv6
-// mode a server address without an IPv6 form is reached through its IPv4-mapped address.
-// Intervals are measured on platform::Clock's monotonic scale (MediaTimings), "tt" and receive
-// rates on its wall clock. A new request is sent by the worker at once, then again every re-send
-// interval.
+// Which sources count (D8), the IPv6 mode and the time scales are decisions of media/README.md.
 #pragma once
 
 #include "media/CSDKMediaTransportSink.h"

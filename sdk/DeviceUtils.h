@@ -1,8 +1,5 @@
-// Device and application facts as the SDK reports them. On Linux the system is the kernel
-// (name and release from uname), the model is the machine's product name (DMI) or, without one,
-// its architecture, and the per-vendor device identifier is derived from the machine id and the
-// application's bundle identifier (an HMAC, so the machine id itself never leaves the device and
-// two applications see different identifiers), in the standard UUID text form.
+// Device and application facts as the SDK reports them (where each comes from on Linux:
+// sdk/README.md, "Device facts"). The per-vendor identifier has the standard UUID text form.
 #pragma once
 
 #include <optional>

@@ -33,21 +33,3 @@ std::string OrviSDKFoundationManager::product_id() const {
     std::lock_guard lock(mu_);
     return productId_;
 }
-
-OrviBusinessLogic& OrviBusinessLogic::sharedInstance() {
-    static OrviBusinessLogic* instance = new OrviBusinessLogic();
-    return *instance;
-}
-
-void OrviBusinessLogic::setIsDebug(bool on) {
-    {
-        std::lock_guard lock(mu_);
-        isDebug_ = on;
-    }
-    OVApiManager::sharedInstance().setIsDebug(on);
-}
-
-bool OrviBusinessLogic::isDebug() const {
-    std::lock_guard lock(mu_);
-    return isDebug_;
-}

@@ -1,5 +1,5 @@
-// Settings holders of the SDK: the debug switch and product id the SDK's HTTP calls send
-// ("product_id" header), and a second debug switch the application does not use.
+// Settings holder of the SDK: the debug switch and product id the SDK's HTTP calls send
+// ("product_id" header).
 #pragma once
 
 #include <mutex>
@@ -23,18 +23,4 @@ private:
     mutable std::mutex mu_;
     bool isDebug_ = false;
     std::string productId_ = "2";
-};
-
-class OrviBusinessLogic {
-public:
-    static OrviBusinessLogic& sharedInstance();
-
-    void setIsDebug(bool on);
-    bool isDebug() const;
-    static std::string getVersion() { return "0.9.0"; }
-
-private:
-    OrviBusinessLogic() = default;
-    mutable std::mutex mu_;
-    bool isDebug_ = false;
 };

@@ -1,30 +1,9 @@
 #include "sdk/ToolUtils.h"
 
-#include <algorithm>
-
 bool ToolUtils::isBlank(const platform::Json& value) {
     if (isNull(value)) return true;
     if (value.is_array() || value.is_object()) return value.empty();
     if (value.is_string()) return value.get_ref<const std::string&>().empty();
     if (value.is_binary()) return value.get_binary().empty();
     return false;
-}
-
-bool StringUtils::isBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-bool StringUtils::isBlank(const platform::Json& value) {
-    if (ToolUtils::isBlank(value) || !value.is_string()) return true;
-    return isBlank(value.get_ref<const std::string&>());
-}
-
-bool StringUtils::isNumeric(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool StringUtils::isNumeric(const platform::Json& value) {
-    if (ToolUtils::isBlank(value)) return true;
-    if (!value.is_string()) return false;
-    return isNumeric(value.get_ref<const std::string&>());
 }

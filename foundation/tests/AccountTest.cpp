@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvi::foundationtest::FoundationServiceTest;
 using orvi::loopback::Reply;
+using orvi::test::FoundationServiceTest;
 
 constexpr const char* kLoginPath = "/orvi/api/user/login.do";
 constexpr const char* kUpdatePath = "/orvi/api/user/update/info.do";

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace orvi::foundationtest {
+namespace orvi::test {
 
 // What a request-layer completion received.
 struct Outcome {
@@ -65,4 +65,4 @@ protected:
     std::shared_ptr<platform::Window> window = platform::Window::create();
 };
 
-}  // namespace orvi::foundationtest
+}  // namespace orvi::test

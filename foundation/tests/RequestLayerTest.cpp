@@ -16,9 +16,9 @@
 
 namespace {
 
-using orvi::foundationtest::FoundationServiceTest;
-using orvi::foundationtest::Outcome;
 using orvi::loopback::Reply;
+using orvi::test::FoundationServiceTest;
+using orvi::test::Outcome;
 
 constexpr const char* kUpdatePath = "/orvi/api/user/update/info.do";  // message type 7
 

@@ -1,14 +1,9 @@
 // The room record of an entry from an app URL ("orviclient://?room_id=…&role=…&nickname=…&token=…
 // &login_id=…&pwd=…&phone_num=…"): the room record plus the caller's token and login id.
 //
-// Reading the URL (`fromAppURL`): the query after "orviclient://?" is split on "&" and "=" first
-// and each key and value is then percent-decoded once, so encoded "&" and "=" stay inside their
-// value and a nickname cannot add a role; a piece that is not exactly key=value is dropped; a
-// repeated key keeps its last value; a missing key leaves its field absent. Refused with a reason:
-// another scheme, no "?", text between "://" and "?", a bad escape, a result that is not UTF-8, a
-// room id that is not a decimal number, a role other than 1 to 5, a URL over 16 KiB. The nickname
-// stays percent-encoded once more when the caller encoded it twice; the user-extend record decodes
-// it a second time.
+// Reading the URL (`fromAppURL`) splits the query before decoding (D5); what it drops, keeps and
+// refuses is in live/room/README.md ("App URLs"). The nickname stays percent-encoded once more
+// when the caller encoded it twice; the user-extend record decodes it a second time.
 #pragma once
 
 #include "live/room/OVRoomModel.h"

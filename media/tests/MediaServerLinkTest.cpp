@@ -21,10 +21,10 @@
 namespace {
 
 namespace ml = orvi::medialink;
-using orvi::mediatest::Bytes;
-using orvi::mediatest::Datagram;
-using orvi::mediatest::RecordingSink;
-using orvi::mediatest::UdpPeer;
+using orvi::test::Bytes;
+using orvi::test::Datagram;
+using orvi::test::RecordingSink;
+using orvi::test::UdpPeer;
 
 Json::Value parse(const std::string& text) {
     Json::Value v;
@@ -34,13 +34,13 @@ Json::Value parse(const std::string& text) {
 
 // The request's JSON text, deciphered with the test key.
 std::string requestText(const Datagram& d) {
-    auto text = ml::openControl(orvi::mediatest::testKey(), d.bytes);
+    auto text = ml::openControl(orvi::test::testKey(), d.bytes);
     EXPECT_TRUE(text);
     return text.value_or("");
 }
 
 Bytes replyBytes(const std::string& json, uint8_t type) {
-    return *ml::sealControl(orvi::mediatest::testKey(), json, type);
+    return *ml::sealControl(orvi::test::testKey(), json, type);
 }
 
 // The server's answer to a request: its s_type, sn and ids echoed with `result`.
@@ -55,7 +55,7 @@ Bytes answer(const Datagram& request, int result, uint8_t type = 0) {
 class MediaServerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvi::mediatest::useTestKey();
+        orvi::test::useTestKey();
         platform::Settings::shared().set("media", "ipv6ProbeHost", "");
         orvi::MediaTimings t;
         t.requestLifetimeSeconds = 0.4;
@@ -461,18 +461,18 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
     publishAccepted(server);
 
     // Out: the packet, the SSRC's stream id little-endian, 0x11; found by SSRC and sender id.
-    const Bytes rtp = orvi::mediatest::rtpPacket(11, 127, 1200);
+    const Bytes rtp = orvi::test::rtpPacket(11, 127, 1200);
     EXPECT_EQ(link->SendVideoRtp(11, rtp.data(), rtp.size()), 0);
     auto out = server.receiveType(ml::kMedia);
     ASSERT_TRUE(out);
     ASSERT_EQ(out->bytes.size(), rtp.size() + 5);
     EXPECT_TRUE(std::equal(rtp.begin(), rtp.end(), out->bytes.begin()));
     EXPECT_EQ(ml::readLe32(out->bytes.data() + rtp.size()), 11u);
-    const Bytes rtcp = orvi::mediatest::rtcpPacket(12);
+    const Bytes rtcp = orvi::test::rtcpPacket(12);
     EXPECT_EQ(link->SendAudioRtcp(12, rtcp.data(), rtcp.size()), 0);
     ASSERT_TRUE(server.receiveType(ml::kMedia));
     EXPECT_EQ(link->SendVideoRtp(99, rtp.data(), rtp.size()), -1);  // another sender
-    const Bytes unknown = orvi::mediatest::rtpPacket(77);
+    const Bytes unknown = orvi::test::rtpPacket(77);
     EXPECT_EQ(link->SendVideoRtp(77, unknown.data(), unknown.size()), -1);
     EXPECT_EQ(link->SendVideoRtp(11, rtp.data(), 8), -1);  // too short to hold an SSRC
 
@@ -485,7 +485,7 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
     foreign.sendTo(wrap(rtp, 11), "127.0.0.1", link->localPort());
     server.sendTo(wrap(rtp, 11), "127.0.0.1", link->localPort());
     server.sendTo(wrap(rtcp, 11), "127.0.0.1", link->localPort());
-    server.sendTo(wrap(orvi::mediatest::rtpPacket(12, 120), 12), "127.0.0.1", link->localPort());
+    server.sendTo(wrap(orvi::test::rtpPacket(12, 120), 12), "127.0.0.1", link->localPort());
     server.sendTo(wrap(rtcp, 12), "127.0.0.1", link->localPort());
     server.sendTo(wrap(rtp, 99), "127.0.0.1", link->localPort());      // no entry
     server.sendTo(Bytes{1, 2, 0x11}, "127.0.0.1", link->localPort());  // short
@@ -519,7 +519,7 @@ TEST_F(MediaServerLinkTest, Ipv6ModeOnLoopback) {
     start();
     EXPECT_TRUE(link->ipv6Mode());
     publishAccepted(server, ml::kVideoOnly);
-    const Bytes rtp = orvi::mediatest::rtpPacket(11);
+    const Bytes rtp = orvi::test::rtpPacket(11);
     EXPECT_EQ(link->SendVideoRtp(11, rtp.data(), rtp.size()), 0);
     auto out = server.receiveType(ml::kMedia);
     ASSERT_TRUE(out);

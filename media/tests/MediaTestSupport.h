@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace orvi::mediatest {
+namespace orvi::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -229,4 +229,4 @@ inline Bytes rtcpPacket(uint32_t ssrc) {
     return p;
 }
 
-}  // namespace orvi::mediatest
+}  // namespace orvi::test

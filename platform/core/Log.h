@@ -42,7 +42,7 @@ public:
     void removeSink(const std::shared_ptr<LogSink>& sink);
     void setConsoleLevel(LogLevel level);
 
-    // Replaces the values of secret keys (password, token, code …, DESIGN D1) with "***": JSON
+    // Replaces the values of secret keys (password, token, code …, D1) with "***": JSON
     // members (also JSON inside JSON strings; a number becomes the string "***", null stays),
     // "key=value" / "key = value;" / "key: value" pairs and URL queries. A secret value cut off by
     // the end of the text hides the rest.

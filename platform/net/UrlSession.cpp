@@ -92,6 +92,145 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     return 0;
 }
 
+// Why a request ends before it reaches the network: the URL error code and a detail text.
+struct Refusal {
+    int code = 0;
+    std::string detail;
+};
+
+// The host and port of a URL, read the way libcurl will read it.
+struct UrlTarget {
+    std::string host;  // as written, IPv6 literals in brackets
+    std::string port;  // the scheme's default when the URL has none
+};
+
+Result<UrlTarget, Refusal> parseTarget(const std::string& url) {
+    CURLU* u = curl_url();
+    CURLUcode uc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    bool webScheme =
+        scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+    if (uc == CURLUE_OK && !webScheme) uc = CURLUE_UNSUPPORTED_SCHEME;
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_HOST, &host, 0);
+    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    UrlTarget target{host != nullptr ? host : "", port != nullptr ? port : ""};
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    if (uc == CURLUE_BAD_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME || uc == CURLUE_NO_SCHEME) {
+        return makeErr(Refusal{urlerror::UnsupportedURL, curl_url_strerror(uc)});
+    }
+    if (uc != CURLUE_OK) return makeErr(Refusal{urlerror::BadURL, curl_url_strerror(uc)});
+    return target;
+}
+
+// Refuses the request when the network is injected as down or the resolver does not allow the
+// host; a host the resolver maps to an address is pinned to it (CURLOPT_CONNECT_TO).
+Result<void, Refusal> route(Transfer& t, const UrlTarget& target) {
+    Reachability& reach = Reachability::shared();
+    if (reach.isInjected() && !reach.flags().reachable) {
+        return makeErr(Refusal{urlerror::NotConnectedToInternet, "no network (injected)"});
+    }
+    std::string bareHost = target.host;
+    if (bareHost.size() > 2 && bareHost.front() == '[' && bareHost.back() == ']') {
+        bareHost = bareHost.substr(1, bareHost.size() - 2);
+    }
+    HostResolver::Answer answer = HostResolver::lookup(bareHost);
+    if (answer.kind == HostResolver::Answer::Kind::Unknown) {
+        return makeErr(Refusal{urlerror::CannotFindHost, "unknown host " + bareHost});
+    }
+    if (answer.kind == HostResolver::Answer::Kind::Refused) {
+        return makeErr(
+            Refusal{urlerror::CannotConnectToHost, "address outside loopback refused: " + bareHost});
+    }
+    if (answer.kind == HostResolver::Answer::Kind::Address) {
+        std::string address =
+            answer.address.find(':') != std::string::npos ? "[" + answer.address + "]" : answer.address;
+        t.connectTo = curl_slist_append(
+            nullptr, (target.host + ":" + target.port + ":" + address + ":" + target.port).c_str());
+    }
+    return {};
+}
+
+// The method and the body; true when the request sends a body.
+bool setMethodAndBody(CURL* e, const UrlRequest& req) {
+    const std::string& m = req.method;
+    bool sendsBody = !req.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
+    if (m == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (m == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        sendsBody = false;
+    } else if (m == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+    }
+    if (sendsBody) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+    }
+    return sendsBody;
+}
+
+// The request's headers without line breaks; libcurl's own Expect and Content-Type are suppressed
+// unless the request sets them.
+curl_slist* headerList(const UrlRequest& req, bool sendsBody) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : req.headers) {
+        std::string n = stripLineBreaks(name);
+        std::string v = stripLineBreaks(value);
+        list = curl_slist_append(list, (v.empty() ? n + ";" : n + ": " + v).c_str());
+    }
+    if (!req.headers.has("Expect")) list = curl_slist_append(list, "Expect:");
+    if (sendsBody && !req.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
+    return list;
+}
+
+// Makes the transfer's easy handle: http(s) only, no proxy, no signals, redirects followed, the
+// total time-out, the body and header sinks, upload progress, the pinned address and the CA bundle
+// of the settings.
+void configureTransfer(Transfer& t) {
+    const UrlRequest& req = t.request;
+    CURL* e = curl_easy_init();
+    t.easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
+    long timeoutMs = static_cast<long>((req.timeoutSeconds > 0 ? req.timeoutSeconds : 60.0) * 1000.0);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    if (req.onUploadProgress) {
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
+    if (t.connectTo != nullptr) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.connectTo);
+
+    std::string caBundle = Settings::shared().string("net", "caBundle");
+    if (!caBundle.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+
+    t.headerList = headerList(req, setMethodAndBody(e, req));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+}
+
 }  // namespace
 
 int urlErrorForCurlCode(int code) {
@@ -181,115 +320,13 @@ void UrlTask::Shared::finish(std::unique_ptr<Transfer> t, UrlResult result) {
 }
 
 void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
-    const UrlRequest& req = t->request;
-
-    // Validate the URL the way libcurl will read it.
-    CURLU* u = curl_url();
-    CURLUcode uc = curl_url_set(u, CURLUPART_URL, req.url.c_str(), 0);
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-    bool webScheme =
-        scheme != nullptr && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
-    if (uc == CURLUE_OK && !webScheme) uc = CURLUE_UNSUPPORTED_SCHEME;
-    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_HOST, &host, 0);
-    if (uc == CURLUE_OK) uc = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    std::string hostText = host != nullptr ? host : "";
-    std::string portText = port != nullptr ? port : "";
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(u);
-    if (uc == CURLUE_BAD_SCHEME || uc == CURLUE_UNSUPPORTED_SCHEME || uc == CURLUE_NO_SCHEME) {
-        return fail(std::move(t), urlerror::UnsupportedURL, curl_url_strerror(uc));
+    auto target = parseTarget(t->request.url);
+    if (!target) return fail(std::move(t), target.error().code, target.error().detail);
+    if (auto routed = route(*t, *target); !routed) {
+        return fail(std::move(t), routed.error().code, routed.error().detail);
     }
-    if (uc != CURLUE_OK) return fail(std::move(t), urlerror::BadURL, curl_url_strerror(uc));
-
-    Reachability& reach = Reachability::shared();
-    if (reach.isInjected() && !reach.flags().reachable) {
-        return fail(std::move(t), urlerror::NotConnectedToInternet, "no network (injected)");
-    }
-
-    std::string bareHost = hostText;
-    if (bareHost.size() > 2 && bareHost.front() == '[' && bareHost.back() == ']') {
-        bareHost = bareHost.substr(1, bareHost.size() - 2);
-    }
-    HostResolver::Answer answer = HostResolver::lookup(bareHost);
-    if (answer.kind == HostResolver::Answer::Kind::Unknown) {
-        return fail(std::move(t), urlerror::CannotFindHost, "unknown host " + bareHost);
-    }
-    if (answer.kind == HostResolver::Answer::Kind::Refused) {
-        return fail(std::move(t), urlerror::CannotConnectToHost,
-                    "address outside loopback refused: " + bareHost);
-    }
-    if (answer.kind == HostResolver::Answer::Kind::Address) {
-        std::string target =
-            answer.address.find(':') != std::string::npos ? "[" + answer.address + "]" : answer.address;
-        t->connectTo =
-            curl_slist_append(nullptr, (hostText + ":" + portText + ":" + target + ":" + portText).c_str());
-    }
-
-    CURL* e = curl_easy_init();
-    t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
-    long timeoutMs = static_cast<long>((req.timeoutSeconds > 0 ? req.timeoutSeconds : 60.0) * 1000.0);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    if (req.onUploadProgress) {
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    }
-    if (t->connectTo != nullptr) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo);
-
-    std::string caBundle = Settings::shared().string("net", "caBundle");
-    if (!caBundle.empty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
-
-    const std::string& m = req.method;
-    bool sendsBody = !req.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
-    if (m == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (m == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        sendsBody = false;
-    } else if (m == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-    } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-    }
-    if (sendsBody) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
-    }
-
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : req.headers) {
-        std::string n = stripLineBreaks(name);
-        std::string v = stripLineBreaks(value);
-        list = curl_slist_append(list, (v.empty() ? n + ";" : n + ": " + v).c_str());
-    }
-    if (!req.headers.has("Expect")) list = curl_slist_append(list, "Expect:");
-    if (sendsBody && !req.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
-    t->headerList = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-
-    CURLMcode mc = curl_multi_add_handle(multi, e);
+    configureTransfer(*t);
+    CURLMcode mc = curl_multi_add_handle(multi, t->easy);
     if (mc != CURLM_OK) return fail(std::move(t), urlerror::Unknown, curl_multi_strerror(mc));
     running.emplace(t->id, std::move(t));
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace kcptest;
+using namespace orvi::test;
 
 namespace {
 

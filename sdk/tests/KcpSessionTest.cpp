@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace kcptest;
+using namespace orvi::test;
 using orvi::UDPListener;
 using orvi::kcp::SocketAddress;
 using orvi::kcp::UdpSocket;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kcptest {
+namespace orvi::test {
 
 using Bytes = std::vector<char>;
 
@@ -196,4 +196,4 @@ private:
     std::deque<Flight> inFlight;
 };
 
-}  // namespace kcptest
+}  // namespace orvi::test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using namespace kcptest;
+using namespace orvi::test;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/json/Json.h"
 #include "sdk/IpUtils.h"
 #include "sdk/LogManager.h"
+#include "sdk/OrviBusinessLogic.h"
 #include "sdk/OrviSDKFoundationManager.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/V3_ChatManager.h"

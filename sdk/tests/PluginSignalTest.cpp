@@ -4,6 +4,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/SdkTimings.h"
 #include "sdk/mm/signal/OrviSDkPluginSignal.h"
+#include "sdk/mm/signal/RtcSignalObserveImpl.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalServer.h"

@@ -6,6 +6,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/tests/RoomTestSupport.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/OrviPkgIOManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_RpcManager.h"

@@ -1,6 +1,7 @@
 // Value tests, address tests and device facts.
 #include "sdk/DeviceUtils.h"
 #include "sdk/IpUtils.h"
+#include "sdk/StringUtils.h"
 #include "sdk/ToolUtils.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/OrviPkgIOManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"

@@ -9,6 +9,8 @@
 
 using namespace webrtc;
 
+namespace {
+
 class Bwe : public orvi::loopback::VirtualClockTest {};
 
 TEST_F(Bwe, TenPercentLossDrivesTheTargetToTheMinimumAndItRecoversAfter) {
@@ -104,3 +106,5 @@ TEST_F(Bwe, StaysWithinBoundsAndFollowsRemb) {
     };
     for (const auto& s : steps) EXPECT_EQ(s.act(), s.expected) << s.what;
 }
+
+}  // namespace

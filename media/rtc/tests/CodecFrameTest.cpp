@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 uint8_t yAt(const VideoFrameBuffer& b, int x, int y) {
@@ -30,7 +31,7 @@ TEST(CodecFrameTest, BufferCreationRefusesBadSizesAndNarrowStrides) {
 }
 
 TEST(CodecFrameTest, CopyIsDeepAndFrameReportsItsBuffer) {
-    auto source = test::patternBuffer(64, 48, 3);
+    auto source = orvi::test::patternBuffer(64, 48, 3);
     auto copy = I420Buffer::Copy(*source);
     ASSERT_NE(copy, nullptr);
     EXPECT_DOUBLE_EQ(I420PSNR(*source, *copy), 48.0);
@@ -70,7 +71,7 @@ TEST(CodecFrameTest, RotationTurnsClockwise) {
 }
 
 TEST(CodecFrameTest, ScalingKeepsThePictureAndRefusesARectangleOutside) {
-    auto source = test::patternBuffer(320, 240, 5);
+    auto source = orvi::test::patternBuffer(320, 240, 5);
     auto down = I420Buffer::Create(160, 120);
     down->scaleFrom(*source);
     auto up = I420Buffer::Create(320, 240);
@@ -86,7 +87,7 @@ TEST(CodecFrameTest, ScalingKeepsThePictureAndRefusesARectangleOutside) {
 }
 
 TEST(CodecFrameTest, ExtractBufferWritesThePlanesBackToBack) {
-    auto source = test::patternBuffer(320, 180, 1);
+    auto source = orvi::test::patternBuffer(320, 180, 1);
     std::vector<uint8_t> out(CalcBufferSize(VideoType::kI420, 320, 180));
     ASSERT_EQ(out.size(), 86400u);
     EXPECT_EQ(ExtractBuffer(*source, out.size() - 1, out.data()), -1);
@@ -107,7 +108,7 @@ TEST(CodecFrameTest, ConversionRoundTripsEveryType) {
         {VideoType::kYUY2, 35}, {VideoType::kUYVY, 35}, {VideoType::kRGB24, 25}, {VideoType::kARGB, 25},
         {VideoType::kBGRA, 25}, {VideoType::kABGR, 25},
     };
-    auto source = test::patternBuffer(64, 48, 2);
+    auto source = orvi::test::patternBuffer(64, 48, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         const size_t size = CalcBufferSize(c.type, 64, 48);
@@ -144,7 +145,7 @@ TEST(CodecFrameTest, ConversionRoundTripsEveryType) {
 }
 
 TEST(CodecFrameTest, ConversionCropsAndRotates) {
-    auto source = test::patternBuffer(64, 48, 4);
+    auto source = orvi::test::patternBuffer(64, 48, 4);
     std::vector<uint8_t> raw(CalcBufferSize(VideoType::kI420, 64, 48));
     ASSERT_EQ(ExtractBuffer(*source, raw.size(), raw.data()), int(raw.size()));
 
@@ -162,7 +163,7 @@ TEST(CodecFrameTest, ConversionCropsAndRotates) {
 }
 
 TEST(CodecFrameTest, MirrorAndPsnr) {
-    auto source = test::patternBuffer(32, 16, 0);
+    auto source = orvi::test::patternBuffer(32, 16, 0);
     auto mirrored = MirrorI420(*source);
     EXPECT_EQ(yAt(*mirrored, 0, 3), yAt(*source, 31, 3));
     EXPECT_DOUBLE_EQ(I420PSNR(*source, *MirrorI420(*mirrored)), 48.0);
@@ -171,4 +172,3 @@ TEST(CodecFrameTest, MirrorAndPsnr) {
 }
 
 }  // namespace
-}  // namespace webrtc

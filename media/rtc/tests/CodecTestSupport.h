@@ -12,7 +12,17 @@
 #include <memory>
 #include <vector>
 
-namespace webrtc::test {
+namespace orvi::test {
+
+using webrtc::CodecSpecificInfo;
+using webrtc::DecodedImageCallback;
+using webrtc::EncodedImage;
+using webrtc::EncodedImageCallback;
+using webrtc::EncodedVideoFrame;
+using webrtc::I420Buffer;
+using webrtc::RTPFragmentationHeader;
+using webrtc::VideoCodec;
+using webrtc::VideoFrame;
 
 // Picture `index` of a moving scene: a drifting colour gradient, a bright box crossing it and a
 // fine checker texture — enough motion and detail for an encoder to work on, the same bytes on
@@ -44,7 +54,7 @@ inline std::shared_ptr<I420Buffer> patternBuffer(int width, int height, int inde
 
 // A 30 fps frame with the RTP timestamp and capture time of picture `index`.
 inline VideoFrame frameAt(std::shared_ptr<I420Buffer> buffer, int index, int fps = 30) {
-    VideoFrame frame(std::move(buffer), kVideoRotation_0, int64_t(index) * 1000000 / fps);
+    VideoFrame frame(std::move(buffer), webrtc::kVideoRotation_0, int64_t(index) * 1000000 / fps);
     frame.setTimestamp(uint32_t(index * (90000 / fps)));
     return frame;
 }
@@ -75,7 +85,7 @@ struct EncodedPicture {
             types.push_back(fragmentation.fragmentationPlType[i]);
         return types;
     }
-    bool isKey() const { return image.frameType == kVideoFrameKey; }
+    bool isKey() const { return image.frameType == webrtc::kVideoFrameKey; }
 };
 
 // The encoded image of a frame the receiving side assembled (Annex B).
@@ -84,7 +94,7 @@ inline EncodedImage imageOf(const EncodedVideoFrame& frame) {
     image.buffer = frame.data.data();
     image.length = frame.data.size();
     image.timestamp = frame.rtpTimestamp;
-    image.frameType = frame.keyFrame ? kVideoFrameKey : kVideoFrameDelta;
+    image.frameType = frame.keyFrame ? webrtc::kVideoFrameKey : webrtc::kVideoFrameDelta;
     image.completeFrame = true;
     return image;
 }
@@ -118,4 +128,4 @@ public:
     std::vector<VideoFrame> frames;
 };
 
-}  // namespace webrtc::test
+}  // namespace orvi::test

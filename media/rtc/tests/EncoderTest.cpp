@@ -13,14 +13,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
-using test::codecSettings;
-using test::CollectingDecoderCallback;
-using test::CollectingEncoderCallback;
-using test::frameAt;
-using test::patternBuffer;
+using orvi::test::codecSettings;
+using orvi::test::CollectingDecoderCallback;
+using orvi::test::CollectingEncoderCallback;
+using orvi::test::frameAt;
+using orvi::test::patternBuffer;
 
 struct EncoderKind {
     const char* name;
@@ -258,4 +259,3 @@ TEST(EncoderChoiceTest, OnlyOneSelectsX264ForAStream) {
 }
 
 }  // namespace
-}  // namespace webrtc

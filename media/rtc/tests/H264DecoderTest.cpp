@@ -8,24 +8,25 @@
 
 #include <gtest/gtest.h>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
-using test::CollectingDecoderCallback;
-using test::CollectingEncoderCallback;
-using test::EncodedPicture;
+using orvi::test::CollectingDecoderCallback;
+using orvi::test::CollectingEncoderCallback;
+using orvi::test::EncodedPicture;
 
 // `count` pictures of the test scene at width × height; key frames where `keyAt` says.
 std::vector<EncodedPicture> encodeScene(int width, int height, int count, std::vector<int> keyAt = {}) {
     H264EncoderImpl encoder;
     CollectingEncoderCallback encoded;
-    const VideoCodec codec = test::codecSettings(width, height);
+    const VideoCodec codec = orvi::test::codecSettings(width, height);
     EXPECT_EQ(encoder.InitEncode(&codec, 1, 1200), WEBRTC_VIDEO_CODEC_OK);
     encoder.RegisterEncodeCompleteCallback(&encoded);
     const std::vector<FrameType> key{kVideoFrameKey};
     for (int i = 0; i < count; ++i) {
         const bool forceKey = std::find(keyAt.begin(), keyAt.end(), i) != keyAt.end();
-        encoder.Encode(test::frameAt(test::patternBuffer(width, height, i), i), nullptr,
+        encoder.Encode(orvi::test::frameAt(orvi::test::patternBuffer(width, height, i), i), nullptr,
                        forceKey ? &key : nullptr);
     }
     return std::move(encoded.pictures);
@@ -160,7 +161,7 @@ TEST_F(H264DecoderTest, RecoversAtTheNextKeyFrame) {
     ASSERT_EQ(decoded_.frames.size(), 8u);
     for (size_t n = 4; n < 8; ++n) {
         const int index = int(n) + 4;
-        EXPECT_GT(I420PSNR(*test::patternBuffer(160, 120, index), *decoded_.frames[n].buffer()), 30.0)
+        EXPECT_GT(I420PSNR(*orvi::test::patternBuffer(160, 120, index), *decoded_.frames[n].buffer()), 30.0)
             << index;
     }
 }
@@ -178,4 +179,3 @@ TEST_F(H264DecoderTest, FollowsAChangeOfPictureSize) {
 }
 
 }  // namespace
-}  // namespace webrtc

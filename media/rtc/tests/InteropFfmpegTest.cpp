@@ -25,12 +25,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildProcess;
-using test::UdpSocket;
+using orvi::test::ChildProcess;
+using orvi::test::UdpSocket;
 
 constexpr char kFfmpeg[] = "/usr/bin/ffmpeg";
 constexpr char kFfprobe[] = "/usr/bin/ffprobe";
@@ -62,7 +63,8 @@ std::vector<int16_t> toneFrame(int index) {
 class InteropFfmpegTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (!test::toolAvailable(kFfmpeg) || !test::toolAvailable(kFfprobe)) GTEST_SKIP() << "no ffmpeg";
+        if (!orvi::test::toolAvailable(kFfmpeg) || !orvi::test::toolAvailable(kFfprobe))
+            GTEST_SKIP() << "no ffmpeg";
     }
 };
 
@@ -78,8 +80,8 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     uint16_t videoPort = 0, audioPort = 0;
     std::unique_ptr<ChildProcess> started;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        videoPort = test::freeRtpPortPair();
-        audioPort = test::freeRtpPortPair();
+        videoPort = orvi::test::freeRtpPortPair();
+        audioPort = orvi::test::freeRtpPortPair();
         if (videoPort == 0 || audioPort == 0 || videoPort == audioPort) continue;
         std::ofstream(sdp) << "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=orvi\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                            << "m=video " << videoPort << " RTP/AVP 127\r\na=rtpmap:127 H264/90000\r\n"
@@ -89,7 +91,8 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
             std::string(kFfmpeg) + " -hide_banner -loglevel error -nostdin -threads 1 -protocol_whitelist " +
             "file,udp,rtp -i " + sdp + " -map 0:v -map 0:a -c:v rawvideo -c:a pcm_s16le -y " + nut +
             " -map 0:v -f rawvideo -pix_fmt yuv420p -y " + yuv);
-        if (child->started() && test::waitForUdpPorts({videoPort, audioPort}, 10.0) && !child->wait(0.1)) {
+        if (child->started() && orvi::test::waitForUdpPorts({videoPort, audioPort}, 10.0) &&
+            !child->wait(0.1)) {
             started = std::move(child);
         }
     }
@@ -97,12 +100,13 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     ChildProcess& ffmpeg = *started;
 
     auto encoder = H264Encoder::Create(GetParam(), false);
-    test::CollectingEncoderCallback encoded;
-    const VideoCodec codec = test::codecSettings(kWidth, kHeight, 30, 800, 1500);
+    orvi::test::CollectingEncoderCallback encoded;
+    const VideoCodec codec = orvi::test::codecSettings(kWidth, kHeight, 30, 800, 1500);
     ASSERT_EQ(encoder->InitEncode(&codec, 1, 1200), WEBRTC_VIDEO_CODEC_OK);
     encoder->RegisterEncodeCompleteCallback(&encoded);
     for (int i = 0; i < kFrames; ++i) {
-        encoder->Encode(test::frameAt(test::patternBuffer(kWidth, kHeight, i), i), nullptr, nullptr);
+        encoder->Encode(orvi::test::frameAt(orvi::test::patternBuffer(kWidth, kHeight, i), i), nullptr,
+                        nullptr);
     }
     ASSERT_EQ(encoded.pictures.size(), size_t(kFrames));
     auto opus = AudioEncoderOpus::Create({});
@@ -146,7 +150,7 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
 
     // Once ffmpeg has read every datagram (both receive queues are empty; it keeps packets that
     // arrive in order in no queue of its own) ...
-    ASSERT_TRUE(test::waitForUdpPorts({videoPort, audioPort}, 10.0, true));
+    ASSERT_TRUE(orvi::test::waitForUdpPorts({videoPort, audioPort}, 10.0, true));
     // ... the streams end as RTP streams end: an RTCP BYE from each source. Once every stream said
     // goodbye ffmpeg takes its input as finished, flushes and closes its files.
     for (auto [stats, port] : {std::pair{&videoStats, videoPort}, std::pair{&audioStats, audioPort}}) {
@@ -183,7 +187,7 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
     EXPECT_TRUE(sawVideo && sawAudio) << ffprobe.output();
 
     // The pictures ffmpeg decoded are ours.
-    const auto raw = test::readFile(yuv);
+    const auto raw = orvi::test::readFile(yuv);
     const size_t pictureSize = CalcBufferSize(VideoType::kI420, kWidth, kHeight);
     ASSERT_EQ(raw.size(), pictureSize * kFrames);
     for (int i = 0; i < kFrames; i += 10) {
@@ -191,7 +195,8 @@ TEST_P(InteropFfmpegTest, FfmpegDecodesOurStreams) {
         ASSERT_EQ(ConvertToI420(VideoType::kI420, raw.data() + i * pictureSize, pictureSize, 0, 0, kWidth,
                                 kHeight, kVideoRotation_0, *decoded),
                   0);
-        EXPECT_GT(I420PSNR(*test::patternBuffer(kWidth, kHeight, i), *decoded), 30.0) << "picture " << i;
+        EXPECT_GT(I420PSNR(*orvi::test::patternBuffer(kWidth, kHeight, i), *decoded), 30.0)
+            << "picture " << i;
     }
 }
 
@@ -201,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(BothEncoders, InteropFfmpegTest, ::testing::Values(0, 1
 // ffmpeg → our receiver: libx264 pictures of ffmpeg's test pattern (parameter sets in STAP-A,
 // IDRs in FU-A) and a libopus 440 Hz tone.
 TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
-    if (!test::toolAvailable(kFfmpeg)) GTEST_SKIP() << "no ffmpeg";
+    if (!orvi::test::toolAvailable(kFfmpeg)) GTEST_SKIP() << "no ffmpeg";
     UdpSocket videoSocket;
     UdpSocket audioSocket;
     ASSERT_TRUE(videoSocket.ok() && audioSocket.ok());
@@ -227,7 +232,7 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
     H264Depacketizer depacketizer;
     VideoJitterBuffer jitterBuffer;
     H264Decoder decoder;
-    test::CollectingDecoderCallback decoded;
+    orvi::test::CollectingDecoderCallback decoded;
     ASSERT_EQ(decoder.InitDecode(nullptr, 1), WEBRTC_VIDEO_CODEC_OK);
     decoder.RegisterDecodeCompleteCallback(&decoded);
     for (const auto& datagram : videoDatagrams) {
@@ -235,12 +240,12 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
         ASSERT_TRUE(packet);
         for (auto& frame : depacketizer.insert(*packet)) jitterBuffer.insert(std::move(frame));
         for (const auto& frame : jitterBuffer.pop()) {
-            EXPECT_EQ(decoder.Decode(test::imageOf(frame), false, nullptr, nullptr, 0),
+            EXPECT_EQ(decoder.Decode(orvi::test::imageOf(frame), false, nullptr, nullptr, 0),
                       WEBRTC_VIDEO_CODEC_OK);
         }
     }
     ASSERT_EQ(decoded.frames.size(), size_t(kFrames));
-    const auto raw = test::readFile(reference);
+    const auto raw = orvi::test::readFile(reference);
     const size_t pictureSize = CalcBufferSize(VideoType::kI420, kWidth, kHeight);
     ASSERT_EQ(raw.size(), pictureSize * kFrames);
     for (int i = 0; i < kFrames; ++i) {
@@ -273,4 +278,3 @@ TEST(InteropFfmpegReceiveTest, OurReceiverDecodesFfmpegStreams) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace webrtc::test {
+namespace orvi::test {
 
 inline bool toolAvailable(const char* path) {
     return ::access(path, X_OK) == 0;
@@ -213,4 +213,4 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace webrtc::test
+}  // namespace orvi::test

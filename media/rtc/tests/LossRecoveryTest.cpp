@@ -33,7 +33,8 @@
 #include <map>
 #include <random>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 using platform::Clock;
@@ -124,7 +125,7 @@ public:
           nack_({.historyMs = kVideoNackHistoryMs, .initialRttMs = 2 * kOneWayDelayMs}) {
         encoder_ = H264Encoder::Create(config.useX264, false);
         VideoCodec codec =
-            test::codecSettings(config.width, config.height, kFps, config.startKbps, config.maxKbps);
+            orvi::test::codecSettings(config.width, config.height, kFps, config.startKbps, config.maxKbps);
         codec.minBitrate = config.minKbps;
         EXPECT_EQ(encoder_->InitEncode(&codec, 1, kDefaultMaxPayloadSize), WEBRTC_VIDEO_CODEC_OK);
         encoder_->RegisterEncodeCompleteCallback(this);
@@ -172,8 +173,8 @@ private:
         const std::vector<FrameType> types{keyFrameRequested_ ? kVideoFrameKey : kVideoFrameDelta};
         keyFrameRequested_ = false;
         encoder_->Encode(
-            test::frameAt(test::patternBuffer(config_.width, config_.height, index), index, kFps), nullptr,
-            &types);
+            orvi::test::frameAt(orvi::test::patternBuffer(config_.width, config_.height, index), index, kFps),
+            nullptr, &types);
     }
     Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*,
                           const RTPFragmentationHeader* fragmentation) override {
@@ -240,14 +241,14 @@ private:
     }
     void decodeReady() {
         for (const EncodedVideoFrame& frame : jitterBuffer_.pop()) {
-            decoder_.Decode(test::imageOf(frame), false, nullptr, nullptr, 0);
+            decoder_.Decode(orvi::test::imageOf(frame), false, nullptr, nullptr, 0);
             if (frame.keyFrame) waitingForKeyFrame_ = false;
         }
     }
     int32_t Decoded(VideoFrame& frame, std::optional<uint8_t>) override {
         const size_t index = frame.timestamp() / (kVideoClockRate / kFps);
         if (index < outcomes_.size()) {
-            auto source = test::patternBuffer(config_.width, config_.height, int(index));
+            auto source = orvi::test::patternBuffer(config_.width, config_.height, int(index));
             outcomes_[index] = {true, I420PSNR(*source, *frame.buffer()), rtcNowMs() - startMs_};
         }
         return 0;
@@ -422,4 +423,3 @@ INSTANTIATE_TEST_SUITE_P(BothEncoders, LossRecoveryTest, ::testing::Values(0, 1)
                          [](const auto& info) { return info.param ? "x264" : "OpenH264"; });
 
 }  // namespace
-}  // namespace webrtc

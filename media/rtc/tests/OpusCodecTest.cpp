@@ -8,7 +8,8 @@
 #include <numeric>
 #include <vector>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 // A voice-like test signal: two tones under a slow swell, interleaved for `channels`.
@@ -229,4 +230,3 @@ TEST(OpusCodecTest, OutputFollowsTheTargetBitrate) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
-using test::codecSettings;
-using test::CollectingEncoderCallback;
-using test::frameAt;
-using test::patternBuffer;
+using orvi::test::codecSettings;
+using orvi::test::CollectingEncoderCallback;
+using orvi::test::frameAt;
+using orvi::test::patternBuffer;
 
 class X264EncoderImplTest : public orvi::loopback::VirtualClockTest {
 protected:
@@ -118,7 +119,7 @@ TEST_F(X264EncoderImplTest, OutputLargerThanOnePictureFitsTheBuffer) {
     EXPECT_NE(std::find(types.begin(), types.end(), nal::kSei), types.end());
 
     H264Decoder decoder;
-    test::CollectingDecoderCallback decoded;
+    orvi::test::CollectingDecoderCallback decoded;
     decoder.InitDecode(nullptr, 1);
     decoder.RegisterDecodeCompleteCallback(&decoded);
     EXPECT_EQ(decoder.Decode(first.image, false, &first.fragmentation, nullptr, 0), WEBRTC_VIDEO_CODEC_OK);
@@ -158,4 +159,3 @@ TEST(X264OutputTest, StartCodesAreDroppedFromStoredNalUnits) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -11,6 +11,8 @@
 
 using namespace platform;
 
+namespace {
+
 struct RedactCase {
     const char* in;
     const char* out;
@@ -124,3 +126,5 @@ TEST(Log, ConsoleLevelFilters) {
     EXPECT_EQ(err.find("quiet warning"), std::string::npos);
     EXPECT_NE(err.find("ERROR [console] loud error token=***"), std::string::npos);
 }
+
+}  // namespace

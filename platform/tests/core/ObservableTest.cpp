@@ -11,6 +11,8 @@
 
 using namespace platform;
 
+namespace {
+
 TEST(Observable, ObserversSeeOldAndNewInOrderUntilRemoved) {
     Observable<std::string> status("idle");
     std::vector<std::string> seen;
@@ -77,3 +79,5 @@ TEST(Weak, CallbackRunsOnlyWhileOwnerLives) {
     cb(5);  // no crash, nothing runs
     EXPECT_TRUE(weak.expired());
 }
+
+}  // namespace

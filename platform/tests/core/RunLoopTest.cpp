@@ -12,6 +12,8 @@
 
 using namespace platform;
 
+namespace {
+
 TEST(RunLoop, BoundToTheInitialThread) {
     EXPECT_TRUE(RunLoop::isMainThread());
     std::atomic<bool> workerIsMain{true};
@@ -113,3 +115,5 @@ TEST(Thread, NamedThread) {
     t.join();
     EXPECT_EQ(name, "orvi-a-very-lon");  // the kernel keeps 15 bytes
 }
+
+}  // namespace

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
 struct BadJsonCase {
@@ -90,4 +91,3 @@ TEST(JsonDump, InvalidUtf8IsReplacedOrRefused) {
 }
 
 }  // namespace
-}  // namespace platform

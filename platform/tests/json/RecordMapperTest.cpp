@@ -4,7 +4,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
 struct Privilege {
@@ -399,4 +400,3 @@ TEST(RecordMapper, AmountsReadExactlyAsText) {
 }
 
 }  // namespace
-}  // namespace platform

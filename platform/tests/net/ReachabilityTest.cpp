@@ -9,6 +9,8 @@
 
 using namespace platform;
 
+namespace {
+
 TEST(Reachability, InjectedFlagsReplaceTheSystemsAndChangesAreAnnounced) {
     Reachability& r = Reachability::shared();
     std::vector<ReachabilityFlags> seen;
@@ -51,3 +53,5 @@ TEST(Reachability, NotifierStartsAndStopsCleanly) {
     r.stopNotifier();
     r.stopNotifier();
 }
+
+}  // namespace

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
-using namespace testutil;
+using namespace orvi::test;
 
 TEST(Bundle, MainBundleIsTheResourcesFolderWithItsInfo) {
     Bundle main = Bundle::mainBundle();
@@ -122,4 +123,3 @@ TEST_F(LocalizedText, CorruptTableMeansKeysAreShownAndIsLogged) {
 }
 
 }  // namespace
-}  // namespace platform

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
-using namespace testutil;
+using namespace orvi::test;
 
 TEST(Sandbox, FoldersLiveUnderOrviHomeAndAreCreatedOnDemand) {
     const std::string home = std::getenv("ORVI_HOME");
@@ -132,4 +133,3 @@ TEST(FileManager, ReadRefusesFoldersMissingFilesAndOversizedFiles) {
 }
 
 }  // namespace
-}  // namespace platform

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
 TEST(KeyValueCache, ValuesSurviveReopeningTheCache) {
@@ -66,7 +67,7 @@ TEST(KeyValueCache, ManyValuesBeyondTheMemoryLayerStayCorrect) {
 }
 
 TEST(KeyValueCache, DamagedDatabaseStartsAnew) {
-    testutil::writeRaw(cachesDirectory() + "/broken.sqlite", std::string(4096, '\x5A'));
+    orvi::test::writeRaw(cachesDirectory() + "/broken.sqlite", std::string(4096, '\x5A'));
     ScopedLogCapture log;
     auto cache = KeyValueCache::named("broken");
     ASSERT_TRUE(cache);
@@ -83,11 +84,6 @@ TEST(KeyValueCache, NamesCannotLeaveTheCachesFolder) {
     EXPECT_TRUE(KeyValueCache::named("ok-name_1.v2"));
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 TEST(KeyValueCache, ConcurrentUsersShareOneConsistentCache) {
     std::vector<std::thread> threads;
@@ -108,4 +104,3 @@ TEST(KeyValueCache, ConcurrentUsersShareOneConsistentCache) {
 }
 
 }  // namespace
-}  // namespace platform

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
-using namespace testutil;
+using namespace orvi::test;
 
 struct User {
     static constexpr std::string_view archiveClassName = "OVUser";
@@ -166,8 +167,7 @@ TEST(KeyedArchiveDeathTest, CrashBeforeRenameKeepsThePreviousArchive) {
     auto s = KeyedUnarchiver::unarchiveObjectWithFile<Session>(path);
     ASSERT_TRUE(s);
     EXPECT_EQ(*s, sample());
-    EXPECT_EQ(testutil::namesIn(homeDirectory()).size(), 2u);  // the archive and the orphaned temporary
+    EXPECT_EQ(orvi::test::namesIn(homeDirectory()).size(), 2u);  // the archive and the orphaned temporary
 }
 
 }  // namespace
-}  // namespace platform

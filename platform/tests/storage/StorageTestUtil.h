@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace platform::testutil {
+namespace orvi::test {
 
 inline std::string pathInHome(const std::string& relative) {
-    return (std::filesystem::path(homeDirectory()) / relative).string();
+    return (std::filesystem::path(platform::homeDirectory()) / relative).string();
 }
 
 inline void writeRaw(const std::string& path, const std::string& bytes) {
@@ -42,4 +42,4 @@ inline std::vector<std::string> namesIn(const std::string& dir) {
     return names;
 }
 
-}  // namespace platform::testutil
+}  // namespace orvi::test

@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
 // The UTF-16 bytes of a text, with a byte-order mark.
@@ -85,14 +86,13 @@ TEST(StringsTable, BadSyntaxOrEncodingRejectsTheWholeTable) {
 }
 
 TEST(StringsTable, CorruptFileLoadsAsAbsentAndIsLogged) {
-    const std::string path = testutil::pathInHome("x.strings");
-    testutil::writeRaw(path, "\"a\" = \"b\"");
+    const std::string path = orvi::test::pathInHome("x.strings");
+    orvi::test::writeRaw(path, "\"a\" = \"b\"");
     ScopedLogCapture log;
     EXPECT_FALSE(StringsTable::load(path));
     EXPECT_TRUE(log.contains("x.strings"));
     EXPECT_EQ(StringsTable::cached(path), nullptr);
-    EXPECT_FALSE(StringsTable::load(testutil::pathInHome("none.strings")));
+    EXPECT_FALSE(StringsTable::load(orvi::test::pathInHome("none.strings")));
 }
 
 }  // namespace
-}  // namespace platform

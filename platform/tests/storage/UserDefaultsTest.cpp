@@ -10,10 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
-using namespace testutil;
+using namespace orvi::test;
 
 TEST(UserDefaults, TypedValuesSurviveAReload) {
     const std::string path = pathInHome("prefs/app.json");
@@ -139,14 +140,9 @@ TEST(UserDefaultsDeathTest, CrashBeforeRenameKeepsThePreviousFile) {
     EXPECT_EQ(UserDefaults(path).stringForKey("appLanguage"), "zh-Hans");
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 TEST(UserDefaults, ConcurrentWritersAllLand) {
-    const std::string path = testutil::pathInHome("prefs/threads.json");
+    const std::string path = orvi::test::pathInHome("prefs/threads.json");
     UserDefaults d(path);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -162,4 +158,3 @@ TEST(UserDefaults, ConcurrentWritersAllLand) {
 }
 
 }  // namespace
-}  // namespace platform

@@ -7,6 +7,8 @@
 
 using namespace platform;
 
+namespace {
+
 TEST(Geometry, TransformsComposeInvertAndMapRects) {
     // Each helper applies its own operation first: here the translation, then the scale.
     auto t = AffineTransform::identity().scaled(2, 2).translated(10, 0);
@@ -113,3 +115,5 @@ TEST(TextMetrics, WrappingAndTruncation) {
     Size s = f.boundingSize("系统消息：请文明上网", {190, 3.4e38});
     EXPECT_EQ(s, (Size{100, 12}));
 }
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The controls' worked example of platform/ui/README.md, kept compiling and passing.
+// A worked example of the controls: a form and its test (platform/ui/README.md points here).
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"

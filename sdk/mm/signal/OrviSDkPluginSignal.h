@@ -3,16 +3,12 @@
 // names), queues outgoing packages on it, observes it, moves every client event to the main
 // thread, turns received packages into records for the managers that own their types, and runs
 // the receive watchdog that declares a silent link lost (status -1 after 14 s without a package).
-//
-// Decision: each client gets an observer of its own that carries the client's generation; events
-// of a client that has been replaced or stopped are dropped on the main thread, so a stale
-// socket's late report (a -1 posted just before a switch) never reaches the connection manager.
 #pragma once
 
 #include "platform/core/Timer.h"
 #include "sdk/mm/signal/PackageBean.h"
 #include "sdk/mm/signal/RtcSignal.h"
-#include "sdk/mm/signal/RtcSignalObserve.h"
+#include "sdk/mm/signal/RtcSignalObserveImpl.h"
 #include "sdk/mm/signal/RtcUdpSignal.h"
 
 #include <atomic>
@@ -20,21 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-class OrviSDkPluginSignal;
-
-// The observer of one client: posts its events, stamped with the client's generation, to the
-// link owner on the main thread.
-class RtcSignalObserveImpl : public RtcSignalObserve {
-public:
-    explicit RtcSignalObserveImpl(uint64_t generation) : generation_(generation) {}
-    void OnReceive(const char* data, int32_t length, int32_t status) override;
-    void OnStatus(int32_t status, std::string address, int32_t port) override;
-    void OnSent(uint32_t, int32_t) override {}
-
-private:
-    uint64_t generation_;
-};
 
 class OrviSDkPluginSignal {
 public:

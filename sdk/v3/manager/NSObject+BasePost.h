@@ -4,9 +4,8 @@
 // thread with (reply, none) when the reply is a JSON object or array — whatever its errorcode:
 // judging it is the caller's work — or with (none, error) when the transport failed.
 //
-// Decision: a reply that is neither a JSON object nor an array (empty, HTML, a bare value), and
-// a dictionary that cannot be written as JSON, complete with an error too (-1016 and -1000), so
-// no caller waits for ever.
+// Errors: a reply that is neither a JSON object nor an array (empty, HTML, a bare value) completes
+// with -1016, a dictionary that cannot be written as JSON with -1000.
 #pragma once
 
 #include "platform/json/Json.h"

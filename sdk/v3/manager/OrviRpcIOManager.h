@@ -10,10 +10,8 @@
 // 4011/4012 count-down started/stopped, 4020 video layout snapshot, 4026 answer-card data, 4027
 // answer card closed, 4029 room-wide microphone mute, 4031 document layout snapshot.
 //
-// D3: a privileged type is obeyed only when its sender — found in the member list, or looked up
-// first as the member-changed push does — is a teacher (1), assistant (3) or creator (6); 4010 also
-// from a member holding the brush grant (privilege "person_authorization" not 0). Refused RPCs are
-// logged and dropped. Every other type is open to every role.
+// Privileged types are obeyed only from a privileged sender; refused RPCs are logged and dropped
+// (D3; the roles and the look-up are in sdk/README.md).
 #pragma once
 
 #include "platform/json/Json.h"

@@ -7,10 +7,6 @@ void ChatDelegate::onChatReceive(const Chat& chat) {
     orvi::postBlock(chatReceive, chat);
 }
 
-void BaseChatManager::onChatReceive(const Chat& chat) {
-    fanOut<ChatDelegate>([&](ChatDelegate& d) { d.onChatReceive(chat); });
-}
-
 void V3_ChatManager::sendBroadcastChat(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     orvi::postRoomCall(V3_Url::sharedInstance().roomChatBroadcast(), {{"message", message}},

@@ -10,26 +10,17 @@
 // URL session's queue. State is guarded by the manager's lock (BaseReceiptManager), never held while
 // another manager or a listener runs.
 //
-// Decisions (beyond the protocol's rules):
-// - a connect that has no session after SdkTimings::connectBoundSeconds fails its pending
-//   completions with -40 "连接超时" and the manager goes idle, instead of waiting for ever;
-// - a subscribe reply (or a session package) of an attempt that has ended — after disconnect, a
-//   lost link or a new attempt — is dropped;
-// - onSessionDisconnected fires exactly once per loss of an established session, never for
-//   failures before the first connection: the disconnect mark starts at -1 and is cleared when a
-//   session is established, not at status 0 (a UDP client reports 0 even when no server listens);
-// - after disconnect, a server answer still on its way starts nothing;
-// - whether the client of the attempt is UDP is remembered, not inferred from the port (the TCP
-//   and UDP ports may be the same number).
-// The user manager hears of every loss reported to the listeners (onSecretSelfDisconnect), of every
-// session opened (onSecretSelfConnect, after the listeners) and of disconnect (cancelLoginStatus).
+// Errors: a connect that has no session after SdkTimings::connectBoundSeconds fails its pending
+// completions with -40 "连接超时"; the other rules of an attempt are in sdk/README.md (Connection).
+
 #pragma once
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OwnedTimer.h"
-#include "sdk/BaseReceiptManager.h"
+#include "sdk/v3/manager/BaseConnectManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/OVReachability.h"
+#include "sdk/v3/manager/V3_ConnectStatusDelegate.h"
 #include "sdk/v3/manager/V3_LoadServerDelegate.h"
 #include "sdk/v3/manager/V3_SessionBean.h"
 
@@ -38,29 +29,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The status callbacks in force: connected and disconnected, each with the server and port.
-class V3_ConnectStatusDelegate {
-public:
-    using Callback = std::function<void(const std::string& ip, int32_t port)>;
-    V3_ConnectStatusDelegate(Callback connected, Callback disConnected)
-        : connected(std::move(connected)), disConnected(std::move(disConnected)) {}
-    void onConnected(const std::string& ip, int32_t port) {
-        if (connected) connected(ip, port);
-    }
-    void onDisConnected(const std::string& ip, int32_t port) {
-        if (disConnected) disConnected(ip, port);
-    }
-    Callback connected;
-    Callback disConnected;
-};
-
-class BaseConnectManager : public BaseReceiptManager {
-protected:
-    std::shared_ptr<Session> session_;
-    Subscribe subscribe_;
-    std::shared_ptr<OVReachability> internetReachability_;
-};
 
 class V3_ConnectManager : public BaseConnectManager,
                           public ConnectManagerDelegate,

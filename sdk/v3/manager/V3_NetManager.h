@@ -7,14 +7,7 @@
 // Threads: the GET completes on the URL session's queue; probes start on the global queue; probe
 // results, repeated fetches and the waiting completions run on the main queue; an immediate answer
 // of loadServer or removeIp runs on the caller's thread. Completions always run outside the locks.
-//
-// Decisions: a delegate waits in the queue at most once (a fetch that fails n times tells it once,
-// not n+1 times); a reply that passes the reply rule but is not an object (an array) is treated
-// like a failed reply and fetched again 1 s later; candidates that are not texts are skipped. A
-// failed probe never tells a delegate (telling it while another address is chosen would start a
-// second connection); when no address is left, the list is fetched again 1 s later as long as a
-// delegate waits — so a selection whose candidates all refuse retries once a second instead of
-// in a tight loop, and stops when its waiter gives up (cancelLoadServer).
+
 #pragma once
 
 #include "platform/json/Json.h"

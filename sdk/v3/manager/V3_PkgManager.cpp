@@ -1,13 +1,7 @@
 #include "sdk/v3/manager/V3_PkgManager.h"
 
-#include "platform/core/Log.h"
-#include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
-
-void BasePkgManager::onPkgReceive(const Pkg& pkg) {
-    fanOut<PkgDelegate>([&](PkgDelegate& d) { d.onPkgReceive(pkg); });
-}
 
 void V3_PkgManager::sendBroadcastPkg(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
@@ -42,35 +36,4 @@ void V3_PkgManager::onSecretPkgReceive(V3_PkgReceiveBean bean) {
     const Pkg& pkg = bean.toPkg();
     addPkg(pkg);
     onPkgReceive(pkg);
-}
-
-std::shared_ptr<OrviPkgIOManager> OrviPkgIOManager::sharedInstance() {
-    static const std::shared_ptr<OrviPkgIOManager> instance = [] {
-        std::shared_ptr<OrviPkgIOManager> made(new OrviPkgIOManager());
-        if (auto pkgs = OrviSDKManager::getPkgManager()) pkgs->addDelegate(made);
-        return made;
-    }();
-    return instance;
-}
-
-void OrviPkgIOManager::setDelegate(std::weak_ptr<OrviPkgIODelegate> delegate) {
-    std::lock_guard lock(mu_);
-    delegate_ = std::move(delegate);
-}
-
-std::shared_ptr<OrviPkgIODelegate> OrviPkgIOManager::delegate() const {
-    std::lock_guard lock(mu_);
-    return delegate_.lock();
-}
-
-void OrviPkgIOManager::sendPkgAction(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
-    const std::string own = orvi::currentSessionId();
-    platform::logInfo("OrviPkgIOManager", "currentSessionId = {}", own);
-    if (auto pkgs = OrviSDKManager::getPkgManager()) {
-        pkgs->sendBroadcastPkgWithSocket(body, std::vector<std::string>{own}, std::move(receipt));
-    }
-}
-
-void OrviPkgIOManager::onPkgReceive(const Pkg& pkg) {
-    if (auto d = delegate()) d->recivePkgAction(pkg.body);
 }

@@ -12,10 +12,6 @@ void RpcDelegate::onRpcReceive(const Rpc& rpc) {
     orvi::postBlock(rpcReceive, rpc);
 }
 
-void BaseRpcManager::onRpcReceive(const Rpc& rpc) {
-    fanOut<RpcDelegate>([&](RpcDelegate& d) { d.onRpcReceive(rpc); });
-}
-
 void V3_RpcManager::sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
                                      int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);

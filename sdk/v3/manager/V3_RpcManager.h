@@ -3,29 +3,14 @@
 // pushed RPC (package 104) into an Rpc that it keeps and hands to its listeners. It gives no
 // meaning to the type numbers, except 1033 (re-play a stream), which it consumes.
 //
-// Decisions:
-// - a socket RPC whose body the framer refuses (1020 bytes or more) reports the operation error
-//   "消息体过长，不能超过1019字节" to its completion instead of a success;
-// - RPC 1033 is consumed and logged: the media session that re-plays the stream is not part of
-//   this library yet.
+// Errors: a socket RPC whose body the framer refuses (1020 bytes or more) reports the operation
+// error "消息体过长，不能超过1019字节" to its completion and sends nothing.
 #pragma once
 
-#include "sdk/Manager.h"
-#include "sdk/v3/manager/RecordList.h"
+#include "sdk/v3/manager/BaseRpcManager.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 
 #include <vector>
-
-class BaseRpcManager : public Manager {
-public:
-    void onRpcReceive(const Rpc& rpc);
-    void addRpc(const Rpc& rpc) { rpcArr_.add(rpc); }
-    std::vector<Rpc> getRpcArr() const { return rpcArr_.copy(); }
-    void clearRpcArr() { rpcArr_.clear(); }
-
-private:
-    orvi::RecordList<Rpc> rpcArr_;
-};
 
 class V3_RpcManager : public BaseRpcManager, public RpcManagerDelegate, public SecretRpcManagerDelegate {
 public:
