@@ -18,6 +18,7 @@
 #include <string_view>
 
 struct _cairo;
+struct _cairo_surface;
 
 namespace platform {
 
@@ -82,7 +83,7 @@ public:
     std::shared_ptr<Image> image() const;
 
 private:
-    struct _cairo_surface* surface_ = nullptr;
+    _cairo_surface* surface_ = nullptr;
     _cairo* cr_ = nullptr;
     std::unique_ptr<Canvas> canvas_;
     double scale_;
