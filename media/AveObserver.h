@@ -7,7 +7,8 @@
 class AveObserver {
 public:
     virtual void OnAvePlayDisconnetEvent(int32_t mediaType, int32_t videoStreamId, int32_t audioStreamId) = 0;
-    virtual void OnAvePublishDisconnetEvent(int32_t mediaType, int32_t videoStreamId, int32_t audioStreamId) = 0;
+    virtual void OnAvePublishDisconnetEvent(int32_t mediaType, int32_t videoStreamId,
+                                            int32_t audioStreamId) = 0;
     virtual void OutAveLocalYuv(const uint8_t* yuv, int32_t length, int32_t streamId, int32_t width,
                                 int32_t height) = 0;
     virtual void OutAveRemoteYuv(const uint8_t* yuv, int32_t length, int32_t streamId, int32_t width,
@@ -15,7 +16,8 @@ public:
     virtual void InAveLocalYuv(const uint8_t* yuv, int32_t length, int32_t streamId, int32_t width,
                                int32_t height) = 0;
     virtual void OutAveLocalPcm(const int16_t* pcm, int32_t length, int32_t channels, int32_t sampleRate) = 0;
-    virtual void OutAveRemotePcm(const int16_t* pcm, int32_t length, int32_t channels, int32_t sampleRate) = 0;
+    virtual void OutAveRemotePcm(const int16_t* pcm, int32_t length, int32_t channels,
+                                 int32_t sampleRate) = 0;
     // Bytes per millisecond sent and received.
     virtual void OutAveBandwidth(int64_t send, int64_t receive) = 0;
     virtual void OutAveStreamBandwidth(int32_t streamId, int64_t rate) = 0;

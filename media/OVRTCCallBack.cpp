@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kThreadName = "ViECallBackThread";
 constexpr auto kWait = std::chrono::milliseconds(100);
 
-int64_t nowMs() { return std::llround(platform::Clock::shared().monotonic() * 1000.0); }
+int64_t nowMs() {
+    return std::llround(platform::Clock::shared().monotonic() * 1000.0);
+}
 }  // namespace
 
 // The first bandwidth report covers the time since construction (not since the clock's origin,
@@ -104,8 +106,8 @@ void OVRTCCallBack::PostLog(int32_t code, const std::string& text, int32_t resul
     wake();
 }
 
-void OVRTCCallBack::PostRtcpStatus(int32_t streamId, int32_t cumulativeLost, int32_t fractionLost, int32_t jitter,
-                                   bool upload) {
+void OVRTCCallBack::PostRtcpStatus(int32_t streamId, int32_t cumulativeLost, int32_t fractionLost,
+                                   int32_t jitter, bool upload) {
     {
         std::lock_guard lock(eventMu_);
         rtcp_.push_back({streamId, cumulativeLost, fractionLost, jitter, upload});
@@ -136,8 +138,8 @@ void OVRTCCallBack::OnCapturedFrame(const uint8_t* data, int32_t length, int32_t
     if (AveObserver* sink = sink_) sink->OutAveLocalYuv(data, length, streamId, width, height);
 }
 
-void OVRTCCallBack::OnCapturedFrameLocked(const uint8_t* data, int32_t length, int32_t streamId, int32_t width,
-                                          int32_t height) {
+void OVRTCCallBack::OnCapturedFrameLocked(const uint8_t* data, int32_t length, int32_t streamId,
+                                          int32_t width, int32_t height) {
     std::lock_guard lock(captureMu_);
     if (AveObserver* sink = sink_) sink->InAveLocalYuv(data, length, streamId, width, height);
 }
@@ -199,7 +201,9 @@ bool OVRTCCallBack::process() {
         if (sink) sink->OnAvePlayDisconnetEvent(lost.mediaType, lost.videoId, lost.audioId);
     Rtcp rtcp;
     while (take(eventMu_, rtcp_, rtcp))
-        if (sink) sink->OnRtcpStatus(rtcp.streamId, rtcp.cumulativeLost, rtcp.fractionLost, rtcp.jitter, rtcp.upload);
+        if (sink)
+            sink->OnRtcpStatus(rtcp.streamId, rtcp.cumulativeLost, rtcp.fractionLost, rtcp.jitter,
+                               rtcp.upload);
     Log log;
     while (take(eventMu_, logs_, log))
         if (sink) sink->OutAveAlarmLog(log.result, log.code, log.text.c_str(), int32_t(log.text.size()));

@@ -43,15 +43,17 @@ public:
     // Dropped below 1, or within 101 ms of the last accepted rate of any stream.
     void PostStreamRate(int32_t streamId, int64_t rate);
     void PostLog(int32_t code, const std::string& text, int32_t result);  // text cut at 1023 bytes
-    void PostRtcpStatus(int32_t streamId, int32_t cumulativeLost, int32_t fractionLost, int32_t jitter, bool upload);
-    void PostLocalLevel(int32_t level);                    // 0 … 9, else dropped
+    void PostRtcpStatus(int32_t streamId, int32_t cumulativeLost, int32_t fractionLost, int32_t jitter,
+                        bool upload);
+    void PostLocalLevel(int32_t level);                     // 0 … 9, else dropped
     void PostRemoteLevel(int32_t streamId, int32_t level);  // 0 … 9, else dropped
 
     void OnCapturedFrame(const uint8_t* data, int32_t length, int32_t streamId, int32_t width,
                          int32_t height) override;
     void OnCapturedFrameLocked(const uint8_t* data, int32_t length, int32_t streamId, int32_t width,
                                int32_t height) override;
-    void OnRenderFrame(const uint8_t* data, int32_t length, int32_t streamId, int32_t width, int32_t height) override;
+    void OnRenderFrame(const uint8_t* data, int32_t length, int32_t streamId, int32_t width,
+                       int32_t height) override;
     void OnCapturedPcm(const int16_t* pcm, int length, int channels, int sampleRateHz) override;
     void OnPlayoutPcm(const int16_t* pcm, int length, int channels, int sampleRateHz) override;
 

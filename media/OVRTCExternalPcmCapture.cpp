@@ -81,7 +81,8 @@ void OVRTCExternalPcmCapture::queue(Frame frame) {
         if (s <= kLowFrames) {
             mode_ = kFilling;
         } else if (s <= kHighFrames) {
-            if ((mode_ == kDraining && s <= kStartFrames) || (mode_ == kFilling && s >= kStartFrames)) mode_ = kNormal;
+            if ((mode_ == kDraining && s <= kStartFrames) || (mode_ == kFilling && s >= kStartFrames))
+                mode_ = kNormal;
         } else if (s <= kMaxFrames) {
             mode_ = kDraining;
         } else {

@@ -16,7 +16,8 @@ bool OVRTCOpenGLRenderer::Init(std::shared_ptr<platform::View> parent, int32_t c
     if (!parent) return false;
     parent_ = std::move(parent);
     videoView_ = std::make_shared<OVRTCVideoView>(parent_->bounds());
-    videoView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    videoView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth |
+                                    platform::AutoresizingFlexibleHeight);
     parent_->addSubview(videoView_);
     const platform::Rect frame = videoView_->frame();
     width_ = uint64_t(frame.size.width);
@@ -45,8 +46,9 @@ void OVRTCOpenGLRenderer::OnFrame(const VideoFrame& frame) {
     videoView_->renderFrame(wrapped);
 }
 
-std::unique_ptr<OVRTCRenderer> CreateRenderer(std::shared_ptr<platform::View> parent, int32_t channel, uint64_t width,
-                                              uint64_t height, OVVideoRendererObserver* callback) {
+std::unique_ptr<OVRTCRenderer> CreateRenderer(std::shared_ptr<platform::View> parent, int32_t channel,
+                                              uint64_t width, uint64_t height,
+                                              OVVideoRendererObserver* callback) {
     if (width == 0 || height == 0) {
         platform::logWarn("Renderer", "renderer of {}x{} refused (width > 0, height > 0)", width, height);
         return nullptr;

@@ -45,6 +45,7 @@ private:
 
 // A renderer of that size on `parent`; none for a zero width or height or without a parent.
 std::unique_ptr<OVRTCRenderer> CreateRenderer(std::shared_ptr<platform::View> parent, int32_t channel,
-                                              uint64_t width, uint64_t height, OVVideoRendererObserver* callback);
+                                              uint64_t width, uint64_t height,
+                                              OVVideoRendererObserver* callback);
 
 }  // namespace webrtc

@@ -41,32 +41,45 @@ MediaServerLink::StreamRequest OVRTCUdp::request(int32_t clientType, int32_t vid
 void OVRTCUdp::OnStreamLost(int32_t direction, int32_t mediaType, uint32_t videoId, uint32_t audioId) {
     OVRTCCallBack* callback = callback_;
     if (!callback) return;
-    if (direction == 2) callback->PostPlayLost(mediaType, int32_t(videoId), int32_t(audioId));
-    else if (direction == 1) callback->PostPublishLost(mediaType, int32_t(videoId), int32_t(audioId));
+    if (direction == 2)
+        callback->PostPlayLost(mediaType, int32_t(videoId), int32_t(audioId));
+    else if (direction == 1)
+        callback->PostPublishLost(mediaType, int32_t(videoId), int32_t(audioId));
 }
 
 void OVRTCUdp::OnError(int32_t, const std::string&) {}
 
 void OVRTCUdp::deliver(const uint8_t* packet, std::size_t length) {
-    if (PacketReceiver* receiver = holder_.receiver) receiver->DeliverPacket(MediaType::ANY, packet, length, PacketTime{});
+    if (PacketReceiver* receiver = holder_.receiver)
+        receiver->DeliverPacket(MediaType::ANY, packet, length, PacketTime{});
     if (OVRTCCallBack* callback = callback_) callback->AddReceivedBytes(int64_t(length));
 }
 
-void OVRTCUdp::OnVideoRtp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) { deliver(packet, length); }
-void OVRTCUdp::OnVideoRtcp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) { deliver(packet, length); }
-void OVRTCUdp::OnAudioRtp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) { deliver(packet, length); }
-void OVRTCUdp::OnAudioRtcp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) { deliver(packet, length); }
+void OVRTCUdp::OnVideoRtp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) {
+    deliver(packet, length);
+}
+void OVRTCUdp::OnVideoRtcp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) {
+    deliver(packet, length);
+}
+void OVRTCUdp::OnAudioRtp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) {
+    deliver(packet, length);
+}
+void OVRTCUdp::OnAudioRtcp(uint32_t, int32_t, const uint8_t* packet, std::size_t length) {
+    deliver(packet, length);
+}
 
 void OVRTCUdp::OnReceiveRate(uint32_t streamId, int64_t rate) {
     if (OVRTCCallBack* callback = callback_) callback->PostStreamRate(int32_t(streamId), rate);
 }
 
-int32_t OVRTCUdp::SetSink() { return link_.SetSink(this); }
+int32_t OVRTCUdp::SetSink() {
+    return link_.SetSink(this);
+}
 
 int32_t OVRTCUdp::StartPublish(int32_t mediaType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
-                               int32_t audioSenderId, int32_t clientType, int32_t videoCodecId, int32_t bitrate,
-                               int32_t width, int32_t height, int32_t audioCodecId, const std::string& msg,
-                               const std::string& serverAddress, int32_t serverPort) {
+                               int32_t audioSenderId, int32_t clientType, int32_t videoCodecId,
+                               int32_t bitrate, int32_t width, int32_t height, int32_t audioCodecId,
+                               const std::string& msg, const std::string& serverAddress, int32_t serverPort) {
     const int32_t s = sType(mediaType);
     if (s < 0) return -1;
     return link_.StartPublish(s, videoId, videoSenderId, audioId, audioSenderId,
@@ -75,14 +88,15 @@ int32_t OVRTCUdp::StartPublish(int32_t mediaType, uint32_t videoId, int32_t vide
 }
 
 int32_t OVRTCUdp::StartPlay(int32_t mediaType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
-                            int32_t audioSenderId, uint32_t playVideoId, uint32_t playAudioId, int32_t clientType,
-                            int32_t videoCodecId, int32_t bitrate, int32_t width, int32_t height, int32_t audioCodecId,
-                            const std::string& msg, const std::string& serverAddress, int32_t serverPort) {
+                            int32_t audioSenderId, uint32_t playVideoId, uint32_t playAudioId,
+                            int32_t clientType, int32_t videoCodecId, int32_t bitrate, int32_t width,
+                            int32_t height, int32_t audioCodecId, const std::string& msg,
+                            const std::string& serverAddress, int32_t serverPort) {
     const int32_t s = sType(mediaType);
     if (s < 0) return -1;
     return link_.StartPlay(s, videoId, videoSenderId, audioId, audioSenderId, playVideoId, playAudioId,
-                           request(clientType, videoCodecId, bitrate, width, height, audioCodecId, msg, serverAddress,
-                                   serverPort));
+                           request(clientType, videoCodecId, bitrate, width, height, audioCodecId, msg,
+                                   serverAddress, serverPort));
 }
 
 int32_t OVRTCUdp::RePublish(int32_t mediaType, uint32_t videoId, uint32_t audioId, const std::string& msg,

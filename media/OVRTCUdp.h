@@ -47,8 +47,9 @@ public:
                          const std::string& serverAddress, int32_t serverPort);
     int32_t StartPlay(int32_t mediaType, uint32_t videoId, int32_t videoSenderId, uint32_t audioId,
                       int32_t audioSenderId, uint32_t playVideoId, uint32_t playAudioId, int32_t clientType,
-                      int32_t videoCodecId, int32_t bitrate, int32_t width, int32_t height, int32_t audioCodecId,
-                      const std::string& msg, const std::string& serverAddress, int32_t serverPort);
+                      int32_t videoCodecId, int32_t bitrate, int32_t width, int32_t height,
+                      int32_t audioCodecId, const std::string& msg, const std::string& serverAddress,
+                      int32_t serverPort);
     int32_t RePublish(int32_t mediaType, uint32_t videoId, uint32_t audioId, const std::string& msg,
                       const std::string& serverAddress, int32_t serverPort);
     int32_t RePlay(int32_t mediaType, uint32_t videoId, uint32_t audioId, const std::string& msg,

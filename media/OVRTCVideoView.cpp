@@ -9,7 +9,9 @@
 
 namespace webrtc {
 
-OVRTCVideoView::OVRTCVideoView(const platform::Rect& frame) { setFrame(frame); }
+OVRTCVideoView::OVRTCVideoView(const platform::Rect& frame) {
+    setFrame(frame);
+}
 
 void OVRTCVideoView::setSize(platform::Size size) {
     std::lock_guard lock(mu_);

@@ -10,8 +10,8 @@
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
-#include <condition_variable>
 #include <algorithm>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -23,13 +23,17 @@ namespace {
 // Records every event as a line of text.
 class RecordingObserver : public AveObserver {
 public:
-    void OnAvePlayDisconnetEvent(int32_t m, int32_t v, int32_t a) override { add("play lost {} {} {}", m, v, a); }
+    void OnAvePlayDisconnetEvent(int32_t m, int32_t v, int32_t a) override {
+        add("play lost {} {} {}", m, v, a);
+    }
     void OnAvePublishDisconnetEvent(int32_t m, int32_t v, int32_t a) override {
         add("publish lost {} {} {}", m, v, a);
     }
     void OutAveLocalYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override { add("local yuv"); }
     void OutAveRemoteYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override { add("remote yuv"); }
-    void InAveLocalYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override { add("local yuv locked"); }
+    void InAveLocalYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override {
+        add("local yuv locked");
+    }
     void OutAveLocalPcm(const int16_t*, int32_t length, int32_t channels, int32_t rate) override {
         add("local pcm {} {} {}", length, channels, rate);
     }
@@ -41,7 +45,8 @@ public:
     void OutAveAlarmLog(int32_t level, int32_t code, const char* text, int32_t length) override {
         std::unique_lock lock(mu_);
         gateCv_.wait(lock, [this] { return gateOpen_; });
-        lines_.push_back(fmt::format("log {} {} {} {}", level, code, std::string(text, size_t(length)), length));
+        lines_.push_back(
+            fmt::format("log {} {} {} {}", level, code, std::string(text, size_t(length)), length));
         cv_.notify_all();
     }
     void OutRTSPPCM(const int16_t*, int32_t) override { add("rtsp pcm"); }
@@ -95,7 +100,8 @@ private:
 
 class CountingReceiver : public PacketReceiver {
 public:
-    DeliveryStatus DeliverPacket(MediaType media, const uint8_t*, size_t length, const PacketTime& time) override {
+    DeliveryStatus DeliverPacket(MediaType media, const uint8_t*, size_t length,
+                                 const PacketTime& time) override {
         EXPECT_EQ(media, MediaType::ANY);
         EXPECT_EQ(time.timestamp, -1);
         EXPECT_EQ(time.not_before, -1);
@@ -171,8 +177,8 @@ TEST_F(EngineBridgeTest, BridgeEdgeCases) {
              for (int i = 0; i < 10; ++i) udp.OnVideoRtcp(1, 2, packet, 100);
          },
          "bandwidth 0 2"},  // 2100 bytes
-        {"a transport without binding sends nothing",
-         [&] { EXPECT_FALSE(unbound.SendRtp(packet, 100, {})); }, "bandwidth 0 0"},
+        {"a transport without binding sends nothing", [&] { EXPECT_FALSE(unbound.SendRtp(packet, 100, {})); },
+         "bandwidth 0 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,8 +292,9 @@ TEST_F(EngineBridgeTest, DeliveryOrderWithinOnePass) {
     observer.openGate();
     const auto lines = observer.waitFor(8);
     // The held pass goes on with the logs and levels; the next one begins with the rates.
-    EXPECT_EQ(lines, (std::vector<std::string>{"log 0 1500 84 InitCore ret 0\n 18", "log 0 1512 556 SetUserId ret 0\n 20",
-                                               "remote level 2 4", "local level 3", "rate 9 77", "publish lost 1 0 7",
+    EXPECT_EQ(lines, (std::vector<std::string>{"log 0 1500 84 InitCore ret 0\n 18",
+                                               "log 0 1512 556 SetUserId ret 0\n 20", "remote level 2 4",
+                                               "local level 3", "rate 9 77", "publish lost 1 0 7",
                                                "play lost 2 8 0", "rtcp 7 5 10 20 true"}));
 }
 
@@ -321,8 +328,8 @@ TEST(EngineBridgeLinkTest, RequestsCarryTheCodecMembersOfTheEngineIds) {
     uint32_t id = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.videoCodecId);
-        ASSERT_EQ(udp.StartPublish(3, id, int32_t(id), id + 1, int32_t(id + 1), 5, c.videoCodecId, 500, 320, 180,
-                                   c.audioCodecId, "{}", server.address(), server.port()),
+        ASSERT_EQ(udp.StartPublish(3, id, int32_t(id), id + 1, int32_t(id + 1), 5, c.videoCodecId, 500, 320,
+                                   180, c.audioCodecId, "{}", server.address(), server.port()),
                   0);
         const auto requests = server.requests();
         const auto& json = requests.back().json;

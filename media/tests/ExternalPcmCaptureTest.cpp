@@ -11,7 +11,9 @@ namespace webrtc {
 namespace {
 
 // 10 ms of two-channel 16 kHz audio whose samples all hold `value`.
-std::vector<int16_t> frame(int16_t value) { return std::vector<int16_t>(320, value); }
+std::vector<int16_t> frame(int16_t value) {
+    return std::vector<int16_t>(320, value);
+}
 
 class ExternalPcmCaptureTest : public ::testing::Test {
 protected:
@@ -70,11 +72,12 @@ TEST_F(ExternalPcmCaptureTest, QueueRules) {
     };
     int delivered = 0, skipped = 0;
     const std::vector<Step> steps = {
-        {"25 frames waiting: not yet started", [&] { push(25); }, false, OVRTCExternalPcmCapture::kNormal, 25},
+        {"25 frames waiting: not yet started", [&] { push(25); }, false, OVRTCExternalPcmCapture::kNormal,
+         25},
         {"nothing delivered before the start", [&] { EXPECT_EQ(pull(), -1); }, false,
          OVRTCExternalPcmCapture::kNormal, 25},
-        {"a frame arriving with 25 waiting starts delivery", [&] { push(1); }, true, OVRTCExternalPcmCapture::kNormal,
-         26},
+        {"a frame arriving with 25 waiting starts delivery", [&] { push(1); }, true,
+         OVRTCExternalPcmCapture::kNormal, 26},
         {"past 50 waiting: draining", [&] { push(30); }, true, OVRTCExternalPcmCapture::kDraining, 56},
         {"draining skips one frame in 20 pulls",
          [&] {
@@ -141,7 +144,8 @@ protected:
 // Hands out frames of a fixed length.
 class FixedSource : public OVRTCExternalAudio {
 public:
-    explicit FixedSource(int samplesPerChannel, int result = 0) : samples_(samplesPerChannel), result_(result) {}
+    explicit FixedSource(int samplesPerChannel, int result = 0)
+        : samples_(samplesPerChannel), result_(result) {}
     int PullPcm(int16_t* buffer, int& samplesPerChannel, int) override {
         // Writes no further than the engine's buffer (1920 samples), whatever count it reports.
         for (int i = 0; i < std::min(samples_ * 2, 1920); ++i) buffer[i] = int16_t(i % 2 ? 300 : 100);

@@ -119,7 +119,8 @@ TEST(MediaEngineDevicesTest, PassThroughAndMissingInterfaces) {
         {"loudspeaker", [&](auto& d) { return d.SetLoudspeakerStatus(true); }, 0},
         {"unknown channel (8002)", [&](auto& d) { return d.StartSend(8002); }, -1},
         {"channel -1", [&](auto& d) { return d.SetInputMute(-1, true); }, -1},
-        {"remote PCM sink on an unknown channel", [&](auto& d) { return d.SetRemotePCMSink(5, nullptr); }, -1},
+        {"remote PCM sink on an unknown channel", [&](auto& d) { return d.SetRemotePCMSink(5, nullptr); },
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

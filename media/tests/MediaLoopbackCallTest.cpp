@@ -96,8 +96,12 @@ public:
 
 struct VideoFactory : VideoEncoderConfig::VideoStreamFactoryInterface {
     std::vector<VideoStream> CreateEncoderStreams(int, int, const VideoEncoderConfig&) override {
-        return {{.width = 320, .height = 240, .max_framerate = 30, .min_bitrate_bps = 150000,
-                 .target_bitrate_bps = 500000, .max_bitrate_bps = 500000}};
+        return {{.width = 320,
+                 .height = 240,
+                 .max_framerate = 30,
+                 .min_bitrate_bps = 150000,
+                 .target_bitrate_bps = 500000,
+                 .max_bitrate_bps = 500000}};
     }
 };
 
@@ -151,7 +155,8 @@ protected:
         source_ = chirp(2026);
         platform::WavWriter((home_.path() / "chirp.wav").string(), kRate, 1).write(source_);
         platform::setAudioInputDevices({{"chirp", "chirp", (home_.path() / "chirp.wav").string(), nullptr}});
-        platform::setAudioOutputDevices({{"null", "null", ""}, {"wav", "wav", (home_.path() / "out.wav").string()}});
+        platform::setAudioOutputDevices(
+            {{"null", "null", ""}, {"wav", "wav", (home_.path() / "out.wav").string()}});
     }
     void TearDown() override {
         platform::setAudioInputDevices({{"Built-in Microphone", "mic-0", "", nullptr}});
@@ -160,12 +165,12 @@ protected:
     }
 
     void connect(Side& publisher, Side& player, int mediaType) {
-        ASSERT_EQ(publisher.udp.StartPublish(mediaType, kVideoId, kVideoId, kAudioId, kAudioId, 5, 2, 500, 320, 240,
-                                             15, "{}", server_.address(), server_.port()),
+        ASSERT_EQ(publisher.udp.StartPublish(mediaType, kVideoId, kVideoId, kAudioId, kAudioId, 5, 2, 500,
+                                             320, 240, 15, "{}", server_.address(), server_.port()),
                   0);
-        ASSERT_EQ(player.udp.StartPlay(mediaType, kPlayerVideoId, kPlayerVideoId, kPlayerAudioId, kPlayerAudioId,
-                                       kVideoId, kAudioId, 2, 2, 500, 320, 240, 15, "", server_.address(),
-                                       server_.port()),
+        ASSERT_EQ(player.udp.StartPlay(mediaType, kPlayerVideoId, kPlayerVideoId, kPlayerAudioId,
+                                       kPlayerAudioId, kVideoId, kAudioId, 2, 2, 500, 320, 240, 15, "",
+                                       server_.address(), server_.port()),
                   0);
     }
 
@@ -213,13 +218,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::duration<double>(kChirpSeconds + 0.8));
             const auto stats = player.audioReceive->GetStats();
             outcome.concealedShare =
-                double(stats.frames_concealed) / double(std::max<uint64_t>(1, stats.frames_decoded + stats.frames_concealed));
+                double(stats.frames_concealed) /
+                double(std::max<uint64_t>(1, stats.frames_decoded + stats.frames_concealed));
         }  // playout stops: the WAV file is complete
         auto output = platform::readWav((home_.path() / "out.wav").string());
         EXPECT_TRUE(output);
         if (!output) return outcome;
         outcome.correlation = correlate(source_, output->samples);
-        if (outcome.correlation.peak > 0) outcome.snr = snrDb(source_, output->samples, outcome.correlation.lagSamples);
+        if (outcome.correlation.peak > 0)
+            outcome.snr = snrDb(source_, output->samples, outcome.correlation.lagSamples);
         return outcome;
     }
 
@@ -236,9 +243,10 @@ TEST_F(MediaLoopbackCallTest, ChirpAsOpusThroughTheMediaServer) {
     EXPECT_GE(clean.correlation.peak, 0.9);
 
     const auto lossy = runChirp({.loss = 0.10, .jitterSeconds = 0.040});
-    std::printf("10 %% loss, 40 ms jitter: peak correlation %.3f, latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
-                lossy.correlation.peak, lossy.correlation.lagSamples * 1000.0 / kRate, lossy.snr,
-                lossy.concealedShare * 100);
+    std::printf(
+        "10 %% loss, 40 ms jitter: peak correlation %.3f, latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
+        lossy.correlation.peak, lossy.correlation.lagSamples * 1000.0 / kRate, lossy.snr,
+        lossy.concealedShare * 100);
     EXPECT_LE(lossy.concealedShare, kLossyConcealedShareMax);
     EXPECT_GE(lossy.snr, kLossySnrFloorDb);
 }
@@ -273,7 +281,9 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     player.videoReceive->Start();
 
     struct Camera : rtc::VideoSourceInterface<VideoFrame> {
-        void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* s, const rtc::VideoSinkWants&) override { sink = s; }
+        void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* s, const rtc::VideoSinkWants&) override {
+            sink = s;
+        }
         void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink = nullptr; }
         std::atomic<rtc::VideoSinkInterface<VideoFrame>*> sink{nullptr};
     } camera;
@@ -283,12 +293,13 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 1000 / 30));
-        if (auto* sink = camera.sink.load()) sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, i), 0, 0, kVideoRotation_0));
+        if (auto* sink = camera.sink.load())
+            sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, i), 0, 0, kVideoRotation_0));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto stats = player.videoReceive->GetStats();
-    std::printf("H.264 at 5 %% loss: %d of %d pictures rendered, %d NACKs sent, %d PLIs\n", renderer.frames.load(),
-                kFrames, stats.nacks_sent, stats.plis_sent);
+    std::printf("H.264 at 5 %% loss: %d of %d pictures rendered, %d NACKs sent, %d PLIs\n",
+                renderer.frames.load(), kFrames, stats.nacks_sent, stats.plis_sent);
     EXPECT_GE(renderer.frames, kFrames * 99 / 100);
     publisher.call->DestroyVideoSendStream(publisher.videoSend);  // before its encoder goes
     publisher.videoSend = nullptr;

@@ -89,10 +89,16 @@ AudioDeviceModule::~AudioDeviceModule() {
     StopPlayout();
 }
 
-void AudioDeviceModule::RegisterCallback(Callback* callback) { callback_ = callback; }
+void AudioDeviceModule::RegisterCallback(Callback* callback) {
+    callback_ = callback;
+}
 
-int16_t AudioDeviceModule::RecordingDevices() const { return int16_t(audioInputDevices().size()); }
-int16_t AudioDeviceModule::PlayoutDevices() const { return int16_t(audioOutputDevices().size()); }
+int16_t AudioDeviceModule::RecordingDevices() const {
+    return int16_t(audioInputDevices().size());
+}
+int16_t AudioDeviceModule::PlayoutDevices() const {
+    return int16_t(audioOutputDevices().size());
+}
 
 int32_t AudioDeviceModule::RecordingDeviceName(uint16_t index, std::string& name, std::string& guid) const {
     const auto devices = audioInputDevices();
@@ -156,9 +162,9 @@ void AudioDeviceModule::recordTick(const std::shared_ptr<Run>& run) {
             }
         }
         ++run->frames;
-        run->scheduled = Clock::shared().scheduleAt(
-            run->startSeconds + double(run->frames + 1) * kFrameSeconds, recordQueue_,
-            [this, run] { recordTick(run); });
+        run->scheduled =
+            Clock::shared().scheduleAt(run->startSeconds + double(run->frames + 1) * kFrameSeconds,
+                                       recordQueue_, [this, run] { recordTick(run); });
     }
     if (Callback* callback = callback_) callback->RecordedDataIsAvailable(frame, sampleRate_);
 }

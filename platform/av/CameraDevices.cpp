@@ -19,8 +19,9 @@ std::vector<CameraFormat> standardFormats() {
 }
 
 Cameras& cameras() {
-    static Cameras c{{}, {{"Front Camera", "camera-front", true, standardFormats()},
-                          {"Back Camera", "camera-back", false, standardFormats()}}};
+    static Cameras c{{},
+                     {{"Front Camera", "camera-front", true, standardFormats()},
+                      {"Back Camera", "camera-back", false, standardFormats()}}};
     return c;
 }
 

@@ -28,7 +28,9 @@ int PushResampler::Resample(std::span<const int16_t> src, std::vector<int16_t>& 
     }
     const double step = double(srcRate_) / dstRate_;
     // Input frame k of this call is at position k + 1; position 0 is `last_`.
-    auto sample = [&](size_t k, size_t c) -> double { return k == 0 ? last_[c] : src[(k - 1) * channels_ + c]; };
+    auto sample = [&](size_t k, size_t c) -> double {
+        return k == 0 ? last_[c] : src[(k - 1) * channels_ + c];
+    };
     while (position_ <= double(frames)) {
         const size_t k = size_t(position_);
         const double f = position_ - double(k);

@@ -21,8 +21,8 @@ private:
     int srcRate_ = 0;
     int dstRate_ = 0;
     size_t channels_ = 0;
-    double position_ = 0;             // of the next output frame, in input frames from `last_`
-    std::vector<int16_t> last_;       // the last input frame of the previous call
+    double position_ = 0;        // of the next output frame, in input frames from `last_`
+    std::vector<int16_t> last_;  // the last input frame of the previous call
 };
 
 }  // namespace webrtc

@@ -52,7 +52,9 @@ uint16_t randomSequenceNumber() {
     return uint16_t(random() & 0x7FFF);
 }
 
-bool isRtcp(const uint8_t* data, size_t length) { return length >= 2 && data[1] >= 200 && data[1] <= 206; }
+bool isRtcp(const uint8_t* data, size_t length) {
+    return length >= 2 && data[1] >= 200 && data[1] <= 206;
+}
 
 // The sender's wall time of an RTP timestamp, from the last sender report.
 struct RtpToNtp {
@@ -70,7 +72,6 @@ SenderReport captureClockReport(SendStatistics& statistics, int clockRate) {
     report.rtpTimestamp = uint32_t(rtcNowMs() * (clockRate / 1000));
     return report;
 }
-
 
 // What every receive stream keeps of its incoming RTP: statistics of first transmissions (a packet
 // asked for again by NACK is not counted, so the reports show the loss the link made), the NACK
@@ -151,7 +152,8 @@ public:
         : call_(call),
           config_(std::move(config)),
           channel_(std::move(channel)),
-          history_(config_.rtp.nack.rtp_history_ms > 0 ? config_.rtp.nack.rtp_history_ms : kAudioNackHistoryMs),
+          history_(config_.rtp.nack.rtp_history_ms > 0 ? config_.rtp.nack.rtp_history_ms
+                                                       : kAudioNackHistoryMs),
           statistics_(config_.rtp.ssrc, kOpusClockRate),
           sequenceId_(transportSequenceId(config_.rtp.extensions)) {}
 
@@ -194,8 +196,8 @@ public:
         : call_(call),
           config_(std::move(config)),
           channel_(std::move(channel)),
-          side_(config_.rtp.local_ssrc, config_.rtp.remote_ssrc, kOpusClockRate, config_.rtp.nack.rtp_history_ms,
-                config_.rtp.transport_cc) {}
+          side_(config_.rtp.local_ssrc, config_.rtp.remote_ssrc, kOpusClockRate,
+                config_.rtp.nack.rtp_history_ms, config_.rtp.transport_cc) {}
 
     void Start() override { started_ = true; }
     void Stop() override { started_ = false; }
@@ -364,10 +366,12 @@ public:
     }
     void DestroyAudioReceiveStream(AudioReceiveStream* stream) override { destroy(audioReceive_, stream); }
 
-    VideoSendStream* CreateVideoSendStream(VideoSendStream::Config config, VideoEncoderConfig encoderConfig) override {
+    VideoSendStream* CreateVideoSendStream(VideoSendStream::Config config,
+                                           VideoEncoderConfig encoderConfig) override {
         if (config.rtp.ssrcs.empty() || !config.encoder_settings.encoder) return nullptr;
         const uint32_t ssrc = config.rtp.ssrcs.front();
-        auto stream = std::make_unique<VideoSendStreamImpl>(*this, std::move(config), std::move(encoderConfig));
+        auto stream =
+            std::make_unique<VideoSendStreamImpl>(*this, std::move(config), std::move(encoderConfig));
         std::lock_guard lock(mu_);
         return (videoSend_[ssrc] = std::move(stream)).get();
     }
@@ -402,8 +406,10 @@ public:
         }
         worker_->async([this, packet = std::move(*packet), ssrc]() mutable {
             std::lock_guard lock(mu_);
-            if (auto it = audioReceive_.find(ssrc); it != audioReceive_.end()) it->second->onRtp(std::move(packet));
-            else if (auto v = videoReceive_.find(ssrc); v != videoReceive_.end()) v->second->onRtp(std::move(packet));
+            if (auto it = audioReceive_.find(ssrc); it != audioReceive_.end())
+                it->second->onRtp(std::move(packet));
+            else if (auto v = videoReceive_.find(ssrc); v != videoReceive_.end())
+                v->second->onRtp(std::move(packet));
         });
         return DELIVERY_OK;
     }
@@ -494,7 +500,9 @@ private:
     std::map<uint32_t, std::unique_ptr<VideoReceiveStreamImpl>> videoReceive_;
 };
 
-std::unique_ptr<Call> Call::Create(const Config& config) { return std::make_unique<CallImpl>(config); }
+std::unique_ptr<Call> Call::Create(const Config& config) {
+    return std::make_unique<CallImpl>(config);
+}
 
 // ---- Audio send ------------------------------------------------------------------------------
 
@@ -502,9 +510,11 @@ void AudioSendStreamImpl::Start() {
     const auto& spec = config_.send_codec_spec;
     channel_->setFec(spec.enable_codec_fec);
     if (spec.codec_inst.plname[0] && channel_->SetSendCodec(spec.codec_inst) != 0)
-        logWarn(kTag, "audio send stream {}: codec {} cannot be sent", config_.rtp.ssrc, spec.codec_inst.plname);
-    channel_->setPacketSink(
-        [this](std::span<const uint8_t> payload, uint32_t timestamp, int pt) { onEncoded(payload, timestamp, pt); });
+        logWarn(kTag, "audio send stream {}: codec {} cannot be sent", config_.rtp.ssrc,
+                spec.codec_inst.plname);
+    channel_->setPacketSink([this](std::span<const uint8_t> payload, uint32_t timestamp, int pt) {
+        onEncoded(payload, timestamp, pt);
+    });
 }
 
 void AudioSendStreamImpl::onEncoded(std::span<const uint8_t> payload, uint32_t timestamp, int payloadType) {
@@ -595,7 +605,8 @@ VideoSendStreamImpl::VideoSendStreamImpl(CallImpl& call, Config config, VideoEnc
         auto streams = encoderConfig_.video_stream_factory->CreateEncoderStreams(0, 0, encoderConfig_);
         if (!streams.empty()) stream_ = streams.front();
     }
-    const int64_t maxBps = stream_.max_bitrate_bps > 0 ? stream_.max_bitrate_bps : encoderConfig_.max_bitrate_bps;
+    const int64_t maxBps =
+        stream_.max_bitrate_bps > 0 ? stream_.max_bitrate_bps : encoderConfig_.max_bitrate_bps;
     const int64_t startBps = stream_.target_bitrate_bps > 0 ? stream_.target_bitrate_bps : maxBps;
     if (maxBps > 0) {
         bwe_ = SendSideBandwidthEstimator({.minBitrateBps = std::max<int64_t>(stream_.min_bitrate_bps, 1),
@@ -651,16 +662,18 @@ void VideoSendStreamImpl::OnFrame(const VideoFrame& frame) {
     }
     encoderQueue_->async([this, stamped] {
         if (!encoderReady_ || !started_) return;
-        const std::vector<FrameType> types{keyFrameRequested_.exchange(false) ? kVideoFrameKey : kVideoFrameDelta};
+        const std::vector<FrameType> types{keyFrameRequested_.exchange(false) ? kVideoFrameKey
+                                                                              : kVideoFrameDelta};
         config_.encoder_settings.encoder->Encode(stamped, nullptr, &types);
     });
 }
 
-EncodedImageCallback::Result VideoSendStreamImpl::OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*,
-                                                                 const RTPFragmentationHeader* fragmentation) {
+EncodedImageCallback::Result VideoSendStreamImpl::OnEncodedImage(
+    const EncodedImage& image, const CodecSpecificInfo*, const RTPFragmentationHeader* fragmentation) {
     std::vector<std::span<const uint8_t>> units;
     for (size_t n = 0; fragmentation && n < fragmentation->size(); ++n)
-        units.emplace_back(image.buffer + fragmentation->fragmentationOffset[n], fragmentation->fragmentationLength[n]);
+        units.emplace_back(image.buffer + fragmentation->fragmentationOffset[n],
+                           fragmentation->fragmentationLength[n]);
     std::lock_guard lock(mu_);
     ++stats_.frames_encoded;
     if (image.frameType == kVideoFrameKey) ++stats_.key_frames;
@@ -734,7 +747,8 @@ void VideoReceiveStreamImpl::Start() {
 
 void VideoReceiveStreamImpl::onRtp(RtpPacket packet) {
     std::lock_guard lock(mu_);
-    if (!side_.statistics.hasPackets()) lastRembMs_ = rtcNowMs();  // the first estimate covers the stream's time
+    if (!side_.statistics.hasPackets())
+        lastRembMs_ = rtcNowMs();  // the first estimate covers the stream's time
     bytesSinceRemb_ += int64_t(packet.size());
     side_.onRtp(packet);
     if (!started_) return;

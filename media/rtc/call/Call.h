@@ -34,7 +34,8 @@ class VoiceEngine;
 struct RtpExtension {
     static constexpr const char* kTransportSequenceNumberUri =
         "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
-    static constexpr const char* kAbsSendTimeUri = "http://www.webrtc.org/experiments/rtp-hdrext/abs-send-time";
+    static constexpr const char* kAbsSendTimeUri =
+        "http://www.webrtc.org/experiments/rtp-hdrext/abs-send-time";
     static constexpr const char* kVideoRotationUri = "urn:3gpp:video-orientation";
     std::string uri;
     int id = 0;
@@ -233,7 +234,8 @@ public:
     virtual void DestroyAudioSendStream(AudioSendStream* stream) = 0;
     virtual AudioReceiveStream* CreateAudioReceiveStream(const AudioReceiveStream::Config& config) = 0;
     virtual void DestroyAudioReceiveStream(AudioReceiveStream* stream) = 0;
-    virtual VideoSendStream* CreateVideoSendStream(VideoSendStream::Config config, VideoEncoderConfig encoderConfig) = 0;
+    virtual VideoSendStream* CreateVideoSendStream(VideoSendStream::Config config,
+                                                   VideoEncoderConfig encoderConfig) = 0;
     virtual void DestroyVideoSendStream(VideoSendStream* stream) = 0;
     virtual VideoReceiveStream* CreateVideoReceiveStream(VideoReceiveStream::Config config) = 0;
     virtual void DestroyVideoReceiveStream(VideoReceiveStream* stream) = 0;

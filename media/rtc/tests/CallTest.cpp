@@ -9,6 +9,7 @@
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
 //   camera frames (timestamp 0) stamped on arrival.
 #include "media/rtc/call/Call.h"
+
 #include "media/rtc/codecs/H264Decoder.h"
 #include "media/rtc/codecs/H264Encoder.h"
 #include "media/rtc/rtcp/RtcpPackets.h"
@@ -106,10 +107,13 @@ private:
 // The test's camera: moving pattern pictures at 30 fps, stamped 0 as a camera's are.
 class PatternSource : public rtc::VideoSourceInterface<VideoFrame> {
 public:
-    void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants&) override { sink_ = sink; }
+    void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants&) override {
+        sink_ = sink;
+    }
     void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink_ = nullptr; }
     void capture(int index) {
-        if (auto* sink = sink_.load()) sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+        if (auto* sink = sink_.load())
+            sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
     }
 
 private:
@@ -133,8 +137,12 @@ public:
 
 struct VideoFactory : VideoEncoderConfig::VideoStreamFactoryInterface {
     std::vector<VideoStream> CreateEncoderStreams(int, int, const VideoEncoderConfig&) override {
-        return {{.width = 320, .height = 240, .max_framerate = kFps, .min_bitrate_bps = 200000,
-                 .target_bitrate_bps = 600000, .max_bitrate_bps = 600000}};
+        return {{.width = 320,
+                 .height = 240,
+                 .max_framerate = kFps,
+                 .min_bitrate_bps = 200000,
+                 .target_bitrate_bps = 600000,
+                 .max_bitrate_bps = 600000}};
     }
 };
 
@@ -143,7 +151,8 @@ protected:
     void SetUp() override {
         VirtualClockTest::SetUp();
         platform::setAudioInputDevices({{"tone", "tone", "", [](int64_t n, int rate) {
-                                             return int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(n) / rate));
+                                             return int16_t(8000 *
+                                                            std::sin(2 * M_PI * 440.0 * double(n) / rate));
                                          }}});
         platform::setAudioOutputDevices({{"null", "null", ""}});
         publisherVoice_ = VoiceEngine::Create();
@@ -331,8 +340,8 @@ TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
     ASSERT_FALSE(offsets.empty());
     std::sort(offsets.begin(), offsets.end());
     const int64_t median = offsets[offsets.size() / 2];
-    std::printf("%s: median rendered offset %lld ms (audio minus video)\n", synced ? "sync group" : "no sync group",
-                (long long)median);
+    std::printf("%s: median rendered offset %lld ms (audio minus video)\n",
+                synced ? "sync group" : "no sync group", (long long)median);
     if (synced) {
         EXPECT_LE(std::abs(median), 50);
     } else {

@@ -19,21 +19,27 @@ std::optional<platform::CameraDevice> deviceById(const char* uniqueId) {
 
 RawVideoType rawTypeOf(platform::CameraPixelFormat format) {
     switch (format) {
-    case platform::CameraPixelFormat::I420: return kVideoI420;
-    case platform::CameraPixelFormat::NV12: return kVideoNV12;
-    case platform::CameraPixelFormat::BGRA: return kVideoBGRA;
+        case platform::CameraPixelFormat::I420:
+            return kVideoI420;
+        case platform::CameraPixelFormat::NV12:
+            return kVideoNV12;
+        case platform::CameraPixelFormat::BGRA:
+            return kVideoBGRA;
     }
     return kVideoUnknown;
 }
 
 }  // namespace
 
-uint32_t VideoCaptureDeviceInfo::NumberOfDevices() { return uint32_t(platform::cameraDevices().size()); }
+uint32_t VideoCaptureDeviceInfo::NumberOfDevices() {
+    return uint32_t(platform::cameraDevices().size());
+}
 
-int32_t VideoCaptureDeviceInfo::GetDeviceName(uint32_t deviceNumber, char* name, uint32_t nameLength, char* uniqueId,
-                                              uint32_t uniqueIdLength) {
+int32_t VideoCaptureDeviceInfo::GetDeviceName(uint32_t deviceNumber, char* name, uint32_t nameLength,
+                                              char* uniqueId, uint32_t uniqueIdLength) {
     const auto devices = platform::cameraDevices();
-    if (deviceNumber >= devices.size() || !name || !uniqueId || nameLength == 0 || uniqueIdLength == 0) return -1;
+    if (deviceNumber >= devices.size() || !name || !uniqueId || nameLength == 0 || uniqueIdLength == 0)
+        return -1;
     std::snprintf(name, nameLength, "%s", devices[deviceNumber].name.c_str());
     std::snprintf(uniqueId, uniqueIdLength, "%s", devices[deviceNumber].uniqueId.c_str());
     return 0;
@@ -44,7 +50,8 @@ int32_t VideoCaptureDeviceInfo::NumberOfCapabilities(const char* uniqueId) {
     return device ? int32_t(device->formats.size()) : -1;
 }
 
-int32_t VideoCaptureDeviceInfo::GetCapability(const char* uniqueId, uint32_t index, VideoCaptureCapability& capability) {
+int32_t VideoCaptureDeviceInfo::GetCapability(const char* uniqueId, uint32_t index,
+                                              VideoCaptureCapability& capability) {
     const auto device = deviceById(uniqueId);
     if (!device || index >= device->formats.size()) return -1;
     const auto& format = device->formats[index];

@@ -28,7 +28,9 @@ public:
     }
 };
 
-int16_t saturate(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+int16_t saturate(int v) {
+    return int16_t(std::clamp(v, -32768, 32767));
+}
 
 }  // namespace
 
@@ -47,8 +49,12 @@ unsigned audioLevelOf(std::span<const int16_t> samples) {
 
 namespace voe {
 
-Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> decoderFactory, int playoutRateHz)
-    : id_(id), voicePacing_(voicePacing), decoderFactory_(std::move(decoderFactory)), playoutRate_(playoutRateHz) {
+Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> decoderFactory,
+                 int playoutRateHz)
+    : id_(id),
+      voicePacing_(voicePacing),
+      decoderFactory_(std::move(decoderFactory)),
+      playoutRate_(playoutRateHz) {
     if (decoderFactory_) decoder_ = decoderFactory_->MakeAudioDecoder("opus", playoutRate_, 1);
 }
 
@@ -91,8 +97,8 @@ void Channel::setPacketSink(PacketSink sink) {
 
 int Channel::DemuxAndMix(AudioFrame frame) {
     if (OVAudioCaptureObserver* sink = localSink_) {
-        sink->OnCapturedPcm(frame.data.data(), int(frame.samplesPerChannel * frame.channels * 2), int(frame.channels),
-                            frame.sampleRateHz);
+        sink->OnCapturedPcm(frame.data.data(), int(frame.samplesPerChannel * frame.channels * 2),
+                            int(frame.channels), frame.sampleRateHz);
     }
     if (frame.samplesPerChannel == 0) {
         logDebug(kTag, "Channel::PrepareEncodeAndSend() invalid audio frame");
@@ -217,7 +223,8 @@ bool Channel::decodeNext() {
     }
     if (n <= 0) {
         const bool fec = !pull.nextPayload.empty() && decoder_->PacketHasFec(pull.nextPayload);
-        n = fec ? decoder_->DecodeRedundant(pull.nextPayload, samples, out) : decoder_->DecodePlc(samples, out);
+        n = fec ? decoder_->DecodeRedundant(pull.nextPayload, samples, out)
+                : decoder_->DecodePlc(samples, out);
         ++receiveStats_.packetsConcealed;
         if (fec) ++receiveStats_.packetsRecovered;
         if (n > 0) receiveStats_.framesConcealed += uint64_t(n) * 100 / uint64_t(playoutRate_);

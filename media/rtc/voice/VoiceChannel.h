@@ -38,8 +38,8 @@ class AudioDecoderFactory {
 public:
     virtual ~AudioDecoderFactory() = default;
     virtual bool IsSupportedDecoder(const std::string& payloadName) const = 0;
-    virtual std::unique_ptr<AudioDecoderOpus> MakeAudioDecoder(const std::string& payloadName, int sampleRateHz,
-                                                               size_t channels) const = 0;
+    virtual std::unique_ptr<AudioDecoderOpus> MakeAudioDecoder(const std::string& payloadName,
+                                                               int sampleRateHz, size_t channels) const = 0;
 };
 std::shared_ptr<AudioDecoderFactory> CreateBuiltinAudioDecoderFactory();
 
@@ -60,7 +60,8 @@ namespace voe {
 class Channel {
 public:
     // An encoded packet with its RTP timestamp (48 kHz) and payload type.
-    using PacketSink = std::function<void(std::span<const uint8_t> payload, uint32_t rtpTimestamp, int payloadType)>;
+    using PacketSink =
+        std::function<void(std::span<const uint8_t> payload, uint32_t rtpTimestamp, int payloadType)>;
 
     Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> decoderFactory, int playoutRateHz);
     int id() const { return id_; }

@@ -27,26 +27,42 @@ CodecInst codecRow(int id) {
         c.plfreq = freq;
     };
     switch (id) {
-    case 12: set("ILBC", 102, 160, 8000); break;
-    case 15: set("opus", 120, 320, 16000); break;
-    case 16:
-    case 18: set("opus", 94, 960, 48000); break;
-    case 17: set("opus", 93, 160, 8000); break;
-    case 22:
-    case 23:
-    case 24: set("AAC", 126, 1024, 48000); break;
-    default: set("AAC", 126, 960, 48000); break;
+        case 12:
+            set("ILBC", 102, 160, 8000);
+            break;
+        case 15:
+            set("opus", 120, 320, 16000);
+            break;
+        case 16:
+        case 18:
+            set("opus", 94, 960, 48000);
+            break;
+        case 17:
+            set("opus", 93, 160, 8000);
+            break;
+        case 22:
+        case 23:
+        case 24:
+            set("AAC", 126, 1024, 48000);
+            break;
+        default:
+            set("AAC", 126, 960, 48000);
+            break;
     }
     c.channels = 1;
     c.rate = strcasecmp(c.plname, "opus") == 0 ? 32000 : 0;
     return c;
 }
 
-void copyName(const std::string& from, char to[128]) { std::snprintf(to, 128, "%s", from.c_str()); }
+void copyName(const std::string& from, char to[128]) {
+    std::snprintf(to, 128, "%s", from.c_str());
+}
 
 }  // namespace
 
-CodecInst voiceCodecAt(int index) { return codecRow(index); }
+CodecInst voiceCodecAt(int index) {
+    return codecRow(index);
+}
 
 class VoiceEngine::DeviceCallback : public platform::AudioDeviceModule::Callback {
 public:
@@ -54,19 +70,33 @@ public:
     void RecordedDataIsAvailable(std::span<const int16_t> samples, int sampleRate) override {
         engine_.onRecorded(samples, sampleRate);
     }
-    void NeedMorePlayData(std::span<int16_t> samples, int sampleRate) override { engine_.onPlayout(samples, sampleRate); }
+    void NeedMorePlayData(std::span<int16_t> samples, int sampleRate) override {
+        engine_.onPlayout(samples, sampleRate);
+    }
 
 private:
     VoiceEngine& engine_;
 };
 
-VoEBase* VoEBase::GetInterface(VoiceEngine* engine) { return engine; }
-VoECodec* VoECodec::GetInterface(VoiceEngine* engine) { return engine; }
-VoEAudioProcessing* VoEAudioProcessing::GetInterface(VoiceEngine* engine) { return engine; }
-VoEHardware* VoEHardware::GetInterface(VoiceEngine* engine) { return engine; }
-VoEVolumeControl* VoEVolumeControl::GetInterface(VoiceEngine* engine) { return engine; }
+VoEBase* VoEBase::GetInterface(VoiceEngine* engine) {
+    return engine;
+}
+VoECodec* VoECodec::GetInterface(VoiceEngine* engine) {
+    return engine;
+}
+VoEAudioProcessing* VoEAudioProcessing::GetInterface(VoiceEngine* engine) {
+    return engine;
+}
+VoEHardware* VoEHardware::GetInterface(VoiceEngine* engine) {
+    return engine;
+}
+VoEVolumeControl* VoEVolumeControl::GetInterface(VoiceEngine* engine) {
+    return engine;
+}
 
-VoiceEngine* VoiceEngine::Create() { return new VoiceEngine(); }
+VoiceEngine* VoiceEngine::Create() {
+    return new VoiceEngine();
+}
 
 bool VoiceEngine::Delete(VoiceEngine*& engine) {
     if (!engine) return false;
@@ -76,7 +106,9 @@ bool VoiceEngine::Delete(VoiceEngine*& engine) {
 }
 
 VoiceEngine::VoiceEngine() = default;
-VoiceEngine::~VoiceEngine() { Terminate(); }
+VoiceEngine::~VoiceEngine() {
+    Terminate();
+}
 
 int VoiceEngine::Init(std::shared_ptr<AudioDecoderFactory> decoderFactory) {
     std::lock_guard lock(api_);
@@ -113,7 +145,9 @@ int VoiceEngine::LastError() {
     return lastError_;
 }
 
-void VoiceEngine::setError(int code) { lastError_ = code; }
+void VoiceEngine::setError(int code) {
+    lastError_ = code;
+}
 
 std::shared_ptr<voe::Channel> VoiceEngine::channel(int id) {
     std::lock_guard lock(api_);
@@ -129,7 +163,9 @@ std::shared_ptr<voe::Channel> VoiceEngine::findChannel(int id, const char* failu
     return nullptr;
 }
 
-int VoiceEngine::CreateChannel() { return CreateChannel(ChannelConfig{}); }
+int VoiceEngine::CreateChannel() {
+    return CreateChannel(ChannelConfig{});
+}
 
 int VoiceEngine::CreateChannel(const ChannelConfig& config) {
     std::lock_guard lock(api_);
@@ -139,7 +175,8 @@ int VoiceEngine::CreateChannel(const ChannelConfig& config) {
     }
     const int id = nextChannel_++;
     std::lock_guard channelsLock(channelsMu_);
-    channels_[id] = std::make_shared<voe::Channel>(id, config.enable_voice_pacing, decoderFactory_, kDeviceRateHz);
+    channels_[id] =
+        std::make_shared<voe::Channel>(id, config.enable_voice_pacing, decoderFactory_, kDeviceRateHz);
     return id;
 }
 
@@ -158,27 +195,31 @@ int VoiceEngine::DeleteChannel(int id) {
 // stopping happen outside the device's ticks, which take the API lock.
 void VoiceEngine::updateDevices() {
     if (!device_) return;
-    const bool send = std::any_of(channels_.begin(), channels_.end(), [](auto& c) { return c.second->sending(); });
-    const bool play = std::any_of(channels_.begin(), channels_.end(), [](auto& c) { return c.second->playing(); });
+    const bool send =
+        std::any_of(channels_.begin(), channels_.end(), [](auto& c) { return c.second->sending(); });
+    const bool play =
+        std::any_of(channels_.begin(), channels_.end(), [](auto& c) { return c.second->playing(); });
     if (send && !device_->Recording()) device_->StartRecording();
     if (play && !device_->Playing()) device_->StartPlayout();
     if (!send && device_->Recording()) device_->StopRecording();
     if (!play && device_->Playing()) device_->StopPlayout();
 }
 
-#define VOE_CHANNEL_OP(name, text, body)              \
-    int VoiceEngine::name(int id) {                   \
-        std::lock_guard lock(api_);                   \
-        auto channel = findChannel(id, text);         \
-        if (!channel) return -1;                      \
-        body;                                         \
-        return 0;                                     \
+#define VOE_CHANNEL_OP(name, text, body)      \
+    int VoiceEngine::name(int id) {           \
+        std::lock_guard lock(api_);           \
+        auto channel = findChannel(id, text); \
+        if (!channel) return -1;              \
+        body;                                 \
+        return 0;                             \
     }
 
 VOE_CHANNEL_OP(StartReceive, "StartReceive() failed to locate channel", channel->setReceiving(true))
 VOE_CHANNEL_OP(StopReceive, "StopReceive() failed to locate channel", channel->setReceiving(false))
-VOE_CHANNEL_OP(StartPlayout, "StartPlayout() failed to locate channel", channel->setPlaying(true); updateDevices())
-VOE_CHANNEL_OP(StopPlayout, "StopPlayout() failed to locate channel", channel->setPlaying(false); updateDevices())
+VOE_CHANNEL_OP(StartPlayout, "StartPlayout() failed to locate channel", channel->setPlaying(true);
+               updateDevices())
+VOE_CHANNEL_OP(StopPlayout, "StopPlayout() failed to locate channel", channel->setPlaying(false);
+               updateDevices())
 VOE_CHANNEL_OP(StartSend, "StartSend() failed to locate channel", channel->setSending(true); updateDevices())
 VOE_CHANNEL_OP(StopSend, "StopSend() failed to locate channel", channel->setSending(false); updateDevices())
 #undef VOE_CHANNEL_OP
@@ -266,8 +307,12 @@ int VoiceEngine::GetSendCodec(int id, CodecInst& codec) {
     return 0;
 }
 
-int VoiceEngine::SetNsStatus(bool enable, NsModes) { return enable ? -1 : 0; }
-int VoiceEngine::SetEcStatus(bool enable, EcModes) { return enable ? -1 : 0; }
+int VoiceEngine::SetNsStatus(bool enable, NsModes) {
+    return enable ? -1 : 0;
+}
+int VoiceEngine::SetEcStatus(bool enable, EcModes) {
+    return enable ? -1 : 0;
+}
 
 int VoiceEngine::GetNumOfRecordingDevices(int& devices) {
     std::lock_guard lock(api_);
@@ -419,8 +464,10 @@ void VoiceEngine::onPlayout(std::span<int16_t> samples, int sampleRate) {
         samples[i] = int16_t(std::clamp(mixed[i] * int(speakerVolume) / int(kMaxVolume), -32768, 32767));
     }
     const int length = int(samples.size() * 2);
-    if (OVRTCExternalAudio* capture = playoutCapture_) capture->PushPcm(samples.data(), length, 1, sampleRate);
-    if (OVAudioRendererObserver* sink = playoutSink_) sink->OnPlayoutPcm(samples.data(), length, 1, sampleRate);
+    if (OVRTCExternalAudio* capture = playoutCapture_)
+        capture->PushPcm(samples.data(), length, 1, sampleRate);
+    if (OVAudioRendererObserver* sink = playoutSink_)
+        sink->OnPlayoutPcm(samples.data(), length, 1, sampleRate);
 }
 
 }  // namespace webrtc
