@@ -16,6 +16,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/MediaService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -26,9 +27,10 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr double kChirpSeconds = 2.0;
-// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work).
+// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work); the SNR is the median of
+// 100 ms blocks.
 constexpr double kLossyConcealedShareMax = 0.15;
-constexpr double kLossySnrFloorDb = 3.0;
+constexpr double kLossySnrFloorDb = 10.0;
 
 // A seeded chirp: 200 Hz rising to 3 kHz, with a seeded start phase and amplitude envelope.
 std::vector<int16_t> chirp(uint32_t seed) {
@@ -70,22 +72,43 @@ Correlation correlate(const std::vector<int16_t>& source, const std::vector<int1
     return best;
 }
 
-// SNR of the output against the source at the lag, with the output's gain fitted.
-double snrDb(const std::vector<int16_t>& source, const std::vector<int16_t>& output, int lag) {
+// SNR of one block of the source against the output at a lag, with the output's gain fitted.
+double blockSnrDb(const std::vector<int16_t>& source, const std::vector<int16_t>& output, size_t from,
+                  size_t count, int lag) {
     double dot = 0, sourceEnergy = 0;
-    for (size_t n = 0; n < source.size(); ++n) {
+    for (size_t n = from; n < from + count; ++n) {
         dot += double(source[n]) * output[size_t(lag) + n];
         sourceEnergy += double(source[n]) * source[n];
     }
-    const double gain = dot / sourceEnergy;
+    const double gain = sourceEnergy > 0 ? dot / sourceEnergy : 0;
     double signal = 0, noise = 0;
-    for (size_t n = 0; n < source.size(); ++n) {
+    for (size_t n = from; n < from + count; ++n) {
         const double s = gain * source[n];
         const double e = output[size_t(lag) + n] - s;
         signal += s * s;
         noise += e * e;
     }
-    return 10 * std::log10(signal / std::max(noise, 1.0));
+    return 10 * std::log10(std::max(signal, 1.0) / std::max(noise, 1.0));
+}
+
+// Median SNR of 100 ms blocks, each at its own best lag within 30 ms of the overall one: a
+// playout that slipped after a loss shifts the rest of the output, which a single lag would count
+// as noise.
+double snrDb(const std::vector<int16_t>& source, const std::vector<int16_t>& output, int lag) {
+    constexpr size_t kBlock = kRate / 10;
+    constexpr int kSlip = kRate * 30 / 1000;
+    std::vector<double> snrs;
+    for (size_t from = 0; from + kBlock <= source.size(); from += kBlock) {
+        double best = -100;
+        for (int l = std::max(0, lag - kSlip); l <= lag + kSlip; ++l) {
+            if (size_t(l) + from + kBlock > output.size()) break;
+            best = std::max(best, blockSnrDb(source, output, from, kBlock, l));
+        }
+        snrs.push_back(best);
+    }
+    if (snrs.empty()) return -100;
+    std::sort(snrs.begin(), snrs.end());
+    return snrs[snrs.size() / 2];
 }
 
 class CountingRenderer : public rtc::VideoSinkInterface<VideoFrame> {
