@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/av/WavFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Thread.h"
@@ -45,50 +46,6 @@ bool supportedAddress(const std::string& url) {
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme == "http" || scheme == "https" || scheme == "file";
 }
-
-// 16-bit stereo WAV writer; sizes are patched on close.
-class WavSink {
-public:
-    explicit WavSink(const std::string& path) {
-        if (path.empty()) return;
-        f_ = std::fopen(path.c_str(), "wb");
-        if (!f_) {
-            logWarn(kTag, "cannot write WAV file {}", path);
-            return;
-        }
-        writeHeader(0);
-    }
-    ~WavSink() {
-        if (!f_) return;
-        std::fseek(f_, 0, SEEK_SET);
-        writeHeader(bytes_);
-        std::fclose(f_);
-    }
-    void write(const int16_t* samples, size_t frames) {
-        if (!f_) return;
-        bytes_ += static_cast<uint32_t>(std::fwrite(samples, 4, frames, f_) * 4);
-    }
-
-private:
-    void put32(uint32_t v) { std::fwrite(&v, 4, 1, f_); }
-    void put16(uint16_t v) { std::fwrite(&v, 2, 1, f_); }
-    void writeHeader(uint32_t dataBytes) {
-        std::fwrite("RIFF", 1, 4, f_);
-        put32(36 + dataBytes);
-        std::fwrite("WAVEfmt ", 1, 8, f_);
-        put32(16);
-        put16(1);
-        put16(2);
-        put32(kOutRate);
-        put32(kOutRate * 4);
-        put16(4);
-        put16(16);
-        std::fwrite("data", 1, 4, f_);
-        put32(dataBytes);
-    }
-    FILE* f_ = nullptr;
-    uint32_t bytes_ = 0;
-};
 
 struct Queued {
     AVPacket* pkt;
@@ -141,7 +98,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
     std::optional<double> landedAt;
     std::optional<bool> lastEmpty, lastKeepUp;
     double lastRangeEnd = -1;
-    std::unique_ptr<WavSink> wav;
+    std::unique_ptr<WavWriter> wav;
 
     ~Engine() { release(); }
 
@@ -221,7 +178,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         startOffset = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / double(AV_TIME_BASE) : 0;
         frame = av_frame_alloc();
         shown = av_frame_alloc();
-        wav = std::make_unique<WavSink>(options.wavPath);
+        wav = std::make_unique<WavWriter>(options.wavPath, kOutRate, 2);
         return std::nullopt;
     }
 
@@ -303,7 +260,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
             mute = muted;
         }
         if (mute) std::fill(out.begin(), out.begin() + n * 2, 0);
-        wav->write(out.data(), static_cast<size_t>(n));
+        wav->write({out.data(), static_cast<size_t>(n) * 2});
         audioSamples += static_cast<uint64_t>(n);
     }
 

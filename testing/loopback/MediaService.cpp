@@ -223,19 +223,24 @@ struct MediaService::Impl {
     void relay(int fd, const Endpoint& to, Bytes bytes) {
         if (faults.loss > 0 && std::uniform_real_distribution<double>(0, 1)(random) < faults.loss) return;
         ++relayed;
+        // Jitter: each datagram waits a further random share of the jitter bound.
+        const double delay = faults.delaySeconds +
+                             (faults.jitterSeconds > 0
+                                  ? std::uniform_real_distribution<double>(0, faults.jitterSeconds)(random)
+                                  : 0);
         Outgoing o{SteadyClock::now(), order++, fd, to, std::move(bytes)};
         if (faults.reorder) {
             if (!held) {
                 held = std::move(o);
                 return;
             }
-            schedule(faults.delaySeconds, o.fd, o.to, std::move(o.bytes));
+            schedule(delay, o.fd, o.to, std::move(o.bytes));
             Outgoing first = std::move(*held);
             held.reset();
-            schedule(faults.delaySeconds, first.fd, first.to, std::move(first.bytes));
+            schedule(delay, first.fd, first.to, std::move(first.bytes));
             return;
         }
-        schedule(faults.delaySeconds, o.fd, o.to, std::move(o.bytes));
+        schedule(delay, o.fd, o.to, std::move(o.bytes));
     }
 
     void handle(std::span<const uint8_t> d, const Endpoint& from) {

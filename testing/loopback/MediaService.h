@@ -13,7 +13,7 @@
 //
 // Relay: media from a publisher's address and port for one of its accepted stream ids goes to
 // every player of that id, with the trailing stream id rewritten to the player's own id; RTCP
-// from a player goes back to the publisher under the published id. Optional loss, delay and
+// from a player goes back to the publisher under the published id. Optional loss, delay, jitter and
 // reordering (pairs swapped) apply to relayed datagrams, from a seeded random source.
 //
 // Lookup: POST "/v1/server/group" answers {"errorcode": 0, "Data": {"server_map": {"rtppub":
@@ -64,9 +64,10 @@ public:
     };
 
     struct Faults {
-        double loss = 0;          // share of relayed datagrams dropped (0..1)
-        double delaySeconds = 0;  // every relayed datagram waits this long
-        bool reorder = false;     // relayed datagrams leave in swapped pairs
+        double loss = 0;           // share of relayed datagrams dropped (0..1)
+        double delaySeconds = 0;   // every relayed datagram waits this long
+        bool reorder = false;      // relayed datagrams leave in swapped pairs
+        double jitterSeconds = 0;  // each relayed datagram waits a further random 0 … this long (seeded)
     };
 
     // A control request as received.

@@ -1,0 +1,355 @@
+// Two calls joined by a seeded lossy link of 20 ms each way, on the virtual clock: a publishing
+// side (voice engine recording a tone, camera pictures) and a playing side.
+//
+// - NACK repairs 10 % loss, and the receiver's reports count as lost exactly the first
+//   transmissions the link dropped (packets asked for again are not counted as received).
+// - H.264 at 5 % loss: at least 99 % of the pictures are rendered.
+// - With the audio 150 ms behind the video on the link, a sync group holds the rendered offset
+//   within ±50 ms; without one the offset shows the skew.
+// - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
+//   camera frames (timestamp 0) stamped on arrival.
+#include "media/rtc/call/Call.h"
+
+#include "media/rtc/codecs/H264Decoder.h"
+#include "media/rtc/codecs/H264Encoder.h"
+#include "media/rtc/rtcp/RtcpPackets.h"
+#include "media/rtc/rtp/RtcClock.h"
+#include "media/rtc/rtp/RtpExtensions.h"
+#include "media/rtc/rtp/RtpPacket.h"
+#include "media/rtc/tests/CodecTestSupport.h"
+#include "media/rtc/voice/VoiceEngine.h"
+#include "platform/av/AudioDevices.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/RunLoop.h"
+#include "testing/Fixtures.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+
+namespace webrtc {
+namespace {
+
+using platform::Clock;
+
+constexpr uint32_t kAudioSsrc = 7;
+constexpr uint32_t kVideoSsrc = 8;
+constexpr uint32_t kPlayerAudioSsrc = 17;
+constexpr uint32_t kPlayerVideoSsrc = 18;
+constexpr int kFps = 30;
+
+// One direction of the link: seeded loss of first transmissions, a fixed delay, and an extra delay
+// for audio RTP (the skew). Delivery goes through the clock on the main queue.
+class Link : public Transport {
+public:
+    Link(uint32_t seed, double delaySeconds) : random_(seed), delay_(delaySeconds) {}
+    void setReceiver(PacketReceiver* receiver) { receiver_ = receiver; }
+    void setLoss(double loss) { loss_ = loss; }
+    void setAudioSkew(double seconds) { audioSkew_ = seconds; }
+
+    bool SendRtp(const uint8_t* packet, size_t length, const PacketOptions&) override {
+        auto parsed = RtpPacket::parse(std::vector<uint8_t>(packet, packet + length));
+        std::lock_guard lock(mu_);
+        if (parsed) {
+            const auto key = std::make_pair(parsed->ssrc(), parsed->sequenceNumber());
+            const bool first = seen_.insert(key).second;
+            if (first && std::uniform_real_distribution<double>(0, 1)(random_) < loss_) {
+                ++droppedFirst_[parsed->ssrc()];
+                return true;
+            }
+            lastRtp_[parsed->ssrc()] = *parsed;
+        }
+        const bool audio = parsed && parsed->ssrc() == kAudioSsrc;
+        deliver({packet, packet + length}, audio ? audioSkew_ : 0);
+        return true;
+    }
+    bool SendRtcp(const uint8_t* packet, size_t length) override {
+        std::lock_guard lock(mu_);
+        if (std::uniform_real_distribution<double>(0, 1)(random_) < loss_) return true;
+        deliver({packet, packet + length}, 0);
+        return true;
+    }
+    int droppedFirst(uint32_t ssrc) {
+        std::lock_guard lock(mu_);
+        return droppedFirst_[ssrc];
+    }
+    std::optional<RtpPacket> lastRtp(uint32_t ssrc) {
+        std::lock_guard lock(mu_);
+        auto it = lastRtp_.find(ssrc);
+        return it == lastRtp_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    void deliver(std::vector<uint8_t> bytes, double extra) {
+        Clock::shared().schedule(delay_ + extra, platform::DispatchQueue::main(),
+                                 [this, alive = std::weak_ptr(alive_), bytes = std::move(bytes)] {
+                                     if (!alive.lock()) return;
+                                     if (PacketReceiver* r = receiver_)
+                                         r->DeliverPacket(MediaType::ANY, bytes.data(), bytes.size(), {});
+                                 });
+    }
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
+    std::mutex mu_;
+    std::mt19937 random_;
+    double delay_;
+    double loss_ = 0;
+    double audioSkew_ = 0;
+    std::atomic<PacketReceiver*> receiver_{nullptr};
+    std::set<std::pair<uint32_t, uint16_t>> seen_;
+    std::map<uint32_t, int> droppedFirst_;
+    std::map<uint32_t, RtpPacket> lastRtp_;
+};
+
+// The test's camera: moving pattern pictures at 30 fps, stamped 0 as a camera's are.
+class PatternSource : public rtc::VideoSourceInterface<VideoFrame> {
+public:
+    void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants&) override {
+        sink_ = sink;
+    }
+    void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink_ = nullptr; }
+    void capture(int index) {
+        if (auto* sink = sink_.load())
+            sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+    }
+
+private:
+    std::atomic<rtc::VideoSinkInterface<VideoFrame>*> sink_{nullptr};
+};
+
+class Renderer : public rtc::VideoSinkInterface<VideoFrame> {
+public:
+    void OnFrame(const VideoFrame& frame) override {
+        std::lock_guard lock(mu_);
+        frames.push_back({frame.timestamp(), frame.ntpTimeMs(), rtcNowMs()});
+    }
+    struct Rendered {
+        uint32_t rtp;
+        int64_t ntpMs;
+        int64_t atMs;
+    };
+    std::mutex mu_;
+    std::vector<Rendered> frames;
+};
+
+struct VideoFactory : VideoEncoderConfig::VideoStreamFactoryInterface {
+    std::vector<VideoStream> CreateEncoderStreams(int, int, const VideoEncoderConfig&) override {
+        return {{.width = 320,
+                 .height = 240,
+                 .max_framerate = kFps,
+                 .min_bitrate_bps = 200000,
+                 .target_bitrate_bps = 600000,
+                 .max_bitrate_bps = 600000}};
+    }
+};
+
+class CallTest : public orvi::loopback::VirtualClockTest {
+protected:
+    void SetUp() override {
+        VirtualClockTest::SetUp();
+        platform::setAudioInputDevices({{"tone", "tone", "", [](int64_t n, int rate) {
+                                             return int16_t(8000 *
+                                                            std::sin(2 * M_PI * 440.0 * double(n) / rate));
+                                         }}});
+        platform::setAudioOutputDevices({{"null", "null", ""}});
+        publisherVoice_ = VoiceEngine::Create();
+        playerVoice_ = VoiceEngine::Create();
+        publisherVoice_->Init(nullptr);
+        playerVoice_->Init(nullptr);
+        publisher_ = Call::Create({{}, publisherVoice_});
+        player_ = Call::Create({{}, playerVoice_});
+        forward_.setReceiver(player_->Receiver());
+        backward_.setReceiver(publisher_->Receiver());
+    }
+    void TearDown() override {
+        if (audioSend_) publisher_->DestroyAudioSendStream(audioSend_);
+        if (videoSend_) publisher_->DestroyVideoSendStream(videoSend_);
+        if (audioReceive_) player_->DestroyAudioReceiveStream(audioReceive_);
+        if (videoReceive_) player_->DestroyVideoReceiveStream(videoReceive_);
+        forward_.setReceiver(nullptr);
+        backward_.setReceiver(nullptr);
+        publisher_.reset();
+        player_.reset();
+        VoiceEngine::Delete(publisherVoice_);
+        VoiceEngine::Delete(playerVoice_);
+        VirtualClockTest::TearDown();
+    }
+
+    void startAudio(const std::string& syncGroup = "") {
+        const int sendChannel = publisherVoice_->CreateChannel(ChannelConfig{.enable_voice_pacing = true});
+        AudioSendStream::Config send;
+        send.rtp.ssrc = kAudioSsrc;
+        send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
+        send.rtp.nack.rtp_history_ms = 200;
+        send.send_transport = &forward_;
+        send.voe_channel_id = sendChannel;
+        send.send_codec_spec.nack_enabled = true;
+        ASSERT_EQ(publisherVoice_->GetCodec(15, send.send_codec_spec.codec_inst), 0);
+        audioSend_ = publisher_->CreateAudioSendStream(send);
+        ASSERT_TRUE(audioSend_);
+        audioSend_->Start();
+        ASSERT_EQ(publisherVoice_->StartSend(sendChannel), 0);
+
+        const int receiveChannel = playerVoice_->CreateChannel();
+        AudioReceiveStream::Config receive;
+        receive.rtp.remote_ssrc = kAudioSsrc;
+        receive.rtp.local_ssrc = kPlayerAudioSsrc;
+        receive.rtp.transport_cc = true;
+        receive.rtp.nack.rtp_history_ms = 200;
+        receive.rtcp_send_transport = &backward_;
+        receive.voe_channel_id = receiveChannel;
+        receive.sync_group = syncGroup;
+        audioReceive_ = player_->CreateAudioReceiveStream(receive);
+        ASSERT_TRUE(audioReceive_);
+        audioReceive_->Start();
+        ASSERT_EQ(playerVoice_->StartReceive(receiveChannel), 0);
+        ASSERT_EQ(playerVoice_->StartPlayout(receiveChannel), 0);
+    }
+
+    void startVideo(const std::string& syncGroup = "") {
+        encoder_ = CreateStreamEncoder(0, false);
+        VideoSendStream::Config send;
+        send.encoder_settings = {"H264", 127, encoder_.get()};
+        send.rtp.ssrcs = {kVideoSsrc};
+        send.rtp.nack.rtp_history_ms = 1000;
+        send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
+        send.send_transport = &forward_;
+        VideoEncoderConfig encoderConfig;
+        encoderConfig.video_stream_factory = std::make_shared<VideoFactory>();
+        encoderConfig.max_bitrate_bps = 600000;
+        videoSend_ = publisher_->CreateVideoSendStream(send, encoderConfig);
+        ASSERT_TRUE(videoSend_);
+        videoSend_->SetSource(&camera_);
+        videoSend_->Start();
+
+        VideoReceiveStream::Config receive;
+        receive.decoders = {{&decoder_, 127, "H264"}};
+        receive.rtp.remote_ssrc = kVideoSsrc;
+        receive.rtp.local_ssrc = kPlayerVideoSsrc;
+        receive.rtp.remb = true;
+        receive.rtp.transport_cc = true;
+        receive.rtp.nack.rtp_history_ms = 1000;
+        receive.rtp.extensions = {{RtpExtension::kVideoRotationUri, 4}};
+        receive.rtcp_send_transport = &backward_;
+        receive.renderer = &renderer_;
+        receive.sync_group = syncGroup;
+        videoReceive_ = player_->CreateVideoReceiveStream(receive);
+        ASSERT_TRUE(videoReceive_);
+        videoReceive_->Start();
+    }
+
+    // Runs `seconds` in 10 ms steps, capturing a picture every 1/30 s while `camera` is on.
+    void run(double seconds, bool camera) {
+        const int steps = int(std::lround(seconds * 100));
+        for (int i = 0; i < steps; ++i) {
+            if (camera && (step_ * kFps) / 100 != ((step_ + 1) * kFps) / 100) camera_.capture(frameIndex_++);
+            ++step_;
+            advance(0.01);
+        }
+    }
+
+    VoiceEngine* publisherVoice_ = nullptr;
+    VoiceEngine* playerVoice_ = nullptr;
+    Link forward_{11, 0.02};
+    Link backward_{12, 0.02};
+    std::unique_ptr<Call> publisher_;
+    std::unique_ptr<Call> player_;
+    AudioSendStream* audioSend_ = nullptr;
+    AudioReceiveStream* audioReceive_ = nullptr;
+    VideoSendStream* videoSend_ = nullptr;
+    VideoReceiveStream* videoReceive_ = nullptr;
+    std::unique_ptr<VideoEncoder> encoder_;
+    H264Decoder decoder_;
+    PatternSource camera_;
+    Renderer renderer_;
+    int step_ = 0;
+    int frameIndex_ = 0;
+};
+
+TEST_F(CallTest, AudioFlowsAndReportsCountOnlyTheFirstTransmissionsLost) {
+    startAudio();
+    run(0.5, false);  // the reports count from the first packet received
+    forward_.setLoss(0.10);
+    run(6.0, false);
+    forward_.setLoss(0);  // a loss at the very end would have no later packet to reveal it
+    run(0.5, false);
+    const auto received = audioReceive_->GetStats();
+    const auto sent = audioSend_->GetStats();
+    EXPECT_GT(received.frames_decoded, 400u);
+    EXPECT_GT(sent.packets_retransmitted, 0);
+    // NACK brought most back, yet the loss stays visible to the sender's estimate.
+    EXPECT_EQ(received.packets_lost, forward_.droppedFirst(kAudioSsrc));
+    EXPECT_GT(received.packets_lost, 10);
+    std::printf("audio at 10 %% loss: %d first transmissions dropped, %d reported lost, %d retransmitted\n",
+                forward_.droppedFirst(kAudioSsrc), received.packets_lost, sent.packets_retransmitted);
+}
+
+TEST_F(CallTest, VideoAtFivePercentLossRendersNearlyEveryPicture) {
+    forward_.setLoss(0.05);
+    backward_.setLoss(0.05);
+    startVideo();
+    run(10.0, true);
+    run(1.0, false);
+    const int captured = frameIndex_;
+    const auto stats = videoReceive_->GetStats();
+    std::printf("video at 5 %% loss: %d of %d pictures rendered, %d NACKs, %d PLIs\n", stats.frames_rendered,
+                captured, stats.nacks_sent, stats.plis_sent);
+    EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
+    EXPECT_EQ(stats.packets_lost, forward_.droppedFirst(kVideoSsrc));
+    EXPECT_GT(videoSend_->GetStats().nacks_received, 0);
+}
+
+TEST_F(CallTest, SendStreamCarriesOnlyTheTransportSequenceNumberAndStampsCameraFrames) {
+    startVideo();
+    run(0.5, true);
+    // The encoder works in real time, behind the virtual clock.
+    platform::RunLoop::main().runUntil([&] { return forward_.lastRtp(kVideoSsrc).has_value(); });
+    const auto packet = forward_.lastRtp(kVideoSsrc);
+    ASSERT_TRUE(packet);
+    EXPECT_FALSE(packet->extension(kTransportSequenceNumberId).empty());
+    EXPECT_TRUE(packet->extension(kVideoOrientationId).empty());
+    // Stamped on arrival on the 90 kHz capture clock (the encoder may still be behind).
+    const int32_t age = int32_t(uint32_t(rtcNowMs() * 90) - packet->timestamp());
+    EXPECT_GE(age, 0);
+    EXPECT_LE(age, 90 * 1000);
+}
+
+// The rendered offset: audio now playing (sender's capture time) minus the frame's capture time.
+class SyncTest : public CallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
+    const bool synced = GetParam();
+    forward_.setAudioSkew(0.150);
+    startAudio(synced ? "17-18" : "");
+    startVideo(synced ? "17-18" : "");
+    run(3.0, true);  // sender reports on both sides, buffers settled
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < 30; ++i) {
+        const size_t before = renderer_.frames.size();
+        run(1.0 / kFps, true);
+        std::lock_guard lock(renderer_.mu_);
+        const auto stats = audioReceive_->GetStats();
+        for (size_t k = before; k < renderer_.frames.size(); ++k) {
+            if (renderer_.frames[k].ntpMs != 0 && stats.capture_ntp_ms != 0)
+                offsets.push_back(stats.capture_ntp_ms - renderer_.frames[k].ntpMs);
+        }
+    }
+    ASSERT_FALSE(offsets.empty());
+    std::sort(offsets.begin(), offsets.end());
+    const int64_t median = offsets[offsets.size() / 2];
+    std::printf("%s: median rendered offset %lld ms (audio minus video)\n",
+                synced ? "sync group" : "no sync group", (long long)median);
+    if (synced) {
+        EXPECT_LE(std::abs(median), 50);
+    } else {
+        EXPECT_LE(median, -100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithout, SyncTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace webrtc

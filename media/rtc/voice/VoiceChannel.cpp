@@ -1,0 +1,269 @@
+#include "media/rtc/voice/VoiceChannel.h"
+
+#include "media/rtc/rtp/OpusRtp.h"
+#include "media/rtc/rtp/RtcClock.h"
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace webrtc {
+
+namespace {
+
+using platform::logDebug;
+using platform::logWarn;
+constexpr std::string_view kTag = "VoiceEngine";
+constexpr int kExternalBufferSamples = 1920;  // 3840 bytes
+
+class BuiltinAudioDecoderFactory : public AudioDecoderFactory {
+public:
+    bool IsSupportedDecoder(const std::string& payloadName) const override {
+        return strcasecmp(payloadName.c_str(), "opus") == 0;
+    }
+    std::unique_ptr<AudioDecoderOpus> MakeAudioDecoder(const std::string& payloadName, int sampleRateHz,
+                                                       size_t channels) const override {
+        if (!IsSupportedDecoder(payloadName)) return nullptr;
+        return AudioDecoderOpus::Create(sampleRateHz, channels);
+    }
+};
+
+int16_t saturate(int v) {
+    return int16_t(std::clamp(v, -32768, 32767));
+}
+
+}  // namespace
+
+std::shared_ptr<AudioDecoderFactory> CreateBuiltinAudioDecoderFactory() {
+    return std::make_shared<BuiltinAudioDecoderFactory>();
+}
+
+unsigned audioLevelOf(std::span<const int16_t> samples) {
+    // The largest absolute sample / 1000, mapped so that quiet speech already moves the level.
+    static constexpr unsigned kPermutation[33] = {0, 1, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
+                                                  7, 7, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    int peak = 0;
+    for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
+    return kPermutation[std::min(32, peak / 1000)];
+}
+
+namespace voe {
+
+Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> decoderFactory,
+                 int playoutRateHz)
+    : id_(id),
+      voicePacing_(voicePacing),
+      decoderFactory_(std::move(decoderFactory)),
+      playoutRate_(playoutRateHz) {
+    if (decoderFactory_) decoder_ = decoderFactory_->MakeAudioDecoder("opus", playoutRate_, 1);
+}
+
+int Channel::SetSendCodec(const CodecInst& codec) {
+    if (strcasecmp(codec.plname, "opus") != 0 || codec.plfreq <= 0) return -1;
+    AudioEncoderOpus::Config config;
+    config.sampleRateHz = codec.plfreq;
+    config.numChannels = 1;
+    config.frameSizeMs = codec.pacsize * 1000 / codec.plfreq;
+    if (codec.rate > 0) config.bitrateBps = codec.rate;
+    config.payloadType = codec.pltype;
+    std::lock_guard lock(sendMu_);
+    config.fecEnabled = fec_;
+    if (fec_) config.packetLossPercent = 10;
+    auto encoder = AudioEncoderOpus::Create(config);
+    if (!encoder) return -1;
+    encoder_ = std::move(encoder);
+    sendCodec_ = codec;
+    return 0;
+}
+
+std::optional<CodecInst> Channel::sendCodec() const {
+    std::lock_guard lock(sendMu_);
+    return sendCodec_;
+}
+
+void Channel::setFec(bool enable) {
+    std::lock_guard lock(sendMu_);
+    fec_ = enable;
+    if (encoder_) {
+        encoder_->SetFec(enable);
+        encoder_->SetPacketLossRate(enable ? 10 : 0);
+    }
+}
+
+void Channel::setPacketSink(PacketSink sink) {
+    std::lock_guard lock(sendMu_);
+    packetSink_ = std::move(sink);
+}
+
+int Channel::DemuxAndMix(AudioFrame frame) {
+    if (OVAudioCaptureObserver* sink = localSink_) {
+        sink->OnCapturedPcm(frame.data.data(), int(frame.samplesPerChannel * frame.channels * 2),
+                            int(frame.channels), frame.sampleRateHz);
+    }
+    if (frame.samplesPerChannel == 0) {
+        logDebug(kTag, "Channel::PrepareEncodeAndSend() invalid audio frame");
+        return -1;
+    }
+    if (soundCardCapture()) MixOrReplaceAudioWithExternalAudio(frame);
+    if (inputMute_) std::fill(frame.data.begin(), frame.data.end(), 0);
+    encode(frame);
+    return 0;
+}
+
+void Channel::SetExternalAudio(OVRTCExternalAudio* source) {
+    std::lock_guard lock(fileMu_);
+    external_ = source;
+}
+
+void Channel::SetSoundCardCapture(bool enable) {
+    std::lock_guard lock(fileMu_);
+    soundCard_ = enable;
+    mix_ = enable;
+}
+
+void Channel::SetSoundCardOption(bool enable) {
+    std::lock_guard lock(fileMu_);
+    soundCardOption_ = enable;
+}
+
+bool Channel::soundCardCapture() const {
+    std::lock_guard lock(fileMu_);
+    return soundCard_;
+}
+bool Channel::mixExternal() const {
+    std::lock_guard lock(fileMu_);
+    return mix_;
+}
+bool Channel::soundCardOption() const {
+    std::lock_guard lock(fileMu_);
+    return soundCardOption_;
+}
+
+int Channel::MixOrReplaceAudioWithExternalAudio(AudioFrame& frame) {
+    std::vector<int16_t> buffer(kExternalBufferSamples);
+    int count = 0;
+    bool mix;
+    {
+        std::lock_guard lock(fileMu_);
+        if (!external_) {
+            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() fileplayer doesnt exist");
+            return -1;
+        }
+        if (external_->PullPcm(buffer.data(), count, frame.sampleRateHz) == -1) {
+            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() file mixing failed");
+            return -1;
+        }
+        if (count == 0) {
+            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() file is ended");
+            return 0;
+        }
+        mix = mix_;
+    }
+    // The pull must give exactly one frame's worth; anything else (or more than the buffer holds)
+    // leaves the captured frame as it is rather than reading or writing past either buffer.
+    if (size_t(count) != frame.samplesPerChannel || count * 2 > kExternalBufferSamples) {
+        logWarn(kTag, "external audio of {} samples does not fit a frame of {}; frame kept", count,
+                frame.samplesPerChannel);
+        return -1;
+    }
+    if (mix) {
+        for (size_t i = 0; i < frame.samplesPerChannel; ++i) {
+            const int external = (buffer[2 * i] + buffer[2 * i + 1]) / 2;
+            for (size_t c = 0; c < frame.channels; ++c) {
+                int16_t& s = frame.data[i * frame.channels + c];
+                s = saturate(s + (frame.channels == 2 ? buffer[2 * i + c] : external));
+            }
+        }
+    } else {
+        frame.timestamp = 0xFFFFFFFF;
+        frame.channels = 1;
+        frame.data.assign(buffer.begin(), buffer.begin() + count);
+    }
+    return 0;
+}
+
+void Channel::encode(const AudioFrame& frame) {
+    std::lock_guard lock(sendMu_);
+    if (!encoder_ || !packetSink_) return;
+    std::vector<int16_t> mono(frame.samplesPerChannel);
+    for (size_t i = 0; i < frame.samplesPerChannel; ++i) {
+        int sum = 0;
+        for (size_t c = 0; c < frame.channels; ++c) sum += frame.data[i * frame.channels + c];
+        mono[i] = int16_t(sum / int(frame.channels));
+    }
+    std::vector<int16_t> input;
+    if (sendResampler_.InitializeIfNeeded(frame.sampleRateHz, encoder_->SampleRateHz(), 1) != 0) return;
+    sendResampler_.Resample(mono, input);
+    input.resize(size_t(encoder_->SampleRateHz() / 100));  // exactly 10 ms for the encoder
+    // RTP time follows the capture clock, so that sender reports of audio and video agree.
+    if (!rtpStarted_) rtpTimestamp_ = uint32_t(rtcNowMs() * (AudioEncoderOpus::kRtpTimestampRateHz / 1000));
+    rtpStarted_ = true;
+    std::vector<uint8_t> encoded;
+    auto info = encoder_->Encode(rtpTimestamp_, input, encoded);
+    rtpTimestamp_ += AudioEncoderOpus::kRtpTimestampRateHz / 100;
+    if (!info || info->encodedBytes == 0) return;
+    packetSink_(encoded, info->encodedTimestamp, info->payloadType);
+}
+
+void Channel::InsertPacket(const RtpPacket& packet) {
+    if (!receiving_) return;
+    std::lock_guard lock(receiveMu_);
+    jitterBuffer_.insert(packet);
+}
+
+bool Channel::decodeNext() {
+    AudioPull pull = jitterBuffer_.pull();
+    if (pull.kind == AudioPull::Kind::Empty || !decoder_) return false;
+    const size_t samples = size_t(pull.samples48k) * size_t(playoutRate_) / 48000;
+    std::vector<int16_t> out(std::max(samples, AudioDecoderOpus::kMaxSamplesPerChannel));
+    int n = -1;
+    if (pull.kind == AudioPull::Kind::Packet) {
+        n = decoder_->Decode(pull.payload, out);
+        if (n > 0) receiveStats_.framesDecoded += uint64_t(n) * 100 / uint64_t(playoutRate_);
+    }
+    if (n <= 0) {
+        const bool fec = !pull.nextPayload.empty() && decoder_->PacketHasFec(pull.nextPayload);
+        n = fec ? decoder_->DecodeRedundant(pull.nextPayload, samples, out)
+                : decoder_->DecodePlc(samples, out);
+        ++receiveStats_.packetsConcealed;
+        if (fec) ++receiveStats_.packetsRecovered;
+        if (n > 0) receiveStats_.framesConcealed += uint64_t(n) * 100 / uint64_t(playoutRate_);
+    }
+    if (n <= 0) return false;
+    decoded_.insert(decoded_.end(), out.begin(), out.begin() + n);
+    const int chunks = n * 100 / playoutRate_;
+    for (int k = 0; k < chunks; ++k) decodedTimestamps_.push_back(pull.rtpTimestamp + uint32_t(k * 480));
+    return true;
+}
+
+bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
+    std::lock_guard lock(receiveMu_);
+    while (decoded_.size() < out.size()) {
+        if (!decodeNext()) break;
+    }
+    if (decoded_.size() < out.size()) {
+        outputLevel_ = 0;
+        return false;
+    }
+    std::copy_n(decoded_.begin(), out.size(), out.begin());
+    decoded_.erase(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(out.size()));
+    if (!decodedTimestamps_.empty()) {
+        playoutTimestamp_ = decodedTimestamps_.front();
+        decodedTimestamps_.pop_front();
+    }
+    outputLevel_ = audioLevelOf(out);
+    return true;
+}
+
+std::optional<uint32_t> Channel::playoutTimestamp() const {
+    std::lock_guard lock(receiveMu_);
+    return playoutTimestamp_;
+}
+
+Channel::ReceiveStats Channel::receiveStats() const {
+    std::lock_guard lock(receiveMu_);
+    return receiveStats_;
+}
+
+}  // namespace voe
+}  // namespace webrtc

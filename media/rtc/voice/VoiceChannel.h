@@ -1,0 +1,157 @@
+// One voice channel: the send side encodes the transmit mixer's 10 ms frames with Opus and hands
+// each packet to the audio send stream attached to it; the receive side keeps the packets the
+// audio receive stream inserts in a jitter buffer and decodes 10 ms at a time for the output mixer.
+#pragma once
+
+#include "media/rtc/audio/AudioDecoderOpus.h"
+#include "media/rtc/audio/AudioEncoderOpus.h"
+#include "media/rtc/audio/PushResampler.h"
+#include "media/rtc/rtp/RtpPacket.h"
+#include "media/rtc/transport/AudioJitterBuffer.h"
+#include "media/rtc/voice/AudioObservers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace webrtc {
+
+struct CodecInst {
+    int pltype = 0;
+    char plname[32] = {};
+    int plfreq = 0;   // Hz
+    int pacsize = 0;  // samples per packet at plfreq
+    size_t channels = 1;
+    int rate = 0;  // bit/s
+    std::string name() const { return plname; }
+};
+
+// Makes the decoders of received audio (Opus only).
+class AudioDecoderFactory {
+public:
+    virtual ~AudioDecoderFactory() = default;
+    virtual bool IsSupportedDecoder(const std::string& payloadName) const = 0;
+    virtual std::unique_ptr<AudioDecoderOpus> MakeAudioDecoder(const std::string& payloadName,
+                                                               int sampleRateHz, size_t channels) const = 0;
+};
+std::shared_ptr<AudioDecoderFactory> CreateBuiltinAudioDecoderFactory();
+
+// A level 0 … 9 for the largest absolute sample of a frame, as voice engines show them.
+unsigned audioLevelOf(std::span<const int16_t> samples);
+
+struct AudioFrame {
+    std::vector<int16_t> data;  // interleaved
+    size_t samplesPerChannel = 0;
+    size_t channels = 1;
+    int sampleRateHz = 0;
+    uint32_t timestamp = 0;
+    int id = -1;
+};
+
+namespace voe {
+
+class Channel {
+public:
+    // An encoded packet with its RTP timestamp (48 kHz) and payload type.
+    using PacketSink =
+        std::function<void(std::span<const uint8_t> payload, uint32_t rtpTimestamp, int payloadType)>;
+
+    Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> decoderFactory, int playoutRateHz);
+    int id() const { return id_; }
+    bool voicePacing() const { return voicePacing_; }
+
+    // Send side. -1 for a codec the channel cannot encode (not Opus, or a rate or packet size Opus
+    // has no mode for).
+    int SetSendCodec(const CodecInst& codec);
+    std::optional<CodecInst> sendCodec() const;
+    void setFec(bool enable);
+    void setPacketSink(PacketSink sink);
+    void setSending(bool sending) { sending_ = sending; }
+    bool sending() const { return sending_; }
+    void setInputMute(bool mute) { inputMute_ = mute; }
+    // One captured 10 ms frame (the transmit mixer's copy): the local PCM hand-off, the external
+    // audio (when the sound-card flag is set), the mute, then encoding. 0, or -1 for an empty frame.
+    int DemuxAndMix(AudioFrame frame);
+
+    // Additions: external audio and the local PCM sink.
+    void SetExternalAudio(OVRTCExternalAudio* source);
+    void SetSoundCardCapture(bool enable);  // the sound-card flag and the mix flag together
+    void SetSoundCardOption(bool enable);
+    bool soundCardCapture() const;
+    bool mixExternal() const;
+    bool soundCardOption() const;
+    void SetLocalPCMSink(OVAudioCaptureObserver* sink) { localSink_ = sink; }
+    // Mixes (mix flag) or replaces the frame with one pull of the external source. 0 when mixed,
+    // replaced or the source has ended; -1 when there is no source, the pull failed or its length
+    // does not fit the frame (the frame then stays as captured).
+    int MixOrReplaceAudioWithExternalAudio(AudioFrame& frame);
+
+    // Receive side.
+    void setReceiving(bool receiving) { receiving_ = receiving; }
+    bool receiving() const { return receiving_; }
+    void setPlaying(bool playing) { playing_ = playing; }
+    bool playing() const { return playing_; }
+    // A received RTP packet of this channel's stream (ignored while not receiving).
+    void InsertPacket(const RtpPacket& packet);
+    // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
+    bool GetPlayoutFrame(std::span<int16_t> out);
+    unsigned outputLevel() const { return outputLevel_; }
+    // The RTP timestamp (48 kHz) of the audio now playing out, once anything has.
+    std::optional<uint32_t> playoutTimestamp() const;
+
+    struct ReceiveStats {
+        uint64_t framesDecoded = 0;    // 10 ms frames of decoded packets
+        uint64_t framesConcealed = 0;  // 10 ms frames of loss concealment
+        uint64_t packetsConcealed = 0;
+        uint64_t packetsRecovered = 0;  // rebuilt from the next packet's FEC
+    };
+    ReceiveStats receiveStats() const;
+
+private:
+    void encode(const AudioFrame& frame);
+    bool decodeNext();  // one jitter-buffer pull into the playout queue
+
+    const int id_;
+    const bool voicePacing_;
+    const std::shared_ptr<AudioDecoderFactory> decoderFactory_;
+    const int playoutRate_;
+
+    mutable std::mutex sendMu_;
+    std::optional<CodecInst> sendCodec_;
+    std::unique_ptr<AudioEncoderOpus> encoder_;
+    PushResampler sendResampler_;
+    bool fec_ = false;
+    uint32_t rtpTimestamp_ = 0;
+    bool rtpStarted_ = false;
+    PacketSink packetSink_;
+    std::atomic<bool> sending_{false};
+    std::atomic<bool> inputMute_{false};
+
+    mutable std::mutex fileMu_;  // external audio and its flags
+    OVRTCExternalAudio* external_ = nullptr;
+    bool soundCard_ = false;
+    bool mix_ = false;
+    bool soundCardOption_ = false;
+    std::atomic<OVAudioCaptureObserver*> localSink_{nullptr};
+
+    mutable std::mutex receiveMu_;
+    std::atomic<bool> receiving_{false};
+    std::atomic<bool> playing_{false};
+    AudioJitterBuffer jitterBuffer_;
+    std::unique_ptr<AudioDecoderOpus> decoder_;
+    std::deque<int16_t> decoded_;
+    std::deque<uint32_t> decodedTimestamps_;  // RTP timestamp of each queued 10 ms
+    std::optional<uint32_t> playoutTimestamp_;
+    ReceiveStats receiveStats_;
+    std::atomic<unsigned> outputLevel_{0};
+};
+
+}  // namespace voe
+}  // namespace webrtc

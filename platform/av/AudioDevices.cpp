@@ -1,0 +1,254 @@
+#include "platform/av/AudioDevices.h"
+
+#include "platform/av/WavFile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTag = "AudioDevice";
+constexpr double kFrameSeconds = 0.01;
+
+struct DeviceLists {
+    std::mutex mu;
+    std::vector<AudioInputDevice> inputs{{"Built-in Microphone", "mic-0", "", nullptr}};
+    std::vector<AudioOutputDevice> outputs{{"Speaker", "speaker-0", ""}, {"Receiver", "receiver-0", ""}};
+    bool loudspeaker = false;
+};
+
+DeviceLists& lists() {
+    static DeviceLists l;
+    return l;
+}
+
+// Mono samples of a WAV file at `rate` (channels averaged, linear interpolation).
+std::vector<int16_t> loadInput(const std::string& path, int rate) {
+    auto wav = readWav(path);
+    if (!wav) return {};
+    const size_t frames = wav->samples.size() / size_t(wav->channels);
+    std::vector<double> mono(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        double sum = 0;
+        for (int c = 0; c < wav->channels; ++c) sum += wav->samples[i * size_t(wav->channels) + size_t(c)];
+        mono[i] = sum / wav->channels;
+    }
+    const double step = double(wav->sampleRate) / rate;
+    std::vector<int16_t> out;
+    for (double pos = 0; pos + 1 < double(frames); pos += step) {
+        const size_t i = size_t(pos);
+        const double f = pos - double(i);
+        out.push_back(int16_t(std::lround(mono[i] * (1 - f) + mono[i + 1] * f)));
+    }
+    return out;
+}
+
+}  // namespace
+
+void setAudioInputDevices(std::vector<AudioInputDevice> devices) {
+    std::lock_guard lock(lists().mu);
+    lists().inputs = std::move(devices);
+}
+void setAudioOutputDevices(std::vector<AudioOutputDevice> devices) {
+    std::lock_guard lock(lists().mu);
+    lists().outputs = std::move(devices);
+}
+std::vector<AudioInputDevice> audioInputDevices() {
+    std::lock_guard lock(lists().mu);
+    return lists().inputs;
+}
+std::vector<AudioOutputDevice> audioOutputDevices() {
+    std::lock_guard lock(lists().mu);
+    return lists().outputs;
+}
+
+// One run of recording or playout: its pacing and its file.
+struct AudioDeviceModule::Run {
+    std::mutex mu;
+    bool stopped = false;
+    uint64_t scheduled = 0;  // the clock's id of the next tick
+    double startSeconds = 0;
+    int64_t frames = 0;  // 10 ms frames done
+    AudioInputDevice input;
+    std::vector<int16_t> fileSamples;
+    std::unique_ptr<WavWriter> writer;
+};
+
+AudioDeviceModule::AudioDeviceModule(int sampleRate)
+    : sampleRate_(sampleRate),
+      recordQueue_(DispatchQueue::createSerial("audio.record")),
+      playoutQueue_(DispatchQueue::createSerial("audio.playout")) {}
+
+AudioDeviceModule::~AudioDeviceModule() {
+    StopRecording();
+    StopPlayout();
+}
+
+void AudioDeviceModule::RegisterCallback(Callback* callback) {
+    callback_ = callback;
+}
+
+int16_t AudioDeviceModule::RecordingDevices() const {
+    return int16_t(audioInputDevices().size());
+}
+int16_t AudioDeviceModule::PlayoutDevices() const {
+    return int16_t(audioOutputDevices().size());
+}
+
+int32_t AudioDeviceModule::RecordingDeviceName(uint16_t index, std::string& name, std::string& guid) const {
+    const auto devices = audioInputDevices();
+    if (index >= devices.size()) return -1;
+    name = devices[index].name;
+    guid = devices[index].guid;
+    return 0;
+}
+
+int32_t AudioDeviceModule::PlayoutDeviceName(uint16_t index, std::string& name, std::string& guid) const {
+    const auto devices = audioOutputDevices();
+    if (index >= devices.size()) return -1;
+    name = devices[index].name;
+    guid = devices[index].guid;
+    return 0;
+}
+
+int32_t AudioDeviceModule::SetRecordingDevice(uint16_t index) {
+    if (index >= audioInputDevices().size() || recording_) return -1;
+    std::lock_guard lock(mu_);
+    recordingIndex_ = index;
+    return 0;
+}
+
+int32_t AudioDeviceModule::SetPlayoutDevice(uint16_t index) {
+    if (index >= audioOutputDevices().size() || playing_) return -1;
+    std::lock_guard lock(mu_);
+    playoutIndex_ = index;
+    return 0;
+}
+
+int32_t AudioDeviceModule::StartRecording() {
+    std::lock_guard lock(mu_);
+    if (recording_) return 0;
+    const auto devices = audioInputDevices();
+    if (recordingIndex_ >= devices.size()) return -1;
+    auto run = std::make_shared<Run>();
+    run->input = devices[recordingIndex_];
+    if (!run->input.wavPath.empty()) run->fileSamples = loadInput(run->input.wavPath, sampleRate_);
+    run->startSeconds = Clock::shared().monotonic();
+    recordRun_ = run;
+    recording_ = true;
+    std::lock_guard runLock(run->mu);
+    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + kFrameSeconds, recordQueue_,
+                                                [this, run] { recordTick(run); });
+    return 0;
+}
+
+void AudioDeviceModule::recordTick(const std::shared_ptr<Run>& run) {
+    std::vector<int16_t> frame(size_t(sampleRate_ / 100));
+    {
+        std::lock_guard lock(run->mu);
+        if (run->stopped) return;
+        const int64_t first = run->frames * int64_t(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const int64_t n = first + int64_t(i);
+            if (!run->input.wavPath.empty()) {
+                frame[i] = size_t(n) < run->fileSamples.size() ? run->fileSamples[size_t(n)] : 0;
+            } else if (run->input.signal) {
+                frame[i] = run->input.signal(n, sampleRate_);
+            }
+        }
+        ++run->frames;
+        run->scheduled =
+            Clock::shared().scheduleAt(run->startSeconds + double(run->frames + 1) * kFrameSeconds,
+                                       recordQueue_, [this, run] { recordTick(run); });
+    }
+    if (Callback* callback = callback_) callback->RecordedDataIsAvailable(frame, sampleRate_);
+}
+
+int32_t AudioDeviceModule::StopRecording() {
+    std::shared_ptr<Run> run;
+    {
+        std::lock_guard lock(mu_);
+        run = std::move(recordRun_);
+        recording_ = false;
+    }
+    if (!run) return 0;
+    {
+        std::lock_guard lock(run->mu);
+        run->stopped = true;
+        Clock::shared().cancel(run->scheduled);
+    }
+    recordQueue_->sync([] {});  // a tick under way finishes first
+    return 0;
+}
+
+int32_t AudioDeviceModule::StartPlayout() {
+    std::lock_guard lock(mu_);
+    if (playing_) return 0;
+    const auto devices = audioOutputDevices();
+    if (playoutIndex_ >= devices.size()) return -1;
+    auto run = std::make_shared<Run>();
+    if (!devices[playoutIndex_].wavPath.empty()) {
+        run->writer = std::make_unique<WavWriter>(devices[playoutIndex_].wavPath, sampleRate_, 1);
+        if (!run->writer->ok()) return -1;
+    }
+    run->startSeconds = Clock::shared().monotonic();
+    playoutRun_ = run;
+    playing_ = true;
+    std::lock_guard runLock(run->mu);
+    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + kFrameSeconds, playoutQueue_,
+                                                [this, run] { playoutTick(run); });
+    return 0;
+}
+
+void AudioDeviceModule::playoutTick(const std::shared_ptr<Run>& run) {
+    {
+        std::lock_guard lock(run->mu);
+        if (run->stopped) return;
+    }
+    std::vector<int16_t> frame(size_t(sampleRate_ / 100));
+    if (Callback* callback = callback_) callback->NeedMorePlayData(frame, sampleRate_);
+    std::lock_guard lock(run->mu);
+    if (run->stopped) return;
+    if (run->writer) run->writer->write(frame);
+    ++run->frames;
+    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + double(run->frames + 1) * kFrameSeconds,
+                                                playoutQueue_, [this, run] { playoutTick(run); });
+}
+
+int32_t AudioDeviceModule::StopPlayout() {
+    std::shared_ptr<Run> run;
+    {
+        std::lock_guard lock(mu_);
+        run = std::move(playoutRun_);
+        playing_ = false;
+    }
+    if (!run) return 0;
+    {
+        std::lock_guard lock(run->mu);
+        run->stopped = true;
+        Clock::shared().cancel(run->scheduled);
+    }
+    playoutQueue_->sync([] {});
+    std::lock_guard lock(run->mu);
+    run->writer.reset();  // the WAV file is complete once playout stops
+    return 0;
+}
+
+int32_t AudioDeviceModule::SetLoudspeakerStatus(bool enable) {
+    std::lock_guard lock(lists().mu);
+    lists().loudspeaker = enable;
+    logDebug(kTag, "loudspeaker {}", enable ? "on" : "off");
+    return 0;
+}
+
+bool AudioDeviceModule::GetLoudspeakerStatus() {
+    std::lock_guard lock(lists().mu);
+    return lists().loudspeaker;
+}
+
+}  // namespace platform
