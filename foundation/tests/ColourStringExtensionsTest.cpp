@@ -10,6 +10,8 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -77,7 +79,8 @@ TEST(CountString, DisplayLength) {
 }
 
 TEST(LayerTransition, ReplacesTheAnimationUnderItsKey) {
-    platform::Layer layer;
+    auto owner = platform::Layer::create();
+    platform::Layer& layer = *owner;
     auto first = Transition::transitionWithAnimType(layer, 5, 1, 0, 0.3);
     auto second = Transition::transitionWithAnimType(layer, 5, 3, 0, 0.3);
     ASSERT_TRUE(first && second);
@@ -109,9 +112,9 @@ TEST(LayerTransition, Tables) {
     EXPECT_FALSE(Transition::animaTypeWithTransitionType(8));
     EXPECT_FALSE(Transition::animaSubtype(5));
     EXPECT_FALSE(Transition::curve(-1));
-    platform::Layer layer;
-    EXPECT_FALSE(Transition::transitionWithAnimType(layer, 9, 0, 0, 0.3));
-    EXPECT_TRUE(platform::animationKeys(layer).empty());
+    auto layer = platform::Layer::create();
+    EXPECT_FALSE(Transition::transitionWithAnimType(*layer, 9, 0, 0, 0.3));
+    EXPECT_TRUE(platform::animationKeys(*layer).empty());
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{}, 0, true), std::nullopt);
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{4, 5}, 1, false), 5);
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{4, 5}, 2, false), std::nullopt);

@@ -94,8 +94,9 @@ struct ComposingScreen : platform::ViewController,
     std::vector<platform::ComposeResult> results;
     void messageComposeViewControllerDidFinish(platform::MessageComposeViewController& c,
                                                platform::ComposeResult r) override {
+        (void)c;
         results.push_back(r);
-        c.dismissViewController(true);
+        dismissViewController(true);
     }
     void mailComposeControllerDidFinish(platform::MailComposeViewController&,
                                         platform::ComposeResult r) override {
