@@ -8,6 +8,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -165,6 +166,16 @@ TEST(SearchBarStyling, AppliesToEveryBarThroughTheAppearance) {
     auto window = platform::Window::create();
     window->addSubview(styled);
     EXPECT_EQ(styled->searchField()->font(), platform::Font::systemFont(13));
+
+    later->setShowsCancelButton(true);
+    later->searchField()->setText("张老师");
+    EXPECT_LT(later->searchField()->frame().maxX(), later->cancelButton()->frame().minX());
+    later->layoutIfNeeded();
+    auto drawn = platform::renderView(*later, 1);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelAt(200, 12), Color::white());  // the field on the bar's grey
+    EXPECT_NE(drawn->pixelAt(2, 2), Color::white());
+    platform::saveSnapshot(*later, "search-bar");
 }
 
 }  // namespace
