@@ -259,6 +259,24 @@ std::string fieldText(const platform::Json& value) {
     return value.is_string() ? value.get<std::string>() : platform::dumpJson(value);
 }
 
+// One text field per parameter (texts as they are, other values as JSON).
+platform::MultipartForm formWithFields(const platform::Json& parameters) {
+    platform::MultipartForm form;
+    if (parameters.is_object()) {
+        for (const auto& [key, value] : parameters.items()) form.addField(key, fieldText(value));
+    }
+    return form;
+}
+
+// A transport failure reaches the block as (nothing, error) and shows the network text.
+template <class Completion>
+bool reportedFailure(const platform::HttpResult& result, const Completion& block) {
+    if (result.ok()) return false;
+    if (block) block(std::nullopt, result.error());
+    PushVC::errorReport(result.error());
+    return true;
+}
+
 std::string randomUuid() {
     std::array<unsigned char, 16> b{};
     if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
@@ -289,10 +307,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
             },
             true);
     }
-    platform::MultipartForm form;
-    if (parameters.is_object()) {
-        for (const auto& [key, value] : parameters.items()) form.addField(key, fieldText(value));
-    }
+    platform::MultipartForm form = formWithFields(parameters);
     if (imageDatas) {
         for (size_t i = 0; i < imageDatas->size(); ++i) {
             if (i >= names.size()) {
@@ -312,11 +327,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
     sharedHTTPSession()->postMultipart(
         url, form,
         [block](platform::HttpResult result) {
-            if (!result.ok()) {
-                if (block) block(std::nullopt, result.error());
-                PushVC::errorReport(result.error());
-                return;
-            }
+            if (reportedFailure(result, block)) return;
             if (block) block(std::move(result.value().body), std::nullopt);
         },
         requestOptions(orvi::RequestTimings::current().uploadSeconds));
@@ -353,10 +364,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
                                     const std::string& imageData, Block block,
                                     std::function<void(int64_t sent, int64_t total)> progress) {
     if (!parameters.is_null() && !parameters.is_object()) return refuseParameters(block, true);
-    platform::MultipartForm form;
-    if (parameters.is_object()) {
-        for (const auto& [key, value] : parameters.items()) form.addField(key, fieldText(value));
-    }
+    platform::MultipartForm form = formWithFields(parameters);
     form.addData("file", randomUuid() + ".png", "image/png", imageData);
     auto options = requestOptions(orvi::RequestTimings::current().uploadSeconds);
     options.expectJson = true;
@@ -364,11 +372,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
     sharedHTTPSession()->postMultipart(
         url, form,
         [block](platform::HttpResult result) {
-            if (!result.ok()) {
-                if (block) block(std::nullopt, result.error());
-                PushVC::errorReport(result.error());
-                return;
-            }
+            if (reportedFailure(result, block)) return;
             platform::Json reply = result.value().json.value_or(platform::Json());
             if (!reply.is_object()) {
                 if (block) block(std::move(reply), std::nullopt);

@@ -8,8 +8,11 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -77,7 +80,8 @@ TEST(CountString, DisplayLength) {
 }
 
 TEST(LayerTransition, ReplacesTheAnimationUnderItsKey) {
-    platform::Layer layer;
+    auto owner = platform::Layer::create();
+    platform::Layer& layer = *owner;
     auto first = Transition::transitionWithAnimType(layer, 5, 1, 0, 0.3);
     auto second = Transition::transitionWithAnimType(layer, 5, 3, 0, 0.3);
     ASSERT_TRUE(first && second);
@@ -109,9 +113,9 @@ TEST(LayerTransition, Tables) {
     EXPECT_FALSE(Transition::animaTypeWithTransitionType(8));
     EXPECT_FALSE(Transition::animaSubtype(5));
     EXPECT_FALSE(Transition::curve(-1));
-    platform::Layer layer;
-    EXPECT_FALSE(Transition::transitionWithAnimType(layer, 9, 0, 0, 0.3));
-    EXPECT_TRUE(platform::animationKeys(layer).empty());
+    auto layer = platform::Layer::create();
+    EXPECT_FALSE(Transition::transitionWithAnimType(*layer, 9, 0, 0, 0.3));
+    EXPECT_TRUE(platform::animationKeys(*layer).empty());
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{}, 0, true), std::nullopt);
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{4, 5}, 1, false), 5);
     EXPECT_EQ(Transition::objFromArray(std::vector<int>{4, 5}, 2, false), std::nullopt);
@@ -162,6 +166,16 @@ TEST(SearchBarStyling, AppliesToEveryBarThroughTheAppearance) {
     auto window = platform::Window::create();
     window->addSubview(styled);
     EXPECT_EQ(styled->searchField()->font(), platform::Font::systemFont(13));
+
+    later->setShowsCancelButton(true);
+    later->searchField()->setText("张老师");
+    EXPECT_LT(later->searchField()->frame().maxX(), later->cancelButton()->frame().minX());
+    later->layoutIfNeeded();
+    auto drawn = platform::renderView(*later, 1);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelAt(200, 12), Color::white());  // the field on the bar's grey
+    EXPECT_NE(drawn->pixelAt(2, 2), Color::white());
+    platform::saveSnapshot(*later, "search-bar");
 }
 
 }  // namespace

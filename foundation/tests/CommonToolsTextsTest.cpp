@@ -94,8 +94,9 @@ struct ComposingScreen : platform::ViewController,
     std::vector<platform::ComposeResult> results;
     void messageComposeViewControllerDidFinish(platform::MessageComposeViewController& c,
                                                platform::ComposeResult r) override {
+        (void)c;
         results.push_back(r);
-        c.dismissViewController(true);
+        dismissViewController(true);
     }
     void mailComposeControllerDidFinish(platform::MailComposeViewController&,
                                         platform::ComposeResult r) override {
@@ -192,12 +193,12 @@ TEST(CommonToolsViews, Factories) {
     EXPECT_EQ(line->backgroundColor(), Color::rgb255(0xd0, 0xd0, 0xd0));
 
     int taps = 0;
-    OVCommonTools::ButtonSpec spec;
-    spec.normalTitle = "确定";
-    spec.highlightedTitle = "按下";
-    spec.titleColor = Color::red();
-    spec.action = [&](platform::Control&) { ++taps; };
-    auto button = OVCommonTools::getAButtonWithFrame({{10, 10}, {80, 30}}, spec);
+    OVCommonTools::ButtonOptions options;
+    options.normalTitle = "确定";
+    options.highlightedTitle = "按下";
+    options.titleColor = Color::red();
+    options.action = [&](platform::Control&) { ++taps; };
+    auto button = OVCommonTools::getAButtonWithFrame({{10, 10}, {80, 30}}, options);
     EXPECT_EQ(button->currentTitle(), "确定");
     button->setHighlighted(true);
     EXPECT_EQ(button->currentTitle(), "按下");  // shown while pressed

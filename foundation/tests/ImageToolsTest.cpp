@@ -12,6 +12,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -134,8 +135,8 @@ TEST(RemoteImageSize, ProbesAndFullDownloads) {
     server.serveFile("/two.jpg", jpegProbeBody(210, true, true, 300, 200));
     server.serveFile("/short.jpg", jpegProbeBody(120, false, false, 33, 44));  // 89–209 bytes: one table
     server.serveFile("/nodqt.jpg", jpegProbeBody(210, false, false, 640, 480));
-    // A server that ignores Range and sends the whole file.
-    server.on("GET", "/whole.png", orvi::loopback::Reply::text(png, "image/png", 203));
+    // Bytes the JPEG probe cannot read (no DQT marker at 21) that decode in full.
+    server.serveFile("/photo.jpg", noisyImage(30, 20)->pngData());
 
     struct Row {
         const char* path;
@@ -147,7 +148,7 @@ TEST(RemoteImageSize, ProbesAndFullDownloads) {
         {"/b.gif?x=1", {12, 7}, 1},  {"/c.jpg", {50, 30}, 1},  // a real JPEG: two quantisation tables
         {"/one.jpg", {640, 480}, 1}, {"/two.jpg", {300, 200}, 1}, {"/short.jpg", {33, 44}, 1},
         {"/nodqt.jpg", {0, 0}, 2},    // 210 bytes without the DQT marker: zero, then an undecodable download
-        {"/whole.png", {37, 21}, 2},  // more than 8 bytes: zero, then the full download decodes
+        {"/photo.jpg", {30, 20}, 2},  // zero from the probe, then the full download decodes
         {"/missing.png", {0, 0}, 2},  // 404: nothing decodes
     };
     for (const auto& row : rows) {
@@ -157,7 +158,9 @@ TEST(RemoteImageSize, ProbesAndFullDownloads) {
         auto requests = server.requests();
         ASSERT_EQ(requests.size(), row.requests) << row.path;
         EXPECT_FALSE(requests[0].header("Range").empty()) << row.path;
-        if (row.requests == 2) EXPECT_TRUE(requests[1].header("Range").empty()) << row.path;
+        if (row.requests == 2) {
+            EXPECT_TRUE(requests[1].header("Range").empty()) << row.path;
+        }
     }
     server.clearRequests();
     // Values that are no URL: zero, no request.
@@ -171,9 +174,8 @@ TEST(RemoteImageSize, ProbesAndFullDownloads) {
 TEST(RemoteImageSize, ProbeRangeHeaders) {
     orvi::loopback::HttpServer server;
     server.serveFile("/p.png", std::string(40, 'x'));
-    platform::UrlRequest png{.url = server.url("/p.png")};
-    platform::UrlRequest gif{.url = server.url("/p.png")};
-    platform::UrlRequest jpg{.url = server.url("/p.png")};
+    platform::UrlRequest png, gif, jpg;
+    png.url = gif.url = jpg.url = server.url("/p.png");
     OVImageTools::getPNGImageSizeWithRequest(png);
     OVImageTools::getGIFImageSizeWithRequest(gif);
     OVImageTools::getJPGImageSizeWithRequest(jpg);

@@ -47,17 +47,16 @@ TEST_F(LogFileUploadTest, TheFourthRecordUploadsTheCopy) {
     ASSERT_TRUE(runUntil([&] { return !std::filesystem::exists(doc("copysized.log")); }));
     auto requests = api.server().requestsTo(kUploadRequest);
     ASSERT_EQ(requests.size(), 1u);
-    const auto& parts = requests[0].parts;
-    ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0].name, "namespace");
-    EXPECT_EQ(parts[0].content, "orvi");
-    EXPECT_EQ(parts[1].name, "room");
-    EXPECT_EQ(parts[1].content, "IOS");
-    EXPECT_EQ(parts[2].name, "file");
-    EXPECT_EQ(parts[2].fileName, "client-ios.log");
-    EXPECT_EQ(parts[2].contentType, "application/octet-stream");
-    EXPECT_EQ(std::count(parts[2].content.begin(), parts[2].content.end(), '\n'), 4);
-    EXPECT_TRUE(parts[2].content.starts_with(before));
+    const auto& request = requests[0];
+    ASSERT_EQ(request.parts.size(), 3u);
+    ASSERT_TRUE(request.part("namespace") && request.part("room") && request.part("file"));
+    EXPECT_EQ(request.part("namespace")->content, "orvi");
+    EXPECT_EQ(request.part("room")->content, "IOS");
+    const auto& file = *request.part("file");
+    EXPECT_EQ(file.fileName, "client-ios.log");
+    EXPECT_EQ(file.contentType, "application/octet-stream");
+    EXPECT_EQ(std::count(file.content.begin(), file.content.end(), '\n'), 4);
+    EXPECT_TRUE(file.content.starts_with(before));
     // The uploaded bytes left the log; the counter is back at 0.
     ASSERT_TRUE(runUntil([&] { return m.logNum() == 0; }));
     EXPECT_EQ(read("sized.log"), "");

@@ -75,7 +75,7 @@ TEST_F(UploadTest, MultipartBodies) {
          {"a", "b"},
          {},
          {},
-         "k|||v;n|||3;a|a.png|image/png|AAA;b|b.png|image/png|BBB;"},
+         "a|a.png|image/png|AAA;b|b.png|image/png|BBB;k|||v;n|||3;"},
         {"fields only", {{"only", "x"}}, {}, {}, {}, {}, "only|||x;"},
         {"a video", nullptr, {}, {}, std::string("MP4"), {}, "video|video.mp4|video/mp4|MP4;"},
         {"a file",
@@ -94,6 +94,7 @@ TEST_F(UploadTest, MultipartBodies) {
          {},
          "a|a.png|image/png|A;"},
     };
+    // The server's parser lists parts by name (parts of one name in the order sent).
     for (const auto& row : rows) {
         DataOutcome out;
         auto request = send(
@@ -113,8 +114,11 @@ TEST_F(UploadTest, RawReplyBytesReachTheCompletion) {
     const std::string body = R"({"errorcode": 7, "url": "x"})";
     api.server().on("POST", kPath, Reply::text(body, "application/json"));
     DataOutcome out;
-    send([&](auto block) { OVBasePost::postWithParameters(nullptr, url(kPath), {}, {}, {}, {}, block); },
-         out);
+    send(
+        [&](auto block) {
+            OVBasePost::postWithParameters({{"k", "v"}}, url(kPath), {}, {}, {}, {}, block);
+        },
+        out);
     EXPECT_EQ(out.data, body);  // unparsed, even though it is a JSON object with a code
     EXPECT_TRUE(windowTexts().empty());
 }
@@ -133,17 +137,18 @@ TEST_F(UploadTest, ImageUploads) {
 
     DataOutcome cer;
     request = send([&](auto block) { OVBasePost::uploadCerImage(*image, block); }, cer);
-    EXPECT_EQ(describe({request.parts[0], request.parts[1]}), "file_directory_id|||4;type|||png;");
-    auto halved = platform::Image::fromData(request.parts.at(2).content);
+    ASSERT_EQ(request.parts.size(), 3u);
+    EXPECT_EQ(describe({request.parts[1], request.parts[2]}), "file_directory_id|||4;type|||png;");
+    auto halved = platform::Image::fromData(request.parts[0].content);
     ASSERT_TRUE(halved);
-    EXPECT_EQ(platform::Image::sniffFormat(request.parts[2].content), platform::ImageFormat::Png);
+    EXPECT_EQ(platform::Image::sniffFormat(request.parts[0].content), platform::ImageFormat::Png);
     EXPECT_EQ(halved->size(), (platform::Size{4, 3}));
 
     DataOutcome some;
     request = send([&](auto block) { OVBasePost::uploadSomeImage({image, image}, block); }, some);
     ASSERT_EQ(request.parts.size(), 4u);
-    EXPECT_EQ(request.parts[0].content, "3");
-    for (size_t i : {2u, 3u}) {
+    EXPECT_EQ(request.parts[2].content, "3");
+    for (size_t i : {0u, 1u}) {
         EXPECT_EQ(request.parts[i].fileName, "file.png");
         EXPECT_EQ(platform::Image::sniffFormat(request.parts[i].content), platform::ImageFormat::Jpeg);
     }
@@ -152,8 +157,11 @@ TEST_F(UploadTest, ImageUploads) {
 TEST_F(UploadTest, TransportFailuresShowTheNetworkText) {
     api.server().on("POST", kPath, Reply::withStatus(503));
     DataOutcome out;
-    send([&](auto block) { OVBasePost::postWithParameters(nullptr, url(kPath), {}, {}, {}, {}, block); },
-         out);
+    send(
+        [&](auto block) {
+            OVBasePost::postWithParameters({{"k", "v"}}, url(kPath), {}, {}, {}, {}, block);
+        },
+        out);
     EXPECT_FALSE(out.data);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code, platform::urlerror::BadServerResponse);
@@ -169,8 +177,11 @@ TEST_F(UploadTest, TransportFailuresShowTheNetworkText) {
         return r;
     });
     DataOutcome late;
-    send([&](auto block) { OVBasePost::postWithParameters(nullptr, url(kPath), {}, {}, {}, {}, block); },
-         late);
+    send(
+        [&](auto block) {
+            OVBasePost::postWithParameters({{"k", "v"}}, url(kPath), {}, {}, {}, {}, block);
+        },
+        late);
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->code, platform::urlerror::TimedOut);
 }
@@ -236,7 +247,7 @@ TEST_F(UploadTest, HandBuiltLogUpload) {
                                  std::regex("multipart/form-data; boundary=Boundary\\+[0-9A-F]{16}")))
         << request.header("Content-Type");
     EXPECT_EQ(describe(request.parts),
-              "namespace|||orvi;room|||r-1;file|General.log|application/octet-stream|a\nb\n;");
+              "file|General.log|application/octet-stream|a\nb\n;namespace|||orvi;room|||r-1;");
 
     // A reply that is no JSON object or array: no completion.
     api.server().on("POST", "/" + path, Reply::text("fine"));

@@ -193,7 +193,7 @@ public:
     static std::shared_ptr<platform::Label> addAlabelForAView(
         platform::View* view, const std::string& text, platform::Rect frame, const platform::Font& font,
         const std::optional<platform::Color>& textColor);
-    struct ButtonSpec {
+    struct ButtonOptions {
         std::optional<std::string> normalTitle;
         std::optional<std::string> highlightedTitle;
         std::optional<platform::Color> titleColor;
@@ -204,7 +204,7 @@ public:
         platform::ButtonType type = platform::ButtonType::Custom;
     };
     static std::shared_ptr<platform::Button> getAButtonWithFrame(platform::Rect frame,
-                                                                 const ButtonSpec& spec);
+                                                                 const ButtonOptions& options);
     static std::shared_ptr<platform::TextField> getATFWithFrame(platform::Rect frame,
                                                                 platform::TextFieldDelegate* delegate,
                                                                 const std::string& placeholder,

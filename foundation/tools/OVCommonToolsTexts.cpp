@@ -292,21 +292,22 @@ std::shared_ptr<platform::Label> OVCommonTools::addAlabelForAView(
 }
 
 std::shared_ptr<platform::Button> OVCommonTools::getAButtonWithFrame(platform::Rect frame,
-                                                                     const ButtonSpec& spec) {
-    auto button = platform::Button::create(spec.type, frame);
-    if (spec.normalTitle) button->setTitle(*spec.normalTitle, platform::ControlStateNormal);
-    if (spec.highlightedTitle) button->setTitle(*spec.highlightedTitle, platform::ControlStateHighlighted);
-    if (spec.titleColor) button->setTitleColor(*spec.titleColor, platform::ControlStateNormal);
-    if (spec.backgroundColor) button->setBackgroundColor(*spec.backgroundColor);
-    if (spec.normalBackgroundImage) {
-        button->setBackgroundImage(platform::Image::named(*spec.normalBackgroundImage),
+                                                                     const ButtonOptions& options) {
+    auto button = platform::Button::create(options.type, frame);
+    if (options.normalTitle) button->setTitle(*options.normalTitle, platform::ControlStateNormal);
+    if (options.highlightedTitle)
+        button->setTitle(*options.highlightedTitle, platform::ControlStateHighlighted);
+    if (options.titleColor) button->setTitleColor(*options.titleColor, platform::ControlStateNormal);
+    if (options.backgroundColor) button->setBackgroundColor(*options.backgroundColor);
+    if (options.normalBackgroundImage) {
+        button->setBackgroundImage(platform::Image::named(*options.normalBackgroundImage),
                                    platform::ControlStateNormal);
     }
-    if (spec.highlightedBackgroundImage) {
-        button->setBackgroundImage(platform::Image::named(*spec.highlightedBackgroundImage),
+    if (options.highlightedBackgroundImage) {
+        button->setBackgroundImage(platform::Image::named(*options.highlightedBackgroundImage),
                                    platform::ControlStateHighlighted);
     }
-    if (spec.action) button->addAction(spec.action, platform::ControlEventTouchUpInside);
+    if (options.action) button->addAction(options.action, platform::ControlEventTouchUpInside);
     return button;
 }
 

@@ -36,10 +36,10 @@ void setCircleImageWithURL(platform::Button& button, const std::string& url, uns
         [weak, key, size, setCircle](const platform::ImageLoadResult& result) {
             auto b = weak.lock();
             if (!b) return;
-            if (result.image) makeCircleImage(*b, result.image, size, setCircle);
-            if (auto shown = b->imageView()->image()) {
-                platform::ImageCache::shared().store(key, shown, shown->pngData(), true);
-            }
+            if (!result.image) return;
+            makeCircleImage(*b, result.image, size, setCircle);
+            // The loaded image (its circular copy arrives later) is what the cache keeps.
+            platform::ImageCache::shared().store(key, result.image, result.image->pngData(), true);
         });
 }
 
