@@ -84,7 +84,6 @@ TEST(KeyValueCache, NamesCannotLeaveTheCachesFolder) {
     EXPECT_TRUE(KeyValueCache::named("ok-name_1.v2"));
 }
 
-
 TEST(KeyValueCache, ConcurrentUsersShareOneConsistentCache) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -140,7 +140,6 @@ TEST(UserDefaultsDeathTest, CrashBeforeRenameKeepsThePreviousFile) {
     EXPECT_EQ(UserDefaults(path).stringForKey("appLanguage"), "zh-Hans");
 }
 
-
 TEST(UserDefaults, ConcurrentWritersAllLand) {
     const std::string path = orvi::test::pathInHome("prefs/threads.json");
     UserDefaults d(path);
