@@ -5,8 +5,12 @@
 // "json parser error …", without the offending text, which may hold secrets).
 //
 // Exact numbers: `parseJsonDocument` also keeps the source text of every number that a 64-bit
-// integer cannot hold exactly (fractions, exponents, huge integers), keyed by JSON pointer, so that
-// an amount such as 131072.01 can be read as the text "131072.01" without passing through double.
+// integer cannot hold exactly (fractions, exponents, huge integers), by the node that holds it, so
+// that an amount such as 131072.01 can be read as the text "131072.01" without passing through
+// double.
+//
+// Cost: a parse takes time and memory linear in its input, whatever its shape (long keys, many
+// numbers, objects with many keys; duplicate keys are found through a hash of each key).
 #pragma once
 
 #include "platform/core/Result.h"
@@ -16,28 +20,63 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
 using Json = nlohmann::ordered_json;
 
-// Source text of numbers by JSON pointer ("/data/0/price").
-using JsonNumberTexts = std::unordered_map<std::string, std::string>;
+// What a parse did, for callers that measure it (benchmarks, tests of its cost).
+struct JsonParseStats {
+    std::size_t keyComparisons = 0;  // member keys compared while looking for duplicates
+};
 
 struct JsonParseOptions {
     bool allowFragments = true;        // a bare number, text, true/false/null at the top level
     bool logErrors = true;             // log "json parser error …" on failure
     std::size_t maxDepth = 256;        // deeper nesting is refused (protects the stack)
     std::size_t maxBytes = 64u << 20;  // longer input is refused
+    JsonParseStats* stats = nullptr;   // filled in when set
 };
 
-// A parsed value plus the source text of its non-integer numbers.
+// The source texts of a document's non-integer numbers, by the node that holds each number. The
+// nodes are those of the document as parsed: a member added or removed afterwards may move its
+// siblings, whose texts are then no longer found (their value stays readable as a double).
+class JsonNumberTexts {
+public:
+    // The text of the number held by `node`; nothing for other nodes.
+    std::optional<std::string_view> find(const Json& node) const;
+    bool empty() const { return entries_.empty() && !hasRootText_; }
+
+private:
+    friend class JsonDocumentBuilder;
+    friend struct JsonDocument;
+    struct Entry {
+        const Json* node;
+        std::size_t offset;  // in text_
+        std::size_t length;
+    };
+    std::vector<Entry> entries_;  // sorted by node address
+    std::string text_;            // every kept text, one after another
+    const Json* root_ = nullptr;  // the document's root node, whose text is kept apart
+    bool hasRootText_ = false;    // (the root moves with its document; other nodes do not)
+    Entry rootText_{};
+};
+
+// A parsed value plus the source text of its non-integer numbers. Movable, not copyable (the texts
+// refer to the nodes of this very value).
 struct JsonDocument {
     Json root;
     JsonNumberTexts numberTexts;
 
-    // The number's text as it appeared in the source, when it was not a plain 64-bit integer.
+    JsonDocument();
+    JsonDocument(JsonDocument&& other) noexcept;
+    JsonDocument& operator=(JsonDocument&& other) noexcept;
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    // The text, as it appeared in the source, of the number at a JSON pointer ("/data/0/price")
+    // when it was not a plain 64-bit integer.
     std::optional<std::string> numberText(const std::string& pointer) const;
 };
 
@@ -52,9 +91,5 @@ Result<std::string> serializeJson(const Json& value);
 
 // Decimal text of a JSON number ("80", "-3", "131072.01"); "" for anything else. Locale-free.
 std::string jsonNumberText(const Json& number);
-
-// Appends one reference token to a JSON pointer, escaping "~" and "/".
-void appendJsonPointer(std::string& pointer, std::string_view key);
-void appendJsonPointer(std::string& pointer, std::size_t index);
 
 }  // namespace platform

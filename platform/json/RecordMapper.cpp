@@ -11,27 +11,12 @@ std::optional<JsonCursor> JsonCursor::at(std::string_view key) const {
     if (!value_->is_object()) return std::nullopt;
     auto it = value_->find(std::string(key));
     if (it == value_->end()) return std::nullopt;
-    return child(key, *it);
-}
-
-JsonCursor JsonCursor::child(std::string_view key, const Json& value) const {
-    if (numbers_ == nullptr) return JsonCursor(value);
-    std::string p = pointer_;
-    appendJsonPointer(p, key);
-    return JsonCursor(value, numbers_, std::move(p));
-}
-
-JsonCursor JsonCursor::element(std::size_t index, const Json& value) const {
-    if (numbers_ == nullptr) return JsonCursor(value);
-    std::string p = pointer_;
-    appendJsonPointer(p, index);
-    return JsonCursor(value, numbers_, std::move(p));
+    return child(*it);
 }
 
 std::string JsonCursor::numberText() const {
-    if (numbers_ != nullptr && value_->is_number_float()) {
-        auto it = numbers_->find(pointer_);
-        if (it != numbers_->end()) return it->second;
+    if (numbers_ != nullptr) {
+        if (auto text = numbers_->find(*value_)) return std::string(*text);
     }
     return jsonNumberText(*value_);
 }

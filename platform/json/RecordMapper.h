@@ -100,25 +100,22 @@ struct FieldState {
 // A JSON value being read, with the exact number texts of its document when there are any.
 class JsonCursor {
 public:
-    explicit JsonCursor(const Json& value, const JsonNumberTexts* numbers = nullptr, std::string pointer = {})
-        : value_(&value),
-          numbers_(numbers != nullptr && !numbers->empty() ? numbers : nullptr),
-          pointer_(std::move(pointer)) {}
+    explicit JsonCursor(const Json& value, const JsonNumberTexts* numbers = nullptr)
+        : value_(&value), numbers_(numbers != nullptr && !numbers->empty() ? numbers : nullptr) {}
 
     explicit JsonCursor(const JsonDocument& doc) : JsonCursor(doc.root, &doc.numberTexts) {}
 
     const Json& value() const { return *value_; }
     // The member `key` of an object; nothing for a missing key or a value that is not an object.
     std::optional<JsonCursor> at(std::string_view key) const;
-    JsonCursor child(std::string_view key, const Json& value) const;
-    JsonCursor element(std::size_t index, const Json& value) const;
+    // A member or element of the value under the cursor, with the same number texts.
+    JsonCursor child(const Json& value) const { return JsonCursor(value, numbers_); }
     // Decimal text of the number under the cursor, as written in the source when known.
     std::string numberText() const;
 
 private:
     const Json* value_;
     const JsonNumberTexts* numbers_;
-    std::string pointer_;
 };
 
 template <MappedRecord T>
@@ -237,7 +234,7 @@ struct Codec<std::vector<X>> {
         items.reserve(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             X x{};
-            if (Codec<X>::read(c.element(i, v[i]), x, p)) items.push_back(std::move(x));
+            if (Codec<X>::read(c.child(v[i]), x, p)) items.push_back(std::move(x));
         }
         out = std::move(items);
         return true;
@@ -270,7 +267,7 @@ void readFields(const JsonCursor& c, T& rec, const MapPolicy& p, std::vector<Fie
             presence = Presence::Null;
             if (p.onNull == MapPolicy::Fill::Empty) Codec<M>::empty(dst);
         } else {
-            presence = Codec<M>::read(c.child(f.key, *it), dst, p) ? Presence::Value : Presence::Mismatch;
+            presence = Codec<M>::read(c.child(*it), dst, p) ? Presence::Value : Presence::Mismatch;
         }
         if (states != nullptr) states->push_back({f.name, f.key, presence});
         if (unknown != nullptr) keys.push_back(f.key);

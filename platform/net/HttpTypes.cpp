@@ -79,6 +79,8 @@ std::string NetError::describe(int code) {
             return "The reply could not be decoded.";
         case urlerror::CannotParseResponse:
             return "cannot parse response";
+        case urlerror::DataLengthExceedsMaximum:
+            return "The resource exceeds the maximum size.";
         case urlerror::SecureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case urlerror::ServerCertificateUntrusted:

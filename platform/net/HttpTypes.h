@@ -25,6 +25,7 @@ constexpr int NotConnectedToInternet = -1009;
 constexpr int BadServerResponse = -1011;        // also: status outside 200–299 at the HttpClient level
 constexpr int CannotDecodeContentData = -1016;  // a reply that had to be JSON and is not
 constexpr int CannotParseResponse = -1017;
+constexpr int DataLengthExceedsMaximum = -1103;  // a reply body longer than the request allows
 constexpr int SecureConnectionFailed = -1200;
 constexpr int ServerCertificateUntrusted = -1202;
 }  // namespace urlerror

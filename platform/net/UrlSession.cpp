@@ -51,6 +51,8 @@ struct Transfer {
     curl_slist* connectTo = nullptr;
     HttpResponse response;
     int64_t lastSent = -1;
+    int64_t maxResponseBytes = kDefaultMaxResponseBytes;
+    bool bodyTooLong = false;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::shared_ptr<DispatchQueue> queue;
 
@@ -62,7 +64,14 @@ struct Transfer {
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * n);
+    auto* t = static_cast<Transfer*>(user);
+    // A body without a length (chunked, or closed by the server) is checked as it arrives; a
+    // declared length over the limit is refused by libcurl before this (CURLOPT_MAXFILESIZE).
+    if (static_cast<int64_t>(t->response.body.size() + size * n) > t->maxResponseBytes) {
+        t->bodyTooLong = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    t->response.body.append(data, size * n);
     return size * n;
 }
 
@@ -210,6 +219,11 @@ void configureTransfer(Transfer& t) {
     long timeoutMs = static_cast<long>((req.timeoutSeconds > 0 ? req.timeoutSeconds : 60.0) * 1000.0);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
+    int64_t maxBody = req.maxResponseBytes > 0
+                          ? req.maxResponseBytes
+                          : Settings::shared().integer("net", "maxResponseBytes", kDefaultMaxResponseBytes);
+    t.maxResponseBytes = maxBody > 0 ? maxBody : kDefaultMaxResponseBytes;
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxResponseBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
@@ -266,6 +280,8 @@ int urlErrorForCurlCode(int code) {
             return urlerror::CannotParseResponse;
         case CURLE_ABORTED_BY_CALLBACK:
             return urlerror::Cancelled;
+        case CURLE_FILESIZE_EXCEEDED:
+            return urlerror::DataLengthExceedsMaximum;
         default:
             return urlerror::Unknown;
     }
@@ -389,13 +405,14 @@ void UrlTask::Shared::run() {
                 finish(std::move(t), UrlResult(std::move(response)));
                 continue;
             }
-            int code = urlErrorForCurlCode(rc);
+            int code = t->bodyTooLong ? urlerror::DataLengthExceedsMaximum : urlErrorForCurlCode(rc);
             if ((code == urlerror::CannotFindHost || code == urlerror::CannotConnectToHost) &&
                 !Reachability::shared().flags().reachable) {
                 code = urlerror::NotConnectedToInternet;
             }
-            std::string detail =
-                t->errbuf[0] != '\0' ? std::string(t->errbuf) : std::string(curl_easy_strerror(rc));
+            std::string detail = t->bodyTooLong ? fmt::format("reply body over {} bytes", t->maxResponseBytes)
+                                 : t->errbuf[0] != '\0' ? std::string(t->errbuf)
+                                                        : std::string(curl_easy_strerror(rc));
             logDebug(kTag, "{} {} failed: {} ({})", t->request.method, t->request.url, detail, code);
             fail(std::move(t), code, std::move(detail));
         }

@@ -20,12 +20,18 @@ namespace platform {
 
 class DispatchQueue;
 
+// Reply bodies are held in memory: without a limit a server could make the client take all of it.
+constexpr int64_t kDefaultMaxResponseBytes = int64_t(64) << 20;
+
 struct UrlRequest {
     std::string method = "GET";  // GET, HEAD, POST, PUT, DELETE … (HEAD asks for no body)
     std::string url;
     HttpHeaders headers;
     std::string body;              // sent as is (POST with an empty body sends Content-Length 0)
     double timeoutSeconds = 60.0;  // total time of the request; <= 0 means 60 s
+    // Longest reply body accepted; a longer one fails the request with -1103 and no body.
+    // <= 0 means the "net"."maxResponseBytes" setting (kDefaultMaxResponseBytes when unset).
+    int64_t maxResponseBytes = 0;
     // Upload progress (bytes sent, bytes to send), on the session's callback queue.
     std::function<void(int64_t sent, int64_t total)> onUploadProgress;
 };

@@ -28,13 +28,20 @@ std::shared_ptr<Image> makeImage(int w, int h, std::vector<uint8_t> rgba, double
 }
 
 // --- PNG ---------------------------------------------------------------------------------------
-std::shared_ptr<Image> decodePng(std::string_view bytes, double scale) {
+// Logs and answers whether a bitmap of w × h pixels stays within `maxPixels`.
+bool withinPixels(int64_t w, int64_t h, int64_t maxPixels) {
+    if (w > 0 && h > 0 && w * h <= maxPixels) return true;
+    logWarn(kTag, "image of {}x{} pixels refused (at most {} pixels)", w, h, maxPixels);
+    return false;
+}
+
+std::shared_ptr<Image> decodePng(std::string_view bytes, double scale, int64_t maxPixels) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return nullptr;
     img.format = PNG_FORMAT_RGBA;
-    if (img.width == 0 || img.height == 0 || static_cast<uint64_t>(img.width) * img.height > kMaxPixels) {
+    if (!withinPixels(img.width, img.height, maxPixels)) {
         png_image_free(&img);
         return nullptr;
     }
@@ -72,7 +79,7 @@ struct JpegPixels {
 };
 
 // Kept apart from the caller so that nothing it owns lives across the error jump.
-bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
+bool readJpeg(const unsigned char* data, unsigned long size, int64_t maxPixels, JpegPixels* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = silentErrors(err);
@@ -86,12 +93,15 @@ bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    if (!withinPixels(cinfo.image_width, cinfo.image_height, maxPixels)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out->w = static_cast<int>(cinfo.output_width);
     out->h = static_cast<int>(cinfo.output_height);
-    if (out->w <= 0 || out->h <= 0 || static_cast<int64_t>(out->w) * out->h > kMaxPixels ||
-        cinfo.output_components != 3) {
+    if (out->w <= 0 || out->h <= 0 || cinfo.output_components != 3) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -114,10 +124,10 @@ bool readJpeg(const unsigned char* data, unsigned long size, JpegPixels* out) {
     return true;
 }
 
-std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale) {
+std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale, int64_t maxPixels) {
     auto px = std::make_unique<JpegPixels>();
     if (!readJpeg(reinterpret_cast<const unsigned char*>(bytes.data()),
-                  static_cast<unsigned long>(bytes.size()), px.get()))
+                  static_cast<unsigned long>(bytes.size()), maxPixels, px.get()))
         return nullptr;
     return makeImage(px->w, px->h, std::move(px->rgba), scale);
 }
@@ -137,8 +147,11 @@ int gifRead(GifFileType* gif, GifByteType* out, int n) {
 
 constexpr size_t kMaxGifBytes = 256u << 20;  // all frames together
 
-// Record by record (not DGifSlurp), so that a frame's size is checked before anything is allocated.
-std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
+// Record by record (not DGifSlurp), so that sizes are checked before anything is allocated: the
+// screen before any frame, each frame before its pixels. The canvas is made with the first frame;
+// a frame's bitmap is taken when the next frame begins (a copy) or when the file ends (the canvas
+// itself, so that a still GIF costs one bitmap).
+std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale, int64_t maxPixels) {
     GifSource src{bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&src, gifRead, &error);
@@ -146,8 +159,14 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
     const int w = gif->SWidth, h = gif->SHeight;
     std::vector<std::shared_ptr<Image>> frames;
     double total = 0;
-    bool ok = w > 0 && h > 0 && static_cast<int64_t>(w) * h <= kMaxPixels;
-    std::vector<uint8_t> canvas(ok ? static_cast<size_t>(w) * h * 4 : 0, 0);
+    bool ok = withinPixels(w, h, maxPixels);
+    const size_t canvasBytes = ok ? static_cast<size_t>(w) * h * 4 : 0;
+    std::vector<uint8_t> canvas;
+    // The frame on the canvas whose bitmap is not taken yet, and how it leaves the canvas after.
+    bool drawn = false;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    GifImageDesc drawnArea{};
+    std::vector<uint8_t> before;  // the canvas under it, for DISPOSE_PREVIOUS
     GraphicsControlBlock gcb{};
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -177,8 +196,8 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
                 break;
             }
             const GifImageDesc& d = gif->Image;
-            if (d.Width <= 0 || d.Height <= 0 || static_cast<int64_t>(d.Width) * d.Height > kMaxPixels ||
-                (frames.size() + 1) * canvas.size() > kMaxGifBytes) {
+            if (!withinPixels(d.Width, d.Height, maxPixels) ||
+                (frames.size() + (drawn ? 2 : 1)) * canvasBytes > kMaxGifBytes) {
                 ok = false;
                 break;
             }
@@ -198,7 +217,19 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
                 ok = false;
                 break;
             }
-            std::vector<uint8_t> before;
+            if (canvas.empty()) canvas.assign(canvasBytes, 0);
+            if (drawn) {
+                frames.push_back(makeImage(w, h, canvas, scale));
+                if (disposal == DISPOSE_BACKGROUND) {
+                    const GifImageDesc& a = drawnArea;
+                    for (int y = std::max(0, a.Top); y < std::min(h, a.Top + a.Height); ++y)
+                        for (int x = std::max(0, a.Left); x < std::min(w, a.Left + a.Width); ++x)
+                            std::memset(&canvas[(static_cast<size_t>(y) * w + x) * 4], 0, 4);
+                } else if (disposal == DISPOSE_PREVIOUS) {
+                    canvas = std::move(before);
+                }
+            }
+            before.clear();
             if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
             for (int y = 0; y < d.Height; ++y) {
                 for (int x = 0; x < d.Width; ++x) {
@@ -213,21 +244,17 @@ std::shared_ptr<Image> decodeGif(std::string_view bytes, double scale) {
                     px[3] = 255;
                 }
             }
-            frames.push_back(makeImage(w, h, canvas, scale));
+            drawn = true;
+            disposal = gcb.DisposalMode;
+            drawnArea = d;
             total += gcb.DelayTime > 0 ? gcb.DelayTime / 100.0 : 0.1;
-            if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-                for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
-                    for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
-                        std::memset(&canvas[(static_cast<size_t>(y) * w + x) * 4], 0, 4);
-            } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-                canvas = std::move(before);
-            }
             gcb = GraphicsControlBlock{};
             gcb.TransparentColor = NO_TRANSPARENT_COLOR;
         }
     }
     DGifCloseFile(gif, &error);
     // A file cut short after whole frames still shows those frames; one with none is no image.
+    if (drawn) frames.push_back(makeImage(w, h, std::move(canvas), scale));
     if (frames.empty()) return nullptr;
     if (frames.size() == 1) return frames.front();
     return Image::animated(std::move(frames), total);
@@ -294,17 +321,22 @@ ImageFormat Image::sniffFormat(std::string_view b) {
 }
 
 std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale) {
+    return fromData(bytes, scale, kMaxPixels);
+}
+
+std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, int64_t maxPixels) {
     if (!validScale(scale)) scale = 1.0;
+    maxPixels = std::min<int64_t>(maxPixels, kMaxPixels);
     std::shared_ptr<Image> img;
     switch (sniffFormat(bytes)) {
         case ImageFormat::Png:
-            img = decodePng(bytes, scale);
+            img = decodePng(bytes, scale, maxPixels);
             break;
         case ImageFormat::Jpeg:
-            img = decodeJpeg(bytes, scale);
+            img = decodeJpeg(bytes, scale, maxPixels);
             break;
         case ImageFormat::Gif:
-            img = decodeGif(bytes, scale);
+            img = decodeGif(bytes, scale, maxPixels);
             break;
         case ImageFormat::Unknown:
             break;

@@ -47,6 +47,9 @@ public:
     // Decodes PNG, JPEG or GIF bytes (a GIF with several frames gives an animated image whose
     // first frame is its bitmap). Nothing for other or damaged bytes (logged).
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1.0);
+    // The same, refusing (logged, before decoding its pixels) an image of more than `maxPixels`
+    // pixels: for a GIF its screen or any frame. For bytes from the network.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale, int64_t maxPixels);
     static ImageFormat sniffFormat(std::string_view bytes);
 
     // An animated image: its bitmap is the first frame's; nothing without frames.

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 
 #include <map>
 #include <utility>
@@ -38,6 +39,7 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
     std::shared_ptr<HttpClient> client;
     ImageCache* cache;
     double timeout;
+    int64_t maxPixels;
     std::map<std::string, Pending> pending;
 
     bool anyoneWaits(const Pending& p) const {
@@ -76,19 +78,27 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
         opts.queue = DispatchQueue::global();  // decoding and disk writes stay off the main thread
         std::weak_ptr<State> weak = weak_from_this();
         ImageCache* c = cache;
+        int64_t cap = maxPixels;
+        if (cap <= 0) {
+            Rect screen = Screen::main().nativeBounds();
+            cap = static_cast<int64_t>(screen.size.width) * static_cast<int64_t>(screen.size.height);
+        }
         it->second.task = client->get(
             url,
-            [weak, url, toDisk, c](HttpResult r) {
+            [weak, url, toDisk, c, cap](HttpResult r) {
                 ImageLoadResult result;
                 result.url = url;
                 if (!r) {
                     result.error = r.error();
-                } else if (auto image = Image::fromData(r->body)) {
+                } else if (auto image = Image::fromData(r->body, 1.0, cap)) {
                     c->store(url, image, r->body, toDisk);
                     result.image = std::move(image);
                 } else {
-                    logWarn(kTag, "downloaded bytes are no image ({} bytes)", r->body.size());
-                    result.error = NetError::make(urlerror::CannotDecodeContentData, "undecodable image");
+                    logWarn(kTag, "downloaded bytes are no image of at most {} pixels ({} bytes)", cap,
+                            r->body.size());
+                    result.error =
+                        NetError::make(urlerror::CannotDecodeContentData,
+                                       "undecodable image, or over " + std::to_string(cap) + " pixels");
                     result.error->status = r->status;
                     result.error->url = url;
                 }
@@ -111,6 +121,7 @@ ImageLoader::ImageLoader(Config config) : state_(std::make_shared<State>()) {
     state_->client = config.client ? config.client : std::make_shared<HttpClient>();
     state_->cache = config.cache ? config.cache : &ImageCache::shared();
     state_->timeout = config.timeoutSeconds;
+    state_->maxPixels = config.maxPixels;
 }
 
 ImageLoader::~ImageLoader() {

@@ -2,7 +2,8 @@
 // client, decoded (PNG, JPEG, GIF — an animated GIF keeps its frames) and cached by URL.
 // Completions run on the main thread: at once for a memory hit, later otherwise. Loads of one URL
 // that overlap share one download. A failure (transport error, a status outside 2xx, bytes that
-// do not decode, an empty URL) completes with no image and the error; nothing is cached then.
+// do not decode, an image of more pixels than the screen has, an empty URL) completes with no
+// image and the error; nothing is cached then.
 //
 // Views load through the WebCache functions: the placeholder shows at once, the image replaces
 // it when it arrives (unless another URL was given to the view meanwhile), and a failure leaves
@@ -66,6 +67,9 @@ public:
         std::shared_ptr<HttpClient> client;  // a client of the shared session when null
         ImageCache* cache = nullptr;         // ImageCache::shared() when null
         double timeoutSeconds = 15;
+        // Downloaded images of more pixels are refused (-1016) before they are decoded; 0 means
+        // the main screen's pixel count at the time of the download.
+        int64_t maxPixels = 0;
     };
 
     // The process's loader (shared cache, shared session).

@@ -1,7 +1,10 @@
 #include "platform/json/Json.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/RecordMapper.h"
+#include "platform/tests/json/CountedAllocations.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -77,6 +80,80 @@ TEST(JsonDocument, KeepsTheSourceTextOfNonIntegerNumbers) {
     EXPECT_EQ(doc->numberText("/tiny"), "0.1000000000000000055511151231257827");
     EXPECT_EQ(doc->numberText("/huge"), "123456789012345678901234567890");
     EXPECT_EQ(doc->root["list"][1], 7);
+}
+
+TEST(JsonDocument, NumberTextsFollowTheDocumentAndTheLastOfRepeatedKeys) {
+    // A bare number is the root, which moves with its document.
+    auto bare = parseJsonDocument("19.90");
+    ASSERT_TRUE(bare.ok());
+    JsonDocument moved = std::move(*bare);
+    EXPECT_EQ(JsonCursor(moved).numberText(), "19.90");
+    EXPECT_EQ(moved.numberText(""), "19.90");
+
+    // Repeated keys keep their first place and take the last value, in small objects (scanned)
+    // and in large ones (hashed).
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i) large += fmt::format(R"("k{}": {},)", i, i);
+    auto doc = parseJsonDocument(R"({"small": {"a": 1.50, "b": 2, "a": 3.250}, "large": )" + large +
+                                 R"( "k7": 7.70, "k30": "x", "k39": 0.10}, "gone": 1.5, "gone": 4})");
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(dumpJson(doc->root["small"]), R"({"a":3.25,"b":2})");
+    EXPECT_EQ(doc->numberText("/small/a"), "3.250");
+    const Json& big = doc->root["large"];
+    ASSERT_EQ(big.size(), 40u);
+    EXPECT_EQ(big.begin().key(), "k0");
+    EXPECT_EQ(std::next(big.begin(), 7).key(), "k7");
+    EXPECT_EQ(doc->numberText("/large/k7"), "7.70");
+    EXPECT_EQ(big["k30"], "x");
+    EXPECT_EQ(doc->numberText("/large/k39"), "0.10");
+    EXPECT_EQ(doc->root["gone"], 4);
+    EXPECT_EQ(doc->numberText("/gone"), std::nullopt);  // the integer replaced the decimal
+    EXPECT_EQ(doc->numberText("/nowhere"), std::nullopt);
+    EXPECT_EQ(doc->numberText("not a pointer"), std::nullopt);
+}
+
+// A member's extension text can hold one very long key over thousands of decimals: the parse
+// keeps every number's text, in memory proportional to the input.
+TEST(JsonDocument, LongKeysOverManyNumbersCostMemoryInProportionToTheInput) {
+    std::string text = R"({"privilege": {")" + std::string(24000, 'k') + R"(": [)";
+    for (int i = 0; i < 12000; ++i) text += fmt::format("{}.{:02},", i % 100, i % 100);
+    text.back() = ']';
+    text += "}}";
+    ASSERT_GT(text.size(), 90000u);
+
+    std::size_t allocated = 0;
+    Result<JsonDocument> doc = makeErr(std::string());
+    {
+        testing::CountedAllocations counted;
+        doc = parseJsonDocument(text);
+        allocated = counted.bytes();
+    }
+    ASSERT_TRUE(doc.ok());
+    EXPECT_LT(allocated, 20u << 20);  // costs 1 GB when each number is keyed by its whole path
+
+    auto list = JsonCursor(*doc).at("privilege")->at(std::string(24000, 'k'));
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->value().size(), 12000u);
+    EXPECT_EQ(list->child(list->value()[0]).numberText(), "0.00");
+    EXPECT_EQ(list->child(list->value()[11990]).numberText(), "90.90");
+}
+
+// Duplicate keys are looked for in every object: with thousands of keys that costs a bounded
+// number of key comparisons per member, not one per earlier member.
+TEST(JsonParse, ManyKeysCostComparisonsInProportionToTheKeys) {
+    for (std::string prefix : {std::string("k"), std::string(200, 'p')}) {
+        std::string text = "{";
+        for (int i = 0; i < 8000; ++i) text += fmt::format(R"("{}{}": {},)", prefix, i, i);
+        text.back() = '}';
+        JsonParseStats stats;
+        JsonParseOptions options;
+        options.stats = &stats;
+        auto j = parseJson(text, options);
+        ASSERT_TRUE(j.ok());
+        EXPECT_EQ(j->size(), 8000u);
+        EXPECT_EQ(std::prev(j->end()).key(), prefix + "7999");
+        EXPECT_LT(stats.keyComparisons, 2 * 8000u) << prefix.size();  // a scan would make 32 million
+    }
 }
 
 TEST(JsonDump, InvalidUtf8IsReplacedOrRefused) {

@@ -289,6 +289,114 @@ TEST(UrlSession, UploadProgressRunsOnTheCallbackQueueBeforeTheCompletion) {
     EXPECT_EQ(total, int64_t(req.body.size()));
 }
 
+// Answers every connection with `reply` (a head without a length, then a body until it closes).
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                char buf[4096];
+                [[maybe_unused]] ssize_t got = recv(c, buf, sizeof buf, 0);
+                for (size_t sent = 0; sent < reply_.size();) {
+                    ssize_t n = send(c, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                    if (n <= 0) break;
+                    sent += size_t(n);
+                }
+                close(c);
+            }
+        });
+    }
+    ~RawReplyServer() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    std::string reply_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(UrlSession, ABodyOverItsLimitFailsWithoutTheBody) {
+    HttpServer server;
+    server.on("GET", "/big", Reply::text(std::string(300000, 'x')));
+    server.on("GET", "/fits", Reply::text(std::string(1000, 'y')));
+    RawReplyServer unannounced("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(300000, 'z'));
+    Settings::shared().set("net", "maxResponseBytes", 5000);
+
+    struct Case {
+        const char* name;
+        std::string url;
+        int64_t limit;
+        int code;  // 0: a reply
+    };
+    const Case cases[] = {
+        {"declared length", server.url("/big"), 100000, urlerror::DataLengthExceedsMaximum},
+        {"body until close", unannounced.url(), 100000, urlerror::DataLengthExceedsMaximum},
+        {"exactly the limit", server.url("/fits"), 1000, 0},
+        {"limit from settings", server.url("/big"), 0, urlerror::DataLengthExceedsMaximum},
+        {"within the settings", server.url("/fits"), 0, 0},
+    };
+    auto session = UrlSession::create();
+    for (const Case& c : cases) {
+        UrlRequest req = request("GET", c.url);
+        req.maxResponseBytes = c.limit;
+        UrlResult r = session->sendSync(req);
+        if (c.code == 0) {
+            ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().detail;
+            EXPECT_EQ(r->body, std::string(1000, 'y')) << c.name;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.name;
+            EXPECT_EQ(r.error().code, c.code) << c.name << ": " << r.error().detail;
+            EXPECT_TRUE(r.error().body.empty()) << c.name;
+        }
+    }
+}
+
+TEST(UrlSession, RedirectsStayOnHttpAndAreBounded) {
+    HttpServer server;
+    server.on("GET", "/target", Reply::text("here"));
+    auto redirect = [](std::string location) {
+        Reply r = Reply::withStatus(302);
+        r.headers.set("Location", std::move(location));
+        return r;
+    };
+    server.on("GET", "/hop", redirect("/target"));
+    server.on("GET", "/to-file", redirect("file:///etc/passwd"));
+    server.on("GET", "/to-ftp", redirect("ftp://127.0.0.1/x"));
+    server.on("GET", "/loop", redirect("/loop"));
+    auto session = UrlSession::create();
+
+    UrlResult hop = session->sendSync(request("GET", server.url("/hop")));
+    ASSERT_TRUE(hop.ok()) << hop.error().detail;
+    EXPECT_EQ(hop->body, "here");
+    EXPECT_EQ(hop->url, server.url("/target"));
+
+    for (const char* path : {"/to-file", "/to-ftp"}) {
+        UrlResult r = session->sendSync(request("GET", server.url(path)));
+        ASSERT_FALSE(r.ok()) << path;
+        EXPECT_EQ(r.error().code, urlerror::UnsupportedURL) << path << ": " << r.error().detail;
+    }
+    UrlResult loop = session->sendSync(request("GET", server.url("/loop")));
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error().code, urlerror::HTTPTooManyRedirects);
+    EXPECT_EQ(server.requestsTo("/loop").size(), 11u);  // the first request and 10 redirects
+}
+
 TEST(UrlSession, CurlResultCodesMapToPlatformCodes) {
     const std::pair<CURLcode, int> cases[] = {
         {CURLE_OPERATION_TIMEDOUT, urlerror::TimedOut},
@@ -302,6 +410,7 @@ TEST(UrlSession, CurlResultCodesMapToPlatformCodes) {
         {CURLE_PEER_FAILED_VERIFICATION, urlerror::ServerCertificateUntrusted},
         {CURLE_SSL_CONNECT_ERROR, urlerror::SecureConnectionFailed},
         {CURLE_SSL_CACERT_BADFILE, urlerror::SecureConnectionFailed},
+        {CURLE_FILESIZE_EXCEEDED, urlerror::DataLengthExceedsMaximum},
         {CURLE_OUT_OF_MEMORY, urlerror::Unknown},
     };
     for (auto [curl, code] : cases) EXPECT_EQ(urlErrorForCurlCode(curl), code) << curl_easy_strerror(curl);

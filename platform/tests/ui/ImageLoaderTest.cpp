@@ -29,6 +29,8 @@ protected:
         server.serveFile("/b.png", Image::filled(Color::blue(), {3, 3})->pngData(), "image/png");
         server.serveFile("/junk.png", "these bytes are no image", "image/png");
         server.serveFile("/anim.gif", gifBytes({0, 1}, {25}), "image/gif");
+        // 6914 × 6939 pixels declared in a few bytes: far more than the screen's.
+        server.serveFile("/huge.gif", orvi::test::gifFrames(6914, 6939, {{}}), "image/gif");
         Reply slow = Reply::text(Image::filled(Color::green(), {7, 7})->pngData(), "image/png");
         slow.delaySeconds = 0.3;
         server.on("GET", "/slow.png", slow);
@@ -93,6 +95,7 @@ TEST_F(ImageLoaderTest, FailuresKeepThePlaceholderAndCacheNothing) {
     const Case cases[] = {
         {"/missing.png", urlerror::BadServerResponse, 404, 1},
         {"/junk.png", urlerror::CannotDecodeContentData, 200, 1},
+        {"/huge.gif", urlerror::CannotDecodeContentData, 200, 1},
         {"", urlerror::BadURL, 0, 0},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 using namespace platform;
 
@@ -57,6 +58,54 @@ TEST(Image, GifDecodesToAnAnimatedImage) {
     EXPECT_NEAR(img->duration(), 0.5, 1e-9);
     EXPECT_EQ(img->pixelAt(1, 1), Color::red());
     EXPECT_EQ(img->frames()[1]->pixelAt(3, 3), Color::green());
+}
+
+TEST(Image, GifFramesLeaveTheScreenAsTheirDisposalSays) {
+    using orvi::test::GifFrame;
+    // Red everywhere, then a green corner that is undone, then a blue corner that is cleared.
+    GifFrame red{.color = 0};
+    GifFrame green{.color = 1, .width = 2, .height = 2, .disposal = DISPOSE_PREVIOUS};
+    GifFrame blue{.color = 2, .left = 2, .top = 2, .width = 2, .height = 2, .disposal = DISPOSE_BACKGROUND};
+    GifFrame white{.color = 3, .width = 1, .height = 1};
+    auto img = Image::fromData(orvi::test::gifFrames(4, 4, {red, green, blue, white}));
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->frames().size(), 4u);
+    const auto& f = img->frames();
+    EXPECT_EQ(f[1]->pixelAt(0, 0), Color::green());
+    EXPECT_EQ(f[1]->pixelAt(3, 3), Color::red());
+    EXPECT_EQ(f[2]->pixelAt(0, 0), Color::red());  // the green corner was undone
+    EXPECT_EQ(f[2]->pixelAt(3, 3), Color::blue());
+    EXPECT_EQ(f[3]->pixelAt(0, 0), Color::white());
+    EXPECT_EQ(f[3]->pixelAt(3, 3), Color::clear());  // the blue corner was cleared
+    EXPECT_EQ(f[3]->pixelAt(1, 1), Color::red());
+    EXPECT_EQ(f[0]->pixelAt(0, 0), Color::red());  // earlier frames keep their own bitmaps
+}
+
+TEST(Image, ImagesOverAPixelBoundAreRefusedBeforeDecoding) {
+    auto picture = gradient(40, 25);
+    const std::pair<const char*, std::string> cases[] = {
+        {"png", picture->pngData()},
+        {"jpeg", picture->jpegData(0.8)},
+        {"gif screen", orvi::test::gifFrames(40, 25, {{}})},
+        {"gif frame", orvi::test::gifFrames(4, 4, {{.width = 40, .height = 25}})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_TRUE(Image::fromData(bytes, 1, 1000)) << name;
+        ScopedLogCapture log;
+        EXPECT_FALSE(Image::fromData(bytes, 1, 999)) << name;
+        EXPECT_TRUE(log.contains("pixels refused")) << name;
+    }
+}
+
+// A few bytes can declare a screen of 48 million pixels: nothing is made for it before a frame.
+TEST(Image, AGifScreenCostsNothingBeforeItsFirstFrame) {
+    std::string frameless = orvi::test::gifFrames(6914, 6939, {});
+    ASSERT_LT(frameless.size(), 200u);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(Image::fromData(frameless));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024);  // KiB; the screen is 190 MB
 }
 
 TEST(Image, UndecodableBytesGiveNoImage) {
