@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -142,14 +143,22 @@ private:
 
     static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
 
+    // An open object's members, gathered apart from it: its own storage holds each key as const,
+    // so growing it copies every member with everything nested in it (time in proportion to
+    // depth × size). These pairs move instead; the object takes them once, at its end.
+    using OpenMembers = std::vector<std::pair<std::string, Json>>;
+
     struct Frame {
         Json* node;
         std::size_t container;                                     // its index in containers_
+        OpenMembers members;                                       // objects only
         std::unordered_multimap<std::size_t, std::size_t> byHash;  // key hash → member position
     };
-    // Where each container and each kept number text sits. Nodes move while the value is built
-    // (a growing object copies its members, nested containers included), so they are found by
-    // position once the value is complete.
+    // Frames hold pointers into their parents' members: growing frames_ must move them.
+    static_assert(std::is_nothrow_move_constructible_v<Frame>);
+
+    // Where each container and each kept number text sits. Nodes move while the value is built,
+    // so they are found by position once the value is complete.
     struct Container {
         std::size_t parent;  // index in containers_, kNoParent for the root
         std::size_t position;
@@ -162,15 +171,15 @@ private:
         std::size_t length;
     };
 
-    // An object's members as the vector that holds them (by position, appended without a search).
-    using Members = Json::object_t::Container;
-    static Members& membersOf(Json& object) { return object.get_ref<Json::object_t&>(); }
-    static const Members& membersOf(const Json& object) { return object.get_ref<const Json::object_t&>(); }
+    // A complete object's members as the vector that holds them (by position).
+    static const Json::object_t::Container& membersOf(const Json& object) {
+        return object.get_ref<const Json::object_t&>();
+    }
 
     // Puts a member into the open object: a new key is appended, a repeated one takes the new
     // value in its first place. Answers the member's position.
     std::size_t putMember(Frame& frame, Json&& v) {
-        Members& members = membersOf(*frame.node);
+        OpenMembers& members = frame.members;
         std::size_t comparisons = 0;
         std::size_t found = members.size();
         std::size_t hash = 0;
@@ -222,8 +231,8 @@ private:
         std::size_t at = add(std::move(container));
         Json* node = &root_;
         if (!frames_.empty()) {
-            Json& top = *frames_.back().node;
-            node = top.is_array() ? &top.get_ref<Json::array_t&>()[at] : &membersOf(top)[at].second;
+            Frame& top = frames_.back();
+            node = top.node->is_array() ? &top.node->get_ref<Json::array_t&>()[at] : &top.members[at].second;
         }
         std::size_t index = 0;
         if (numbers_ != nullptr) {
@@ -231,11 +240,18 @@ private:
                 {frames_.empty() ? kNoParent : frames_.back().container, at, node->is_array()});
             index = containers_.size() - 1;
         }
-        frames_.push_back(Frame{node, index, {}});
+        frames_.push_back(Frame{node, index, {}, {}});
         return true;
     }
 
     bool close() {
+        Frame& frame = frames_.back();
+        if (frame.node->is_object()) {
+            auto& members = frame.node->get_ref<Json::object_t&>();
+            members.reserve(frame.members.size());
+            for (auto& [key, value] : frame.members)
+                members.Container::emplace_back(std::move(key), std::move(value));
+        }
         frames_.pop_back();
         return true;
     }
