@@ -317,7 +317,7 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 1000 / 30));
         if (auto* sink = camera.sink.load())
-            sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, i), 0, 0, kVideoRotation_0));
+            sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, i), 0, 0, kVideoRotation_0));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto stats = player.videoReceive->GetStats();

@@ -113,7 +113,7 @@ public:
     void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink_ = nullptr; }
     void capture(int index) {
         if (auto* sink = sink_.load())
-            sink->OnFrame(VideoFrame(test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+            sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
     }
 
 private:
