@@ -11,9 +11,9 @@
 
 namespace {
 
-using orvi::foundationtest::FoundationServiceTest;
 using orvi::loopback::Reply;
 using orvi::loopback::runUntil;
+using orvi::test::FoundationServiceTest;
 
 constexpr const char* kUploadRequest = "/orvi/logsys/client/v1/uploadrequest";
 

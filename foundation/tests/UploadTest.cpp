@@ -13,11 +13,11 @@
 
 namespace {
 
-using orvi::foundationtest::FoundationServiceTest;
-using orvi::foundationtest::Outcome;
 using orvi::loopback::FormPart;
 using orvi::loopback::Reply;
 using orvi::loopback::runUntil;
+using orvi::test::FoundationServiceTest;
+using orvi::test::Outcome;
 
 constexpr const char* kPath = "/base/common/upload/upload";
 
