@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace platform::testing {
+namespace orvi::test {
 namespace {
 thread_local std::size_t* counter = nullptr;
 
@@ -21,7 +21,7 @@ CountedAllocations::~CountedAllocations() {
     counter = outer_;
 }
 
-}  // namespace platform::testing
+}  // namespace orvi::test
 
 void* operator new(std::size_t n) {
     if (void* p = platform::testing::allocate(n)) return p;

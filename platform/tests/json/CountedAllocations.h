@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace platform::testing {
+namespace orvi::test {
 
 class CountedAllocations {
 public:
@@ -22,4 +22,4 @@ private:
     std::size_t* outer_;
 };
 
-}  // namespace platform::testing
+}  // namespace orvi::test

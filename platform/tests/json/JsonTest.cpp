@@ -124,7 +124,7 @@ TEST(JsonDocument, LongKeysOverManyNumbersCostMemoryInProportionToTheInput) {
     std::size_t allocated = 0;
     Result<JsonDocument> doc = makeErr(std::string());
     {
-        testing::CountedAllocations counted;
+        orvi::test::CountedAllocations counted;
         doc = parseJsonDocument(text);
         allocated = counted.bytes();
     }
