@@ -24,17 +24,17 @@ CountedAllocations::~CountedAllocations() {
 }  // namespace orvi::test
 
 void* operator new(std::size_t n) {
-    if (void* p = platform::testing::allocate(n)) return p;
+    if (void* p = orvi::test::allocate(n)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
     return operator new(n);
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return platform::testing::allocate(n);
+    return orvi::test::allocate(n);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return platform::testing::allocate(n);
+    return orvi::test::allocate(n);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
