@@ -309,7 +309,7 @@ TEST_F(PayCheckTest, ErrorRepliesWrongTypesAndTransportErrorsPollOn) {
         {"errorcode 2 with status 10", OrderService::status("a", 10, 2)},
         {"errorcode 200002 with status 10", OrderService::status("b", 10, 200002)},
         {"refused errorcode", OrderService::status("c", 10, 5)},
-        {"status as text", OrderService::status("d", "10")},
+        {"status as a text that is no whole number", OrderService::status("d", "10.5")},
         {"status as a fraction", OrderService::status("e", 10.0)},
         {"status null", OrderService::status("f", nullptr)},
         {"status missing", Reply::json({{"errorcode", 0}})},
