@@ -6,6 +6,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <any>

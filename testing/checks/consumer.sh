@@ -9,7 +9,12 @@ work="$build/consumer-$mode"
 rm -rf "$work"
 mkdir -p "$work"
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths relative to the checkout, so a later run (or another clone) finds this one's objects.
+  export CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
 case "$mode" in
   subdirectory) config=(-DORVI_SOURCE="$src") ;;
   package)
@@ -21,10 +26,10 @@ cmake -S "$src/examples/sdk-consumer" -B "$work/build" -G Ninja -DCMAKE_BUILD_TY
   "${launcher[@]}" "${config[@]}" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" -j "${ORVI_JOBS:-$(nproc)}" >"$work/build.log" || { tail -50 "$work/build.log"; exit 1; }
 
-# The loopback services, kept alive by an open standard input until this script ends.
+# The loopback services, serving until this script ends.
 export ORVI_HOME="$work/home"
 mkdir -p "$ORVI_HOME"
-"$loopback" > "$work/ports.txt" < <(sleep 120) &
+"$loopback" > "$work/ports.txt" 2> "$work/loopback.log" < /dev/null &
 services=$!
 trap 'kill $services 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q '^ready' "$work/ports.txt" 2>/dev/null && break; sleep 0.1; done
