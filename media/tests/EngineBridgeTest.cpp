@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 // Records every event as a line of text.
@@ -347,4 +348,3 @@ TEST(EngineBridgeLinkTest, RequestsCarryTheCodecMembersOfTheEngineIds) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 // 10 ms of two-channel 16 kHz audio whose samples all hold `value`.
@@ -190,4 +191,3 @@ TEST_F(ExternalAudioChannelTest, MixReplaceAndMismatchedPulls) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 using platform::Rect;
@@ -172,4 +173,3 @@ TEST(VoiceEngineCodecsTest, LoudspeakerBeforeInitIsRefused) {
 }
 
 }  // namespace
-}  // namespace webrtc

@@ -22,7 +22,8 @@
 #include <random>
 #include <thread>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 constexpr int kRate = 16000;
@@ -329,4 +330,3 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
 }
 
 }  // namespace
-}  // namespace webrtc

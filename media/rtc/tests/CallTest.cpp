@@ -31,7 +31,8 @@
 #include <random>
 #include <set>
 
-namespace webrtc {
+using namespace webrtc;
+
 namespace {
 
 using platform::Clock;
@@ -352,4 +353,3 @@ TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
 INSTANTIATE_TEST_SUITE_P(WithAndWithout, SyncTest, ::testing::Bool());
 
 }  // namespace
-}  // namespace webrtc

@@ -15,7 +15,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace platform {
+using namespace platform;
+
 namespace {
 
 TEST(AssociatedValues, OnViewsControllersAndRecognizers) {
@@ -168,4 +169,3 @@ TEST(Notifications, TheUserGrantsWhatWasAsked) {
 }
 
 }  // namespace
-}  // namespace platform
