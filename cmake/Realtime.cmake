@@ -41,5 +41,9 @@ if(realtime_sources)
   foreach(layer sdk media)
     file(GLOB layer_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/tests/*.cpp)
     orvi_add_gtest(${layer}_tests SOURCES ${layer_tests} LIBS orvi_realtime orvi_testing)
+    # tests/serial/: real-time end-to-end tests (media through the loopback server) that run alone,
+    # so a loaded machine does not starve their sockets and playout.
+    file(GLOB serial_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/tests/serial/*.cpp)
+    orvi_add_gtest(${layer}_serial_tests SERIAL SOURCES ${serial_tests} LIBS orvi_realtime orvi_testing)
   endforeach()
 endif()

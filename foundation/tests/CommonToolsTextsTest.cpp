@@ -218,11 +218,14 @@ TEST(CommonToolsViews, Factories) {
 
     auto field = OVCommonTools::getATFWithFrame({{0, 0}, {200, 40}}, nullptr, "手机号", std::nullopt);
     EXPECT_EQ(field->returnKeyType(), platform::ReturnKeyType::Done);
+    EXPECT_EQ(field->autocorrectionType(), platform::TextAutocorrectionType::No);
+    EXPECT_EQ(field->autocapitalizationType(), platform::TextAutocapitalizationType::None);
     EXPECT_FALSE(field->leftView());
 
     auto footer = OVCommonTools::createFooterButton("更多", {});
     EXPECT_EQ(footer->frame(), (platform::Rect{{122, 6}, {76, 36}}));
     EXPECT_EQ(footer->titleLabel()->font(), platform::Font::systemFont(13));
+    EXPECT_TRUE(footer->showsTouchWhenHighlighted());
 
     auto made = OVCommonTools::createButtonWithType(platform::ButtonType::Custom, {{0, 0}, {10, 10}}, "t",
                                                     nullptr, nullptr, *host, {});

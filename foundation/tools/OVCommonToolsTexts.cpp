@@ -270,6 +270,7 @@ std::shared_ptr<platform::Button> OVCommonTools::createFooterButton(const std::s
         button->setBackgroundImage(stretched, platform::ControlStateNormal);
         button->setBackgroundImage(stretched, platform::ControlStateHighlighted);
     }
+    button->setShowsTouchWhenHighlighted(true);
     button->setTitle(title, platform::ControlStateNormal);
     button->titleLabel()->setFont(platform::Font::systemFont(13));
     if (action) button->addAction(std::move(action), platform::ControlEventTouchUpInside);
@@ -317,6 +318,8 @@ std::shared_ptr<platform::TextField> OVCommonTools::getATFWithFrame(
     auto field = platform::TextField::create(frame);
     field->setDelegate(delegate);
     field->setBorderStyle(platform::TextBorderStyle::None);
+    field->setAutocorrectionType(platform::TextAutocorrectionType::No);
+    field->setAutocapitalizationType(platform::TextAutocapitalizationType::None);
     field->setReturnKeyType(platform::ReturnKeyType::Done);
     field->setPlaceholder(placeholder);
     field->setContentVerticalAlignment(platform::ContentVerticalAlignment::Center);

@@ -88,6 +88,9 @@ public:
     // Image plus title plus the content insets.
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({}); }
+    // A glow under the touch while highlighted; headless, it is kept for screens and tests to read.
+    bool showsTouchWhenHighlighted() const { return showsTouch_; }
+    void setShowsTouchWhenHighlighted(bool on) { showsTouch_ = on; }
 
 protected:
     void stateDidChange() override;
@@ -125,6 +128,7 @@ private:
     EdgeInsets contentInsets_;
     EdgeInsets titleInsets_;
     EdgeInsets imageInsets_;
+    bool showsTouch_ = false;
 };
 
 }  // namespace platform

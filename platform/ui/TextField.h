@@ -86,6 +86,10 @@ public:
     void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType t) { returnKeyType_ = t; }
+    TextAutocorrectionType autocorrectionType() const { return autocorrection_; }
+    void setAutocorrectionType(TextAutocorrectionType t) { autocorrection_ = t; }
+    TextAutocapitalizationType autocapitalizationType() const { return autocapitalization_; }
+    void setAutocapitalizationType(TextAutocapitalizationType t) { autocapitalization_ = t; }
 
     // Side views: added as subviews, placed by the rect methods, shown by their modes.
     const std::shared_ptr<View>& leftView() const { return leftView_; }
@@ -152,6 +156,8 @@ private:
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    TextAutocorrectionType autocorrection_ = TextAutocorrectionType::Default;
+    TextAutocapitalizationType autocapitalization_ = TextAutocapitalizationType::Sentences;
     std::shared_ptr<View> leftView_;
     std::shared_ptr<View> rightView_;
     TextFieldViewMode leftMode_ = TextFieldViewMode::Never;

@@ -18,6 +18,9 @@ enum class KeyboardType {
     WebSearch
 };
 
+enum class TextAutocorrectionType { Default, No, Yes };
+enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
+
 enum class ReturnKeyType {
     Default,
     Go,
