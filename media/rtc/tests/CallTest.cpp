@@ -136,17 +136,6 @@ public:
     std::vector<Rendered> frames;
 };
 
-struct VideoFactory : VideoEncoderConfig::VideoStreamFactoryInterface {
-    std::vector<VideoStream> CreateEncoderStreams(int, int, const VideoEncoderConfig&) override {
-        return {{.width = 320,
-                 .height = 240,
-                 .max_framerate = kFps,
-                 .min_bitrate_bps = 200000,
-                 .target_bitrate_bps = 600000,
-                 .max_bitrate_bps = 600000}};
-    }
-};
-
 class CallTest : public orvi::loopback::VirtualClockTest {
 protected:
     void SetUp() override {
@@ -219,7 +208,13 @@ protected:
         send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
         send.send_transport = &forward_;
         VideoEncoderConfig encoderConfig;
-        encoderConfig.video_stream_factory = std::make_shared<VideoFactory>();
+        encoderConfig.video_stream_factory =
+            std::make_shared<orvi::test::FixedStreamFactory>(VideoStream{.width = 320,
+                                                                         .height = 240,
+                                                                         .max_framerate = kFps,
+                                                                         .min_bitrate_bps = 200000,
+                                                                         .target_bitrate_bps = 600000,
+                                                                         .max_bitrate_bps = 600000});
         encoderConfig.max_bitrate_bps = 600000;
         videoSend_ = publisher_->CreateVideoSendStream(send, encoderConfig);
         ASSERT_TRUE(videoSend_);

@@ -2,6 +2,7 @@
 // what an encoder or decoder hands out.
 #pragma once
 
+#include "media/rtc/call/Call.h"
 #include "media/rtc/codecs/H264Common.h"
 #include "media/rtc/codecs/VideoDecoder.h"
 #include "media/rtc/codecs/VideoEncoder.h"
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace orvi::test {
+
+// An encoder configuration's stream factory that answers one fixed stream, whatever the source.
+struct FixedStreamFactory : webrtc::VideoEncoderConfig::VideoStreamFactoryInterface {
+    explicit FixedStreamFactory(webrtc::VideoStream stream) : stream(stream) {}
+    std::vector<webrtc::VideoStream> CreateEncoderStreams(int, int,
+                                                          const webrtc::VideoEncoderConfig&) override {
+        return {stream};
+    }
+    webrtc::VideoStream stream;
+};
 
 using webrtc::CodecSpecificInfo;
 using webrtc::DecodedImageCallback;

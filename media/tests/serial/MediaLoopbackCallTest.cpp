@@ -118,17 +118,6 @@ public:
     std::atomic<int> frames{0};
 };
 
-struct VideoFactory : VideoEncoderConfig::VideoStreamFactoryInterface {
-    std::vector<VideoStream> CreateEncoderStreams(int, int, const VideoEncoderConfig&) override {
-        return {{.width = 320,
-                 .height = 240,
-                 .max_framerate = 30,
-                 .min_bitrate_bps = 150000,
-                 .target_bitrate_bps = 500000,
-                 .max_bitrate_bps = 500000}};
-    }
-};
-
 // One side: voice engine, call, bridge with its link, event thread, and the stream's transports.
 struct Side {
     Side(int32_t audioId, int32_t videoId)
@@ -287,7 +276,13 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
     send.send_transport = &publisher.videoTransport;
     VideoEncoderConfig encoderConfig;
-    encoderConfig.video_stream_factory = std::make_shared<VideoFactory>();
+    encoderConfig.video_stream_factory =
+        std::make_shared<orvi::test::FixedStreamFactory>(VideoStream{.width = 320,
+                                                                     .height = 240,
+                                                                     .max_framerate = 30,
+                                                                     .min_bitrate_bps = 150000,
+                                                                     .target_bitrate_bps = 500000,
+                                                                     .max_bitrate_bps = 500000});
     publisher.videoSend = publisher.call->CreateVideoSendStream(send, encoderConfig);
 
     H264Decoder decoder;
