@@ -7,7 +7,7 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
 # pkg-config modules of the libraries (also written into the installed package config).
-set(ORVI_PKG_UI cairo pangocairo libpng libjpeg)
+set(ORVI_PKG_UI cairo pangocairo libpng libjpeg libplist-2.0)
 set(ORVI_PKG_AV libavformat libavcodec libavutil libswresample libswscale)
 set(ORVI_PKG_MEDIA opus libavcodec libavutil libswscale x264 openh264 jsoncpp)
 set(ORVI_PKG_ICU icu-uc icu-i18n)
