@@ -2,6 +2,7 @@
 // TCP and over KCP: session flow, duplicates, foreign client ids, subscribe errors, watchdog,
 // protocol switching, session off, reachability restarts, the connect bound and a server restart.
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "platform/net/Reachability.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
@@ -271,6 +274,69 @@ TEST_P(ConnectManagerTest, ForeignClientIdIsIgnored) {
     runUntil([] { return false; }, 0.2);
     EXPECT_FALSE(manager->isConnect());
     EXPECT_TRUE(manager->isConnecting());
+}
+
+// A server named while the session is still being opened is kept for the session package: the
+// session moves there when the server selection holds the address (it answered its probe), and
+// stays where it arrived when it does not (a restart would land there again, without end).
+TEST_P(ConnectManagerTest, ServerNamedWhileConnectingIsTakenOnceSelectable) {
+    if (!udp()) GTEST_SKIP() << "the session package is held back on the UDP path";
+    for (const bool namedAnswers : {true, false}) {
+        SCOPED_TRACE(namedAnswers ? "the named server answered its probe" : "the named server never answers");
+        SignalService service({.candidates = 2, .sessionOnSubscribe = false});
+        use(service);
+        if (!namedAnswers) service.refuseProbe(1);
+        std::mutex mu;
+        std::optional<std::pair<std::size_t, SignalServer::Connection>> held;
+        std::optional<std::string> heldClientId;
+        bool answer = false;
+        for (std::size_t i = 0; i < service.count(); ++i) {
+            service.signal(i)->onPackage(
+                [&, i](SignalServer& s, const SignalServer::Connection& c, const SignalFrame& f) {
+                    if (f.type != 81) return;
+                    const auto clientId = platform::parseJson(f.body)->at("client_id").get<std::string>();
+                    std::lock_guard lock(mu);
+                    if (answer) {
+                        s.push(c.id, 82, s.sessionRecord(c, clientId));
+                    } else {
+                        held.emplace(i, c);
+                        heldClientId = clientId;
+                    }
+                });
+        }
+        Outcome out;
+        manager->connect("u", "", out.receipt());
+        ASSERT_TRUE(runUntil([&] {
+            std::lock_guard lock(mu);
+            return held.has_value();
+        }));
+        if (namedAnswers) {
+            ASSERT_TRUE(runUntil([] { return V3_NetManager::sharedInstance().getIpArr().size() == 2; }));
+        }
+        const std::size_t first = held->first;
+        const std::size_t named = 1 - first;
+        manager->changeServer(service.address(named));
+        EXPECT_TRUE(manager->isConnecting());
+        {
+            std::lock_guard lock(mu);
+            answer = true;
+            service.signal(first)->push(held->second.id, 82,
+                                        service.signal(first)->sessionRecord(held->second, *heldClientId));
+        }
+        const std::size_t expected = namedAnswers ? named : first;
+        ASSERT_TRUE(runUntil([&] {
+            auto session = manager->getSession();
+            return session && session->server_ip == service.address(expected);
+        }));
+        runUntil([] { return false; }, 0.3);
+        EXPECT_EQ(manager->getSession()->server_ip, service.address(expected));
+        EXPECT_EQ(service.signal(first)->connections().size(), 1u);
+        EXPECT_EQ(service.signal(named)->connections().size(), namedAnswers ? 1u : 0u);
+
+        manager->disconnect();
+        OrviSDkPluginSignal::sharedInstance().resetForTesting();
+        V3_NetManager::sharedInstance().resetForTesting();
+    }
 }
 
 TEST_P(ConnectManagerTest, ConnectThatNoCandidateAnswersFailsAfterTheBound) {

@@ -49,7 +49,8 @@ void put(std::string& out, uint32_t v, int bytes) {
 
 uint32_t get(const std::string& in, std::size_t at, int bytes) {
     uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(in[at + static_cast<std::size_t>(i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(in[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -76,7 +77,8 @@ public:
         while (true) {
             for (; next_ < pending_.size(); ++next_)
                 if (match(pending_[next_])) return pending_[next_++];
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0) return std::nullopt;
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -105,15 +107,26 @@ public:
     }
     // Acknowledges one of the client's segments while still missing every one from `una` on.
     void ack(const Segment& of, uint32_t una) {
-        send({.conv = of.conv, .cmd = orvi::kcp::kCmdAck, .wnd = 1000, .ts = of.ts, .sn = of.sn, .una = una, .data = {}});
+        send({.conv = of.conv,
+              .cmd = orvi::kcp::kCmdAck,
+              .wnd = 1000,
+              .ts = of.ts,
+              .sn = of.sn,
+              .una = una,
+              .data = {}});
     }
 
 private:
     void split(const std::string& d) {
         for (std::size_t at = 0; at + 24 <= d.size();) {
-            Segment s{get(d, at, 4),      static_cast<uint8_t>(d[at + 4]), static_cast<uint8_t>(d[at + 5]),
-                      static_cast<uint16_t>(get(d, at + 6, 2)), get(d, at + 8, 4), get(d, at + 12, 4),
-                      get(d, at + 16, 4), {}};
+            Segment s{get(d, at, 4),
+                      static_cast<uint8_t>(d[at + 4]),
+                      static_cast<uint8_t>(d[at + 5]),
+                      static_cast<uint16_t>(get(d, at + 6, 2)),
+                      get(d, at + 8, 4),
+                      get(d, at + 12, 4),
+                      get(d, at + 16, 4),
+                      {}};
             const uint32_t len = get(d, at + 20, 4);
             if (at + 24 + len > d.size()) return;
             s.data = d.substr(at + 24, len);
@@ -179,7 +192,11 @@ TEST_F(KcpSessionTiming, AcknowledgesWithinOneShortIntervalAndRetransmitsAfterTh
     std::vector<double> ackDelays;
     for (uint32_t sn = 0; sn < 9; ++sn) {
         const auto sent = Clock::now();
-        peer.send({.conv = conv, .cmd = orvi::kcp::kCmdPush, .wnd = 1000, .sn = sn, .una = 1,
+        peer.send({.conv = conv,
+                   .cmd = orvi::kcp::kCmdPush,
+                   .wnd = 1000,
+                   .sn = sn,
+                   .una = 1,
                    .data = SignalServer::frame(252, "")});
         ASSERT_TRUE(peer.await([sn](const Segment& s) { return s.cmd == orvi::kcp::kCmdAck && s.sn == sn; }));
         ackDelays.push_back(millisSince(sent));

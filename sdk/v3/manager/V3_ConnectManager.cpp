@@ -265,7 +265,14 @@ void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
         disconnectMark_ = 0;  // an outage ends when a session is back, not at a status 0
         boundTimer_.stop();
         bound_ = 0;
-        if (shouldChangedIp_) restart = checkConnectLocked(*shouldChangedIp_);
+        if (shouldChangedIp_ && session_->server_ip != *shouldChangedIp_) {
+            // The named server is taken once the selection holds it (it may have answered its probe
+            // since it was named). Until then the session stays: a restart would land on the same
+            // server again and, the name being kept, restart for ever.
+            auto& net = V3_NetManager::sharedInstance();
+            net.setIp(*shouldChangedIp_);
+            if (net.socketIp() == shouldChangedIp_) restart = checkConnectLocked(*shouldChangedIp_);
+        }
     }
     if (restart) restartAfterServerChange();
     onSecretExecuteReceiptDelegateOnSuccess(std::any{});
