@@ -1,6 +1,5 @@
 #include "platform/ui/GestureRecognizer.h"
 
-#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/ui/TouchDispatch.h"
 
@@ -99,21 +98,12 @@ void GestureRecognizer::fire() {
 }
 
 void GestureRecognizer::startTimer(double seconds, std::function<void()> fn) {
-    cancelTimer();
-    uint64_t gen = ++timerGeneration_;
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    timer_ = Clock::shared().schedule(seconds, DispatchQueue::main(), [weak, gen, fn = std::move(fn)] {
-        auto self = weak.lock();
-        if (!self || self->timerGeneration_ != gen) return;
-        self->timer_ = 0;
-        fn();
-    });
+    // The timer is a member: stopping it (or the recogniser going away) keeps the task from running.
+    timer_.startOneShot(seconds, std::move(fn), DispatchQueue::main());
 }
 
 void GestureRecognizer::cancelTimer() {
-    if (timer_) Clock::shared().cancel(timer_);
-    timer_ = 0;
-    ++timerGeneration_;
+    timer_.stop();
 }
 
 // ---- Dispatch and arbitration -------------------------------------------------------------

@@ -18,6 +18,7 @@
 //     instead of its remaining touch calls once the recogniser recognises.
 #pragma once
 
+#include "platform/core/OwnedTimer.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -108,7 +109,7 @@ protected:
     // it is cancelled by reset or a state change out of Possible.
     void startTimer(double seconds, std::function<void()> fn);
     void cancelTimer();
-    bool timerRunning() const { return timer_ != 0; }
+    bool timerRunning() const { return timer_.isRunning(); }
     const std::vector<Touch>& currentTouches() const { return touches_; }
 
 private:
@@ -129,8 +130,7 @@ private:
     std::optional<GestureState> pending_;  // recognised, waiting for a required failure
     std::vector<Touch> touches_;
     Point lastCentroid_;  // root coordinates, kept after the touches end
-    uint64_t timer_ = 0;
-    uint64_t timerGeneration_ = 0;
+    platform::OwnedTimer timer_;
 };
 
 // A tap: the given number of taps with the given number of fingers, each finger moving less

@@ -1,6 +1,5 @@
 #include "platform/ui/ProgressHUD.h"
 
-#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
@@ -171,8 +170,7 @@ void ProgressHUD::layoutSubviews() {
 // ---- Showing and hiding -----------------------------------------------------------------
 
 void ProgressHUD::cancelDelayedHide() {
-    if (hideTimer_) Clock::shared().cancel(hideTimer_);
-    hideTimer_ = 0;
+    hideTimer_.stop();
 }
 
 void ProgressHUD::showAnimated(bool animated) {
@@ -214,10 +212,8 @@ void ProgressHUD::hideAnimated(bool animated, double delay) {
     cancelDelayedHide();
     if (!std::isfinite(delay) || delay < 0) delay = 0;
     auto self = std::static_pointer_cast<ProgressHUD>(shared_from_this());
-    hideTimer_ = Clock::shared().schedule(delay, nullptr, [self, animated] {
-        self->hideTimer_ = 0;
-        self->hideAnimated(animated);
-    });
+    // The task holds the HUD until the hide, as a delayed hide keeps a HUD no one else holds.
+    hideTimer_.startOneShot(delay, [self, animated] { self->hideAnimated(animated); });
 }
 
 void ProgressHUD::finishHide() {

@@ -14,6 +14,7 @@
 //   EXPECT_EQ(platform::ProgressHUD::HUDForView(*view)->labelText(), "请检查网络连接");
 #pragma once
 
+#include "platform/core/OwnedTimer.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -103,7 +104,7 @@ private:
     Point offset_;
     bool removeOnHide_ = false;
     bool shown_ = false;
-    uint64_t hideTimer_ = 0;
+    platform::OwnedTimer hideTimer_;
     uint64_t generation_ = 0;  // bumps on every show and hide, so a stale fade-out does nothing
     std::function<void()> completion_;
 };
