@@ -6,10 +6,9 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
-#include "platform/ui/Window.h"
-#include "testing/Fixtures.h"
 #include "ui/popups/OVButton.h"
 #include "ui/popups/OVPopShadowView.h"
+#include "ui/tests/PopupFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -74,17 +73,10 @@ public:
     }
 };
 
-struct PopShadowViewTest : orvi::loopback::VirtualClockTest {
-    std::shared_ptr<platform::Window> window = platform::Window::create();
-
-    void SetUp() override {
-        VirtualClockTest::SetUp();
-        window->makeKeyAndVisible();
-    }
+struct PopShadowViewTest : orvi::PopupTest {
     static std::shared_ptr<platform::BasicAnimation> basic(const std::shared_ptr<platform::Animation>& a) {
         return std::dynamic_pointer_cast<platform::BasicAnimation>(a);
     }
-    bool onScreen(const platform::View& v) const { return v.superviewPtr() == window.get() && !v.isHidden(); }
 };
 
 TEST_F(PopShadowViewTest, ShowsDimmingBelowThenRunsBothHooksInTheContainerAndFadesIn) {
