@@ -2,7 +2,8 @@
 // divider and the button across the bottom, grown from the middle. Only the button closes it; its
 // block runs first, while the notice is still fully shown.
 //
-//   OVAlertOneBtn::initAlertView("您的账号已在其他设备登录", "确定", [] { backToSignIn(); })->showInView(window);
+//   OVAlertOneBtn::initAlertView("您的账号已在其他设备登录", "确定", [] { backToSignIn();
+//   })->showInView(window);
 #pragma once
 
 #include "platform/ui/Label.h"
@@ -18,8 +19,8 @@ public:
     using Block = std::function<void()>;
 
     // The block may be empty.
-    static std::shared_ptr<OVAlertOneBtn> initAlertView(const std::string& message, const std::string& doneName,
-                                                        Block doneBlock);
+    static std::shared_ptr<OVAlertOneBtn> initAlertView(const std::string& message,
+                                                        const std::string& doneName, Block doneBlock);
     OVAlertOneBtn(const std::string& message, const std::string& doneName, Block doneBlock);
     std::string className() const override { return "OVAlertOneBtn"; }
 

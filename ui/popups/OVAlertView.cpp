@@ -7,15 +7,16 @@
 using platform::ConstraintMaker;
 using platform::LayoutAttribute;
 
-std::shared_ptr<OVAlertView> OVAlertView::initAlertView(const std::string& message, const std::string& doneName,
+std::shared_ptr<OVAlertView> OVAlertView::initAlertView(const std::string& message,
+                                                        const std::string& doneName,
                                                         const std::string& cancelName, Block doneBlock,
                                                         Block cancelBlock) {
     return std::make_shared<OVAlertView>(message, doneName, cancelName, std::move(doneBlock),
                                          std::move(cancelBlock));
 }
 
-OVAlertView::OVAlertView(const std::string& message, const std::string& doneName, const std::string& cancelName,
-                         Block done, Block cancel)
+OVAlertView::OVAlertView(const std::string& message, const std::string& doneName,
+                         const std::string& cancelName, Block done, Block cancel)
     : doneBlock(std::move(done)), cancelBlock(std::move(cancel)) {
     const platform::Color red = Extend::colorWithHexString("cd3131");
     box_ = platform::View::create();
@@ -31,7 +32,8 @@ OVAlertView::OVAlertView(const std::string& message, const std::string& doneName
     vline_ = orvi::popups::divider(red);
     setHasAnimation(kAnimationScale);
     addSubview(box_);
-    for (auto& v : {std::static_pointer_cast<platform::View>(cancelBtn_), std::static_pointer_cast<platform::View>(doneBtn_), hline_, vline_,
+    for (auto& v : {std::static_pointer_cast<platform::View>(cancelBtn_),
+                    std::static_pointer_cast<platform::View>(doneBtn_), hline_, vline_,
                     std::static_pointer_cast<platform::View>(content_)})
         box_->addSubview(v);
 }

@@ -10,7 +10,8 @@ using platform::LayoutAttribute;
 std::shared_ptr<OVInputPasswordView> OVInputPasswordView::initAlertView(const std::string& message,
                                                                         const std::string& doneName,
                                                                         const std::string& cancelName,
-                                                                        DoneBlock doneBlock, CancelBlock cancelBlock) {
+                                                                        DoneBlock doneBlock,
+                                                                        CancelBlock cancelBlock) {
     return std::make_shared<OVInputPasswordView>(message, doneName, cancelName, std::move(doneBlock),
                                                  std::move(cancelBlock));
 }
@@ -30,8 +31,10 @@ OVInputPasswordView::OVInputPasswordView(const std::string& message, const std::
                                    platform::Color::gray());
     hline_ = orvi::popups::divider(orvi::popups::dividerGrey());
     vline_ = orvi::popups::divider(orvi::popups::dividerGrey());
-    for (auto& v : {std::static_pointer_cast<platform::View>(doneBtn_), std::static_pointer_cast<platform::View>(cancleBtn_), hline_, vline_,
-                    std::static_pointer_cast<platform::View>(label_), std::static_pointer_cast<platform::View>(textField_)})
+    for (auto& v : {std::static_pointer_cast<platform::View>(doneBtn_),
+                    std::static_pointer_cast<platform::View>(cancleBtn_), hline_, vline_,
+                    std::static_pointer_cast<platform::View>(label_),
+                    std::static_pointer_cast<platform::View>(textField_)})
         addSubview(v);
     setBackgroundColor(platform::Color::white());
     layer().cornerRadius = 5;

@@ -22,10 +22,10 @@ public:
     // Either block may be empty.
     static std::shared_ptr<OVInputPasswordView> initAlertView(const std::string& message,
                                                               const std::string& doneName,
-                                                              const std::string& cancelName, DoneBlock doneBlock,
-                                                              CancelBlock cancelBlock);
-    OVInputPasswordView(const std::string& message, const std::string& doneName, const std::string& cancelName,
-                        DoneBlock doneBlock, CancelBlock cancelBlock);
+                                                              const std::string& cancelName,
+                                                              DoneBlock doneBlock, CancelBlock cancelBlock);
+    OVInputPasswordView(const std::string& message, const std::string& doneName,
+                        const std::string& cancelName, DoneBlock doneBlock, CancelBlock cancelBlock);
     std::string className() const override { return "OVInputPasswordView"; }
 
     DoneBlock doneBlock;

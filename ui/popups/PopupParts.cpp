@@ -22,7 +22,9 @@ std::shared_ptr<platform::View> divider(const platform::Color& color) {
     return v;
 }
 
-platform::Color dividerGrey() { return platform::Color::rgb255(77, 77, 77, 0.78); }
+platform::Color dividerGrey() {
+    return platform::Color::rgb255(77, 77, 77, 0.78);
+}
 
 void styleAlertButton(OVButton& button, const std::string& title, const platform::Color& color,
                       const platform::Color& pressed) {

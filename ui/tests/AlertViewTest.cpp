@@ -19,12 +19,16 @@ namespace {
 using platform::Color;
 using platform::Rect;
 
-Color hex(const char* text) { return Extend::colorWithHexString(text); }
+Color hex(const char* text) {
+    return Extend::colorWithHexString(text);
+}
 
 struct AlertViewTest : orvi::PopupTest {
     std::vector<std::string> events;
     // Whether the closing had begun (the dimming fades at once) when a block ran.
-    static std::string stage(OVPopShadowView& p) { return p.shadowView()->alpha() == 0 ? "closing" : "shown"; }
+    static std::string stage(OVPopShadowView& p) {
+        return p.shadowView()->alpha() == 0 ? "closing" : "shown";
+    }
 };
 
 TEST_F(AlertViewTest, TwoButtonAlertLayoutAndLook) {
@@ -76,7 +80,9 @@ TEST_F(AlertViewTest, TwoButtonAlertDoneClosesFirstCancelRunsFirst) {
     EXPECT_EQ(events, std::vector<std::string>{"done while closing"});
     // The pop-up the block showed lies above the closing alert and its dimming.
     const auto& subs = window->subviews();
-    auto index = [&](const std::shared_ptr<platform::View>& v) { return std::find(subs.begin(), subs.end(), v) - subs.begin(); };
+    auto index = [&](const std::shared_ptr<platform::View>& v) {
+        return std::find(subs.begin(), subs.end(), v) - subs.begin();
+    };
     EXPECT_GT(index(next), index(alert));
     advance(0.3);
     EXPECT_FALSE(alert->superviewPtr());
@@ -84,7 +90,7 @@ TEST_F(AlertViewTest, TwoButtonAlertDoneClosesFirstCancelRunsFirst) {
 
     std::shared_ptr<OVAlertView> asking;
     asking = OVAlertView::initAlertView("删除？", "删除", "取消", nullptr,
-                                             [&] { events.push_back("cancel while " + stage(*asking)); });
+                                        [&] { events.push_back("cancel while " + stage(*asking)); });
     asking->showInView(window);
     platform::touch::tap(*asking->cancelBtn());
     EXPECT_EQ(events.back(), "cancel while shown");
@@ -94,13 +100,14 @@ TEST_F(AlertViewTest, TwoButtonAlertDoneClosesFirstCancelRunsFirst) {
 
 TEST_F(AlertViewTest, TwoButtonAlertTapsAndEmptyBlocks) {
     int blocks = 0;
-    auto alert = OVAlertView::initAlertView("确定？", "确定", "取消", [&] { ++blocks; }, [&] { ++blocks; });
+    auto alert = OVAlertView::initAlertView(
+        "确定？", "确定", "取消", [&] { ++blocks; }, [&] { ++blocks; });
     alert->showInView(window);
-    platform::touch::tap(*alert->content());                        // the message: no close
-    platform::touch::tapAt(*alert->box(), {5, 5});                   // the white surface: no close
+    platform::touch::tap(*alert->content());        // the message: no close
+    platform::touch::tapAt(*alert->box(), {5, 5});  // the white surface: no close
     advance(1);
     EXPECT_TRUE(onScreen(*alert));
-    platform::touch::tap(*window, {20, 780});                        // beside the box
+    platform::touch::tap(*window, {20, 780});  // beside the box
     advance(0.3);
     EXPECT_FALSE(alert->superviewPtr());
     EXPECT_EQ(blocks, 0);
@@ -165,15 +172,15 @@ TEST_F(AlertViewTest, InputAlertLayoutTextAndCloses) {
 
 TEST_F(AlertViewTest, InputAlertUntouchedFieldOwnSurfaceAndCancel) {
     std::optional<std::string> typed;
-    auto untouched = OVInputPasswordView::initAlertView("密码", "确定", "取消",
-                                                        [&](const std::string& t) { typed = t; }, nullptr);
+    auto untouched = OVInputPasswordView::initAlertView(
+        "密码", "确定", "取消", [&](const std::string& t) { typed = t; }, nullptr);
     untouched->showInView(window);
     platform::touch::tap(*untouched->doneBtn());
     EXPECT_EQ(typed, "");
 
     int blocks = 0;
-    auto surface = OVInputPasswordView::initAlertView("密码", "确定", "取消",
-                                                      [&](const std::string&) { ++blocks; }, [&] { ++blocks; });
+    auto surface = OVInputPasswordView::initAlertView(
+        "密码", "确定", "取消", [&](const std::string&) { ++blocks; }, [&] { ++blocks; });
     surface->showInView(window);
     platform::touch::tapAt(*surface, {5, 100});  // its own white surface beside field and buttons
     advance(0.3);
@@ -181,8 +188,8 @@ TEST_F(AlertViewTest, InputAlertUntouchedFieldOwnSurfaceAndCancel) {
     EXPECT_EQ(blocks, 0);
 
     std::shared_ptr<OVInputPasswordView> cancelled;
-    cancelled = OVInputPasswordView::initAlertView("密码", "确定", "取消", nullptr,
-                                                        [&] { events.push_back("cancel while " + stage(*cancelled)); });
+    cancelled = OVInputPasswordView::initAlertView(
+        "密码", "确定", "取消", nullptr, [&] { events.push_back("cancel while " + stage(*cancelled)); });
     cancelled->showInView(window);
     platform::touch::tap(*cancelled->cancleBtn());
     EXPECT_EQ(events, std::vector<std::string>{"cancel while shown"});
@@ -193,7 +200,7 @@ TEST_F(AlertViewTest, InputAlertUntouchedFieldOwnSurfaceAndCancel) {
 TEST_F(AlertViewTest, OneButtonAlertClosesOnlyByItsButtonBlockFirst) {
     std::shared_ptr<OVAlertOneBtn> alert;
     alert = OVAlertOneBtn::initAlertView("您的账号已在其他设备登录", "确定",
-                                              [&] { events.push_back("done while " + stage(*alert)); });
+                                         [&] { events.push_back("done while " + stage(*alert)); });
     alert->showInView(window);
     EXPECT_EQ(alert->frame(), (Rect{{52.5, 331}, {270, 150}}));
     EXPECT_FALSE(alert->shadowTap());
