@@ -32,7 +32,9 @@ void OVCountDownView::setModel(const OVRoomModel& model) {
     timeLabel_->setContentInfo(double(model_.course_chapter_start_time));
 }
 
-void OVCountDownView::done() { hidden(); }
+void OVCountDownView::done() {
+    hidden();
+}
 
 void OVCountDownView::subViewLayout() {
     titleLabel_->makeConstraints([&](ConstraintMaker& make) {

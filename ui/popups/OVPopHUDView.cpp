@@ -6,7 +6,8 @@ std::shared_ptr<OVPopHUDView> OVPopHUDView::initWithFrame(platform::Rect frame, 
     return std::make_shared<OVPopHUDView>(frame, title);
 }
 
-OVPopHUDView::OVPopHUDView(platform::Rect frame, const std::string& title) : OVPopShadowView(frame), title_(title) {
+OVPopHUDView::OVPopHUDView(platform::Rect frame, const std::string& title)
+    : OVPopShadowView(frame), title_(title) {
     setShadowTap(false);
     setHasAnimation(kAnimationScale);
     hud_ = std::make_shared<platform::ProgressHUD>();

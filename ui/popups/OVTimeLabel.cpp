@@ -58,7 +58,9 @@ void OVTimeLabel::timeHeadle() {
     if (day_ == 0 && hour_ == 0 && minute_ == 0 && second_ == 0) stop();
 }
 
-void OVTimeLabel::show() { setText(fmt::format("{}天 {}时 {}分 {}秒", day_, hour_, minute_, second_)); }
+void OVTimeLabel::show() {
+    setText(fmt::format("{}天 {}时 {}分 {}秒", day_, hour_, minute_, second_));
+}
 
 void OVTimeLabel::stop() {
     auto timer = std::move(timer_);  // may hold the last reference to this label: release it last

@@ -18,7 +18,9 @@ namespace {
 
 using platform::Rect;
 
-double nowSeconds() { return double(platform::Clock::shared().wallMs()) / 1000; }
+double nowSeconds() {
+    return double(platform::Clock::shared().wallMs()) / 1000;
+}
 
 using HudCountDownTest = orvi::PopupTest;
 
@@ -60,7 +62,7 @@ TEST_F(HudCountDownTest, HudPopupGrowsInTheMiddleWithoutDimmingAndIgnoresTaps) {
 TEST_F(HudCountDownTest, TimeLabelTicks) {
     struct Case {
         const char* what;
-        std::optional<double> offset;  // target − now in seconds; none: never set
+        std::optional<double> offset;    // target − now in seconds; none: never set
         std::vector<std::string> shown;  // at once, then after each second
         bool stops;
     };
