@@ -26,18 +26,16 @@ std::shared_ptr<OVButton> inviteButton(const std::string& title, const char* col
 
 }  // namespace
 
-std::shared_ptr<OVInviteAlertView> OVInviteAlertView::initWithFrame(platform::Rect frame, const std::string& title,
-                                                                    const std::string& content,
-                                                                    const std::string& doneStr,
-                                                                    const std::string& cancelStr, DoneBlock doneBlock,
-                                                                    CancelBlock cancelBlock) {
-    return std::make_shared<OVInviteAlertView>(frame, title, content, doneStr, cancelStr, std::move(doneBlock),
-                                               std::move(cancelBlock));
+std::shared_ptr<OVInviteAlertView> OVInviteAlertView::initWithFrame(
+    platform::Rect frame, const std::string& title, const std::string& content, const std::string& doneStr,
+    const std::string& cancelStr, DoneBlock doneBlock, CancelBlock cancelBlock) {
+    return std::make_shared<OVInviteAlertView>(frame, title, content, doneStr, cancelStr,
+                                               std::move(doneBlock), std::move(cancelBlock));
 }
 
-OVInviteAlertView::OVInviteAlertView(platform::Rect frame, const std::string& title, const std::string& content,
-                                     const std::string& done, const std::string& cancel, DoneBlock doneBlk,
-                                     CancelBlock cancelBlk)
+OVInviteAlertView::OVInviteAlertView(platform::Rect frame, const std::string& title,
+                                     const std::string& content, const std::string& done,
+                                     const std::string& cancel, DoneBlock doneBlk, CancelBlock cancelBlk)
     : platform::View(frame),
       titleStr(title),
       contentStr(content),
@@ -66,8 +64,9 @@ OVInviteAlertView::OVInviteAlertView(platform::Rect frame, const std::string& ti
     doneBtn_ = inviteButton(doneStr, "00a9fe");
     doneBtn_->addTarget(this, &OVInviteAlertView::doneBtnAction, platform::ControlEventTouchUpInside);
     addSubview(backGroundView_);
-    for (auto& v : {std::static_pointer_cast<platform::View>(title_), std::static_pointer_cast<platform::View>(content_),
-                    line_, line2_, std::static_pointer_cast<platform::View>(doneBtn_),
+    for (auto& v : {std::static_pointer_cast<platform::View>(title_),
+                    std::static_pointer_cast<platform::View>(content_), line_, line2_,
+                    std::static_pointer_cast<platform::View>(doneBtn_),
                     std::static_pointer_cast<platform::View>(cancelBtn_)})
         backGroundView_->addSubview(v);
 }
@@ -78,9 +77,10 @@ const std::shared_ptr<platform::View>& OVInviteAlertView::shadowView() {
         shadowView_->setBackgroundColor(platform::Color::black());
         shadowView_->setAlpha(0.4);
         platform::ViewRef alive = ref();
-        shadowView_->addGestureRecognizer(platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
-            if (alive) tapAction();
-        }));
+        shadowView_->addGestureRecognizer(
+            platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
+                if (alive) tapAction();
+            }));
     }
     return shadowView_;
 }
@@ -154,9 +154,13 @@ void OVInviteAlertView::showInView(const std::shared_ptr<platform::View>& contai
     });
 }
 
-void OVInviteAlertView::hidden() { cancelButtonClick(); }
+void OVInviteAlertView::hidden() {
+    cancelButtonClick();
+}
 
-void OVInviteAlertView::tapAction() { cancelButtonClick(); }
+void OVInviteAlertView::tapAction() {
+    cancelButtonClick();
+}
 
 void OVInviteAlertView::cancelButtonClick() {
     if (phase_ != Phase::Shown) return;  // not shown yet, or already closing
@@ -166,15 +170,11 @@ void OVInviteAlertView::cancelButtonClick() {
 }
 
 void OVInviteAlertView::animationHideShadowView() {
-    auto shadow = shadowView();
-    platform::animateWithDuration(
-        0.3, [shadow] { shadow->setAlpha(0); }, [shadow](bool) { shadow->removeFromSuperview(); });
+    orvi::popups::fadeOutAndRemove(shadowView());
 }
 
 void OVInviteAlertView::animationHide() {
-    auto self = shared_from_this();
-    platform::animateWithDuration(
-        0.3, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
+    orvi::popups::fadeOutAndRemove(shared_from_this());
 }
 
 void OVInviteAlertView::doneBtnAction() {

@@ -7,6 +7,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "ui/popups/PopupParts.h"
 
 using platform::BasicAnimation;
 using platform::Point;
@@ -122,9 +123,7 @@ void OVPopShadowView::cancelButtonClick() {
 }
 
 void OVPopShadowView::animationHideShadowView() {
-    auto shadow = shadowView();
-    platform::animateWithDuration(
-        0.3, [shadow] { shadow->setAlpha(0); }, [shadow](bool) { shadow->removeFromSuperview(); });
+    orvi::popups::fadeOutAndRemove(shadowView());
 }
 
 void OVPopShadowView::animationHide() {

@@ -1,5 +1,6 @@
 #include "ui/popups/PopupParts.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
 
 namespace orvi::popups {
@@ -46,6 +47,11 @@ void placeButtonRow(OVButton& cancel, OVButton& done, platform::View& hline, pla
         make.left().equalTo(vline, LayoutAttribute::Right);
         make.right().equalTo(hline);
     });
+}
+
+void fadeOutAndRemove(const std::shared_ptr<platform::View>& view) {
+    platform::animateWithDuration(
+        0.3, [view] { view->setAlpha(0); }, [view](bool) { view->removeFromSuperview(); });
 }
 
 void riseIntoCentre(platform::View& box, platform::View& container, platform::Size size) {

@@ -25,6 +25,8 @@ void styleAlertButton(OVButton& button, const std::string& title, const platform
 // Cancel left and done right of the vertical divider, as high as it, their outer edges on the
 // horizontal divider's.
 void placeButtonRow(OVButton& cancel, OVButton& done, platform::View& hline, platform::View& vline);
+// Fades the view out over 0.3 s, then takes it out of its superview.
+void fadeOutAndRemove(const std::shared_ptr<platform::View>& view);
 // Places `box` (a pop-up that is itself the box) at `size`, centred horizontally with its top at
 // the container's bottom, lays out, then centres it in the container.
 void riseIntoCentre(platform::View& box, platform::View& container, platform::Size size);

@@ -17,7 +17,9 @@ namespace {
 using platform::Color;
 using platform::Rect;
 
-Color hex(const char* text) { return Extend::colorWithHexString(text); }
+Color hex(const char* text) {
+    return Extend::colorWithHexString(text);
+}
 
 struct InviteAlertTest : orvi::PopupTest {
     std::vector<std::string> events;
@@ -62,8 +64,9 @@ TEST_F(InviteAlertTest, LayoutAndLook) {
 
     orvi::ViewSnapshot shot(*window, "alert-invite");
     EXPECT_EQ(shot.colorAt({50, 324}), Color::white());
-    for (const platform::View* v : {(platform::View*)alert->title().get(), (platform::View*)alert->content().get(),
-                                    (platform::View*)alert->cancelBtn().get(), (platform::View*)alert->doneBtn().get()})
+    for (const platform::View* v :
+         {(platform::View*)alert->title().get(), (platform::View*)alert->content().get(),
+          (platform::View*)alert->cancelBtn().get(), (platform::View*)alert->doneBtn().get()})
         EXPECT_TRUE(shot.showsContent(*v)) << v->className();
 }
 
