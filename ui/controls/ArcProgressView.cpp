@@ -10,6 +10,18 @@ constexpr std::string_view kTag = "ui.spinner";
 // The platform's "endless": the largest single-precision float as a repeat count.
 constexpr double kEndless = std::numeric_limits<float>::max();
 
+// From 0 to `to`, ease-in-ease-out, repeating without end and kept on the layer.
+std::shared_ptr<platform::BasicAnimation> endless(const char* keyPath, double to, double duration) {
+    auto a = platform::BasicAnimation::create(keyPath);
+    a->fromValue = 0.0;
+    a->toValue = to;
+    a->duration = duration;
+    a->repeatCount = kEndless;
+    a->removedOnCompletion = false;
+    a->timingFunction = platform::TimingFunction::EaseInEaseOut;
+    return a;
+}
+
 platform::Rect centredSquare(platform::Point centre, double side) {
     return {{centre.x - side / 2, centre.y - side / 2}, {side, side}};
 }
@@ -65,43 +77,23 @@ void ArcProgressView::setStrokeColor(const platform::Color& color) {
 }
 
 const std::shared_ptr<platform::BasicAnimation>& ArcProgressView::rotateAnimation() {
-    if (!rotate_) {
-        rotate_ = platform::BasicAnimation::create("transform.rotation.z");
-        rotate_->fromValue = 0.0;
-        rotate_->toValue = 2 * M_PI;
-        rotate_->duration = 1.0;
-        rotate_->repeatCount = kEndless;
-        rotate_->removedOnCompletion = false;
-        rotate_->timingFunction = platform::TimingFunction::EaseInEaseOut;
-    }
+    if (!rotate_) rotate_ = endless("transform.rotation.z", 2 * M_PI, 1.0);
     return rotate_;
 }
 
 const std::shared_ptr<platform::BasicAnimation>& ArcProgressView::strokeAnimatinEnd() {
     if (!strokeEnd_) {
-        strokeEnd_ = platform::BasicAnimation::create("strokeEnd");
-        strokeEnd_->fromValue = 0.0;
-        strokeEnd_->toValue = 0.95;
-        strokeEnd_->duration = 2.0;
-        strokeEnd_->removedOnCompletion = false;
+        strokeEnd_ = endless("strokeEnd", 0.95, 2.0);
         strokeEnd_->fillMode = platform::FillMode::Forwards;
-        strokeEnd_->repeatCount = kEndless;
-        strokeEnd_->timingFunction = platform::TimingFunction::EaseInEaseOut;
     }
     return strokeEnd_;
 }
 
 const std::shared_ptr<platform::BasicAnimation>& ArcProgressView::strokeAnimatinStart() {
     if (!strokeStart_) {
-        strokeStart_ = platform::BasicAnimation::create("strokeStart");
-        strokeStart_->fromValue = 0.0;
-        strokeStart_->toValue = 0.95;
+        strokeStart_ = endless("strokeStart", 0.95, 1.0);
         strokeStart_->beginTime = 1.0;
-        strokeStart_->duration = 1.0;
-        strokeStart_->removedOnCompletion = false;
         strokeStart_->fillMode = platform::FillMode::Forwards;
-        strokeStart_->repeatCount = kEndless;
-        strokeStart_->timingFunction = platform::TimingFunction::EaseInEaseOut;
     }
     return strokeStart_;
 }
