@@ -47,14 +47,15 @@ std::vector<OVCFTextModel::Emoticon> OVCFTextModel::findEmoticons(std::string_vi
     if (U_FAILURE(status)) return found;
     while (matcher->find(status) && U_SUCCESS(status)) {
         int32_t start = matcher->start(status), end = matcher->end(status);
-        // Codes are ASCII: one UTF-16 unit per character.
-        std::string code = orvi::icu_support::toUtf8(utext.tempSubStringBetween(start, end));
-        const std::string* gif = gifFor(table, code);
-        while (!gif && code.size() >= 3) {
-            code.pop_back();
-            gif = gifFor(table, code);
+        // Shortened from the end down to "/" and one letter, in UTF-16 units: a case-insensitive
+        // letter may be one outside ASCII ("ſ" for "s").
+        const std::string* gif = nullptr;
+        int32_t length = end - start;
+        for (;; --length) {
+            gif = gifFor(table, orvi::icu_support::toUtf8(utext.tempSubString(start, length)));
+            if (gif || length <= 2) break;
         }
-        if (gif) found.push_back({{static_cast<size_t>(start), code.size()}, *gif});
+        if (gif) found.push_back({{static_cast<size_t>(start), static_cast<size_t>(length)}, *gif});
     }
     return found;
 }

@@ -72,6 +72,10 @@ TEST(EmoticonText, FindsTheFirstFiveLettersAndShortensFromTheEnd) {
     EXPECT_EQ(OVCFTextModel::findEmoticons("表情/ab/ab", table),
               (std::vector<E>{{{2, 3}, "two"}, {{5, 3}, "two"}}));
     EXPECT_TRUE(OVCFTextModel::findEmoticons("/x", table).empty());  // a GIF name must be a text
+    // A letter matched without regard to case may lie outside ASCII; ranges stay in UTF-16 units.
+    auto folded = platform::Json::parse(R"({"/\u017f": "long s", "/wx": "smile"})");
+    EXPECT_EQ(OVCFTextModel::findEmoticons("好/\u017fa/wx", folded),
+              (std::vector<E>{{{1, 2}, "long s"}, {{4, 3}, "smile"}}));
 }
 
 TEST(EmoticonText, StyleAndHeight) {
