@@ -7,7 +7,6 @@
 #include "platform/ui/Screen.h"
 #include "ui/controls/OVCFTextAttachment.h"
 
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unicode/regex.h>
