@@ -293,6 +293,75 @@ std::string toString(const AttributedString& s) {
     return s.string();
 }
 
+namespace {
+// One character as mixed text flows: pieces of runs placed left to right, a new line after "\n" or
+// when the next character does not fit; each line as high as its tallest character, the first
+// character's paragraph line spacing between lines.
+struct FlowChar {
+    size_t index = 0, units = 0;  // UTF-16 position and length
+    size_t run = 0, line = 0;
+    double x = 0, width = 0;
+    std::string text;  // UTF-8; empty for an attachment and a line break
+    bool attachment = false, newline = false;
+};
+struct Flow {
+    std::vector<FlowChar> chars;
+    std::vector<double> tops, heights;  // per line
+};
+
+Flow flowText(const AttributedString& text, const Rect& rect, const Font& defaultFont, int maxLines) {
+    Flow flow;
+    flow.tops.push_back(rect.minY());
+    double lineSpacing = 0;
+    if (auto p = text.attributesAt(0).paragraphStyle) lineSpacing = p->lineSpacing;
+    double x = rect.minX(), lineH = 0;
+    auto closeLine = [&] { flow.heights.push_back(lineH > 0 ? lineH : defaultFont.lineHeight()); };
+    auto newLine = [&]() -> bool {
+        if (maxLines > 0 && static_cast<int>(flow.tops.size()) >= maxLines) return false;
+        closeLine();
+        flow.tops.push_back(flow.tops.back() + flow.heights.back() + lineSpacing);
+        x = rect.minX();
+        lineH = 0;
+        return true;
+    };
+    auto runs = text.runs();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const auto& attrs = runs[r].attributes;
+        Font f = attrs.font.value_or(defaultFont);
+        size_t index = runs[r].range.location;
+        for (auto& ch : splitCodePoints(runs[r].text)) {
+            size_t units = utf16Length(ch);
+            FlowChar c{index, units, r, 0, 0, 0, {}, attrs.attachment != nullptr, ch == "\n"};
+            index += units;
+            double height = f.lineHeight();
+            if (c.attachment) {
+                Size s = attrs.attachment->displaySize();
+                c.width = s.width;
+                height = s.height;
+            } else if (!c.newline) {
+                c.width = f.widthOf(ch);
+                c.text = ch;
+            }
+            if (!c.newline && x + c.width > rect.maxX() && x > rect.minX() && !newLine()) {
+                closeLine();
+                return flow;
+            }
+            c.x = x;
+            c.line = flow.tops.size() - 1;
+            flow.chars.push_back(std::move(c));
+            x += flow.chars.back().width;
+            lineH = std::max(lineH, height);
+            if (flow.chars.back().newline && !newLine()) {
+                closeLine();
+                return flow;
+            }
+        }
+    }
+    closeLine();
+    return flow;
+}
+}  // namespace
+
 void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
                           const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
                           int maxLines, LineBreakMode mode) {
@@ -314,55 +383,50 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
                         runs[0].attributes.foregroundColor.value_or(defaultColor), h, maxLines, mode);
         return;
     }
-    // Mixed: pieces of runs placed left to right, a new line when the next character does not fit.
-    double x = rect.minX(), y = rect.minY(), lineH = 0;
-    int line = 1;
-    auto newLine = [&]() -> bool {
-        if (maxLines > 0 && line >= maxLines) return false;
-        y += lineH > 0 ? lineH : defaultFont.lineHeight();
-        x = rect.minX();
-        lineH = 0;
-        ++line;
-        return true;
-    };
-    for (auto& r : runs) {
-        Font f = r.attributes.font.value_or(defaultFont);
-        Color c = r.attributes.foregroundColor.value_or(defaultColor);
-        if (r.attributes.attachment) {
-            Size s = r.attributes.attachment->displaySize();
-            if (x + s.width > rect.maxX() && x > rect.minX() && !newLine()) return;
-            if (auto& img = r.attributes.attachment->image)
-                canvas.drawImage(*img,
-                                 {{x, y + f.ascender() - s.height - r.attributes.attachment->bounds.y()}, s});
-            x += s.width;
-            lineH = std::max(lineH, s.height);
+    Flow flow = flowText(text, rect, defaultFont, maxLines);
+    // Consecutive characters of one run on one line are drawn as one piece.
+    for (size_t i = 0; i < flow.chars.size();) {
+        const FlowChar& first = flow.chars[i];
+        const auto& attrs = runs[first.run].attributes;
+        Font f = attrs.font.value_or(defaultFont);
+        double top = flow.tops[first.line];
+        if (first.attachment) {
+            Size s = attrs.attachment->displaySize();
+            if (auto& img = attrs.attachment->image)
+                canvas.drawImage(
+                    *img, {{first.x, top + f.ascender() - s.height - attrs.attachment->bounds.y()}, s});
+            ++i;
             continue;
         }
         std::string piece;
-        double pieceX = x;
-        for (auto& ch : splitCodePoints(r.text)) {
-            if (ch == "\n") {
-                canvas.drawTextLine(piece, {pieceX, y}, f, c);
-                piece.clear();
-                lineH = std::max(lineH, f.lineHeight());
-                if (!newLine()) return;
-                pieceX = x;
-                continue;
-            }
-            double w = f.widthOf(ch);
-            if (x + w > rect.maxX() && x > rect.minX()) {
-                canvas.drawTextLine(piece, {pieceX, y}, f, c);
-                piece.clear();
-                lineH = std::max(lineH, f.lineHeight());
-                if (!newLine()) return;
-                pieceX = x;
-            }
-            piece += ch;
-            x += w;
-        }
-        canvas.drawTextLine(piece, {pieceX, y}, f, c);
-        lineH = std::max(lineH, f.lineHeight());
+        size_t j = i;
+        for (; j < flow.chars.size() && flow.chars[j].run == first.run && flow.chars[j].line == first.line;
+             ++j)
+            piece += flow.chars[j].text;
+        canvas.drawTextLine(piece, {first.x, top}, f, attrs.foregroundColor.value_or(defaultColor));
+        i = j;
     }
+}
+
+Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont) {
+    Flow flow = flowText(text, rect, defaultFont, 0);
+    const FlowChar* first = nullptr;
+    const FlowChar* last = nullptr;
+    for (auto& c : flow.chars) {
+        bool inside = range.length == 0 ? c.index + c.units > range.location : c.index < range.end();
+        if (c.index + c.units <= range.location || !inside) continue;
+        if (!first) first = &c;
+        if (c.line != first->line) break;
+        last = &c;
+    }
+    if (!first) {  // past the end: the caret after the last character
+        if (flow.chars.empty()) return {{rect.minX(), rect.minY()}, {0, defaultFont.lineHeight()}};
+        const FlowChar& end = flow.chars.back();
+        if (end.newline) return {{rect.minX(), flow.tops.back()}, {0, flow.heights.back()}};
+        return {{end.x + end.width, flow.tops[end.line]}, {0, flow.heights[end.line]}};
+    }
+    double width = range.length == 0 ? 0 : last->x + last->width - first->x;
+    return {{first->x, flow.tops[first->line]}, {width, flow.heights[first->line]}};
 }
 
 }  // namespace platform

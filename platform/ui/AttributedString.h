@@ -132,5 +132,11 @@ class Canvas;
 void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
                           const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
                           int maxLines = 0, LineBreakMode mode = LineBreakMode::TruncateTail);
+// The rectangle of the range's part on the first line it reaches, as mixed text flows in `rect`
+// (drawAttributedString's flow, attachments by their bounds, the first character's line spacing
+// between lines): from its first character to its last on that line, as high as that line. An
+// empty range gives the caret (no width) before its character; a range past the end, the caret
+// after the last character.
+Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont);
 
 }  // namespace platform

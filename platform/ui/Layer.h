@@ -16,6 +16,7 @@
 namespace platform {
 
 class View;
+class Canvas;
 // Animations attached to a layer belong to the animation module, which keeps them in the slot
 // below; this module never looks inside.
 struct LayerAnimations;
@@ -53,6 +54,10 @@ public:
     View* owningView() const { return view_; }
 
     std::shared_ptr<LayerAnimations>& animationSlot() { return animations_; }
+
+    // What a kind of layer draws of its own (a shape …), in its own coordinates, above its
+    // contents and below its sublayers.
+    virtual void drawContent(Canvas& canvas) const { (void)canvas; }
 
 private:
     friend class View;

@@ -295,6 +295,7 @@ void drawLayer(Canvas& c, const Layer& layer) {
     c.save();
     if (layer.masksToBounds) c.clip(b, layer.cornerRadius);
     if (layer.contents) c.drawImage(*layer.contents, b);
+    layer.drawContent(c);
     for (auto& s : layer.sublayers()) drawLayer(c, *s);
     c.restore();
     c.strokeRoundedRect(b, layer.cornerRadius, layer.borderWidth, layer.borderColor);

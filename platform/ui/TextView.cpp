@@ -165,6 +165,10 @@ bool TextView::deleteBackward() {
     return change(r, "");
 }
 
+Rect TextView::firstRectForRange(TextRange range) const {
+    return firstLineRect(text_, range, bounds().inset(inset_), font_);
+}
+
 void TextView::drawContent(Canvas& canvas) const {
     drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
 }

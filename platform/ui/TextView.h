@@ -76,6 +76,10 @@ public:
     TextRange selectedRange() const { return selected_; }
     void setSelectedRange(TextRange range);
 
+    // The rectangle, in the view's coordinates, of the range's part on the first line it reaches
+    // in the text area (firstLineRect of AttributedString.h).
+    Rect firstRectForRange(TextRange range) const;
+
     // A label shown over the text area while the text is empty (added as a subview).
     const std::shared_ptr<Label>& placeholderLabel() const { return placeholder_; }
     void setPlaceholderLabel(std::shared_ptr<Label> label);

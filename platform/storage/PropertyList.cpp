@@ -1,0 +1,185 @@
+#include "platform/storage/PropertyList.h"
+
+#include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fmt/format.h>
+#include <memory>
+#include <plist/plist.h>
+
+namespace platform::PropertyList {
+
+namespace {
+
+constexpr std::string_view kTag = "storage.plist";
+constexpr size_t kMaxBytes = 16u << 20;
+constexpr int kMaxDepth = 256;
+constexpr double kSecondsFrom1970To2001 = 978307200;
+
+bool isUtf8(std::string_view s) {
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        uint32_t cp = c;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c >> 5) == 0x6) {
+            n = 1, cp = c & 0x1F;
+        } else if ((c >> 4) == 0xE) {
+            n = 2, cp = c & 0x0F;
+        } else if ((c >> 3) == 0x1E) {
+            n = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (b & 0x3F);
+        }
+        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Converts one node; an error text on failure.
+std::optional<std::string> convert(plist_t node, int depth, Json& out) {
+    if (depth > kMaxDepth) return "nested too deeply";
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t v = 0;
+            plist_get_bool_val(node, &v);
+            out = v != 0;
+            return std::nullopt;
+        }
+        case PLIST_UINT: {
+            uint64_t v = 0;
+            plist_get_uint_val(node, &v);
+            out = static_cast<int64_t>(v);  // negative integers are kept in two's complement
+            return std::nullopt;
+        }
+        case PLIST_REAL: {
+            double v = 0;
+            plist_get_real_val(node, &v);
+            out = v;
+            return std::nullopt;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            uint64_t length = 0;
+            const char* p = plist_get_string_ptr(node, &length);
+            std::string_view s = p ? std::string_view(p, length) : std::string_view();
+            if (!isUtf8(s)) return "a string is not UTF-8";
+            out = std::string(s);
+            return std::nullopt;
+        }
+        case PLIST_DATE: {
+            int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            out = kSecondsFrom1970To2001 + sec + usec / 1e6;
+            return std::nullopt;
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            char* p = nullptr;
+            plist_get_data_val(node, &p, &length);
+            std::string hex;
+            hex.reserve(length * 2);
+            for (uint64_t i = 0; i < length; ++i) hex += fmt::format("{:02x}", static_cast<uint8_t>(p[i]));
+            free(p);
+            out = std::move(hex);
+            return std::nullopt;
+        }
+        case PLIST_ARRAY: {
+            out = Json::array();
+            uint32_t n = plist_array_get_size(node);
+            for (uint32_t i = 0; i < n; ++i) {
+                Json item;
+                if (auto e = convert(plist_array_get_item(node, i), depth + 1, item)) return e;
+                out.push_back(std::move(item));
+            }
+            return std::nullopt;
+        }
+        case PLIST_DICT: {
+            out = Json::object();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            std::optional<std::string> error;
+            while (!error) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, it, &key, &value);
+                if (!key || !value) {
+                    free(key);
+                    break;
+                }
+                std::string k(key);
+                free(key);
+                Json item;
+                if (!isUtf8(k)) {
+                    error = "a key is not UTF-8";
+                } else if (auto e = convert(value, depth + 1, item)) {
+                    error = e;
+                } else {
+                    out[k] = std::move(item);
+                }
+            }
+            free(it);
+            return error;
+        }
+        default:
+            return "a value of an unknown type";
+    }
+}
+
+}  // namespace
+
+std::optional<Json> fromData(std::string_view bytes) {
+    if (bytes.size() > kMaxBytes) {
+        logWarn(kTag, "property list of {} bytes refused", bytes.size());
+        return std::nullopt;
+    }
+    // Only what announces itself as a property list reaches the library.
+    bool binary = bytes.substr(0, 6) == "bplist";
+    bool xml = !binary && bytes.find("<plist") != std::string_view::npos;
+    if (!binary && !xml) {
+        logWarn(kTag, "not a property list ({} bytes)", bytes.size());
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    if (binary) {
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    } else {
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    }
+    if (!root) {
+        logWarn(kTag, "malformed property list ({} bytes)", bytes.size());
+        return std::nullopt;
+    }
+    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    Json out;
+    if (auto error = convert(root, 0, out)) {
+        logWarn(kTag, "property list refused: {}", *error);
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Json> fromFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    auto bytes = FileManager::readFile(path, kMaxBytes + 1);
+    if (!bytes.ok()) {
+        logWarn(kTag, "cannot read {}", path);
+        return std::nullopt;
+    }
+    return fromData(bytes.value());
+}
+
+}  // namespace platform::PropertyList
