@@ -9,21 +9,21 @@
 namespace platform {
 
 std::shared_ptr<AlertAction> AlertAction::create(std::string title, AlertActionStyle style, Handler handler) {
-    auto a = std::make_shared<AlertAction>();
-    a->title_ = std::move(title);
-    a->style_ = style;
-    a->handler_ = std::move(handler);
-    return a;
+    return std::make_shared<AlertAction>(std::move(title), style, std::move(handler));
 }
 
 std::shared_ptr<AlertController> AlertController::create(std::optional<std::string> title,
                                                          std::optional<std::string> message,
                                                          AlertControllerStyle style) {
-    auto a = std::make_shared<AlertController>();
-    a->alertTitle_ = std::move(title);
-    a->message_ = std::move(message);
-    a->style_ = style;
-    return a;
+    return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+}
+
+AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                                 AlertControllerStyle style)
+    : AlertController() {
+    alertTitle_ = std::move(title);
+    message_ = std::move(message);
+    style_ = style;
 }
 
 AlertController::AlertController() {

@@ -35,6 +35,12 @@ public:
     static std::shared_ptr<AlertAction> create(std::string title,
                                                AlertActionStyle style = AlertActionStyle::Default,
                                                Handler handler = {});
+    AlertAction() = default;
+    // For subclasses (create() is the usual way).
+    explicit AlertAction(std::string title, AlertActionStyle style = AlertActionStyle::Default,
+                         Handler handler = {})
+        : title_(std::move(title)), style_(style), handler_(std::move(handler)) {}
+    virtual ~AlertAction() = default;
     const std::string& title() const { return title_; }
     AlertActionStyle style() const { return style_; }
     bool isEnabled() const { return enabled_; }
@@ -56,6 +62,9 @@ public:
                                                    std::optional<std::string> message,
                                                    AlertControllerStyle style);
     AlertController();
+    // For subclasses (create() is the usual way).
+    AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                    AlertControllerStyle style);
     std::string className() const override { return "AlertController"; }
 
     AlertControllerStyle preferredStyle() const { return style_; }

@@ -1,0 +1,75 @@
+#include "ui/tests/ViewSnapshot.h"
+
+#include "platform/ui/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace orvi {
+
+namespace {
+
+// Differences below this (per channel, 0…1) are antialiasing noise or rounding, not content.
+constexpr double kTolerance = 0.15;
+
+bool differs(const platform::Color& a, const platform::Color& b) {
+    return std::abs(a.r - b.r) > kTolerance || std::abs(a.g - b.g) > kTolerance ||
+           std::abs(a.b - b.b) > kTolerance || std::abs(a.a - b.a) > kTolerance;
+}
+
+// The pixels [x0, x1) × [y0, y1) wholly inside a rectangle of points, clipped to the image.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+PixelBox pixelsIn(const platform::Image& image, const platform::Rect& r, double scale) {
+    return {std::max(0, int(std::ceil(r.origin.x * scale))), std::max(0, int(std::ceil(r.origin.y * scale))),
+            std::min(image.pixelWidth(), int(std::floor((r.origin.x + r.width()) * scale))),
+            std::min(image.pixelHeight(), int(std::floor((r.origin.y + r.height()) * scale)))};
+}
+
+}  // namespace
+
+ViewSnapshot::ViewSnapshot(const platform::View& root, const std::string& name)
+    : root_(root), image_(platform::renderView(root, kScale)) {
+    path_ = platform::saveSnapshot(root, name, kScale);
+}
+
+platform::Color ViewSnapshot::colorAt(platform::Point p) const {
+    if (!image_) return platform::Color::clear();
+    return image_->pixelAt(int(std::floor(p.x * kScale)), int(std::floor(p.y * kScale)));
+}
+
+bool ViewSnapshot::showsContent(const platform::View& view) const {
+    if (!image_) return false;
+    platform::Rect r = view.convertRectTo(view.bounds(), &root_);
+    r = platform::Rect{{r.origin.x + 1, r.origin.y + 1}, {r.width() - 2, r.height() - 2}};
+    std::map<uint32_t, int> counts;
+    const PixelBox box = pixelsIn(*image_, r, kScale);
+    for (int y = box.y0; y < box.y1; ++y) {
+        for (int x = box.x0; x < box.x1; ++x) {
+            const uint8_t* p = image_->pixels().data() + 4 * (size_t(y) * image_->pixelWidth() + x);
+            ++counts[uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]];
+        }
+    }
+    if (counts.empty()) return false;
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    const uint32_t v = most->first;
+    const auto background = platform::Color::rgb255(int(v >> 24), int(v >> 16 & 0xff), int(v >> 8 & 0xff),
+                                                     double(v & 0xff) / 255);
+    return showsOtherThan(r, background);
+}
+
+bool ViewSnapshot::showsOtherThan(const platform::Rect& rectInRoot, const platform::Color& background) const {
+    if (!image_) return false;
+    const PixelBox box = pixelsIn(*image_, rectInRoot, kScale);
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x)
+            if (differs(image_->pixelAt(x, y), background)) return true;
+    return false;
+}
+
+}  // namespace orvi
