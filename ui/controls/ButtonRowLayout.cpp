@@ -6,11 +6,11 @@ void layoutButtonRow(const std::vector<std::shared_ptr<platform::View>>& views, 
         platform::distributeViews(views, axis, spacing, 0, 0);
         return;
     }
-    if (views.empty() || !views.front()->superview()) return;
+    if (views.empty() || !views.front()->superviewPtr()) return;
     views.front()->makeConstraints([&](platform::ConstraintMaker& make) {
         if (axis == platform::LayoutAxis::Horizontal)
-            make.leading().trailing().equalTo(views.front()->superview());
+            make.leading().trailing().equalTo(*views.front()->superviewPtr());
         else
-            make.top().bottom().equalTo(views.front()->superview());
+            make.top().bottom().equalTo(*views.front()->superviewPtr());
     });
 }

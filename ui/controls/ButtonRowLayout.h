@@ -12,6 +12,8 @@ void layoutButtonRow(const std::vector<std::shared_ptr<platform::View>>& views, 
                      double spacing);
 
 template <class T>
-void layoutButtonRow(const std::vector<std::shared_ptr<T>>& buttons, platform::LayoutAxis axis, double spacing) {
-    layoutButtonRow(std::vector<std::shared_ptr<platform::View>>(buttons.begin(), buttons.end()), axis, spacing);
+void layoutButtonRow(const std::vector<std::shared_ptr<T>>& buttons, platform::LayoutAxis axis,
+                     double spacing) {
+    layoutButtonRow(std::vector<std::shared_ptr<platform::View>>(buttons.begin(), buttons.end()), axis,
+                    spacing);
 }

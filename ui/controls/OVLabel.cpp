@@ -5,15 +5,15 @@ OVLabel::OVLabel(platform::Rect frame) : platform::Label(frame) {}
 platform::Rect OVLabel::textRectForBounds(const platform::Rect& bounds, int lines) const {
     platform::Rect r = platform::Label::textRectForBounds(bounds, lines);
     switch (verticalAlignment_) {
-    case VerticalAlignmentTop:
-        r.origin.y = bounds.minY();
-        break;
-    case VerticalAlignmentBottom:
-        r.origin.y = bounds.minY() + bounds.height() - r.height();
-        break;
-    default:
-        r.origin.y = bounds.minY() + (bounds.height() - r.height()) / 2;
-        break;
+        case VerticalAlignmentTop:
+            r.origin.y = bounds.minY();
+            break;
+        case VerticalAlignmentBottom:
+            r.origin.y = bounds.minY() + bounds.height() - r.height();
+            break;
+        default:
+            r.origin.y = bounds.minY() + (bounds.height() - r.height()) / 2;
+            break;
     }
     return r;
 }

@@ -10,7 +10,9 @@ class OVLabel : public platform::Label {
 public:
     enum : int32_t { VerticalAlignmentTop = 0, VerticalAlignmentMiddle = 1, VerticalAlignmentBottom = 2 };
 
-    static std::shared_ptr<OVLabel> create(platform::Rect frame = {}) { return std::make_shared<OVLabel>(frame); }
+    static std::shared_ptr<OVLabel> create(platform::Rect frame = {}) {
+        return std::make_shared<OVLabel>(frame);
+    }
     explicit OVLabel(platform::Rect frame = {});
     std::string className() const override { return "OVLabel"; }
 

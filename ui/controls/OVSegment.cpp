@@ -8,8 +8,12 @@
 using platform::Color;
 
 namespace {
-Color chosenColor() { return Extend::colorWithHexString("3691e3"); }
-Color otherColor() { return Color::rgb255(31, 32, 33); }
+Color chosenColor() {
+    return Extend::colorWithHexString("3691e3");
+}
+Color otherColor() {
+    return Color::rgb255(31, 32, 33);
+}
 }  // namespace
 
 void OVSegment::commonInit(std::vector<std::string> titles) {

@@ -9,7 +9,9 @@ using platform::Color;
 using platform::Font;
 using platform::Rect;
 
-Color OVTextField::defaultPlaceholderColor() { return Extend::colorWithHexString("c9c9c9"); }
+Color OVTextField::defaultPlaceholderColor() {
+    return Extend::colorWithHexString("c9c9c9");
+}
 
 std::shared_ptr<OVTextField> OVTextField::create(Rect frame, const std::optional<std::string>& leftName,
                                                  const std::optional<std::string>& placeholder,
@@ -19,8 +21,8 @@ std::shared_ptr<OVTextField> OVTextField::create(Rect frame, const std::optional
     return field;
 }
 
-void OVTextField::setup(const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
-                        const Color& placeholderColor) {
+void OVTextField::setup(const std::optional<std::string>& leftName,
+                        const std::optional<std::string>& placeholder, const Color& placeholderColor) {
     setBorderStyle(platform::TextBorderStyle::None);
     setBackgroundColor(Color::clear());
     setFont(Font::systemFont(16));
@@ -45,15 +47,15 @@ void OVTextField::setup(const std::optional<std::string>& leftName, const std::o
     });
 }
 
-Rect OVTextField::leftViewRectForBounds(const Rect& bounds) const { return {{0, 0}, {0, bounds.height()}}; }
+Rect OVTextField::leftViewRectForBounds(const Rect& bounds) const {
+    return {{0, 0}, {0, bounds.height()}};
+}
 
 // ---- OVPasswordTextField --------------------------------------------------------------------
 
-std::shared_ptr<OVPasswordTextField> OVPasswordTextField::create(Rect frame, const std::optional<std::string>& leftName,
-                                                                 const std::optional<std::string>& placeholder,
-                                                                 const Color& placeholderColor,
-                                                                 const std::string& normalImage,
-                                                                 const std::string& highlightedImage) {
+std::shared_ptr<OVPasswordTextField> OVPasswordTextField::create(
+    Rect frame, const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
+    const Color& placeholderColor, const std::string& normalImage, const std::string& highlightedImage) {
     auto field = std::make_shared<OVPasswordTextField>(frame);
     field->setup(leftName, placeholder, placeholderColor);
     field->normalImage_ = normalImage;

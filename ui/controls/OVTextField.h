@@ -14,9 +14,10 @@ class OVTextField : public platform::TextField {
 public:
     static platform::Color defaultPlaceholderColor();  // c9c9c9
 
-    static std::shared_ptr<OVTextField> create(platform::Rect frame, const std::optional<std::string>& leftName,
-                                               const std::optional<std::string>& placeholder,
-                                               const platform::Color& placeholderColor = defaultPlaceholderColor());
+    static std::shared_ptr<OVTextField> create(
+        platform::Rect frame, const std::optional<std::string>& leftName,
+        const std::optional<std::string>& placeholder,
+        const platform::Color& placeholderColor = defaultPlaceholderColor());
     explicit OVTextField(platform::Rect frame = {}) : platform::TextField(frame) {}
     std::string className() const override { return "OVTextField"; }
 
@@ -29,13 +30,15 @@ public:
 // highlightedImage and begins editing; hiding it switches back to normalImage.
 class OVPasswordTextField : public OVTextField {
 public:
-    static std::shared_ptr<OVPasswordTextField> create(platform::Rect frame, const std::optional<std::string>& leftName,
+    static std::shared_ptr<OVPasswordTextField> create(platform::Rect frame,
+                                                       const std::optional<std::string>& leftName,
                                                        const std::optional<std::string>& placeholder,
                                                        const std::string& normalImage,
                                                        const std::string& highlightedImage) {
         return create(frame, leftName, placeholder, defaultPlaceholderColor(), normalImage, highlightedImage);
     }
-    static std::shared_ptr<OVPasswordTextField> create(platform::Rect frame, const std::optional<std::string>& leftName,
+    static std::shared_ptr<OVPasswordTextField> create(platform::Rect frame,
+                                                       const std::optional<std::string>& leftName,
                                                        const std::optional<std::string>& placeholder,
                                                        const platform::Color& placeholderColor,
                                                        const std::string& normalImage,

@@ -4,13 +4,17 @@
 #include "platform/ui/Constraints.h"
 #include "platform/ui/ImageView.h"
 #include "ui/controls/PlaceholderText.h"
+#include "ui/popups/OVButton.h"
 
 using platform::Color;
 using platform::Rect;
 
-Color OVTextFieldImage::defaultPlaceholderColor() { return Extend::colorWithHexString("c9c9c9"); }
+Color OVTextFieldImage::defaultPlaceholderColor() {
+    return Extend::colorWithHexString("c9c9c9");
+}
 
-std::shared_ptr<OVTextFieldImage> OVTextFieldImage::create(Rect frame, const std::optional<std::string>& leftName,
+std::shared_ptr<OVTextFieldImage> OVTextFieldImage::create(Rect frame,
+                                                           const std::optional<std::string>& leftName,
                                                            const std::optional<std::string>& placeholder,
                                                            const Color& placeholderColor) {
     auto field = std::make_shared<OVTextFieldImage>(frame);
@@ -18,8 +22,8 @@ std::shared_ptr<OVTextFieldImage> OVTextFieldImage::create(Rect frame, const std
     return field;
 }
 
-void OVTextFieldImage::setup(const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
-                             const Color& placeholderColor) {
+void OVTextFieldImage::setup(const std::optional<std::string>& leftName,
+                             const std::optional<std::string>& placeholder, const Color& placeholderColor) {
     setupLeftImageName(leftName, std::nullopt, placeholder, placeholderColor);
 }
 
@@ -80,6 +84,15 @@ Rect OVTextFieldImage::rightViewRectForBounds(const Rect& bounds) const {
     return {{bounds.width() - 30, 0}, {30, bounds.height()}};
 }
 
+void OVTextFieldImage::setPwdBtn(std::shared_ptr<platform::Image> normal,
+                                 std::shared_ptr<platform::Image> selected) {
+    auto eye = OVButton::initWithTarget(this, &OVTextFieldImage::passwordBtnAction);
+    eye->setImage(std::move(normal));
+    eye->setImage(std::move(selected), platform::ControlStateSelected);
+    setRightView(eye);
+    setRightViewMode(platform::TextFieldViewMode::Always);
+}
+
 bool OVTextFieldImage::toggleSecureKeepingText() {
     bool wasSecure = isSecureTextEntry();
     setKeyboardType(platform::KeyboardType::ASCIICapable);
@@ -90,11 +103,15 @@ bool OVTextFieldImage::toggleSecureKeepingText() {
     return wasSecure;
 }
 
-void OVTextFieldImage::passwordBtnAction(platform::Button& sender) { sender.setSelected(toggleSecureKeepingText()); }
+void OVTextFieldImage::passwordBtnAction(platform::Button& sender) {
+    sender.setSelected(toggleSecureKeepingText());
+}
 
 // ---- OVPasswordTextFieldImage ---------------------------------------------------------------
 
-Color OVPasswordTextFieldImage::defaultPlaceholderColor() { return Extend::colorWithHexString("999999"); }
+Color OVPasswordTextFieldImage::defaultPlaceholderColor() {
+    return Extend::colorWithHexString("999999");
+}
 
 std::shared_ptr<OVPasswordTextFieldImage> OVPasswordTextFieldImage::create(
     Rect frame, const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
@@ -105,7 +122,8 @@ std::shared_ptr<OVPasswordTextFieldImage> OVPasswordTextFieldImage::create(
     field->highlightedImage_ = highlightedImage;
     auto eye = platform::Button::create(platform::ButtonType::Custom);
     eye->setImage(platform::Image::named(normalImage));
-    eye->addTarget(static_cast<OVTextFieldImage*>(field.get()), &OVTextFieldImage::passwordBtnAction, platform::ControlEventTouchUpInside);
+    eye->addTarget(static_cast<OVTextFieldImage*>(field.get()), &OVTextFieldImage::passwordBtnAction,
+                   platform::ControlEventTouchUpInside);
     field->setSecureTextEntry(true);
     field->setRightViewMode(platform::TextFieldViewMode::Always);
     field->setRightView(eye);

@@ -18,9 +18,10 @@ class OVTextFieldImage : public platform::TextField {
 public:
     static platform::Color defaultPlaceholderColor();  // c9c9c9
 
-    static std::shared_ptr<OVTextFieldImage> create(platform::Rect frame, const std::optional<std::string>& leftName,
-                                                    const std::optional<std::string>& placeholder,
-                                                    const platform::Color& placeholderColor = defaultPlaceholderColor());
+    static std::shared_ptr<OVTextFieldImage> create(
+        platform::Rect frame, const std::optional<std::string>& leftName,
+        const std::optional<std::string>& placeholder,
+        const platform::Color& placeholderColor = defaultPlaceholderColor());
     // A field with no look yet; style it with setupLeftImageName.
     explicit OVTextFieldImage(platform::Rect frame = {}) : platform::TextField(frame) {}
     std::string className() const override { return "OVTextFieldImage"; }
@@ -28,8 +29,10 @@ public:
     void setup(const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
                const platform::Color& placeholderColor);
     // Images are looked up by name in the app's images; a name that finds none shows nothing.
-    void setupLeftImageName(const std::optional<std::string>& leftName, const std::optional<std::string>& rightName,
-                            const std::optional<std::string>& placeholder, const platform::Color& placeholderColor);
+    void setupLeftImageName(const std::optional<std::string>& leftName,
+                            const std::optional<std::string>& rightName,
+                            const std::optional<std::string>& placeholder,
+                            const platform::Color& placeholderColor);
 
     int64_t fieldImageStyle() const { return fieldImageStyle_; }
     void setFieldImageStyle(int64_t style);
@@ -62,9 +65,11 @@ class OVPasswordTextFieldImage : public OVTextFieldImage {
 public:
     static platform::Color defaultPlaceholderColor();  // 999999
 
-    static std::shared_ptr<OVPasswordTextFieldImage> create(
-        platform::Rect frame, const std::optional<std::string>& leftName, const std::optional<std::string>& placeholder,
-        const std::string& normalImage, const std::string& highlightedImage) {
+    static std::shared_ptr<OVPasswordTextFieldImage> create(platform::Rect frame,
+                                                            const std::optional<std::string>& leftName,
+                                                            const std::optional<std::string>& placeholder,
+                                                            const std::string& normalImage,
+                                                            const std::string& highlightedImage) {
         return create(frame, leftName, placeholder, defaultPlaceholderColor(), normalImage, highlightedImage);
     }
     static std::shared_ptr<OVPasswordTextFieldImage> create(platform::Rect frame,

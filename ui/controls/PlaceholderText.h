@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-inline platform::AttributedString placeholderText(const std::optional<std::string>& text, const platform::Color& color,
-                                                  const platform::Font& font) {
+inline platform::AttributedString placeholderText(const std::optional<std::string>& text,
+                                                  const platform::Color& color, const platform::Font& font) {
     return platform::AttributedString(text.value_or(std::string()), {.font = font, .foregroundColor = color});
 }

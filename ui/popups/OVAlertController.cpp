@@ -12,7 +12,8 @@ void OVAlertAction::setTextColor(const platform::Color& color) {
 }
 
 std::shared_ptr<OVAlertController> OVAlertController::alertControllerWithTitle(
-    std::optional<std::string> title, std::optional<std::string> message, platform::AlertControllerStyle style) {
+    std::optional<std::string> title, std::optional<std::string> message,
+    platform::AlertControllerStyle style) {
     return std::make_shared<OVAlertController>(std::move(title), std::move(message), style);
 }
 

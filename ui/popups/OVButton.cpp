@@ -23,7 +23,9 @@ std::shared_ptr<OVButton> OVButton::initWithFrame(platform::Rect frame, std::opt
     return b;
 }
 
-std::shared_ptr<OVButton> OVButton::initWithFrame(platform::Rect frame) { return initWithFrame(frame, std::nullopt); }
+std::shared_ptr<OVButton> OVButton::initWithFrame(platform::Rect frame) {
+    return initWithFrame(frame, std::nullopt);
+}
 
 std::shared_ptr<OVButton> OVButton::initWithFrame(platform::Rect frame, std::optional<Color> background) {
     auto b = std::make_shared<OVButton>(frame);

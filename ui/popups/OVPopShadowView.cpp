@@ -105,9 +105,13 @@ void OVPopShadowView::showInView(const std::shared_ptr<platform::View>& containe
     }
 }
 
-void OVPopShadowView::hidden() { cancelButtonClick(); }
+void OVPopShadowView::hidden() {
+    cancelButtonClick();
+}
 
-void OVPopShadowView::tapAction() { cancelButtonClick(); }
+void OVPopShadowView::tapAction() {
+    cancelButtonClick();
+}
 
 void OVPopShadowView::cancelButtonClick() {
     if (phase_ != Phase::Shown) return;  // not shown yet, or already closing
@@ -140,7 +144,9 @@ void OVPopShadowView::animationHide() {
     }
 }
 
-void OVPopShadowView::animationDidStop(platform::Animation&, bool) { hideAndRemove(); }
+void OVPopShadowView::animationDidStop(platform::Animation&, bool) {
+    hideAndRemove();
+}
 
 void OVPopShadowView::hideAndRemove() {
     setHidden(true);

@@ -20,7 +20,9 @@ using platform::ControlStateNormal;
 using platform::ControlStateSelected;
 using platform::Rect;
 
-Color hex(const char* text) { return Extend::colorWithHexString(text); }
+Color hex(const char* text) {
+    return Extend::colorWithHexString(text);
+}
 
 std::shared_ptr<platform::Window> visibleWindow() {
     auto w = platform::Window::create();
@@ -43,11 +45,21 @@ TEST(OVButton, InitialisersGiveTheHouseLookWithTheirBackground) {
          hex("3691e3"), true},
         {"initWithBackBround red", [&] { return OVButton::initWithBackBround(Color::red(), count); },
          Color::red(), true},
-        {"initWithFrame", [] { return OVButton::initWithFrame({{0, 0}, {100, 40}}); }, hex("3691e3"), false},
-        {"initWithFrame green", [] { return OVButton::initWithFrame({{0, 0}, {100, 40}}, Color::green()); },
+        {"initWithFrame",
+         [] {
+             return OVButton::initWithFrame({{0, 0}, {100, 40}});
+         },
+         hex("3691e3"), false},
+        {"initWithFrame green",
+         [] {
+             return OVButton::initWithFrame({{0, 0}, {100, 40}}, Color::green());
+         },
          Color::green(), false},
         {"initWithFrame none with action",
-         [&] { return OVButton::initWithFrame({{0, 0}, {100, 40}}, std::nullopt, count); }, hex("3691e3"), true},
+         [&] {
+             return OVButton::initWithFrame({{0, 0}, {100, 40}}, std::nullopt, count);
+         },
+         hex("3691e3"), true},
     };
     for (const auto& c : cases) {
         auto b = c.make();
@@ -167,7 +179,8 @@ struct OVAlertControllerTest : ::testing::Test {
 };
 
 TEST_F(OVAlertControllerTest, ColoursTitleMessageAndActionsKeepingAnActionsOwnColour) {
-    auto alert = OVAlertController::alertControllerWithTitle(" ", "密码错误", platform::AlertControllerStyle::Alert);
+    auto alert =
+        OVAlertController::alertControllerWithTitle(" ", "密码错误", platform::AlertControllerStyle::Alert);
     alert->titleColor = Color::green();
     alert->messageColor = Color::blue();
     alert->tintColor = hex("cd3131");
@@ -205,7 +218,8 @@ TEST_F(OVAlertControllerTest, WithoutColoursItIsThePlainAlert) {
     const Color plainTitle = plain->titleLabel()->textColor();
     ASSERT_TRUE(plain->pressAction(0));
 
-    auto alert = OVAlertController::alertControllerWithTitle("提示", "内容", platform::AlertControllerStyle::Alert);
+    auto alert =
+        OVAlertController::alertControllerWithTitle("提示", "内容", platform::AlertControllerStyle::Alert);
     alert->addAction(OVAlertAction::actionWithTitle("确定"));
     present(alert);
     EXPECT_FALSE(alert->attributedTitle());

@@ -8,7 +8,6 @@
 #include "ui/controls/OVSegment.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

@@ -10,7 +10,6 @@
 #include "ui/controls/OVUpButton.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -20,8 +19,9 @@ using platform::Rect;
 
 TEST(UpButton, ImageOverTitle) {
     int taps = 0;
-    auto button = OVUpButton::create({{0, 0}, {80, 90}}, "微信", platform::Image::filled(Color::green(), {40, 40}),
-                                     [&](platform::Control&) { ++taps; });
+    auto button =
+        OVUpButton::create({{0, 0}, {80, 90}}, "微信", platform::Image::filled(Color::green(), {40, 40}),
+                           [&](platform::Control&) { ++taps; });
     button->layoutIfNeeded();
     EXPECT_EQ(button->imageView()->frame(), (Rect{{20, 2}, {40, 40}}));
     EXPECT_EQ(button->titleLabel()->frame().origin, (platform::Point{0, 55}));
@@ -41,7 +41,8 @@ TEST(VerticalLabel, PlacesOneLineAtTopMiddleOrBottom) {
     label->setTextColor(Color::black());
     label->setBackgroundColor(Color::white());
     // Alignment, text y, and a pixel row inside that line that must show ink.
-    const std::vector<std::tuple<int32_t, double, int>> cases = {{0, 0, 10}, {1, 40, 50}, {2, 80, 90}, {7, 40, 50}};
+    const std::vector<std::tuple<int32_t, double, int>> cases = {
+        {0, 0, 10}, {1, 40, 50}, {2, 80, 90}, {7, 40, 50}};
     for (auto [alignment, y, inkRow] : cases) {
         SCOPED_TRACE(alignment);
         label->setVerticalAlignment(alignment);
@@ -110,7 +111,8 @@ TEST(CapsuleSegmentedControl, LookAndRadius) {
     EXPECT_EQ(control->layer().borderColor, Color::white().withAlpha(0.5));
     EXPECT_EQ(control->titleTextAttributes(platform::ControlStateNormal).foregroundColor, Color::white());
     EXPECT_EQ(control->titleTextAttributes(platform::ControlStateSelected).foregroundColor, blue);
-    EXPECT_EQ(control->titleTextAttributes(platform::ControlStateSelected).font, platform::Font::systemFont(18));
+    EXPECT_EQ(control->titleTextAttributes(platform::ControlStateSelected).font,
+              platform::Font::systemFont(18));
     control->tapSegment(1);
     EXPECT_EQ(control->indicatorFrame(), (Rect{{101, 1}, {98, 34}}));
     auto img = platform::renderView(*control, 1);

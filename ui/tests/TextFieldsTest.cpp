@@ -1,17 +1,19 @@
 // The shared text fields: placeholders, the two looks, side views, the eye buttons and the
 // password row of the class cells.
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/OVCellPwdTextFieldView.h"
 #include "ui/controls/OVTextField.h"
 #include "ui/controls/OVTextFieldImage.h"
 #include "ui/tests/ImageAssets.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,13 +40,16 @@ protected:
 
 TEST_F(TextFieldsTest, PlaceholderColours) {
     auto image = OVTextFieldImage::create({{0, 0}, {300, 44}}, "账号", "请输入手机号");
-    auto password = OVPasswordTextFieldImage::create({{0, 0}, {300, 44}}, std::nullopt, "请输入密码", "眼睛", "眼睛-打开");
-    auto library = OVPasswordTextField::create({{0, 0}, {300, 44}}, "密码", "请输入密码", "眼睛", "眼睛-打开");
+    auto password = OVPasswordTextFieldImage::create({{0, 0}, {300, 44}}, std::nullopt, "请输入密码", "眼睛",
+                                                     "眼睛-打开");
+    auto library =
+        OVPasswordTextField::create({{0, 0}, {300, 44}}, "密码", "请输入密码", "眼睛", "眼睛-打开");
     EXPECT_EQ(placeholderColour(*image), Extend::colorWithHexString("c9c9c9"));
     EXPECT_EQ(placeholderColour(*password), Extend::colorWithHexString("999999"));
     EXPECT_EQ(placeholderColour(*library), Extend::colorWithHexString("c9c9c9"));
     EXPECT_EQ(image->attributedPlaceholder().runs().front().attributes.font, platform::Font::systemFont(15));
-    EXPECT_EQ(library->attributedPlaceholder().runs().front().attributes.font, platform::Font::systemFont(16));
+    EXPECT_EQ(library->attributedPlaceholder().runs().front().attributes.font,
+              platform::Font::systemFont(16));
     EXPECT_EQ(image->attributedPlaceholder().string(), "请输入手机号");
 
     // No placeholder given: none shown, the field still takes text.
@@ -94,7 +99,8 @@ TEST_F(TextFieldsTest, BoxAndIconLooks) {
 }
 
 TEST_F(TextFieldsTest, PasswordEyesKeepTheTypedText) {
-    auto field = OVPasswordTextFieldImage::create({{0, 0}, {300, 44}}, std::nullopt, "新密码", "眼睛", "眼睛-打开");
+    auto field =
+        OVPasswordTextFieldImage::create({{0, 0}, {300, 44}}, std::nullopt, "新密码", "眼睛", "眼睛-打开");
     window_->addSubview(field);
     window_->layoutIfNeeded();
     EXPECT_TRUE(field->isSecureTextEntry());
@@ -142,6 +148,104 @@ TEST_F(TextFieldsTest, LibraryFieldHidesItsNameAndTogglesWithoutClearing) {
     EXPECT_TRUE(field->isSecureTextEntry());
     EXPECT_EQ(field->text(), "secret");
     EXPECT_EQ(eye->currentImage()->name(), "眼睛");
+}
+
+TEST_F(TextFieldsTest, ImageFieldEyeMirrorsTheStateInItsSelection) {
+    auto field = OVTextFieldImage::create({{0, 0}, {300, 44}}, "账号", "密码");
+    field->setFieldImageStyle(1);
+    field->setSecureTextEntry(true);
+    field->setPwdBtn(platform::Image::named("眼睛"), platform::Image::named("眼睛-打开"));
+    window_->addSubview(field);
+    window_->layoutIfNeeded();
+    auto eye = std::dynamic_pointer_cast<OVButton>(field->rightView());
+    ASSERT_TRUE(eye);
+    EXPECT_EQ(eye->frame(), (Rect{{270, 0}, {30, 44}}));
+    EXPECT_EQ(eye->backgroundColor(), Color::clear());
+    field->typeText("pass");
+    platform::touch::tap(*eye);
+    EXPECT_FALSE(field->isSecureTextEntry());
+    EXPECT_TRUE(eye->isSelected());
+    EXPECT_EQ(eye->currentImage()->name(), "眼睛-打开");
+    EXPECT_EQ(field->keyboardType(), platform::KeyboardType::ASCIICapable);
+    platform::touch::tap(*eye);
+    EXPECT_TRUE(field->isSecureTextEntry());
+    EXPECT_FALSE(eye->isSelected());
+    EXPECT_EQ(field->text(), "pass");
+}
+
+class PasswordRowTest : public TextFieldsTest {
+protected:
+    void SetUp() override {
+        row_ = OVCellPwdTextFieldView::create();
+        window_->addSubview(row_);
+        row_->makeConstraints([&](platform::ConstraintMaker& make) {
+            make.left().equalTo(20);
+            make.top().equalTo(300);
+            make.size().equalTo(platform::Size{300, 54});
+        });
+        window_->layoutIfNeeded();
+    }
+    std::string hudText() {
+        auto hud = platform::ProgressHUD::HUDForView(*window_);
+        return hud ? hud->labelText() : "";
+    }
+    std::shared_ptr<OVCellPwdTextFieldView> row_;
+};
+
+TEST_F(PasswordRowTest, LayoutAndShowHide) {
+    EXPECT_EQ(row_->bkgView()->frame(), (Rect{{0, 5}, {300, 44}}));
+    EXPECT_EQ(row_->bkgView()->layer().cornerRadius, 22);
+    EXPECT_EQ(row_->btn()->frame(), (Rect{{256, 5}, {44, 44}}));
+    EXPECT_EQ(row_->doneBtn()->frame(), row_->btn()->frame());
+    EXPECT_EQ(row_->textField()->frame(), (Rect{{10, 0}, {246, 54}}));
+    EXPECT_FALSE(row_->btn()->isHidden());
+    EXPECT_TRUE(row_->doneBtn()->isHidden());
+    EXPECT_EQ(row_->textField()->returnKeyType(), platform::ReturnKeyType::Done);
+
+    row_->setText("1234");
+    EXPECT_TRUE(row_->textField()->isSecureTextEntry());
+    platform::touch::tap(*row_->btn());
+    EXPECT_FALSE(row_->textField()->isSecureTextEntry());
+    EXPECT_TRUE(row_->btn()->isSelected());
+    platform::touch::tap(*row_->btn());
+    EXPECT_TRUE(row_->textField()->isSecureTextEntry());
+
+    row_->setViewStyle(1);
+    EXPECT_TRUE(row_->btn()->isHidden());
+    EXPECT_FALSE(row_->doneBtn()->isHidden());
+}
+
+TEST_F(PasswordRowTest, SavingRulesForTheButtonAndTheReturnKey) {
+    // Without a block the save button does nothing, even with text.
+    row_->textField()->typeText("abcd");
+    EXPECT_TRUE(row_->btn()->isHidden());  // editing: the save button takes its place
+    EXPECT_FALSE(row_->doneBtn()->isHidden());
+    platform::touch::tap(*row_->doneBtn());
+    EXPECT_TRUE(row_->textField()->isEditing());
+    EXPECT_EQ(hudText(), "");
+
+    std::vector<std::string> saved;
+    row_->setPwdBlock([&](const std::string& p) { saved.push_back(p); });
+    row_->setText("");
+    platform::touch::tap(*row_->doneBtn());  // empty: a hint, editing goes on
+    EXPECT_EQ(hudText(), "请输入密码");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(row_->doneBtn()->isHidden());
+    EXPECT_TRUE(row_->textField()->isEditing());
+
+    row_->textField()->typeText("8888");
+    EXPECT_TRUE(row_->textField()->pressReturn());  // the same as the save button
+    EXPECT_EQ(saved, (std::vector<std::string>{"8888"}));
+    EXPECT_FALSE(row_->textField()->isEditing());
+    EXPECT_FALSE(row_->btn()->isHidden());
+    EXPECT_TRUE(row_->doneBtn()->isHidden());
+
+    EXPECT_TRUE(row_->textField()->typeText("9"));
+    EXPECT_FALSE(row_->doneBtn()->isHidden());
+    EXPECT_EQ(row_->textField()->text(), "88889");
+    platform::ProgressHUD::hideAllHUDsForView(*window_, false);  // the hint takes touches while it shows
+    platform::touch::tap(*row_->doneBtn());
+    EXPECT_EQ(saved, (std::vector<std::string>{"8888", "88889"}));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool ViewSnapshot::showsContent(const platform::View& view) const {
                                  [](const auto& a, const auto& b) { return a.second < b.second; });
     const uint32_t v = most->first;
     const auto background = platform::Color::rgb255(int(v >> 24), int(v >> 16 & 0xff), int(v >> 8 & 0xff),
-                                                     double(v & 0xff) / 255);
+                                                    double(v & 0xff) / 255);
     return showsOtherThan(r, background);
 }
 

@@ -56,7 +56,8 @@ TEST(LabelStepsTest, DrawingGoesThroughTheReplaceableSteps) {
     plain->setText("AAAA");
     plain->setFont(Font::systemFont(50.0 / 3));  // one 20-point line
     EXPECT_EQ(plain->textRectForBounds(plain->bounds(), 1), (Rect{{0, 0}, {100, 20}}));
-    EXPECT_EQ(plain->textRectForBounds(Rect{{5, 5}, {100, 10}}, 1), (Rect{{5, 5}, {100, 10}}));  // never higher
+    EXPECT_EQ(plain->textRectForBounds(Rect{{5, 5}, {100, 10}}, 1),
+              (Rect{{5, 5}, {100, 10}}));  // never higher
     plain->setText("");
     EXPECT_EQ(plain->textRectForBounds(plain->bounds(), 1).height(), 0);
 
