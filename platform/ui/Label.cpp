@@ -165,6 +165,7 @@ void Label::drawTextInRect(Canvas& canvas, const Rect& rect) const {
 }
 
 void Label::drawContent(Canvas& canvas) const {
+    if (bounds().isEmpty()) return;  // a label without area shows nothing
     drawTextInRect(canvas, bounds());
 }
 

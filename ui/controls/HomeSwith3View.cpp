@@ -26,9 +26,7 @@ HomeSwith3View::HomeSwith3View(DidSelectBlock block, std::vector<std::string> na
     }
     layoutButtonRow(btnArr_, platform::LayoutAxis::Horizontal, 0);
     for (auto& b : btnArr_) {
-        b->makeConstraints([&](platform::ConstraintMaker& make) {
-            make.top().height().equalTo(*this);
-        });
+        b->makeConstraints([&](platform::ConstraintMaker& make) { make.top().height().equalTo(*this); });
     }
     changeIndex(0);
 }

@@ -18,7 +18,8 @@ void OVCountDownButton::viewLocked() {
     if (auto running = timer_.lock()) running->invalidate();
     auto self = std::static_pointer_cast<OVCountDownButton>(shared_from_this());
     timer_ = platform::Timer::scheduled<OVCountDownButton>(
-        1.0, true, self, platform::Timer::Hold::Strong, [](OVCountDownButton& b, platform::Timer&) { b.fireTimer(); });
+        1.0, true, self, platform::Timer::Hold::Strong,
+        [](OVCountDownButton& b, platform::Timer&) { b.fireTimer(); });
     setEnabled(false);
 }
 

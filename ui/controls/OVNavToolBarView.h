@@ -15,13 +15,14 @@ public:
     using Block = std::function<void()>;
     using ToggleBlock = std::function<void(OVButton& toggle)>;
 
-    static std::shared_ptr<OVNavToolBarView> create(platform::Rect frame, Block cancelBlock, ToggleBlock allBlock,
-                                                    ToggleBlock cancelAllBlock, Block deleteBlock) {
+    static std::shared_ptr<OVNavToolBarView> create(platform::Rect frame, Block cancelBlock,
+                                                    ToggleBlock allBlock, ToggleBlock cancelAllBlock,
+                                                    Block deleteBlock) {
         return std::make_shared<OVNavToolBarView>(frame, std::move(cancelBlock), std::move(allBlock),
                                                   std::move(cancelAllBlock), std::move(deleteBlock));
     }
-    OVNavToolBarView(platform::Rect frame, Block cancelBlock, ToggleBlock allBlock, ToggleBlock cancelAllBlock,
-                     Block deleteBlock);
+    OVNavToolBarView(platform::Rect frame, Block cancelBlock, ToggleBlock allBlock,
+                     ToggleBlock cancelAllBlock, Block deleteBlock);
     std::string className() const override { return "OVNavToolBarView"; }
 
     std::shared_ptr<OVButton> cancel() const { return cancel_.lock(); }

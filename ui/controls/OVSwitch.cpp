@@ -21,7 +21,8 @@ OVSwitch::OVSwitch(SelectBlock block, std::vector<std::string> names) : nameArr_
     auto buttons = btnArr();
     for (size_t i = 0; i < nameArr_.size() && i < buttons.size(); ++i) buttons[i]->setTitle(nameArr_[i]);
     layoutButtonRow(buttons, platform::LayoutAxis::Horizontal, 0);
-    for (auto& b : buttons) b->makeConstraints([&](platform::ConstraintMaker& make) { make.top().height().equalTo(*this); });
+    for (auto& b : buttons)
+        b->makeConstraints([&](platform::ConstraintMaker& make) { make.top().height().equalTo(*this); });
     changeIndex(0);
     selectBlock_ = std::move(block);
 }

@@ -68,7 +68,8 @@ void OVTextListView::fitHeight() {
     if (heightConstraint_)
         heightConstraint_.setOffset(trueHeight_);
     else
-        makeConstraints([&](platform::ConstraintMaker& make) { heightConstraint_ = make.height().equalTo(trueHeight_); });
+        makeConstraints(
+            [&](platform::ConstraintMaker& make) { heightConstraint_ = make.height().equalTo(trueHeight_); });
 }
 
 void OVTextListView::setSubOrAdd() {

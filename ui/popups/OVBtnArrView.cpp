@@ -55,8 +55,8 @@ void OVBtnArrView::creatLayout() {
     bool across = type_ == 0;
     if (btnArr_.size() >= 2) {
         platform::distributeViews({btnArr_.begin(), btnArr_.end()},
-                                  across ? platform::LayoutAxis::Horizontal : platform::LayoutAxis::Vertical, 0, 0,
-                                  0);
+                                  across ? platform::LayoutAxis::Horizontal : platform::LayoutAxis::Vertical,
+                                  0, 0, 0);
     }
     for (auto& b : btnArr_) {
         b->makeConstraints([&](platform::ConstraintMaker& make) {

@@ -27,13 +27,15 @@ public:
     using Images = std::vector<std::shared_ptr<platform::Image>>;
     using Names = std::vector<std::string>;
 
-    static std::shared_ptr<OVBtnArrView> initWithSelectImage(const Names& first, const std::optional<Names>& second,
+    static std::shared_ptr<OVBtnArrView> initWithSelectImage(const Names& first,
+                                                             const std::optional<Names>& second,
                                                              uint64_t type, DidSelectBlock block) {
-        return make<OVBtnArrView>(type, std::move(block), [&](OVBtnArrView& v) { v.creatContent(first, second); });
+        return make<OVBtnArrView>(type, std::move(block),
+                                  [&](OVBtnArrView& v) { v.creatContent(first, second); });
     }
     static std::shared_ptr<OVBtnArrView> initWithSelectImageTrue(const Images& first,
-                                                                 const std::optional<Images>& second, uint64_t type,
-                                                                 DidSelectBlock block) {
+                                                                 const std::optional<Images>& second,
+                                                                 uint64_t type, DidSelectBlock block) {
         return make<OVBtnArrView>(type, std::move(block),
                                   [&](OVBtnArrView& v) { v.creatContentImage(first, second); });
     }
@@ -62,7 +64,8 @@ public:
 
     void creatContent(const Names& first, const std::optional<Names>& second);
     void creatContentImage(const Images& first, const std::optional<Images>& second);
-    void creatContentNames(const Names& titles, const platform::Color& normal, const platform::Color& selected);
+    void creatContentNames(const Names& titles, const platform::Color& normal,
+                           const platform::Color& selected);
     void creatLayout();
     virtual void btnAction(OVButton& sender);
 
@@ -94,8 +97,8 @@ private:
 class OVPopToolBtnArrView : public OVBtnArrView {
 public:
     static std::shared_ptr<OVPopToolBtnArrView> initWithSelectImage(const Names& first,
-                                                                    const std::optional<Names>& second, uint64_t type,
-                                                                    DidSelectBlock block) {
+                                                                    const std::optional<Names>& second,
+                                                                    uint64_t type, DidSelectBlock block) {
         return make<OVPopToolBtnArrView>(type, std::move(block),
                                          [&](OVBtnArrView& v) { v.creatContent(first, second); });
     }

@@ -17,7 +17,8 @@ public:
 
     // Image names from the app's images: the selected images and, optionally, the normal ones
     // (without them the first list gives the normal images).
-    static std::shared_ptr<OVPopToolView> create(platform::Rect frame, const OVBtnArrView::Names& selectImages,
+    static std::shared_ptr<OVPopToolView> create(platform::Rect frame,
+                                                 const OVBtnArrView::Names& selectImages,
                                                  const std::optional<OVBtnArrView::Names>& unSelectImages) {
         return std::make_shared<OVPopToolView>(frame, selectImages, unSelectImages);
     }
@@ -32,7 +33,8 @@ public:
     void changeLayoutAnimate() override;
 
 private:
-    void creatArrBtn(const OVBtnArrView::Names& selectImages, const std::optional<OVBtnArrView::Names>& unSelectImages);
+    void creatArrBtn(const OVBtnArrView::Names& selectImages,
+                     const std::optional<OVBtnArrView::Names>& unSelectImages);
 
     std::shared_ptr<OVPopToolBtnArrView> arrBtn_;
     DidSelectBlock didSelectBlock_;

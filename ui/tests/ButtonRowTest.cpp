@@ -11,7 +11,6 @@
 #include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <vector>
 
@@ -27,14 +26,18 @@ std::vector<bool> chosen(const OVBtnArrView& row) {
     return out;
 }
 
-std::shared_ptr<Image> dot(const Color& c) { return Image::filled(c, {10, 10}); }
+std::shared_ptr<Image> dot(const Color& c) {
+    return Image::filled(c, {10, 10});
+}
 
 TEST(ButtonRow, SelectionIsTheOwnersAndIndexesAreChecked) {
     std::vector<std::pair<int64_t, OVButton*>> taps;
     auto row = OVBtnArrView::initWithSelectImageTrue(
         {dot(Color::red()), dot(Color::red()), dot(Color::red())},
         std::vector<std::shared_ptr<Image>>{dot(Color::gray()), dot(Color::gray()), dot(Color::gray())}, 0,
-        [&](int64_t i, OVButton& b) { taps.push_back({i, &b}); });
+        [&](int64_t i, OVButton& b) {
+            taps.push_back({i, &b});
+        });
     row->setFrame({{0, 0}, {300, 40}});
     row->layoutIfNeeded();
     EXPECT_EQ(row->btnArr()[2]->frame(), (Rect{{200, 0}, {100, 40}}));
@@ -62,8 +65,9 @@ TEST(ButtonRow, SelectionIsTheOwnersAndIndexesAreChecked) {
 
 TEST(ButtonRow, ListsOfOddShapes) {
     // A second list shorter than the first: the missing normal images are empty.
-    auto shorter = OVBtnArrView::initWithSelectImageTrue({dot(Color::red()), dot(Color::red())},
-                                                         std::vector<std::shared_ptr<Image>>{dot(Color::gray())}, 0, {});
+    auto shorter =
+        OVBtnArrView::initWithSelectImageTrue({dot(Color::red()), dot(Color::red())},
+                                              std::vector<std::shared_ptr<Image>>{dot(Color::gray())}, 0, {});
     ASSERT_EQ(shorter->btnArr().size(), 2u);
     EXPECT_FALSE(shorter->btnArr()[1]->imageForState(platform::ControlStateNormal));
     EXPECT_TRUE(shorter->btnArr()[1]->imageForState(platform::ControlStateSelected));
@@ -86,7 +90,8 @@ TEST(ButtonRow, ListsOfOddShapes) {
 }
 
 TEST(ButtonRow, TitleColumn) {
-    auto column = OVBtnArrView::initWithNames({"细", "中", "粗"}, Color::white(), Extend::colorWithHexString("cd3131"), 1, {});
+    auto column = OVBtnArrView::initWithNames({"细", "中", "粗"}, Color::white(),
+                                              Extend::colorWithHexString("cd3131"), 1, {});
     column->setFrame({{0, 0}, {60, 90}});
     column->layoutIfNeeded();
     EXPECT_EQ(column->btnArr()[1]->frame(), (Rect{{0, 30}, {60, 30}}));
@@ -109,7 +114,9 @@ TEST(ButtonRow, ImagesByNameFromTheirOwnPlaces) {
 
 class ToolPopupTest : public orvi::loopback::VirtualClockTest {
 protected:
-    orvi::ImageAssets assets_{{{"分享", Color::blue()}, {"编辑", Color::green()}, {"删除", Color::red()},
+    orvi::ImageAssets assets_{{{"分享", Color::blue()},
+                               {"编辑", Color::green()},
+                               {"删除", Color::red()},
                                {"二维码-弹窗", Color::black(), {300, 300}}}};
     std::shared_ptr<platform::Window> window_ = [] {
         auto w = platform::Window::create();

@@ -1,7 +1,7 @@
 // The edit tool bar and the text list with add and remove.
 #include "foundation/tools/UIColor+Extend.h"
-#include "platform/ui/Constraints.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/OVNavToolBarView.h"
@@ -9,7 +9,6 @@
 #include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -8,7 +8,6 @@
 #include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -33,7 +32,8 @@ protected:
         for (auto& b : buttons) out.push_back(b->isSelected());
         return out;
     }
-    orvi::ImageAssets assets_{{{"selectPoint", Color::red(), {12, 12}}, {"unselectPoint", Color::gray(), {12, 12}}}};
+    orvi::ImageAssets assets_{
+        {{"selectPoint", Color::red(), {12, 12}}, {"unselectPoint", Color::gray(), {12, 12}}}};
     std::shared_ptr<platform::Window> window_ = [] {
         auto w = platform::Window::create();
         w->makeKeyAndVisible();

@@ -76,6 +76,14 @@ TEST(LabelStepsTest, DrawingGoesThroughTheReplaceableSteps) {
     };
     EXPECT_FALSE(inked(0, 78));
     EXPECT_TRUE(inked(80, 100));
+
+    // A label given no width (a text field's hidden side label) shows nothing.
+    bottom->setFrame({{0, 0}, {0, 100}});
+    auto host = View::create({{0, 0}, {100, 100}});
+    host->setBackgroundColor(Color::white());
+    host->addSubview(bottom);
+    img = renderView(*host, 1);
+    EXPECT_FALSE(inked(0, 100));
 }
 
 }  // namespace
