@@ -2,6 +2,8 @@
 
 #include "foundation/tools/UIColor+Extend.h"
 
+#include <algorithm>
+
 OVTextListView::OVTextListView(platform::Rect frame) : platform::View(frame) {
     setBackgroundColor(platform::Color::white());
     lineViewArr_.push_back(platform::View::create());

@@ -24,7 +24,6 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -49,9 +48,11 @@ protected:
         window_->addSubview(v);
         return v;
     }
-    void expectShown(const orvi::ViewSnapshot& shot, const std::vector<std::shared_ptr<platform::View>>& views) {
+    void expectShown(const orvi::ViewSnapshot& shot,
+                     const std::vector<std::shared_ptr<platform::View>>& views) {
         for (size_t i = 0; i < views.size(); ++i)
-            EXPECT_TRUE(shot.showsContent(*views[i])) << shot.path() << " view " << i << " " << views[i]->className();
+            EXPECT_TRUE(shot.showsContent(*views[i]))
+                << shot.path() << " view " << i << " " << views[i]->className();
     }
 
     const Color blue = Extend::colorWithHexString("3691e3");
@@ -225,7 +226,7 @@ TEST_F(ControlsSnapshotTest, CodePopup) {
     advance(1);
     window_->layoutIfNeeded();
     orvi::ViewSnapshot shot(*window_, "popups-code-popup");
-    EXPECT_EQ(shot.colorAt({187.5, 406}), Color::black());  // the picture
+    EXPECT_EQ(shot.colorAt({187.5, 406}), Color::black());                    // the picture
     EXPECT_NE(shot.colorAt({10, 10}), Extend::colorWithHexString("f5f5f5"));  // dimmed around it
 }
 
