@@ -107,20 +107,24 @@ TextLayout Label::displayedLayout() const {
 
 // Size of the text for a wrapping width (≤ 0: none), limited to numberOfLines.
 Size Label::measure(double width) const {
+    return measure(width, numberOfLines_);
+}
+
+Size Label::measure(double width, int lines) const {
     if (text_.empty()) return {0, 0};
-    if (numberOfLines_ == 1) width = 0;
+    if (lines == 1) width = 0;
     if (attributed_) {
         Size s = attributed_->boundingSize({width, 0}, font_);
-        if (numberOfLines_ > 0) {
+        if (lines > 0) {
             // Lines of the tallest font, as many as allowed.
             double lineH = font_.lineHeight();
             for (auto& run : attributed_->runs())
                 if (run.attributes.font) lineH = std::max(lineH, run.attributes.font->lineHeight());
-            s.height = std::min(s.height, numberOfLines_ * lineH);
+            s.height = std::min(s.height, lines * lineH);
         }
         return s;
     }
-    return font_.layout(text_, width, numberOfLines_, lineBreakMode_).size;
+    return font_.layout(text_, width, lines, lineBreakMode_).size;
 }
 
 Size Label::sizeThatFits(Size size) const {
@@ -137,12 +141,18 @@ Size Label::intrinsicContentSize() const {
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
-void Label::drawContent(Canvas& canvas) const {
+Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
+    if (text_.empty()) return {bounds.origin, {bounds.width(), 0}};
+    double h = attributed_ ? measure(bounds.width(), lines).height
+                           : displayFont().layout(text_, bounds.width(), lines, lineBreakMode_).size.height;
+    return {bounds.origin, {bounds.width(), std::min(h, bounds.height())}};
+}
+
+void Label::drawTextInRect(Canvas& canvas, const Rect& rect) const {
     if (text_.empty()) return;
-    Rect b = bounds();
-    double h = attributed_ ? measure(b.width()).height : displayedLayout().size.height;
-    Rect area{{b.minX(), b.minY() + std::max(0.0, (b.height() - h) / 2)},
-              {b.width(), std::min(h, b.height())}};
+    double h = attributed_ ? measure(rect.width()).height : displayedLayout().size.height;
+    Rect area{{rect.minX(), rect.minY() + std::max(0.0, (rect.height() - h) / 2)},
+              {rect.width(), std::min(h, rect.height())}};
     if (attributed_) {
         drawAttributedString(canvas, *attributed_, area, font_, textColor_, alignment_, numberOfLines_,
                              lineBreakMode_);
@@ -152,6 +162,11 @@ void Label::drawContent(Canvas& canvas) const {
                             : alignment_ == TextAlignment::Right ? HorizontalAlignment::Right
                                                                  : HorizontalAlignment::Left;
     canvas.drawText(text_, area, displayFont(), textColor_, a, numberOfLines_, lineBreakMode_);
+}
+
+void Label::drawContent(Canvas& canvas) const {
+    if (bounds().isEmpty()) return;  // a label without area shows nothing
+    drawTextInRect(canvas, bounds());
 }
 
 }  // namespace platform

@@ -61,12 +61,18 @@ public:
 
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
-    // The text, vertically centred in the bounds.
+    // Drawing goes through two steps a subclass may replace: the rectangle the text takes in
+    // some bounds (at the bounds' origin and width, as high as its lines, at most `lines` of them,
+    // 0: any, and never higher than the bounds), and the drawing of the text in a rectangle,
+    // vertically centred there. drawContent draws in the bounds (nothing when they have no area).
+    virtual Rect textRectForBounds(const Rect& bounds, int lines) const;
+    virtual void drawTextInRect(Canvas& canvas, const Rect& rect) const;
     void drawContent(Canvas& canvas) const override;
 
 private:
     void textChanged();
     Size measure(double width) const;
+    Size measure(double width, int lines) const;
 
     std::string text_;
     std::optional<AttributedString> attributed_;

@@ -127,6 +127,13 @@ Rect SegmentedControl::segmentFrame(size_t segment) const {
     return {{x, bounds().minY()}, {w, bounds().height()}};
 }
 
+Rect SegmentedControl::indicatorFrame() const {
+    if (selected_ < 0 || selected_ >= static_cast<int>(segments_.size())) return {};
+    double border = std::max(0.0, layer().borderWidth);
+    Rect r = segmentFrame(static_cast<size_t>(selected_));
+    return r.insetBy(border, border);
+}
+
 int SegmentedControl::segmentAt(Point p) const {
     for (size_t i = 0; i < segments_.size(); ++i)
         if (segmentFrame(i).contains(p)) return static_cast<int>(i);
@@ -166,11 +173,17 @@ void SegmentedControl::tapSegment(size_t segment) {
 
 void SegmentedControl::drawContent(Canvas& canvas) const {
     Color tint = tintColor();
+    if (Rect ind = indicatorFrame(); !ind.isEmpty()) {
+        double radius = std::max(0.0, layer().cornerRadius - std::max(0.0, layer().borderWidth));
+        radius = std::min(radius, std::min(ind.width(), ind.height()) / 2);
+        canvas.fillRoundedRect(ind, radius, indicatorColor_.value_or(tint));
+        if (indicatorBorderColor_) canvas.strokeRoundedRect(ind, radius, 1, *indicatorBorderColor_);
+    }
     for (size_t i = 0; i < segments_.size(); ++i) {
         Rect r = segmentFrame(i);
         bool chosen = static_cast<int>(i) == selected_;
-        if (chosen) canvas.fillRect(r, indicatorColor_.value_or(tint));
-        if (i > 0) canvas.drawLine({r.minX(), r.minY()}, {r.minX(), r.maxY()}, 1, tint);
+        if (i > 0 && !chosen && static_cast<int>(i) != selected_ + 1)
+            canvas.drawLine({r.minX(), r.minY()}, {r.minX(), r.maxY()}, 1, tint);
         if (auto& img = segments_[i].image) {
             canvas.drawImage(*img, Rect::fromCenter(r.center(), img->size()));
             continue;
@@ -182,7 +195,8 @@ void SegmentedControl::drawContent(Canvas& canvas) const {
         canvas.drawText(segments_[i].title, {{r.minX(), r.midY() - h / 2}, {r.width(), h}}, f, c,
                         HorizontalAlignment::Center, 1);
     }
-    if (layer().borderWidth <= 0) canvas.strokeRoundedRect(bounds(), 4, 1, tint);
+    if (layer().borderWidth <= 0)
+        canvas.strokeRoundedRect(bounds(), layer().cornerRadius > 0 ? layer().cornerRadius : 4, 1, tint);
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // changed (always, for a momentary control, which keeps no selection). Setting the index is the
 // program's own change and sends nothing. Title attributes (colour, font) are kept per state:
 // Normal for the others, Selected for the chosen segment.
+// The chosen segment sits on an indicator (selectedSegmentTintColor, with its own border colour)
+// that slides to the segment as the selection changes; its rectangle is indicatorFrame(). The
+// control's own border and corner radius are its layer's; the indicator's corners follow them.
 // Test entry point: tapSegment(i) taps a segment as a finger would.
 #pragma once
 
@@ -56,6 +59,12 @@ public:
     // The colour of the selected segment's background (the indicator).
     const std::optional<Color>& selectedSegmentTintColor() const { return indicatorColor_; }
     void setSelectedSegmentTintColor(std::optional<Color> c) { indicatorColor_ = c; }
+    // The indicator's border (none by default).
+    const std::optional<Color>& indicatorBorderColor() const { return indicatorBorderColor_; }
+    void setIndicatorBorderColor(std::optional<Color> c) { indicatorBorderColor_ = c; }
+    // Where the indicator is now: the chosen segment inside the control's border, in bounds
+    // coordinates; an empty rectangle when no segment is chosen.
+    Rect indicatorFrame() const;
 
     // The segment's rectangle in bounds coordinates; -1 from segmentAt for a point on none.
     Rect segmentFrame(size_t segment) const;
@@ -82,6 +91,7 @@ private:
     bool momentary_ = false;
     std::map<unsigned, TextAttributes> titleAttributes_;
     std::optional<Color> indicatorColor_;
+    std::optional<Color> indicatorBorderColor_;
 };
 
 }  // namespace platform
