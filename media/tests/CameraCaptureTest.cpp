@@ -36,14 +36,16 @@ std::vector<double> reference(const std::vector<uint8_t>& bgra, int w, int h, do
             const double c[3] = {at(x, y, 2), at(x, y, 1), at(x, y, 0)};
             double blur = c[1] * 22;
             for (const auto& t : SkinBeautyFilter::taps())
-                blur += t.weight * at(x + int(std::lround(t.dx * sx * w)), y + int(std::lround(t.dy * sy * h)), 1);
+                blur += t.weight *
+                        at(x + int(std::lround(t.dx * sx * w)), y + int(std::lround(t.dy * sy * h)), 1);
             blur /= 62;
             double hp = c[1] - blur + 0.5;
             for (int i = 0; i < 5; ++i) hp = hard(hp);
             const double a = std::pow(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2], double(p.x));
             double r[3];
             for (int k = 0; k < 3; ++k) {
-                const double m = std::clamp(std::pow(std::max(0.0, c[k] + (c[k] - hp) * a * 0.1), double(p.y)), 0.0, 1.0);
+                const double m =
+                    std::clamp(std::pow(std::max(0.0, c[k] + (c[k] - hp) * a * 0.1), double(p.y)), 0.0, 1.0);
                 const double screen = 1 - (1 - m) * (1 - c[k]), lighten = std::max(m, c[k]);
                 const double soft = 2 * c[k] * m + c[k] * c[k] - 2 * c[k] * c[k] * m;
                 double v = c[k] + (screen - c[k]) * a;
@@ -108,20 +110,23 @@ TEST(SkinBeautyFilterTest, MatchesADoublePrecisionReferenceWithinOneLevelAtEvery
         double worst = 0;
         for (size_t i = 0; i < size_t(w * h); ++i)
             for (int k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(out[i * 4 + size_t(2 - k)] / 255.0 - expected[i * 3 + size_t(k)]));
+                worst = std::max(worst,
+                                 std::abs(out[i * 4 + size_t(2 - k)] / 255.0 - expected[i * 3 + size_t(k)]));
         EXPECT_LE(worst, 1.0 / 255);
         // The filter changes the picture (a flat pass would match neither the edges nor the saturation).
-        EXPECT_NE(std::vector<uint8_t>(in.begin(), in.begin() + 64), std::vector<uint8_t>(out.begin(), out.begin() + 64));
+        EXPECT_NE(std::vector<uint8_t>(in.begin(), in.begin() + 64),
+                  std::vector<uint8_t>(out.begin(), out.begin() + 64));
     }
 }
 
 TEST(SkinBeautyFilterTest, LevelTableAndDefaults) {
     using P = SkinBeautyFilter::Params;
-    const std::pair<int, P> table[] = {{2, {0.8f, 0.9f, 0.2f, 0.2f}},     {3, {0.6f, 0.8f, 0.25f, 0.25f}},
-                                       {4, {0.4f, 0.7f, 0.38f, 0.3f}},    {5, {0.33f, 0.63f, 0.4f, 0.35f}},
-                                       {1, {1.0f, 1.0f, 0.15f, 0.15f}},   {6, {1.0f, 1.0f, 0.15f, 0.15f}},
+    const std::pair<int, P> table[] = {{2, {0.8f, 0.9f, 0.2f, 0.2f}},   {3, {0.6f, 0.8f, 0.25f, 0.25f}},
+                                       {4, {0.4f, 0.7f, 0.38f, 0.3f}},  {5, {0.33f, 0.63f, 0.4f, 0.35f}},
+                                       {1, {1.0f, 1.0f, 0.15f, 0.15f}}, {6, {1.0f, 1.0f, 0.15f, 0.15f}},
                                        {-3, {1.0f, 1.0f, 0.15f, 0.15f}}};
-    for (const auto& [level, params] : table) EXPECT_EQ(SkinBeautyFilter::paramsForLevel(level), params) << level;
+    for (const auto& [level, params] : table)
+        EXPECT_EQ(SkinBeautyFilter::paramsForLevel(level), params) << level;
     SkinBeautyFilter filter;
     EXPECT_EQ(filter.params(), table[2].second);
     EXPECT_FLOAT_EQ(filter.singleStepOffset().x, 1.0f / 360);
@@ -177,7 +182,8 @@ TEST_F(CameraCaptureTest, FrontStreamIsUnmirroredWhileThePreviewShowsItMirrored)
         EXPECT_TRUE(codeOf(*frame.buffer())) << "the stream carries the scene as filmed";
 
         auto* preview = OVRTCVcmCapturer::SlotCamera()->localPreview();
-        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return preview->videoView()->layer().contents != nullptr; }));
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return preview->videoView()->layer().contents != nullptr; }));
         const auto image = preview->videoView()->layer().contents;
         ASSERT_EQ(image->pixelWidth(), 320);
         // Every preview pixel against the stream's pixel at the same place (back) or mirrored (front).
@@ -200,7 +206,8 @@ TEST_F(CameraCaptureTest, I420LayoutOfEvenAndOddStreamSizes) {
         size_t bytes;
         int chromaStride;
     };
-    for (const Case c : {Case{320, 180, 86400, 160}, {321, 181, 321 * 181 + 2 * 161 * 91, 161}, {720, 1280, 1382400, 360}}) {
+    for (const Case c :
+         {Case{320, 180, 86400, 160}, {321, 181, 321 * 181 + 2 * 161 * 91, 161}, {720, 1280, 1382400, 360}}) {
         SCOPED_TRACE(c.width);
         FrameSink sink;
         auto capturer = started(1, c.width, c.height, sink);
@@ -243,7 +250,8 @@ TEST_F(CameraCaptureTest, CodeSurvivesTheStreamSizeAndA500KbitEncodeInBothOrient
         orvi::test::CollectingDecoderCallback decoded;
         decoder.InitDecode(nullptr, 1);
         decoder.RegisterDecodeCompleteCallback(&decoded);
-        for (auto& picture : encoded.pictures) decoder.Decode(picture.image, false, &picture.fragmentation, nullptr, 0);
+        for (auto& picture : encoded.pictures)
+            decoder.Decode(picture.image, false, &picture.fragmentation, nullptr, 0);
         ASSERT_EQ(decoded.frames.size(), sink.frames.size());
         for (size_t i = 0; i < decoded.frames.size(); ++i) {
             const auto code = codeOf(*decoded.frames[i].buffer());
@@ -272,9 +280,12 @@ TEST_F(CameraCaptureTest, PreviewOrientationAndPauseRules) {
     EXPECT_TRUE(camera->isRunning() && camera->isPreviewing() && app.isIdleTimerDisabled());
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return pipeline->isCapturing(); }));
     const std::pair<int, platform::CameraOrientation> orientations[] = {
-        {270, platform::CameraOrientation::LandscapeLeft},   {45, platform::CameraOrientation::LandscapeLeft},
-        {180, platform::CameraOrientation::PortraitUpsideDown}, {-90, platform::CameraOrientation::PortraitUpsideDown},
-        {90, platform::CameraOrientation::LandscapeRight},   {0, platform::CameraOrientation::Portrait}};
+        {270, platform::CameraOrientation::LandscapeLeft},
+        {45, platform::CameraOrientation::LandscapeLeft},
+        {180, platform::CameraOrientation::PortraitUpsideDown},
+        {-90, platform::CameraOrientation::PortraitUpsideDown},
+        {90, platform::CameraOrientation::LandscapeRight},
+        {0, platform::CameraOrientation::Portrait}};
     for (const auto& [degrees, expected] : orientations) {
         EXPECT_EQ(capturer->SetOutputOrientation(degrees), 0);
         EXPECT_EQ(pipeline->outputImageOrientation(), expected) << degrees;
@@ -316,7 +327,8 @@ TEST_F(CameraCaptureTest, OneCameraSlotKeptByTheNewestCapturer) {
     second->AddOrUpdateSink(&sink, {});
     second->AddOrUpdateSink(&other, {});  // a second sink is refused
     second->Start();
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return secondCamera->pipelineCamera()->isCapturing(); }));
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([&] { return secondCamera->pipelineCamera()->isCapturing(); }));
     ASSERT_TRUE(secondCamera->pipelineCamera()->captureFrame());
     EXPECT_EQ(sink.frames.size(), 1u);
     EXPECT_TRUE(other.frames.empty());

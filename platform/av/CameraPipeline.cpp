@@ -94,7 +94,8 @@ struct PipelineCamera::FileSource {
             return close();
         }
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+        const AVCodec* codec =
+            stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
         if (!codec) return close();
         decoder = avcodec_alloc_context3(codec);
         if (avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) < 0 ||
@@ -135,8 +136,9 @@ struct PipelineCamera::FileSource {
 
     bool draw(uint8_t* bgra, int width, int height, int stride) {
         if (!next()) return false;
-        scaler = sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format),
-                                      width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler =
+            sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format),
+                                 width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) return false;
         uint8_t* planes[4] = {bgra, nullptr, nullptr, nullptr};
         int strides[4] = {stride, 0, 0, 0};
@@ -156,7 +158,8 @@ struct PipelineCamera::FileSource {
 
 // ---- The camera ---------------------------------------------------------------------------------
 
-std::shared_ptr<PipelineCamera> PipelineCamera::create(const std::string& sessionPreset, CameraPosition position) {
+std::shared_ptr<PipelineCamera> PipelineCamera::create(const std::string& sessionPreset,
+                                                       CameraPosition position) {
     if (sessionPreset != kCaptureSessionPreset1280x720 || !hasCamera(position)) return nullptr;
     return std::shared_ptr<PipelineCamera>(new PipelineCamera(position));
 }
@@ -234,8 +237,10 @@ void PipelineCamera::stopThread() {
         thread = std::move(thread_);
     }
     threadCv_.notify_all();
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
-    else if (thread.joinable()) thread.detach();
+    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+        thread.join();
+    else if (thread.joinable())
+        thread.detach();
 }
 
 void PipelineCamera::pauseCameraCapture() {
@@ -292,10 +297,13 @@ void PipelineCamera::render(uint8_t* bgra, const FrameCode& code) {
     const bool back = position_ == CameraPosition::Back;
     const int stride = kOutputWidth * 4;
     if (!file_ || !file_->draw(bgra, kOutputWidth, kOutputHeight, stride)) {
-        if (file_) std::memset(bgra, 0, size_t(stride) * kOutputHeight);
-        else CameraScene::draw(bgra, kOutputWidth, kOutputHeight, stride, landscape, back, code);
+        if (file_)
+            std::memset(bgra, 0, size_t(stride) * kOutputHeight);
+        else
+            CameraScene::draw(bgra, kOutputWidth, kOutputHeight, stride, landscape, back, code);
     }
-    if (back ? mirrorBack_.load() : mirrorFront_.load()) mirrorRows(bgra, kOutputWidth, kOutputHeight, stride);
+    if (back ? mirrorBack_.load() : mirrorFront_.load())
+        mirrorRows(bgra, kOutputWidth, kOutputHeight, stride);
 }
 
 bool PipelineCamera::captureFrame() {

@@ -109,7 +109,8 @@ std::optional<FrameCode> readCode(const uint8_t* luma, int stride, int width, in
             const int y0 = int(r * cellH + cellH / 4), y1 = std::max(y0 + 1, int(r * cellH + cellH * 3 / 4));
             uint64_t sum = 0, count = 0;
             for (int y = y0; y < y1 && y < height; ++y)
-                for (int x = x0; x < x1 && x < width; ++x, ++count) sum += luma[size_t(y) * size_t(stride) + size_t(x)];
+                for (int x = x0; x < x1 && x < width; ++x, ++count)
+                    sum += luma[size_t(y) * size_t(stride) + size_t(x)];
             bits[size_t(r * kCodeColumns + c)] = count && sum / count >= 128;
         }
     }

@@ -15,7 +15,8 @@ std::shared_ptr<OVRTCBeautyCamera> OVRTCBeautyCamera::initWithVideo(webrtc::OVRT
     std::shared_ptr<OVRTCBeautyCamera> self(new OVRTCBeautyCamera());
     self->capturer_ = capturer;
     self->nCameraId_ = cameraId == 1 ? 1 : 0;
-    const auto position = self->nCameraId_ == 1 ? platform::CameraPosition::Back : platform::CameraPosition::Front;
+    const auto position =
+        self->nCameraId_ == 1 ? platform::CameraPosition::Back : platform::CameraPosition::Front;
     self->camera_ = platform::PipelineCamera::create(platform::kCaptureSessionPreset1280x720, position);
     if (!self->camera_) return nullptr;
     self->camera_->setOutputImageOrientation(platform::CameraOrientation::Portrait);
@@ -32,13 +33,15 @@ std::shared_ptr<OVRTCBeautyCamera> OVRTCBeautyCamera::initWithVideo(webrtc::OVRT
 
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<OVRTCBeautyCamera> weak = self;
-    self->resignToken_ = center.addObserverForName(platform::kApplicationWillResignActiveNotification, {}, nullptr,
-                                                   [weak](const platform::Notification&) {
-                                                       if (auto camera = weak.lock()) camera->willEnterBackground();
+    self->resignToken_ = center.addObserverForName(platform::kApplicationWillResignActiveNotification, {},
+                                                   nullptr, [weak](const platform::Notification&) {
+                                                       if (auto camera = weak.lock())
+                                                           camera->willEnterBackground();
                                                    });
-    self->activeToken_ = center.addObserverForName(platform::kApplicationDidBecomeActiveNotification, {}, nullptr,
-                                                   [weak](const platform::Notification&) {
-                                                       if (auto camera = weak.lock()) camera->willEnterForeground();
+    self->activeToken_ = center.addObserverForName(platform::kApplicationDidBecomeActiveNotification, {},
+                                                   nullptr, [weak](const platform::Notification&) {
+                                                       if (auto camera = weak.lock())
+                                                           camera->willEnterForeground();
                                                    });
     self->setFilter();
     return self;
@@ -123,11 +126,20 @@ int OVRTCBeautyCamera::frameRate() const {
 void OVRTCBeautyCamera::setOutputOrientation(int degrees) {
     if (!isRunning()) return;
     switch (degrees) {
-    case 0: camera_->setOutputImageOrientation(platform::CameraOrientation::Portrait); break;
-    case 90: camera_->setOutputImageOrientation(platform::CameraOrientation::LandscapeRight); break;
-    case 180: camera_->setOutputImageOrientation(platform::CameraOrientation::PortraitUpsideDown); break;
-    case 270: camera_->setOutputImageOrientation(platform::CameraOrientation::LandscapeLeft); break;
-    default: break;
+        case 0:
+            camera_->setOutputImageOrientation(platform::CameraOrientation::Portrait);
+            break;
+        case 90:
+            camera_->setOutputImageOrientation(platform::CameraOrientation::LandscapeRight);
+            break;
+        case 180:
+            camera_->setOutputImageOrientation(platform::CameraOrientation::PortraitUpsideDown);
+            break;
+        case 270:
+            camera_->setOutputImageOrientation(platform::CameraOrientation::LandscapeLeft);
+            break;
+        default:
+            break;
     }
 }
 

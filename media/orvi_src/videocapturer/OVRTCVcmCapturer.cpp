@@ -53,7 +53,8 @@ OVRTCVcmCapturer::~OVRTCVcmCapturer() {
     }
 }
 
-void OVRTCVcmCapturer::AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants&) {
+void OVRTCVcmCapturer::AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink,
+                                       const rtc::VideoSinkWants&) {
     std::lock_guard lock(sinkMu_);
     if (sink_ && sink_ != sink) {
         platform::logWarn("camera", "a second sink for one capturer refused");

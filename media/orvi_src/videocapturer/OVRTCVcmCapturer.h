@@ -25,7 +25,8 @@ public:
     ~OVRTCVcmCapturer() override;
 
     // At most one sink: a different sink while one is set is refused (logged).
-    void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink, const rtc::VideoSinkWants& wants) override;
+    void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink,
+                         const rtc::VideoSinkWants& wants) override;
     void RemoveSink(rtc::VideoSinkInterface<VideoFrame>* sink) override;
     // These act on the camera in the slot; without one they do nothing (IsRunning answers true,
     // IsFrontFacingCameraPresent false).

@@ -21,11 +21,10 @@ inline float mix(float a, float b, float t) {
 }  // namespace
 
 const std::array<SkinBeautyFilter::Tap, 24>& SkinBeautyFilter::taps() {
-    static const std::array<Tap, 24> t{{{0, -10, 1}, {0, 10, 1},  {-10, 0, 1}, {10, 0, 1},  {5, -8, 1},
-                                        {5, 8, 1},   {-5, 8, 1},  {-5, -8, 1}, {8, -5, 1},  {8, 5, 1},
-                                        {-8, 5, 1},  {-8, -5, 1}, {0, -6, 2},  {0, 6, 2},   {6, 0, 2},
-                                        {-6, 0, 2},  {-4, -4, 2}, {-4, 4, 2},  {4, -4, 2},  {4, 4, 2},
-                                        {-2, -2, 3}, {-2, 2, 3},  {2, -2, 3},  {2, 2, 3}}};
+    static const std::array<Tap, 24> t{
+        {{0, -10, 1}, {0, 10, 1}, {-10, 0, 1}, {10, 0, 1},  {5, -8, 1},  {5, 8, 1},  {-5, 8, 1}, {-5, -8, 1},
+         {8, -5, 1},  {8, 5, 1},  {-8, 5, 1},  {-8, -5, 1}, {0, -6, 2},  {0, 6, 2},  {6, 0, 2},  {-6, 0, 2},
+         {-4, -4, 2}, {-4, 4, 2}, {4, -4, 2},  {4, 4, 2},   {-2, -2, 3}, {-2, 2, 3}, {2, -2, 3}, {2, 2, 3}}};
     return t;
 }
 
@@ -39,11 +38,16 @@ void SkinBeautyFilter::setSingleStepXOffset(float x, float y) {
 
 SkinBeautyFilter::Params SkinBeautyFilter::paramsForLevel(int level) {
     switch (level) {
-    case 2: return {0.8f, 0.9f, 0.2f, 0.2f};
-    case 3: return {0.6f, 0.8f, 0.25f, 0.25f};
-    case 4: return {0.4f, 0.7f, 0.38f, 0.3f};
-    case 5: return {0.33f, 0.63f, 0.4f, 0.35f};
-    default: return {1.0f, 1.0f, 0.15f, 0.15f};
+        case 2:
+            return {0.8f, 0.9f, 0.2f, 0.2f};
+        case 3:
+            return {0.6f, 0.8f, 0.25f, 0.25f};
+        case 4:
+            return {0.4f, 0.7f, 0.38f, 0.3f};
+        case 5:
+            return {0.33f, 0.63f, 0.4f, 0.35f};
+        default:
+            return {1.0f, 1.0f, 0.15f, 0.15f};
     }
 }
 

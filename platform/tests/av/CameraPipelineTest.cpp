@@ -1,7 +1,8 @@
 // The stand-in camera pipeline: the scene's block code through scaling, orientation, mirroring,
 // pause and resume, the filter slot, automatic frames and frames from a file.
-#include "platform/av/CameraDevices.h"
 #include "platform/av/CameraPipeline.h"
+
+#include "platform/av/CameraDevices.h"
 #include "testing/Fixtures.h"
 
 #include <algorithm>
@@ -125,7 +126,8 @@ TEST_F(CameraPipelineTest, OrientationDrawsThePortraitSceneUprightAndTheLandscap
     // by 1.78; scaled to 320 × 180 it is round again.
     EXPECT_NEAR(circleAspect(lumaScaled(landscape.data(), kW, kH, kW, kH), kW, kH), 0.316, 0.01);
     EXPECT_NEAR(circleAspect(lumaScaled(landscape.data(), kW, kH, 320, 180), 320, 180), 1.0, 0.03);
-    EXPECT_NEAR(circleAspect(lumaScaled(portrait.data(), kW, kH, 320, 180), 320, 180), 3.16, 0.2);  // 28 rows: one row is 4 %
+    EXPECT_NEAR(circleAspect(lumaScaled(portrait.data(), kW, kH, 320, 180), 320, 180), 3.16,
+                0.2);  // 28 rows: one row is 4 %
     // Frame numbers run on per camera.
     auto code = CameraScene::readCode(lumaScaled(landscape.data(), kW, kH, kW, kH).data(), kW, kW, kH);
     ASSERT_TRUE(code);
@@ -215,9 +217,10 @@ TEST_F(CameraPipelineTest, AutomaticFramesArriveOnTheCaptureThreadAndStopWhilePa
 TEST_F(CameraPipelineTest, FramesComeFromAFileWhenOneIsSet) {
     orvi::loopback::TempHome home;
     const auto path = (home.path() / "white.mkv").string();
-    const auto command = "ffmpeg -loglevel error -y -f lavfi -i color=c=white:s=160x120:r=10 -frames:v 3 "
-                         "-c:v ffv1 " +
-                         path;
+    const auto command =
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=white:s=160x120:r=10 -frames:v 3 "
+        "-c:v ffv1 " +
+        path;
     ASSERT_EQ(std::system(command.c_str()), 0);
     PipelineCamera::setSourceFile(path);
     auto camera = PipelineCamera::create(kCaptureSessionPreset1280x720, CameraPosition::Back);
