@@ -125,7 +125,9 @@ int MediaEngine::SetAudioSendCodec(int streamId, const CodecInst& codec) {
     auto* stream = find(streamId);
     if (!stream) return -1;
     const int ret = devices_->SetSendCodec(stream->sendChannel(), codec);
-    report(1501, fmt::sprintf("%d %s channel %d ret %d\n", 176, "SetAudioSendCodec", stream->sendChannel(), ret), ret);
+    report(1501,
+           fmt::sprintf("%d %s channel %d ret %d\n", 176, "SetAudioSendCodec", stream->sendChannel(), ret),
+           ret);
     return ret;
 }
 
@@ -134,7 +136,8 @@ int MediaEngine::StartAudioReceive(int streamId) {
     auto* stream = find(streamId);
     if (!stream) return -1;
     const int ret = devices_->StartReceive(stream->receiveChannel());
-    report(1502, fmt::sprintf("%d %s channel %d ret %d\n", 206, "StartAudioReceive", stream->receiveChannel(), ret),
+    report(1502,
+           fmt::sprintf("%d %s channel %d ret %d\n", 206, "StartAudioReceive", stream->receiveChannel(), ret),
            ret);
     return ret;
 }
@@ -144,7 +147,8 @@ int MediaEngine::StopAudioReceive(int streamId) {
     auto* stream = find(streamId);
     if (!stream) return -1;
     const int ret = devices_->StopReceive(stream->receiveChannel());
-    report(1503, fmt::sprintf("%d %s channel %d ret %d\n", 220, "StopAudioReceive", stream->receiveChannel(), ret),
+    report(1503,
+           fmt::sprintf("%d %s channel %d ret %d\n", 220, "StopAudioReceive", stream->receiveChannel(), ret),
            ret);
     return ret;
 }
@@ -277,7 +281,8 @@ int MediaEngine::EnableMixMicMute(int streamId, bool enable) {
 int MediaEngine::AudioSendPause(int streamId, bool send) {
     std::lock_guard lock(*lock_);
     transport_->SetAudioSendEnabled(streamId, send);
-    report(1519, fmt::sprintf("%d %s channel %d enable %d ret %d\n", 726, "AudioSendPause", streamId, int(send), 0),
+    report(1519,
+           fmt::sprintf("%d %s channel %d enable %d ret %d\n", 726, "AudioSendPause", streamId, int(send), 0),
            0);
     return 0;
 }
@@ -288,13 +293,15 @@ int MediaEngine::VideoDeviceNumberOfCapabilities(unsigned deviceIndex) {
     std::lock_guard lock(*lock_);
     const int ret = devices_->NumberOfCapabilities(int32_t(deviceIndex));
     report(1526,
-           fmt::sprintf("%d %s device_id %d ret %d\n", 946, "VideoDeviceNumberOfCapabilities", int(deviceIndex), ret),
+           fmt::sprintf("%d %s device_id %d ret %d\n", 946, "VideoDeviceNumberOfCapabilities",
+                        int(deviceIndex), ret),
            ret);
     return ret;
 }
 
-int MediaEngine::GetVideoDeviceCaptureCapability(unsigned deviceIndex, unsigned capabilityIndex, unsigned& width,
-                                                 unsigned& height, unsigned& maxFps, unsigned& videoType) {
+int MediaEngine::GetVideoDeviceCaptureCapability(unsigned deviceIndex, unsigned capabilityIndex,
+                                                 unsigned& width, unsigned& height, unsigned& maxFps,
+                                                 unsigned& videoType) {
     std::lock_guard lock(*lock_);
     int32_t w = 0, h = 0, fps = 0, type = 0;
     const int ret = devices_->GetCapability(int32_t(deviceIndex), int32_t(capabilityIndex), w, h, fps, type);
@@ -305,22 +312,23 @@ int MediaEngine::GetVideoDeviceCaptureCapability(unsigned deviceIndex, unsigned 
         videoType = unsigned(type);
     }
     report(1527,
-           fmt::sprintf("%d %s device_id %d ret %d\n", 962, "GetVideoDeviceCaptureCapability", int(deviceIndex), ret),
+           fmt::sprintf("%d %s device_id %d ret %d\n", 962, "GetVideoDeviceCaptureCapability",
+                        int(deviceIndex), ret),
            ret);
     return ret;
 }
 
 int MediaEngine::SetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
                                    int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
-                                   const std::string& payloadName, int codecOption, bool codecFlag, int useX264,
-                                   bool live) {
+                                   const std::string& payloadName, int codecOption, bool codecFlag,
+                                   int useX264, bool live) {
     (void)startBitrate;  // the call's start rate is the encoder stream's target
     (void)payloadName;   // always H.264
     std::lock_guard lock(*lock_);
     auto* stream = find(streamId);
     if (!stream) return -1;
-    const int ret = stream->SetVideoSendCodec(width, height, maxFramerate, minBitrate, targetBitrate, maxBitrate,
-                                              useX264, live, codecOption, codecFlag);
+    const int ret = stream->SetVideoSendCodec(width, height, maxFramerate, minBitrate, targetBitrate,
+                                              maxBitrate, useX264, live, codecOption, codecFlag);
     report(1526,
            fmt::sprintf("%d %s channel %d codecid %d isx264 %d live %d ret %d\n", 1001, "SetVideoSendCodec",
                         streamId, videoCodecId, useX264, int(live), ret),
@@ -334,7 +342,8 @@ int MediaEngine::StartVideoCapture(int streamId, int cameraId, std::shared_ptr<p
     if (!stream) return -1;
     const int ret = stream->StartVideoCapture(streamId, cameraId, std::move(view));
     report(1527,
-           fmt::sprintf("%d %s channel %d cameraid %d ret %d\n", 1017, "StartVideoCapture", streamId, cameraId, ret),
+           fmt::sprintf("%d %s channel %d cameraid %d ret %d\n", 1017, "StartVideoCapture", streamId,
+                        cameraId, ret),
            ret);
     return ret;
 }
@@ -345,7 +354,8 @@ int MediaEngine::StopVideoCapture(int streamId, int captureId) {
     if (!stream) return -1;
     const int ret = stream->StopVideoCapture();
     report(1528,
-           fmt::sprintf("%d %s channel %d captuerId %d ret %d\n", 1032, "StopVideoCapture", streamId, captureId, ret),
+           fmt::sprintf("%d %s channel %d captuerId %d ret %d\n", 1032, "StopVideoCapture", streamId,
+                        captureId, ret),
            ret);
     return ret;
 }
@@ -364,8 +374,8 @@ int MediaEngine::SetVideoReceiveCodec(int streamId, int videoCodecId, int width,
     if (!stream) return -1;
     const int ret = stream->SetVideoReceiveCodec(width, height);
     report(1531,
-           fmt::sprintf("%d %s channel %d codecid %d width %d height %d ret %d\n", 1104, "SetVideoReceiveCodec",
-                        streamId, videoCodecId, width, height, ret),
+           fmt::sprintf("%d %s channel %d codecid %d width %d height %d ret %d\n", 1104,
+                        "SetVideoReceiveCodec", streamId, videoCodecId, width, height, ret),
            ret);
     return ret;
 }
@@ -409,10 +419,10 @@ int MediaEngine::SetSDKSink(AveObserver* sink) {
 
 // ---- Publishing and playing ---------------------------------------------------------------------
 
-int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType,
-                                    int videoCodecId, int audioCodecId, int videoBitrate, int width, int height,
-                                    bool audioFec, const std::string& message, const std::string& serverIp,
-                                    int serverPort) {
+int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned videoId, unsigned audioId,
+                                    int clientType, int videoCodecId, int audioCodecId, int videoBitrate,
+                                    int width, int height, bool audioFec, const std::string& message,
+                                    const std::string& serverIp, int serverPort) {
     static constexpr const char* kName = "StartPublishStream";
     std::lock_guard lock(*lock_);
     const int id = ++streamIdCounter_;
@@ -430,7 +440,8 @@ int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned video
         const bool both = mediaType == 3;
         const int channel = devices_->CreateChannelWithConfig();
         if (channel < 0) {
-            report(both ? 1540 : 1536, fmt::sprintf("%d %s channel %d\n", both ? 1319 : 1240, kName, channel), -1);
+            report(both ? 1540 : 1536, fmt::sprintf("%d %s channel %d\n", both ? 1319 : 1240, kName, channel),
+                   -1);
             return -1;
         }
         AudioStreamDescription audio;
@@ -440,7 +451,8 @@ int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned video
         const int fetched = devices_->GetCodec(audioCodecId, audio.codec);
         if (fetched != 0) {
             devices_->DeleteChannel(channel);
-            report(both ? 1541 : 1537, fmt::sprintf("%d %s ret %d\n", both ? 1346 : 1261, kName, fetched), fetched);
+            report(both ? 1541 : 1537, fmt::sprintf("%d %s ret %d\n", both ? 1346 : 1261, kName, fetched),
+                   fetched);
             return -1;
         }
         const auto video = videoDescription();
@@ -454,7 +466,8 @@ int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned video
         call_->add(id, std::move(stream));
     } else if (mediaType == 2) {
         const auto video = videoDescription();
-        auto stream = MediaEngineStream::CreatePublish(call_->call(), transport_.get(), mediaType, nullptr, &video);
+        auto stream =
+            MediaEngineStream::CreatePublish(call_->call(), transport_.get(), mediaType, nullptr, &video);
         if (!stream) {
             report(1539, fmt::sprintf("%d %s ret %d\n", 1306, kName, -1), -1);
             return -1;
@@ -465,14 +478,15 @@ int MediaEngine::StartPublishStream(int& streamId, int mediaType, unsigned video
     streamId = id;
     monitor_->registerStream(id);
     const int ret = transport_->StartPublish(mediaType, videoId, int32_t(videoId), audioId, int32_t(audioId),
-                                             clientType, videoCodecId, videoBitrate, width, height, audioCodecId,
-                                             message, serverIp, serverPort);
+                                             clientType, videoCodecId, videoBitrate, width, height,
+                                             audioCodecId, message, serverIp, serverPort);
     report(1543,
-           fmt::sprintf("%d %s mediaType %d videoStreamId %u videoStreamId %u audioStreamId %u audioStreamId %u "
-                        "clientType %d videoCodecID %d videoBitrate %d width %d height %d audioCodecID %d serverIp %s "
-                        "serverPort %d ret %d\n",
-                        1400, kName, mediaType, videoId, videoId, audioId, audioId, clientType, videoCodecId,
-                        videoBitrate, width, height, audioCodecId, serverIp, serverPort, ret),
+           fmt::sprintf(
+               "%d %s mediaType %d videoStreamId %u videoStreamId %u audioStreamId %u audioStreamId %u "
+               "clientType %d videoCodecID %d videoBitrate %d width %d height %d audioCodecID %d serverIp %s "
+               "serverPort %d ret %d\n",
+               1400, kName, mediaType, videoId, videoId, audioId, audioId, clientType, videoCodecId,
+               videoBitrate, width, height, audioCodecId, serverIp, serverPort, ret),
            ret);
     return ret;
 }
@@ -486,8 +500,8 @@ int MediaEngine::StopPublishStream(int streamId, int mediaType, unsigned videoId
             const int code = mediaType == 1 ? 1545 : mediaType == 2 ? 1546 : 1547;
             const int tag = mediaType == 1 ? 1433 : mediaType == 2 ? 1449 : 1463;
             report(code,
-                   fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u\n", tag, kName, mediaType,
-                                videoId, audioId),
+                   fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u\n", tag, kName,
+                                mediaType, videoId, audioId),
                    -1);
             return -1;
         }
@@ -499,8 +513,8 @@ int MediaEngine::StopPublishStream(int streamId, int mediaType, unsigned videoId
     monitor_->unregisterStream(streamId);
     const int ret = transport_->StopPublish(mediaType, videoId, audioId);
     report(1548,
-           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u ret %d\n", 1476, kName, mediaType,
-                        videoId, audioId, ret),
+           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u ret %d\n", 1476, kName,
+                        mediaType, videoId, audioId, ret),
            ret);
     return ret;
 }
@@ -520,8 +534,8 @@ int MediaEngine::StartPlayStream(int& streamId, int mediaType, unsigned localVid
     };
     const auto resultReport = [&](int code, int tag, int ret) {
         report(code,
-               fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u ret %d\n", tag, kName, mediaType,
-                            localVideoId, localAudioId, ret),
+               fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u ret %d\n", tag, kName,
+                            mediaType, localVideoId, localAudioId, ret),
                ret);
     };
     const auto videoDescription = [&](bool sync) {
@@ -584,8 +598,10 @@ int MediaEngine::StartPlayStream(int& streamId, int mediaType, unsigned localVid
         const int fetched = devices_->GetCodec(audioCodecId, audio.codec);
         auto stream = MediaEngineStream::CreatePlay(call_->call(), transport_.get(), 3, &audio, &video);
         const int sum = fetched + (stream ? 0 : -1);
-        if (stream) call_->add(id, std::move(stream));
-        else devices_->DeleteChannel(channel);
+        if (stream)
+            call_->add(id, std::move(stream));
+        else
+            devices_->DeleteChannel(channel);
         if (sum != 0) {
             resultReport(1559, 1614, sum);
             return -1;
@@ -594,16 +610,17 @@ int MediaEngine::StartPlayStream(int& streamId, int mediaType, unsigned localVid
 
     streamId = id;
     monitor_->registerStream(id);
-    const int ret = transport_->StartPlay(mediaType, localVideoId, int32_t(localVideoId), localAudioId,
-                                          int32_t(localAudioId), videoId, audioId, clientType, videoCodecId,
-                                          videoBitrate, width, height, audioCodecId, message, serverIp, serverPort);
+    const int ret = transport_->StartPlay(
+        mediaType, localVideoId, int32_t(localVideoId), localAudioId, int32_t(localAudioId), videoId, audioId,
+        clientType, videoCodecId, videoBitrate, width, height, audioCodecId, message, serverIp, serverPort);
     report(1560,
-           fmt::sprintf("%d %s mediaType %d, videoStreamId %u, videoStreamId %u, audioStreamId %u, audioStreamId %u, "
-                        "videoPlayId %u, audioPlayId %u, clientType %d, videoCodecId %d, videoBitrate %d, width %d, "
-                        "height %d, audioCodecId %d, serverIp %s, serverPort %d streamid %d ret %d\n",
-                        1635, kName, mediaType, localVideoId, localVideoId, localAudioId, localAudioId, videoId,
-                        audioId, clientType, videoCodecId, videoBitrate, width, height, audioCodecId, serverIp,
-                        serverPort, id, ret),
+           fmt::sprintf(
+               "%d %s mediaType %d, videoStreamId %u, videoStreamId %u, audioStreamId %u, audioStreamId %u, "
+               "videoPlayId %u, audioPlayId %u, clientType %d, videoCodecId %d, videoBitrate %d, width %d, "
+               "height %d, audioCodecId %d, serverIp %s, serverPort %d streamid %d ret %d\n",
+               1635, kName, mediaType, localVideoId, localVideoId, localAudioId, localAudioId, videoId,
+               audioId, clientType, videoCodecId, videoBitrate, width, height, audioCodecId, serverIp,
+               serverPort, id, ret),
            ret);
     return ret;
 }
@@ -617,8 +634,8 @@ int MediaEngine::StopPlayStream(int streamId, int mediaType, unsigned videoId, u
             const int code = mediaType == 1 ? 1562 : mediaType == 2 ? 1563 : 1564;
             const int tag = mediaType == 1 ? 1664 : mediaType == 2 ? 1678 : 1691;
             report(code,
-                   fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u streamid %d\n", tag, kName,
-                                mediaType, videoId, audioId, streamId),
+                   fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u streamid %d\n", tag,
+                                kName, mediaType, videoId, audioId, streamId),
                    -1);
             return -1;
         }
@@ -630,8 +647,8 @@ int MediaEngine::StopPlayStream(int streamId, int mediaType, unsigned videoId, u
     monitor_->unregisterStream(streamId);
     const int ret = transport_->StopPlay(mediaType, videoId, audioId);
     report(1565,
-           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u streamid %d ret %d\n", 1703, kName,
-                        mediaType, videoId, audioId, streamId, ret),
+           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u streamid %d ret %d\n", 1703,
+                        kName, mediaType, videoId, audioId, streamId, ret),
            ret);
     return ret;
 }
@@ -641,8 +658,9 @@ int MediaEngine::RePublish(int mediaType, unsigned videoId, unsigned audioId, co
     std::lock_guard lock(*lock_);
     const int ret = transport_->RePublish(mediaType, videoId, audioId, message, serverIp, serverPort);
     report(1544,
-           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u serverIp %s serverPort %d ret %d\n",
-                        1414, "RePublish", mediaType, videoId, audioId, serverIp, serverPort, ret),
+           fmt::sprintf(
+               "%d %s mediaType %d videoStreamId %u audioStreamId %u serverIp %s serverPort %d ret %d\n",
+               1414, "RePublish", mediaType, videoId, audioId, serverIp, serverPort, ret),
            ret);
     return ret;
 }
@@ -652,8 +670,9 @@ int MediaEngine::RePlay(int mediaType, unsigned videoId, unsigned audioId, const
     std::lock_guard lock(*lock_);
     const int ret = transport_->RePlay(mediaType, videoId, audioId, message, serverIp, serverPort);
     report(1561,
-           fmt::sprintf("%d %s mediaType %d videoStreamId %u audioStreamId %u serverIp %s serverPort %d ret %d\n",
-                        1646, "RePlay", mediaType, videoId, audioId, serverIp, serverPort, ret),
+           fmt::sprintf(
+               "%d %s mediaType %d videoStreamId %u audioStreamId %u serverIp %s serverPort %d ret %d\n",
+               1646, "RePlay", mediaType, videoId, audioId, serverIp, serverPort, ret),
            ret);
     return ret;
 }

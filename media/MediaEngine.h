@@ -63,9 +63,10 @@ public:
     int VideoDeviceNumberOfCapabilities(unsigned deviceIndex);
     int GetVideoDeviceCaptureCapability(unsigned deviceIndex, unsigned capabilityIndex, unsigned& width,
                                         unsigned& height, unsigned& maxFps, unsigned& videoType);
-    int SetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate, int maxBitrate,
-                          int minBitrate, int targetBitrate, int maxFramerate, const std::string& payloadName,
-                          int codecOption, bool codecFlag, int useX264, bool live);
+    int SetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
+                          int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
+                          const std::string& payloadName, int codecOption, bool codecFlag, int useX264,
+                          bool live);
     int StartVideoCapture(int streamId, int cameraId, std::shared_ptr<platform::View> view);
     int StopVideoCapture(int streamId, int captureId);
     int ChangeCamera(int streamId);
@@ -76,12 +77,14 @@ public:
     int GetSDKVersion(char version[20]);
     int SetSDKSink(AveObserver* sink);
     int StartPublishStream(int& streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType,
-                           int videoCodecId, int audioCodecId, int videoBitrate, int width, int height, bool audioFec,
-                           const std::string& message, const std::string& serverIp, int serverPort);
+                           int videoCodecId, int audioCodecId, int videoBitrate, int width, int height,
+                           bool audioFec, const std::string& message, const std::string& serverIp,
+                           int serverPort);
     int StopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
-    int StartPlayStream(int& streamId, int mediaType, unsigned localVideoId, unsigned localAudioId, unsigned videoId,
-                        unsigned audioId, int clientType, int videoCodecId, int videoBitrate, int width, int height,
-                        int audioCodecId, const std::string& message, const std::string& serverIp, int serverPort);
+    int StartPlayStream(int& streamId, int mediaType, unsigned localVideoId, unsigned localAudioId,
+                        unsigned videoId, unsigned audioId, int clientType, int videoCodecId,
+                        int videoBitrate, int width, int height, int audioCodecId, const std::string& message,
+                        const std::string& serverIp, int serverPort);
     int StopPlayStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
     int RePublish(int mediaType, unsigned videoId, unsigned audioId, const std::string& message,
                   const std::string& serverIp, int serverPort);

@@ -20,7 +20,9 @@ public:
         const auto it = streams_.find(streamId);
         return it == streams_.end() ? nullptr : it->second.get();
     }
-    void add(int streamId, std::unique_ptr<MediaEngineStream> stream) { streams_[streamId] = std::move(stream); }
+    void add(int streamId, std::unique_ptr<MediaEngineStream> stream) {
+        streams_[streamId] = std::move(stream);
+    }
     // False when the id is not in the table.
     bool remove(int streamId) { return streams_.erase(streamId) > 0; }
     size_t size() const { return streams_.size(); }

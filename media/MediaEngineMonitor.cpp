@@ -135,7 +135,8 @@ void MediaEngineMonitor::statistics() {
                 if (stats.packets_lost != 0) lost = stats.packets_lost;
                 if (stats.jitter_ms != 0) jitter = stats.jitter_ms;
                 auto& previous = previous_[id];
-                loss = playedLoss(previous.lost, previous.extendedSequence, stats.packets_lost, stats.ext_seqnum, loss);
+                loss = playedLoss(previous.lost, previous.extendedSequence, stats.packets_lost,
+                                  stats.ext_seqnum, loss);
                 previous = {stats.packets_lost, stats.ext_seqnum};
             }
         }

@@ -20,8 +20,8 @@ class MediaEngineCall;
 
 class MediaEngineMonitor {
 public:
-    MediaEngineMonitor(webrtc::OVRTCCallBack* callback, webrtc::MediaEngineDevices* devices, MediaEngineCall* call,
-                       std::shared_ptr<std::mutex> engineLock);
+    MediaEngineMonitor(webrtc::OVRTCCallBack* callback, webrtc::MediaEngineDevices* devices,
+                       MediaEngineCall* call, std::shared_ptr<std::mutex> engineLock);
     ~MediaEngineMonitor();  // stops and joins the thread
     MediaEngineMonitor(const MediaEngineMonitor&) = delete;
     MediaEngineMonitor& operator=(const MediaEngineMonitor&) = delete;
@@ -35,8 +35,8 @@ public:
     // The loss in percent of a played stream since the previous pass: lost packets × 100 over the
     // packets expected, when both changed; `otherwise` when either did not; 0 when the cumulative
     // count fell.
-    static int32_t playedLoss(int32_t previousLost, uint32_t previousSequence, int32_t lost, uint32_t sequence,
-                              int32_t otherwise);
+    static int32_t playedLoss(int32_t previousLost, uint32_t previousSequence, int32_t lost,
+                              uint32_t sequence, int32_t otherwise);
 
 private:
     struct Previous {

@@ -25,7 +25,8 @@ MediaEngineStream::MediaEngineStream(Call* call, OVRTCUdp* transport)
       audioTransport_(binding_),
       videoTransport_(binding_) {}
 
-std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePublish(Call* call, OVRTCUdp* transport, int mediaType,
+std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePublish(Call* call, OVRTCUdp* transport,
+                                                                    int mediaType,
                                                                     const AudioStreamDescription* audio,
                                                                     const VideoStreamDescription* video) {
     std::unique_ptr<MediaEngineStream> s(new MediaEngineStream(call, transport));
@@ -65,7 +66,8 @@ std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePublish(Call* call, 
         config.rtp.extensions = {{RtpExtension::kAbsSendTimeUri, kAbsSendTimeId},
                                  {RtpExtension::kVideoRotationUri, kVideoRotationId}};
         config.rtp.extensions.clear();
-        config.rtp.extensions.push_back({RtpExtension::kTransportSequenceNumberUri, kTransportSequenceNumberId});
+        config.rtp.extensions.push_back(
+            {RtpExtension::kTransportSequenceNumberUri, kTransportSequenceNumberId});
         config.send_transport = &s->videoTransport_;
         config.suspend_below_min_bitrate = false;
         if (mediaType == 2) transport->ReceiverSlot().receiver = call->Receiver();
@@ -73,13 +75,15 @@ std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePublish(Call* call, 
     return s;
 }
 
-std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePlay(Call* call, OVRTCUdp* transport, int mediaType,
+std::unique_ptr<MediaEngineStream> MediaEngineStream::CreatePlay(Call* call, OVRTCUdp* transport,
+                                                                 int mediaType,
                                                                  const AudioStreamDescription* audio,
                                                                  const VideoStreamDescription* video) {
     std::unique_ptr<MediaEngineStream> s(new MediaEngineStream(call, transport));
     const bool hasAudio = (mediaType == 1 || mediaType == 3) && audio;
     const bool hasVideo = (mediaType == 2 || mediaType == 3) && video;
-    if (audio && video) s->syncGroup_ = fmt::format("{}-{}", int32_t(audio->localSsrc), int32_t(video->localSsrc));
+    if (audio && video)
+        s->syncGroup_ = fmt::format("{}-{}", int32_t(audio->localSsrc), int32_t(video->localSsrc));
     if (hasAudio) s->binding_->audioId = int32_t(audio->localSsrc);
     if (hasVideo) s->binding_->videoId = int32_t(video->localSsrc);
 
@@ -124,7 +128,8 @@ MediaEngineStream::~MediaEngineStream() {
 }
 
 int MediaEngineStream::SetVideoSendCodec(int width, int height, int maxFramerate, int minKbps, int targetKbps,
-                                         int maxKbps, int useX264, bool live, int codecOption, bool codecFlag) {
+                                         int maxKbps, int useX264, bool live, int codecOption,
+                                         bool codecFlag) {
     // The running send stream encodes with the current encoder (see media/README.md, "Engine streams").
     if (videoSend_) return -1;
     encoder_ = CreateStreamEncoder(useX264, live);
@@ -162,8 +167,8 @@ int MediaEngineStream::StartVideoCapture(int streamId, int cameraId, std::shared
     // A camera that could not be made before (no view yet) is made now (see media/README.md,
     // "Engine streams").
     if (!capturer_) {
-        auto capturer = OVRTCVcmCapturer::Create(cameraId, std::move(view), description_.width, description_.height,
-                                                 description_.max_framerate);
+        auto capturer = OVRTCVcmCapturer::Create(cameraId, std::move(view), description_.width,
+                                                 description_.height, description_.max_framerate);
         if (!capturer) return -1;
         capturer_ = std::move(capturer);
         videoSend_->SetSource(capturer_.get());
@@ -202,7 +207,8 @@ int MediaEngineStream::SetVideoReceiveCodec(int width, int height) {
 int MediaEngineStream::StartRendererVideo(int streamId, std::shared_ptr<platform::View> view,
                                           OVVideoRendererObserver* observer) {
     if (videoReceiveConfig_.decoders.empty()) return -1;  // not a played video stream
-    auto renderer = CreateRenderer(std::move(view), streamId, description_.width, description_.height, observer);
+    auto renderer =
+        CreateRenderer(std::move(view), streamId, description_.width, description_.height, observer);
     if (!renderer) return -1;
     // A running receive stream draws into the renderer being replaced: it is made again with the
     // new one (see media/README.md, "Engine streams").

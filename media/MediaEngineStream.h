@@ -56,7 +56,8 @@ public:
     // None when the call refuses a stream (a channel the voice engine does not have). Media types:
     // 1 audio, 2 video, 3 both; another type builds nothing.
     static std::unique_ptr<MediaEngineStream> CreatePublish(webrtc::Call* call, webrtc::OVRTCUdp* transport,
-                                                            int mediaType, const AudioStreamDescription* audio,
+                                                            int mediaType,
+                                                            const AudioStreamDescription* audio,
                                                             const VideoStreamDescription* video);
     static std::unique_ptr<MediaEngineStream> CreatePlay(webrtc::Call* call, webrtc::OVRTCUdp* transport,
                                                          int mediaType, const AudioStreamDescription* audio,
@@ -75,7 +76,8 @@ public:
     int SetRotateCapturedFrames(int orientation);
     // Played video.
     int SetVideoReceiveCodec(int width, int height);
-    int StartRendererVideo(int streamId, std::shared_ptr<platform::View> view, OVVideoRendererObserver* observer);
+    int StartRendererVideo(int streamId, std::shared_ptr<platform::View> view,
+                           OVVideoRendererObserver* observer);
     int StopRendererVideo();
     // Removal: the streams stopped and destroyed on the call.
     int StopPublish();

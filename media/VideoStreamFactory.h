@@ -18,7 +18,8 @@ struct EngineVideoStream : webrtc::VideoStream {
 class VideoStreamFactory : public webrtc::VideoEncoderConfig::VideoStreamFactoryInterface {
 public:
     explicit VideoStreamFactory(std::vector<webrtc::VideoStream> streams) : streams_(std::move(streams)) {}
-    std::vector<webrtc::VideoStream> CreateEncoderStreams(int, int, const webrtc::VideoEncoderConfig&) override {
+    std::vector<webrtc::VideoStream> CreateEncoderStreams(int, int,
+                                                          const webrtc::VideoEncoderConfig&) override {
         return streams_;
     }
 

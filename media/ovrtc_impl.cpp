@@ -147,13 +147,13 @@ int AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int heigh
     return e ? e->SetVideoReceiveCodec(streamId, videoCodecId, width, height) : -1;
 }
 
-int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate, int maxBitrate,
-                         int minBitrate, int targetBitrate, int maxFramerate, const char* payloadName, int codecOption,
-                         bool codecFlag, int useX264, bool live) {
+int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
+                         int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
+                         const char* payloadName, int codecOption, bool codecFlag, int useX264, bool live) {
     auto* e = engine.load();
-    return e ? e->SetVideoSendCodec(streamId, videoCodecId, width, height, startBitrate, maxBitrate, minBitrate,
-                                    targetBitrate, maxFramerate, text(payloadName), codecOption, codecFlag, useX264,
-                                    live)
+    return e ? e->SetVideoSendCodec(streamId, videoCodecId, width, height, startBitrate, maxBitrate,
+                                    minBitrate, targetBitrate, maxFramerate, text(payloadName), codecOption,
+                                    codecFlag, useX264, live)
              : -1;
 }
 
@@ -178,12 +178,13 @@ int AveGetSDKVersion(char* version) {
 }
 
 int AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType,
-                          int videoCodecId, int audioCodecId, int videoBitrate, int width, int height, bool audioFec,
-                          const char* message, const char* serverIp, int serverPort) {
+                          int videoCodecId, int audioCodecId, int videoBitrate, int width, int height,
+                          bool audioFec, const char* message, const char* serverIp, int serverPort) {
     auto* e = engine.load();
     if (!e || !streamId) return -1;
-    return e->StartPublishStream(*streamId, mediaType, videoId, audioId, clientType, videoCodecId, audioCodecId,
-                                 videoBitrate, width, height, audioFec, text(message), text(serverIp), serverPort);
+    return e->StartPublishStream(*streamId, mediaType, videoId, audioId, clientType, videoCodecId,
+                                 audioCodecId, videoBitrate, width, height, audioFec, text(message),
+                                 text(serverIp), serverPort);
 }
 
 int AveStopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned audioId) {
@@ -191,14 +192,15 @@ int AveStopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned
     return e ? e->StopPublishStream(streamId, mediaType, videoId, audioId) : -1;
 }
 
-int AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId, unsigned videoId,
-                       unsigned audioId, int clientType, int videoCodecId, int videoBitrate, int width, int height,
-                       int audioCodecId, const char* message, const char* serverIp, int serverPort) {
+int AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId,
+                       unsigned videoId, unsigned audioId, int clientType, int videoCodecId, int videoBitrate,
+                       int width, int height, int audioCodecId, const char* message, const char* serverIp,
+                       int serverPort) {
     auto* e = engine.load();
     if (!e || !streamId) return -1;
     return e->StartPlayStream(*streamId, mediaType, localVideoId, localAudioId, videoId, audioId, clientType,
-                              videoCodecId, videoBitrate, width, height, audioCodecId, text(message), text(serverIp),
-                              serverPort);
+                              videoCodecId, videoBitrate, width, height, audioCodecId, text(message),
+                              text(serverIp), serverPort);
 }
 
 int AveStopPlayStream(int streamId, int mediaType, unsigned videoId, unsigned audioId) {
@@ -238,11 +240,12 @@ int AveVideoDeviceNumberOfCapabilities(unsigned deviceId) {
     return e ? e->VideoDeviceNumberOfCapabilities(deviceId) : -1;
 }
 
-int AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex, unsigned* width, unsigned* height,
-                                       unsigned* maxFps, unsigned* videoType) {
+int AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex, unsigned* width,
+                                       unsigned* height, unsigned* maxFps, unsigned* videoType) {
     auto* e = engine.load();
     if (!e || !width || !height || !maxFps || !videoType) return -1;
-    return e->GetVideoDeviceCaptureCapability(deviceId, capabilityIndex, *width, *height, *maxFps, *videoType);
+    return e->GetVideoDeviceCaptureCapability(deviceId, capabilityIndex, *width, *height, *maxFps,
+                                              *videoType);
 }
 
 int AveStartVideoCapture(int streamId, int cameraId, AveView view) {
@@ -363,12 +366,20 @@ int ovrtc_impl::AveEnableMixMicMute(int streamId, bool enable) {
     return ::AveEnableMixMicMute(streamId, enable);
 }
 
-int ovrtc_impl::AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int height, int unused1, int unused2, int unused3, int unused4, int unused5, const char* payloadName) {
-    return ::AveSetVideoReceiveCodec(streamId, videoCodecId, width, height, unused1, unused2, unused3, unused4, unused5, payloadName);
+int ovrtc_impl::AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int height, int unused1,
+                                        int unused2, int unused3, int unused4, int unused5,
+                                        const char* payloadName) {
+    return ::AveSetVideoReceiveCodec(streamId, videoCodecId, width, height, unused1, unused2, unused3,
+                                     unused4, unused5, payloadName);
 }
 
-int ovrtc_impl::AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate, int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate, const char* payloadName, int codecOption, bool codecFlag, int useX264, bool live) {
-    return ::AveSetVideoSendCodec(streamId, videoCodecId, width, height, startBitrate, maxBitrate, minBitrate, targetBitrate, maxFramerate, payloadName, codecOption, codecFlag, useX264, live);
+int ovrtc_impl::AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
+                                     int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
+                                     const char* payloadName, int codecOption, bool codecFlag, int useX264,
+                                     bool live) {
+    return ::AveSetVideoSendCodec(streamId, videoCodecId, width, height, startBitrate, maxBitrate, minBitrate,
+                                  targetBitrate, maxFramerate, payloadName, codecOption, codecFlag, useX264,
+                                  live);
 }
 
 int ovrtc_impl::AveStartRendererVideo(int streamId, AveView view) {
@@ -387,27 +398,39 @@ int ovrtc_impl::AveGetSDKVersion(char* version) {
     return ::AveGetSDKVersion(version);
 }
 
-int ovrtc_impl::AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType, int videoCodecId, int audioCodecId, int videoBitrate, int width, int height, bool audioFec, const char* message, const char* serverIp, int serverPort) {
-    return ::AveStartPublishStream(streamId, mediaType, videoId, audioId, clientType, videoCodecId, audioCodecId, videoBitrate, width, height, audioFec, message, serverIp, serverPort);
+int ovrtc_impl::AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId,
+                                      int clientType, int videoCodecId, int audioCodecId, int videoBitrate,
+                                      int width, int height, bool audioFec, const char* message,
+                                      const char* serverIp, int serverPort) {
+    return ::AveStartPublishStream(streamId, mediaType, videoId, audioId, clientType, videoCodecId,
+                                   audioCodecId, videoBitrate, width, height, audioFec, message, serverIp,
+                                   serverPort);
 }
 
 int ovrtc_impl::AveStopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned audioId) {
     return ::AveStopPublishStream(streamId, mediaType, videoId, audioId);
 }
 
-int ovrtc_impl::AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId, unsigned videoId, unsigned audioId, int clientType, int videoCodecId, int videoBitrate, int width, int height, int audioCodecId, const char* message, const char* serverIp, int serverPort) {
-    return ::AveStartPlayStream(streamId, mediaType, localVideoId, localAudioId, videoId, audioId, clientType, videoCodecId, videoBitrate, width, height, audioCodecId, message, serverIp, serverPort);
+int ovrtc_impl::AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId,
+                                   unsigned videoId, unsigned audioId, int clientType, int videoCodecId,
+                                   int videoBitrate, int width, int height, int audioCodecId,
+                                   const char* message, const char* serverIp, int serverPort) {
+    return ::AveStartPlayStream(streamId, mediaType, localVideoId, localAudioId, videoId, audioId, clientType,
+                                videoCodecId, videoBitrate, width, height, audioCodecId, message, serverIp,
+                                serverPort);
 }
 
 int ovrtc_impl::AveStopPlayStream(int streamId, int mediaType, unsigned videoId, unsigned audioId) {
     return ::AveStopPlayStream(streamId, mediaType, videoId, audioId);
 }
 
-int ovrtc_impl::AveRePublish(int mediaType, unsigned videoId, unsigned audioId, const char* message, const char* serverIp, int serverPort) {
+int ovrtc_impl::AveRePublish(int mediaType, unsigned videoId, unsigned audioId, const char* message,
+                             const char* serverIp, int serverPort) {
     return ::AveRePublish(mediaType, videoId, audioId, message, serverIp, serverPort);
 }
 
-int ovrtc_impl::AveRePlay(int mediaType, unsigned videoId, unsigned audioId, const char* message, const char* serverIp, int serverPort) {
+int ovrtc_impl::AveRePlay(int mediaType, unsigned videoId, unsigned audioId, const char* message,
+                          const char* serverIp, int serverPort) {
     return ::AveRePlay(mediaType, videoId, audioId, message, serverIp, serverPort);
 }
 
@@ -427,7 +450,9 @@ int ovrtc_impl::AveVideoDeviceNumberOfCapabilities(unsigned deviceId) {
     return ::AveVideoDeviceNumberOfCapabilities(deviceId);
 }
 
-int ovrtc_impl::AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex, unsigned* width, unsigned* height, unsigned* maxFps, unsigned* videoType) {
+int ovrtc_impl::AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex,
+                                                   unsigned* width, unsigned* height, unsigned* maxFps,
+                                                   unsigned* videoType) {
     return ::AveGetVideoDeviceCaptureCapability(deviceId, capabilityIndex, width, height, maxFps, videoType);
 }
 

@@ -42,20 +42,21 @@ int AveSetSpeakerVolume(unsigned volume);
 int AveEnableMixMicMute(int streamId, bool enable);
 int AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int height, int unused1, int unused2,
                             int unused3, int unused4, int unused5, const char* payloadName);
-int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate, int maxBitrate,
-                         int minBitrate, int targetBitrate, int maxFramerate, const char* payloadName, int codecOption,
-                         bool codecFlag, int useX264, bool live);
+int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
+                         int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
+                         const char* payloadName, int codecOption, bool codecFlag, int useX264, bool live);
 int AveStartRendererVideo(int streamId, AveView view);
 int AveStopRendererVideo(int streamId, AveView view);
 int AveSetRotateCapturedFrames(int streamId, int orientation);
 int AveGetSDKVersion(char* version);  // 20 bytes
 int AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType,
-                          int videoCodecId, int audioCodecId, int videoBitrate, int width, int height, bool audioFec,
-                          const char* message, const char* serverIp, int serverPort);
+                          int videoCodecId, int audioCodecId, int videoBitrate, int width, int height,
+                          bool audioFec, const char* message, const char* serverIp, int serverPort);
 int AveStopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
-int AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId, unsigned videoId,
-                       unsigned audioId, int clientType, int videoCodecId, int videoBitrate, int width, int height,
-                       int audioCodecId, const char* message, const char* serverIp, int serverPort);
+int AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId,
+                       unsigned videoId, unsigned audioId, int clientType, int videoCodecId, int videoBitrate,
+                       int width, int height, int audioCodecId, const char* message, const char* serverIp,
+                       int serverPort);
 int AveStopPlayStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
 int AveRePublish(int mediaType, unsigned videoId, unsigned audioId, const char* message, const char* serverIp,
                  int serverPort);
@@ -65,8 +66,8 @@ int AveSetUserId(const char* userId);
 int AveNetStart();
 int AveNetStop();
 int AveVideoDeviceNumberOfCapabilities(unsigned deviceId);
-int AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex, unsigned* width, unsigned* height,
-                                       unsigned* maxFps, unsigned* videoType);
+int AveGetVideoDeviceCaptureCapability(unsigned deviceId, unsigned capabilityIndex, unsigned* width,
+                                       unsigned* height, unsigned* maxFps, unsigned* videoType);
 int AveStartVideoCapture(int streamId, int cameraId, AveView view);
 int AveStopVideoCapture(int streamId, int captureId);
 int AveChangeCamera(int streamId);
@@ -98,28 +99,30 @@ public:
     int AveSetMicVolume(unsigned volume);
     int AveSetSpeakerVolume(unsigned volume);
     int AveEnableMixMicMute(int streamId, bool enable);
-    int AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int height, int unused1, int unused2,
-                                int unused3, int unused4, int unused5, const char* payloadName);
-    int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate, int maxBitrate,
-                             int minBitrate, int targetBitrate, int maxFramerate, const char* payloadName,
-                             int codecOption, bool codecFlag, int useX264, bool live);
+    int AveSetVideoReceiveCodec(int streamId, int videoCodecId, int width, int height, int unused1,
+                                int unused2, int unused3, int unused4, int unused5, const char* payloadName);
+    int AveSetVideoSendCodec(int streamId, int videoCodecId, int width, int height, int startBitrate,
+                             int maxBitrate, int minBitrate, int targetBitrate, int maxFramerate,
+                             const char* payloadName, int codecOption, bool codecFlag, int useX264,
+                             bool live);
     int AveStartRendererVideo(int streamId, AveView view);
     int AveStopRendererVideo(int streamId, AveView view);
     int AveSetRotateCapturedFrames(int streamId, int orientation);
     int AveGetSDKVersion(char* version);
-    int AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId, int clientType,
-                              int videoCodecId, int audioCodecId, int videoBitrate, int width, int height,
-                              bool audioFec, const char* message, const char* serverIp, int serverPort);
+    int AveStartPublishStream(int* streamId, int mediaType, unsigned videoId, unsigned audioId,
+                              int clientType, int videoCodecId, int audioCodecId, int videoBitrate, int width,
+                              int height, bool audioFec, const char* message, const char* serverIp,
+                              int serverPort);
     int AveStopPublishStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
     int AveStartPlayStream(int* streamId, int mediaType, unsigned localVideoId, unsigned localAudioId,
-                           unsigned videoId, unsigned audioId, int clientType, int videoCodecId, int videoBitrate,
-                           int width, int height, int audioCodecId, const char* message, const char* serverIp,
-                           int serverPort);
+                           unsigned videoId, unsigned audioId, int clientType, int videoCodecId,
+                           int videoBitrate, int width, int height, int audioCodecId, const char* message,
+                           const char* serverIp, int serverPort);
     int AveStopPlayStream(int streamId, int mediaType, unsigned videoId, unsigned audioId);
-    int AveRePublish(int mediaType, unsigned videoId, unsigned audioId, const char* message, const char* serverIp,
-                     int serverPort);
-    int AveRePlay(int mediaType, unsigned videoId, unsigned audioId, const char* message, const char* serverIp,
-                  int serverPort);
+    int AveRePublish(int mediaType, unsigned videoId, unsigned audioId, const char* message,
+                     const char* serverIp, int serverPort);
+    int AveRePlay(int mediaType, unsigned videoId, unsigned audioId, const char* message,
+                  const char* serverIp, int serverPort);
     int AveSetUserId(const char* userId);
     int AveNetStart();
     int AveNetStop();

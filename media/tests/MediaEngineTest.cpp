@@ -2,6 +2,7 @@
 // engine, the event reports with their codes, tags and texts, stream ids, the streams' call
 // configurations, video capture and rendering, and the monitor on the virtual clock.
 #include "media/MediaEngine.h"
+
 #include "media/MediaEngineMonitor.h"
 #include "media/MediaTimings.h"
 #include "media/ovrtc_impl.h"
@@ -50,15 +51,16 @@ protected:
     }
     int publish(int mediaType, int audioCodecId = kOpus, int* id = nullptr) {
         int streamId = -1;
-        const int ret = AveStartPublishStream(&streamId, mediaType, kVideoId, kAudioId, 5, 2, audioCodecId, 300, 320,
-                                              180, false, "{}", server_.address().c_str(), server_.port());
+        const int ret =
+            AveStartPublishStream(&streamId, mediaType, kVideoId, kAudioId, 5, 2, audioCodecId, 300, 320, 180,
+                                  false, "{}", server_.address().c_str(), server_.port());
         if (id) *id = streamId;
         return ret;
     }
     int play(int mediaType, unsigned localVideo, unsigned localAudio, int* id, unsigned video = kVideoId,
              unsigned audio = kAudioId) {
-        return AveStartPlayStream(id, mediaType, localVideo, localAudio, video, audio, 2, 2, 300, 320, 180, kOpus, "",
-                                  server_.address().c_str(), server_.port());
+        return AveStartPlayStream(id, mediaType, localVideo, localAudio, video, audio, 2, 2, 300, 320, 180,
+                                  kOpus, "", server_.address().c_str(), server_.port());
     }
     std::vector<Log> logsOf(int code) {
         return events_.read([&] {
@@ -91,11 +93,20 @@ TEST_F(MediaEngineTest, InterfaceAnswersMinusOneWithoutAnEngineAndLeavesOutputsU
         {"AveStartAudioSend", [] { return AveStartAudioSend(0); }},
         {"AveSetMicVolume", [] { return AveSetMicVolume(10); }},
         {"AveSetVideoSendCodec",
-         [] { return AveSetVideoSendCodec(0, 2, 320, 180, 300, 300, 100, 300, 15, "H264", 3, false, 0, false); }},
+         [] {
+             return AveSetVideoSendCodec(0, 2, 320, 180, 300, 300, 100, 300, 15, "H264", 3, false, 0, false);
+         }},
         {"AveStartRendererVideo", [] { return AveStartRendererVideo(0, platform::View::create()); }},
         {"AveGetSDKVersion", [&] { return facade.AveGetSDKVersion(version); }},
-        {"AveStartPublishStream", [&] { return facade.AveStartPublishStream(&i, 1, 8, 7, 5, 2, 15, 300, 320, 180, false, "", "127.0.0.1", 1); }},
-        {"AveStartPlayStream", [&] { return AveStartPlayStream(&i, 1, 8, 7, 18, 17, 2, 2, 300, 320, 180, 15, "", "127.0.0.1", 1); }},
+        {"AveStartPublishStream",
+         [&] {
+             return facade.AveStartPublishStream(&i, 1, 8, 7, 5, 2, 15, 300, 320, 180, false, "", "127.0.0.1",
+                                                 1);
+         }},
+        {"AveStartPlayStream",
+         [&] {
+             return AveStartPlayStream(&i, 1, 8, 7, 18, 17, 2, 2, 300, 320, 180, 15, "", "127.0.0.1", 1);
+         }},
         {"AveStopPublishStream", [] { return AveStopPublishStream(0, 1, 8, 7); }},
         {"AveRePlay", [] { return AveRePlay(1, 8, 7, "", "127.0.0.1", 1); }},
         {"AveSetUserId", [] { return AveSetUserId("u"); }},
@@ -177,8 +188,10 @@ TEST_F(MediaEngineTest, EventReportsCarryTheirCodesTagsAndTexts) {
     int published = -1, played = -1;
     ASSERT_EQ(publish(3, kOpus, &published), 0);
     ASSERT_EQ(play(3, 18, 17, &played), 0);
-    const int sendChannel = MediaEngine::Create()->withStream(published, [](auto* s) { return s->sendChannel(); });
-    const int receiveChannel = MediaEngine::Create()->withStream(played, [](auto* s) { return s->receiveChannel(); });
+    const int sendChannel =
+        MediaEngine::Create()->withStream(published, [](auto* s) { return s->sendChannel(); });
+    const int receiveChannel =
+        MediaEngine::Create()->withStream(played, [](auto* s) { return s->receiveChannel(); });
     EXPECT_EQ(AveStartAudioSend(published), 0);
     EXPECT_EQ(AveStartAudioReceive(played), 0);
     EXPECT_EQ(AveEnableMixMicMute(published, true), 0);
@@ -193,13 +206,18 @@ TEST_F(MediaEngineTest, EventReportsCarryTheirCodesTagsAndTexts) {
     const std::string where = "serverIp 127.0.0.1 serverPort " + std::to_string(server_.port());
     const std::vector<Log> streams = {
         {1543,
-         "1400 StartPublishStream mediaType 3 videoStreamId 8 videoStreamId 8 audioStreamId 7 audioStreamId 7 "
-         "clientType 5 videoCodecID 2 videoBitrate 300 width 320 height 180 audioCodecID 15 " + where + " ret 0\n",
+         "1400 StartPublishStream mediaType 3 videoStreamId 8 videoStreamId 8 audioStreamId 7 audioStreamId "
+         "7 "
+         "clientType 5 videoCodecID 2 videoBitrate 300 width 320 height 180 audioCodecID 15 " +
+             where + " ret 0\n",
          0},
         {1560,
-         "1635 StartPlayStream mediaType 3, videoStreamId 18, videoStreamId 18, audioStreamId 17, audioStreamId 17, "
-         "videoPlayId 8, audioPlayId 7, clientType 2, videoCodecId 2, videoBitrate 300, width 320, height 180, "
-         "audioCodecId 15, serverIp 127.0.0.1, serverPort " + std::to_string(server_.port()) + " streamid 1 ret 0\n",
+         "1635 StartPlayStream mediaType 3, videoStreamId 18, videoStreamId 18, audioStreamId 17, "
+         "audioStreamId 17, "
+         "videoPlayId 8, audioPlayId 7, clientType 2, videoCodecId 2, videoBitrate 300, width 320, height "
+         "180, "
+         "audioCodecId 15, serverIp 127.0.0.1, serverPort " +
+             std::to_string(server_.port()) + " streamid 1 ret 0\n",
          0},
         {1506, fmt::format("269 StartAudioSend channel {} ret 0\n", sendChannel), 0},
         {1502, fmt::format("206 StartAudioReceive channel {} ret 0\n", receiveChannel), 0},
@@ -261,7 +279,8 @@ TEST_F(MediaEngineTest, StreamIdsAreConsumedOnFailureAndUnknownMediaTypesBuildNo
     EXPECT_EQ(played, 4) << "no id written";
     EXPECT_EQ(MediaEngine::Create()->streamCount(), 2u);
     ASSERT_TRUE(events_.waitUntil([&] { return events_.logs.back().code == 1559; }));
-    EXPECT_EQ(logsOf(1559).at(0).text, "1614 StartPlayStream mediaType 3 videoStreamId 28 audioStreamId 27 ret -1\n");
+    EXPECT_EQ(logsOf(1559).at(0).text,
+              "1614 StartPlayStream mediaType 3 videoStreamId 28 audioStreamId 27 ret -1\n");
 }
 
 TEST_F(MediaEngineTest, StreamsConfigureTheCallAsTheServerExpects) {
@@ -309,13 +328,14 @@ TEST_F(MediaEngineTest, StreamsConfigureTheCallAsTheServerExpects) {
 
     // The encoder choice: only useX264 = 1 gives x264; the description in bits per second.
     for (const int useX264 : {2, 1, 0}) {
-        ASSERT_EQ(AveSetVideoSendCodec(published, 2, 320, 180, 300, 400, 100, 300, 15, "H264", 3, false, useX264,
-                                       false),
+        ASSERT_EQ(AveSetVideoSendCodec(published, 2, 320, 180, 300, 400, 100, 300, 15, "H264", 3, false,
+                                       useX264, false),
                   0);
         engine->withStream(published, [&](MediaEngineStream* s) {
             EXPECT_EQ(dynamic_cast<webrtc::X264EncoderImpl*>(s->encoder()) != nullptr, useX264 == 1);
             EXPECT_EQ(s->videoSendConfig().encoder_settings.payload_type, 127);
-            const auto streams = s->encoderConfig().video_stream_factory->CreateEncoderStreams(1, 1, s->encoderConfig());
+            const auto streams =
+                s->encoderConfig().video_stream_factory->CreateEncoderStreams(1, 1, s->encoderConfig());
             EXPECT_EQ(streams.size(), 1u);
             EXPECT_EQ(streams[0].width, 320u);
             EXPECT_EQ(streams[0].min_bitrate_bps, 100000);
@@ -338,7 +358,8 @@ TEST_F(MediaEngineTest, StreamsConfigureTheCallAsTheServerExpects) {
     EXPECT_EQ(AveStartVideoCapture(published, 1, view), 0);
     EXPECT_EQ(engine->withStream(published, [](auto* s) { return s->videoSendStream(); }), sendStream);
     EXPECT_EQ(engine->withStream(published, [](auto* s) { return s->cameraSource(); }), capturer);
-    EXPECT_EQ(AveSetVideoSendCodec(published, 2, 640, 360, 300, 400, 100, 300, 15, "H264", 3, false, 0, false), -1)
+    EXPECT_EQ(
+        AveSetVideoSendCodec(published, 2, 640, 360, 300, 400, 100, 300, 15, "H264", 3, false, 0, false), -1)
         << "the running send stream keeps its encoder";
     EXPECT_EQ(AveSetRotateCapturedFrames(published, 90), 0);
     EXPECT_EQ(AveChangeCamera(published), 0);
