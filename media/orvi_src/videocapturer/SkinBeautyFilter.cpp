@@ -1,5 +1,8 @@
 #include "media/orvi_src/videocapturer/SkinBeautyFilter.h"
 
+// The row loops are written for the vectoriser, which -O2 runs only on its cheapest cost model.
+#pragma GCC optimize("O3")
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,7 +11,7 @@ namespace {
 
 // 62 g − (weighted sum) lies in −40 × 255 … 40 × 255; the table starts at its lowest value.
 constexpr int kHardLightBias = (SkinBeautyFilter::kWeightSum - SkinBeautyFilter::kCentreWeight) * 255;
-constexpr int kPowSteps = 65535;
+constexpr int kPowSteps = 16383;
 
 double hardLight(double x) {
     return x <= 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x);
@@ -103,6 +106,12 @@ void SkinBeautyFilter::processFrame(const uint8_t* in, uint8_t* out, int width, 
 
     const float pz = params_.z, pw = params_.w;
     sums_.resize(size_t(width));
+    rows_.resize(size_t(width) * 8);  // h, a, three colours, three smoothed colours
+    float* hRow = rows_.data();
+    float* aRow = hRow + width;
+    float* c[3] = {aRow + width, aRow + 2 * width, aRow + 3 * width};
+    float* m[3] = {aRow + 4 * width, aRow + 5 * width, aRow + 6 * width};
+    constexpr float kLumaToIndex = float(kPowSteps) / 255000.0f;
     for (int y = 0; y < height; ++y) {
         const uint8_t* centre = green_.data() + size_t(y + padY) * size_t(paddedW) + size_t(padX);
         uint16_t* sums = sums_.data();
@@ -113,32 +122,51 @@ void SkinBeautyFilter::processFrame(const uint8_t* in, uint8_t* out, int width, 
             for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] + w * row[x]);
         }
 
+        // The look-ups: the high pass after hard light, the blend amount and the smoothed colour.
         const uint8_t* src = in + size_t(y) * size_t(stride);
-        uint8_t* dst = out + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x) {
             const int b8 = src[4 * x], g8 = src[4 * x + 1], r8 = src[4 * x + 2];
             const float h = hardLight_[size_t(kWeightSum * g8 - sums[x] + kHardLightBias)];
-            const int luma = 299 * r8 + 587 * g8 + 114 * b8;  // L × 255000
-            const float a = alphaPow_[size_t((int64_t(luma) * kPowSteps + 127500) / 255000)];
-            const float c[3] = {r8 / 255.0f, g8 / 255.0f, b8 / 255.0f};
-            float result[3];
+            const float a = alphaPow_[size_t(float(299 * r8 + 587 * g8 + 114 * b8) * kLumaToIndex + 0.5f)];
+            hRow[x] = h;
+            aRow[x] = a;
+            const int channel8[3] = {r8, g8, b8};
             for (int k = 0; k < 3; ++k) {
-                const float smooth = std::clamp(c[k] + (c[k] - h) * a * 0.1f, 0.0f, 1.0f);
-                const float m = colourPow_[size_t(smooth * kPowSteps + 0.5f)];
-                const float screen = 1 - (1 - m) * (1 - c[k]);
-                const float lighten = std::max(m, c[k]);
-                const float soft = 2 * c[k] * m + c[k] * c[k] - 2 * c[k] * c[k] * m;
-                float v = mix(c[k], screen, a);
-                v = mix(v, lighten, a);
-                result[k] = mix(v, soft, pz);
+                const float ck = float(channel8[k]) * (1.0f / 255);
+                c[k][x] = ck;
+                const float smooth = std::clamp(ck + (ck - h) * a * 0.1f, 0.0f, 1.0f);
+                m[k][x] = colourPow_[size_t(smooth * kPowSteps + 0.5f)];
             }
-            const float sat[3] = {1.1102f * result[0] - 0.0598f * result[1] - 0.061f * result[2],
-                                  -0.0774f * result[0] + 1.0826f * result[1] - 0.1186f * result[2],
-                                  -0.0228f * result[0] - 0.0228f * result[1] + 1.1772f * result[2]};
-            for (int k = 0; k < 3; ++k) {
-                const float v = std::clamp(mix(result[k], sat[k], pw), 0.0f, 1.0f);
-                dst[4 * x + 2 - k] = uint8_t(v * 255.0f + 0.5f);
-            }
+        }
+
+        // The blends and the saturation: plain arithmetic over the row.
+        float* r = m[0];
+        float* g = m[1];
+        float* b = m[2];
+        const float* cr = c[0];
+        const float* cg = c[1];
+        const float* cb = c[2];
+        for (int x = 0; x < width; ++x) {
+            const float a = aRow[x];
+            const auto blend = [a, pz](float ck, float mk) {
+                const float screen = 1 - (1 - mk) * (1 - ck);
+                const float lighten = std::max(mk, ck);
+                const float soft = 2 * ck * mk + ck * ck - 2 * ck * ck * mk;
+                return mix(mix(mix(ck, screen, a), lighten, a), soft, pz);
+            };
+            const float vr = blend(cr[x], r[x]), vg = blend(cg[x], g[x]), vb = blend(cb[x], b[x]);
+            const float sr = 1.1102f * vr - 0.0598f * vg - 0.061f * vb;
+            const float sg = -0.0774f * vr + 1.0826f * vg - 0.1186f * vb;
+            const float sb = -0.0228f * vr - 0.0228f * vg + 1.1772f * vb;
+            r[x] = std::clamp(mix(vr, sr, pw), 0.0f, 1.0f) * 255.0f + 0.5f;
+            g[x] = std::clamp(mix(vg, sg, pw), 0.0f, 1.0f) * 255.0f + 0.5f;
+            b[x] = std::clamp(mix(vb, sb, pw), 0.0f, 1.0f) * 255.0f + 0.5f;
+        }
+        uint8_t* dst = out + size_t(y) * size_t(stride);
+        for (int x = 0; x < width; ++x) {
+            dst[4 * x] = uint8_t(b[x]);
+            dst[4 * x + 1] = uint8_t(g[x]);
+            dst[4 * x + 2] = uint8_t(r[x]);
             dst[4 * x + 3] = 255;
         }
     }

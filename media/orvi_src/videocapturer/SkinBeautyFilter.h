@@ -52,4 +52,5 @@ private:
     std::vector<float> colourPow_;  // m in 1/65535 → m^y
     std::vector<uint8_t> green_;    // the padded green plane of the frame in hand
     std::vector<uint16_t> sums_;    // one row of weighted green sums
+    std::vector<float> rows_;       // one row of intermediate values
 };

@@ -152,11 +152,11 @@ TEST_F(MediaEngineTwoProcessTest, PublishCameraAndMicrophonePlayBothInAnotherPro
     orvi::loopback::MediaService server;
     startEngine();
     int published = -1;
-    ASSERT_EQ(AveStartPublishStream(&published, 3, kVideoId, kAudioId, 5, kH264, kOpus, 500, kWidth, kHeight, false,
-                                    "{}", server.address().c_str(), server.port()),
+    ASSERT_EQ(AveStartPublishStream(&published, 3, kVideoId, kAudioId, 5, kH264, kOpus, 500, kWidth, kHeight,
+                                    false, "{}", server.address().c_str(), server.port()),
               0);
-    ASSERT_EQ(AveSetVideoSendCodec(published, kH264, kWidth, kHeight, 500, 500, 150, 500, 15, "H264", 3, false, 0,
-                                   false),
+    ASSERT_EQ(AveSetVideoSendCodec(published, kH264, kWidth, kHeight, 500, 500, 150, 500, 15, "H264", 3,
+                                   false, 0, false),
               0);
     auto preview = platform::View::create({0, 0, 180, 320});
     ASSERT_EQ(AveStartVideoCapture(published, 0, preview), 0);
@@ -180,10 +180,11 @@ TEST_F(MediaEngineTwoProcessTest, PublishCameraAndMicrophonePlayBothInAnotherPro
     EXPECT_EQ(waitForPlayer(player, 10), 0);
 
     const auto report = readReport(dir_.path() / "report");
-    std::printf("player: %g pictures, %g codes read, latency median %.0f ms, circle %.3f before and %.3f after "
-                "turning to 90°, %g audio packets, %g remote level events\n",
-                report.at("pictures"), report.at("codes"), report.at("latencyMs"), report.at("aspectBefore"),
-                report.at("aspectAfter"), report.at("audioPackets"), report.at("remoteLevels"));
+    std::printf(
+        "player: %g pictures, %g codes read, latency median %.0f ms, circle %.3f before and %.3f after "
+        "turning to 90°, %g audio packets, %g remote level events\n",
+        report.at("pictures"), report.at("codes"), report.at("latencyMs"), report.at("aspectBefore"),
+        report.at("aspectAfter"), report.at("audioPackets"), report.at("remoteLevels"));
     EXPECT_GE(report.at("pictures"), 40);
     EXPECT_EQ(report.at("sizeErrors"), 0) << "every picture 320 × 180, upright";
     EXPECT_EQ(report.at("orderErrors"), 0) << "frame numbers only rise";
@@ -209,8 +210,8 @@ TEST_F(MediaEngineTwoProcessTest, PlayedLossFollowsTheServersLoss) {
     server.setFaults({.loss = 0.05});
     startEngine();
     int published = -1;
-    ASSERT_EQ(AveStartPublishStream(&published, 1, kVideoId, kAudioId, 5, kH264, kOpus, 500, kWidth, kHeight, false,
-                                    "{}", server.address().c_str(), server.port()),
+    ASSERT_EQ(AveStartPublishStream(&published, 1, kVideoId, kAudioId, 5, kH264, kOpus, 500, kWidth, kHeight,
+                                    false, "{}", server.address().c_str(), server.port()),
               0);
     ASSERT_EQ(AveStartAudioSend(published), 0);
     const pid_t player = spawnPlayer("loss", server.port());
@@ -233,8 +234,8 @@ TEST_F(MediaEngineTwoProcessTest, PlayerProcess) {
     startEngine();
     const bool video = std::string(mode) == "video";
     int played = -1;
-    ASSERT_EQ(AveStartPlayStream(&played, video ? 3 : 1, kPlayerVideoId, kPlayerAudioId, kVideoId, kAudioId, 2, kH264,
-                                 500, kWidth, kHeight, kOpus, "", "127.0.0.1", std::atoi(port)),
+    ASSERT_EQ(AveStartPlayStream(&played, video ? 3 : 1, kPlayerVideoId, kPlayerAudioId, kVideoId, kAudioId,
+                                 2, kH264, 500, kWidth, kHeight, kOpus, "", "127.0.0.1", std::atoi(port)),
               0);
     ASSERT_EQ(AveStartAudioReceive(played), 0);
     ASSERT_EQ(AveStartAudioPlayout(played), 0);
@@ -280,7 +281,8 @@ TEST_F(MediaEngineTwoProcessTest, PlayerProcess) {
             ++codes;
             if (int64_t(code->frameNumber) <= lastFrame) ++orderErrors;
             lastFrame = code->frameNumber;
-            latencies.push_back(double(std::llround(platform::Clock::shared().monotonic() * 1000) - code->captureTimeMs));
+            latencies.push_back(
+                double(std::llround(platform::Clock::shared().monotonic() * 1000) - code->captureTimeMs));
         }
         const double aspect = circleAspect(luma, kWidth, kHeight);
         // The publisher turns the camera once we asked; pictures after the turn are landscape.
