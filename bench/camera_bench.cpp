@@ -74,10 +74,11 @@ struct FfmpegGraph {
         graph = avfilter_graph_alloc();
         graph->nb_threads = 1;
         char args[128];
-        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", kW, kH,
-                      int(AV_PIX_FMT_BGRA));
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", kW,
+                      kH, int(AV_PIX_FMT_BGRA));
         avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr, graph);
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
+        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                     graph);
         const enum AVPixelFormat formats[] = {AV_PIX_FMT_BGRA, AV_PIX_FMT_NONE};
         av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
         AVFilterInOut* outputs = avfilter_inout_alloc();
@@ -108,7 +109,8 @@ struct FfmpegGraph {
         frame->format = AV_PIX_FMT_BGRA;
         frame->pts = pts;
         if (av_frame_get_buffer(frame, 0) < 0) return false;
-        for (int y = 0; y < kH; ++y) std::memcpy(frame->data[0] + y * frame->linesize[0], bgra + y * kW * 4, kW * 4);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(frame->data[0] + y * frame->linesize[0], bgra + y * kW * 4, kW * 4);
         if (av_buffersrc_add_frame(source, frame) < 0) return false;
         const bool got = av_buffersink_get_frame(sink, result) >= 0;
         av_frame_unref(result);

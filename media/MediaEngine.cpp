@@ -71,6 +71,17 @@ void MediaEngine::report(int code, const std::string& text, int result) {
     callback_->PostLog(code, text, result);
 }
 
+template <class Op>
+int MediaEngine::onChannel(int streamId, bool receiving, int code, int tag, const char* name, Op&& op) {
+    std::lock_guard lock(*lock_);
+    auto* stream = find(streamId);
+    if (!stream) return -1;
+    const int channel = receiving ? stream->receiveChannel() : stream->sendChannel();
+    const int ret = op(channel);
+    report(code, fmt::sprintf("%d %s channel %d ret %d\n", tag, name, channel, ret), ret);
+    return ret;
+}
+
 // ---- Audio and devices --------------------------------------------------------------------------
 
 int MediaEngine::InitCore() {
@@ -121,84 +132,50 @@ int MediaEngine::GetPlayoutDeviceName(int index, char name[128], char guid[128])
 }
 
 int MediaEngine::SetAudioSendCodec(int streamId, const CodecInst& codec) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int ret = devices_->SetSendCodec(stream->sendChannel(), codec);
-    report(1501,
-           fmt::sprintf("%d %s channel %d ret %d\n", 176, "SetAudioSendCodec", stream->sendChannel(), ret),
-           ret);
-    return ret;
+    return onChannel(streamId, false, 1501, 176, "SetAudioSendCodec",
+                     [&](int channel) { return devices_->SetSendCodec(channel, codec); });
 }
 
 int MediaEngine::StartAudioReceive(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int ret = devices_->StartReceive(stream->receiveChannel());
-    report(1502,
-           fmt::sprintf("%d %s channel %d ret %d\n", 206, "StartAudioReceive", stream->receiveChannel(), ret),
-           ret);
-    return ret;
+    return onChannel(streamId, true, 1502, 206, "StartAudioReceive",
+                     [&](int channel) { return devices_->StartReceive(channel); });
 }
 
 int MediaEngine::StopAudioReceive(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int ret = devices_->StopReceive(stream->receiveChannel());
-    report(1503,
-           fmt::sprintf("%d %s channel %d ret %d\n", 220, "StopAudioReceive", stream->receiveChannel(), ret),
-           ret);
-    return ret;
+    return onChannel(streamId, true, 1503, 220, "StopAudioReceive",
+                     [&](int channel) { return devices_->StopReceive(channel); });
 }
 
 int MediaEngine::StartAudioPlayout(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int channel = stream->receiveChannel();
-    monitor_->addPlayout(streamId, channel);
-    devices_->SetRemotePCMSink(channel, callback_.get());
-    const int ret = devices_->StartPlayout(channel);
-    report(1504, fmt::sprintf("%d %s channel %d ret %d\n", 236, "StartAudioPlayout", channel, ret), ret);
-    return ret;
+    return onChannel(streamId, true, 1504, 236, "StartAudioPlayout", [&](int channel) {
+        monitor_->addPlayout(streamId, channel);
+        devices_->SetRemotePCMSink(channel, callback_.get());
+        return devices_->StartPlayout(channel);
+    });
 }
 
 int MediaEngine::StopAudioPlayout(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int channel = stream->receiveChannel();
-    monitor_->removePlayout(streamId);
-    devices_->SetRemotePCMSink(channel, nullptr);
-    const int ret = devices_->StopPlayout(channel);
-    report(1505, fmt::sprintf("%d %s channel %d ret %d\n", 252, "StopAudioPlayout", channel, ret), ret);
-    return ret;
+    return onChannel(streamId, true, 1505, 252, "StopAudioPlayout", [&](int channel) {
+        monitor_->removePlayout(streamId);
+        devices_->SetRemotePCMSink(channel, nullptr);
+        return devices_->StopPlayout(channel);
+    });
 }
 
 int MediaEngine::StartAudioSend(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int channel = stream->sendChannel();
-    monitor_->setSending(true);
-    devices_->SetLocalPCMSink(channel, callback_.get());
-    const int ret = devices_->StartSend(channel);
-    report(1506, fmt::sprintf("%d %s channel %d ret %d\n", 269, "StartAudioSend", channel, ret), ret);
-    return ret;
+    return onChannel(streamId, false, 1506, 269, "StartAudioSend", [&](int channel) {
+        monitor_->setSending(true);
+        devices_->SetLocalPCMSink(channel, callback_.get());
+        return devices_->StartSend(channel);
+    });
 }
 
 int MediaEngine::StopAudioSend(int streamId) {
-    std::lock_guard lock(*lock_);
-    auto* stream = find(streamId);
-    if (!stream) return -1;
-    const int channel = stream->sendChannel();
-    monitor_->setSending(false);
-    devices_->SetLocalPCMSink(channel, nullptr);
-    const int ret = devices_->StopSend(channel);
-    report(1507, fmt::sprintf("%d %s channel %d ret %d\n", 286, "StopAudioSend", channel, ret), ret);
-    return ret;
+    return onChannel(streamId, false, 1507, 286, "StopAudioSend", [&](int channel) {
+        monitor_->setSending(false);
+        devices_->SetLocalPCMSink(channel, nullptr);
+        return devices_->StopSend(channel);
+    });
 }
 
 int MediaEngine::SetInputMute(int streamId, bool mute) {

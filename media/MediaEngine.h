@@ -106,6 +106,10 @@ public:
 private:
     MediaEngine();
     void report(int code, const std::string& text, int result);
+    // Runs `op` on the stream's send or receive channel under the lock and reports
+    // "<tag> <name> channel <channel> ret <result>"; -1 without a report for an unknown stream.
+    template <class Op>
+    int onChannel(int streamId, bool receiving, int code, int tag, const char* name, Op&& op);
     MediaEngineStream* find(int streamId) { return call_->find(streamId); }
 
     std::shared_ptr<std::mutex> lock_;

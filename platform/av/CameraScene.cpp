@@ -126,4 +126,18 @@ std::optional<FrameCode> readCode(const uint8_t* luma, int stride, int width, in
     return code;
 }
 
+double circleAspect(const uint8_t* luma, int stride, int width, int height) {
+    // Below the code band and above the moving square; the circle is the only white there.
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = int(height * 0.40); y < int(height * 0.84); ++y)
+        for (int x = 0; x < width; ++x)
+            if (luma[size_t(y) * size_t(stride) + size_t(x)] > 180) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? 0 : double(right - left + 1) / double(bottom - top + 1);
+}
+
 }  // namespace platform::CameraScene

@@ -43,5 +43,9 @@ void draw(uint8_t* bgra, int width, int height, int stride, bool landscape, bool
 // cropped); nothing when the check bits do not match (a picture without the code or damaged).
 std::optional<FrameCode> readCode(const uint8_t* luma, int stride, int width, int height);
 
+// Width over height of the circle's bright pixels in a luma plane the scene was scaled into (0
+// when none is found): 1 when the scene reached it undistorted.
+double circleAspect(const uint8_t* luma, int stride, int width, int height);
+
 }  // namespace CameraScene
 }  // namespace platform

@@ -63,20 +63,6 @@ std::vector<uint8_t> lumaOf(const platform::Image& image) {
     return luma;
 }
 
-// Width over height of the scene's white circle.
-double circleAspect(const std::vector<uint8_t>& luma, int width, int height) {
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = int(height * 0.40); y < int(height * 0.84); ++y)
-        for (int x = 0; x < width; ++x)
-            if (luma[size_t(y) * size_t(width) + size_t(x)] > 180) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? 0 : double(right - left + 1) / double(bottom - top + 1);
-}
-
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -284,7 +270,7 @@ TEST_F(MediaEngineTwoProcessTest, PlayerProcess) {
             latencies.push_back(
                 double(std::llround(platform::Clock::shared().monotonic() * 1000) - code->captureTimeMs));
         }
-        const double aspect = circleAspect(luma, kWidth, kHeight);
+        const double aspect = platform::CameraScene::circleAspect(luma.data(), kWidth, kWidth, kHeight);
         // The publisher turns the camera once we asked; pictures after the turn are landscape.
         if (aspect < 2.0) turned = true;
         if (!turned) {

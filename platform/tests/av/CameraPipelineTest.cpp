@@ -37,19 +37,10 @@ std::vector<uint8_t> lumaScaled(const uint8_t* bgra, int srcW, int srcH, int wid
     return luma;
 }
 
-// Width over height of the bright circle below the code band.
-double circleAspect(const std::vector<uint8_t>& luma, int width, int height) {
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = int(height * 0.40); y < int(height * 0.84); ++y)
-        for (int x = 0; x < width; ++x)
-            if (luma[size_t(y) * size_t(width) + size_t(x)] > 200) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0) return 0;
-    return double(right - left + 1) / double(bottom - top + 1);
+// The circle's aspect in a 720 × 1280 BGRA frame scaled to width × height.
+double aspectAt(const std::vector<uint8_t>& bgra, int width, int height) {
+    const auto luma = lumaScaled(bgra.data(), kW, kH, width, height);
+    return CameraScene::circleAspect(luma.data(), width, width, height);
 }
 
 class Recorder : public CameraFilter {
@@ -118,15 +109,15 @@ TEST_F(CameraPipelineTest, OrientationDrawsThePortraitSceneUprightAndTheLandscap
     auto camera = PipelineCamera::create(kCaptureSessionPreset1280x720, CameraPosition::Back);
     ASSERT_TRUE(camera);
     auto portrait = frameOf(*camera);
-    EXPECT_NEAR(circleAspect(lumaScaled(portrait.data(), kW, kH, kW, kH), kW, kH), 1.0, 0.02);
+    EXPECT_NEAR(aspectAt(portrait, kW, kH), 1.0, 0.02);
 
     camera->setOutputImageOrientation(CameraOrientation::LandscapeLeft);
     auto landscape = frameOf(*camera);
     // 1280 × 720 drawn into 720 × 1280: the circle's width shrinks by 0.5625 and its height grows
     // by 1.78; scaled to 320 × 180 it is round again.
-    EXPECT_NEAR(circleAspect(lumaScaled(landscape.data(), kW, kH, kW, kH), kW, kH), 0.316, 0.01);
-    EXPECT_NEAR(circleAspect(lumaScaled(landscape.data(), kW, kH, 320, 180), 320, 180), 1.0, 0.03);
-    EXPECT_NEAR(circleAspect(lumaScaled(portrait.data(), kW, kH, 320, 180), 320, 180), 3.16,
+    EXPECT_NEAR(aspectAt(landscape, kW, kH), 0.316, 0.01);
+    EXPECT_NEAR(aspectAt(landscape, 320, 180), 1.0, 0.03);
+    EXPECT_NEAR(aspectAt(portrait, 320, 180), 3.16,
                 0.2);  // 28 rows: one row is 4 %
     // Frame numbers run on per camera.
     auto code = CameraScene::readCode(lumaScaled(landscape.data(), kW, kH, kW, kH).data(), kW, kW, kH);
