@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Thread.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -113,6 +114,9 @@ void MediaEngineMonitor::statistics() {
         std::lock_guard lock(idMu_);
         ids.assign(ids_.begin(), ids_.end());
     }
+    std::erase_if(previous_, [&](const auto& entry) {
+        return !std::binary_search(ids.begin(), ids.end(), entry.first);
+    });
     for (const int id : ids) {
         bool sent = false, received = false;
         int32_t ssrc = 0, lost = 0, loss = 0, jitter = 0;

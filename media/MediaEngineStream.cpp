@@ -20,7 +20,6 @@ constexpr int kVideoNackMs = 1000;
 
 MediaEngineStream::MediaEngineStream(Call* call, OVRTCUdp* transport)
     : call_(call),
-      transport_(transport),
       binding_(new StreamTransportBinding{transport, -1, -1}),
       audioTransport_(binding_),
       videoTransport_(binding_) {}

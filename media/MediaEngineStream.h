@@ -107,7 +107,6 @@ private:
     MediaEngineStream(webrtc::Call* call, webrtc::OVRTCUdp* transport);
 
     webrtc::Call* call_;
-    webrtc::OVRTCUdp* transport_;
     webrtc::StreamTransportBinding* binding_;  // owned by the audio transport
     webrtc::OVRTCAudioTransport audioTransport_;
     webrtc::OVRTCVideoTransport videoTransport_;

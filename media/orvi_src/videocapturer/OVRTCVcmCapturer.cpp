@@ -50,7 +50,7 @@ OVRTCVcmCapturer::~OVRTCVcmCapturer() {
     {
         std::lock_guard lock(slot().mu);
         if (slot().camera == own) released = std::move(slot().camera);
-    }
+    }  // `released` (with `own`) ends the camera here, outside the slot's lock
 }
 
 void OVRTCVcmCapturer::AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink,
