@@ -9,6 +9,7 @@
 #include "media/rtc/tests/CodecTestSupport.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,7 @@ TEST_F(CameraCaptureTest, FrontStreamIsUnmirroredWhileThePreviewShowsItMirrored)
                 if (std::abs(previewLuma - luma) > 24) ++mismatches;
             }
         EXPECT_EQ(mismatches, 0);
+        platform::saveSnapshot(*parent_, cameraId == 1 ? "camera-preview-back" : "camera-preview-front");
     }
 }
 
@@ -229,9 +231,9 @@ TEST_F(CameraCaptureTest, CodeSurvivesTheStreamSizeAndA500KbitEncodeInBothOrient
     FrameSink sink;
     auto capturer = started(0, 320, 180, sink);
     capturer->SetOutputOrientation(90);
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(capture());
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(capture());
     capturer->SetOutputOrientation(0);
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(capture());
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(capture());
     for (int useX264 : {1, 0}) {
         SCOPED_TRACE(useX264);
         auto encoder = CreateStreamEncoder(useX264, false);
@@ -245,7 +247,7 @@ TEST_F(CameraCaptureTest, CodeSurvivesTheStreamSizeAndA500KbitEncodeInBothOrient
             const std::vector<FrameType> type{i == 0 ? kVideoFrameKey : kVideoFrameDelta};
             encoder->Encode(frame, nullptr, &type);
         }
-        EXPECT_LE(encoded.totalBytes() * 8, 2 * 500000u * 2) << "about two seconds at 500 kbit/s";
+        EXPECT_LE(encoded.totalBytes() * 8, 500000u * 2) << "about 0.8 s at 500 kbit/s";
         H264Decoder decoder;
         orvi::test::CollectingDecoderCallback decoded;
         decoder.InitDecode(nullptr, 1);

@@ -10,6 +10,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/MediaService.h"
 
@@ -292,6 +293,7 @@ TEST_F(MediaEngineTwoProcessTest, PlayerProcess) {
         },
         40);
     EXPECT_TRUE(done);
+    platform::saveSnapshot(*parent, "player-after-turning-to-90");
     report["pictures"] = pictures;
     report["codes"] = codes;
     report["sizeErrors"] = sizeErrors;

@@ -195,9 +195,10 @@ TEST_F(CameraPipelineTest, AutomaticFramesArriveOnTheCaptureThreadAndStopWhilePa
     };
     ASSERT_TRUE(until(3));
     camera->pauseCameraCapture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a frame under way may finish
+    // A frame under way may finish (slowly under a sanitizer); then none follows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int paused = frames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(frames, paused);
     camera->resumeCameraCapture();
     EXPECT_TRUE(until(paused + 2));
