@@ -15,6 +15,9 @@ struct MediaTimings : platform::Tunables<MediaTimings> {
     double keepAliveIntervalSeconds = 1.0;  // keep-alives of every active stream, twice each
     double streamLostSeconds = 15.0;        // an active stream whose server is silent this long is lost
     double receiveRateSeconds = 1.0;        // receive rates are computed at most this often per stream
+    // Engine monitor: levels are read at every wake-up, RTCP statistics at most once an interval.
+    double monitorWaitSeconds = 0.2;
+    double statisticsIntervalSeconds = 1.0;
     double socketWaitSeconds = 0.003;  // the worker's socket wait on a virtual clock; its shortest otherwise
 };
 

@@ -353,6 +353,7 @@ public:
         if (!channel || config.rtp.ssrc == 0) return nullptr;
         auto stream = std::make_unique<AudioSendStreamImpl>(*this, config, std::move(channel));
         std::lock_guard lock(mu_);
+        if (audioSend_.count(config.rtp.ssrc)) return nullptr;  // one stream per SSRC and direction
         return (audioSend_[config.rtp.ssrc] = std::move(stream)).get();
     }
     void DestroyAudioSendStream(AudioSendStream* stream) override { destroy(audioSend_, stream); }
@@ -362,6 +363,7 @@ public:
         if (!channel || config.rtp.remote_ssrc == 0) return nullptr;
         auto stream = std::make_unique<AudioReceiveStreamImpl>(*this, config, std::move(channel));
         std::lock_guard lock(mu_);
+        if (audioReceive_.count(config.rtp.remote_ssrc)) return nullptr;  // one stream per SSRC and direction
         return (audioReceive_[config.rtp.remote_ssrc] = std::move(stream)).get();
     }
     void DestroyAudioReceiveStream(AudioReceiveStream* stream) override { destroy(audioReceive_, stream); }
@@ -373,6 +375,7 @@ public:
         auto stream =
             std::make_unique<VideoSendStreamImpl>(*this, std::move(config), std::move(encoderConfig));
         std::lock_guard lock(mu_);
+        if (videoSend_.count(ssrc)) return nullptr;  // one stream per SSRC and direction
         return (videoSend_[ssrc] = std::move(stream)).get();
     }
     void DestroyVideoSendStream(VideoSendStream* stream) override { destroy(videoSend_, stream); }
@@ -382,6 +385,7 @@ public:
         const uint32_t ssrc = config.rtp.remote_ssrc;
         auto stream = std::make_unique<VideoReceiveStreamImpl>(*this, std::move(config));
         std::lock_guard lock(mu_);
+        if (videoReceive_.count(ssrc)) return nullptr;  // one stream per SSRC and direction
         return (videoReceive_[ssrc] = std::move(stream)).get();
     }
     void DestroyVideoReceiveStream(VideoReceiveStream* stream) override { destroy(videoReceive_, stream); }

@@ -229,7 +229,8 @@ public:
     static std::unique_ptr<Call> Create(const Config& config);
     virtual ~Call() = default;
 
-    // Null when the configuration names no voice channel of the engine (audio) or no SSRC.
+    // Null when the configuration names no voice channel of the engine (audio) or no SSRC, or when
+    // a stream of that kind already has the SSRC (replacing it would free a stream still in use).
     virtual AudioSendStream* CreateAudioSendStream(const AudioSendStream::Config& config) = 0;
     virtual void DestroyAudioSendStream(AudioSendStream* stream) = 0;
     virtual AudioReceiveStream* CreateAudioReceiveStream(const AudioReceiveStream::Config& config) = 0;
