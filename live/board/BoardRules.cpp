@@ -1,8 +1,8 @@
 #include "live/board/BoardRules.h"
 
 #include "foundation/catalog/CatalogSupport.h"
-#include "live/board/BoardScript.h"
 #include "foundation/tools/ModelMapping.h"
+#include "live/board/BoardScript.h"
 #include "live/room/SnapshotReplay.h"
 
 #include <cmath>
@@ -12,7 +12,9 @@ namespace orvi::board {
 
 namespace {
 
-int32_t next(int32_t n) { return n == std::numeric_limits<int32_t>::max() ? 0 : n + 1; }
+int32_t next(int32_t n) {
+    return n == std::numeric_limits<int32_t>::max() ? 0 : n + 1;
+}
 
 int32_t milliseconds(double seconds) {
     if (!std::isfinite(seconds)) return 0;
@@ -79,7 +81,8 @@ ConversionOutcome conversionOutcome(const OVH5PPTModel& reply, const std::option
     const std::string code = reply.code.value_or("");
     if (code == "0" || code == "1") return ConversionQueued{};
     if (code == "2" && reply.data && !reply.data->file_transfer_result.empty()) {
-        std::string url = reply.data->file_transfer_root.value_or("") + reply.data->file_transfer_result.front();
+        std::string url =
+            reply.data->file_transfer_root.value_or("") + reply.data->file_transfer_result.front();
         // With a query the converted page takes the public version; without, the library's.
         bool hasQuery = url.find('?') != std::string::npos;
         std::string version = hasQuery ? std::string(kDefaultPageVersion)
@@ -109,7 +112,8 @@ std::optional<int32_t> pageSequenceSeed(const SnapshotReplay& replay) {
     for (const auto& snapshot : newestFirst(replay.docPages)) {
         auto record = OVHtmlPptModel::fromMessage(snapshot.message.value_or(""));
         if (record.view != OVHtmlPptModel::kViewOpen) continue;
-        if (record.page < std::numeric_limits<int32_t>::min() || record.page > std::numeric_limits<int32_t>::max())
+        if (record.page < std::numeric_limits<int32_t>::min() ||
+            record.page > std::numeric_limits<int32_t>::max())
             return std::nullopt;
         return static_cast<int32_t>(record.page);
     }

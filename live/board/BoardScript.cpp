@@ -2,9 +2,8 @@
 
 #include "platform/json/Json.h"
 
-#include <fmt/printf.h>
-
 #include <cmath>
+#include <fmt/printf.h>
 
 namespace orvi::board {
 

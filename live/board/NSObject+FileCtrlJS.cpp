@@ -1,6 +1,5 @@
-#include "live/board/NSObject+FileCtrlJS.h"
-
 #include "live/board/BoardScript.h"
+#include "live/board/NSObject+FileCtrlJS.h"
 #include "platform/core/Log.h"
 #include "sdk/OrviSDKFLog.h"
 
@@ -30,7 +29,8 @@ bool evaluate(const WebViewPtr& web, std::string_view command, const std::vector
     if (!web) return false;
     for (const auto& script : scripts) {
         if (!script) {
-            platform::logWarn(kTag, "{}: an argument cannot be put into a page script; nothing sent", command);
+            platform::logWarn(kTag, "{}: an argument cannot be put into a page script; nothing sent",
+                              command);
             return false;
         }
     }
@@ -57,21 +57,28 @@ Script rgba(double red, double green, double blue, double alpha) {
     return call("orviColor", {textLiteral("rgba(" + *r + "," + *g + "," + *b + "," + *a + ")")});
 }
 
-Script namedColor(std::string_view colorName) { return call("orviColor", {textLiteral(colorName)}); }
+Script namedColor(std::string_view colorName) {
+    return call("orviColor", {textLiteral(colorName)});
+}
 
 Script hexColor(std::string_view color16) {
     return call("orviColor", {textLiteral("#" + std::string(color16))});
 }
 
 bool tool(const WebViewPtr& web, std::string_view function, Script colour, double width) {
-    return evaluate(web, function, {call(function, {}), std::move(colour),
-                                    call("orviLineWidth", {numberLiteral("%f", width)})});
+    return evaluate(
+        web, function,
+        {call(function, {}), std::move(colour), call("orviLineWidth", {numberLiteral("%f", width)})});
 }
 
 }  // namespace
 
-bool callJsPrevious(const WebViewPtr& web) { return plain(web, "orviPrevious"); }
-bool callJsNext(const WebViewPtr& web) { return plain(web, "orviNext"); }
+bool callJsPrevious(const WebViewPtr& web) {
+    return plain(web, "orviPrevious");
+}
+bool callJsNext(const WebViewPtr& web) {
+    return plain(web, "orviNext");
+}
 
 bool callJsJump(const WebViewPtr& web, std::string_view page, std::string_view step) {
     return evaluate(web, "orviJump", call("orviJump", {textLiteral(page), textLiteral(step)}));
@@ -89,19 +96,35 @@ bool callJsPageWithPageCount(const WebViewPtr& web, std::string_view pageCount) 
     return evaluate(web, "orviPageCount", call("orviPageCount", {countLiteral(pageCount)}));
 }
 
-bool callJsBrushOpen(const WebViewPtr& web) { return plain(web, "orviPen"); }
-bool callJsBrushClose(const WebViewPtr& web) { return plain(web, "orviClose"); }
-bool callJsBrushEdit(const WebViewPtr& web) { return plain(web, "orviEdit"); }
+bool callJsBrushOpen(const WebViewPtr& web) {
+    return plain(web, "orviPen");
+}
+bool callJsBrushClose(const WebViewPtr& web) {
+    return plain(web, "orviClose");
+}
+bool callJsBrushEdit(const WebViewPtr& web) {
+    return plain(web, "orviEdit");
+}
 
 bool callJsFilp(const WebViewPtr& web, std::string_view filpNum) {
     return evaluate(web, "orviFilp", call("orviFilp", {countLiteral(filpNum)}));
 }
 
-bool callJsBack(const WebViewPtr& web) { return plain(web, "orviBack"); }
-bool callJsEraser(const WebViewPtr& web) { return plain(web, "orviEraser"); }
-bool callJsClear(const WebViewPtr& web) { return plain(web, "orviClear"); }
-bool callJsDelete(const WebViewPtr& web) { return plain(web, "orviDelete"); }
-bool callJsWipe(const WebViewPtr& web) { return plain(web, "orviWipe"); }
+bool callJsBack(const WebViewPtr& web) {
+    return plain(web, "orviBack");
+}
+bool callJsEraser(const WebViewPtr& web) {
+    return plain(web, "orviEraser");
+}
+bool callJsClear(const WebViewPtr& web) {
+    return plain(web, "orviClear");
+}
+bool callJsDelete(const WebViewPtr& web) {
+    return plain(web, "orviDelete");
+}
+bool callJsWipe(const WebViewPtr& web) {
+    return plain(web, "orviWipe");
+}
 
 bool callJsOrviClicker(const WebViewPtr& web, std::string_view jsonStr) {
     return evaluate(web, "orviClicker", call("orviClicker", {orvi::board::jsonLiteral(jsonStr)}));
@@ -115,8 +138,12 @@ bool callJsAddImage(const WebViewPtr& web, std::string_view imageURL) {
     return evaluate(web, "orviAddImg", std::move(script));
 }
 
-bool callJsSaveSnap(const WebViewPtr& web) { return plain(web, "orviSaveSnap"); }
-bool callJsRecoverySnap(const WebViewPtr& web) { return plain(web, "orviLoadSnap"); }
+bool callJsSaveSnap(const WebViewPtr& web) {
+    return plain(web, "orviSaveSnap");
+}
+bool callJsRecoverySnap(const WebViewPtr& web) {
+    return plain(web, "orviLoadSnap");
+}
 
 bool callJsResizeWithWidth(int32_t width, int32_t height, const WebViewPtr& web) {
     auto script = call("orviWinResize", {std::to_string(width), std::to_string(height)});

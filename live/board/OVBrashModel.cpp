@@ -7,13 +7,17 @@ OVBrashModel OVBrashModel::fromMessage(std::string_view text) {
     return orvi::modelWithJSONText<OVBrashModel>(text).value_or(OVBrashModel{});
 }
 
-std::string OVBrashModel::toJSONString() const { return platform::dumpJson(orvi::modelToJSONObject(*this)); }
+std::string OVBrashModel::toJSONString() const {
+    return platform::dumpJson(orvi::modelToJSONObject(*this));
+}
 
 OVPkgBrashModel OVPkgBrashModel::wrapping(const OVBrashModel& stroke) {
     return {.type = kStrokeType, .message = stroke.toJSONString()};
 }
 
-std::string OVPkgBrashModel::toJSONString() const { return platform::dumpJson(orvi::modelToJSONObject(*this)); }
+std::string OVPkgBrashModel::toJSONString() const {
+    return platform::dumpJson(orvi::modelToJSONObject(*this));
+}
 
 std::optional<OVBrashModel> OVPkgBrashModel::strokeOfPackage(std::string_view body) {
     auto package = orvi::modelWithJSONText<OVPkgBrashModel>(body);

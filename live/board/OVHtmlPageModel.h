@@ -23,7 +23,8 @@ struct OVHtmlPageModel {
     using Self = OVHtmlPageModel;
     static constexpr auto fields() {
         return platform::fieldList(ORVI_FIELD(step), ORVI_FIELD(stepCount), ORVI_FIELD(lastSlideIndex),
-                                   ORVI_FIELD(slide), ORVI_FIELD(nextSlideIndex), ORVI_FIELD(previousSlideIndex),
-                                   ORVI_FIELD(firstSlideIndex), ORVI_FIELD_KEY(ID, "id"));
+                                   ORVI_FIELD(slide), ORVI_FIELD(nextSlideIndex),
+                                   ORVI_FIELD(previousSlideIndex), ORVI_FIELD(firstSlideIndex),
+                                   ORVI_FIELD_KEY(ID, "id"));
     }
 };

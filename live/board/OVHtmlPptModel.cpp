@@ -10,9 +10,13 @@ OVHtmlPptModel OVHtmlPptModel::fromMessage(std::string_view text) {
     return orvi::modelWithJSONText<OVHtmlPptModel>(text).value_or(OVHtmlPptModel{});
 }
 
-platform::Json OVHtmlPptModel::toJSONObject() const { return orvi::modelToJSONObject(*this); }
+platform::Json OVHtmlPptModel::toJSONObject() const {
+    return orvi::modelToJSONObject(*this);
+}
 
-std::string OVHtmlPptModel::toJSONString() const { return platform::dumpJson(toJSONObject()); }
+std::string OVHtmlPptModel::toJSONString() const {
+    return platform::dumpJson(toJSONObject());
+}
 
 void OVHtmlPptModel::updateInfo(const OVHtmlPptModel& other) {
     mode = other.mode;

@@ -73,8 +73,8 @@ struct OVHtmlPptModel {
     using Self = OVHtmlPptModel;
     static constexpr auto fields() {
         return platform::fieldList(ORVI_FIELD(mode), ORVI_FIELD(page), ORVI_FIELD(step), ORVI_FIELD(count),
-                                   ORVI_FIELD(url), ORVI_FIELD(ppt), ORVI_FIELD(view), ORVI_FIELD_KEY(ID, "id"),
-                                   ORVI_FIELD(docName), ORVI_FIELD(media), ORVI_FIELD(moveWhite),
-                                   ORVI_FIELD(rpcNums));
+                                   ORVI_FIELD(url), ORVI_FIELD(ppt), ORVI_FIELD(view),
+                                   ORVI_FIELD_KEY(ID, "id"), ORVI_FIELD(docName), ORVI_FIELD(media),
+                                   ORVI_FIELD(moveWhite), ORVI_FIELD(rpcNums));
     }
 };

@@ -50,9 +50,10 @@ struct OVPPTModel {
             ORVI_FIELD_KEY(document_library_url, "fileUrl"), ORVI_FIELD(login_id), ORVI_FIELD(room_id),
             ORVI_FIELD(user_id), ORVI_FIELD(document_library_transfer_type), ORVI_FIELD(document_library_md5),
             ORVI_FIELD(document_function_id), ORVI_FIELD_KEY(document_id, "fileId"),
-            ORVI_FIELD_KEY(document_name, "fileName"), ORVI_FIELD(document_type), ORVI_FIELD(document_upload_type),
-            ORVI_FIELD_KEY(document_url, "fileUrl"), ORVI_FIELD(transfer_result), ORVI_FIELD(applicationId),
-            ORVI_FIELD(fileCreateTime), ORVI_FIELD(fileMd5), ORVI_FIELD(fileSize), ORVI_FIELD(fileUploadId),
-            ORVI_FIELD(flagDelete), ORVI_FIELD(path), ORVI_FIELD(target_type), ORVI_FIELD(transfer_type));
+            ORVI_FIELD_KEY(document_name, "fileName"), ORVI_FIELD(document_type),
+            ORVI_FIELD(document_upload_type), ORVI_FIELD_KEY(document_url, "fileUrl"),
+            ORVI_FIELD(transfer_result), ORVI_FIELD(applicationId), ORVI_FIELD(fileCreateTime),
+            ORVI_FIELD(fileMd5), ORVI_FIELD(fileSize), ORVI_FIELD(fileUploadId), ORVI_FIELD(flagDelete),
+            ORVI_FIELD(path), ORVI_FIELD(target_type), ORVI_FIELD(transfer_type));
     }
 };

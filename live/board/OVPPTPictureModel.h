@@ -22,7 +22,7 @@ struct OVPPTPictureModel {
     static constexpr auto fields() {
         return platform::fieldList(ORVI_FIELD(document_function_id), ORVI_FIELD(document_id),
                                    ORVI_FIELD(document_name), ORVI_FIELD(document_type),
-                                   ORVI_FIELD(document_upload_type), ORVI_FIELD(document_url), ORVI_FIELD(room_id),
-                                   ORVI_FIELD(document_create_time));
+                                   ORVI_FIELD(document_upload_type), ORVI_FIELD(document_url),
+                                   ORVI_FIELD(room_id), ORVI_FIELD(document_create_time));
     }
 };

@@ -13,5 +13,7 @@ struct OVWebFileModel {
 
     bool operator==(const OVWebFileModel&) const = default;
     using Self = OVWebFileModel;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(name), ORVI_FIELD(type), ORVI_FIELD(url)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(name), ORVI_FIELD(type), ORVI_FIELD(url));
+    }
 };

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int r = rank(entry.key, page);
                 if (r <= last) std::abort();
                 last = r;
-                if (!body->is_object() || !body->contains(std::string(orvi::board::keyName(entry.key)))) std::abort();
+                if (!body->is_object() || !body->contains(std::string(orvi::board::keyName(entry.key))))
+                    std::abort();
             }
         }
     }
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto literal = orvi::board::textLiteral(text)) {
         auto back = platform::parseJson(*literal, options);
         if (!back || !back->is_string() || back->get<std::string>() != text) std::abort();
-        if (literal->find('\n') != std::string::npos || literal->find("</") != std::string::npos) std::abort();
+        if (literal->find('\n') != std::string::npos || literal->find("</") != std::string::npos)
+            std::abort();
     }
     if (auto literal = orvi::board::jsonLiteral(text)) {
         if (!platform::parseJson(*literal, options)) std::abort();

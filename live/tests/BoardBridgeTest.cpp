@@ -5,10 +5,9 @@
 #include "sdk/OrviSDKFLog.h"
 #include "testing/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,7 +22,9 @@ public:
     std::vector<std::string> lines;
 };
 
-Web makeWeb() { return platform::WebView::create({0, 0, 320, 180}); }
+Web makeWeb() {
+    return platform::WebView::create({0, 0, 320, 180});
+}
 
 TEST(BoardBridge, WritesEachCommandAsThePageExpectsIt) {
     struct Case {
@@ -36,14 +37,18 @@ TEST(BoardBridge, WritesEachCommandAsThePageExpectsIt) {
         {[](const Web& w) { return FileCtrlJS::callJsJump(w, "3", "0"); }, {R"(orviJump("3","0"))"}},
         {[](const Web& w) { return FileCtrlJS::callJsPageWithPage(w, "3"); }, {"orviPage(3)"}},
         {[](const Web& w) { return FileCtrlJS::callJsPageWithPage(w, "03"); }, {R"(orviPage("03"))"}},
-        {[](const Web& w) { return FileCtrlJS::callJsPageWithPage(w, "3;x()"); }, {R"js(orviPage("3;x()"))js"}},
+        {[](const Web& w) { return FileCtrlJS::callJsPageWithPage(w, "3;x()"); },
+         {R"js(orviPage("3;x()"))js"}},
         {[](const Web& w) { return FileCtrlJS::callJsPageWithPageCount(w, "-2"); }, {"orviPageCount(-2)"}},
-        {[](const Web& w) { return FileCtrlJS::callJsPageWithPageCount(w, "1e3"); }, {R"(orviPageCount("1e3"))"}},
+        {[](const Web& w) { return FileCtrlJS::callJsPageWithPageCount(w, "1e3"); },
+         {R"(orviPageCount("1e3"))"}},
         {[](const Web& w) { return FileCtrlJS::callJsFilp(w, "0"); }, {"orviFilp(0)"}},
         {[](const Web& w) { return FileCtrlJS::callJsAction(w, R"({"p":[1,2]})"); },
          {R"(orviAction("{\"p\":[1,2]}"))"}},
-        {[](const Web& w) { return FileCtrlJS::callJsColorWithColorName(w, "cd3131"); }, {R"(orviColor("cd3131"))"}},
-        {[](const Web& w) { return FileCtrlJS::callJsColorWithColor16(w, "cd3131"); }, {R"(orviColor("#cd3131"))"}},
+        {[](const Web& w) { return FileCtrlJS::callJsColorWithColorName(w, "cd3131"); },
+         {R"(orviColor("cd3131"))"}},
+        {[](const Web& w) { return FileCtrlJS::callJsColorWithColor16(w, "cd3131"); },
+         {R"(orviColor("#cd3131"))"}},
         {[](const Web& w) { return FileCtrlJS::callJsColor(w, 255, 0, 0, 0.4); },
          {R"js(orviColor("rgba(255,0,0,0.4)"))js"}},
         {[](const Web& w) { return FileCtrlJS::callJsBrushWithColorName(w, "cd3131", 3); },
@@ -62,15 +67,17 @@ TEST(BoardBridge, WritesEachCommandAsThePageExpectsIt) {
          {R"(orviClicker({"a":1,"b":["x"]}))"}},
         {[](const Web& w) { return FileCtrlJS::callJsAddImage(w, "https://img.example/a.png"); },
          {R"(javascript:orviAddImg("https://img.example/a.png"))"}},
-        {[](const Web& w) { return FileCtrlJS::callJsResizeWithWidth(533, 300, w); }, {"orviWinResize(533,300)"}},
+        {[](const Web& w) { return FileCtrlJS::callJsResizeWithWidth(533, 300, w); },
+         {"orviWinResize(533,300)"}},
         {[](const Web& w) {
              return FileCtrlJS::callJsBrushOpen(w) && FileCtrlJS::callJsBrushClose(w) &&
-                    FileCtrlJS::callJsBrushEdit(w) && FileCtrlJS::callJsBack(w) && FileCtrlJS::callJsEraser(w) &&
-                    FileCtrlJS::callJsClear(w) && FileCtrlJS::callJsDelete(w) && FileCtrlJS::callJsWipe(w) &&
+                    FileCtrlJS::callJsBrushEdit(w) && FileCtrlJS::callJsBack(w) &&
+                    FileCtrlJS::callJsEraser(w) && FileCtrlJS::callJsClear(w) &&
+                    FileCtrlJS::callJsDelete(w) && FileCtrlJS::callJsWipe(w) &&
                     FileCtrlJS::callJsSaveSnap(w) && FileCtrlJS::callJsRecoverySnap(w);
          },
-         {"orviPen()", "orviClose()", "orviEdit()", "orviBack()", "orviEraser()", "orviClear()", "orviDelete()",
-          "orviWipe()", "orviSaveSnap()", "orviLoadSnap()"}},
+         {"orviPen()", "orviClose()", "orviEdit()", "orviBack()", "orviEraser()", "orviClear()",
+          "orviDelete()", "orviWipe()", "orviSaveSnap()", "orviLoadSnap()"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto web = makeWeb();

@@ -1,11 +1,11 @@
 // Reading the board pages' messages: which keys count, in which order, for each kind of page.
 #include "live/board/BoardPageMessage.h"
+
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "platform/json/Json.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -30,8 +30,9 @@ platform::Json everyKey() {
 
 TEST(BoardPageMessage, TakesTheKeysInEachPagesOrder) {
     const auto body = everyKey();
-    EXPECT_EQ(keysOf(body, BoardPage::TeacherDocument),
-              (std::vector<std::string>{"orviLogger", "pptChanged", "pptPaint", "pptPaintLive", "orviPrepared"}));
+    EXPECT_EQ(
+        keysOf(body, BoardPage::TeacherDocument),
+        (std::vector<std::string>{"orviLogger", "pptChanged", "pptPaint", "pptPaintLive", "orviPrepared"}));
     EXPECT_EQ(keysOf(body, BoardPage::FollowerDocument),
               (std::vector<std::string>{"orviLogger", "orviPrepared", "pptPaint", "pptPaintLive"}));
     EXPECT_EQ(keysOf(body, BoardPage::Whiteboard),
@@ -53,11 +54,15 @@ TEST(BoardPageMessage, TakesTheKeysInEachPagesOrder) {
 
 TEST(BoardPageMessage, WrongValuesAndBodiesGiveNothing) {
     const std::vector<std::string> bodies = {
-        R"("orviPrepared")", "[1, 2]", "null", "42", R"({})",
-        R"({"orviPrepared": 1})",                      // a number where "1" is compared
+        R"("orviPrepared")",
+        "[1, 2]",
+        "null",
+        "42",
+        R"({})",
+        R"({"orviPrepared": 1})",  // a number where "1" is compared
         R"({"orviPrepared": "0"})",
         R"({"orviPrepared": true})",
-        R"({"pptChanged": "{\"slide\": 3}"})",         // text where an object is read
+        R"({"pptChanged": "{\"slide\": 3}"})",  // text where an object is read
         R"({"pptChanged": 7})",
         R"({"pptChanged": ["loadingEnd"]})",
         R"({"pptPaint": {"a": 1}, "pptPaintLive": 5, "orviLogger": null})",
@@ -74,7 +79,8 @@ TEST(BoardPageMessage, WrongValuesAndBodiesGiveNothing) {
 
 class Handler : public platform::ScriptMessageHandler {
 public:
-    void userContentController(platform::UserContentController&, const platform::ScriptMessage& message) override {
+    void userContentController(platform::UserContentController&,
+                               const platform::ScriptMessage& message) override {
         bodies.push_back(message.body);
     }
     std::vector<platform::Json> bodies;
@@ -84,13 +90,17 @@ TEST(BoardPageMessage, APageAnsweringACommandReachesTheOrviHandler) {
     auto web = platform::WebView::create({0, 0, 320, 180});
     auto handler = std::make_shared<Handler>();
     web->configuration()->userContentController->addScriptMessageHandler(handler, "orvi");
-    web->onScript("orviPage(", {.result = std::nullopt, .error = std::nullopt, .postsMessages = {{"orvi", platform::Json{{"orviPrepared", "1"},
-                                                                          {"pptChanged", {{"slide", "2"}}}}}}});
+    web->onScript("orviPage(",
+                  {.result = std::nullopt,
+                   .error = std::nullopt,
+                   .postsMessages = {
+                       {"orvi", platform::Json{{"orviPrepared", "1"}, {"pptChanged", {{"slide", "2"}}}}}}});
     FileCtrlJS::callJsPageWithPage(web, "2");
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return !handler->bodies.empty(); }));
     EXPECT_EQ(keysOf(handler->bodies[0], BoardPage::TeacherDocument),
               (std::vector<std::string>{"pptChanged", "orviPrepared"}));
-    EXPECT_EQ(keysOf(handler->bodies[0], BoardPage::FollowerDocument), (std::vector<std::string>{"orviPrepared"}));
+    EXPECT_EQ(keysOf(handler->bodies[0], BoardPage::FollowerDocument),
+              (std::vector<std::string>{"orviPrepared"}));
 }
 
 }  // namespace

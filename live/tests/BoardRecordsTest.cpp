@@ -11,9 +11,8 @@
 #include "live/room/SnapshotReplay.h"
 #include "platform/json/Json.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -47,7 +46,8 @@ TEST(BoardRecords, PageStateRecordReadsTheServiceFormAndWritesItBack) {
 
     OVHtmlPptModel bare;
     bare.view = OVHtmlPptModel::kViewClosed;
-    EXPECT_EQ(bare.toJSONObject(), Json::parse(R"({"page":0,"step":0,"count":0,"ppt":false,"view":2,"rpcNums":0})"));
+    EXPECT_EQ(bare.toJSONObject(),
+              Json::parse(R"({"page":0,"step":0,"count":0,"ppt":false,"view":2,"rpcNums":0})"));
 
     OVHtmlPptModel copy = record;
     copy.updateInfo(bare);
@@ -89,10 +89,12 @@ TEST(BoardRecords, ConversionReplyAndLibraryRecordsUseTheirKeyMaps) {
     EXPECT_EQ(entry->fileSize, "1024");
     EXPECT_EQ(entry->room_id, "r1");
 
-    auto picture = orvi::modelWithJSONText<OVPPTPictureModel>(R"({"document_id": 9, "document_name": "b.pdf"})");
+    auto picture =
+        orvi::modelWithJSONText<OVPPTPictureModel>(R"({"document_id": 9, "document_name": "b.pdf"})");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->document_id, "9");
-    EXPECT_EQ(orvi::modelToJSONObject(*picture), Json::parse(R"({"document_id":"9","document_name":"b.pdf"})"));
+    EXPECT_EQ(orvi::modelToJSONObject(*picture),
+              Json::parse(R"({"document_id":"9","document_name":"b.pdf"})"));
 }
 
 TEST(BoardRecords, StrokePackagesCarryOnlyStrokes) {
@@ -153,10 +155,9 @@ TEST(BoardRules, ListPickBuildsTheRecordOfItsType) {
     EXPECT_EQ(doc->view, OVHtmlPptModel::kViewOpen);
     EXPECT_EQ(doc->ID, "uuid-1");
     EXPECT_EQ(doc->docName, "N");
-    EXPECT_EQ(board::pageStateFromListPick(file("pdf", "https://d.example/a?x=1"), "u",
-                                           std::string("6.0 b"))
-                  ->url,
-              "https://d.example/a?x=1&ptv=6.0%20b");
+    EXPECT_EQ(
+        board::pageStateFromListPick(file("pdf", "https://d.example/a?x=1"), "u", std::string("6.0 b"))->url,
+        "https://d.example/a?x=1&ptv=6.0%20b");
 
     auto audio = pick("audio", "https://m.example/a.mp3");
     ASSERT_TRUE(audio);
@@ -205,21 +206,26 @@ TEST(BoardRules, PageVersionParameter) {
 TEST(BoardRules, ConversionReplyOutcomes) {
     auto reply = [](const char* text) { return orvi::modelWithJSONText<OVH5PPTModel>(text).value(); };
     auto converted = board::conversionOutcome(
-        reply(R"({"errorcode": "2", "data": {"file_transfer_root": "https://c.example/", "file_transfer_result": ["x.html"]}})"),
+        reply(
+            R"({"errorcode": "2", "data": {"file_transfer_root": "https://c.example/", "file_transfer_result": ["x.html"]}})"),
         std::string("7.1"));
     ASSERT_TRUE(std::holds_alternative<board::Converted>(converted));
     EXPECT_EQ(std::get<board::Converted>(converted).url, "https://c.example/x.html?ptv=7.1");
     auto withQuery = board::conversionOutcome(
-        reply(R"({"errorcode": "2", "data": {"file_transfer_root": "https://c.example/", "file_transfer_result": ["x.html?a=1"]}})"),
+        reply(
+            R"({"errorcode": "2", "data": {"file_transfer_root": "https://c.example/", "file_transfer_result": ["x.html?a=1"]}})"),
         std::string("7.1"));
     EXPECT_EQ(std::get<board::Converted>(withQuery).url, "https://c.example/x.html?a=1&ptv=5.4");
 
-    EXPECT_TRUE(std::holds_alternative<board::ConversionQueued>(board::conversionOutcome(reply(R"({"errorcode": 0})"), {})));
-    EXPECT_TRUE(std::holds_alternative<board::ConversionQueued>(board::conversionOutcome(reply(R"({"errorcode": "1"})"), {})));
+    EXPECT_TRUE(std::holds_alternative<board::ConversionQueued>(
+        board::conversionOutcome(reply(R"({"errorcode": 0})"), {})));
+    EXPECT_TRUE(std::holds_alternative<board::ConversionQueued>(
+        board::conversionOutcome(reply(R"({"errorcode": "1"})"), {})));
     auto failed = board::conversionOutcome(reply(R"({"errorcode": 5, "msg": "格式不支持"})"), {});
     EXPECT_EQ(std::get<board::ConversionFailed>(failed).msg, "格式不支持");
     // Converted but nothing to open.
-    auto empty = board::conversionOutcome(reply(R"({"errorcode": 2, "msg": "m", "data": {"file_transfer_result": []}})"), {});
+    auto empty = board::conversionOutcome(
+        reply(R"({"errorcode": 2, "msg": "m", "data": {"file_transfer_result": []}})"), {});
     EXPECT_TRUE(std::holds_alternative<board::ConversionFailed>(empty));
 }
 

@@ -5,7 +5,6 @@
 #include "testing/loopback/ApiService.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 
@@ -52,13 +51,15 @@ TEST_F(FileCtrlManagerTest, ForwardsEachWindowCommandToTheSamePage) {
     manager.fileSetPageCountWithWebView(web, "10");
     manager.fileJumpWithWebView(web, "4", "1");
     EXPECT_EQ(web->evaluatedScripts(),
-              (std::vector<std::string>{"orviWinResize(533,300)", "orviPen()", "orviEdit()", "orviWipe()", "orviClose()",
-                                        "orviSaveSnap()", "orviLoadSnap()", R"(orviAction("s"))", "orviPrevious()",
-                                        "orviNext()", "orviPage(4)", "orviPageCount(10)", R"(orviJump("4","1"))"}));
+              (std::vector<std::string>{"orviWinResize(533,300)", "orviPen()", "orviEdit()", "orviWipe()",
+                                        "orviClose()", "orviSaveSnap()", "orviLoadSnap()",
+                                        R"(orviAction("s"))", "orviPrevious()", "orviNext()", "orviPage(4)",
+                                        "orviPageCount(10)", R"(orviJump("4","1"))"}));
 }
 
 TEST_F(FileCtrlManagerTest, DocumentListPostsTheRoomAndHandsTheReplyBack) {
-    const platform::Json listed = {{"errorcode", 3}, {"data", platform::Json::array({{{"document_id", "9"}}})}};
+    const platform::Json listed = {{"errorcode", 3},
+                                   {"data", platform::Json::array({{{"document_id", "9"}}})}};
     api.server().on("POST", kPath, Reply::json(listed));
     Outcome out;
     manager.getRoomDocumentsWithRoomID("1024", std::string("tok-9"), std::nullopt, record(out));
