@@ -32,15 +32,21 @@ void OVFileSelecterSubView::setup() {
     addGestureRecognizer(platform::TapGestureRecognizer::create([](platform::GestureRecognizer&) {}, 2));
 }
 
-platform::Color OVFileSelecterSubView::normalColor() { return platform::Color::rgb255(139, 139, 139, 0.6); }
-platform::Color OVFileSelecterSubView::selectedColor() { return platform::Color::rgb255(205, 49, 49, 0.6); }
+platform::Color OVFileSelecterSubView::normalColor() {
+    return platform::Color::rgb255(139, 139, 139, 0.6);
+}
+platform::Color OVFileSelecterSubView::selectedColor() {
+    return platform::Color::rgb255(205, 49, 49, 0.6);
+}
 
 void OVFileSelecterSubView::setModel(const OVHtmlPptModel& model) {
     model_ = model;
     titleLB()->setText(model.docName.value_or(""));
 }
 
-void OVFileSelecterSubView::setStatus(std::shared_ptr<OrviStatus> status) { status_ = std::move(status); }
+void OVFileSelecterSubView::setStatus(std::shared_ptr<OrviStatus> status) {
+    status_ = std::move(status);
+}
 
 void OVFileSelecterSubView::setIsSelect(bool isSelect) {
     isSelect_ = isSelect;
@@ -67,9 +73,11 @@ const std::shared_ptr<platform::Label>& OVFileSelecterSubView::titleLB() {
         titleLB_->setBackgroundColor(platform::Color::clear());
         titleLB_->setUserInteractionEnabled(true);
         std::weak_ptr<platform::View> weak = weak_from_this();
-        titleLB_->addGestureRecognizer(platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
-            if (auto self = std::static_pointer_cast<OVFileSelecterSubView>(weak.lock())) self->tapAction();
-        }));
+        titleLB_->addGestureRecognizer(
+            platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
+                if (auto self = std::static_pointer_cast<OVFileSelecterSubView>(weak.lock()))
+                    self->tapAction();
+            }));
     }
     return titleLB_;
 }

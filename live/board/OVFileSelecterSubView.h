@@ -18,9 +18,11 @@
 class OVFileSelecterSubView : public platform::View {
 public:
     using SelectBlock = std::function<void(bool isSelect, OVFileSelecterSubView& tab)>;
-    using CloseBlock = std::function<void(OVFileSelecterSubView& tab, const std::optional<OVHtmlPptModel>& model,
-                                          const std::shared_ptr<OrviStatus>& status)>;
+    using CloseBlock =
+        std::function<void(OVFileSelecterSubView& tab, const std::optional<OVHtmlPptModel>& model,
+                           const std::shared_ptr<OrviStatus>& status)>;
 
+    // Makes the tab with its close button, title and tap handling (the constructor alone does not).
     static std::shared_ptr<OVFileSelecterSubView> initWithFrame(platform::Rect frame = {});
     explicit OVFileSelecterSubView(platform::Rect frame = {});
     std::string className() const override { return "OVFileSelecterSubView"; }

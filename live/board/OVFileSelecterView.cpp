@@ -43,7 +43,8 @@ void OVFileSelecterView::addTab(const Entry& entry) {
     }
     std::weak_ptr<platform::View> weak = weak_from_this();
     tab->didSelect = [weak](bool, OVFileSelecterSubView& selected) {
-        if (auto self = std::static_pointer_cast<OVFileSelecterView>(weak.lock())) self->tabSelected(selected);
+        if (auto self = std::static_pointer_cast<OVFileSelecterView>(weak.lock()))
+            self->tabSelected(selected);
     };
     tab->didClose = [weak](OVFileSelecterSubView&, const std::optional<OVHtmlPptModel>& model,
                            const std::shared_ptr<OrviStatus>& status) {
@@ -155,7 +156,9 @@ int64_t OVFileSelecterView::getStatusIndex(const std::shared_ptr<OrviStatus>& st
     return kNotFound;
 }
 
-void OVFileSelecterView::setSelectPPT(const OVHtmlPptModel& model) { setSelectIndex(getPPTIndex(model)); }
+void OVFileSelecterView::setSelectPPT(const OVHtmlPptModel& model) {
+    setSelectIndex(getPPTIndex(model));
+}
 
 void OVFileSelecterView::setSelectStatus(const std::shared_ptr<OrviStatus>& status) {
     setSelectIndex(getStatusIndex(status));

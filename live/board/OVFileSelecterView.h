@@ -24,8 +24,8 @@
 class OVFileSelecterView : public platform::View {
 public:
     using Entry = std::variant<OVHtmlPptModel, std::shared_ptr<OrviStatus>>;
-    using CloseBlock =
-        std::function<void(const std::optional<OVHtmlPptModel>& model, const std::shared_ptr<OrviStatus>& status)>;
+    using CloseBlock = std::function<void(const std::optional<OVHtmlPptModel>& model,
+                                          const std::shared_ptr<OrviStatus>& status)>;
     using SelectBlock = std::function<void(int64_t index, const std::optional<OVHtmlPptModel>& model,
                                            const std::shared_ptr<OrviStatus>& status)>;
     static constexpr int64_t kNotFound = -1;

@@ -17,7 +17,8 @@ std::shared_ptr<OVNoPPTAlertView> self(const std::weak_ptr<platform::View>& weak
 
 }  // namespace
 
-std::shared_ptr<OVNoPPTAlertView> OVNoPPTAlertView::initWithFrame(platform::Rect frame, const std::string& title,
+std::shared_ptr<OVNoPPTAlertView> OVNoPPTAlertView::initWithFrame(platform::Rect frame,
+                                                                  const std::string& title,
                                                                   const std::string& content) {
     auto notice = std::make_shared<OVNoPPTAlertView>(frame, title, content);
     notice->setup();
@@ -65,9 +66,10 @@ const std::shared_ptr<platform::View>& OVNoPPTAlertView::shadowView() {
         shadowView_->setBackgroundColor(platform::Color::black());
         shadowView_->setAlpha(0.4);
         std::weak_ptr<platform::View> weak = weak_from_this();
-        shadowView_->addGestureRecognizer(platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
-            if (auto notice = self(weak)) notice->tapAction();
-        }));
+        shadowView_->addGestureRecognizer(
+            platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
+                if (auto notice = self(weak)) notice->tapAction();
+            }));
     }
     return shadowView_;
 }

@@ -19,7 +19,8 @@ public:
     static constexpr double kHeight = 170;
     static constexpr double kDuration = 0.3;
 
-    // The frame is not used for placement.
+    // Makes the notice with its box, labels and button (the constructor alone does not). The frame
+    // is not used for placement.
     static std::shared_ptr<OVNoPPTAlertView> initWithFrame(platform::Rect frame, const std::string& title,
                                                            const std::string& content);
     OVNoPPTAlertView(platform::Rect frame, std::string title, std::string content);

@@ -7,12 +7,13 @@
 using platform::ConstraintMaker;
 using platform::LayoutAttribute;
 
-std::shared_ptr<OVPPTListTableViewCell> OVPPTListTableViewCell::initWithStyle(platform::TableViewCellStyle style,
-                                                                            std::string reuseIdentifier) {
+std::shared_ptr<OVPPTListTableViewCell> OVPPTListTableViewCell::initWithStyle(
+    platform::TableViewCellStyle style, std::string reuseIdentifier) {
     return std::make_shared<OVPPTListTableViewCell>(style, std::move(reuseIdentifier));
 }
 
-OVPPTListTableViewCell::OVPPTListTableViewCell(platform::TableViewCellStyle style, std::string reuseIdentifier)
+OVPPTListTableViewCell::OVPPTListTableViewCell(platform::TableViewCellStyle style,
+                                               std::string reuseIdentifier)
     : platform::TableViewCell(style, std::move(reuseIdentifier)) {
     const auto background = Extend::colorWithHexString("eeeeee");
     setBackgroundColor(background);

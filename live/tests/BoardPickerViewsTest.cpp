@@ -10,7 +10,6 @@
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -56,7 +55,8 @@ protected:
     std::shared_ptr<OVFileSelecterView> barWith(int count) {
         auto bar = OVFileSelecterView::initWithFrame({{10, 100}, {300, 24}});
         window->addSubview(bar);
-        for (int i = 0; i < count; ++i) bar->addFileLabel(doc("d" + std::to_string(i), "讲义 " + std::to_string(i)));
+        for (int i = 0; i < count; ++i)
+            bar->addFileLabel(doc("d" + std::to_string(i), "讲义 " + std::to_string(i)));
         window->layoutIfNeeded();
         return bar;
     }
@@ -113,7 +113,8 @@ TEST_F(BoardPickerViews, ClosingReportsAndLeavesTheTabUntilTheOwnerRemovesIt) {
     bar->addFileLabelWithStatus(stream("s-9"));
     window->layoutIfNeeded();
     std::vector<std::string> closed;
-    bar->closeFileBlock = [&](const std::optional<OVHtmlPptModel>& model, const std::shared_ptr<OrviStatus>& status) {
+    bar->closeFileBlock = [&](const std::optional<OVHtmlPptModel>& model,
+                              const std::shared_ptr<OrviStatus>& status) {
         closed.push_back(model ? *model->ID : "stream " + status->status_id);
     };
     platform::touch::tap(*tabsOf(*bar)[1]->close());
