@@ -28,6 +28,7 @@ public:
     static constexpr double kButtonGap = 8;
 
     static std::shared_ptr<OVBaseGestureRecognizerView> initWithFrame(platform::Rect frame);
+    // Use initWithFrame, which also lays the subviews out.
     explicit OVBaseGestureRecognizerView(platform::Rect frame = {});
     std::string className() const override { return "OVBaseGestureRecognizerView"; }
 

@@ -35,6 +35,7 @@ public:
     static constexpr int64_t kFirstWidthIndex = 12;
 
     static std::shared_ptr<OVColorSelectView> create(platform::Rect frame = {});
+    // Use create(): the rows hold the panel weakly, so they are built once it is shared.
     explicit OVColorSelectView(platform::Rect frame = {});
     std::string className() const override { return "OVColorSelectView"; }
 
