@@ -60,7 +60,8 @@ TEST_F(ChatInputBar, PhoneFrameByDeviceType) {
         const char* machine;
         double x, width;
     };
-    const Case cases[] = {{"iPhone10,3", 20, 355}, {"iPhone11,8", 20, 355}, {"iPhone11,2", 0, 375}, {"iPhone9,1", 0, 375}};
+    const Case cases[] = {
+        {"iPhone10,3", 20, 355}, {"iPhone11,8", 20, 355}, {"iPhone11,2", 0, 375}, {"iPhone9,1", 0, 375}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
         platform::Device::current().setModelIdentifier(c.machine);
@@ -72,7 +73,8 @@ TEST_F(ChatInputBar, PhoneFrameByDeviceType) {
         EXPECT_DOUBLE_EQ(bar->frame().size.height, 50);
         EXPECT_DOUBLE_EQ(bar->frame().maxY(), keyboardTop());
         EXPECT_TRUE(bar->textField()->isFirstResponder());
-        if (std::string(c.machine) == "iPhone10,3") platform::saveSnapshot(*window, "chat-input-bar-iphone-x");
+        if (std::string(c.machine) == "iPhone10,3")
+            platform::saveSnapshot(*window, "chat-input-bar-iphone-x");
         bar->close();
         settle();
         EXPECT_FALSE(shown(*bar));

@@ -92,7 +92,8 @@ TEST_F(ChatPanel, RowHeightsAndSystemRows) {
     }
     // A long message wraps at 190; a system row is red, centred, without bubble and name, even in a
     // cell that showed a named message before.
-    panel->addChat(chatRow(std::string(300, 'x'), "s-x", R"({"user_id":"7","role":1,"user_nickname":"Tea"})"));
+    panel->addChat(
+        chatRow(std::string(300, 'x'), "s-x", R"({"user_id":"7","role":1,"user_nickname":"Tea"})"));
     settle();
     auto cell = cellAt(*panel, 0);
     ASSERT_TRUE(cell);
@@ -104,7 +105,8 @@ TEST_F(ChatPanel, RowHeightsAndSystemRows) {
     EXPECT_TRUE(cell->grayView->isHidden());
     EXPECT_EQ(cell->username->attributedText().string(), "");
     EXPECT_EQ(cell->content->textAlignment(), platform::TextAlignment::Center);
-    EXPECT_EQ(cell->content->attributedText().attributesAt(0).foregroundColor, Color::rgb255(248, 57, 45, 0.8));
+    EXPECT_EQ(cell->content->attributedText().attributesAt(0).foregroundColor,
+              Color::rgb255(248, 57, 45, 0.8));
     EXPECT_NEAR(cell->content->frame().midX(), cell->contentView()->bounds().midX(), 0.5);
 }
 
@@ -138,7 +140,8 @@ protected:
         ASSERT_TRUE(orvi::test::runUntil([&] {
             for (const auto& c : panel->tableView()->visibleCells()) {
                 auto cell = std::dynamic_pointer_cast<OVRespondTableViewCell>(c);
-                if (cell->model().messageType != OVChatModel::kSystem && cell->grayView->backgroundColor() == Color::white())
+                if (cell->model().messageType != OVChatModel::kSystem &&
+                    cell->grayView->backgroundColor() == Color::white())
                     return false;
             }
             return true;
@@ -165,7 +168,7 @@ TEST_P(ChatRows, OwnAndOtherRows) {
         const char* name;
         const char* tagColour;
     };
-    const Case cases[] = {{0, "Me", nullptr},           {0, "Me", nullptr},  {1, "Tea · 主讲", "F65D54"},
+    const Case cases[] = {{0, "Me", nullptr},          {0, "Me", nullptr},  {1, "Tea · 主讲", "F65D54"},
                           {1, "Ast · 助教", "0D7CCD"}, {1, "Stu", nullptr}, {2, "", nullptr}};
     const double textWidth = platform::Font::systemFont(10).widthOf("hi");
     for (int64_t i = 0; i < 6; ++i) {

@@ -16,8 +16,8 @@
 #include <vector>
 
 using orvi::test::imageName;
-using orvi::test::MemberSpec;
 using orvi::test::memberEntry;
+using orvi::test::MemberSpec;
 
 namespace {
 
@@ -83,7 +83,8 @@ TEST(MemberListTest, SectionsAndHeaderGap) {
         list->setDataSource(entries(c.given));
         auto& table = *list->tableView();
         ASSERT_EQ(list->numberOfSections(table), int64_t(c.rows.size()));
-        for (size_t s = 0; s < c.rows.size(); ++s) EXPECT_EQ(list->numberOfRows(table, int64_t(s)), c.rows[s]);
+        for (size_t s = 0; s < c.rows.size(); ++s)
+            EXPECT_EQ(list->numberOfRows(table, int64_t(s)), c.rows[s]);
         EXPECT_DOUBLE_EQ(list->heightForHeader(table, 1), c.secondHeader);
         EXPECT_DOUBLE_EQ(list->heightForHeader(table, 0), 0.01);
     }
@@ -101,9 +102,9 @@ TEST(MemberRowTest, PlatformIcons) {
         std::optional<std::string> sdk;
         const char* image;
     };
-    const Case cases[] = {{std::nullopt, "pc1"}, {"0", "pc1"}, {"1", "ie"},      {"2", "window"},
-                          {"3", "android"},      {"4", "ios"}, {"5", "Mac"},     {"6", "ie"},
-                          {"7", ""},             {"-1", ""},   {"web", "pc1"}};
+    const Case cases[] = {{std::nullopt, "pc1"}, {"0", "pc1"}, {"1", "ie"}, {"2", "window"}, {"3", "android"},
+                          {"4", "ios"},          {"5", "Mac"}, {"6", "ie"}, {"7", ""},       {"-1", ""},
+                          {"web", "pc1"}};
     OVMemberTableViewCell row;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sdk.value_or("(absent)"));
@@ -121,14 +122,61 @@ TEST(MemberRowTest, ControlStatesByPlatformStageAndPrivilege) {
         const char *brush, *mic, *stage;
     };
     const Case cases[] = {
-        {"web client on stage", {2, "5", "6", false, true, allSet}, false, false, false, true, true, false,
-         "不能授权", "不能静音", "不能上台"},
-        {"on stage with every privilege", {2, "5", "4", false, true, allSet}, true, true, true, true, true, true,
-         "未授权", "取消静音", "下台"},
-        {"on stage without privileges", {2, "5", "4", false, true}, true, true, true, true, true, false, "授权", "静音",
+        {"web client on stage",
+         {2, "5", "6", false, true, allSet},
+         false,
+         false,
+         false,
+         true,
+         true,
+         false,
+         "不能授权",
+         "不能静音",
+         "不能上台"},
+        {"on stage with every privilege",
+         {2, "5", "4", false, true, allSet},
+         true,
+         true,
+         true,
+         true,
+         true,
+         true,
+         "未授权",
+         "取消静音",
          "下台"},
-        {"not on stage", {2, "5", "4"}, false, false, true, true, true, false, "不能授权", "不能静音", "上台"},
-        {"assistant", {3, "5", "4", false, true}, true, true, true, false, false, false, "授权", "静音", "下台"},
+        {"on stage without privileges",
+         {2, "5", "4", false, true},
+         true,
+         true,
+         true,
+         true,
+         true,
+         false,
+         "授权",
+         "静音",
+         "下台"},
+        {"not on stage",
+         {2, "5", "4"},
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         "不能授权",
+         "不能静音",
+         "上台"},
+        {"assistant",
+         {3, "5", "4", false, true},
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         "授权",
+         "静音",
+         "下台"},
     };
     OVMemberTableViewCell row;
     for (const auto& c : cases) {
@@ -189,8 +237,10 @@ TEST(MemberRowTest, RightsRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (auto code : c.allowed) EXPECT_TRUE(OVMemberTableViewCell::actionAllowed(code, c.viewer, c.member)) << code;
-        for (auto code : c.refused) EXPECT_FALSE(OVMemberTableViewCell::actionAllowed(code, c.viewer, c.member)) << code;
+        for (auto code : c.allowed)
+            EXPECT_TRUE(OVMemberTableViewCell::actionAllowed(code, c.viewer, c.member)) << code;
+        for (auto code : c.refused)
+            EXPECT_FALSE(OVMemberTableViewCell::actionAllowed(code, c.viewer, c.member)) << code;
     }
 }
 
@@ -200,9 +250,10 @@ protected:
     std::vector<std::tuple<int64_t, std::string, OVMemberTableViewCell*>> reports;
 
     void show(const std::vector<MemberSpec>& members) {
-        list->setActionBlock([this](int64_t code, const OVUserSelectStatu& record, OVMemberTableViewCell& row) {
-            reports.emplace_back(code, record.userId(), &row);
-        });
+        list->setActionBlock(
+            [this](int64_t code, const OVUserSelectStatu& record, OVMemberTableViewCell& row) {
+                reports.emplace_back(code, record.userId(), &row);
+            });
         list->setDataSource(entries(members));
         list->showInView(window);
         advance(1);
@@ -210,13 +261,18 @@ protected:
         window->layoutIfNeeded();
     }
     std::shared_ptr<OVMemberTableViewCell> row(int64_t section, int64_t index) {
-        return std::dynamic_pointer_cast<OVMemberTableViewCell>(list->tableView()->cellForRow({section, index}));
+        return std::dynamic_pointer_cast<OVMemberTableViewCell>(
+            list->tableView()->cellForRow({section, index}));
     }
 };
 
 TEST_F(MemberListShown, TeacherRowCountAndRoomWideControls) {
     list->setNum(37);
-    show({{1, "t"}, {3, "a"}, {2, "12", "6", false, true}, {2, "9", std::nullopt, true}, {2, "100", "4", false, true}});
+    show({{1, "t"},
+          {3, "a"},
+          {2, "12", "6", false, true},
+          {2, "9", std::nullopt, true},
+          {2, "100", "4", false, true}});
     auto teacherRow = row(0, 0);
     ASSERT_TRUE(teacherRow);
     EXPECT_EQ(teacherRow->userCount->currentTitle(), "37人");
@@ -230,7 +286,8 @@ TEST_F(MemberListShown, TeacherRowCountAndRoomWideControls) {
     EXPECT_EQ(imageName(teacherRow->allMuteBtn->currentImage()), "全体静音54");
     for (const auto& b : {teacherRow->micBtn, teacherRow->videoBtn, teacherRow->chatBtn, teacherRow->exitBtn})
         EXPECT_TRUE(b->isHidden());
-    for (const auto& b : {teacherRow->resetVideoBtn, teacherRow->allMuteBtn, teacherRow->firstBtn, teacherRow->userCount})
+    for (const auto& b :
+         {teacherRow->resetVideoBtn, teacherRow->allMuteBtn, teacherRow->firstBtn, teacherRow->userCount})
         EXPECT_FALSE(b->isHidden());
     const double width = teacherRow->contentView()->bounds().size.width;
     EXPECT_DOUBLE_EQ(teacherRow->firstBtn->frame().maxX(), width - 8);
@@ -263,7 +320,8 @@ TEST_F(MemberListShown, StudentStyleShowsOnlyTheCount) {
     for (const auto& b : {teacherRow->resetVideoBtn, teacherRow->allMuteBtn, teacherRow->firstBtn})
         EXPECT_TRUE(b->isHidden());
     EXPECT_FALSE(teacherRow->userCount->isHidden());
-    EXPECT_DOUBLE_EQ(teacherRow->userCount->frame().maxX(), teacherRow->contentView()->bounds().size.width - 26);
+    EXPECT_DOUBLE_EQ(teacherRow->userCount->frame().maxX(),
+                     teacherRow->contentView()->bounds().size.width - 26);
     platform::saveSnapshot(*window, "member-list-student");
 }
 

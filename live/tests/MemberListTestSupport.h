@@ -43,10 +43,12 @@ inline std::vector<std::string> ids(const std::vector<OVUserSelectStatu>& entrie
 inline std::string imageName(const std::shared_ptr<platform::Image>& image) {
     if (!image) return "";
     static const char* const names[] = {
-        "pc1", "ie", "window", "android", "ios", "Mac", "静音1", "上台", "未授权", "禁言54", "取消禁言54",
-        "禁言-禁用", "移出课堂", "退出课堂-禁用", "禁言all54", "取消禁言all54", "全体静音54", "取消全体静音54",
-        "视频复位54", "在线人数", "下台", "取消静音", "静音", "授权", "不能授权", "不能静音", "不能上台", "举手",
-        "btn_gag_1", "btn_gag_2"};
+        "pc1",           "ie",         "window",         "android",       "ios",
+        "Mac",           "静音1",      "上台",           "未授权",        "禁言54",
+        "取消禁言54",    "禁言-禁用",  "移出课堂",       "退出课堂-禁用", "禁言all54",
+        "取消禁言all54", "全体静音54", "取消全体静音54", "视频复位54",    "在线人数",
+        "下台",          "取消静音",   "静音",           "授权",          "不能授权",
+        "不能静音",      "不能上台",   "举手",           "btn_gag_1",     "btn_gag_2"};
     for (const char* name : names) {
         auto known = ::Util::setImageName(name);
         if (known && known->pixels() == image->pixels()) return name;

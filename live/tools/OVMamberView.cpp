@@ -16,8 +16,8 @@ using platform::ConstraintMaker;
 
 namespace {
 
-int32_t sortKey(const OVUserSelectStatu& statu) {
-    const int64_t id = orvi::integerValueOfText(statu.userId());
+int32_t sortKey(const OrviUser& member) {
+    const int64_t id = orvi::integerValueOfText(member.user_id);
     return static_cast<int32_t>(
         std::clamp<int64_t>(id, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -50,43 +50,53 @@ std::shared_ptr<OVMamberView> OVMamberView::initWithFrame(platform::Rect frame) 
     return std::make_shared<OVMamberView>(frame);
 }
 
+namespace {
+
+using Keyed = std::vector<std::pair<int32_t, const OVUserSelectStatu*>>;
+
+// Descending by key; equal keys keep their given order.
+void appendSorted(Keyed& part, std::vector<OVUserSelectStatu>& out) {
+    std::stable_sort(part.begin(), part.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [key, m] : part) out.push_back(*m);
+}
+
+}  // namespace
+
 std::vector<OVUserSelectStatu> OVMamberView::sortArr(const std::vector<OVUserSelectStatu>& members) {
     // Each id is read once, not inside the comparison.
-    std::vector<std::pair<int32_t, const OVUserSelectStatu*>> keyed;
+    Keyed keyed;
     keyed.reserve(members.size());
-    for (const auto& m : members) keyed.emplace_back(sortKey(m), &m);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& m : members) keyed.emplace_back(sortKey(m.member()), &m);
     std::vector<OVUserSelectStatu> sorted;
     sorted.reserve(members.size());
-    for (const auto& [key, m] : keyed) sorted.push_back(*m);
+    appendSorted(keyed, sorted);
     return sorted;
 }
 
 void OVMamberView::setDataSource(const std::vector<OVUserSelectStatu>& members) {
     teacherGroup_.clear();
     studentGroup_.clear();
-    std::vector<OVUserSelectStatu> hands, onStage, others, web;
+    // Each member's extension is read once per refresh.
+    Keyed hands, onStage, others, web;
     for (const auto& statu : members) {
         const OrviUser member = statu.member();
-        if (member.role == 1) {
+        const auto entry = std::make_pair(sortKey(member), &statu);
+        if (member.role == 1)
             teacherGroup_.insert(teacherGroup_.begin(), statu);
-        } else if (member.role == 3) {
+        else if (member.role == 3)
             teacherGroup_.push_back(statu);
-        } else if (statu.isHansUp) {
-            hands.push_back(statu);
-        } else if (statu.hasStream) {
-            onStage.push_back(statu);
-        } else if (OVMemberTableViewCell::isWebClient(member.sdk)) {
-            web.push_back(statu);
-        } else {
-            others.push_back(statu);
-        }
+        else if (statu.isHansUp)
+            hands.push_back(entry);
+        else if (statu.hasStream)
+            onStage.push_back(entry);
+        else if (OVMemberTableViewCell::isWebClient(member.sdk))
+            web.push_back(entry);
+        else
+            others.push_back(entry);
     }
-    for (auto* part : {&hands, &onStage, &others, &web}) {
-        auto sorted = sortArr(*part);
-        studentGroup_.insert(studentGroup_.end(), std::make_move_iterator(sorted.begin()),
-                             std::make_move_iterator(sorted.end()));
-    }
+    studentGroup_.reserve(members.size());
+    for (auto* part : {&hands, &onStage, &others, &web}) appendSorted(*part, studentGroup_);
     tableView_->reloadData();
 }
 
@@ -107,7 +117,8 @@ double OVMamberView::panelTop(double screenWidth, double screenHeight, const std
 
 void OVMamberView::layout() {
     const platform::Rect screen = platform::Screen::main().bounds();
-    const double top = panelTop(screen.size.width, screen.size.height, OVDevice::getDeviceType(platform::Device::current()));
+    const double top =
+        panelTop(screen.size.width, screen.size.height, OVDevice::getDeviceType(platform::Device::current()));
     backGroundView_->remakeConstraints([&](ConstraintMaker& make) {
         make.left().right().bottom().equalTo(*this);
         make.top().equalTo(*this).offset(top);
@@ -141,7 +152,8 @@ double OVMamberView::heightForHeader(platform::TableView& table, int64_t section
     return section == 1 && numberOfSections(table) == 2 ? 10 : 0.01;
 }
 
-std::shared_ptr<platform::TableViewCell> OVMamberView::cellForRow(platform::TableView& table, platform::IndexPath ip) {
+std::shared_ptr<platform::TableViewCell> OVMamberView::cellForRow(platform::TableView& table,
+                                                                  platform::IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<OVMemberTableViewCell>(
         table.dequeueReusableCell(OVMemberTableViewCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<OVMemberTableViewCell>();
@@ -152,12 +164,13 @@ std::shared_ptr<platform::TableViewCell> OVMamberView::cellForRow(platform::Tabl
     cell->userCount->setTitle(fmt::format("{}人", num_));
     if (!cell->hasBtnDidBlock()) {
         // Weak in both directions: the list holds the table, the table its rows.
-        cell->setBtnDidBlock([list = ref(), self = this, row = cell->ref()](int64_t code, const OVUserSelectStatu& record) {
-            if (!list) return;
-            auto* cellView = dynamic_cast<OVMemberTableViewCell*>(row.get());
-            if (self->actionBlock_ && cellView) self->actionBlock_(code, record, *cellView);
-            if (list) self->tableView_->reloadData();
-        });
+        cell->setBtnDidBlock(
+            [list = ref(), self = this, row = cell->ref()](int64_t code, const OVUserSelectStatu& record) {
+                if (!list) return;
+                auto* cellView = dynamic_cast<OVMemberTableViewCell*>(row.get());
+                if (self->actionBlock_ && cellView) self->actionBlock_(code, record, *cellView);
+                if (list) self->tableView_->reloadData();
+            });
     }
     return cell;
 }
@@ -168,5 +181,6 @@ void OVMamberView::didSelectRow(platform::TableView& table, platform::IndexPath 
 }
 
 void OVMamberView::scrollViewDidScroll(platform::ScrollView& scroll) {
-    if (scroll.contentSize().height < scroll.contentOffset().y + scroll.frame().size.height && !isLoading_) loadMore();
+    if (scroll.contentSize().height < scroll.contentOffset().y + scroll.frame().size.height && !isLoading_)
+        loadMore();
 }

@@ -21,7 +21,8 @@ class OVMamberView : public OVPopShadowView,
 public:
     // The tag the room controllers find an open list by.
     static constexpr int64_t kViewTag = 2000;
-    using ActionBlock = std::function<void(int64_t code, const OVUserSelectStatu& record, OVMemberTableViewCell& row)>;
+    using ActionBlock =
+        std::function<void(int64_t code, const OVUserSelectStatu& record, OVMemberTableViewCell& row)>;
     using DidSelectBlock = std::function<void(const OVUserSelectStatu& record)>;
 
     explicit OVMamberView(platform::Rect frame = {});
@@ -59,7 +60,8 @@ public:
 
     int64_t numberOfSections(platform::TableView&) override;
     int64_t numberOfRows(platform::TableView&, int64_t section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return 40; }
     double heightForHeader(platform::TableView&, int64_t section) override;
     void didSelectRow(platform::TableView&, platform::IndexPath ip) override;

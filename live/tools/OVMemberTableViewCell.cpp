@@ -5,23 +5,22 @@
 #include "foundation/tools/UIImage+Util.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Constraints.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 #include "ui/extensions/NSString+atLastAddImage.h"
 #include "ui/extensions/UIView+AddLine.h"
 
+#include <algorithm>
 #include <fmt/format.h>
-
-using platform::ConstraintMaker;
-using platform::LayoutAttribute;
 
 namespace {
 
 constexpr const char* kTag = "members";
 
-std::shared_ptr<platform::Image> image(std::string_view name) { return Util::setImageName(name); }
+std::shared_ptr<platform::Image> image(std::string_view name) {
+    return Util::setImageName(name);
+}
 
 void setImages(OVButton& button, std::string_view normal) {
     button.setImage(image(normal), platform::ControlStateNormal);
@@ -31,14 +30,22 @@ void setImages(OVButton& button, std::string_view normal) {
 
 std::optional<std::string> OVMemberTableViewCell::platformIconName(const std::string& sdk) {
     switch (orvi::integerValueOfText(sdk)) {
-        case 0: return "pc1";
-        case 1: return "ie";
-        case 2: return "window";
-        case 3: return "android";
-        case 4: return "ios";
-        case 5: return "Mac";
-        case 6: return "ie";
-        default: return std::nullopt;
+        case 0:
+            return "pc1";
+        case 1:
+            return "ie";
+        case 2:
+            return "window";
+        case 3:
+            return "android";
+        case 4:
+            return "ios";
+        case 5:
+            return "Mac";
+        case 6:
+            return "ie";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -53,7 +60,8 @@ bool OVMemberTableViewCell::actionAllowed(int64_t code, const OrviUser& viewer, 
         case kMemberActionStage:
         case kMemberActionBrush:
         case kMemberActionChatBan:
-            return viewer.role == 1 || (viewer.role == 3 && (member.role != 3 || member.user_id == viewer.user_id));
+            return viewer.role == 1 ||
+                   (viewer.role == 3 && (member.role != 3 || member.user_id == viewer.user_id));
         case kMemberActionAllChatBan:
         case kMemberActionAllMute:
             return viewer.role == 1;
@@ -103,68 +111,38 @@ OVMemberTableViewCell::OVMemberTableViewCell()
 
     content.addSubview(headImage);
     content.addSubview(userName);
-    for (const auto& b : {micBtn, videoBtn, authorizeBtn, chatBtn, exitBtn, resetVideoBtn, allMuteBtn, firstBtn,
-                          userCount})
+    for (const auto& b :
+         {micBtn, videoBtn, authorizeBtn, chatBtn, exitBtn, resetVideoBtn, allMuteBtn, firstBtn, userCount})
         content.addSubview(b);
-    creatLayout();
-
     selectionStyle = platform::TableViewCellSelectionStyle::None;
     setBackgroundColor(platform::Color::white());
     content.setBackgroundColor(platform::Color::white());
     AddLine::addBottomLineWithColor(*this, Extend::colorWithHexString("f4f4f4"), 0.5);
 }
 
-void OVMemberTableViewCell::creatLayout() {
-    auto& content = *contentView();
-    headImage->makeConstraints([&](ConstraintMaker& make) {
-        make.size().equalTo(platform::Size{25, 25});
-        make.left().equalTo(content).offset(12);
-        make.centerY().equalTo(content);
-    });
-    // Member controls from the right edge leftwards, 8 apart.
-    std::shared_ptr<OVButton> previous;
+void OVMemberTableViewCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    // Fixed sizes, all centred vertically: placed by hand, since a row is laid out at every reload
+    // and a constraint solve per row costs more than a frame of a long list.
+    const platform::Rect box = contentView()->bounds();
+    const double midY = box.size.height / 2;
+    auto place = [midY](platform::View& v, double right, double width, double height) {
+        v.setFrame({right - width, midY - height / 2, width, height});
+    };
+    double right = box.size.width - 8;
     for (const auto& b : {exitBtn, videoBtn, authorizeBtn, micBtn, chatBtn}) {
-        b->makeConstraints([&](ConstraintMaker& make) {
-            make.size().equalTo(platform::Size{40, 40});
-            make.centerY().equalTo(content);
-            if (previous)
-                make.right().equalTo(previous, LayoutAttribute::Left).offset(-8);
-            else
-                make.right().equalTo(content).offset(-8);
-        });
-        previous = b;
+        place(*b, right, 40, 40);
+        right -= 48;
     }
-    previous.reset();
+    right = box.size.width - 8;
     for (const auto& b : {firstBtn, resetVideoBtn, allMuteBtn}) {
-        b->makeConstraints([&](ConstraintMaker& make) {
-            make.size().equalTo(platform::Size{40, 40});
-            make.centerY().equalTo(content);
-            if (previous)
-                make.right().equalTo(previous, LayoutAttribute::Left).offset(-8);
-            else
-                make.right().equalTo(content).offset(-8);
-        });
-        previous = b;
+        place(*b, right, 40, 40);
+        right -= 48;
     }
-    userName->makeConstraints([&](ConstraintMaker& make) {
-        make.height().equalTo(21);
-        make.centerY().equalTo(content);
-        make.left().equalTo(headImage, LayoutAttribute::Right).offset(14);
-        make.right().equalTo(micBtn, LayoutAttribute::Left);
-    });
-    placeUserCount();
-}
-
-void OVMemberTableViewCell::placeUserCount() {
-    auto& content = *contentView();
-    userCount->remakeConstraints([&](ConstraintMaker& make) {
-        make.size().equalTo(platform::Size{80, 20});
-        make.centerY().equalTo(content);
-        if (showTeacherStyle_)
-            make.right().equalTo(allMuteBtn, LayoutAttribute::Left).offset(-8);
-        else
-            make.right().equalTo(content).offset(-26);
-    });
+    place(*userCount, showTeacherStyle_ ? allMuteBtn->frame().minX() - 8 : box.size.width - 26, 80, 20);
+    place(*headImage, 37, 25, 25);
+    const double nameLeft = headImage->frame().maxX() + 14;
+    userName->setFrame({nameLeft, midY - 10.5, std::max(0.0, micBtn->frame().minX() - nameLeft), 21});
 }
 
 void OVMemberTableViewCell::setIsAllBan(bool on) {
@@ -192,7 +170,7 @@ void OVMemberTableViewCell::setModel(const OVUserSelectStatu& model) {
         allMuteBtn->setHidden(true);
         firstBtn->setHidden(true);
     }
-    placeUserCount();
+    setNeedsLayout();
     changImage(model_);
 }
 

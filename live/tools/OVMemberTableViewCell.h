@@ -69,6 +69,7 @@ public:
     void showStudentBtn();
     // Control states and the name line for the record.
     void changImage(const OVUserSelectStatu& model);
+    void layoutSubviews() override;
 
     // The actions of the controls.
     void audioAction() { lockedPress(micBtn, kMemberActionMic); }
@@ -86,8 +87,6 @@ public:
     std::shared_ptr<OVButton> resetVideoBtn, allMuteBtn, firstBtn, userCount;
 
 private:
-    void creatLayout();
-    void placeUserCount();
     void report(int64_t code);
     void lockedPress(const std::shared_ptr<OVButton>& button, int64_t code);
 

@@ -141,9 +141,9 @@ void OVRespondTableViewCell::applyOwner(bool own) {
         if (!own && sender.role == 3) tag = "助教", tagColour = "0D7CCD";
         if (tag) {
             name.append(platform::AttributedString(" · "));
-            name.append(platform::AttributedString(
-                tag, {.font = platform::Font::systemFont(10),
-                      .foregroundColor = Extend::colorWithHexString(tagColour)}));
+            name.append(
+                platform::AttributedString(tag, {.font = platform::Font::systemFont(10),
+                                                 .foregroundColor = Extend::colorWithHexString(tagColour)}));
         }
     }
     username->setAttributedText(name);
@@ -264,10 +264,12 @@ void OVRespondView::refresh() {
     if (--pendingRefreshes_ > 0) return;
     tableView_->reloadData();
     if (dataSource_.size() >= 2)
-        tableView_->scrollToRow({0, int64_t(dataSource_.size()) - 1}, platform::TableViewScrollPosition::Bottom, true);
+        tableView_->scrollToRow({0, int64_t(dataSource_.size()) - 1},
+                                platform::TableViewScrollPosition::Bottom, true);
 }
 
-std::shared_ptr<platform::TableViewCell> OVRespondView::cellForRow(platform::TableView& table, platform::IndexPath ip) {
+std::shared_ptr<platform::TableViewCell> OVRespondView::cellForRow(platform::TableView& table,
+                                                                   platform::IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<OVRespondTableViewCell>(
         table.dequeueReusableCell(OVRespondTableViewCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<OVRespondTableViewCell>();

@@ -93,7 +93,8 @@ public:
     std::shared_ptr<platform::View> hitTest(platform::Point p) override;
 
     int64_t numberOfRows(platform::TableView&, int64_t) override { return int64_t(dataSource_.size()); }
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath ip) override;
 
 private:

@@ -19,14 +19,18 @@ using platform::LayoutAttribute;
 
 namespace {
 
-platform::Size screenSize() { return platform::Screen::main().bounds().size; }
+platform::Size screenSize() {
+    return platform::Screen::main().bounds().size;
+}
 
 bool notchedPhone() {
     const std::string type = OVDevice::getDeviceType(platform::Device::current());
     return type == "iPhone X" || type == "iPhone XR" || type == "iPhone XS Max" || type == "Simulator";
 }
 
-bool isPhone() { return platform::Device::current().idiom() == platform::DeviceIdiom::Phone; }
+bool isPhone() {
+    return platform::Device::current().idiom() == platform::DeviceIdiom::Phone;
+}
 
 }  // namespace
 
@@ -41,11 +45,13 @@ OVChatInputBar::OVChatInputBar() {
         };
     };
     if (isPhone())
-        observations_.push_back(center.addObserverForName(platform::kKeyboardWillShowNotification, {}, nullptr,
+        observations_.push_back(center.addObserverForName(platform::kKeyboardWillShowNotification, {},
+                                                          nullptr,
                                                           handler(&OVChatInputBar::keyboardWillShow)));
     else
         observations_.push_back(center.addObserverForName(platform::kKeyboardWillChangeFrameNotification, {},
-                                                          nullptr, handler(&OVChatInputBar::keyboardWillChangeFrame)));
+                                                          nullptr,
+                                                          handler(&OVChatInputBar::keyboardWillChangeFrame)));
     observations_.push_back(center.addObserverForName(platform::kKeyboardWillHideNotification, {}, nullptr,
                                                       handler(&OVChatInputBar::keyboardWillHide)));
     observations_.push_back(center.addObserverForName(platform::kKeyboardDidHideNotification, {}, nullptr,
@@ -70,15 +76,17 @@ void OVChatInputBar::addField(const Color& background, double cornerRadius) {
 void OVChatInputBar::setBarFrame(platform::Rect asked) {
     const double width = screenSize().width;
     const bool inset = insetOnNotchedPhones() && notchedPhone();
-    setFrame({inset ? 20.0 : 0.0, asked.origin.y, inset ? width - 20 : width, std::max(0.0, asked.size.height)});
+    setFrame(
+        {inset ? 20.0 : 0.0, asked.origin.y, inset ? width - 20 : width, std::max(0.0, asked.size.height)});
 }
 
 void OVChatInputBar::addBackView(platform::View& window, bool behind) {
     auto dim = platform::View::create();
     dim->setBackgroundColor(Color::black().withAlpha(0.4));
-    dim->addGestureRecognizer(platform::TapGestureRecognizer::create([ref = this->ref(), this](platform::GestureRecognizer&) {
-        if (ref) tapBg();
-    }));
+    dim->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([ref = this->ref(), this](platform::GestureRecognizer&) {
+            if (ref) tapBg();
+        }));
     dimLayer_ = dim;
     window.addSubview(dim);
     if (behind) window.sendSubviewToBack(dim.get());
@@ -136,8 +144,9 @@ void OVChatInputBar::keyboardWillChangeFrame(const platform::Notification& n) {
     if (!info) return;
     const platform::Size screen = screenSize();
     const double k = correctedKeyboardHeight(info->endFrame.size.height);
-    platform::animateWithDuration(info->duration,
-                                  [&] { setBarFrame({0, screen.height - k - 2 * kHeight, screen.width, kHeight}); });
+    platform::animateWithDuration(info->duration, [&] {
+        setBarFrame({0, screen.height - k - 2 * kHeight, screen.width, kHeight});
+    });
 }
 
 void OVChatInputBar::keyboardWillHide(const platform::Notification&) {
@@ -155,7 +164,10 @@ void OVChatInputBar::hideAnimated(bool editingInWindow) {
         endEditing(true);
     const platform::Size screen = screenSize();
     platform::animateWithDuration(
-        0.1, [&] { setBarFrame({0, screen.height, screen.width, frame().size.height}); },
+        0.1,
+        [&] {
+            setBarFrame({0, screen.height, screen.width, frame().size.height});
+        },
         [self = shared_from_this()](bool) { self->removeFromSuperview(); });
 }
 
@@ -168,9 +180,13 @@ void OVChatInputBar::removeAtOnce() {
     if (auto window = platform::Window::keyWindow()) window->endEditing(true);
 }
 
-void OVChatInputBar::close() { removeAtOnce(); }
+void OVChatInputBar::close() {
+    removeAtOnce();
+}
 
-void OVChatInputBar::tapBg() { hideAnimated(false); }
+void OVChatInputBar::tapBg() {
+    hideAnimated(false);
+}
 
 // ---- The bar of every role -----------------------------------------------------------------
 
