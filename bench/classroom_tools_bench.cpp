@@ -64,7 +64,8 @@ std::vector<OVUserSelectStatu> members(int count) {
             {"role", role},
             {"user_nickname", fmt::format("学生{}", i)},
             {"sdk", fmt::format("{}", i % 7)},
-            {"privilege", {{"person_mute", i % 2}, {"person_authorization", i % 3 == 0}, {"person_speak", 0}}}});
+            {"privilege",
+             {{"person_mute", i % 2}, {"person_authorization", i % 3 == 0}, {"person_speak", 0}}}});
         s.isHansUp = i % 50 == 0;
         s.hasStream = i % 20 == 0;
         out.push_back(std::move(s));

@@ -73,6 +73,18 @@ void OVChatInputBar::addField(const Color& background, double cornerRadius) {
     addSubview(textField_);
 }
 
+void OVChatInputBar::addTrailingButton(const std::shared_ptr<OVButton>& button, std::string_view title) {
+    button->setTitle(std::string(title));
+    button->setTitleColor(Extend::colorWithHexString("3691e3"));
+    button->setTitleColor(Color::lightGray(), platform::ControlStateHighlighted);
+    addSubview(button);
+    button->makeConstraints([&](ConstraintMaker& make) {
+        make.size().equalTo(platform::Size{45, 30});
+        make.centerY().equalTo(*this);
+        make.right().equalTo(*this).offset(-10);
+    });
+}
+
 void OVChatInputBar::setBarFrame(platform::Rect asked) {
     const double width = screenSize().width;
     const bool inset = insetOnNotchedPhones() && notchedPhone();
@@ -192,16 +204,8 @@ void OVChatInputBar::tapBg() {
 
 OVTextInputView::OVTextInputView() {
     sendBtn_ = OVButton::initWithTarget(this, &OVTextInputView::sendBtn);
-    sendBtn_->setTitle("取消");
-    sendBtn_->setTitleColor(Extend::colorWithHexString("3691e3"));
-    sendBtn_->setTitleColor(Color::lightGray(), platform::ControlStateHighlighted);
-    addSubview(sendBtn_);
+    addTrailingButton(sendBtn_, "取消");
     addField(Color::white(), 4);
-    sendBtn_->makeConstraints([&](ConstraintMaker& make) {
-        make.size().equalTo(platform::Size{45, 30});
-        make.centerY().equalTo(*this);
-        make.right().equalTo(*this).offset(-10);
-    });
     textField_->makeConstraints([&](ConstraintMaker& make) {
         make.height().equalTo(30);
         make.centerY().equalTo(*this);
@@ -233,12 +237,9 @@ OVSwitchInputView::OVSwitchInputView() {
     auto divider = platform::View::create();
     divider->setBackgroundColor(Extend::colorWithHexString("dcdcdc"));
     sendBtn_ = OVButton::initWithTarget(this, &OVSwitchInputView::sendBtn);
-    sendBtn_->setTitle("发送");
-    sendBtn_->setTitleColor(Extend::colorWithHexString("3691e3"));
-    sendBtn_->setTitleColor(Color::lightGray(), platform::ControlStateHighlighted);
     addSubview(switchBtn_);
     addSubview(divider);
-    addSubview(sendBtn_);
+    addTrailingButton(sendBtn_, "发送");
     addField(Color::white().withAlpha(0.95), 4);
     switchBtn_->makeConstraints([&](ConstraintMaker& make) {
         make.size().equalTo(platform::Size{50, 30});
@@ -249,11 +250,6 @@ OVSwitchInputView::OVSwitchInputView() {
         make.size().equalTo(platform::Size{0.5, 30});
         make.centerY().equalTo(*this);
         make.left().equalTo(switchBtn_, LayoutAttribute::Right).offset(10);
-    });
-    sendBtn_->makeConstraints([&](ConstraintMaker& make) {
-        make.size().equalTo(platform::Size{45, 30});
-        make.centerY().equalTo(*this);
-        make.right().equalTo(*this).offset(-10);
     });
     textField_->makeConstraints([&](ConstraintMaker& make) {
         make.height().equalTo(30);

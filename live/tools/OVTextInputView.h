@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OVChatInputBar : public platform::View, public platform::TextFieldDelegate {
@@ -66,6 +67,8 @@ protected:
     void removeAtOnce();
     bool gone() const { return gone_; }
     void addField(const platform::Color& background, double cornerRadius);
+    // The 45 × 30 text button 10 inside the bar's right edge.
+    void addTrailingButton(const std::shared_ptr<OVButton>& button, std::string_view title);
 
     ContentStrBlock contentStrBlock_;
     std::shared_ptr<platform::TextField> textField_;
