@@ -22,7 +22,7 @@ std::shared_ptr<platform::Image> image(std::string_view name) {
     return Util::setImageName(name);
 }
 
-void setImages(OVButton& button, std::string_view normal) {
+void setNormalImage(OVButton& button, std::string_view normal) {
     button.setImage(image(normal), platform::ControlStateNormal);
 }
 
@@ -79,28 +79,28 @@ OVMemberTableViewCell::OVMemberTableViewCell()
     userName->setTextColor(Extend::colorWithHexString("333333"));
 
     micBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::audioAction);
-    setImages(*micBtn, "静音1");
+    setNormalImage(*micBtn, "静音1");
     videoBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::videoAction);
-    setImages(*videoBtn, "上台");
+    setNormalImage(*videoBtn, "上台");
     authorizeBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::grantAction);
-    setImages(*authorizeBtn, "未授权");
+    setNormalImage(*authorizeBtn, "未授权");
     chatBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::chatBtnAction);
-    setImages(*chatBtn, "禁言54");
+    setNormalImage(*chatBtn, "禁言54");
     chatBtn->setImage(image("取消禁言54"), platform::ControlStateSelected);
     chatBtn->setImage(image("禁言-禁用"), platform::ControlStateDisabled);
     exitBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::exitBtnAction);
-    setImages(*exitBtn, "移出课堂");
+    setNormalImage(*exitBtn, "移出课堂");
     exitBtn->setImage(image("退出课堂-禁用"), platform::ControlStateDisabled);
     resetVideoBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::resetVideoAction);
-    setImages(*resetVideoBtn, "禁言all54");
+    setNormalImage(*resetVideoBtn, "禁言all54");
     resetVideoBtn->setImage(image("取消禁言all54"), platform::ControlStateSelected);
     allMuteBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::allMuteAction);
-    setImages(*allMuteBtn, "全体静音54");
+    setNormalImage(*allMuteBtn, "全体静音54");
     allMuteBtn->setImage(image("取消全体静音54"), platform::ControlStateSelected);
     firstBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::firstBtnAction);
-    setImages(*firstBtn, "视频复位54");
+    setNormalImage(*firstBtn, "视频复位54");
     userCount = OVButton::initWithTarget();
-    setImages(*userCount, "在线人数");
+    setNormalImage(*userCount, "在线人数");
     userCount->setTitle("1人");
     userCount->titleLabel()->setFont(platform::Font::systemFont(12));
     userCount->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -171,7 +171,7 @@ void OVMemberTableViewCell::setModel(const OVUserSelectStatu& model) {
         firstBtn->setHidden(true);
     }
     setNeedsLayout();
-    changImage(model_);
+    showStates(model_, member);
 }
 
 void OVMemberTableViewCell::showTeacherBtn() {
@@ -185,30 +185,33 @@ void OVMemberTableViewCell::showStudentBtn() {
 }
 
 void OVMemberTableViewCell::changImage(const OVUserSelectStatu& model) {
-    const OrviUser member = model.member();
+    showStates(model, model.member());
+}
+
+void OVMemberTableViewCell::showStates(const OVUserSelectStatu& model, const OrviUser& member) {
     if (isWebClient(member.sdk)) {
         authorizeBtn->setEnabled(false);
         micBtn->setEnabled(false);
         videoBtn->setEnabled(false);
-        setImages(*authorizeBtn, "不能授权");
-        setImages(*micBtn, "不能静音");
-        setImages(*videoBtn, "不能上台");
+        setNormalImage(*authorizeBtn, "不能授权");
+        setNormalImage(*micBtn, "不能静音");
+        setNormalImage(*videoBtn, "不能上台");
     } else {
         const OVPrivilege privilege = OVPrivilege::fromValue(member.privilege);
         platform::logInfo(kTag, "privilege.person_speak = {}", privilege.person_speak);
         chatBtn->setSelected(privilege.bannedFromChat());
         if (model.hasStream) {
             for (const auto& b : {authorizeBtn, micBtn, videoBtn}) b->setEnabled(true);
-            setImages(*videoBtn, "下台");
-            setImages(*micBtn, privilege.rowShowsUnmute() ? "取消静音" : "静音");
-            setImages(*authorizeBtn, privilege.holdsBrush() ? "未授权" : "授权");
+            setNormalImage(*videoBtn, "下台");
+            setNormalImage(*micBtn, privilege.rowShowsUnmute() ? "取消静音" : "静音");
+            setNormalImage(*authorizeBtn, privilege.holdsBrush() ? "未授权" : "授权");
         } else {
             authorizeBtn->setEnabled(false);
             micBtn->setEnabled(false);
             videoBtn->setEnabled(true);
-            setImages(*authorizeBtn, "不能授权");
-            setImages(*micBtn, "不能静音");
-            setImages(*videoBtn, "上台");
+            setNormalImage(*authorizeBtn, "不能授权");
+            setNormalImage(*micBtn, "不能静音");
+            setNormalImage(*videoBtn, "上台");
         }
     }
     if (model.isHansUp)

@@ -87,6 +87,7 @@ public:
     std::shared_ptr<OVButton> resetVideoBtn, allMuteBtn, firstBtn, userCount;
 
 private:
+    void showStates(const OVUserSelectStatu& model, const OrviUser& member);
     void report(int64_t code);
     void lockedPress(const std::shared_ptr<OVButton>& button, int64_t code);
 

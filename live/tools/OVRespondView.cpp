@@ -104,8 +104,8 @@ void OVRespondTableViewCell::setModel(const OVChatModel& model) {
         if (users) {
             users->getSelfUser(ReceiptDelegate::init(
                 [settle, sender = senderId(model)](const std::any& value) {
-                    const auto* self = std::any_cast<User>(&value);
-                    auto ownUser = self ? OrviUser::fromUserExtend(self->user_extend) : std::nullopt;
+                    const auto* own = std::any_cast<User>(&value);
+                    auto ownUser = own ? OrviUser::fromUserExtend(own->user_extend) : std::nullopt;
                     if (!ownUser) return settle(std::nullopt);
                     settle(sender && *sender == ownUser->user_id);
                 },
