@@ -3,12 +3,12 @@
 // behind a change push, the automatic login after a reconnection, and the gates.
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDKManager.h"
-#include "sdk/tests/RoomTestSupport.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/PkgManagerDelegate.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/V3_StatusManager.h"
 #include "testing/Fixtures.h"
+#include "testing/loopback/RoomLogin.h"
 
 #include <gtest/gtest.h>
 

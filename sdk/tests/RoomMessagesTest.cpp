@@ -4,7 +4,6 @@
 #include "platform/core/Log.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/OrviSDKManager.h"
-#include "sdk/tests/RoomTestSupport.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/OrviPkgIOManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
@@ -12,6 +11,7 @@
 #include "sdk/v3/manager/V3_RpcManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
+#include "testing/loopback/RoomLogin.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "sdk/tests/RoomTestSupport.h"
+#include "testing/loopback/RoomLogin.h"
 
 #include "platform/net/Reachability.h"
 #include "sdk/JsonUtils.h"

@@ -1,0 +1,36 @@
+// One row of the chat panel: a message of the own user (0), of another participant (1), or a
+// system message the room writes itself (2). Rows are only appended.
+#pragma once
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Geometry.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/User.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct OVChatModel {
+    static constexpr int64_t kOwn = 0;
+    static constexpr int64_t kOther = 1;
+    static constexpr int64_t kSystem = 2;
+
+    // The builders' idea of the row; the panel's cell reads only kSystem from it.
+    int64_t messageType = kOwn;
+    Chat chat;
+    // The sender; absent for system rows.
+    std::optional<User> user;
+    std::string iconName;
+    // Kept for the row builders; no view shows them.
+    std::string imageName;
+    double tempTime = 0;  // seconds since 1970
+    platform::AttributedString attMessage;
+    double cellHeight = 0;
+    platform::Rect timeLabelFrame, nameLabelFrame, messageLabelFrame, airViewFrame;
+
+    // A system row showing the text.
+    static OVChatModel systemMessage(std::string text);
+    // Whether tempTime lies a whole minute or more from the reference instant 1234234234.
+    bool biggerOneMin() const;
+};
