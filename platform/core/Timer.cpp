@@ -76,12 +76,14 @@ void Timer::invalidate() {
     auto st = state_;
     if (!st) return;
     std::shared_ptr<Timer> keep;  // released last: it may hold the final reference to this timer
+    Callback released;            // as the platform's timers release their target when invalidated
     uint64_t id = 0;
     {
         std::lock_guard lock(st->mu);
         if (!st->valid) return;
         st->valid = false;
         keep = std::move(st->self);
+        released = std::move(st->fn);
         id = st->clockId;
     }
     Clock::shared().cancel(id);

@@ -2,7 +2,9 @@
 // repeating; invalidate() guarantees no later firing (when called on the timer's queue, also none
 // already due). A repeating timer's next deadline is its previous deadline plus the interval
 // (armed when its callback returns; a timer that fell more than an interval behind fires once at
-// once, not in a burst). A one-shot timer is invalid once its callback has returned.
+// once, not in a burst). A one-shot timer is invalid once its callback has returned. Invalidating
+// releases the callback and what it holds, so an owner held by its own timer's block goes once the
+// timer is invalidated.
 #pragma once
 
 #include <functional>
