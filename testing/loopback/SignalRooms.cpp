@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 
@@ -28,6 +29,19 @@ int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// The time of a stored RPC or chat: wall-clock milliseconds, strictly increasing, so two messages
+// stored within one millisecond keep their order by time.
+int64_t messageTime() {
+    static std::atomic<int64_t> last{0};
+    const int64_t now = nowMs();
+    int64_t previous = last.load();
+    int64_t next = 0;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
 }
 
 // A text member of a request body; nothing when absent or of another kind.
@@ -227,7 +241,7 @@ platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body,
                           {"type", *type},
                           {"delay", integer(body, "delay").value_or(0)},
                           {"send_type", to ? kUnicastSendType : kBroadcastSendType},
-                          {"add_time", nowMs()},
+                          {"add_time", messageTime()},
                           {"level", 0}};
     if (to) {
         auto* target = byId(*to);
@@ -369,7 +383,7 @@ platform::Json SignalRooms::chatLocked(Call& c, bool unicast) {
     platform::Json chat = {{"send_session_id", c.session.id},
                            {"receive_session_id", to.value_or("")},
                            {"message", *message},
-                           {"add_time", nowMs()}};
+                           {"add_time", messageTime()}};
     if (!unicast) {
         pushRoom(*c.room, kChat, chat);
         return ok();
