@@ -12,9 +12,9 @@
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "testing/Fixtures.h"
+#include "testing/UdpSocket.h"
 #include "testing/loopback/SignalService.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,8 +24,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -437,25 +435,8 @@ TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
 }
 
 // A UDP socket on every loopback address that takes datagrams and never answers.
-class MuteUdpPort {
-public:
-    MuteUdpPort() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        socklen_t len = sizeof addr;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-            port_ = ntohs(addr.sin_port);
-        }
-    }
-    ~MuteUdpPort() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
+struct MuteUdpPort : orvi::test::BoundUdpSocket {
+    MuteUdpPort() : BoundUdpSocket(INADDR_ANY) {}
 };
 
 // A UDP link that fails before any session has come up moves the next attempt to TCP, whether

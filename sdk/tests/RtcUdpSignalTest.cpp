@@ -6,6 +6,7 @@
 #include "sdk/SdkTimings.h"
 #include "sdk/tests/SignalTestSupport.h"
 #include "testing/Fixtures.h"
+#include "testing/UdpSocket.h"
 #include "testing/loopback/SignalServer.h"
 
 #include <algorithm>
@@ -35,19 +36,10 @@ SignalServer::Options kcpOnly() {
 class SilentUdpPort {
 public:
     SilentUdpPort() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
         timeval wait{0, 100 * 1000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
-    ~SilentUdpPort() { close(fd_); }
-    int port() const { return port_; }
+    int port() const { return socket_.port(); }
     // Reads (and drops) datagrams until `count` have come; false after `seconds`.
     bool awaitDatagrams(int count, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -55,10 +47,10 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{socket_.fd(), POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char scratch[2048];
-            if (recv(fd_, scratch, sizeof scratch, 0) >= 0) ++got;
+            if (recv(socket_.fd(), scratch, sizeof scratch, 0) >= 0) ++got;
         }
         return true;
     }
@@ -68,15 +60,14 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         char buffer[65536];
         while (std::chrono::steady_clock::now() < end) {
-            ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            ssize_t n = recv(socket_.fd(), buffer, sizeof buffer, 0);
             if (n > 0) out.emplace_back(buffer, static_cast<std::size_t>(n));
         }
         return out;
     }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
+    orvi::test::BoundUdpSocket socket_;
 };
 
 class RtcUdpSignalTest : public ::testing::Test {

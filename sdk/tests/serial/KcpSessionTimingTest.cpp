@@ -4,6 +4,7 @@
 // between the configured value and what a changed setting would give.
 #include "sdk/mm/signal/RtcUdpSignal.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
+#include "testing/UdpSocket.h"
 #include "testing/loopback/SignalServer.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,18 +57,7 @@ uint32_t get(const std::string& in, std::size_t at, int bytes) {
 // A KCP endpoint on a UDP socket whose every segment the test writes itself.
 class HandPeer {
 public:
-    HandPeer() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~HandPeer() { close(fd_); }
-    int port() const { return port_; }
+    int port() const { return socket_.port(); }
 
     // The next segment that `match` accepts, within `seconds`; the others are dropped.
     template <typename Match>
@@ -80,11 +69,12 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0) return std::nullopt;
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{socket_.fd(), POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
             char buffer[2048];
             socklen_t len = sizeof client_;
-            ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client_), &len);
+            ssize_t n =
+                recvfrom(socket_.fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client_), &len);
             if (n > 0) split(std::string(buffer, static_cast<std::size_t>(n)));
         }
     }
@@ -103,7 +93,8 @@ public:
         put(out, s.una, 4);
         put(out, static_cast<uint32_t>(s.data.size()), 4);
         out += s.data;
-        sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+        sendto(socket_.fd(), out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
+               sizeof client_);
     }
     // Acknowledges one of the client's segments while still missing every one from `una` on.
     void ack(const Segment& of, uint32_t una) {
@@ -135,8 +126,7 @@ private:
         }
     }
 
-    int fd_ = -1;
-    int port_ = 0;
+    orvi::test::BoundUdpSocket socket_;
     sockaddr_in client_{};
     std::vector<Segment> pending_;
     std::size_t next_ = 0;
