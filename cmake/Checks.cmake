@@ -14,12 +14,12 @@ orvi_check_headers(testing LIB orvi_testing DIRS testing)
 
 # An outside project builds with the SDK both ways (add_subdirectory, and find_package after an
 # install) and runs against the loopback services. The add_subdirectory build compiles the SDK's
-# libraries again (minutes on two cores with a cold cache), so it carries the label "embed", which
-# scripts/test leaves out unless asked (scripts/test -L embed).
+# libraries again; ccache (paths relative to the checkout) finds the objects of its previous run, in
+# this clone or another. It runs alone, as its build uses every core.
 foreach(mode subdirectory package)
   add_test(NAME consumer.${mode}
            COMMAND ${PROJECT_SOURCE_DIR}/testing/checks/consumer.sh ${mode} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_BINARY_DIR} $<TARGET_FILE:orvi-loopback>)
 endforeach()
 set_tests_properties(consumer.package PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS checks)
-set_tests_properties(consumer.subdirectory PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE LABELS "checks;embed")
+set_tests_properties(consumer.subdirectory PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE LABELS checks)
