@@ -48,7 +48,9 @@ protected:
         return web;
     }
     std::vector<std::string> scripts() { return answers->answerView()->webView()->evaluatedScripts(); }
-    bool page(const Json& body) { return answers->answerView()->webView()->simulateScriptMessage("orvi", body); }
+    bool page(const Json& body) {
+        return answers->answerView()->webView()->simulateScriptMessage("orvi", body);
+    }
 
     std::shared_ptr<platform::View> root = platform::View::create({0, 0, 375, 812});
     std::shared_ptr<orvi::AnswerCardReceiver> answers = orvi::AnswerCardReceiver::create(root);
@@ -60,7 +62,8 @@ TEST_F(AnswerCard, OpensCentredWithTheStudentPageAndHandsItTheQuestionAtOnce) {
     auto card = answers->answerView();
     ASSERT_TRUE(card);
     EXPECT_EQ(BusinessLogic::taggedSubview<OVH5AnswerView>(*root, 2800), card);
-    EXPECT_EQ(scripts(), std::vector<std::string>{R"(orviClicker({"type":"question","id":"q1","options":["A","B"]}))"});
+    EXPECT_EQ(scripts(),
+              std::vector<std::string>{R"(orviClicker({"type":"question","id":"q1","options":["A","B"]}))"});
     const auto loads = card->webView()->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_TRUE(loads[0].starts_with("file:///")) << loads[0];
@@ -113,7 +116,8 @@ TEST_F(AnswerCard, HeightReportsSizeTheCardAroundThePage) {
         EXPECT_DOUBLE_EQ(f.midY(), 406) << c.val;
         EXPECT_DOUBLE_EQ(f.midX(), 187.5) << c.val;
     }
-    ASSERT_TRUE(page({{"clickerAction", {{"type", "height"}, {"val", std::numeric_limits<int64_t>::max()}}}}));
+    ASSERT_TRUE(
+        page({{"clickerAction", {{"type", "height"}, {"val", std::numeric_limits<int64_t>::max()}}}}));
     root->layoutIfNeeded();
     EXPECT_GT(answers->answerView()->frame().size.height, 1e18);  // no wrap to a negative height
     EXPECT_TRUE(answers->answerView()->webView()->evaluatedScripts().size() == 1u);
@@ -129,8 +133,9 @@ TEST_F(AnswerCard, RejectsOwnEchoesTextsThatAreNotJsonAndActionsThatAreNotObject
     answers->receiveAnswerData(answerRpc(kQuestion), own);
     loadedPage();
     answers->receiveAnswerData(answerRpc("1); alert(1"), own);
-    for (const Json& body : {Json{{"clickerAction", "loaded"}}, Json{{"clickerAction", {1, 2}}},
-                             Json{{"clickerAction", {{"type", "other"}}}}, Json{{"other", 1}}, Json("loaded")}) {
+    for (const Json& body :
+         {Json{{"clickerAction", "loaded"}}, Json{{"clickerAction", {1, 2}}},
+          Json{{"clickerAction", {{"type", "other"}}}}, Json{{"other", 1}}, Json("loaded")}) {
         page(body);
     }
     EXPECT_EQ(scripts().size(), 1u);

@@ -137,7 +137,8 @@ TEST(ReplayedClockStart, SecondsLeftTruncatedOrNothing) {
         {record(now - 60, 60), later, std::nullopt},
         {record(now - 59, 60), later, 0},  // 0.7 s left: a clock at 00:00
         {record(now, -5), exact, std::nullopt},
-        {R"({"currentTime":")" + std::to_string(now - 20) + R"(","time":"60"})", exact, 40},  // numbers as text
+        {R"({"currentTime":")" + std::to_string(now - 20) + R"(","time":"60"})", exact,
+         40},                                     // numbers as text
         {R"({"time":60})", exact, std::nullopt},  // no start: began in 1970
         {R"({"currentTime":1800000000})", exact, std::nullopt},
         {"not json", exact, std::nullopt},

@@ -81,7 +81,8 @@ TEST_F(CourseEvaluation, StarsFillUpToTheLastTapped) {
     star(0);
     EXPECT_EQ(view->score(), 1);
     EXPECT_TRUE(isImage(view->starBtnArr()[0]->currentImage(), "StarCopy2"));
-    for (int i = 1; i < 5; ++i) EXPECT_TRUE(isImage(view->starBtnArr()[size_t(i)]->currentImage(), "Star1")) << i;
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(isImage(view->starBtnArr()[size_t(i)]->currentImage(), "Star1")) << i;
 }
 
 TEST_F(CourseEvaluation, CommentIsCutTo160UnitsOnACharacterBoundary) {

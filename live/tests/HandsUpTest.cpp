@@ -116,7 +116,8 @@ TEST(HandsIndicator, ShowsTheCountUnderTheHandAndHidesBelowOne) {
         bool hidden;
         const char* text;
     };
-    for (const Case& c : {Case{-2, true, "-2"}, Case{0, true, "0"}, Case{1, false, "1"}, Case{12, false, "12"}}) {
+    for (const Case& c :
+         {Case{-2, true, "-2"}, Case{0, true, "0"}, Case{1, false, "1"}, Case{12, false, "12"}}) {
         hands->setCount(c.count);
         EXPECT_EQ(hands->isHidden(), c.hidden) << c.count;
         EXPECT_EQ(hands->handLabel()->text(), c.text);

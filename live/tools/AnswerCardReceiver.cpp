@@ -37,7 +37,8 @@ void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own) {
         answerView_ = BusinessLogic::showAnswerView(
             *root, 1,
             [weak, opening = rpc.message, own](OVH5AnswerView& panel, platform::WebView& web,
-                                               platform::UserContentController&, const platform::ScriptMessage& m) {
+                                               platform::UserContentController&,
+                                               const platform::ScriptMessage& m) {
                 if (auto self = weak.lock()) self->pageMessage(panel, web, m, opening, own);
             },
             [weak] {
@@ -62,7 +63,8 @@ void AnswerCardReceiver::pageMessage(OVH5AnswerView& panel, platform::WebView&,
             platform::View* host = panel.superviewPtr();
             if (!host) return;  // a card on no view ignores the whole message
             // A negative height counts as none, and the strip added on top cannot overflow.
-            const int64_t page = std::clamp<int64_t>(answer->val, 0, std::numeric_limits<int64_t>::max() - kChromeHeight);
+            const int64_t page =
+                std::clamp<int64_t>(answer->val, 0, std::numeric_limits<int64_t>::max() - kChromeHeight);
             panel.remakeConstraints([&](platform::ConstraintMaker& m) {
                 m.width().equalTo(kCardWidth);
                 m.height().equalTo(static_cast<double>(page + kChromeHeight));

@@ -89,8 +89,9 @@ void OVClockView::setM(int64_t minutes, int64_t seconds) {
 void OVClockView::startCountDown() {
     if (timer_) timer_->invalidate();  // one timer at a time: a second start would tick twice
     auto self = std::static_pointer_cast<OVClockView>(shared_from_this());
-    timer_ = platform::Timer::scheduled<OVClockView>(1.0, true, self, platform::Timer::Hold::Strong,
-                                                     [](OVClockView& clock, platform::Timer&) { clock.fireTimer(); });
+    timer_ = platform::Timer::scheduled<OVClockView>(
+        1.0, true, self, platform::Timer::Hold::Strong,
+        [](OVClockView& clock, platform::Timer&) { clock.fireTimer(); });
 }
 
 void OVClockView::fireTimer() {

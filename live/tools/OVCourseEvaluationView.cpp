@@ -59,18 +59,19 @@ OVCourseEvaluationView::OVCourseEvaluationView() {
     line2_ = divider("f7f7f7");
     scoreLB_ = label("课堂评分:", 14);
     const platform::ViewRef ref = this->ref();
-    starBtn_ = OVBtnArrView::initWithSelectImage(
-        std::vector<std::string>(kStars, kStarOn), std::vector<std::string>(kStars, kStarOff), 0,
-        [ref, this](int64_t index, OVButton&) {
-            if (ref) setScore(static_cast<int32_t>(index + 1));
-        });
+    starBtn_ = OVBtnArrView::initWithSelectImage(std::vector<std::string>(kStars, kStarOn),
+                                                 std::vector<std::string>(kStars, kStarOff), 0,
+                                                 [ref, this](int64_t index, OVButton&) {
+                                                     if (ref) setScore(static_cast<int32_t>(index + 1));
+                                                 });
     starBtnArr_ = starBtn_->btnArr();
     content_ = platform::TextView::create();
     content_->setBackgroundColor(platform::Color::white());
     content_->layer().borderWidth = 1;
     content_->layer().borderColor = Extend::colorWithHexString("cccccc");
     content_->layer().cornerRadius = 2;
-    OrVi_Placeholder::setPlaceholder(*content_, "老师讲的怎么样？吐槽一下～", Extend::colorWithHexString("999999"));
+    OrVi_Placeholder::setPlaceholder(*content_, "老师讲的怎么样？吐槽一下～",
+                                     Extend::colorWithHexString("999999"));
     content_->setDelegate(this);
     cancelBtn_ = OVButton::initWithTarget(this, &OVCourseEvaluationView::cancelAction);
     styleFooterButton(*cancelBtn_, "暂不评价", "Star暂不评价");

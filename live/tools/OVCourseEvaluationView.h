@@ -35,7 +35,9 @@ public:
     static constexpr const char* kNoStar = "请给老师打星";
     static constexpr const char* kEmoji = "不能包含表情";
 
-    static std::shared_ptr<OVCourseEvaluationView> create() { return std::make_shared<OVCourseEvaluationView>(); }
+    static std::shared_ptr<OVCourseEvaluationView> create() {
+        return std::make_shared<OVCourseEvaluationView>();
+    }
     OVCourseEvaluationView();
     std::string className() const override { return "OVCourseEvaluationView"; }
 

@@ -80,14 +80,16 @@ OVH5AnswerView::OVH5AnswerView(platform::Rect frame) : platform::View(frame) {
     });
     setBackgroundColor(Extend::colorWithHexString("eeeeee"));
     layer().cornerRadius = 3;
-    auto pan = platform::PanGestureRecognizer::create(
-        [this](platform::GestureRecognizer& g) { panHandle(static_cast<platform::PanGestureRecognizer&>(g)); });
+    auto pan = platform::PanGestureRecognizer::create([this](platform::GestureRecognizer& g) {
+        panHandle(static_cast<platform::PanGestureRecognizer&>(g));
+    });
     pan->setDelegate(this);
     addGestureRecognizer(pan);
 }
 
 OVH5AnswerView::~OVH5AnswerView() {
-    if (webView_) webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
+    if (webView_)
+        webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
     platform::logInfo(kTag, "OVH5AnswerView dealloc");
 }
 

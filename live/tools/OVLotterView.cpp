@@ -27,8 +27,8 @@ OVLotterView::OVLotterView(platform::Rect frame) : platform::View(frame) {
     nameLB_->setFont(platform::Font::systemFont(14));
     nameLB_->setTextAlignment(platform::TextAlignment::Center);
     nameLB_->setTextColor(Extend::colorWithHexString("333333"));
-    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{imgView_, nameL_, closeBtn_, line_,
-                                                                               whiteBg_})
+    for (const auto& v :
+         std::initializer_list<std::shared_ptr<platform::View>>{imgView_, nameL_, closeBtn_, line_, whiteBg_})
         addSubview(v);
     whiteBg_->addSubview(nameLB_);
     setBackgroundColor(Extend::colorWithHexString("EEEEEE"));
@@ -88,8 +88,9 @@ void OVLotterView::startLotter(OVLotterModel model) {
     model_ = std::move(model);
     if (timer_) stopFire();
     auto self = std::static_pointer_cast<OVLotterView>(shared_from_this());
-    timer_ = platform::Timer::scheduled<OVLotterView>(kRollInterval, true, self, platform::Timer::Hold::Strong,
-                                                      [](OVLotterView& v, platform::Timer&) { v.fireTimer(); });
+    timer_ =
+        platform::Timer::scheduled<OVLotterView>(kRollInterval, true, self, platform::Timer::Hold::Strong,
+                                                 [](OVLotterView& v, platform::Timer&) { v.fireTimer(); });
     platform::DispatchQueue::main()->after(kRollSeconds, [self] {
         if (self->timer_) self->stopFire();
     });

@@ -1,5 +1,4 @@
 #include "live/tools/UIView+BusinessLogic.h"
-
 #include "platform/ui/Constraints.h"
 
 namespace BusinessLogic {
@@ -51,7 +50,8 @@ void removeLotterView(platform::View& host) {
     }
 }
 
-std::shared_ptr<OVH5AnswerView> showAnswerView(platform::View& host, int64_t kind, OVH5AnswerView::WebBlock block,
+std::shared_ptr<OVH5AnswerView> showAnswerView(platform::View& host, int64_t kind,
+                                               OVH5AnswerView::WebBlock block,
                                                OVH5AnswerView::CloseBlock closeBlock) {
     auto panel = taggedSubview<OVH5AnswerView>(host, kAnswerTag);
     if (!panel) {

@@ -39,7 +39,8 @@ void removeLotterView(platform::View& host);
 
 // The answer card on the host (the one there, else a new one), loading the page of the kind (1
 // student, 0 teacher), 290 × 243 centred. Blocks are installed only where the card has none yet.
-std::shared_ptr<OVH5AnswerView> showAnswerView(platform::View& host, int64_t kind, OVH5AnswerView::WebBlock block,
+std::shared_ptr<OVH5AnswerView> showAnswerView(platform::View& host, int64_t kind,
+                                               OVH5AnswerView::WebBlock block,
                                                OVH5AnswerView::CloseBlock closeBlock);
 void dismissAnswerView(platform::View& host);
 
