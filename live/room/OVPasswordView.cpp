@@ -14,7 +14,8 @@ std::shared_ptr<OVPasswordView> OVPasswordView::initWithDidBlock(PasswordBlock b
     return std::make_shared<OVPasswordView>(std::move(block));
 }
 
-OVPasswordView::OVPasswordView(PasswordBlock block) : OVPopShadowView(platform::Rect{}), passwordBlock_(std::move(block)) {
+OVPasswordView::OVPasswordView(PasswordBlock block)
+    : OVPopShadowView(platform::Rect{}), passwordBlock_(std::move(block)) {
     setShadowTap(false);
 
     scrollView_ = platform::ScrollView::create();
@@ -54,8 +55,9 @@ OVPasswordView::OVPasswordView(PasswordBlock block) : OVPopShadowView(platform::
     scrollView_->addSubview(contentView_);
     contentView_->addSubview(whiteView_);
     for (const std::shared_ptr<platform::View>& v :
-         {std::static_pointer_cast<platform::View>(done_), std::static_pointer_cast<platform::View>(textInput_),
-          line_, std::static_pointer_cast<platform::View>(cancelBtn_),
+         {std::static_pointer_cast<platform::View>(done_),
+          std::static_pointer_cast<platform::View>(textInput_), line_,
+          std::static_pointer_cast<platform::View>(cancelBtn_),
           std::static_pointer_cast<platform::View>(titleLB_), vLine_})
         whiteView_->addSubview(v);
     setBackgroundColor(platform::Color::clear());
@@ -67,7 +69,8 @@ void OVPasswordView::showInView(const std::shared_ptr<platform::View>& container
     std::weak_ptr<platform::View> weak = weak_from_this();
     platform::NotificationCenter::defaultCenter().addObserver(
         shared_from_this(), platform::kKeyboardDidShowNotification, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<OVPasswordView>(weak.lock())) self->keepBoxAboveKeyboard();
+            if (auto self = std::static_pointer_cast<OVPasswordView>(weak.lock()))
+                self->keepBoxAboveKeyboard();
         });
     OVPopShadowView::showInView(container);
 }
@@ -123,7 +126,8 @@ void OVPasswordView::creatLayout() {
 }
 
 void OVPasswordView::changeLayoutAnimate() {
-    if (auto container = superview()) makeConstraints([&](ConstraintMaker& make) { make.edges().equalTo(container); });
+    if (auto container = superview())
+        makeConstraints([&](ConstraintMaker& make) { make.edges().equalTo(container); });
 }
 
 void OVPasswordView::layoutSubviews() {
@@ -134,7 +138,8 @@ void OVPasswordView::layoutSubviews() {
 
 void OVPasswordView::keepBoxAboveKeyboard() {
     if (scrollView_->keyboardInset() <= 0) return;
-    scrollView_->scrollRectToVisible(whiteView_->convertRectTo(whiteView_->bounds(), scrollView_.get()), true);
+    scrollView_->scrollRectToVisible(whiteView_->convertRectTo(whiteView_->bounds(), scrollView_.get()),
+                                     true);
 }
 
 void OVPasswordView::doneAction() {

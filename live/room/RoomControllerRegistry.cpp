@@ -14,8 +14,8 @@ void RoomControllerRegistry::registerClass(const std::string& className, Factory
         factories_.erase(className);
 }
 
-std::shared_ptr<platform::ViewController> RoomControllerRegistry::make(const std::string& className,
-                                                                       const RoomControllerStart& start) const {
+std::shared_ptr<platform::ViewController> RoomControllerRegistry::make(
+    const std::string& className, const RoomControllerStart& start) const {
     auto it = factories_.find(className);
     if (it == factories_.end()) {
         platform::logWarn("room", "no room controller registered as {}", className);

@@ -1,5 +1,3 @@
-#include "live/room/UIViewController+BusinessLogic.h"
-
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/ServiceReply.h"
@@ -8,6 +6,7 @@
 #include "live/room/OVPasswordView.h"
 #include "live/room/OVUserRelation.h"
 #include "live/room/RoomControllerRegistry.h"
+#include "live/room/UIViewController+BusinessLogic.h"
 #include "platform/core/Associated.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -114,16 +113,52 @@ void endUnknownRoomType(ViewController& vc, int64_t type) {
     clearCallBackInfo(vc);
 }
 
+// Sends the room login of the room type: the class password goes with type 1 when `pwd` is given
+// (the student's login). False when the entry ended instead (a call-back room without URL
+// parameters); a type outside 0 to 4 sends nothing and ends the entry, but counts as handled.
+bool sendRoomLogin(ViewController& vc, const OVRoomModel& model, int64_t type, const std::string* pwd,
+                   OrviLoginManager::Block done) {
+    auto& login = OrviLoginManager::sharedInstance();
+    const std::string roomId = model.room_id.value_or("");
+    switch (type) {
+        case kRoomOpen:
+            login.loginRoomWithRoomID(roomId, std::move(done));
+            return true;
+        case kRoomPassword:
+            if (pwd)
+                login.loginRoomWithRoomID(roomId, *pwd, std::move(done));
+            else
+                login.loginRoomWithRoomID(roomId, std::move(done));
+            return true;
+        case kRoomWhiteList:
+            login.loginWhiteListRoomWithRoomID(roomId, model.role.value_or(""), std::move(done));
+            return true;
+        case kRoomCallBack:
+            return sendCallBackLogin(vc, model, std::move(done));
+        case kRoomPaid:
+            login.loginOrderRoomWithRoomID(roomId, std::move(done));
+            return true;
+        default:
+            endUnknownRoomType(vc, type);
+            return true;
+    }
+}
+
 void enterByRelation(ViewController& vc, int64_t relation, const OVRoomModel& model) {
     switch (relation) {
-    case OVUserRelation::kTeacher: return teacherIntoRoom(vc, model);
-    case OVUserRelation::kStudent: return studentIntoRoom(vc, model);
-    case OVUserRelation::kAssistant: return assitantIntoRoom(vc, model);
-    case OVUserRelation::kListener: return lisltenerIntoRoom(vc, model);
-    case OVUserRelation::kWhiteListStudent: return whiteStudentIntoRoom(vc, model);
-    default:
-        platform::logInfo("room", "relation {} enters no room", relation);
-        clearCallBackInfo(vc);
+        case OVUserRelation::kTeacher:
+            return teacherIntoRoom(vc, model);
+        case OVUserRelation::kStudent:
+            return studentIntoRoom(vc, model);
+        case OVUserRelation::kAssistant:
+            return assitantIntoRoom(vc, model);
+        case OVUserRelation::kListener:
+            return lisltenerIntoRoom(vc, model);
+        case OVUserRelation::kWhiteListStudent:
+            return whiteStudentIntoRoom(vc, model);
+        default:
+            platform::logInfo("room", "relation {} enters no room", relation);
+            clearCallBackInfo(vc);
     }
 }
 
@@ -149,12 +184,17 @@ void askPasswordOrEnter(ViewController& vc, const OVRoomModel& model) {
 
 std::optional<RoomControllerChoice> roomControllerForEntryRole(int64_t entryRole) {
     switch (entryRole) {
-    case kEntryTeacher: return RoomControllerChoice{"TeacherInteractiveViewController", 1};
-    case kEntryAssistant: return RoomControllerChoice{"AssitantInteractiveViewController", 3};
-    case kEntryStudent:
-    case kEntryWhiteListStudent: return RoomControllerChoice{"StudentInteractiveViewController", 2};
-    case kEntryListener: return RoomControllerChoice{"ListenerInteractiveViewController", 4};
-    default: return std::nullopt;
+        case kEntryTeacher:
+            return RoomControllerChoice{"TeacherInteractiveViewController", 1};
+        case kEntryAssistant:
+            return RoomControllerChoice{"AssitantInteractiveViewController", 3};
+        case kEntryStudent:
+        case kEntryWhiteListStudent:
+            return RoomControllerChoice{"StudentInteractiveViewController", 2};
+        case kEntryListener:
+            return RoomControllerChoice{"ListenerInteractiveViewController", 4};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -193,7 +233,8 @@ void search(ViewController& vc, const std::string& alias, bool isSeries) {
             ViewController& vc = *screen;
             hideBusy(vc, false);
             if (error || !reply || !reply->is_object()) {
-                platform::logWarn("room", "room lookup failed: {}", error ? error->description : "not an object");
+                platform::logWarn("room", "room lookup failed: {}",
+                                  error ? error->description : "not an object");
                 clearCallBackInfo(vc);
                 return;
             }
@@ -290,16 +331,7 @@ void intoMyRoom(ViewController& vc, const OVRoomModel& model, int64_t entryRole)
         if (!replyArrived(*screen, error)) return;
         goLiveVC(*screen, reply, roomM(*screen).value_or(OVRoomModel{}), entryRole);
     };
-    auto& login = OrviLoginManager::sharedInstance();
-    const std::string roomId = model.room_id.value_or("");
-    switch (const int64_t type = roomType(vc, model)) {
-    case kRoomOpen:
-    case kRoomPassword: login.loginRoomWithRoomID(roomId, done); break;
-    case kRoomWhiteList: login.loginWhiteListRoomWithRoomID(roomId, model.role.value_or(""), done); break;
-    case kRoomCallBack: sendCallBackLogin(vc, model, done); break;
-    case kRoomPaid: login.loginOrderRoomWithRoomID(roomId, done); break;
-    default: endUnknownRoomType(vc, type);
-    }
+    sendRoomLogin(vc, model, roomType(vc, model), nullptr, std::move(done));
 }
 
 void fetchUserWithPwd(ViewController& vc, const std::optional<std::string>& pwd, const OVRoomModel& model,
@@ -328,18 +360,8 @@ void fetchUserWithPwd(ViewController& vc, const std::optional<std::string>& pwd,
         }
         goLiveVC(vc, reply, roomM(vc).value_or(OVRoomModel{}), entryRole);
     };
-    auto& login = OrviLoginManager::sharedInstance();
-    const std::string roomId = model.room_id.value_or("");
-    switch (type) {
-    case kRoomOpen: login.loginRoomWithRoomID(roomId, done); break;
-    case kRoomPassword: login.loginRoomWithRoomID(roomId, pwd.value_or(""), done); break;
-    case kRoomWhiteList: login.loginWhiteListRoomWithRoomID(roomId, model.role.value_or(""), done); break;
-    case kRoomCallBack:
-        if (!sendCallBackLogin(vc, model, done)) return;
-        break;
-    case kRoomPaid: login.loginOrderRoomWithRoomID(roomId, done); break;
-    default: endUnknownRoomType(vc, type);
-    }
+    const std::string password = pwd.value_or("");
+    if (!sendRoomLogin(vc, model, type, &password, std::move(done))) return;
     post(kOtherRoomRefesh, platform::NotificationObject::value(model));
 }
 

@@ -29,9 +29,9 @@ namespace BusinessLogic {
 inline constexpr const char* kAppURLPrefix = "orviclient://?";
 
 // Notifications of the entry.
-inline constexpr const char* kCloseSearchVC = "CloseSearchVC";  // no object
-inline constexpr const char* kCourseLiset = "CourseLiset ";     // the series course's room record
-inline constexpr const char* kOrderVC = "OrderVC";              // the unpaid chapter's room record
+inline constexpr const char* kCloseSearchVC = "CloseSearchVC";      // no object
+inline constexpr const char* kCourseLiset = "CourseLiset ";         // the series course's room record
+inline constexpr const char* kOrderVC = "OrderVC";                  // the unpaid chapter's room record
 inline constexpr const char* kOtherRoomRefesh = "otherRoomRefesh";  // the room record, student entries
 
 // Entry roles: which room login step ran, and so which controller is presented.
@@ -60,7 +60,8 @@ std::optional<RoomControllerChoice> roomControllerForEntryRole(int64_t entryRole
 void intoCallBackRoom(platform::ViewController& vc, std::string_view url,
                       std::string_view protocolName = kAppURLPrefix);
 // The record of an app URL whose query follows `protocolName` ("orviclient://?"), or why not.
-platform::Result<OVURLRoomInfoModel> prasaURL(std::string_view url, std::string_view protocolName = kAppURLPrefix);
+platform::Result<OVURLRoomInfoModel> prasaURL(std::string_view url,
+                                              std::string_view protocolName = kAppURLPrefix);
 
 // Looks the chapter up (series flag on), then the role step.
 void search(platform::ViewController& vc, const std::string& alias);
@@ -85,8 +86,8 @@ void fetchUserWithPwd(platform::ViewController& vc, const std::optional<std::str
 int64_t roomType(platform::ViewController& vc, const OVRoomModel& model);
 // Presents the room controller of the entry role, or shows the reply's "errormsg"; then clears
 // `tempRoomM`.
-void goLiveVC(platform::ViewController& vc, const std::optional<platform::Json>& reply, const OVRoomModel& model,
-              int64_t entryRole);
+void goLiveVC(platform::ViewController& vc, const std::optional<platform::Json>& reply,
+              const OVRoomModel& model, int64_t entryRole);
 void clearCallBackInfo(platform::ViewController& vc);
 
 std::optional<OVRoomModel> roomM(platform::ViewController& vc);

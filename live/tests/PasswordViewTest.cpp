@@ -71,7 +71,8 @@ TEST_F(PasswordViewTest, TreeBoxAndLook) {
     EXPECT_FALSE(pop->textInput()->isSecureTextEntry());
     EXPECT_EQ(pop->textInput()->placeholder(), "");
     EXPECT_EQ(pop->done()->currentTitle(), "确定");
-    EXPECT_EQ(pop->done()->titleColorForState(platform::ControlStateNormal), Extend::colorWithHexString("cd3131"));
+    EXPECT_EQ(pop->done()->titleColorForState(platform::ControlStateNormal),
+              Extend::colorWithHexString("cd3131"));
     EXPECT_DOUBLE_EQ(pop->done()->titleLabel()->font().pointSize(), 16);
     EXPECT_EQ(pop->cancelBtn()->currentTitle(), "取消");
     EXPECT_EQ(pop->cancelBtn()->titleColorForState(platform::ControlStateNormal),

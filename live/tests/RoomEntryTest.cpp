@@ -33,14 +33,13 @@ constexpr const char* kUrlToken = "url-tok-5";
 // Room controllers as the registry makes them: they keep what they were given.
 class RecordingRoom : public platform::ViewController {
 public:
-    RecordingRoom(std::string name, RoomControllerStart start) : name_(std::move(name)), start(std::move(start)) {}
+    RecordingRoom(std::string name, RoomControllerStart start)
+        : start(std::move(start)), name_(std::move(name)) {}
     std::string className() const override { return name_; }
+    const RoomControllerStart start;
 
 private:
     std::string name_;
-
-public:
-    RoomControllerStart start;
 };
 
 // One account per relation to the rooms below.
@@ -68,10 +67,14 @@ Json info(const std::string& alias, int64_t type = 2) {
     return {{"course_chapter_alias", alias}, {"request_type", type}, {"user_device", ""}, {"user_token", ""}};
 }
 Json role(int64_t id, const std::string& who) {
-    return {{"course_chapter_id", std::to_string(id)}, {"user_device", kDevice}, {"user_token", "tok-" + who}};
+    return {
+        {"course_chapter_id", std::to_string(id)}, {"user_device", kDevice}, {"user_token", "tok-" + who}};
 }
 Json login(int64_t id, int64_t encryption, const std::string& who) {
-    return {{"course_chapter_id", id}, {"encryption", encryption}, {"user_token", "tok-" + who}, {"user_device", kDevice}};
+    return {{"course_chapter_id", id},
+            {"encryption", encryption},
+            {"user_token", "tok-" + who},
+            {"user_device", kDevice}};
 }
 Json passwordLogin(int64_t id, const std::string& who, const std::string& pwd) {
     return {{"course_chapter_id", id},
@@ -103,8 +106,12 @@ class RoomEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         api.useAsApiBase();
-        for (auto [who, id] : {std::pair{"student", "101"}, {"teacher", "102"}, {"assistant", "103"},
-                               {"listener", "104"}, {"white", "105"}, {"stranger", "106"}})
+        for (auto [who, id] : {std::pair{"student", "101"},
+                               {"teacher", "102"},
+                               {"assistant", "103"},
+                               {"listener", "104"},
+                               {"white", "105"},
+                               {"stranger", "106"}})
             api.addAccount(account(who, id));
         auto pwdPaid = room("pwd-paid", 1006, 1);
         pwdPaid.paid = true;
@@ -121,8 +128,9 @@ protected:
         refusedKind.courseType = "3";
         auto url = room("20481", 20481, 3);
         url.roleEncryption = Json::array({{{"room_encryption_role_id", "1"}, {"room_encryption_value", 0}}});
-        for (const auto& r : {room("open-1", 1001, 0), series, paid, bought, pwd, pwdPaid, room("white-1", 1007, 2),
-                              refusedKind, url, room("cb-1", 1010, 3), room("odd-1", 1011, 7)})
+        for (const auto& r :
+             {room("open-1", 1001, 0), series, paid, bought, pwd, pwdPaid, room("white-1", 1007, 2),
+              refusedKind, url, room("cb-1", 1010, 3), room("odd-1", 1011, 7)})
             api.addRoom(r);
         for (const char* alias : {"open-1", "series-1", "paid-1", "paid-2", "pwd-1", "pwd-paid", "type3-1",
                                   "20481", "cb-1", "odd-1"}) {
@@ -206,7 +214,8 @@ protected:
 
         std::vector<std::pair<std::string, Json>> requests;
         for (const auto& r : api.server().requests())
-            requests.emplace_back(r.path.substr(std::string("/orvi/api/course/").size()), r.json().value_or(Json()));
+            requests.emplace_back(r.path.substr(std::string("/orvi/api/course/").size()),
+                                  r.json().value_or(Json()));
         EXPECT_EQ(requests, e.requests);
         EXPECT_EQ(texts(*screen->view(), platform::ProgressHUDMode::Text), e.viewTexts);
         EXPECT_EQ(texts(*window, platform::ProgressHUDMode::Text), e.windowTexts);
@@ -229,7 +238,8 @@ protected:
     void expectNoSecretsLogged(std::initializer_list<const char*> secrets) {
         EXPECT_TRUE(logs.contains("chaptervalidate.do"));
         for (const auto& line : logs.sink().lines())
-            for (const char* secret : secrets) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+            for (const char* secret : secrets)
+                EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
     }
 
     platform::ScopedLogCapture logs;
@@ -247,8 +257,10 @@ auto searchFor(std::string alias, bool isSeries = true) {
 
 TEST_F(RoomEntryTest, RolesSeriesAndRoomKinds) {
     const Case cases[] = {
-        {"series search result", "student", searchFor("series-1"), {{{"list/info.do", info("series-1")}}, {}, {},
-                                                                    {"CloseSearchVC", "CourseLiset :1002"}}},
+        {"series search result",
+         "student",
+         searchFor("series-1"),
+         {{{"list/info.do", info("series-1")}}, {}, {}, {"CloseSearchVC", "CourseLiset :1002"}}},
         {"series from a class row",
          "student",
          searchFor("series-1", false),
@@ -303,7 +315,10 @@ TEST_F(RoomEntryTest, RolesSeriesAndRoomKinds) {
          {{{"list/info.do", info("white-1")},
            {"courseuser/role.do", role(1007, "white")},
            {"chaptervalidate.do",
-            {{"course_id", "1007"}, {"encryption", "2"}, {"user_token", "tok-white"}, {"user_device", kDevice}}}},
+            {{"course_id", "1007"},
+             {"encryption", "2"},
+             {"user_token", "tok-white"},
+             {"user_device", kDevice}}}},
           {},
           {},
           {},
@@ -312,21 +327,32 @@ TEST_F(RoomEntryTest, RolesSeriesAndRoomKinds) {
         {"role lookup refused",
          "gone",
          searchFor("open-1"),
-         {{{"list/info.do", info("open-1")}, {"courseuser/role.do", role(1001, "gone")}}, {}, {"账号不存在"}}},
-        {"unknown chapter", "student", searchFor("missing"), {{{"list/info.do", info("missing")}}, {}, {"课程不存在"}}},
-        {"nobody signed in", nullptr, searchFor("open-1"), {{{"list/info.do", info("open-1")}}, {"请先登录欧维系统"}}},
+         {{{"list/info.do", info("open-1")}, {"courseuser/role.do", role(1001, "gone")}},
+          {},
+          {"账号不存在"}}},
+        {"unknown chapter",
+         "student",
+         searchFor("missing"),
+         {{{"list/info.do", info("missing")}}, {}, {"课程不存在"}}},
+        {"nobody signed in",
+         nullptr,
+         searchFor("open-1"),
+         {{{"list/info.do", info("open-1")}}, {"请先登录欧维系统"}}},
         {"course type 3",
          "student",
          searchFor("type3-1"),
-         {{{"list/info.do", info("type3-1")}, {"courseuser/role.do", role(1009, "student")}}, {"目前只支持互动房间"}}},
+         {{{"list/info.do", info("type3-1")}, {"courseuser/role.do", role(1009, "student")}},
+          {"目前只支持互动房间"}}},
         {"course type 3, teacher",
          "teacher",
          searchFor("type3-1"),
-         {{{"list/info.do", info("type3-1")}, {"courseuser/role.do", role(1009, "teacher")}}, {"目前只支持互动房间"}}},
+         {{{"list/info.do", info("type3-1")}, {"courseuser/role.do", role(1009, "teacher")}},
+          {"目前只支持互动房间"}}},
         {"room type 3 without URL parameters",
          "student",
          searchFor("cb-1"),
-         {{{"list/info.do", info("cb-1")}, {"courseuser/role.do", role(1010, "student")}}, {"回调验证房间缺少参数"}}},
+         {{{"list/info.do", info("cb-1")}, {"courseuser/role.do", role(1010, "student")}},
+          {"回调验证房间缺少参数"}}},
         {"room type outside 0-4, student",
          "student",
          searchFor("odd-1"),
@@ -438,7 +464,7 @@ TEST_F(RoomEntryTest, PaidChaptersAndClassPasswords) {
 }
 
 TEST_F(RoomEntryTest, AppURLEntries) {
-    const Json callBack = {{"encryption", 3}, {"room_id", "20481"}, {"login_id", "77"},
+    const Json callBack = {{"encryption", 3},    {"room_id", "20481"}, {"login_id", "77"},
                            {"nickname", "小明"}, {"token", kUrlToken}, {"role", 2}};
     auto enter = [](std::string url) {
         return [url](platform::ViewController& vc) { BusinessLogic::intoCallBackRoom(vc, url); };
@@ -446,8 +472,8 @@ TEST_F(RoomEntryTest, AppURLEntries) {
     const Case cases[] = {
         {"student from a URL, nobody signed in",
          nullptr,
-         enter(std::string("orviclient://?room_id=20481&role=2&nickname=%E5%B0%8F%E6%98%8E&token=") + kUrlToken +
-               "&login_id=77&pwd=" + kClassPassword),
+         enter(std::string("orviclient://?room_id=20481&role=2&nickname=%E5%B0%8F%E6%98%8E&token=") +
+               kUrlToken + "&login_id=77&pwd=" + kClassPassword),
          {{{"list/info.do", info("20481", 1)}, {"chaptervalidate.do", callBack}},
           {},
           {},
@@ -469,7 +495,9 @@ TEST_F(RoomEntryTest, AppURLEntries) {
         {"refused: empty room", "student", enter("orviclient://?room_id=&role=2"), {}},
         {"refused: other scheme", "student", enter("http://?room_id=20481&role=2"), {}},
         {"no room id", "student", enter("orviclient://?role=2"), {}},
-        {"unknown room", nullptr, enter("orviclient://?room_id=99999&role=2&login_id=1"),
+        {"unknown room",
+         nullptr,
+         enter("orviclient://?room_id=99999&role=2&login_id=1"),
          {{{"list/info.do", info("99999", 1)}}, {}, {"课程不存在"}}},
         {"record set by the caller with a role that is not a number",
          nullptr,
@@ -491,11 +519,16 @@ TEST_F(RoomEntryTest, PresentedControllerGetsTheURLRecordAndTheScreenForgetsIt) 
     run({"student from a URL",
          nullptr,
          [](platform::ViewController& vc) {
-             BusinessLogic::intoCallBackRoom(vc, "orviclient://?room_id=20481&role=2&login_id=77&token=url-tok-5");
+             BusinessLogic::intoCallBackRoom(
+                 vc, "orviclient://?room_id=20481&role=2&login_id=77&token=url-tok-5");
          },
          {{{"list/info.do", info("20481", 1)},
            {"chaptervalidate.do",
-            {{"encryption", 3}, {"room_id", "20481"}, {"login_id", "77"}, {"nickname", ""}, {"token", kUrlToken},
+            {{"encryption", 3},
+             {"room_id", "20481"},
+             {"login_id", "77"},
+             {"nickname", ""},
+             {"token", kUrlToken},
              {"role", 2}}}},
           {},
           {},
@@ -519,7 +552,8 @@ TEST_F(RoomEntryTest, PresentedControllerGetsTheURLRecordAndTheScreenForgetsIt) 
     session.device = kDevice;
     ASSERT_TRUE(session.saveRoot());
     api.server().clearRequests();
-    BusinessLogic::intoCallBackRoom(*screen, "orviclient://?room_id=99999&role=2&login_id=1&token=old-url-token");
+    BusinessLogic::intoCallBackRoom(*screen,
+                                    "orviclient://?room_id=99999&role=2&login_id=1&token=old-url-token");
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return api.server().requestCount() == 1; }));
     orvi::loopback::runUntil([] { return false; }, 0.15);
     EXPECT_FALSE(BusinessLogic::tempRoomM(*screen));
@@ -559,14 +593,19 @@ TEST_F(RoomEntryTest, TransportErrorsAndUnregisteredControllers) {
           {"otherRoomRefesh:1001"}}});
 
     api.server().on("POST", "/orvi/api/course/list/info.do", Reply::withStatus(502));
-    run({"room lookup transport error: nothing shown", "student", searchFor("open-1"),
+    run({"room lookup transport error: nothing shown",
+         "student",
+         searchFor("open-1"),
          {{{"list/info.do", info("open-1")}}}});
 
     // A reply that is not a success never presents a room (errorcode as a text counts too).
-    api.server().on("POST", "/orvi/api/course/list/info.do", Reply::json({{"errorcode", 0}, {"course_chapter_id", 1001}}));
+    api.server().on("POST", "/orvi/api/course/list/info.do",
+                    Reply::json({{"errorcode", 0}, {"course_chapter_id", 1001}}));
     api.server().on("POST", "/orvi/api/course/chaptervalidate.do",
                     Reply::json({{"errorcode", "200002"}, {"errormsg", "稍后再试"}}));
-    run({"errorcode as text", "teacher", searchFor("open-1"),
+    run({"errorcode as text",
+         "teacher",
+         searchFor("open-1"),
          {{{"list/info.do", info("open-1")},
            {"courseuser/role.do", role(1001, "teacher")},
            {"chaptervalidate.do", login(1001, 0, "teacher")}},
@@ -575,7 +614,9 @@ TEST_F(RoomEntryTest, TransportErrorsAndUnregisteredControllers) {
 
     api.server().on("POST", "/orvi/api/course/chaptervalidate.do", Reply::json({{"errorcode", 0}}));
     RoomControllerRegistry::shared().registerClass("TeacherInteractiveViewController", nullptr);
-    run({"no controller registered", "teacher", searchFor("open-1"),
+    run({"no controller registered",
+         "teacher",
+         searchFor("open-1"),
          {{{"list/info.do", info("open-1")},
            {"courseuser/role.do", role(1001, "teacher")},
            {"chaptervalidate.do", login(1001, 0, "teacher")}}}});
@@ -585,9 +626,10 @@ TEST(RoomEntry, RoomTypeFollowsTheURLRole) {
     auto screen = std::make_shared<platform::ViewController>();
     OVRoomModel model;
     model.room_encryption = "1";
-    model.room_role_encryption = Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", "4"}},
-                                              {{"room_encryption_role_id", "3"}, {"room_encryption_value", 2}},
-                                              {{"room_encryption_role_id", 2}, {"room_encryption_value", 0}}});
+    model.room_role_encryption =
+        Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", "4"}},
+                     {{"room_encryption_role_id", "3"}, {"room_encryption_value", 2}},
+                     {{"room_encryption_role_id", 2}, {"room_encryption_value", 0}}});
     struct TypeCase {
         std::optional<OVURLRoomInfoModel> temp;
         int64_t type;
@@ -595,8 +637,8 @@ TEST(RoomEntry, RoomTypeFollowsTheURLRole) {
     OVURLRoomInfoModel noRole, assistant, teacher;
     assistant.role = "3";
     teacher.role = "1";
-    for (const auto& c : {TypeCase{std::nullopt, 1}, TypeCase{noRole, 4}, TypeCase{assistant, 2},
-                          TypeCase{teacher, 1}}) {
+    for (const auto& c :
+         {TypeCase{std::nullopt, 1}, TypeCase{noRole, 4}, TypeCase{assistant, 2}, TypeCase{teacher, 1}}) {
         BusinessLogic::setTempRoomM(*screen, c.temp);
         EXPECT_EQ(BusinessLogic::roomType(*screen, model), c.type) << c.temp.has_value();
     }
