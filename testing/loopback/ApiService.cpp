@@ -39,6 +39,12 @@ int64_t numberIn(const platform::Json& body, const char* key) {
     return ec == std::errc() && end == text.data() + text.size() ? value : -1;
 }
 
+// A body text; "" when absent or not a text.
+std::string textIn(const platform::Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 constexpr int64_t kStudent = 2;
 constexpr int64_t kWhiteList = 5;
 }  // namespace
@@ -49,8 +55,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
         auto body = request.json().value_or(platform::Json::object());
         std::lock_guard lock(table->mu);
         auto it = std::find_if(table->accounts.begin(), table->accounts.end(), [&](const Account& a) {
-            return body.value("user_phone_num", "") == a.phone &&
-                   body.value("user_password", "") == a.password;
+            return textIn(body, "user_phone_num") == a.phone && textIn(body, "user_password") == a.password;
         });
         if (it == table->accounts.end())
             return Reply::json({{"errorcode", 2}, {"errormsg", "账号或密码错误"}});
@@ -88,7 +93,7 @@ void ApiService::serveRoomTable() {
     auto find = [table](const platform::Json& body, const Room* room) {
         Found f;
         f.room = room;
-        const std::string token = body.value("user_token", "");
+        const std::string token = textIn(body, "user_token");
         for (const auto& a : table->accounts)
             if (!token.empty() && a.token == token) f.account = &a;
         if (f.account && room) {
@@ -108,7 +113,7 @@ void ApiService::serveRoomTable() {
         auto body = request.json().value_or(platform::Json::object());
         std::lock_guard lock(table->mu);
         if (table->rooms.empty()) return Reply::json(ok({{"course_chapter_id", 1024}, {"encryption", 0}}));
-        const std::string alias = body.value("course_chapter_alias", "");
+        const std::string alias = textIn(body, "course_chapter_alias");
         for (const auto& room : table->rooms) {
             if (room.alias != alias) continue;
             return Reply::json(ok({{"course_chapter_id", room.chapterId},
@@ -144,12 +149,12 @@ void ApiService::serveRoomTable() {
             const Room* room = roomById(numberIn(body, idKey));
             if (!room) return refusal(10, "课程不存在");
             const Reply entered = Reply::json(ok({{"room_id", std::to_string(room->chapterId)}}));
-            if (encryption == 3) return body.value("login_id", "").empty() ? refusal(3, "参数错误") : entered;
+            if (encryption == 3) return textIn(body, "login_id").empty() ? refusal(3, "参数错误") : entered;
             auto f = find(body, room);
             if (!f.account) return refusal(4, "账号不存在");
             if (encryption == 2) return f.relation == kWhiteList ? entered : refusal(9, "不在白名单中");
             if (room->paid && !f.bought) return refusal(-100, "课程未购买");
-            if (encryption == 1 && body.value("pwd", "") != room->password) return refusal(-1, "密码错误");
+            if (encryption == 1 && textIn(body, "pwd") != room->password) return refusal(-1, "密码错误");
             if (encryption == 0 && room->encryption == 1 && (f.relation == kStudent || f.relation == 0))
                 return refusal(-1, "密码错误");
             return entered;
