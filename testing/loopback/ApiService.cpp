@@ -2,7 +2,9 @@
 
 #include "platform/net/Settings.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <fmt/format.h>
 #include <memory>
 
@@ -20,15 +22,44 @@ platform::Json ok(platform::Json extra = platform::Json::object()) {
     for (auto& [key, value] : extra.items()) reply[key] = value;
     return reply;
 }
+
+Reply refusal(int64_t code, const char* message) {
+    return Reply::json({{"errorcode", code}, {"errormsg", message}});
+}
+
+// A body value given as a number or as a decimal text; -1 for anything else.
+int64_t numberIn(const platform::Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return -1;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (!it->is_string()) return -1;
+    const auto& text = it->get_ref<const std::string&>();
+    int64_t value = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : -1;
+}
+
+// A body text; "" when absent or not a text.
+std::string textIn(const platform::Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+constexpr int64_t kStudent = 2;
+constexpr int64_t kWhiteList = 5;
 }  // namespace
 
 ApiService::ApiService(bool tls, Account account) : server_(options(tls)), account_(std::move(account)) {
-    const Account a = account_;
-    server_.on("POST", "/orvi/api/user/login.do", [a](const RecordedRequest& request) {
+    table_->accounts.push_back(account_);
+    server_.on("POST", "/orvi/api/user/login.do", [table = table_](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
-        if (body.value("user_phone_num", "") != a.phone || body.value("user_password", "") != a.password) {
+        std::lock_guard lock(table->mu);
+        auto it = std::find_if(table->accounts.begin(), table->accounts.end(), [&](const Account& a) {
+            return textIn(body, "user_phone_num") == a.phone && textIn(body, "user_password") == a.password;
+        });
+        if (it == table->accounts.end())
             return Reply::json({{"errorcode", 2}, {"errormsg", "账号或密码错误"}});
-        }
+        const Account& a = *it;
         return Reply::json(ok({{"token", a.token},
                                {"user",
                                 {{"phone_num", a.phone},
@@ -38,10 +69,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
                                  {"user_room_max_user_num", "6"}}}}));
     });
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
-    server_.on("POST", "/orvi/api/course/courseuser/role.do", Reply::json(ok({{"role", 2}})));
-    server_.on("POST", "/orvi/api/course/list/info.do",
-               Reply::json(ok({{"course_chapter_id", 1024}, {"encryption", 0}})));
-    server_.on("POST", "/orvi/api/course/chaptervalidate.do", Reply::json(ok({{"room_id", "1024"}})));
+    serveRoomTable();
     // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
     // upload endpoints accept.
     auto uploads = std::make_shared<std::atomic<int>>(0);
@@ -51,6 +79,108 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     });
     server_.on("POST", "/orvi/logsys/client/v1/uploadrequest", Reply::json(ok()));
     server_.on("POST", "/orvi/logsys/client/v1/logfile/upload", Reply::json(ok()));
+}
+
+void ApiService::serveRoomTable() {
+    auto table = table_;
+    // Finds the caller and the room under the table's lock; nothing for either when unknown.
+    struct Found {
+        const Account* account = nullptr;
+        const Room* room = nullptr;
+        int64_t relation = 0;
+        bool bought = false;
+    };
+    auto find = [table](const platform::Json& body, const Room* room) {
+        Found f;
+        f.room = room;
+        const std::string token = textIn(body, "user_token");
+        for (const auto& a : table->accounts)
+            if (!token.empty() && a.token == token) f.account = &a;
+        if (f.account && room) {
+            auto r = table->relations.find({f.account->userId, room->chapterId});
+            if (r != table->relations.end()) f.relation = r->second;
+            f.bought = table->bought.count({f.account->userId, room->chapterId}) > 0;
+        }
+        return f;
+    };
+    auto roomById = [table](int64_t id) -> const Room* {
+        for (const auto& room : table->rooms)
+            if (room.chapterId == id) return &room;
+        return nullptr;
+    };
+
+    server_.on("POST", "/orvi/api/course/list/info.do", [table](const RecordedRequest& request) {
+        auto body = request.json().value_or(platform::Json::object());
+        std::lock_guard lock(table->mu);
+        if (table->rooms.empty()) return Reply::json(ok({{"course_chapter_id", 1024}, {"encryption", 0}}));
+        const std::string alias = textIn(body, "course_chapter_alias");
+        for (const auto& room : table->rooms) {
+            if (room.alias != alias) continue;
+            return Reply::json(ok({{"course_chapter_id", room.chapterId},
+                                   {"course_chapter_alias", room.alias},
+                                   {"course_chapter_title", room.title},
+                                   {"course_chapter_encryption", room.encryption},
+                                   {"course_type_id", room.courseType},
+                                   {"course_is_series", room.isSeries},
+                                   {"room_role_encryption", room.roleEncryption}}));
+        }
+        return refusal(10, "课程不存在");
+    });
+    server_.on("POST", "/orvi/api/course/courseuser/role.do",
+               [table, find, roomById](const RecordedRequest& request) {
+                   auto body = request.json().value_or(platform::Json::object());
+                   std::lock_guard lock(table->mu);
+                   if (table->rooms.empty()) return Reply::json(ok({{"user_relation", kStudent}}));
+                   auto f = find(body, roomById(numberIn(body, "course_chapter_id")));
+                   if (!f.account) return refusal(4, "账号不存在");
+                   if (!f.room) return refusal(10, "课程不存在");
+                   return Reply::json(ok({{"user_relation", f.relation}}));
+               });
+    server_.on(
+        "POST", "/orvi/api/course/chaptervalidate.do",
+        [table, find, roomById](const RecordedRequest& request) {
+            auto body = request.json().value_or(platform::Json::object());
+            std::lock_guard lock(table->mu);
+            if (table->rooms.empty()) return Reply::json(ok({{"room_id", "1024"}}));
+            const int64_t encryption = numberIn(body, "encryption");
+            const char* idKey = encryption == 2   ? "course_id"
+                                : encryption == 3 ? "room_id"
+                                                  : "course_chapter_id";
+            const Room* room = roomById(numberIn(body, idKey));
+            if (!room) return refusal(10, "课程不存在");
+            const Reply entered = Reply::json(ok({{"room_id", std::to_string(room->chapterId)}}));
+            if (encryption == 3) return textIn(body, "login_id").empty() ? refusal(3, "参数错误") : entered;
+            auto f = find(body, room);
+            if (!f.account) return refusal(4, "账号不存在");
+            if (encryption == 2) return f.relation == kWhiteList ? entered : refusal(9, "不在白名单中");
+            if (room->paid && !f.bought) return refusal(-100, "课程未购买");
+            if (encryption == 1 && textIn(body, "pwd") != room->password) return refusal(-1, "密码错误");
+            if (encryption == 0 && room->encryption == 1 && (f.relation == kStudent || f.relation == 0))
+                return refusal(-1, "密码错误");
+            return entered;
+        });
+}
+
+void ApiService::addAccount(const Account& account) {
+    std::lock_guard lock(table_->mu);
+    table_->accounts.push_back(account);
+}
+
+void ApiService::addRoom(const Room& room) {
+    std::lock_guard lock(table_->mu);
+    table_->rooms.push_back(room);
+}
+
+void ApiService::setRelation(const std::string& userId, const std::string& alias, int64_t relation) {
+    std::lock_guard lock(table_->mu);
+    for (const auto& room : table_->rooms)
+        if (room.alias == alias) table_->relations[{userId, room.chapterId}] = relation;
+}
+
+void ApiService::setBought(const std::string& userId, const std::string& alias) {
+    std::lock_guard lock(table_->mu);
+    for (const auto& room : table_->rooms)
+        if (room.alias == alias) table_->bought.insert({userId, room.chapterId});
 }
 
 std::string ApiService::baseUrl() const {

@@ -3,8 +3,10 @@
 // settings ("app"."apiBaseProduction" and "apiBaseTest", "net"."caBundle").
 //
 // Default replies: sign-in answers errorcode 0 with a token and a user record when the phone and
-// password match the registered account, else errorcode 2 "账号或密码错误"; sign-out, role, room
-// info and room logins answer errorcode 0 with a small payload. The file upload
+// password match a registered account, else errorcode 2 "账号或密码错误"; sign-out answers
+// errorcode 0. Until a room is added, room info, role ({"user_relation": 2}) and room logins answer
+// errorcode 0 with a small payload; once rooms are added they answer from the room table (below).
+// The file upload
 // ("/base/common/upload/upload") answers a stored-file URL as plain text; the log system's uploads
 // ("/orvi/logsys/client/v1/uploadrequest", ".../logfile/upload") answer errorcode 0. Tests script other
 // replies on server() (later routes win) and read the recorded requests there.
@@ -12,7 +14,14 @@
 
 #include "testing/loopback/HttpServer.h"
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvi::loopback {
 
@@ -26,19 +35,60 @@ public:
         std::string nickname = "Loopback";
     };
 
+    // One class of the room table. Room info ("course/list/info.do") finds it by alias and answers
+    // its keys; the role lookup answers the caller's "user_relation" to it (0 without one); the
+    // room logins ("course/chaptervalidate.do", by the request's "encryption") answer:
+    //   0, 1, 4  -100 "课程未购买" when the room is paid and the caller did not buy it;
+    //   1        -1 "密码错误" for a password other than the room's;
+    //   0        -1 "密码错误" for a student (relation 2 or none) in a class-password room;
+    //   2        9 "不在白名单中" unless the caller's relation is 5;
+    //   3        3 "参数错误" without a login_id (the caller is the app URL's, no account);
+    // errorcode 10 "课程不存在" for an unknown room, 4 "账号不存在" for an unknown token, else
+    // errorcode 0 with the room id.
+    struct Room {
+        std::string alias;      // course_chapter_alias
+        int64_t chapterId = 0;  // course_chapter_id
+        std::string title;      // course_chapter_title
+        int64_t encryption =
+            0;  // course_chapter_encryption: 0 open, 1 password, 2 white list, 3 app URL, 4 paid
+        std::string courseType = "1";  // course_type_id ("3": a kind the client refuses)
+        int64_t isSeries = 0;          // course_is_series
+        platform::Json roleEncryption = platform::Json::array();  // room_role_encryption
+        std::string password;                                     // the class password
+        bool paid = false;
+    };
+
     ApiService() : ApiService(true, Account{}) {}
     ApiService(bool tls, Account account);
 
     HttpServer& server() { return server_; }
     const Account& account() const { return account_; }
+    // Room table (thread-safe; the server's threads read it).
+    void addAccount(const Account& account);
+    void addRoom(const Room& room);
+    // The account's relation to the room (1 teacher, 2 student, 3 assistant, 4 listener, 5 white
+    // list).
+    void setRelation(const std::string& userId, const std::string& alias, int64_t relation);
+    void setBought(const std::string& userId, const std::string& alias);
     // "https://localhost:PORT" (no trailing slash).
     std::string baseUrl() const;
     // Points the client's API bases and CA bundle at this service.
     void useAsApiBase() const;
 
 private:
+    struct Table {
+        std::mutex mu;
+        std::vector<Account> accounts;
+        std::vector<Room> rooms;
+        std::map<std::pair<std::string, int64_t>, int64_t> relations;  // (user id, chapter id) → relation
+        std::set<std::pair<std::string, int64_t>> bought;              // (user id, chapter id)
+    };
+
+    void serveRoomTable();
+
     HttpServer server_;
     Account account_;
+    std::shared_ptr<Table> table_ = std::make_shared<Table>();
 };
 
 }  // namespace orvi::loopback

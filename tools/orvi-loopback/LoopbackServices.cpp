@@ -2,10 +2,46 @@
 
 namespace orvi::loopback {
 
+// <!-- demo room -->
+namespace {
+
+// The demo class of the service API: chapter "demo-room" (id 2048, open), with a teacher, two
+// students and a listener, who sign in with their phone and "pw-" + their user id.
+void addDemoRoom(ApiService& api) {
+    ApiService::Room room;
+    room.alias = "demo-room";
+    room.chapterId = 2048;
+    room.title = "Demo class";
+    api.addRoom(room);
+    const struct {
+        const char* phone;
+        const char* userId;
+        const char* nickname;
+        int64_t relation;
+    } members[] = {{"13900000001", "20001", "Teacher", 1},
+                   {"13900000002", "20002", "Student A", 2},
+                   {"13900000003", "20003", "Student B", 2},
+                   {"13900000004", "20004", "Listener", 4}};
+    for (const auto& m : members) {
+        ApiService::Account account;
+        account.phone = m.phone;
+        account.password = std::string("pw-") + m.userId;
+        account.token = std::string("tok-") + m.userId;
+        account.userId = m.userId;
+        account.nickname = m.nickname;
+        api.addAccount(account);
+        api.setRelation(m.userId, "demo-room", m.relation);
+    }
+}
+
+}  // namespace
+// <!-- end demo room -->
+
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
+    addDemoRoom(*services->api);
     services->media = startMediaService();
     services->log = startLogCollector();
     return services;
