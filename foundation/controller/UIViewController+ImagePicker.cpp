@@ -1,6 +1,5 @@
-#include "foundation/controller/UIViewController+ImagePicker.h"
-
 #include "foundation/controller/ControllerProxy.h"
+#include "foundation/controller/UIViewController+ImagePicker.h"
 #include "foundation/tools/OVFileTools.h"
 #include "platform/core/Associated.h"
 #include "platform/core/Clock.h"
@@ -28,13 +27,14 @@ bool hasCamera() {
 
 }  // namespace
 
-std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(platform::ViewController& vc,
-                                                                                        ImageBlock block) {
+std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(
+    platform::ViewController& vc, ImageBlock block) {
     setImageBlock(vc, std::move(block));
     std::vector<std::string> choices;
     if (hasCamera()) choices.push_back(kCamera);
     choices.push_back(kAlbum);
-    auto sheet = ChoiceActionSheet::actionSheetWithTitle("请选择", choices, "取消", ChoiceActionSheet::kStylePlain);
+    auto sheet =
+        ChoiceActionSheet::actionSheetWithTitle("请选择", choices, "取消", ChoiceActionSheet::kStylePlain);
     sheet->delegate = orvi::ControllerProxy::of(vc);
     platform::View* window = vc.view()->window();
     if (!window) {
@@ -60,8 +60,8 @@ std::shared_ptr<platform::ImagePickerController> show(platform::ViewController& 
     if (choice == kChoiceCamera)
         picker->sourceType = platform::ImagePickerSourceType::Camera;
     else
-        picker->sourceType =
-            hasCamera() ? platform::ImagePickerSourceType::PhotoLibrary : platform::ImagePickerSourceType::SavedPhotosAlbum;
+        picker->sourceType = hasCamera() ? platform::ImagePickerSourceType::PhotoLibrary
+                                         : platform::ImagePickerSourceType::SavedPhotosAlbum;
     vc.presentViewController(picker, true);
     return picker;
 }

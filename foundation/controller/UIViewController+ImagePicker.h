@@ -22,8 +22,8 @@
 
 namespace ImagePicker {
 
-using ImageBlock =
-    std::function<void(std::shared_ptr<platform::Image> image, const std::string& fileName, const std::string& path)>;
+using ImageBlock = std::function<void(std::shared_ptr<platform::Image> image, const std::string& fileName,
+                                      const std::string& path)>;
 
 // The choices of show().
 inline constexpr int kChoiceCamera = 0;
@@ -32,8 +32,8 @@ inline constexpr int kChoiceNone = 2;
 
 // Keeps the block and shows the sheet ("请选择", the choices, "取消") in the window of the
 // controller's view; answers the sheet.
-std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(platform::ViewController& vc,
-                                                                                        ImageBlock block);
+std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(
+    platform::ViewController& vc, ImageBlock block);
 // The sheet's report: with a camera 0 is the camera and 1 the album; without one 0 is the album.
 void clickAction(platform::ViewController& vc, ChoiceActionSheet& sheet, size_t index);
 // Presents the image picker with cropping: the camera, or the photo library (the saved-photos

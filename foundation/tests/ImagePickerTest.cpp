@@ -38,7 +38,8 @@ struct ImagePickerTest : orvi::loopback::VirtualClockTest {
     }
     std::shared_ptr<ChoiceActionSheet> ask() {
         return ImagePicker::imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(
-            *screen, [this](std::shared_ptr<platform::Image> image, const std::string& name, const std::string& path) {
+            *screen,
+            [this](std::shared_ptr<platform::Image> image, const std::string& name, const std::string& path) {
                 picked.push_back({image, name, path});
             });
     }
@@ -47,7 +48,8 @@ struct ImagePickerTest : orvi::loopback::VirtualClockTest {
     }
     std::vector<std::string> choices(const ChoiceActionSheet& sheet) {
         std::vector<std::string> out;
-        for (auto& row : sheet.choiceButtons()) out.push_back(row->titleForState(platform::ControlStateNormal).value_or(""));
+        for (auto& row : sheet.choiceButtons())
+            out.push_back(row->titleForState(platform::ControlStateNormal).value_or(""));
         return out;
     }
 };
@@ -73,7 +75,8 @@ TEST_F(ImagePickerTest, CameraChoiceSavesTheEditedImage) {
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0].image, edited);
     EXPECT_TRUE(std::regex_match(picked[0].name, std::regex(R"(image\d{16}\d{6}\.png)"))) << picked[0].name;
-    const auto expected = std::filesystem::path(OVFileTools::documentsDirectoryPath()) / "images" / picked[0].name;
+    const auto expected =
+        std::filesystem::path(OVFileTools::documentsDirectoryPath()) / "images" / picked[0].name;
     EXPECT_EQ(picked[0].path, expected.string());
     auto saved = platform::Image::fromFile(picked[0].path);
     ASSERT_TRUE(saved);

@@ -81,7 +81,8 @@ TEST_F(ViewControllerExtensionsTest, BarButtons) {
     EXPECT_EQ(arrow->size(), (platform::Size{12, 22}));
     EXPECT_FALSE(back->titleForState(platform::ControlStateNormal));
     ASSERT_TRUE(orvi::ControllerProxy::existing(*details));
-    EXPECT_EQ(nav->interactivePopGestureRecognizer()->delegate(), orvi::ControllerProxy::existing(*details).get());
+    EXPECT_EQ(nav->interactivePopGestureRecognizer()->delegate(),
+              orvi::ControllerProxy::existing(*details).get());
 
     auto done = PushVC::addRightBtnName(*details, "完成", [&](ViewController& vc) {
         events.push_back(&vc == details.get() ? "done on details" : "done elsewhere");
@@ -102,7 +103,8 @@ TEST_F(ViewControllerExtensionsTest, BarButtons) {
 
 TEST_F(ViewControllerExtensionsTest, ScreensWithoutNavigationBar) {
     auto details = pushed();
-    auto back = PushVC::addBackBtnForHiddenNavigation(*details, "返回", platform::Font::systemFont(14), nullptr);
+    auto back =
+        PushVC::addBackBtnForHiddenNavigation(*details, "返回", platform::Font::systemFont(14), nullptr);
     auto title = PushVC::addTitleForHiddenNavigation(*details, "课程详情", platform::Color::black(),
                                                      platform::Font::boldSystemFont(17));
     details->view()->layoutIfNeeded();
@@ -118,7 +120,9 @@ TEST_F(ViewControllerExtensionsTest, ScreensWithoutNavigationBar) {
 }
 
 TEST_F(ViewControllerExtensionsTest, BothAlertFormsRunTheRightHandler) {
-    auto note = [this](std::string what) { return [this, what](platform::AlertAction&) { events.push_back(what); }; };
+    auto note = [this](std::string what) {
+        return [this, what](platform::AlertAction&) { events.push_back(what); };
+    };
     auto alert = PushVC::showAlertTitle(*home, "提示", "确定删除？", "确定", "取消", note("done"));
     ASSERT_EQ(platform::AlertController::presentedAlert(), alert);
     ASSERT_EQ(alert->actions().size(), 2u);
@@ -143,7 +147,8 @@ TEST_F(ViewControllerExtensionsTest, BothAlertFormsRunTheRightHandler) {
         *home, "提示", "退出？", "退出", "取消", [this] { events.push_back("done"); },
         [this] { events.push_back("cancel"); });
     next->pressButton(0);
-    auto noCancel = PushVC::showIOS7AlertTitle(*home, "提示", "", "好", "算了", [this] { events.push_back("done"); }, {});
+    auto noCancel =
+        PushVC::showIOS7AlertTitle(*home, "提示", "", "好", "算了", [this] { events.push_back("done"); }, {});
     noCancel->pressButton(0);  // no cancel handler: nothing
     EXPECT_EQ(events, (std::vector<std::string>{"old done", "cancel"}));
 }
@@ -195,7 +200,8 @@ TEST_F(ViewControllerExtensionsTest, SinglePhotoPickerInLandscape) {
     EXPECT_FALSE(picker->allowTakePicture);
     EXPECT_TRUE(picker->pickerDelegate.expired());
     // Shown in landscape, home button right, without a status bar, over a portrait screen.
-    EXPECT_EQ(platform::Application::shared().statusBarOrientation(), platform::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(platform::Application::shared().statusBarOrientation(),
+              platform::InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(platform::Screen::main().bounds().size, (platform::Size{812, 375}));
     EXPECT_TRUE(picker->prefersStatusBarHidden());
     EXPECT_EQ(picker->preferredStatusBarStyle(), platform::StatusBarStyle::LightContent);
@@ -209,7 +215,8 @@ TEST_F(ViewControllerExtensionsTest, SinglePhotoPickerInLandscape) {
     EXPECT_FALSE(home->presentedViewController());
     EXPECT_EQ(photos, (std::vector<std::shared_ptr<platform::Image>>{photo}));
     EXPECT_TRUE(original);
-    EXPECT_EQ(platform::Application::shared().statusBarOrientation(), platform::InterfaceOrientation::Portrait);
+    EXPECT_EQ(platform::Application::shared().statusBarOrientation(),
+              platform::InterfaceOrientation::Portrait);
 }
 
 }  // namespace

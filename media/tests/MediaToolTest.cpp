@@ -109,16 +109,18 @@ TEST_F(MediaToolTest, PermissionChecksFollowTheStatusAndLogWhy) {
 TEST_F(MediaToolTest, RequestsAskThePlatformAndAnswerOffTheMainThread) {
     CaptureAccess::setPromptAnswer(CaptureMediaType::Video, CaptureAccess::Answer::Deny);
     std::promise<std::pair<bool, bool>> camera, microphone;
-    OrviMediaTool::requestCaptureDevicePermission(
-        [&](bool granted) { camera.set_value({granted, platform::RunLoop::isMainThread()}); });
-    OrviMediaTool::requestMicrophonePermission(
-        [&](bool granted) { microphone.set_value({granted, platform::RunLoop::isMainThread()}); });
+    OrviMediaTool::requestCaptureDevicePermission([&](bool granted) {
+        camera.set_value({granted, platform::RunLoop::isMainThread()});
+    });
+    OrviMediaTool::requestMicrophonePermission([&](bool granted) {
+        microphone.set_value({granted, platform::RunLoop::isMainThread()});
+    });
     EXPECT_EQ(camera.get_future().get(), std::make_pair(false, false));
     EXPECT_EQ(microphone.get_future().get(), std::make_pair(true, false));
     EXPECT_EQ(OrviMediaTool::AVMediaTypeVideoStatus(), 2);
     EXPECT_EQ(OrviMediaTool::AVMediaTypeAudioStatus(), 3);
 
-    OrviMediaTool::requestMicrophonePermission(nullptr);  // no callback: asks all the same
+    OrviMediaTool::requestMicrophonePermission(nullptr);                // no callback: asks all the same
     EXPECT_EQ(CaptureAccess::promptCount(CaptureMediaType::Audio), 1);  // decided: no second prompt
 }
 

@@ -65,7 +65,8 @@ bool PhotoPickerController::finishPicking(std::vector<std::shared_ptr<Image>> ph
     }
     auto self = std::static_pointer_cast<PhotoPickerController>(shared_from_this());
     dismissViewController(true);
-    if (auto d = pickerDelegate.lock()) d->didFinishPickingPhotos(*self, photos, assets, isSelectOriginalPhoto);
+    if (auto d = pickerDelegate.lock())
+        d->didFinishPickingPhotos(*self, photos, assets, isSelectOriginalPhoto);
     if (didFinishPickingPhotosHandle) didFinishPickingPhotosHandle(photos, assets, isSelectOriginalPhoto);
     return true;
 }

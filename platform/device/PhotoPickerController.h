@@ -33,12 +33,14 @@ public:
 
 class PhotoPickerController : public NavigationController {
 public:
-    using FinishHandler = std::function<void(const std::vector<std::shared_ptr<Image>>& photos,
-                                             const std::vector<PhotoAssetRef>& assets, bool isSelectOriginalPhoto)>;
+    using FinishHandler =
+        std::function<void(const std::vector<std::shared_ptr<Image>>& photos,
+                           const std::vector<PhotoAssetRef>& assets, bool isSelectOriginalPhoto)>;
 
-    static std::shared_ptr<PhotoPickerController> create(int maxImagesCount, int columnNumber,
-                                                         std::weak_ptr<PhotoPickerControllerDelegate> delegate);
-    PhotoPickerController(int maxImagesCount, int columnNumber, std::weak_ptr<PhotoPickerControllerDelegate> delegate);
+    static std::shared_ptr<PhotoPickerController> create(
+        int maxImagesCount, int columnNumber, std::weak_ptr<PhotoPickerControllerDelegate> delegate);
+    PhotoPickerController(int maxImagesCount, int columnNumber,
+                          std::weak_ptr<PhotoPickerControllerDelegate> delegate);
     std::string className() const override { return "PhotoPickerController"; }
 
     int maxImagesCount() const { return maxImagesCount_; }

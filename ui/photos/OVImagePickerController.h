@@ -10,14 +10,17 @@
 class OVImagePickerController : public platform::PhotoPickerController {
 public:
     static std::shared_ptr<OVImagePickerController> create(
-        int maxImagesCount, int columnNumber, std::weak_ptr<platform::PhotoPickerControllerDelegate> delegate = {}) {
+        int maxImagesCount, int columnNumber,
+        std::weak_ptr<platform::PhotoPickerControllerDelegate> delegate = {}) {
         return std::make_shared<OVImagePickerController>(maxImagesCount, columnNumber, std::move(delegate));
     }
     using platform::PhotoPickerController::PhotoPickerController;
     std::string className() const override { return "OVImagePickerController"; }
 
     bool prefersStatusBarHidden() const override { return true; }
-    platform::StatusBarStyle preferredStatusBarStyle() const override { return platform::StatusBarStyle::LightContent; }
+    platform::StatusBarStyle preferredStatusBarStyle() const override {
+        return platform::StatusBarStyle::LightContent;
+    }
     bool shouldAutorotate() const override { return true; }
     unsigned supportedInterfaceOrientations() const override {
         return platform::InterfaceOrientationMaskLandscapeRight;

@@ -46,14 +46,16 @@ void OVPhotoTools::saveImageToAblum(std::shared_ptr<platform::Image> image, Save
                 if (completion) completion(false, nullptr);
                 return;
             }
-            PhotoLibrary::performChanges([album, asset] { platform::PhotoChanges::addAssets(album, {asset}); },
-                                         [asset, completion](bool added, std::optional<platform::PhotoLibraryError>) {
-                                             if (completion) completion(added, asset);
-                                         });
+            PhotoLibrary::performChanges(
+                [album, asset] { platform::PhotoChanges::addAssets(album, {asset}); },
+                [asset, completion](bool added, std::optional<platform::PhotoLibraryError>) {
+                    if (completion) completion(added, asset);
+                });
         });
 }
 
-platform::PhotoAssetRef OVPhotoTools::getAssetFromlocalIdentifier(const std::optional<std::string>& localIdentifier) {
+platform::PhotoAssetRef OVPhotoTools::getAssetFromlocalIdentifier(
+    const std::optional<std::string>& localIdentifier) {
     if (!localIdentifier) {
         platform::logWarn(kTag, "Cannot get asset from localID because it is nil");
         return nullptr;
@@ -118,7 +120,8 @@ std::vector<platform::PhotoAssetRef> OVPhotoTools::getAllAssetInPhotoAblumWithAs
 }
 
 void OVPhotoTools::requestImageForAsset(const platform::PhotoAssetRef& asset, platform::Size,
-                                        platform::ImageRequestResizeMode resizeMode, ImageCompletion completion) {
+                                        platform::ImageRequestResizeMode resizeMode,
+                                        ImageCompletion completion) {
     if (!asset) return;
     const auto& screen = platform::Screen::main();
     const double width = screen.bounds().size.width * screen.scale();
@@ -192,6 +195,8 @@ bool OVPhotoTools::judgeAssetisInLocalAblum(const platform::PhotoAssetRef& asset
     options.synchronous = true;
     bool local = false;
     platform::ImageManager::defaultManager().requestImageData(
-        asset, options, [&](std::optional<std::string> data, const platform::ImageRequestInfo&) { local = data.has_value(); });
+        asset, options, [&](std::optional<std::string> data, const platform::ImageRequestInfo&) {
+            local = data.has_value();
+        });
     return local;
 }

@@ -39,7 +39,8 @@ struct OVPhotoAblumList {
 class OVPhotoTools {
 public:
     using SaveCompletion = std::function<void(bool success, platform::PhotoAssetRef asset)>;
-    using ImageCompletion = std::function<void(std::shared_ptr<platform::Image>, const platform::ImageRequestInfo&)>;
+    using ImageCompletion =
+        std::function<void(std::shared_ptr<platform::Image>, const platform::ImageRequestInfo&)>;
     using ScaledImageCompletion = std::function<void(std::shared_ptr<platform::Image>)>;
     using BytesCompletion = std::function<void(const std::string& sizeText)>;
 
@@ -59,11 +60,11 @@ public:
     // only those holding images.
     std::vector<OVPhotoAblumList> getPhotoAblumList();
     // Every asset of the album by creation date.
-    std::vector<platform::PhotoAssetRef> fetchAssetsInAssetCollection(const platform::AssetCollectionRef& collection,
-                                                                      bool ascending);
+    std::vector<platform::PhotoAssetRef> fetchAssetsInAssetCollection(
+        const platform::AssetCollectionRef& collection, bool ascending);
     // Its image assets by creation date.
-    std::vector<platform::PhotoAssetRef> getAssetsInAssetCollection(const platform::AssetCollectionRef& collection,
-                                                                    bool ascending);
+    std::vector<platform::PhotoAssetRef> getAssetsInAssetCollection(
+        const platform::AssetCollectionRef& collection, bool ascending);
     // At most 10 image assets of the whole library by creation date (the 10 newest when NO).
     std::vector<platform::PhotoAssetRef> getAllAssetInPhotoAblumWithAscending(bool ascending);
 

@@ -55,7 +55,8 @@ const std::shared_ptr<OVButton>& OVPopPhotoView::photoLibBtn() {
 }
 
 const std::shared_ptr<platform::ActivityIndicator>& OVPopPhotoView::indicatorView() {
-    if (!indicatorView_) indicatorView_ = platform::ActivityIndicator::create(platform::ActivityIndicatorStyle::Gray);
+    if (!indicatorView_)
+        indicatorView_ = platform::ActivityIndicator::create(platform::ActivityIndicatorStyle::Gray);
     return indicatorView_;
 }
 
@@ -128,8 +129,8 @@ void OVPopPhotoView::getImageWithAsset(
     const platform::PhotoAssetRef& asset,
     std::function<void(std::shared_ptr<platform::Image>, const platform::ImageRequestInfo&)> completion) {
     if (!asset) return;
-    OVPhotoTools::sharePhotoTool().requestImageForAsset(asset, getSizeWithAsset(*asset),
-                                                        platform::ImageRequestResizeMode::Fast, std::move(completion));
+    OVPhotoTools::sharePhotoTool().requestImageForAsset(
+        asset, getSizeWithAsset(*asset), platform::ImageRequestResizeMode::Fast, std::move(completion));
 }
 
 int64_t OVPopPhotoView::numberOfItems(platform::CollectionView&, int64_t) {
@@ -142,13 +143,13 @@ std::shared_ptr<platform::CollectionViewCell> OVPopPhotoView::cellForItem(platfo
         view.dequeueReusableCell(OVPopPhotoCollectionViewCell::kReuseIdentifier, ip));
     if (ip.item() >= 0 && size_t(ip.item()) < imageArr_.size()) {
         std::weak_ptr<OVPopPhotoCollectionViewCell> weakCell = cell;
-        getImageWithAsset(imageArr_[size_t(ip.item())],
-                          [weakCell](std::shared_ptr<platform::Image> image, const platform::ImageRequestInfo&) {
-                              auto c = weakCell.lock();
-                              if (!c) return;
-                              c->imageBKG()->setImage(std::move(image));
-                              c->layoutIfNeeded();  // the image view fills the cell
-                          });
+        getImageWithAsset(imageArr_[size_t(ip.item())], [weakCell](std::shared_ptr<platform::Image> image,
+                                                                   const platform::ImageRequestInfo&) {
+            auto c = weakCell.lock();
+            if (!c) return;
+            c->imageBKG()->setImage(std::move(image));
+            c->layoutIfNeeded();  // the image view fills the cell
+        });
     }
     return cell;
 }
@@ -160,7 +161,8 @@ void OVPopPhotoView::didSelectItem(platform::CollectionView&, platform::IndexPat
                       [weak](std::shared_ptr<platform::Image> image, const platform::ImageRequestInfo&) {
                           auto self = weak.lock();
                           if (!self) return;
-                          if (self->didLibrarySelectImageBlock) self->didLibrarySelectImageBlock(std::move(image));
+                          if (self->didLibrarySelectImageBlock)
+                              self->didLibrarySelectImageBlock(std::move(image));
                           self->hidden();
                       });
 }

@@ -59,12 +59,13 @@ public:
     void changeLayoutAnimate() override;
     void photoLibBtnAction();
     static platform::Size getSizeWithAsset(const platform::PhotoAsset& asset);
-    void getImageWithAsset(const platform::PhotoAssetRef& asset,
-                           std::function<void(std::shared_ptr<platform::Image>, const platform::ImageRequestInfo&)>
-                               completion);
+    void getImageWithAsset(
+        const platform::PhotoAssetRef& asset,
+        std::function<void(std::shared_ptr<platform::Image>, const platform::ImageRequestInfo&)> completion);
 
     int64_t numberOfItems(platform::CollectionView&, int64_t section) override;
-    std::shared_ptr<platform::CollectionViewCell> cellForItem(platform::CollectionView&, platform::IndexPath) override;
+    std::shared_ptr<platform::CollectionViewCell> cellForItem(platform::CollectionView&,
+                                                              platform::IndexPath) override;
     void didSelectItem(platform::CollectionView&, platform::IndexPath) override;
 
     // Taps on an image do not close the pop-up by themselves: the selection closes it once the

@@ -22,7 +22,8 @@ constexpr double kDimmingAlpha = 0.4;
 std::shared_ptr<ChoiceActionSheet> ChoiceActionSheet::actionSheetWithTitle(std::optional<std::string> title,
                                                                            std::vector<std::string> confirms,
                                                                            std::string cancel, int style) {
-    return std::make_shared<ChoiceActionSheet>(std::move(title), std::move(confirms), std::move(cancel), style);
+    return std::make_shared<ChoiceActionSheet>(std::move(title), std::move(confirms), std::move(cancel),
+                                               style);
 }
 
 ChoiceActionSheet::ChoiceActionSheet(std::optional<std::string> title, std::vector<std::string> confirms,
@@ -49,8 +50,9 @@ void ChoiceActionSheet::createSubViews() {
         const platform::Font font = platform::Font::systemFont(13);
         platform::ParagraphStyle paragraph;
         paragraph.lineSpacing = 5;
-        const double t =
-            platform::AttributedString(*title_, {.font = font, .paragraphStyle = paragraph}).boundingSize({w, h}).height;
+        const double t = platform::AttributedString(*title_, {.font = font, .paragraphStyle = paragraph})
+                             .boundingSize({w, h})
+                             .height;
         a = t + kTitlePadding;
         auto label = platform::Label::create(Rect{0, 0, w, a});
         label->setNumberOfLines(0);

@@ -1,9 +1,10 @@
 // The choice action sheet: frames by screen width with and without a title, the choice styles,
 // which presses reach the delegate (and with which index), the rise and the fade-out, a snapshot.
+#include "ui/popups/ChoiceActionSheet.h"
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
-#include "ui/popups/ChoiceActionSheet.h"
 #include "ui/tests/PopupFixture.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -37,9 +38,10 @@ struct ChoiceActionSheetTest : orvi::PopupTest {
         platform::Screen::main().reset();
         PopupTest::TearDown();
     }
-    std::shared_ptr<ChoiceActionSheet> show(std::optional<std::string> title, std::vector<std::string> choices,
-                                            int style = 0) {
-        auto sheet = ChoiceActionSheet::actionSheetWithTitle(std::move(title), std::move(choices), "取消", style);
+    std::shared_ptr<ChoiceActionSheet> show(std::optional<std::string> title,
+                                            std::vector<std::string> choices, int style = 0) {
+        auto sheet =
+            ChoiceActionSheet::actionSheetWithTitle(std::move(title), std::move(choices), "取消", style);
         sheet->delegate = recorder;
         sheet->showInView(window);
         return sheet;

@@ -36,7 +36,8 @@ struct PhotoLibraryTest : PopupTest {
                    ->pngData();
         return platform::PhotoLibrary::addAssetFromFile(path.string(), 1.7e9 + 60.0 * n, albums);
     }
-    std::vector<platform::PhotoAssetRef> addImages(int count, const std::vector<platform::AssetCollectionRef>& albums = {}) {
+    std::vector<platform::PhotoAssetRef> addImages(
+        int count, const std::vector<platform::AssetCollectionRef>& albums = {}) {
         std::vector<platform::PhotoAssetRef> out;
         for (int i = 0; i < count; ++i) out.push_back(addImage(albums));
         return out;

@@ -95,7 +95,8 @@ TEST_F(PhotoToolsTest, ReusesAnAlbumAlreadyTitledLikeTheApplication) {
 }
 
 TEST_F(PhotoToolsTest, RefusedAccessAndFailedChangesAnswerNo) {
-    for (auto status : {platform::PhotoAuthorizationStatus::Denied, platform::PhotoAuthorizationStatus::Restricted}) {
+    for (auto status :
+         {platform::PhotoAuthorizationStatus::Denied, platform::PhotoAuthorizationStatus::Restricted}) {
         PhotoLibrary::setAuthorizationStatus(status);
         int calls = 0;
         bool ok = true;
@@ -129,11 +130,16 @@ TEST_F(PhotoToolsTest, RefusedAccessAndFailedChangesAnswerNo) {
 }
 
 TEST_F(PhotoToolsTest, AlbumListKeepsAlbumsWithImages) {
-    auto all = PhotoLibrary::addCollection("所有照片", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumUserLibrary);
-    auto videos = PhotoLibrary::addCollection("视频", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumVideos);
-    auto generic = PhotoLibrary::addCollection("片段", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumGeneric);
-    auto shots = PhotoLibrary::addCollection("截屏", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumScreenshots);
-    auto live = PhotoLibrary::addCollection("实况", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumLivePhotos);
+    auto all = PhotoLibrary::addCollection("所有照片", AssetCollectionType::SmartAlbum,
+                                           Subtype::SmartAlbumUserLibrary);
+    auto videos =
+        PhotoLibrary::addCollection("视频", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumVideos);
+    auto generic =
+        PhotoLibrary::addCollection("片段", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumGeneric);
+    auto shots =
+        PhotoLibrary::addCollection("截屏", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumScreenshots);
+    auto live =
+        PhotoLibrary::addCollection("实况", AssetCollectionType::SmartAlbum, Subtype::SmartAlbumLivePhotos);
     auto trip = PhotoLibrary::addCollection("旅行", AssetCollectionType::Album, Subtype::AlbumRegular);
     auto empty = PhotoLibrary::addCollection("空", AssetCollectionType::Album, Subtype::AlbumRegular);
     (void)empty;
@@ -189,12 +195,13 @@ TEST_F(PhotoToolsTest, ImageRequestsDeliverOnlySuccesses) {
 
     std::vector<std::shared_ptr<platform::Image>> delivered;
     for (auto& asset : {plain, cancelled, failing, unreadable})
-        tools.requestImageForAsset(asset, {1, 1}, platform::ImageRequestResizeMode::Fast,
-                                   [&](std::shared_ptr<platform::Image> image, const platform::ImageRequestInfo& info) {
-                                       EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
-                                       EXPECT_FALSE(info.error);
-                                       delivered.push_back(image);
-                                   });
+        tools.requestImageForAsset(
+            asset, {1, 1}, platform::ImageRequestResizeMode::Fast,
+            [&](std::shared_ptr<platform::Image> image, const platform::ImageRequestInfo& info) {
+                EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
+                EXPECT_FALSE(info.error);
+                delivered.push_back(image);
+            });
     EXPECT_TRUE(delivered.empty());  // on the main queue, later
     advance(0);
     orvi::loopback::runUntil([] { return false; }, 0.1);
@@ -213,8 +220,9 @@ TEST_F(PhotoToolsTest, ReencodedImageSkipsDegradedAndFailedResults) {
     std::vector<std::shared_ptr<platform::Image>> images;
     for (auto& asset : {good, degraded, cancelled})
         for (double scale : {1.0, 0.5})
-            tools.requestImageForAsset(asset, scale, platform::ImageRequestResizeMode::Fast,
-                                       [&](std::shared_ptr<platform::Image> image) { images.push_back(image); });
+            tools.requestImageForAsset(
+                asset, scale, platform::ImageRequestResizeMode::Fast,
+                [&](std::shared_ptr<platform::Image> image) { images.push_back(image); });
     orvi::loopback::runUntil([&] { return images.size() >= 2; }, 2);
     ASSERT_EQ(images.size(), 2u);
     for (auto& image : images) {

@@ -16,7 +16,8 @@ namespace {
 using platform::Rect;
 
 struct PopPhotoViewTest : orvi::PhotoLibraryTest {
-    orvi::ImageAssets assets{{{"resources.bundle/image/手机photo", platform::Color::rgb255(60, 60, 60), {24, 24}}}};
+    orvi::ImageAssets assets{
+        {{"resources.bundle/image/手机photo", platform::Color::rgb255(60, 60, 60), {24, 24}}}};
 
     std::shared_ptr<OVPopPhotoView> show() {
         auto pop = OVPopPhotoView::initWithFrame();
@@ -24,8 +25,12 @@ struct PopPhotoViewTest : orvi::PhotoLibraryTest {
         return pop;
     }
     // Lets the image requests answer (main queue).
-    void settle() { orvi::loopback::runUntil([] { return false; }, 0.05); }
-    int redOf(const std::shared_ptr<platform::Image>& image) { return int(std::lround(image->pixelAt(0, 0).r * 255)); }
+    void settle() {
+        orvi::loopback::runUntil([] { return false; }, 0.05);
+    }
+    int redOf(const std::shared_ptr<platform::Image>& image) {
+        return int(std::lround(image->pixelAt(0, 0).r * 255));
+    }
 };
 
 TEST_F(PopPhotoViewTest, StripOfTheTenNewestAndItsLayout) {

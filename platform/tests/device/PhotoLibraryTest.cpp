@@ -23,7 +23,8 @@ struct PhotoLibraryTest : ::testing::Test {
     }
     std::string png(const std::string& name, int w, int h) {
         auto path = dir / name;
-        std::ofstream(path, std::ios::binary) << Image::filled(Color::red(), {double(w), double(h)})->pngData();
+        std::ofstream(path, std::ios::binary)
+            << Image::filled(Color::red(), {double(w), double(h)})->pngData();
         return path.string();
     }
     // Runs the changes and waits for their completion.
@@ -31,7 +32,8 @@ struct PhotoLibraryTest : ::testing::Test {
         std::atomic<bool> done{false};
         std::optional<PhotoLibraryError> error;
         PhotoLibrary::performChanges(changes, [&](bool ok, std::optional<PhotoLibraryError> e) {
-            if (onQueue) *onQueue = PhotoLibrary::changesQueue()->isCurrent() && !DispatchQueue::main()->isCurrent();
+            if (onQueue)
+                *onQueue = PhotoLibrary::changesQueue()->isCurrent() && !DispatchQueue::main()->isCurrent();
             EXPECT_EQ(ok, !e);
             error = e;
             done = true;
@@ -106,16 +108,21 @@ TEST_F(PhotoLibraryTest, AccessDecidesWhatChangesAndFetchesSee) {
 
 TEST_F(PhotoLibraryTest, FetchesByTypeAndSubtype) {
     namespace S = AssetCollectionSubtype;
-    auto roll = PhotoLibrary::addCollection("相机胶卷", AssetCollectionType::SmartAlbum, S::SmartAlbumUserLibrary);
+    auto roll =
+        PhotoLibrary::addCollection("相机胶卷", AssetCollectionType::SmartAlbum, S::SmartAlbumUserLibrary);
     auto videos = PhotoLibrary::addCollection("视频", AssetCollectionType::SmartAlbum, S::SmartAlbumVideos);
     auto trip = PhotoLibrary::addCollection("旅行", AssetCollectionType::Album, S::AlbumRegular);
     using List = std::vector<AssetCollectionRef>;
-    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::SmartAlbumVideos), List{videos});
+    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::SmartAlbumVideos),
+              List{videos});
     // A subtype of the other kind, or Any, matches every collection of the type.
-    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::AlbumRegular), (List{roll, videos}));
-    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::Album, S::SmartAlbumUserLibrary), List{trip});
+    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::AlbumRegular),
+              (List{roll, videos}));
+    EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::Album, S::SmartAlbumUserLibrary),
+              List{trip});
     EXPECT_EQ(PhotoLibrary::fetchAssetCollections(AssetCollectionType::Album, S::Any), List{trip});
-    EXPECT_TRUE(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::SmartAlbumScreenshots).empty());
+    EXPECT_TRUE(PhotoLibrary::fetchAssetCollections(AssetCollectionType::SmartAlbum, S::SmartAlbumScreenshots)
+                    .empty());
 }
 
 TEST_F(PhotoLibraryTest, FolderOfRealFiles) {
@@ -157,8 +164,9 @@ TEST_F(PhotoLibraryTest, ImageRequests) {
                           Case{{4000, 0}, ImageContentMode::AspectFill, 400, 300},
                           Case{{}, ImageContentMode::AspectFit, 400, 300}}) {
         std::shared_ptr<Image> got;
-        ImageManager::defaultManager().requestImage(asset, c.target, c.mode, sync,
-                                                    [&](std::shared_ptr<Image> image, const ImageRequestInfo&) { got = image; });
+        ImageManager::defaultManager().requestImage(
+            asset, c.target, c.mode, sync,
+            [&](std::shared_ptr<Image> image, const ImageRequestInfo&) { got = image; });
         ASSERT_TRUE(got);  // synchronous: before the call returns
         EXPECT_EQ(got->pixelWidth(), c.w);
         EXPECT_EQ(got->pixelHeight(), c.h);
@@ -166,14 +174,16 @@ TEST_F(PhotoLibraryTest, ImageRequests) {
 
     bool inCloud = false;
     std::optional<std::string> data = "untouched";
-    ImageManager::defaultManager().requestImageData(cloud, sync, [&](std::optional<std::string> d, const ImageRequestInfo& info) {
-        data = d;
-        inCloud = info.inCloud;
-    });
+    ImageManager::defaultManager().requestImageData(
+        cloud, sync, [&](std::optional<std::string> d, const ImageRequestInfo& info) {
+            data = d;
+            inCloud = info.inCloud;
+        });
     EXPECT_FALSE(data);
     EXPECT_TRUE(inCloud);
     sync.networkAccessAllowed = true;
-    ImageManager::defaultManager().requestImageData(cloud, sync, [&](std::optional<std::string> d, const ImageRequestInfo&) { data = d; });
+    ImageManager::defaultManager().requestImageData(
+        cloud, sync, [&](std::optional<std::string> d, const ImageRequestInfo&) { data = d; });
     ASSERT_TRUE(data);
     EXPECT_EQ(data->size(), std::filesystem::file_size(cloud->path));
 }
