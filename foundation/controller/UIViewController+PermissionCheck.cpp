@@ -1,5 +1,4 @@
 #include "foundation/controller/UIViewController+PermissionCheck.h"
-
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "media/OrviMediaTool.h"
 #include "platform/av/CaptureAccess.h"

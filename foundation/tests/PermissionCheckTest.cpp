@@ -44,7 +44,8 @@ struct PermissionCheckTest : ::testing::Test {
     }
     // Waits for the block or the alert.
     void settle() {
-        orvi::loopback::runUntil([this] { return runs > 0 || platform::AlertController::presentedAlert(); }, 2);
+        orvi::loopback::runUntil([this] { return runs > 0 || platform::AlertController::presentedAlert(); },
+                                 2);
     }
 };
 
@@ -60,9 +61,10 @@ TEST_F(PermissionCheckTest, EachStatusRunsTheBlockOrShowsTheAlert) {
     using A = CaptureAccess::Answer;
     for (auto type : {CaptureMediaType::Video, CaptureMediaType::Audio}) {
         const std::string title = type == CaptureMediaType::Video ? "相机 访问受限" : "麦克风 访问受限";
-        for (const Case& c : {Case{type, S::Restricted, A::Grant, false}, Case{type, S::Denied, A::Grant, false},
-                              Case{type, S::NotDetermined, A::Grant, true}, Case{type, S::NotDetermined, A::Deny, false},
-                              Case{type, S::Authorized, A::Deny, true}}) {
+        for (const Case& c :
+             {Case{type, S::Restricted, A::Grant, false}, Case{type, S::Denied, A::Grant, false},
+              Case{type, S::NotDetermined, A::Grant, true}, Case{type, S::NotDetermined, A::Deny, false},
+              Case{type, S::Authorized, A::Deny, true}}) {
             SCOPED_TRACE(title + " status " + std::to_string(int(c.status)));
             CaptureAccess::reset();
             CaptureAccess::setAuthorizationStatus(type, c.status);

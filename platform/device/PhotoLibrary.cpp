@@ -34,6 +34,7 @@ struct Library {
     std::optional<PhotoLibraryError> nextError;
     std::map<std::string, ImageRequestOutcome> outcomes;
     int nextId = 1;
+    int nextFile = 1;
 
     std::string newIdentifier(const char* kind) { return fmt::format("{}-{:06}/L0/001", kind, nextId++); }
     Collection* find(const std::string& id) {
@@ -83,7 +84,7 @@ std::optional<std::string> storePng(Library& lib, const Image& image) {
     if (bytes.empty()) return std::nullopt;
     std::error_code ec;
     std::filesystem::create_directories(dcim(), ec);
-    const std::string path = (dcim() / fmt::format("IMG_{:04}.PNG", lib.savedPaths.size() + 1)).string();
+    const std::string path = (dcim() / fmt::format("IMG_{:04}.PNG", lib.nextFile++)).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) return std::nullopt;
@@ -110,10 +111,10 @@ std::optional<PhotoLibraryError> apply(const Transaction& t) {
             return PhotoLibraryError{-1, "the photo could not be written"};
         }
         paths.push_back(*path);
-        lib.savedPaths.push_back(*path);
         made.push_back(std::make_shared<const PhotoAsset>(PhotoAsset{
             n.id, AssetMediaType::Image, n.image->pixelWidth(), n.image->pixelHeight(), now, *path, false}));
     }
+    lib.savedPaths.insert(lib.savedPaths.end(), paths.begin(), paths.end());
     lib.assets.insert(lib.assets.end(), made.begin(), made.end());
     for (auto& a : t.newAlbums)
         lib.collections.push_back(

@@ -5,6 +5,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "ui/popups/PopupParts.h"
 
 #include <algorithm>
 
@@ -149,33 +150,27 @@ void ChoiceActionSheet::button(platform::Button& sender) {
     const auto it = std::find(confirms_.begin(), confirms_.end(), pressed);
     if (it == confirms_.end()) return;
     auto self = std::static_pointer_cast<ChoiceActionSheet>(shared_from_this());
-    hide();
+    cancelButtonClick();
     d->clickAction(*self, size_t(it - confirms_.begin()));
 }
 
 void ChoiceActionSheet::cancelButtonClick() {
-    hide();
-}
-
-void ChoiceActionSheet::tapAction() {
-    hide();
-}
-
-void ChoiceActionSheet::hidden() {
-    cancelButtonClick();
-}
-
-void ChoiceActionSheet::hide() {
     if (phase_ != Phase::Shown) return;  // not shown yet, or already hiding
     phase_ = Phase::Closing;
     animationHideShadowView();
     animationHideActionSheet();
 }
 
+void ChoiceActionSheet::tapAction() {
+    cancelButtonClick();
+}
+
+void ChoiceActionSheet::hidden() {
+    cancelButtonClick();
+}
+
 void ChoiceActionSheet::animationHideShadowView() {
-    auto shadow = shadowView();
-    platform::animateWithDuration(
-        kHideSeconds, [&] { shadow->setAlpha(0); }, [shadow](bool) { shadow->removeFromSuperview(); });
+    orvi::popups::fadeOutAndRemove(shadowView());
 }
 
 void ChoiceActionSheet::animationHideActionSheet() {

@@ -65,9 +65,8 @@ public:
     std::shared_ptr<platform::Button> cancelBtn() const { return cancelBtn_.lock(); }
     // The dimming view (screen-sized, black, alpha 0.4; a tap on it hides the sheet), made on first use.
     const std::shared_ptr<platform::View>& shadowView();
-    // The frame's height; setting it changes nothing that shows.
+    // The frame's height.
     double height() const { return frame().size.height; }
-    void setHeight(double) {}
 
     // Adds the dimming view, then the sheet above it, to `view`; both animate in over 0.2 s.
     void showInView(const std::shared_ptr<platform::View>& view);
@@ -84,7 +83,6 @@ public:
 private:
     enum class Phase { Built, Shown, Closing };
     void createSubViews();
-    void hide();
 
     std::optional<std::string> title_;
     std::vector<std::string> confirms_;

@@ -63,6 +63,8 @@ TEST_F(PhotoLibraryTest, ChangeBlocksApplyWholeOnTheirQueue) {
     EXPECT_TRUE(onQueue);
     auto assets = PhotoLibrary::fetchAssets();
     ASSERT_EQ(assets.size(), 2u);
+    EXPECT_NE(assets[0]->path, assets[1]->path);
+    EXPECT_EQ(PhotoLibrary::savedPhotoPaths().size(), 2u);
     EXPECT_EQ(assets[0]->pixelWidth, 6);
     EXPECT_EQ(Image::fromFile(assets[0]->path)->pixelAt(1, 1), Color::blue());
 
