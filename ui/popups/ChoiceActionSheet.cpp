@@ -16,7 +16,6 @@ namespace {
 constexpr double kSeparator = 0.5;
 constexpr double kGap = 3;
 constexpr double kTitlePadding = 40;
-constexpr double kDimmingAlpha = 0.4;
 
 }  // namespace
 
@@ -101,16 +100,7 @@ void ChoiceActionSheet::createSubViews() {
 }
 
 const std::shared_ptr<platform::View>& ChoiceActionSheet::shadowView() {
-    if (!shadowView_) {
-        shadowView_ = platform::View::create({{0, 0}, platform::Screen::main().bounds().size});
-        shadowView_->setBackgroundColor(platform::Color::black());
-        shadowView_->setAlpha(kDimmingAlpha);
-        platform::ViewRef alive = ref();
-        shadowView_->addGestureRecognizer(
-            platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
-                if (alive) tapAction();
-            }));
-    }
+    if (!shadowView_) shadowView_ = orvi::popups::dimmingView(ref(), [this] { tapAction(); });
     return shadowView_;
 }
 
