@@ -72,16 +72,7 @@ OVInviteAlertView::OVInviteAlertView(platform::Rect frame, const std::string& ti
 }
 
 const std::shared_ptr<platform::View>& OVInviteAlertView::shadowView() {
-    if (!shadowView_) {
-        shadowView_ = platform::View::create({{0, 0}, platform::Screen::main().bounds().size});
-        shadowView_->setBackgroundColor(platform::Color::black());
-        shadowView_->setAlpha(0.4);
-        platform::ViewRef alive = ref();
-        shadowView_->addGestureRecognizer(
-            platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
-                if (alive) tapAction();
-            }));
-    }
+    if (!shadowView_) shadowView_ = orvi::popups::dimmingView(ref(), [this] { tapAction(); });
     return shadowView_;
 }
 

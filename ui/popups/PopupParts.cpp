@@ -2,6 +2,8 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 
 namespace orvi::popups {
 
@@ -47,6 +49,17 @@ void placeButtonRow(OVButton& cancel, OVButton& done, platform::View& hline, pla
         make.left().equalTo(vline, LayoutAttribute::Right);
         make.right().equalTo(hline);
     });
+}
+
+std::shared_ptr<platform::View> dimmingView(platform::ViewRef owner, std::function<void()> onTap) {
+    auto view = platform::View::create({{0, 0}, platform::Screen::main().bounds().size});
+    view->setBackgroundColor(platform::Color::black());
+    view->setAlpha(0.4);
+    view->addGestureRecognizer(platform::TapGestureRecognizer::create(
+        [owner, onTap = std::move(onTap)](platform::GestureRecognizer&) {
+            if (owner && onTap) onTap();
+        }));
+    return view;
 }
 
 void fadeOutAndRemove(const std::shared_ptr<platform::View>& view) {

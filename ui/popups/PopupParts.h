@@ -8,6 +8,7 @@
 #include "platform/ui/View.h"
 #include "ui/popups/OVButton.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ void styleAlertButton(OVButton& button, const std::string& title, const platform
 // Cancel left and done right of the vertical divider, as high as it, their outer edges on the
 // horizontal divider's.
 void placeButtonRow(OVButton& cancel, OVButton& done, platform::View& hline, platform::View& vline);
+// The screen-sized dimming view (black, alpha 0.4) of a plain view that draws its own: a tap on it
+// runs `onTap` while `owner` lives.
+std::shared_ptr<platform::View> dimmingView(platform::ViewRef owner, std::function<void()> onTap);
 // Fades the view out over 0.3 s, then takes it out of its superview.
 void fadeOutAndRemove(const std::shared_ptr<platform::View>& view);
 // Places `box` (a pop-up that is itself the box) at `size`, centred horizontally with its top at

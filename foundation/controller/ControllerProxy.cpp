@@ -1,0 +1,48 @@
+#include "foundation/controller/ControllerProxy.h"
+
+#include "foundation/controller/UIViewController+ImagePicker.h"
+#include "foundation/controller/UIViewController+PushVC.h"
+#include "platform/core/Associated.h"
+
+namespace orvi {
+
+namespace {
+constexpr const char* kKey = "ControllerProxy";
+}
+
+std::shared_ptr<ControllerProxy> ControllerProxy::of(platform::ViewController& controller) {
+    if (auto proxy = existing(controller)) return proxy;
+    auto proxy = std::make_shared<ControllerProxy>(controller.weak_from_this());
+    if (!platform::setAssociatedValue(controller, kKey, proxy)) return nullptr;
+    return proxy;
+}
+
+std::shared_ptr<ControllerProxy> ControllerProxy::existing(platform::ViewController& controller) {
+    auto* stored = platform::associatedValue<std::shared_ptr<ControllerProxy>>(controller, kKey);
+    return stored ? *stored : nullptr;
+}
+
+void ControllerProxy::alertViewClickedButtonAtIndex(platform::AlertView& alert, int64_t buttonIndex) {
+    if (auto vc = owner_.lock()) PushVC::alertView(*vc, alert, buttonIndex);
+}
+
+void ControllerProxy::clickAction(ChoiceActionSheet& sheet, size_t index) {
+    if (auto vc = owner_.lock()) ImagePicker::clickAction(*vc, sheet, index);
+}
+
+void ControllerProxy::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                                    const platform::ImagePickerInfo& info) {
+    if (auto vc = owner_.lock())
+        ImagePicker::imagePickerController(*vc, picker, info);
+    else
+        picker.dismissViewController(true);
+}
+
+void ControllerProxy::didCancel(platform::ImagePickerController& picker) {
+    if (auto vc = owner_.lock())
+        ImagePicker::imagePickerControllerDidCancel(*vc, picker);
+    else
+        picker.dismissViewController(true);
+}
+
+}  // namespace orvi
