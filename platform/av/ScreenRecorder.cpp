@@ -1,0 +1,10 @@
+#include "platform/av/ScreenRecorder.h"
+
+namespace platform {
+
+ScreenRecorder& ScreenRecorder::shared() {
+    static ScreenRecorder recorder;
+    return recorder;
+}
+
+}  // namespace platform
