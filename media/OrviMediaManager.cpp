@@ -12,6 +12,7 @@
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/User.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
+#include "sdk/v3/manager/V3_UserManager.h"
 
 #include <mutex>
 
@@ -67,10 +68,11 @@ void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t widt
                 auto media = session();
                 if (!self || !media) return;
                 // The member's record, and its text as the id extension carries it ("" when the
-                // member's user_extend is not a record).
+                // member's user_extend is not a record), without a session token (D2).
                 const auto parsed = OrviUser::fromUserExtend(user.user_extend);
                 const OrviUser member = parsed.value_or(OrviUser{});
-                const std::string memberText = parsed ? ModelToJsonString(member).value_or("") : "";
+                const std::string memberText =
+                    parsed ? V3_UserManager::withoutSessionToken(ModelToJsonString(member).value_or("")) : "";
                 platform::Json extend = {
                     {"user_extend", memberText}, {"room_id", roomId}, {"role", member.role}};
                 if (!member.user_id.empty()) extend["user_id"] = member.user_id;

@@ -439,20 +439,25 @@ void V3_MediaManager::addPublishStatus(int64_t aid, int64_t vid, Receipt receipt
     }));
 }
 
+std::optional<StatusInfoBean> V3_MediaManager::streamInfoOf(const std::string& statusExtend) {
+    auto extend = JsonUtils::getDictionaryByJsonString(statusExtend);
+    if (!extend || !extend->is_object()) return std::nullopt;
+    auto it = extend->find("stream_info");
+    if (it == extend->end() || !it->is_string()) return std::nullopt;
+    auto info = JsonUtils::getDictionaryByJsonString(it->get<std::string>());
+    if (!info || !info->is_object()) return std::nullopt;
+    return JsonUtils::parser<StatusInfoBean>(*info);
+}
+
 Stream V3_MediaManager::getStreamByStatus(const Status& status) {
     Stream stream;
-    auto extend = JsonUtils::getDictionaryByJsonString(status.status_extend);
-    if (!extend || !extend->is_object()) return stream;
-    auto it = extend->find("stream_info");
-    if (it == extend->end() || !it->is_string()) return stream;
-    auto info = JsonUtils::getDictionaryByJsonString(it->get<std::string>());
-    if (!info || !info->is_object()) return stream;
-    const auto bean = JsonUtils::parser<StatusInfoBean>(*info);
-    stream.aid = bean.aid;
-    stream.vid = bean.vid;
-    stream.contentType = bean.content_type;
-    stream.hasAudio = bean.video_type == 3 || bean.video_type == 1;
-    stream.hasVideo = bean.video_type == 3 || bean.video_type == 2;
+    const auto bean = streamInfoOf(status.status_extend);
+    if (!bean) return stream;
+    stream.aid = bean->aid;
+    stream.vid = bean->vid;
+    stream.contentType = bean->content_type;
+    stream.hasAudio = bean->video_type == 3 || bean->video_type == 1;
+    stream.hasVideo = bean->video_type == 3 || bean->video_type == 2;
     return stream;
 }
 

@@ -90,6 +90,9 @@ public:
     void addPublishStatus(int64_t aid, int64_t vid, Receipt receipt) override;
     // The stream a "stream" status announces (its "stream_info"); empty when it has none.
     static Stream getStreamByStatus(const Status& status);
+    // The "stream_info" of a status extend text (a JSON object whose member is that record's JSON
+    // text), or nothing.
+    static std::optional<StatusInfoBean> streamInfoOf(const std::string& statusExtend);
     bool isPublish() const override;
     bool isPublish(int64_t aid, int64_t vid) const;
     std::shared_ptr<V3_StreamStatus> getPublishStreamStatus(const std::string& key) const;

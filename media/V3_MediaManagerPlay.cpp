@@ -319,14 +319,8 @@ std::optional<StatusInfoBean> V3_MediaManager::getStatusInfo(int64_t aid, int64_
     auto statuses = OrviSDKManager::getStatusManager();
     if (!statuses) return std::nullopt;
     for (const Status& status : statuses->getStatusArr("stream").value_or(std::vector<Status>{})) {
-        auto extend = JsonUtils::getDictionaryByJsonString(status.status_extend);
-        if (!extend || !extend->is_object()) continue;
-        auto it = extend->find("stream_info");
-        if (it == extend->end() || !it->is_string()) continue;
-        auto info = JsonUtils::getDictionaryByJsonString(it->get<std::string>());
-        if (!info || !info->is_object()) continue;
-        auto bean = JsonUtils::parser<StatusInfoBean>(*info);
-        if (bean.aid == aid && bean.vid == vid) return bean;
+        auto bean = streamInfoOf(status.status_extend);
+        if (bean && bean->aid == aid && bean->vid == vid) return bean;
     }
     return std::nullopt;
 }

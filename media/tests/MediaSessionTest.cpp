@@ -509,7 +509,9 @@ TEST_P(MediaSessionTest, FacadePublishesWithItsDefaultsAndTheMembersRecord) {
             EXPECT_EQ(extend["room_id"], kRoom);
             EXPECT_EQ(extend["role"], 1);
             EXPECT_EQ(extend["user_id"], "teacher");
-            EXPECT_EQ(platform::Json::parse(extend["user_extend"].get<std::string>())["user_id"], "teacher");
+            const auto member = platform::Json::parse(extend["user_extend"].get<std::string>());
+            EXPECT_EQ(member["user_id"], "teacher");
+            EXPECT_FALSE(member.contains("session_token"));  // D2
             EXPECT_EQ(facade->stopPublishAudio(), true);
             EXPECT_EQ(facade->resumePublishAudio(), true);
         }

@@ -1,7 +1,7 @@
 #include "tools/orvi-demo/DemoMedia.h"
 
 #include "platform/av/AudioDevices.h"
-#include "platform/av/CameraScene.h"
+#include "platform/av/PictureCode.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -19,15 +19,6 @@ namespace {
 
 // A 10 ms frame counts as tone when its RMS is above this (the source is silent otherwise).
 constexpr double kToneRms = 1000.0;
-
-// Luma (BT.601) of an RGBA image.
-std::vector<uint8_t> lumaOf(const platform::Image& image) {
-    const auto& rgba = image.pixels();
-    std::vector<uint8_t> luma(std::size_t(image.pixelWidth()) * std::size_t(image.pixelHeight()));
-    for (std::size_t i = 0; i < luma.size(); ++i)
-        luma[i] = uint8_t(16 + (66 * rgba[i * 4] + 129 * rgba[i * 4 + 1] + 25 * rgba[i * 4 + 2]) / 256);
-    return luma;
-}
 
 // Power of `samples` at `hz` (Goertzel).
 double powerAt(const std::vector<int16_t>& samples, int rate, double hz) {
@@ -89,9 +80,7 @@ void PlayedMedia::look(const std::shared_ptr<platform::View>& renderView) {
     auto contents = renderView->subviews().front()->layer().contents;
     if (!contents || contents == lastPicture_) return;
     lastPicture_ = contents;
-    const auto luma = lumaOf(*contents);
-    const int w = contents->pixelWidth(), h = contents->pixelHeight();
-    auto code = platform::CameraScene::readCode(luma.data(), w, w, h);
+    auto code = platform::readPictureCode(*contents);
     if (!code) return;
     const double now = platform::Clock::shared().monotonic();
     if (firstPictureAt_ < 0) firstPictureAt_ = now;
