@@ -142,7 +142,6 @@ private:
     V3_MediaManager();
 
     struct QueuedPlay;
-    struct PlayIds;
 
     // Publishing after the ids arrived (main thread).
     void publishWithIds(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
@@ -185,6 +184,5 @@ private:
     std::vector<std::shared_ptr<QueuedPlay>> shouldPlaySet_;
     std::shared_ptr<platform::OperationQueue> playStreamQueue_;
 
-    std::string liveStatusId_;
-    bool isLive_ = false;
+    bool isLive_ = false;  // a live push never starts in this system
 };
