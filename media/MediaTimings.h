@@ -19,6 +19,14 @@ struct MediaTimings : platform::Tunables<MediaTimings> {
     double monitorWaitSeconds = 0.2;
     double statisticsIntervalSeconds = 1.0;
     double socketWaitSeconds = 0.003;  // the worker's socket wait on a virtual clock; its shortest otherwise
+    // Media session: recovery after a lost server waits between refusing servers, after a round in
+    // which every server refused, and after a failed lookup; a re-play whose announcement is gone
+    // from the room stops after this many rounds. A queued play checks its set-up this often.
+    double recoveryServerWaitSeconds = 1.0;
+    double recoveryRoundWaitSeconds = 4.0;
+    double recoveryLookupWaitSeconds = 5.0;
+    int recoveryRoundsWithoutStatus = 3;
+    double playCheckSeconds = 1.0;
 };
 
 }  // namespace orvi

@@ -64,7 +64,8 @@ struct Endpoint {
     }
 };
 
-int bindUdp(int family, int port) {
+// Binds a UDP socket to `address` (an IPv4 text) or, for AF_INET6, to ::1.
+int bindUdp(int family, int port, const std::string& address = "127.0.0.1") {
     const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int size = 4 << 20;
@@ -82,7 +83,7 @@ int bindUdp(int family, int port) {
     } else {
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
         a.sin_port = htons(static_cast<uint16_t>(port));
         rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
@@ -124,8 +125,17 @@ struct MediaService::Impl {
         Bytes reply;
     };
 
+    // One server: its address, its sockets (IPv6 only for the first) and its script.
+    struct Server {
+        std::string address;
+        int v4 = -1, v6 = -1;
+        bool refusing = false;
+        bool silent = false;
+    };
+
     MediaControlCipher::Key key{};
-    int v4 = -1, v6 = -1, other4 = -1, other6 = -1, wake = -1;
+    std::vector<Server> servers;
+    int other4 = -1, other6 = -1, wake = -1;
     std::thread worker;
     std::atomic<bool> running{true};
 
@@ -147,6 +157,7 @@ struct MediaService::Impl {
     std::deque<std::string> answerOrder;    // keys of `answers`, oldest first
     std::map<uint32_t, std::size_t> keepAlives;
     std::size_t relayed = 0, mediaReceived = 0;
+    std::map<int, std::size_t> relayedRtp;            // payload type → RTP datagrams sent to players
     std::map<uint32_t, Endpoint> publishers;          // published id → publisher
     std::map<uint32_t, std::vector<Player>> players;  // published id → players
     std::map<uint32_t, std::pair<uint32_t, Endpoint>>
@@ -168,9 +179,14 @@ struct MediaService::Impl {
                     timeoutMs = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 0, 100));
                 }
             }
-            pollfd fds[3] = {{v4, POLLIN, 0}, {v6, POLLIN, 0}, {wake, POLLIN, 0}};
-            ::poll(fds, 3, timeoutMs);
-            for (int i = 0; i < 2; ++i) {
+            std::vector<pollfd> fds;
+            for (const Server& server : servers) {
+                fds.push_back({server.v4, POLLIN, 0});
+                if (server.v6 >= 0) fds.push_back({server.v6, POLLIN, 0});
+            }
+            fds.push_back({wake, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), timeoutMs);
+            for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
                 if (fds[i].fd < 0 || !(fds[i].revents & POLLIN)) continue;
                 for (;;) {
                     Endpoint from;
@@ -243,20 +259,31 @@ struct MediaService::Impl {
         schedule(delay, o.fd, o.to, std::move(o.bytes));
     }
 
+    // Under mu: the server whose socket `fd` is.
+    std::size_t serverOf(int fd) const {
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            if (servers[i].v4 == fd || servers[i].v6 == fd) return i;
+        }
+        return 0;
+    }
+
     void handle(std::span<const uint8_t> d, const Endpoint& from) {
         if (d.empty()) return;
         const uint8_t type = d.back();
         std::lock_guard lock(mu);
+        const std::size_t server = serverOf(from.fd);
+        // A silent server hears control requests (they are recorded) but answers and relays nothing.
+        const bool silent = servers[server].silent;
         if (type == ml::kKeepAlive) {
             if (auto id = ml::readKeepAlive(d)) {
                 if (keepAlives.size() < kCountedStreams || keepAlives.contains(*id)) ++keepAlives[*id];
-                if (keepAliveAnswers) send(from.fd, from, ml::makeKeepAliveAnswer(*id));
+                if (keepAliveAnswers && !silent) send(from.fd, from, ml::makeKeepAliveAnswer(*id));
             }
         } else if (type == ml::kMedia) {
-            handleMedia(d, from);
+            if (!silent) handleMedia(d, from);
             return;  // nobody waits for media
         } else if (ml::replyTypeOf(type) != 0) {
-            handleControl(d, type, from);
+            handleControl(d, type, from, server);
         }
         changed.notify_all();
     }
@@ -269,7 +296,10 @@ struct MediaService::Impl {
         if (auto pub = publishers.find(id); pub != publishers.end() && pub->second == from) {
             auto it = players.find(id);
             if (it == players.end()) return;
+            const bool rtp = !ml::isRtcp(packet) && packet.size() >= 2;
             for (const Player& p : it->second) {
+                if (servers[serverOf(p.endpoint.fd)].silent) continue;
+                if (rtp) ++relayedRtp[packet[1] & 0x7f];
                 Bytes out;
                 out.reserve(d.size());
                 ml::wrapMedia(packet, p.ownId, out);
@@ -288,7 +318,7 @@ struct MediaService::Impl {
         relay(pub->second.fd, pub->second, std::move(out));
     }
 
-    void handleControl(std::span<const uint8_t> d, uint8_t type, const Endpoint& from) {
+    void handleControl(std::span<const uint8_t> d, uint8_t type, const Endpoint& from, std::size_t server) {
         auto text = ml::openControl(key, d);
         if (!text) return;
         auto parsed = platform::parseJson(*text, {.logErrors = false});
@@ -311,7 +341,7 @@ struct MediaService::Impl {
             if (it->second.ready && !it->second.script.silent) sendReply(it->second);
             return;
         }
-        requests.push_back({type, *text, json, from.address(), from.port()});
+        requests.push_back({type, *text, json, from.address(), from.port(), server});
         ++requestCounts[type];
         if (requests.size() > kKeptRequests) requests.pop_front();
 
@@ -320,7 +350,9 @@ struct MediaService::Impl {
             script = queue.front();
             queue.pop_front();
         }
-        if (script.result == 0)
+        if (servers[server].refusing && script.result == 0) script.result = -1;
+        if (servers[server].silent) script.silent = true;
+        if (script.result == 0 && !servers[server].silent)
             apply(type, json, static_cast<uint32_t>(*sType), static_cast<uint32_t>(*vid),
                   static_cast<uint32_t>(*aid), from);
         answerOrder.push_back(answerKey);
@@ -415,26 +447,43 @@ void MediaService::useTestKey() {
 MediaService::MediaService(Options options) : options_(options), impl_(std::make_unique<Impl>()) {
     impl_->key = *MediaControlCipher::parseKey(kTestControlKey);
     impl_->random.seed(options.seed);
-    for (int attempt = 0; attempt < 20 && impl_->v4 < 0; ++attempt) {
-        const int v4 = bindUdp(AF_INET, 0);
-        if (v4 < 0) continue;
-        const int port = boundPort(v4);
-        const int v6 = options.ipv6 ? bindUdp(AF_INET6, port) : -1;
-        if (options.ipv6 && v6 < 0) {
-            ::close(v4);
+    const int count = std::max(1, options.servers);
+    for (int attempt = 0; attempt < 20 && impl_->servers.empty(); ++attempt) {
+        // The first server takes an ephemeral port; the others bind the same port on their own
+        // addresses. Any refusal closes what was bound and starts again on a new port.
+        std::vector<Impl::Server> servers;
+        int port = 0;
+        bool ok = true;
+        for (int i = 0; i < count && ok; ++i) {
+            Impl::Server server;
+            server.address = "127.0.0." + std::to_string(i + 1);
+            server.v4 = bindUdp(AF_INET, port, server.address);
+            if (i == 0 && server.v4 >= 0) port = boundPort(server.v4);
+            if (i == 0 && options.ipv6 && server.v4 >= 0) {
+                server.v6 = bindUdp(AF_INET6, port);
+                if (server.v6 < 0) ok = false;
+            }
+            if (server.v4 < 0) ok = false;
+            servers.push_back(server);
+        }
+        if (!ok) {
+            for (const auto& server : servers) {
+                for (int fd : {server.v4, server.v6}) {
+                    if (fd >= 0) ::close(fd);
+                }
+            }
             continue;
         }
-        impl_->v4 = v4;
-        impl_->v6 = v6;
+        impl_->servers = std::move(servers);
         port_ = port;
     }
-    if (impl_->v4 < 0) throw std::runtime_error("media service: no UDP port on 127.0.0.1 and ::1");
+    if (impl_->servers.empty()) throw std::runtime_error("media service: no UDP port on 127.0.0.x and ::1");
     impl_->other4 = bindUdp(AF_INET, 0);
     impl_->other6 = options.ipv6 ? bindUdp(AF_INET6, 0) : -1;
     impl_->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     platform::Json list = platform::Json::object();
-    list[address()] = port_;
+    for (const auto& server : impl_->servers) list[server.address] = port_;
     impl_->serverMap = platform::Json::object();
     impl_->serverMap["rtppub"] = list;
     impl_->serverMap["rtpsub"] = list;
@@ -462,9 +511,37 @@ MediaService::~MediaService() {
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(impl_->wake, &one, sizeof one);
     if (impl_->worker.joinable()) impl_->worker.join();
-    for (int fd : {impl_->v4, impl_->v6, impl_->other4, impl_->other6, impl_->wake}) {
+    for (const auto& server : impl_->servers) {
+        for (int fd : {server.v4, server.v6}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    for (int fd : {impl_->other4, impl_->other6, impl_->wake}) {
         if (fd >= 0) ::close(fd);
     }
+}
+
+std::size_t MediaService::serverCount() const {
+    return impl_->servers.size();
+}
+
+std::string MediaService::address(std::size_t server) const {
+    return server < impl_->servers.size() ? impl_->servers[server].address : std::string();
+}
+
+void MediaService::setRefusing(std::size_t server, bool refusing) {
+    std::lock_guard lock(impl_->mu);
+    if (server < impl_->servers.size()) impl_->servers[server].refusing = refusing;
+}
+
+void MediaService::setSilent(std::size_t server, bool silent) {
+    std::lock_guard lock(impl_->mu);
+    if (server < impl_->servers.size()) impl_->servers[server].silent = silent;
+}
+
+std::map<int, std::size_t> MediaService::relayedRtpByPayloadType() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->relayedRtp;
 }
 
 std::string MediaService::lookupUrl() const {
@@ -555,6 +632,7 @@ void MediaService::clearRecords() {
     impl_->requestCounts.fill(0);
     impl_->keepAlives.clear();
     impl_->relayed = impl_->mediaReceived = 0;
+    impl_->relayedRtp.clear();
 }
 
 std::unique_ptr<MediaService> startMediaService(MediaService::Options options) {

@@ -16,9 +16,15 @@
 // from a player goes back to the publisher under the published id. Optional loss, delay, jitter and
 // reordering (pairs swapped) apply to relayed datagrams, from a seeded random source.
 //
+// Several servers: with Options::servers = n, server i listens on 127.0.0.(i+1), all on one port
+// (the first also on ::1). They share one stream table, so a stream published on one is relayed
+// to players on any other, each player hearing it from its own server's address. Each server can
+// refuse every control request (result -1) or fall silent (requests are recorded but nothing is
+// answered or relayed, as a server that died).
+//
 // Lookup: POST "/v1/server/group" answers {"errorcode": 0, "Data": {"server_map": {"rtppub":
-// {address: port}, "rtpsub": …, "rtppub_live": {}}}} with this server's IPv4 address, or the map a
-// test sets; every request is recorded by the HTTP server.
+// {address: port, …}, "rtpsub": …, "rtppub_live": {}}}} listing every server, or the map a test
+// sets; every request is recorded by the HTTP server.
 //
 // Threads: one worker thread owns both sockets; the test API may be called from any thread.
 #pragma once
@@ -51,6 +57,7 @@ public:
         bool tlsLookup = false;  // the lookup over HTTPS (trust it with trustServer(lookup()))
         bool lookup = true;      // serve the lookup at all
         uint32_t seed = 1;       // random source of the faults
+        int servers = 1;         // servers on 127.0.0.1, 127.0.0.2 …
     };
 
     // How the server answers one request.
@@ -77,6 +84,7 @@ public:
         platform::Json json;  // parsed (null when it was not JSON)
         std::string address;  // sender
         int port = 0;
+        std::size_t server = 0;  // the server that heard it
     };
 
     MediaService() : MediaService(Options{}) {}
@@ -88,6 +96,11 @@ public:
 
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1"; }
+    std::size_t serverCount() const;
+    std::string address(std::size_t server) const;
+    // Per-server scripts (indexes from 0); see the top of this file.
+    void setRefusing(std::size_t server, bool refusing);
+    void setSilent(std::size_t server, bool silent);
     bool servesIpv6() const { return options_.ipv6; }
     // The lookup URL ("http(s)://127.0.0.1:PORT/v1/server/group") and its server.
     std::string lookupUrl() const;
@@ -111,6 +124,8 @@ public:
     std::size_t keepAliveCount(uint32_t streamId) const;
     std::size_t relayedCount() const;  // datagrams sent to players and publishers
     std::size_t mediaReceivedCount() const;
+    // RTP datagrams relayed to players, by payload type.
+    std::map<int, std::size_t> relayedRtpByPayloadType() const;
     // Stream ids accepted for publishing, and the players of one of them.
     std::vector<uint32_t> publishedIds() const;
     std::vector<uint32_t> playersOf(uint32_t publishedId) const;

@@ -244,6 +244,40 @@ TEST_F(MediaServiceTest, FaultsDropDelayAndReorderRelayedDatagrams) {
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(190));
 }
 
+TEST_F(MediaServiceTest, SeveralServersShareTheStreamTableAndFailOneByOne) {
+    MediaService service({.servers = 3});
+    ASSERT_EQ(service.serverCount(), 3u);
+    EXPECT_EQ(service.address(2), "127.0.0.3");
+    const auto map = service.serverMap();
+    for (const char* list : {"rtppub", "rtpsub"}) {
+        EXPECT_EQ(map[list].size(), 3u);
+        EXPECT_EQ(map[list]["127.0.0.2"], service.port());
+    }
+
+    // Published on the first server, played on the third: the player hears the stream from the
+    // third server's address (its link drops media from any other).
+    Client publisher, player;
+    ASSERT_EQ(publisher.link.StartPublish(1, 11, 11, 0, 0, to(service, service.address(0))), 0);
+    ASSERT_EQ(player.link.StartPlay(1, 21, 21, 0, 0, 11, 0, to(service, service.address(2))), 0);
+    EXPECT_EQ(service.requests().back().server, 2u);
+    const Bytes p = rtp(11, 1);
+    ASSERT_EQ(publisher.link.SendVideoRtp(11, p.data(), p.size()), 0);
+    ASSERT_TRUE(runUntil([&] { return player.sink.count() == 1; }, 3.0));
+    EXPECT_EQ(service.relayedRtpByPayloadType(), (std::map<int, std::size_t>{{127, 1}}));
+
+    // A refusing server answers -1; a silent one hears the request but never answers (-3), and
+    // relays nothing to the players it serves.
+    service.setRefusing(1, true);
+    EXPECT_EQ(publisher.link.StartPublish(1, 12, 12, 0, 0, to(service, service.address(1))), -1);
+    service.setSilent(2, true);
+    EXPECT_EQ(publisher.link.StartPublish(1, 13, 13, 0, 0, to(service, service.address(2))), -3);
+    EXPECT_EQ(service.requests().back().server, 2u);
+    EXPECT_EQ(service.publishedIds(), (std::vector<uint32_t>{11}));
+    ASSERT_EQ(publisher.link.SendVideoRtp(11, p.data(), p.size()), 0);
+    ASSERT_TRUE(runUntil([&] { return service.mediaReceivedCount() == 2; }, 3.0));
+    EXPECT_EQ(player.sink.count(), 1u);
+}
+
 TEST_F(MediaServiceTest, ServesIpv6Loopback) {
     platform::Settings::shared().set("media", "ipv6ProbeHost", "::1");
     MediaService service;

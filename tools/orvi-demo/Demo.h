@@ -11,8 +11,9 @@ namespace orvi::demo {
 struct MemberOptions {
     std::string name;      // "teacher", "student" or "late"
     std::string groupUrl;  // the signalling server-group URL
+    std::string mediaUrl;  // the media server-group look-up URL
     std::string room;
-    double seconds = 25;  // the member gives up after this long
+    double seconds = 40;  // the member gives up after this long
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).
@@ -21,7 +22,7 @@ int runMember(const MemberOptions& options);
 struct ConductorOptions {
     std::string loopback;  // path of orvi-loopback
     std::string self;      // path of this program
-    double seconds = 30;   // the whole demo's bound
+    double seconds = 50;   // the whole demo's bound
 };
 
 int runConductor(const ConductorOptions& options);

@@ -1,6 +1,7 @@
 // The conductor: starts orvi-loopback and the members as child processes, relays their lines with
 // the member's name in front, starts the late student on the teacher's cue, and bounds the whole
 // demo in time. Each member's log goes to member.log in its own ORVI_HOME.
+#include "testing/loopback/MediaService.h"
 #include "tools/orvi-demo/Demo.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -120,8 +122,9 @@ public:
         startMember("teacher");
         startMember("student");
         relayMembers();
-        const bool ok = judgeMembers();
+        bool ok = judgeMembers();
         stopLoopback();
+        ok = judgeRelay() && ok;
         return conclude(ok);
     }
 
@@ -173,10 +176,15 @@ private:
         const std::string home = base_ + "/" + name;
         fs::create_directories(home);
         std::map<std::string, std::string> env = {{"ORVI_HOME", home}};
+        // The member's settings: the media servers' control key (the loopback's test key), IPv4.
+        std::ofstream(home + "/orvi.json")
+            << R"({"media": {"controlKey": ")" << loopback::MediaService::kTestControlKey
+            << R"(", "ipv6ProbeHost": ""}})";
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
-        members_.push_back(
-            spawn(name, {options_.self, "--member", name, "--group", ports_["group_url"], "--room", kRoom},
-                  env, home + "/member.log", false));
+        members_.push_back(spawn(name,
+                                 {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
+                                  ports_["media_lookup_url"], "--room", kRoom},
+                                 env, home + "/member.log", false));
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     }
 
@@ -245,7 +253,31 @@ private:
             kill(loopback_.pid, SIGKILL);
             reap(loopback_, true);
         }
+        // Its last lines: what the media servers relayed.
+        for (const auto& line : readLines(loopback_)) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos) ports_[line.substr(0, eq)] = line.substr(eq + 1);
+        }
         if (loopback_.out >= 0) close(loopback_.out);
+    }
+
+    // True when the media servers relayed RTP of H.264 (payload type 127) and Opus (120).
+    bool judgeRelay() {
+        const std::string relayed = ports_["relayed_rtp"];
+        std::cout << "demo: the media servers relayed RTP packets by payload type: "
+                  << (relayed.empty() ? "none" : relayed) << std::endl;
+        std::map<int, long> counts;
+        for (std::size_t at = 0; at < relayed.size();) {
+            const auto end = std::min(relayed.find(',', at), relayed.size());
+            const auto item = relayed.substr(at, end - at);
+            const auto colon = item.find(':');
+            if (colon != std::string::npos)
+                counts[std::atoi(item.c_str())] = std::atol(item.c_str() + colon + 1);
+            at = end + 1;
+        }
+        const bool ok = counts[127] > 0 && counts[120] > 0;
+        if (!ok) std::cout << "demo: no H.264 (127) or no Opus (120) relayed" << std::endl;
+        return ok;
     }
 
     int conclude(bool ok) {

@@ -1,5 +1,6 @@
 // One member of the demo: connects over its transport, logs into the room, plays its part, and
 // checks off what it expected to see. Everything it sees is printed as one line.
+#include "media/OrviMediaManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
@@ -16,6 +17,7 @@
 #include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "tools/orvi-demo/Demo.h"
+#include "tools/orvi-demo/DemoMedia.h"
 
 #include <algorithm>
 #include <any>
@@ -41,7 +43,6 @@ constexpr const char* kHello = "Hello teacher";
 constexpr const char* kLate = "Hi, I'm late";
 constexpr const char* kStroke = "stroke 10,20 30,40";
 constexpr const char* kLayout = R"({"layout":"grid"})";
-constexpr const char* kStream = R"({"aid":101,"vid":102})";
 
 struct Part {
     int role;
@@ -255,6 +256,8 @@ public:
         OrviSDK::udp(part_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
+        OrviSDK::setMediaServerGroupUrl(options_.mediaUrl);
+        if (options_.name == "teacher") useToneMicrophone();
         deadline_ = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(options_.seconds));
@@ -295,6 +298,7 @@ private:
             c.expect("chat", kTeacher, kMorning, "the teacher's chat");
             c.expect("layout", kTeacher, {}, "the teacher's layout RPC 4020");
             c.expect("status", kTeacher, "stream", "the teacher's \"stream\" status");
+            expectMedia();
             c.expect("in", kStudentB, {}, "Student B joined late");
             c.expect("chat", kStudentB, kLate, "Student B's chat");
             c.expect("out", kTeacher, {}, "the teacher left");
@@ -302,12 +306,53 @@ private:
             c.forbid("pkg", "", kStroke, "its own package (the relay leaves the sender out)");
         } else {
             c.expect("snapshot", kTeacher, kLayout, "the stored layout snapshot \"videomain\" at login");
-            c.expect("status-at-login", kTeacher, kStream, "the teacher's \"stream\" status at login");
+            c.expect("status-at-login", kTeacher, "stream", "the teacher's \"stream\" status at login");
+            expectMedia();
             c.expect("in-at-login", kTeacher, {}, "the teacher at login");
             c.expect("in-at-login", kStudentA, {}, "Student A at login");
             c.expect("out", kTeacher, {}, "the teacher left");
             c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
         }
+    }
+
+    void expectMedia() {
+        checklist_.expect("pictures", kTeacher, {}, "≥ 90 % of the teacher's pictures, over ≥ 5 s");
+        checklist_.expect("audio", kTeacher, {}, "≥ 90 % of the teacher's tone, over ≥ 5 s");
+        checklist_.expect("tone", kTeacher, {}, "the tone's frequency in what it played");
+    }
+
+    // Plays the teacher's stream through the media facade, watches it for a little over five
+    // seconds, judges it and stops it.
+    bool playTeacher() {
+        auto facade = OrviMediaManager::sharedInstance();
+        std::shared_ptr<OrviStatus> stream;
+        if (!await(
+                [&] {
+                    for (const auto& s : facade->getStreamArr()) {
+                        if (Observer::label(s->session_id) == kTeacher) stream = s;
+                    }
+                    return stream != nullptr;
+                },
+                "the teacher's stream"))
+            return false;
+        PlayedMedia media(*facade);
+        if (!request("the play", [&](auto r) { facade->playStream(stream, r); })) return false;
+        say(fmt::format("playing the teacher's stream (audio id {}, video id {})", stream->stream_info.aid,
+                        stream->stream_info.vid));
+        const double enough = kMediaSeconds + 0.5;
+        await(
+            [&] {
+                media.look(stream->view);
+                return media.pictureSeconds() >= enough && media.toneSeconds() >= enough;
+            },
+            "five seconds of the teacher's pictures and tone");
+        const auto verdict = media.judge();
+        for (const auto& line : verdict.lines) say(line);
+        if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
+        if (verdict.audio) checklist_.record("audio", kTeacher, true);
+        if (verdict.tone) checklist_.record("tone", kTeacher, true);
+        request("the stop of the play", [&](auto r) { facade->stopPlay(stream, r); });
+        return true;
     }
 
     // Pumps the main loop until `done` holds or the member's time is up.
@@ -387,10 +432,11 @@ private:
                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
             request("the layout snapshot",
                     [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-            request("the status",
-                    [&](auto r) { OrviSDKManager::getStatusManager()->pushStatus("stream", kStream, r); });
+            request("the publish (camera and tone)",
+                    [&](auto r) { OrviMediaManager::sharedInstance()->publishStreamWith(options_.room, r); });
         if (!sent) return false;
-        say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and the status \"stream\"");
+        say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
+            "microphone (the status \"stream\")");
         say(kLateJoinerCue);
         return await([&] { return checklist_.allMet(); }, "the students");
     }
@@ -404,6 +450,7 @@ private:
                 "the teacher's chat, layout and status")) {
             return false;
         }
+        if (!playTeacher()) return false;
         auto io = OrviRpcIOManager::sharedInstance();
         if (!request("the chat",
                      [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kHello, r); }))
@@ -435,9 +482,10 @@ private:
             for (const auto& s : *streams) {
                 say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
                                 s.status_extend));
-                checklist_.record("status-at-login", s.session_id, false, s.status_extend);
+                checklist_.record("status-at-login", s.session_id, false, s.tag);
             }
         }
+        if (!playTeacher()) return false;
         if (!request("the chat",
                      [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kLate, r); }))
             return false;
@@ -446,11 +494,15 @@ private:
     }
 
     void leave() {
+        auto facade = OrviMediaManager::sharedInstance();
+        if (facade->isPublish()) request("the stop of the publish", [&](auto r) { facade->stopPulish(r); });
         if (users_->isLogin()) {
             request("the logout", [&](auto r) { users_->logout(r); });
             say("left the room");
         }
         OrviSDKManager::getConnectManager()->disconnect();
+        facade->aveStop();
+        platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
     }
 
     MemberOptions options_;

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         {{"--loopback", "PATH", "the orvi-loopback program (default: the one built beside this one)"},
          {"--member", "NAME", "run one member only: teacher, student or late"},
          {"--group", "URL", "with --member: the signalling server-group URL (orvi-loopback's group_url)"},
+         {"--media", "URL",
+          "with --member: the media server-group look-up URL (orvi-loopback's media_lookup_url)"},
          {"--room", "ROOM", "with --member: the room to join"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (auto error = platform::Settings::shared().loadError()) {
@@ -38,13 +40,14 @@ int main(int argc, char** argv) {
         orvi::demo::MemberOptions member;
         member.name = *name;
         member.groupUrl = commandLine.value("--group").value_or("");
+        member.mediaUrl = commandLine.value("--media").value_or("");
         member.room = commandLine.value("--room").value_or("");
         if (member.groupUrl.empty() || member.room.empty())
             return commandLine.fail("--member needs --group and --room");
         return orvi::demo::runMember(member);
     }
-    if (commandLine.has("--group") || commandLine.has("--room"))
-        return commandLine.fail("--group and --room go with --member");
+    if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media"))
+        return commandLine.fail("--group, --media and --room go with --member");
     orvi::demo::ConductorOptions conductor;
     const auto self = selfPath();
     conductor.self = self.string();

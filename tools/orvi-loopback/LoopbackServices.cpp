@@ -42,7 +42,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
     addDemoRoom(*services->api);
-    services->media = startMediaService();
+    services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
 }
@@ -62,12 +62,28 @@ void printPorts(const LoopbackServices& services, std::ostream& out) {
     out << "signal_hosts=";
     for (std::size_t i = 0; i < signal.count(); ++i) out << (i ? "," : "") << signal.address(i);
     out << '\n';
-    out << "media_hosts=" << media.address() << (media.servesIpv6() ? ",::1" : "") << '\n';
+    out << "media_hosts=";
+    for (std::size_t i = 0; i < media.serverCount(); ++i) out << (i ? "," : "") << media.address(i);
+    out << (media.servesIpv6() ? ",::1" : "") << '\n';
     out << "api_url=" << services.api->baseUrl() << '\n';
     out << "media_lookup_url=" << media.lookupUrl() << '\n';
     out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
     out << "ready" << std::endl;
+}
+
+}  // namespace orvi::loopback
+
+namespace orvi::loopback {
+
+void printRelayed(const LoopbackServices& services, std::ostream& out) {
+    out << "relayed_rtp=";
+    bool first = true;
+    for (const auto& [payloadType, count] : services.media->relayedRtpByPayloadType()) {
+        out << (first ? "" : ",") << payloadType << ':' << count;
+        first = false;
+    }
+    out << std::endl;
 }
 
 }  // namespace orvi::loopback

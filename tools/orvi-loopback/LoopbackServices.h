@@ -32,4 +32,8 @@ std::unique_ptr<LoopbackServices> startServices();
 //   media_hosts=, api_url=, media_lookup_url=, log_url=, ca_bundle=
 void printPorts(const LoopbackServices& services, std::ostream& out);
 
+// When the services stop: "relayed_rtp=PT:COUNT,…", the RTP packets the media servers relayed to
+// players, by payload type (127 H.264, 120 Opus).
+void printRelayed(const LoopbackServices& services, std::ostream& out);
+
 }  // namespace orvi::loopback

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     } else {
         std::cerr << "orvi-loopback: stopping: SIG" << sigabbrev_np(reason) << " received" << std::endl;
     }
+    orvi::loopback::printRelayed(*services, std::cout);
     services.reset();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "sdk/v3/manager/V3_RpcManager.h"
 
+#include "media/MediaManagerDelegate.h"
 #include "platform/core/Log.h"
+#include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/V3_Url.h"
 
@@ -59,9 +61,13 @@ void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot,
 
 void V3_RpcManager::onSecretRpcReceive(V3_RpcReceiveBean bean) {
     if (bean.type == kReplayStream) {
-        // A request to re-play the stream whose key is the message; the media session answers it
-        // once it is part of the library. Never stored, never passed on.
-        platform::logInfo(kTag, "RPC 1033 (re-play stream {}) consumed", bean.message);
+        // A request to re-play the played stream whose key is the message, with this client's own
+        // ids of that play. Never stored, never passed on.
+        platform::logInfo(kTag, "RPC 1033 (re-play stream {})", bean.message);
+        auto media = OrviSDKManager::getMediaManager();
+        if (!media) return;
+        if (auto played = media->getPlayStreamStatus(bean.message))
+            media->rePlay(played->play_aid_loc, played->play_vid_loc, played->play_video_type);
         return;
     }
     const Rpc& rpc = bean.toRpc();
