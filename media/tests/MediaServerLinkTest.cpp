@@ -575,6 +575,8 @@ TEST_F(MediaServerLinkTest, NoSocketIsReportedAndLeavesTheLinkStopped) {
 
     EXPECT_EQ(started, 0);
     EXPECT_FALSE(link->isRunning());
+    // The worker reports the failure after Start has returned.
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return !sink.errorTexts().empty(); }, 2.0));
     EXPECT_EQ(sink.errorTexts(), std::vector<std::string>{"-1 CreateSocket Error!"});
     UdpPeer server;
     EXPECT_EQ(link->StartPublish(1, 11, 11, 0, 0, request(server)), -1);  // not running
