@@ -45,7 +45,10 @@ public:
     void OutAveStreamBandwidth(int32_t id, int64_t rate) override { add("rate {} {}", id, rate); }
     void OutAveAlarmLog(int32_t level, int32_t code, const char* text, int32_t length) override {
         std::unique_lock lock(mu_);
+        ++held_;
+        cv_.notify_all();
         gateCv_.wait(lock, [this] { return gateOpen_; });
+        --held_;
         lines_.push_back(
             fmt::format("log {} {} {} {}", level, code, std::string(text, size_t(length)), length));
         cv_.notify_all();
@@ -69,6 +72,11 @@ public:
             gateOpen_ = true;
         }
         gateCv_.notify_all();
+    }
+    // Waits (real time) until a delivery is held at the closed gate.
+    bool waitUntilHeld(double seconds = 2.0) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return held_ > 0; });
     }
     // Waits (real time) until `count` lines are there; returns them.
     std::vector<std::string> waitFor(size_t count, double seconds = 2.0) {
@@ -96,6 +104,7 @@ private:
     std::condition_variable cv_;
     std::condition_variable gateCv_;
     bool gateOpen_ = true;
+    int held_ = 0;
     std::vector<std::string> lines_;
 };
 
@@ -282,7 +291,7 @@ TEST_F(EngineBridgeTest, DeliveryOrderWithinOnePass) {
     callback->SetSink(&observer);
     observer.closeGate();
     callback->PostLog(1500, "84 InitCore ret 0\n", 0);  // the thread waits inside this delivery
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(observer.waitUntilHeld());
     callback->PostLocalLevel(3);
     callback->PostRemoteLevel(2, 4);
     callback->PostLog(1512, "556 SetUserId ret 0\n", 0);
