@@ -399,7 +399,7 @@ bool CoursewarePlayerView::tearDownPlayback() {
     auto current = player_ ? player_->currentItem() : nullptr;
     auto stored = playerItem_;
     setPlayerItem(nullptr);
-    for (auto& item : {current, stored}) {
+    for (auto& item : {current, stored == current ? nullptr : stored}) {
         if (!item) continue;
         item->cancelPendingSeeks();
         item->cancelLoading();

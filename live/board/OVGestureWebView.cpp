@@ -193,25 +193,29 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     return webView_;
 }
 
+void OVGestureWebView::installPlayer(const std::shared_ptr<orvi::CoursewarePlayerView>& player,
+                                     const TimeBlock& block, const platform::View* above) {
+    player->setTimeBlock(block);
+    player->canCtrl(userType_ == 0);
+    insertSubviewAbove(player, above);
+    player->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(*this); });
+}
+
 const std::shared_ptr<OVPlayerAudioView>& OVGestureWebView::playerAudioView() {
-    if (playerAudioView_) return playerAudioView_;
-    playerAudioView_ = OVPlayerAudioView::create();
-    playerAudioView_->setTimeBlock(audioTimeBlock_);
-    playerAudioView_->canCtrl(userType_ == 0);
-    insertSubviewAbove(playerAudioView_, contentType3VideoView_.get());
-    playerAudioView_->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(*this); });
+    if (!playerAudioView_) {
+        playerAudioView_ = OVPlayerAudioView::create();
+        installPlayer(playerAudioView_, audioTimeBlock_, contentType3VideoView_.get());
+    }
     return playerAudioView_;
 }
 
 const std::shared_ptr<OVPlayerVideoView>& OVGestureWebView::playerVideoView() {
-    if (playerVideoView_) return playerVideoView_;
-    playerVideoView_ = OVPlayerVideoView::create();
-    playerVideoView_->setTimeBlock(videoTimeBlock_);
-    playerVideoView_->canCtrl(userType_ == 0);
-    insertSubviewAbove(playerVideoView_, playerAudioView_
-                                             ? static_cast<platform::View*>(playerAudioView_.get())
-                                             : contentType3VideoView_.get());
-    playerVideoView_->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(*this); });
+    if (!playerVideoView_) {
+        playerVideoView_ = OVPlayerVideoView::create();
+        installPlayer(playerVideoView_, videoTimeBlock_,
+                      playerAudioView_ ? static_cast<platform::View*>(playerAudioView_.get())
+                                       : contentType3VideoView_.get());
+    }
     return playerVideoView_;
 }
 

@@ -139,6 +139,9 @@ public:
 
 private:
     void build();
+    // Time block, controls by user type, place above `above`, edges on the window's.
+    void installPlayer(const std::shared_ptr<orvi::CoursewarePlayerView>& player, const TimeBlock& block,
+                       const platform::View* above);
     // Fits the web view and the stream view at 16:9 inside the window.
     void fitContent();
     void boundsChanged();

@@ -28,7 +28,6 @@ OVPlayerAudioView::OVPlayerAudioView(platform::Rect frame)
     placehoderImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
     insertSubviewAbove(placehoderImageView_, closeBtn_.get());
     createLayout();
-    isPlaying_ = false;
 }
 
 OVPlayerAudioView::~OVPlayerAudioView() {

@@ -24,7 +24,6 @@ OVPlayerVideoView::OVPlayerVideoView(platform::Rect frame)
     tap->setNumberOfTouchesRequired(1);
     addGestureRecognizer(tap);
     playerShowControlView();
-    isPlaying_ = false;
 }
 
 OVPlayerVideoView::~OVPlayerVideoView() {

@@ -172,6 +172,12 @@ TEST_F(VideoPlayerTest, StateFollowsTheItemAndTheUser) {
     EXPECT_EQ(view->state(), 2);
     EXPECT_FALSE(view->activity()->isAnimating());
 
+    EXPECT_EQ(view->availableDuration(), 201);  // the end of the loaded range
+    view->updateProgressLabelCurrentTime(65, 130);
+    EXPECT_EQ(view->beginTimeLabel()->text(), "01:05");
+    EXPECT_EQ(view->endTimeLabel()->text(), "/02:10");
+    EXPECT_EQ(view->progressSlider()->value(), 0.5);
+
     item->fail("404");
     EXPECT_EQ(view->state(), 0);
     EXPECT_FALSE(view->failBtn()->isHidden());
