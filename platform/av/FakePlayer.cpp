@@ -124,4 +124,18 @@ void FakePlayerItem::cancelLoading() {
     if (status().get() == PlayerItemStatus::Unknown) fail("loading cancelled");
 }
 
+// ---- FakePlayerItemMaker ----------------------------------------------------------------------
+
+FakePlayerItemMaker::FakePlayerItemMaker() {
+    previous_ = setPlayerItemMaker([made = made_](const std::string& url) {
+        auto item = FakePlayerItem::create(url);
+        made->push_back(item);
+        return std::shared_ptr<PlayerItem>(item);
+    });
+}
+
+FakePlayerItemMaker::~FakePlayerItemMaker() {
+    setPlayerItemMaker(std::move(previous_));
+}
+
 }  // namespace platform

@@ -3,7 +3,10 @@
 // current time runs at the player's rate while the item is ready and keeping up.
 #pragma once
 #include "platform/av/Player.h"
+#include "platform/av/PlayerItemMaker.h"
 #include "platform/core/OwnedTimer.h"
+
+#include <vector>
 
 namespace platform {
 
@@ -59,6 +62,30 @@ private:
     std::optional<Seek> pendingSeek_;
     OwnedTimer seekTimer_;  // completes the pending seek
     OwnedTimer endTimer_;   // the end of the media at the current rate
+};
+
+// Installs a maker of fake items for its lifetime (the previous maker comes back when it ends) and
+// remembers the items it made, so a test can script the item a screen built for itself.
+//
+//   platform::FakePlayerItemMaker fakes;
+//   view->setFileURL("https://host/a.mp4");
+//   fakes.last()->becomeReady(201);
+class FakePlayerItemMaker {
+public:
+    FakePlayerItemMaker();
+    ~FakePlayerItemMaker();
+    FakePlayerItemMaker(const FakePlayerItemMaker&) = delete;
+    FakePlayerItemMaker& operator=(const FakePlayerItemMaker&) = delete;
+
+    // Every item made so far, in order (held weakly: an item the screen let go is expired).
+    const std::vector<std::weak_ptr<FakePlayerItem>>& made() const { return *made_; }
+    // The latest item made, while it lives.
+    std::shared_ptr<FakePlayerItem> last() const { return made_->empty() ? nullptr : made_->back().lock(); }
+
+private:
+    std::shared_ptr<std::vector<std::weak_ptr<FakePlayerItem>>> made_ =
+        std::make_shared<std::vector<std::weak_ptr<FakePlayerItem>>>();
+    PlayerItemMaker previous_;
 };
 
 }  // namespace platform

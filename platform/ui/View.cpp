@@ -113,9 +113,26 @@ void View::setBounds(const Rect& b) {
         logWarn(kTag, "{}: negative bounds size {} made zero", className(), toString(b.size));
         nb.size = {std::max(0.0, b.size.width), std::max(0.0, b.size.height)};
     }
-    Size old = bounds_.size;
+    Rect oldBounds = bounds_;
     bounds_ = nb;
-    if (old != nb.size) boundsSizeChanged(old);
+    if (oldBounds.size != nb.size) boundsSizeChanged(oldBounds.size);
+    if (oldBounds == nb || boundsObservers_.empty()) return;
+    // A copy, so observers may add or remove observers; a removed one is skipped by its token.
+    auto observers = boundsObservers_;
+    for (auto& [token, fn] : observers) {
+        bool live = std::any_of(boundsObservers_.begin(), boundsObservers_.end(),
+                                [&, t = token](auto& o) { return o.first == t; });
+        if (live) (*fn)(oldBounds, nb);
+    }
+}
+
+uint64_t View::observeBounds(BoundsObserver fn) {
+    boundsObservers_.emplace_back(++lastBoundsObserver_, std::make_shared<BoundsObserver>(std::move(fn)));
+    return lastBoundsObserver_;
+}
+
+void View::removeBoundsObserver(uint64_t token) {
+    std::erase_if(boundsObservers_, [&](auto& o) { return o.first == token; });
 }
 
 void View::setCenter(Point c) {

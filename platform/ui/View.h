@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -103,6 +104,13 @@ public:
     // The view's own coordinate space: origin (a scroll offset) and size.
     const Rect& bounds() const { return bounds_; }
     void setBounds(const Rect& bounds);
+    // Observation of the bounds (the platform's key-value observation of "bounds"): `fn(old, new)`
+    // runs after each change, whether made by setBounds, setFrame or a layout pass; a set that
+    // leaves the bounds as they were calls nothing. Held until removed; an observer removed while
+    // observers run is not called afterwards.
+    using BoundsObserver = std::function<void(const Rect& oldBounds, const Rect& newBounds)>;
+    uint64_t observeBounds(BoundsObserver fn);
+    void removeBoundsObserver(uint64_t token);
     Point center() const { return center_; }
     void setCenter(Point center);
     const AffineTransform& transform() const { return transform_; }
@@ -320,6 +328,8 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;         // installed here
     std::vector<std::shared_ptr<LayoutConstraint>> builderConstraints_;  // made by the builder for this view
+    std::vector<std::pair<uint64_t, std::shared_ptr<BoundsObserver>>> boundsObservers_;
+    uint64_t lastBoundsObserver_ = 0;
 };
 
 // dynamic_pointer_cast for views: `auto b = as<Button>(root->viewWithTag(3));`

@@ -9,7 +9,8 @@ Layers, each using only those before it: platform; media/rtc; sdk and media; fou
 - live includes nothing of app;
 - library code never includes testing/.
 A layer's tests (<layer>/tests/) follow the layer's rules and may include testing/; the platform's
-and rtc's tests only its support part (fixtures, HTTP server, test CA), which needs no layer above.
+and rtc's tests only its support part (fixtures, HTTP server, test CA, test media), which needs no
+layer above.
 Prints each broken rule as file:line and exits 1; usage: layering.py [repository root]
 """
 import pathlib
@@ -17,7 +18,8 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-SUPPORT = {"testing/Fixtures.h", "testing/loopback/HttpServer.h", "testing/loopback/TestCertificates.h"}
+SUPPORT = {"testing/Fixtures.h", "testing/MediaClips.h", "testing/loopback/HttpServer.h",
+           "testing/loopback/TestCertificates.h"}
 LIVE_RECORDS = {"live/room/OVRoomModel.h", "live/room/OVUserExtendsModel.h"}
 ALL = ("platform/", "media/", "sdk/", "foundation/", "ui/", "live/", "app/", "testing/", "tools/", "bench/", "fuzz/")
 

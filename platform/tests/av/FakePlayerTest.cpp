@@ -138,4 +138,24 @@ TEST_F(FakePlayerTest, RouteChangeAndLayerGeometry) {
     EXPECT_EQ(layer->videoRect(), layer->frame);
 }
 
+// The maker is FFmpeg's until a test installs fakes, and comes back when the fakes' scope ends.
+TEST(PlayerItemMaker, FakesForTheirScopeThenFfmpegAgain) {
+    {
+        FakePlayerItemMaker fakes;
+        auto a = makePlayerItem("https://host/a.mp4");
+        auto b = makePlayerItem("https://host/b.mp4");
+        EXPECT_EQ(fakes.last(), b);
+        ASSERT_EQ(fakes.made().size(), 2u);
+        EXPECT_EQ(fakes.made()[0].lock(), a);
+        EXPECT_EQ(a->url(), "https://host/a.mp4");
+        b.reset();
+        EXPECT_EQ(fakes.last(), nullptr);  // held weakly: the screen's item is its own
+    }
+    auto item = makePlayerItem("/nonexistent/clip.mp4");
+    EXPECT_FALSE(std::dynamic_pointer_cast<FakePlayerItem>(item));
+    setPlayerItemMaker([](const std::string&) { return std::shared_ptr<PlayerItem>(); });
+    EXPECT_TRUE(makePlayerItem("/nonexistent/clip.mp4"));  // a maker giving nothing falls back
+    setPlayerItemMaker({});
+}
+
 }  // namespace

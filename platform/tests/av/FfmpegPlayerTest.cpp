@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fixtures.h"
+#include "testing/MediaClips.h"
 #include "testing/loopback/HttpServer.h"
 
 #include <algorithm>
@@ -22,23 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using orvi::test::readFileBytes;
+using orvi::test::runCommand;
 
 size_t countEntries(const char* dir) {
     size_t n = 0;
@@ -56,12 +42,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("orvi-av-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        std::string src =
-            "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2 "
-            "-c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -shortest ";
-        run("ffmpeg -v error -y " + src + (dir_ / "clip.mp4").string());
-        run("ffmpeg -v error -y " + src + "-f hls -hls_time 1 -hls_playlist_type vod " +
-            (dir_ / "index.m3u8").string());
+        orvi::test::makeClip(dir_ / "clip.mp4");
+        orvi::test::makeClip(dir_ / "index.m3u8", {}, "-f hls -hls_time 1 -hls_playlist_type vod ");
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -70,7 +52,7 @@ protected:
         for (auto& e : fs::directory_iterator(dir_)) {
             std::string type =
                 e.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp4";
-            server.serveFile("/" + e.path().filename().string(), readFile(e.path()), type);
+            server.serveFile("/" + e.path().filename().string(), readFileBytes(e.path()), type);
         }
     }
 
@@ -100,10 +82,10 @@ protected:
 };
 
 TEST_F(FfmpegPlayerTest, PlaysMp4OverHttpAgreeingWithFfprobe) {
-    auto probe =
-        run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-            "-show_entries format=duration -of default=nw=1:nk=1 " +
-            (dir_ / "clip.mp4").string());
+    auto probe = runCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+        "-show_entries format=duration -of default=nw=1:nk=1 " +
+        (dir_ / "clip.mp4").string());
     int probeFrames = 0;
     double probeDuration = 0;
     std::istringstream(probe) >> probeFrames >> probeDuration;
@@ -132,7 +114,7 @@ TEST_F(FfmpegPlayerTest, PlaysMp4OverHttpAgreeingWithFfprobe) {
 
     item.reset();
     player.reset();
-    auto bytes = readFile(wav);  // header patched: 44 bytes + ~2 s of 48 kHz stereo 16-bit
+    auto bytes = readFileBytes(wav);  // header patched: 44 bytes + ~2 s of 48 kHz stereo 16-bit
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_NEAR((bytes.size() - 44) / 4.0 / 48000, probeDuration, 0.15);
@@ -187,7 +169,7 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
     fs::path corrupt = dir_ / "corrupt.mp4";
     std::ofstream(corrupt, std::ios::binary) << std::string(4096, '\x5a');
     fs::path truncated = dir_ / "empty.mp4";
-    std::ofstream(truncated, std::ios::binary) << readFile(dir_ / "clip.mp4").substr(0, 64);
+    std::ofstream(truncated, std::ios::binary) << readFileBytes(dir_ / "clip.mp4").substr(0, 64);
     for (std::string url : {server.url("/missing.mp4"), std::string("rtmp://127.0.0.1/live"),
                             std::string("concat:/etc/passwd"), std::string("relative/path.mp4"),
                             corrupt.string(), "file://" + truncated.string(), std::string("")}) {
@@ -209,11 +191,12 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
 TEST_F(FfmpegPlayerTest, ThrottledServerEmptiesTheBufferThenKeepsUp) {
     // 2 s at a constant 400 kbit/s, as a transport stream (no index: it plays as it arrives).
     auto slowTs = dir_ / "slow.ts";
-    run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt "
+    runCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt "
         "yuv420p "
         "-x264-params keyint=10:nal-hrd=cbr -b:v 400k -minrate 400k -maxrate 400k -bufsize 40k -f mpegts " +
         slowTs.string());
-    auto bytes = readFile(slowTs);
+    auto bytes = readFileBytes(slowTs);
     ASSERT_GT(bytes.size(), 50000u);
     struct Case {
         const char* name;

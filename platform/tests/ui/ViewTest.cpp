@@ -1,10 +1,12 @@
 #include "platform/ui/View.h"
 
 #include "platform/core/Log.h"
+#include "platform/ui/Constraints.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -190,6 +192,38 @@ TEST(View, AutoresizingFollowsTheSuperview) {
     p->setFrame({0, 0, 200, 300});
     EXPECT_EQ(bar->frame(), (Rect{10, 280, 180, 20}));
     EXPECT_EQ(fixed->frame(), (Rect{10, 10, 10, 10}));
+}
+
+TEST(View, BoundsObserversSeeEachChangeWithOldAndNewValues) {
+    auto parent = View::create(Rect{0, 0, 300, 300});
+    auto v = View::create(Rect{0, 0, 100, 50});
+    parent->addSubview(v);
+    std::vector<std::pair<Rect, Rect>> seen;
+    auto token = v->observeBounds([&](const Rect& o, const Rect& n) { seen.emplace_back(o, n); });
+
+    v->setFrame({10, 10, 100, 50});  // a move: the bounds stay
+    v->setBounds({0, 0, 100, 50});   // the same value: nothing
+    v->setFrame({10, 10, 120, 60});
+    v->setBounds({5, 0, 120, 60});  // the origin alone counts too
+    v->makeConstraints([&](ConstraintMaker& m) {
+        m.leading().top().equalTo(parent);
+        m.width().height().equalTo(200.0);
+    });
+    parent->layoutIfNeeded();  // a layout pass changes them through the frame
+    EXPECT_EQ(seen, (std::vector<std::pair<Rect, Rect>>{{{0, 0, 100, 50}, {0, 0, 120, 60}},
+                                                        {{0, 0, 120, 60}, {5, 0, 120, 60}},
+                                                        {{5, 0, 120, 60}, {5, 0, 200, 200}}}));
+
+    // An observer that removes another during a change: the removed one is not called.
+    int second = 0;
+    uint64_t secondToken = 0;
+    v->removeBoundsObserver(token);
+    v->observeBounds([&](const Rect&, const Rect&) { v->removeBoundsObserver(secondToken); });
+    secondToken = v->observeBounds([&](const Rect&, const Rect&) { ++second; });
+    v->setBounds({0, 0, 10, 10});
+    v->setBounds({0, 0, 20, 20});
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST(View, FirstResponderAndEndEditing) {
