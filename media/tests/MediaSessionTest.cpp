@@ -252,6 +252,36 @@ TEST_P(MediaSessionTest, BadLookupRepliesEndThePublishWithoutEngineStreams) {
     EXPECT_EQ(platform::Json::parse(refused.errors[0])["errorcode"], 7);
 }
 
+TEST_P(MediaSessionTest, IdRepliesThatAreNotTwoIntegersEndWithoutEngineStreams) {
+    // Arrays without two integer ids end as the publish's failure; a reply that is neither an array
+    // nor an object is no success at all, and its text is the error.
+    const std::pair<platform::Json, std::string> cases[] = {
+        {platform::Json::array({5}), "发布失败"},
+        {platform::Json::array({"1", "2"}), "发布失败"},
+        {platform::Json::array({1.5, 2}), "发布失败"},
+        {"ids", "\"ids\""},
+    };
+    for (const auto& [reply, reason] : cases) {
+        SCOPED_TRACE(reply.dump());
+        service->rooms().answerNextCall("only/index.do", reply);
+        Answers answers = publish(true, true);
+        EXPECT_EQ(answers.reason(), reason);
+        EXPECT_FALSE(session->isPublish());
+    }
+    EXPECT_EQ(servers->requestCount(kStartPublish), 0u);
+
+    RoomMember teacher = member("other");
+    announce(teacher, streamInfo(9001, 9002, 3));
+    service->rooms().answerNextCall("only/index.do", platform::Json::array({7}));
+    Answers play;
+    session->startPlay(9001, 9002, play.receipt());
+    play.wait();
+    EXPECT_EQ(play.reason(), "AveStartPlayStream");
+    EXPECT_EQ(servers->requestCount(kStartPlay), 0u);
+    // The play leaves the queue once its operation sees it finished.
+    EXPECT_TRUE(runUntil([&] { return !session->isPlay(9001, 9002); }));
+}
+
 TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {
     // Out of the room, the status cannot be added: the stream the server took is stopped again.
     Answers left;

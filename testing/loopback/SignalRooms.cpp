@@ -280,6 +280,11 @@ platform::Json SignalRooms::call(std::string_view path, const platform::Json& bo
     return callLocked(path, body);
 }
 
+void SignalRooms::answerNextCall(std::string path, platform::Json reply) {
+    std::lock_guard lock(mu_);
+    scripted_[std::move(path)] = std::move(reply);
+}
+
 const std::vector<SignalRooms::CallRoute>& SignalRooms::routes() {
     static const std::vector<CallRoute> table = {
         {"room/user/add.do", false, &SignalRooms::userAdd},
@@ -306,6 +311,11 @@ platform::Json SignalRooms::callLocked(std::string_view path, const platform::Js
     if (!body.is_object()) return error(3, "body is not a JSON object");
     Session* s = byToken(body);
     if (!s) return error(1, "unknown session");
+    if (auto scripted = scripted_.find(path); scripted != scripted_.end()) {
+        auto reply = std::move(scripted->second);
+        scripted_.erase(scripted);
+        return reply;
+    }
     Call call{*s, roomOfLocked(*s), body};
     const auto& table = routes();
     auto route = std::find_if(table.begin(), table.end(), [&](const CallRoute& r) { return r.path == path; });

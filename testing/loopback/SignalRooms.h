@@ -60,6 +60,9 @@ public:
 
     // One HTTP call (path without the leading slash, e.g. "room/user/add.do"); the reply body.
     platform::Json call(std::string_view path, const platform::Json& body);
+    // The next call to `path` from a known session is answered with `reply` instead (once), for
+    // replies the service would never give.
+    void answerNextCall(std::string path, platform::Json reply);
     // A socket package (83–86) of a session.
     void socketPackage(const std::string& sessionId, uint8_t type, std::string_view body);
     static bool isRoomPath(std::string_view path);
@@ -149,6 +152,7 @@ private:
     int64_t nextStatus_ = 1;
     int64_t nextIndex_ = 1;
     int64_t nextMember_ = 1;
+    std::map<std::string, platform::Json, std::less<>> scripted_;  // path → the next answer
 };
 
 }  // namespace orvi::loopback
