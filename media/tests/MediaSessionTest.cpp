@@ -287,12 +287,17 @@ TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {
     Answers left;
     users->logout(left.receipt());
     ASSERT_TRUE(left.wait()) << left.reason();
-    Answers answers = publish(false, true);
-    EXPECT_EQ(answers.values.size(), 0u);
-    ASSERT_EQ(answers.errors.size(), 1u);
-    EXPECT_TRUE(runUntil([&] { return servers->requestCount(kStopPublish) >= 1; }));
-    EXPECT_TRUE(servers->publishedIds().empty());
-    EXPECT_FALSE(session->isPublish());
+    // Audio only, then camera and microphone.
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video" : "audio only");
+        const auto stopsBefore = servers->requestCount(kStopPublish);
+        Answers answers = publish(video, true);
+        EXPECT_EQ(answers.values.size(), 0u);
+        ASSERT_EQ(answers.errors.size(), 1u);
+        EXPECT_TRUE(runUntil([&] { return servers->requestCount(kStopPublish) > stopsBefore; }));
+        EXPECT_TRUE(servers->publishedIds().empty());
+        EXPECT_FALSE(session->isPublish());
+    }
 }
 
 TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
