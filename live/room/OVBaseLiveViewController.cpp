@@ -11,8 +11,11 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OrviLiveUIManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/OperationQueue.h"
 #include "platform/device/Device.h"
 #include "platform/net/Settings.h"
+#include "platform/ui/Application.h"
 
 #include <cmath>
 #include <filesystem>
@@ -79,12 +82,16 @@ OVBaseLiveViewController::Identity OVBaseLiveViewController::identityFor(
 }
 
 OVBaseLiveViewController::OVBaseLiveViewController(const RoomControllerStart& start)
-    : role(start.role), roomModel(start.roomModel), tempRoomModel(start.tempRoomModel),
-      identity_(identityFor(start.tempRoomModel)) {}
+    : role(start.role),
+      roomModel(start.roomModel),
+      tempRoomModel(start.tempRoomModel),
+      identity_(identityFor(start.tempRoomModel)),
+      taskQueue_(platform::OperationQueue::create("taskQueue", 1)) {}
 
 OVBaseLiveViewController::~OVBaseLiveViewController() {
     stopPing();
     stopGetSysInfo();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // ---- Action log ---------------------------------------------------------------------------------
@@ -145,6 +152,46 @@ void OVBaseLiveViewController::OrviSdkFLogInfo(const platform::Json& userInfo) {
     }
     saveLog(2, 624, platform::dumpJson(picked.empty() ? userInfo : picked), kGeneralLog);
     uplog(kGeneralLog);
+}
+
+// ---- Task queue ---------------------------------------------------------------------------------
+
+void OVBaseLiveViewController::addTaskToQueue(std::function<void()> task) {
+    std::lock_guard lock(taskMu_);
+    if (taskQueue_) taskQueue_->addOperation(std::move(task));
+}
+
+void OVBaseLiveViewController::OVApplicationBecomeActive() {
+    std::lock_guard lock(taskMu_);
+    if (taskQueue_) taskQueue_->setSuspended(false);
+}
+
+void OVBaseLiveViewController::OVApplicationEnterBackground() {
+    std::lock_guard lock(taskMu_);
+    if (taskQueue_) taskQueue_->setSuspended(true);
+}
+
+void OVBaseLiveViewController::observeApplicationState() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<OVBaseLiveViewController>(weak.lock()); };
+    center.addObserver(shared_from_this(), platform::kApplicationWillEnterForegroundNotification,
+                       [self](const platform::Notification&) {
+                           if (auto room = self()) room->OVApplicationBecomeActive();
+                       });
+    center.addObserver(shared_from_this(), platform::kApplicationDidEnterBackgroundNotification,
+                       [self](const platform::Notification&) {
+                           if (auto room = self()) room->OVApplicationEnterBackground();
+                       });
+}
+
+void OVBaseLiveViewController::dropTaskQueue() {
+    std::shared_ptr<platform::OperationQueue> queue;
+    {
+        std::lock_guard lock(taskMu_);
+        queue.swap(taskQueue_);
+    }
+    if (queue) queue->cancelAllOperations();
 }
 
 // ---- Samples ------------------------------------------------------------------------------------
@@ -259,9 +306,10 @@ void OVBaseLiveViewController::getNetInfo() {
 void OVBaseLiveViewController::upload30Log() {
     if (!OVBasePost::hasNetWork()) return;
     saveMethodLog("MARK: -[OVBaseLiveViewController upload30Log], " + std::to_string(__LINE__));
-    using platform::Json;
     using platform::dumpJson;
-    saveLog(1, 614, dumpJson(Json{{"sCpu", sCpuArr_.snapshot()}, {"sMem", sMemArr_.snapshot()}}), kGeneralLog);
+    using platform::Json;
+    saveLog(1, 614, dumpJson(Json{{"sCpu", sCpuArr_.snapshot()}, {"sMem", sMemArr_.snapshot()}}),
+            kGeneralLog);
     saveLog(1, 618, dumpJson(Json{{"band", downUploadArr_.snapshot()}, {"volume", volumArr_.snapshot()}}),
             kGeneralLog);
     saveLog(1, 646, dumpJson(Json{{"netType", netTypeArr_.snapshot()}, {"netData", netDataArr_.snapshot()}}),

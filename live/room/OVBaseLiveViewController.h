@@ -25,11 +25,16 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class OperationQueue;
+}
 
 class OVPingTester;
 class OVSysInfoTool;
@@ -117,6 +122,18 @@ public:
     // reachable network uploads the pending files at once.
     void netWorkStatus(int32_t status);
 
+    // ---- Task queue ---------------------------------------------------------------------------
+    // The room's media work (publish, play, stop) runs as tasks of one serial queue, one at a time
+    // in the order added, on a pool thread; held while the application is in the background.
+    // Callable from any thread; does nothing once leaving has dropped the queue.
+    void addTaskToQueue(std::function<void()> task);
+    void OVApplicationBecomeActive();
+    void OVApplicationEnterBackground();
+    // Observes the application's foreground and background notifications for the two above.
+    void observeApplicationState();
+    // Leaving: tasks not started are dropped, a running one finishes, later adds do nothing.
+    void dropTaskQueue();
+
     // ---- Observed state -----------------------------------------------------------------------
     int64_t netType() const;
     int64_t netData() const;
@@ -150,6 +167,9 @@ private:
     mutable std::mutex netMu_;
     int64_t netType_ = 0;
     int64_t netData_ = 0;
+
+    mutable std::mutex taskMu_;
+    std::shared_ptr<platform::OperationQueue> taskQueue_;
 
     std::shared_ptr<OVPingTester> pingTester_;
     std::shared_ptr<OVSysInfoTool> sysInfoTool_;

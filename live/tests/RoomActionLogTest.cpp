@@ -223,13 +223,14 @@ TEST(RoomNetTypeCodes, CarrierAndGeneration) {
         int64_t code;
     };
     const Case cases[] = {
-        {"移动运营商", "4G", 1}, {"联通运营商", "4G", 2}, {"电信运营商", "4G", 3},
-        {"移动运营商", "3G", 4}, {"电信运营商", "3G", 6}, {"联通运营商", "2G", 8},
+        {"移动运营商", "4G", 1}, {"联通运营商", "4G", 2},          {"电信运营商", "4G", 3},
+        {"移动运营商", "3G", 4}, {"电信运营商", "3G", 6},          {"联通运营商", "2G", 8},
         {"电信运营商", "2G", 9}, {"移动运营商", std::nullopt, 14}, {"移动运营商", "5G", 14},
         {"不能识别", "4G", 15},  {"不能识别", std::nullopt, 15},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoomNetType::cellular(c.carrier, c.generation), c.code) << c.carrier << " " << c.generation.value_or("-");
+        EXPECT_EQ(RoomNetType::cellular(c.carrier, c.generation), c.code)
+            << c.carrier << " " << c.generation.value_or("-");
 }
 
 TEST_F(RoomActionLog, VolumesGroupByStreamKey) {
@@ -268,7 +269,8 @@ TEST_F(RoomActionLog, SummariesWaitWhileOfflineThenCarryEverySample) {
     ASSERT_EQ(net.size(), 1u);
     EXPECT_EQ(payload(system[0])["sCpu"].size(), 40u);
     EXPECT_EQ(payload(system[0])["sMem"].size(), 40u);
-    EXPECT_EQ(payload(net[0]), (Json{{"netType", std::vector<int>(24, 10)}, {"netData", std::vector<int>(24, 3)}}));
+    EXPECT_EQ(payload(net[0]),
+              (Json{{"netType", std::vector<int>(24, 10)}, {"netData", std::vector<int>(24, 3)}}));
     // The next summary holds only what came after.
     clock.advance(30);
     system = ofType(records("General.log"), 614);
