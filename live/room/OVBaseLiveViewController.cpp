@@ -14,6 +14,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OperationQueue.h"
 #include "platform/device/Device.h"
+#include "platform/device/Telephony.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 
@@ -192,6 +193,23 @@ void OVBaseLiveViewController::dropTaskQueue() {
         queue.swap(taskQueue_);
     }
     if (queue) queue->cancelAllOperations();
+}
+
+// ---- Phone calls --------------------------------------------------------------------------------
+
+void OVBaseLiveViewController::detectCall() {
+    callCenter_ = platform::CallCenter::create();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    callCenter_->setCallEventHandler([weak](const platform::Call& call) {
+        auto self = std::static_pointer_cast<OVBaseLiveViewController>(weak.lock());
+        if (!self) return;
+        if (call.callState == platform::kCallStateDisconnected) {
+            self->callEnd();
+        } else if (call.callState == platform::kCallStateIncoming ||
+                   call.callState == platform::kCallStateDialing) {
+            self->callStart();
+        }
+    });
 }
 
 // ---- Samples ------------------------------------------------------------------------------------

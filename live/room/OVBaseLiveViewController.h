@@ -33,8 +33,9 @@
 #include <vector>
 
 namespace platform {
+class CallCenter;
 class OperationQueue;
-}
+}  // namespace platform
 
 class OVPingTester;
 class OVSysInfoTool;
@@ -134,6 +135,15 @@ public:
     // Leaving: tasks not started are dropped, a running one finishes, later adds do nothing.
     void dropTaskQueue();
 
+    // ---- Phone calls ----------------------------------------------------------------------------
+    // Makes the call centre: a call that rings or is dialled calls callStart, its end callEnd, on
+    // the call centre's thread; a connected call changes nothing. The handler holds the controller
+    // weakly.
+    void detectCall();
+    // Hooks of the roles: stop the room's media for a call and restore it afterwards.
+    virtual void callStart() {}
+    virtual void callEnd() {}
+
     // ---- Observed state -----------------------------------------------------------------------
     int64_t netType() const;
     int64_t netData() const;
@@ -171,6 +181,7 @@ private:
     mutable std::mutex taskMu_;
     std::shared_ptr<platform::OperationQueue> taskQueue_;
 
+    std::shared_ptr<platform::CallCenter> callCenter_;
     std::shared_ptr<OVPingTester> pingTester_;
     std::shared_ptr<OVSysInfoTool> sysInfoTool_;
     platform::OwnedTimer time30_;

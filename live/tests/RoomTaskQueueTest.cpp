@@ -38,7 +38,8 @@ protected:
         return order.size();
     }
 
-    std::shared_ptr<OVBaseLiveViewController> room = std::make_shared<OVBaseLiveViewController>(RoomControllerStart{});
+    std::shared_ptr<OVBaseLiveViewController> room =
+        std::make_shared<OVBaseLiveViewController>(RoomControllerStart{});
     std::mutex mu;
     std::vector<int> order;
     bool onMain = false;
