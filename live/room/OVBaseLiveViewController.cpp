@@ -17,6 +17,7 @@
 #include "platform/device/Telephony.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
+#include "platform/web/WebView.h"
 
 #include <cmath>
 #include <filesystem>
@@ -142,9 +143,9 @@ void OVBaseLiveViewController::OrviSdkFLogInfo(const platform::Json& userInfo) {
     platform::Json picked = platform::Json::object();
     if (userInfo.is_object()) {
         static const std::pair<const char*, const char*> kKeys[] = {
-            {"line", "WKJavaScriptExceptionLineNumber"},
-            {"msg", "WKJavaScriptExceptionMessage"},
-            {"url", "WKJavaScriptExceptionSourceURL"},
+            {"line", platform::kWKJavaScriptExceptionLineNumber},
+            {"msg", platform::kWKJavaScriptExceptionMessage},
+            {"url", platform::kWKJavaScriptExceptionSourceURL},
         };
         for (const auto& [name, key] : kKeys) {
             auto it = userInfo.find(key);

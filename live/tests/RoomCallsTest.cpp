@@ -30,9 +30,9 @@ public:
 TEST(RoomCalls, CallEventsReachTheHooksOnTheCallCentresThread) {
     auto room = std::make_shared<CallRoom>(RoomControllerStart{});
     room->detectCall();
-    for (const char* state : {platform::kCallStateIncoming, platform::kCallStateConnected,
-                              platform::kCallStateDisconnected, platform::kCallStateDialing,
-                              platform::kCallStateDisconnected, "CTCallStateUnknown"})
+    for (const char* state :
+         {platform::kCallStateIncoming, platform::kCallStateConnected, platform::kCallStateDisconnected,
+          platform::kCallStateDialing, platform::kCallStateDisconnected, "CTCallStateUnknown"})
         platform::CallCenter::simulateCallEvent({"call-1", state});
     EXPECT_EQ(room->hooks, (std::vector<std::string>{"start", "end", "start", "end"}));
     EXPECT_FALSE(room->onMain);
