@@ -149,9 +149,6 @@ public:
     int64_t netData() const;
     std::vector<int64_t> pingSamples() const { return pingArr_; }
     bool isPinging() const { return pingTester_ != nullptr; }
-    bool isSamplingSystem() const { return sysInfoTool_ != nullptr; }
-    bool isLog30Running() const { return time30_.isRunning(); }
-    bool isNetInfoRunning() const { return timeNet5_.isRunning(); }
 
 private:
     // A list with its own lock.
