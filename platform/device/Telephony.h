@@ -4,8 +4,18 @@
 //
 //   platform::Telephony::current().setCarrier(platform::Carrier{"中国移动", "00"});
 //   platform::Telephony::current().setRadioAccessTechnology(platform::kRadioAccessTechnologyLTE);
+//
+// Phone calls reach the application through a call centre (`CallCenter`): each event of a call
+// goes to the handler of every call centre alive, on a thread of the telephony service, never the
+// main thread. Tests raise the events (`CallCenter::simulateCallEvent`).
+//
+//   auto calls = platform::CallCenter::create();
+//   calls->setCallEventHandler([](const platform::Call& call) { … call.callState … });
+//   platform::CallCenter::simulateCallEvent({"call-1", platform::kCallStateIncoming});
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,6 +73,40 @@ private:
     std::optional<Carrier> carrier_;
     std::optional<std::string> radio_;
     std::optional<StatusBarNetworkItem> statusItem_;
+};
+
+// The states of a call as the platform names them.
+inline constexpr const char* kCallStateDialing = "CTCallStateDialing";
+inline constexpr const char* kCallStateIncoming = "CTCallStateIncoming";
+inline constexpr const char* kCallStateConnected = "CTCallStateConnected";
+inline constexpr const char* kCallStateDisconnected = "CTCallStateDisconnected";
+
+struct Call {
+    std::string callID;
+    std::string callState;  // one of the kCallState… texts
+};
+
+class CallCenter {
+public:
+    using Handler = std::function<void(const Call&)>;
+
+    static std::shared_ptr<CallCenter> create();
+    ~CallCenter();
+
+    void setCallEventHandler(Handler handler);
+
+    // Delivers the event to every live call centre's handler on a new thread of its own and
+    // returns once they have all run. Call it from any thread but a handler's.
+    static void simulateCallEvent(const Call& call);
+
+    CallCenter(const CallCenter&) = delete;
+    CallCenter& operator=(const CallCenter&) = delete;
+
+private:
+    CallCenter() = default;
+    Handler handler() const;
+    mutable std::mutex mu_;
+    Handler handler_;
 };
 
 }  // namespace platform

@@ -1,0 +1,186 @@
+// The base of every room controller: the room it was started for and the room's action log — the
+// log operations every room controller calls, the samplers (ping, CPU and memory, network type and
+// signal, bandwidth and stream volumes) with their 5- and 30-second timers, and the upload
+// triggers of the log files.
+//
+// Records go to "General.log" (the room's own) and "sdkLog.log" (the media engine's and the SDK's
+// alarms) in the documents directory through OVUILayerLogTool, and are uploaded by OVLogManager
+// when the network is reachable and the file is not empty. Samples are written in batches: one
+// record per ten pings, and one record per kind every 30 s (614 CPU and memory, 618 bandwidth and
+// volumes, 646 network type and signal); while the network is down the lists keep growing.
+//
+// Threads: the samplers and timers report on the main queue. saveLog may be called from any
+// thread and has written the record when it returns. Every sample list but the ping list has its
+// own lock; the ping list is touched by the ping sampler's block only.
+//
+//   auto room = std::make_shared<OVBaseLiveViewController>(start);
+//   room->startPing(); room->startGetSysInfo(); room->startLog30(); room->startGetNetInfo();
+//   room->saveMethodLog("MARK: -[Room join], 12");
+#pragma once
+
+#include "live/room/RoomControllerRegistry.h"
+#include "platform/core/OwnedTimer.h"
+#include "platform/json/Json.h"
+#include "platform/ui/ViewController.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class CallCenter;
+class OperationQueue;
+}  // namespace platform
+
+class OVPingTester;
+class OVSysInfoTool;
+
+// Per-stream sample records of the log format; the room keeps its volume samples in volumArr.
+struct OVVolumeModel {
+    std::string aidVid;
+    std::vector<int64_t> volumeArr;
+};
+struct OVYuvModel {
+    std::string aidVid;
+    std::vector<int64_t> fpsArr;
+    int32_t tempNum = 0;
+};
+
+// The room's network type codes as the 30-second records carry them.
+namespace RoomNetType {
+inline constexpr int64_t kWifi = 10;
+inline constexpr int64_t kNone = 14;  // no network, unknown, or a named carrier on another radio
+inline constexpr int64_t kOtherCarrier = 15;
+// 1–9 for the three named carriers on 4G, 3G, 2G; kNone for a named carrier on another
+// generation, kOtherCarrier for any other carrier.
+int64_t cellular(const std::string& carrierName, const std::optional<std::string>& generation);
+}  // namespace RoomNetType
+
+class OVBaseLiveViewController : public platform::ViewController {
+public:
+    static constexpr const char* kGeneralLog = "General.log";
+    static constexpr const char* kSdkLog = "sdkLog.log";
+
+    // Reachability statuses handed to netWorkStatus.
+    enum NetworkStatus : int32_t { kUnknown = -1, kNotReachable = 0, kCellular = 1, kWifi = 2 };
+
+    explicit OVBaseLiveViewController(const RoomControllerStart& start);
+    ~OVBaseLiveViewController() override;
+
+    int64_t role = 0;
+    OVRoomModel roomModel;
+    std::optional<OVURLRoomInfoModel> tempRoomModel;
+
+    // ---- Action log ---------------------------------------------------------------------------
+    // Appends one record with the room's identity: user id (the URL record's login id for a URL
+    // entry, else the signed-in user's id), nickname, device id of the session and the room. The
+    // URL entry's token is never written (D1): without a session the device id stays empty.
+    void saveLog(int32_t level, int32_t code, const std::any& log, const std::string& fileName);
+    // Level 1, code 643, "General.log".
+    void saveMethodLog(const std::string& text);
+    // Uploads the file when the network is reachable and the file is not empty.
+    void uplog(const std::string& fileName);
+    // A trace line, then uplog of "sdkLog.log" and "General.log".
+    void logCheckUp();
+    // An alarm of the media engine or the SDK: level ≥ 0 → an information record in "sdkLog.log";
+    // negative → an error record there, then logCheckUp.
+    void onError(int32_t level, int64_t code, const std::string& text);
+    // A failed script evaluation in a web page: passed to the library's page-error hook, then
+    // written (624, level 2) as {"line", "msg", "url"} of the WebKit keys — the whole dictionary
+    // when none is present — and "General.log" uploaded. A null dictionary writes nothing.
+    void OrviSdkFLogInfo(const platform::Json& userInfo);
+
+    // ---- Samples ------------------------------------------------------------------------------
+    void outAveBandwidthSendBandwidth(int64_t send, int64_t recv);
+    // Appends the level to the stream's volume list, creating {key: [level]} for a new stream.
+    void addVolumValue(int64_t level, const std::string& aidVid);
+    // Called with the last ten round trips before they are dropped; the interactive controller
+    // summarises them.
+    virtual void pingSummonry(const std::vector<int64_t>& pings);
+    // One ping answer (milliseconds, -1 after a time-out): ten of them make a 623 record.
+    void addPingSample(float milliseconds);
+
+    void getHardwareInfo();
+    void startPing();
+    void stopPing();
+    void startGetSysInfo();
+    void stopGetSysInfo();
+    void startGetNetInfo();
+    void endGetNetInfo();
+    void startLog30();
+    void endLog30();
+    // 5-second tick: the current network type and signal into their lists.
+    void getNetInfo();
+    // 30-second summary: nothing while the network is down; else 614, 618, 646, the log check, and
+    // the lists emptied.
+    void upload30Log();
+    // A reachability change (NetworkStatus): sets the network type and signal and writes 615; a
+    // reachable network uploads the pending files at once.
+    void netWorkStatus(int32_t status);
+
+    // ---- Task queue ---------------------------------------------------------------------------
+    // The room's media work (publish, play, stop) runs as tasks of one serial queue, one at a time
+    // in the order added, on a pool thread; held while the application is in the background.
+    // Callable from any thread; does nothing once leaving has dropped the queue.
+    void addTaskToQueue(std::function<void()> task);
+    void OVApplicationBecomeActive();
+    void OVApplicationEnterBackground();
+    // Observes the application's foreground and background notifications for the two above.
+    void observeApplicationState();
+    // Leaving: tasks not started are dropped, a running one finishes, later adds do nothing.
+    void dropTaskQueue();
+
+    // ---- Phone calls ----------------------------------------------------------------------------
+    // Makes the call centre: a call that rings or is dialled calls callStart, its end callEnd, on
+    // the call centre's thread; a connected call changes nothing. The handler holds the controller
+    // weakly.
+    void detectCall();
+    // Hooks of the roles: stop the room's media for a call and restore it afterwards.
+    virtual void callStart() {}
+    virtual void callEnd() {}
+
+    // ---- Observed state -----------------------------------------------------------------------
+    int64_t netType() const;
+    int64_t netData() const;
+    std::vector<int64_t> pingSamples() const { return pingArr_; }
+    bool isPinging() const { return pingTester_ != nullptr; }
+
+private:
+    // A list with its own lock.
+    struct Samples {
+        mutable std::mutex mu;
+        platform::Json list = platform::Json::array();
+        void append(platform::Json value);
+        platform::Json snapshot() const;
+        void clear();
+    };
+
+    // Who the records name, read once: the session cannot change while a room is open.
+    struct Identity {
+        std::string userID;
+        std::string userName;
+        std::string device;
+    };
+    static Identity identityFor(const std::optional<OVURLRoomInfoModel>& urlRoom);
+
+    const Identity identity_;
+    std::vector<int64_t> pingArr_;
+    Samples sCpuArr_, sMemArr_, downUploadArr_, volumArr_, netTypeArr_, netDataArr_;
+    mutable std::mutex netMu_;
+    int64_t netType_ = 0;
+    int64_t netData_ = 0;
+
+    mutable std::mutex taskMu_;
+    std::shared_ptr<platform::OperationQueue> taskQueue_;
+
+    std::shared_ptr<platform::CallCenter> callCenter_;
+    std::shared_ptr<OVPingTester> pingTester_;
+    std::shared_ptr<OVSysInfoTool> sysInfoTool_;
+    platform::OwnedTimer time30_;
+    platform::OwnedTimer timeNet5_;
+};
