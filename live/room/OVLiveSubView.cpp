@@ -37,7 +37,8 @@ OVLiveSubView::OVLiveSubView(platform::Rect frame) : OVBaseTouchView(frame) {
     nickName_->setFont(platform::Font::systemFont(kNickFont));
     nickName_->setTextColor(platform::Color::rgba(0.2, 0.2, 0.2, 1));
     nickName_->setTextAlignment(platform::TextAlignment::Center);
-    nickName_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    nickName_->setAutoresizingMask(platform::AutoresizingFlexibleWidth |
+                                   platform::AutoresizingFlexibleHeight);
     bottomView_->addSubview(nickName_);
 
     headImg_ = platform::ImageView::create();
@@ -188,7 +189,8 @@ void OVLiveSubView::panGestureRecognizer(platform::PanGestureRecognizer& g) {
             break;
         case platform::GestureState::Changed:
             if (moveGhost(g)) {
-                h_ = platform::Device::current().idiom() == platform::DeviceIdiom::Pad ? kTabletBand : kPhoneBand;
+                h_ = platform::Device::current().idiom() == platform::DeviceIdiom::Pad ? kTabletBand
+                                                                                       : kPhoneBand;
             }
             break;
         case platform::GestureState::Ended:
@@ -226,21 +228,23 @@ void OVLiveSubView::endDrag(double verticalSpeed) {
     ghost.reset();
 
     if (back) {
-        platform::animateWithDuration(kMoveEndAnimation, [&] { setFrame(moved); },
-                                      [weak, dropGhost, upward, moved, wide](bool) {
-                                          auto self = weak.lock();
-                                          if (!self) return dropGhost();
-                                          if (!upward) self->reportMoveEnd(moved, wide, true);
-                                          dropGhost();
-                                          self->post(kTranslationNotification);
-                                          if (upward && self->canAutoMoveBlock_) self->post(kAddBackNotification);
-                                      });
+        platform::animateWithDuration(
+            kMoveEndAnimation, [&] { setFrame(moved); },
+            [weak, dropGhost, upward, moved, wide](bool) {
+                auto self = weak.lock();
+                if (!self) return dropGhost();
+                if (!upward) self->reportMoveEnd(moved, wide, true);
+                dropGhost();
+                self->post(kTranslationNotification);
+                if (upward && self->canAutoMoveBlock_) self->post(kAddBackNotification);
+            });
         return;
     }
-    platform::animateWithDuration(kMoveEndAnimation, [&] { setFrame(moved); },
-                                  [weak, upward, moved, fifth](bool) {
-                                      if (auto self = weak.lock()) self->reportMoveEnd(moved, fifth, upward);
-                                  });
+    platform::animateWithDuration(
+        kMoveEndAnimation, [&] { setFrame(moved); },
+        [weak, upward, moved, fifth](bool) {
+            if (auto self = weak.lock()) self->reportMoveEnd(moved, fifth, upward);
+        });
     dropGhost();
     post(kMovedOutNotification);
 }

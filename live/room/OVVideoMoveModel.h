@@ -17,8 +17,8 @@ struct OVVideoMoveModel {
     int64_t type = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
     int32_t pWidth = 0, pHeight = 0;
-    bool valid = false;   // a per-tile record is applied only when true
-    std::string zs;       // JSON text of the stacking entries, topmost first
+    bool valid = false;      // a per-tile record is applied only when true
+    std::string zs;          // JSON text of the stacking entries, topmost first
     int32_t lastLayout = 0;  // strip placement to restore on replay (0 top, 2 left, 3 bottom)
 
     bool operator==(const OVVideoMoveModel&) const = default;
