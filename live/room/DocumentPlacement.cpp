@@ -23,7 +23,8 @@ std::optional<platform::Rect> dockedFrame(int64_t stripPlacement, platform::Size
 platform::Rect floatingFrame(size_t count, platform::Size view, bool audio) {
     const double top = platform::Device::current().idiom() == platform::DeviceIdiom::Pad ? 160 : 86;
     const double step = 15.0 * static_cast<double>(count);
-    platform::Rect frame{150 + step, top + step, view.width * 800 * 1.5 / 1920, view.height * 450 * 1.5 / 1080};
+    platform::Rect frame{150 + step, top + step, view.width * 800 * 1.5 / 1920,
+                         view.height * 450 * 1.5 / 1080};
     if (audio) frame = {frame.x(), frame.y(), frame.width() / 2, frame.height() / 2};
     return frame;
 }

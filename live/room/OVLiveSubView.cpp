@@ -124,7 +124,7 @@ void OVLiveSubView::setStream(std::shared_ptr<OrviStatus> status) {
     stream_ = std::move(status);
     if (stream_->view) contentView_->addSubview(stream_->view);
 
-    const OrviUser user = stream_->user_extend;
+    const OrviUser& user = stream_->user_extend;
     const OVPrivilege privilege = OVPrivilege::fromValue(user.privilege);
     showVideo(!privilege.videoHidden());
 
@@ -142,7 +142,6 @@ void OVLiveSubView::setStream(std::shared_ptr<OrviStatus> status) {
         platform::WebCache::setImageWithURL(*headImg_, user.user_avatar);
     }
 
-    if (defaultImage_ && defaultImage_->superview()) defaultImage_->removeFromSuperview();
     showDefaulImage(stream_->stream_info.video_type == 1);
     layoutSubviews();
 }
