@@ -60,33 +60,13 @@ int64_t OVBaseTouchView::moveTypeWithGesture(platform::PanGestureRecognizer&) {
 
 void OVBaseTouchView::panGestureRecognizer(platform::PanGestureRecognizer& g) {
     if (!canMove_) return;
-    auto super = superview();
     switch (g.state()) {
-        case platform::GestureState::Began: {
-            if (!super) return;  // the ghost lives in the superview and is clamped to it
-            auto ghost = std::make_shared<OVTempMoveView>(frame());
-            super->addSubview(ghost);
-            tempView_ = ghost;
-            startedPoint_ = g.locationInView(this);
-            demoViewStartedFrame_ = ghost->frame();
-            startMoveType_ = moveTypeWithGesture(g);
+        case platform::GestureState::Began:
+            beginDrag(g);
             break;
-        }
-        case platform::GestureState::Changed: {
-            auto ghost = tempView_.lock();
-            if (!ghost || !super || startMoveType_ != kMoveWhole) return;
-            const platform::Point t = g.translationInView(super.get());
-            translation_ = t;
-            const platform::Size size = bounds().size;
-            const platform::Size limit = super->bounds().size;
-            const platform::Point c = ghost->center();
-            // The lower bound first: a window larger than its superview ends on the upper one.
-            const double x = std::min(std::max(c.x + t.x, size.width / 2), limit.width - size.width / 2);
-            const double y = std::min(std::max(c.y + t.y, size.height / 2), limit.height - size.height / 2);
-            ghost->setCenter({x, y});
-            g.setTranslation({0, 0}, super.get());
+        case platform::GestureState::Changed:
+            moveGhost(g);
             break;
-        }
         case platform::GestureState::Ended:
         case platform::GestureState::Cancelled:
             endMove();
@@ -94,6 +74,35 @@ void OVBaseTouchView::panGestureRecognizer(platform::PanGestureRecognizer& g) {
         default:
             break;
     }
+}
+
+bool OVBaseTouchView::beginDrag(platform::PanGestureRecognizer& g) {
+    auto super = superview();
+    if (!super) return false;  // the ghost lives in the superview and is clamped to it
+    auto ghost = std::make_shared<OVTempMoveView>(frame());
+    super->addSubview(ghost);
+    tempView_ = ghost;
+    startedPoint_ = g.locationInView(this);
+    demoViewStartedFrame_ = ghost->frame();
+    startMoveType_ = moveTypeWithGesture(g);
+    return true;
+}
+
+bool OVBaseTouchView::moveGhost(platform::PanGestureRecognizer& g) {
+    auto super = superview();
+    auto ghost = tempView_.lock();
+    if (!ghost || !super || startMoveType_ != kMoveWhole) return false;
+    const platform::Point t = g.translationInView(super.get());
+    translation_ = t;
+    const platform::Size size = bounds().size;
+    const platform::Size limit = super->bounds().size;
+    const platform::Point c = ghost->center();
+    // The lower bound first: a window larger than its superview ends on the upper one.
+    const double x = std::min(std::max(c.x + t.x, size.width / 2), limit.width - size.width / 2);
+    const double y = std::min(std::max(c.y + t.y, size.height / 2), limit.height - size.height / 2);
+    ghost->setCenter({x, y});
+    g.setTranslation({0, 0}, super.get());
+    return true;
 }
 
 void OVBaseTouchView::endMove() {

@@ -79,12 +79,20 @@ public:
     void resumeStream();
 
 protected:
+    // The steps of the base's drag, for subclasses that end a drag their own way. beginDrag adds
+    // the ghost (false without a superview); moveGhost moves it by the drag's translation, clamped
+    // to the superview (false when there is nothing to move); endMove is the base's release.
+    bool beginDrag(platform::PanGestureRecognizer& pan);
+    bool moveGhost(platform::PanGestureRecognizer& pan);
+    void endMove();
+    // Forgets the ghost without removing it from its superview.
+    void forgetGhost() { tempView_.reset(); }
+    const MoveEndBlock& moveEndBlock() const { return moveEndBlock_; }
+
     // Scratch values for the drag handling of subclasses.
     double x_ = 0, y_ = 0, h_ = 0;
 
 private:
-    void endMove();
-
     bool canMove_ = true;
     bool canTap_ = true;
     bool canUpLeftBottomRight_ = true;

@@ -1,3 +1,4 @@
+#include "live/room/DocumentPlacement.h"
 #include "live/room/UIView+InteractiveLayout.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
@@ -71,6 +72,24 @@ TEST_F(RoomLayoutTest, LargestTileFollowsTheNotchedPhonesAndTheScreen) {
         EXPECT_NEAR(InteractiveLayout::videoMaxWidth(), c.width, 0.01);
         EXPECT_NEAR(InteractiveLayout::videoMaxHeight(), c.height, 0.01);
     }
+}
+
+TEST_F(RoomLayoutTest, DocumentWindowsFloatInSteppedFramesOrDockBesideTheStrip) {
+    useDevice("iPhone10,1", {414, 896});  // largest tile 179.2 × 100.8
+    const platform::Size view{896, 414};
+    const double w = 896 * 0.625, h = 414 * 0.625;
+    expectFrames({DocumentPlacement::floatingFrame(1, view), DocumentPlacement::floatingFrame(2, view),
+                  DocumentPlacement::floatingFrame(1, view, true)},
+                 {{165, 101, w, h}, {180, 116, w, h}, {165, 101, w / 2, h / 2}});
+    platform::Device::current().setIdiom(platform::DeviceIdiom::Pad);
+    expectFrames({DocumentPlacement::floatingFrame(1, view)}, {{165, 175, w, h}});
+    platform::Device::current().setIdiom(platform::DeviceIdiom::Phone);
+
+    expectFrames({*DocumentPlacement::dockedFrame(DocumentPlacement::kStripTop, view),
+                  *DocumentPlacement::dockedFrame(DocumentPlacement::kStripLeft, view),
+                  *DocumentPlacement::dockedFrame(DocumentPlacement::kStripBottom, view)},
+                 {{0, 100.8, 896, 313.2}, {179.2, 0, 716.8, 414}, {0, 0, 896, 313.2}});
+    for (int64_t other : {1, 4, 5, -1}) EXPECT_FALSE(DocumentPlacement::dockedFrame(other, view)) << other;
 }
 
 TEST_F(RoomLayoutTest, StripsShareTheLengthFromTheSixthTile) {
