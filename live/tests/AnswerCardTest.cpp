@@ -12,6 +12,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/RoomLogin.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
@@ -231,13 +232,16 @@ TEST_P(AnswerCardRoom, ClickerSendReachesAnotherMemberAsRpc4026) {
     EXPECT_EQ(answers->answerView()->frame().size.height, 131);
     ASSERT_TRUE(web->simulateScriptMessage("orvi", {{"clickerSend", "plain text"}}));
     ASSERT_TRUE(teacher.waitFor(104, 2));
-    const auto rpcs = teacher.received(104);
+    // Each send is its own HTTP request, so the two may reach the room in either order.
+    auto rpcs = teacher.received(104);
+    std::ranges::sort(rpcs, {}, [](const auto& rpc) { return rpc["message"].template get<std::string>(); });
+    EXPECT_EQ(rpcs[1]["type"], 4026);
+    EXPECT_EQ(rpcs[1]["message"], R"({"type":"answer","id":"q1","option":"A"})");
+    EXPECT_EQ(rpcs[1]["send_session_id"], ownSessionId());
+    EXPECT_EQ(rpcs[0]["message"], "plain text");
     EXPECT_EQ(rpcs[0]["type"], 4026);
-    EXPECT_EQ(rpcs[0]["message"], R"({"type":"answer","id":"q1","option":"A"})");
-    EXPECT_EQ(rpcs[0]["send_session_id"], ownSessionId());
-    EXPECT_EQ(rpcs[1]["message"], "plain text");
     // The own answer coming back from the room is not shown.
-    answers->receiveAnswerData(answerRpc(rpcs[0]["message"].get<std::string>(), ownSessionId()), own);
+    answers->receiveAnswerData(answerRpc(rpcs[1]["message"].get<std::string>(), ownSessionId()), own);
     EXPECT_EQ(web->evaluatedScripts().size(), 1u);
 }
 
