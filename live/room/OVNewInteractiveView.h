@@ -1,0 +1,249 @@
+// The one view that fills a live-class screen. Back to front: the whiteboard page (always
+// backmost), the document and shared-media windows, the video tiles of the members on stage, and
+// the room's controls, which upCtrlBtn keeps above every tile and window.
+//
+//   auto room = OVNewInteractiveView::create();       // a zero frame; controls follow by constraints
+//   room->setFrame({0, 0, 812, 375});
+//   room->setInteractiveUserType(0);                  // the teacher: clear button, no status page
+//   room->moveViewTapBlock = [](OVBaseTouchView& tile) { … };   // before the first addStream
+//   room->addStream(status);                          // a tile in the strip, relaid
+//
+// Tiles are in four ordered sets: every tile, the strip, the free tiles and the full-screen
+// tiles. A tile tells the view of its drags through the notifications of OVLiveSubView; the view
+// moves it between the sets and relays the tiles. The view sends nothing to the network: it
+// reports through the blocks below, read when they fire, except moveViewTapBlock and
+// videoMoveEndBlock, which a tile receives when it is created. Main thread only.
+#pragma once
+
+#include "live/board/OVGestureWebView.h"
+#include "live/board/OVHtmlPptModel.h"
+#include "live/room/OVInteractiveRoomIDView.h"
+#include "live/room/OVLiveSubView.h"
+#include "live/room/OVRoomStatusView.h"
+#include "live/tools/OVHandsView.h"
+#include "live/tools/OVRespondView.h"
+#include "live/tools/OVStudentHandsView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MaterialDesignSpinner.h"
+#include "platform/web/WebView.h"
+#include "sdk/v3/manager/User.h"
+#include "ui/popups/OVButton.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OVNewInteractiveView : public platform::View,
+                             public platform::ScriptMessageHandler,
+                             public platform::NavigationDelegate,
+                             public platform::UIDelegate {
+public:
+    using Tile = std::shared_ptr<OVLiveSubView>;
+    using Tiles = std::vector<Tile>;
+    using Window = std::shared_ptr<OVGestureWebView>;
+
+    static constexpr const char* kHandlerName = "orvi";
+    // Tags of the hover menu buttons; a sub-button reports its tag minus kMenuTagBase.
+    static constexpr int64_t kMenuTagBase = 4000;
+    static constexpr int64_t kMenuBtnTag = 5001;
+    static constexpr int64_t kFourBtnTag = 5002;
+    static constexpr int64_t kThirdBtnTag = 5003;
+    static constexpr int64_t kPointerBoard = 5000;
+    // Double-tap kinds: a strip tile went full screen, a full-screen tile back to the strip, a free
+    // tile back to the strip.
+    static constexpr int64_t kDoubleTapToFullScreen = 0;
+    static constexpr int64_t kDoubleTapFullScreenToStrip = 1;
+    static constexpr int64_t kDoubleTapFreeToStrip = 2;
+    static constexpr double kDragOutAnimation = 0.3;
+    static constexpr double kDockAnimation = 0.3;
+
+    // The view with every subview made, stacked and constrained, observing its tiles'
+    // notifications. A plain creation gives a zero frame.
+    static std::shared_ptr<OVNewInteractiveView> create(platform::Rect frame = {});
+    explicit OVNewInteractiveView(platform::Rect frame = {});
+    ~OVNewInteractiveView() override;
+    std::string className() const override { return "OVNewInteractiveView"; }
+
+    // ---- Blocks (each replaces the previous one) -------------------------------------------
+    std::function<void(int64_t index)> didMenuBlock;
+    std::function<void(bool up)> handsUpBlock;
+    std::function<void()> didDeleteBlock;
+    std::function<void(const OVHtmlPptModel&)> webCloseBtnBlock;
+    // A tile's move end, and a tile snapped into its strip slot: the tile, its new frame and the
+    // reference frame the sender measured it against.
+    OVBaseTouchView::MoveEndBlock videoMoveEndBlock;
+    OVGestureWebView::MoveEndBlock fileMoveEndBlock;
+    OVGestureWebView::TapBlock fileTapBlock;
+    OVGestureWebView::WindowBlock largeOrShrinkBlock;
+    OVBaseTouchView::TapBlock moveViewTapBlock;
+    std::function<void(int64_t kind, OVLiveSubView&, platform::PanGestureRecognizer&)> moveViewDoubleTapBlock;
+    OVGestureWebView::ReceiveScriptMessageBlock receiveScriptMessageBlock;
+    OVGestureWebView::AlertBlock runJavaScriptAlertPanelWithMessageBlock;
+    std::function<void(platform::UserContentController&, const platform::ScriptMessage&)> whiteBoardBlock;
+    using MediaBlock = std::function<void(const OVHtmlPptModel&, float, float, bool)>;
+    MediaBlock audioBlock, progressAudioTimeBlock, videoBlock, progressVideoTimeBlock;
+
+    // ---- Flags ------------------------------------------------------------------------------
+    bool isFullFile() const { return isFullFile_; }
+    void setIsFullFile(bool on) { isFullFile_ = on; }
+    bool isShowingHoverButton() const { return isShowingHoverButton_; }
+    bool isShowColor() const { return isShowColor_; }
+    int64_t interactiveUserType() const { return interactiveUserType_; }
+    // 0 the teacher: hands-up button and status page hidden, clear button shown; any other value:
+    // the status page and the hands-up button shown, the clear button hidden.
+    void setInteractiveUserType(int64_t type);
+    int64_t hoverButtonType() const { return hoverButtonType_; }
+    void setHoverButtonType(int64_t type) { hoverButtonType_ = type; }
+    int64_t colorIndex() const { return colorIndex_; }
+    int64_t lineWidthIndex() const { return lineWidthIndex_; }
+    int64_t boardStatus() const { return boardStatus_; }
+    // Strip placement: 0 top, 2 left, 3 bottom; other values lay out no strip.
+    int64_t topLeftBottomCenterType() const { return topLeftBottomCenterType_; }
+    int64_t timerOfflineNum() const { return timerOfflineNum_; }
+    const std::optional<std::string>& tempWhiteBoardUrl() const { return tempWhiteBoardUrl_; }
+
+    // ---- Subviews ---------------------------------------------------------------------------
+    const std::shared_ptr<platform::WebView>& whiteBoardWebView() const { return whiteBoardWebView_; }
+    const std::shared_ptr<platform::MaterialDesignSpinner>& activity() const { return activity_; }
+    const std::shared_ptr<OVRoomStatusView>& roomStatusView() const { return roomStatusView_; }
+    const std::shared_ptr<OVInteractiveRoomIDView>& roomIdView() const { return roomIdView_; }
+    const std::shared_ptr<OVButton>& menuBtn() const { return menuBtn_; }
+    const std::shared_ptr<OVButton>& thirdBtn() const { return thirdBtn_; }
+    const std::shared_ptr<OVButton>& fourBtn() const { return fourBtn_; }
+    const std::shared_ptr<OVButton>& deleteBtn() const { return deleteBtn_; }
+    const std::shared_ptr<OVButton>& brashColorSelectBtn() const { return brashColorSelectBtn_; }
+    const std::shared_ptr<OVButton>& chatBtn() const { return chatBtn_; }
+    const std::shared_ptr<OVButton>& outRoomBtn() const { return outRoomBtn_; }
+    const std::shared_ptr<platform::ImageView>& redPoint() const { return redPoint_; }
+    const std::shared_ptr<OVRespondView>& chatView() const { return chatView_; }
+    const std::shared_ptr<OVStudentHandsView>& studentHandsView() const { return studentHandsView_; }
+    const std::shared_ptr<OVHandsView>& handsView() const { return handsView_; }
+    const std::shared_ptr<platform::MaterialDesignSpinner>& offlineActivity() const {
+        return offlineActivity_;
+    }
+    // Made on first access; never added to the view.
+    const std::shared_ptr<platform::ImageView>& OVLiveWhiteBKG();
+    const std::vector<std::shared_ptr<OVButton>>& vbtnArr() const { return vbtnArr_; }
+    const std::vector<std::shared_ptr<OVButton>>& btnArr() const { return btnArr_; }
+
+    // Brings the controls to the front in their fixed order and sends the whiteboard to the back.
+    void upCtrlBtn();
+
+    // ---- Tiles ------------------------------------------------------------------------------
+    // A tile for the member's stream, at the end of (or in place of the same member's tile in)
+    // the strip, just below menuBtn; the tiles are relaid. A missing status is refused (logged).
+    void addStream(const std::shared_ptr<OrviStatus>& status);
+    // Puts the tile in the set: in place of the set's tile of the same member, else at the end. A
+    // different tile so displaced leaves every set and the view.
+    void addStreamViewToAllStreamStreamViewArr(const Tile& tile) {
+        addStreamView(tile, allStreamStreamViewArr_);
+    }
+    void addStreamViewToOriginStreamViewArr(const Tile& tile) { addStreamView(tile, originStreamViewArr_); }
+    void addStreamViewToMoveStreamViewArr(const Tile& tile) { addStreamView(tile, moveStreamViewArr_); }
+    void addStreamViewToFullScreenStreamViewArr(const Tile& tile) {
+        addStreamView(tile, fullScreenStreamViewArr_);
+    }
+
+    // Lookups in the all-tiles set; nothing when no tile matches.
+    Tile getStreamView(const std::string& userId) const;
+    Tile findStreamFromInteractiveStreams(const std::string& userId) const { return getStreamView(userId); }
+    Tile getStreamViewWithAid(int64_t aid, int64_t vid) const;
+    // By stream key "aid_vid".
+    Tile liveSubView(const std::string& streamKey) const;
+    static std::string streamKey(const OVLiveSubView& tile);
+
+    const Tiles& getAllStreamView() const { return allStreamStreamViewArr_; }
+    const Tiles& getStreamViewArr() const { return allStreamStreamViewArr_; }
+    const Tiles& getMoveStreamViewZS() const { return moveStreamViewArr_; }
+    const Tiles& getFullScreenStreamViewZS() const { return fullScreenStreamViewArr_; }
+    const Tiles& originStreamViewArr() const { return originStreamViewArr_; }
+    // Every tile, topmost first.
+    Tiles getStreamViewZS() const;
+
+    // Remove the member's tile from every set and the view, then relay; a member without a tile
+    // (or whose extension is unreadable) only relays.
+    void removeStream(const std::shared_ptr<OrviStatus>& status);
+    void removeStreamWithUser(const User& user);
+    Tile removeStreamFromInteractiveStreamsWithStream(const std::shared_ptr<OrviStatus>& status);
+    Tile removeStreamFromInteractiveStreamsWithUser(const User& user);
+    // Takes the strip, free and full-screen tiles off the view and empties those sets.
+    void removeAllStream();
+
+    // Sorts the strip and full-screen sets, places them, stacks full-screen, free, then strip
+    // tiles, and restores the controls above them.
+    void refeshAllVideoLayout();
+    // Gather the full-screen and free tiles into the strip and place it along one edge; no
+    // restacking, and topLeftBottomCenterType stays.
+    void videoTopLayout();
+    void videoLeftLayout();
+    void videoBottomLayout();
+    void allStreamViewTop() { videoTopLayout(); }
+    void setVideoLayout(int64_t type) { topLeftBottomCenterType_ = type; }
+    // Raises the tile just below menuBtn.
+    void streamUp(const Tile& tile);
+    // Teacher, then assistant, then the others by the sum of their id's UTF-16 units.
+    static Tiles sortNameArr(const Tiles& tiles);
+    static int64_t getStringIntCount(const std::string& text);
+
+    void doubleHandle(const Tile& tile, platform::PanGestureRecognizer& pan);
+    // True when some tile stands where a strip of three would put it at the top.
+    bool hasInitialPosition() const;
+    void setHandUp(const User& user, bool on);
+
+    // ---- Document windows -------------------------------------------------------------------
+    std::vector<Window>& fileViewArr() { return fileViewArr_; }
+    std::vector<Window>& streamFileViewArr() { return streamFileViewArr_; }
+    // The first frame of a window just added to its list: floating (stepped, halved for audio), or
+    // docked beside the strip; then the controls are raised again.
+    void oneFileLayout(const Window& window);
+
+    // Whiteboard page messages go to whiteBoardBlock.
+    void userContentController(platform::UserContentController& controller,
+                               const platform::ScriptMessage& message) override;
+
+private:
+    void initWithFrame();
+    void creatLayout();
+    void observeTiles();
+    void addStreamView(const Tile& tile, Tiles& set);
+    void retire(const Tile& tile);
+    Tile removeTileOf(const std::string& userId);
+    void placeStrip(int64_t type);
+    void gatherIntoStrip();
+    void translationMove(const Tile& tile);
+    void videoMovedOut(const Tile& tile);
+    void videoAddBack(const Tile& tile);
+
+    bool isFullFile_ = true;
+    bool isShowingHoverButton_ = false;
+    bool isShowColor_ = false;
+    int64_t interactiveUserType_ = 0;
+    int64_t hoverButtonType_ = 0;
+    int64_t colorIndex_ = 0;
+    int64_t lineWidthIndex_ = 0;
+    int64_t boardStatus_ = kPointerBoard;
+    int64_t topLeftBottomCenterType_ = 0;
+    int64_t timerOfflineNum_ = 0;
+    std::optional<std::string> tempWhiteBoardUrl_;
+
+    Tiles allStreamStreamViewArr_, originStreamViewArr_, moveStreamViewArr_, fullScreenStreamViewArr_;
+    std::vector<Window> fileViewArr_, streamFileViewArr_;
+    std::vector<std::shared_ptr<OVButton>> vbtnArr_, btnArr_;
+
+    std::shared_ptr<platform::WebView> whiteBoardWebView_;
+    uint64_t loadingObservation_ = 0;
+    std::shared_ptr<platform::MaterialDesignSpinner> activity_;
+    std::shared_ptr<OVRoomStatusView> roomStatusView_;
+    std::shared_ptr<OVInteractiveRoomIDView> roomIdView_;
+    std::shared_ptr<OVButton> menuBtn_, thirdBtn_, fourBtn_, deleteBtn_, brashColorSelectBtn_, chatBtn_,
+        outRoomBtn_;
+    std::shared_ptr<platform::ImageView> redPoint_;
+    std::shared_ptr<OVRespondView> chatView_;
+    std::shared_ptr<OVStudentHandsView> studentHandsView_;
+    std::shared_ptr<OVHandsView> handsView_;
+    std::shared_ptr<platform::MaterialDesignSpinner> offlineActivity_;
+    std::shared_ptr<platform::ImageView> liveWhiteBKG_;
+};

@@ -1,0 +1,53 @@
+#include "live/room/OVRoomStatusView.h"
+
+#include "foundation/tools/WeakScriptMessageDelegate.h"
+#include "platform/ui/Constraints.h"
+
+std::shared_ptr<OVRoomStatusView> OVRoomStatusView::create(platform::Rect frame) {
+    auto view = std::make_shared<OVRoomStatusView>(frame);
+    auto config = std::make_shared<platform::WebViewConfiguration>();
+    config->userContentController->addScriptMessageHandler(
+        OVWeakScriptMessageDelegate::initWithDelegate(
+            std::static_pointer_cast<platform::ScriptMessageHandler>(view)),
+        kHandlerName);
+    view->webView_ = platform::WebView::create({}, config);
+    view->webView_->setBackgroundColor(platform::Color::black());
+    view->webView_->setContentMode(platform::ContentMode::ScaleAspectFit);
+    view->webView_->setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(view));
+    view->webView_->setNavigationDelegate(std::static_pointer_cast<platform::NavigationDelegate>(view));
+    view->webView_->scrollView().adjustsContentInsets = false;
+    view->addSubview(view->webView_);
+    view->createLayout();
+    return view;
+}
+
+OVRoomStatusView::OVRoomStatusView(platform::Rect frame) : platform::View(frame) {}
+
+OVRoomStatusView::~OVRoomStatusView() {
+    // The content controller outlives the overlay while anything holds the web view.
+    if (webView_)
+        webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
+}
+
+void OVRoomStatusView::createLayout() {
+    webView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(*this); });
+}
+
+void OVRoomStatusView::setUrl(const std::string& address) {
+    platform::UrlRequest request;
+    request.url = address;
+    webView_->loadRequest(request);
+}
+
+void OVRoomStatusView::userContentController(platform::UserContentController&,
+                                             const platform::ScriptMessage& message) {
+    if (message.body.is_string() && message.body.get<std::string>() == kReplayMessage && didRecordBlock_) {
+        didRecordBlock_();
+    }
+}
+
+void OVRoomStatusView::webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string&,
+                                                                 const platform::FrameInfo&,
+                                                                 std::function<void()> completionHandler) {
+    completionHandler();
+}
