@@ -320,23 +320,28 @@ void OVBaseLiveViewController::connetcSign() {
                              room->userManagerLogin();
                          },
                          [weak](const std::string& error) {
-                             auto room = weak.lock();
-                             if (!room || room->isLeaving()) return;
-                             room->saveLog(2, 1001, error, kGeneralLog);
-                             room->uplog(kGeneralLog);
-                             platform::dispatchMain([weak] {
-                                 auto room = weak.lock();
-                                 if (!room || room->isLeaving()) return;
-                                 room->hideProgress();
-                                 room->showRoomAlert(
-                                     "连接信令失败", "重试", "退出课堂",
-                                     [](OVBaseLiveViewController& r) { r.connetcSign(); },
-                                     [](OVBaseLiveViewController& r) {
-                                         PushVC::showTextHUDInWindow("连接信令失败，请重试");
-                                         r.logoutRoom(nullptr);
-                                     });
-                             });
+                             if (auto room = weak.lock())
+                                 room->roadFailed(error, "连接信令失败", "重试", "连接信令失败，请重试");
                          }));
+}
+
+void OVBaseLiveViewController::roadFailed(const std::string& error, const std::string& message,
+                                          const std::string& retryName, std::optional<std::string> toast) {
+    if (isLeaving()) return;
+    saveLog(2, 1001, error, kGeneralLog);
+    uplog(kGeneralLog);
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    platform::dispatchMain([weak, message, retryName, toast] {
+        auto room = weak.lock();
+        if (!room || room->isLeaving()) return;
+        room->hideProgress();
+        room->showRoomAlert(
+            message, retryName, "退出课堂", [](OVBaseLiveViewController& r) { r.connetcSign(); },
+            [toast](OVBaseLiveViewController& r) {
+                if (toast) PushVC::showTextHUDInWindow(*toast);
+                r.logoutRoom(nullptr);
+            });
+    });
 }
 
 void OVBaseLiveViewController::leaveEarlierRoomThenLogin() {
@@ -387,19 +392,8 @@ void OVBaseLiveViewController::sendRoomLogin(const OVUserExtend& extend) {
                          });
                      },
                      [weak](const std::string& error) {
-                         auto room = weak.lock();
-                         if (!room || room->isLeaving()) return;
-                         room->saveLog(2, 1001, error, kGeneralLog);
-                         room->uplog(kGeneralLog);
-                         platform::dispatchMain([weak] {
-                             auto room = weak.lock();
-                             if (!room || room->isLeaving()) return;
-                             room->hideProgress();
-                             room->showRoomAlert(
-                                 "登录课堂失败", "重新登录", "退出课堂",
-                                 [](OVBaseLiveViewController& r) { r.connetcSign(); },
-                                 [](OVBaseLiveViewController& r) { r.logoutRoom(nullptr); });
-                         });
+                         if (auto room = weak.lock())
+                             room->roadFailed(error, "登录课堂失败", "重新登录", std::nullopt);
                      }));
 }
 

@@ -303,6 +303,10 @@ private:
     std::shared_ptr<orvi::ManagerListener> asListener();
     // The room login with this user extension; the progress indicator is hidden after the result.
     void sendRoomLogin(const OVUserExtend& extend);
+    // A failed connection or room login: 1001 and its upload, then the alert whose done button
+    // starts the road again and whose "退出课堂" shows the toast (if any) and leaves.
+    void roadFailed(const std::string& error, const std::string& message, const std::string& retryName,
+                    std::optional<std::string> toast);
     // The normal entry's room login, after an open one was left.
     void leaveEarlierRoomThenLogin();
     void showProgress();

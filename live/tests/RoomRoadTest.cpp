@@ -8,8 +8,8 @@
 #include "live/room/OrviLiveUIManager.h"
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaTimings.h"
-#include "media/OrviMediaTool.h"
 #include "media/OrviMediaManager.h"
+#include "media/OrviMediaTool.h"
 #include "media/V3_MediaManager.h"
 #include "platform/av/CaptureAccess.h"
 #include "platform/core/NotificationCenter.h"
@@ -95,11 +95,13 @@ public:
             platform::dispatchMain([weak] {
                 auto self = weak.lock();
                 if (!self || self->isDisable) return;
-                OrviMediaManager::sharedInstance()->publishStreamWith(
-                    self->roomModel.room_id.value_or(""),
-                    ReceiptDelegate::init([weak](const std::any&) {
-                        if (auto s = weak.lock()) s->published = true;
-                    }, [](const std::string&) {}));
+                OrviMediaManager::sharedInstance()->publishStreamWith(self->roomModel.room_id.value_or(""),
+                                                                      ReceiptDelegate::init(
+                                                                          [weak](const std::any&) {
+                                                                              if (auto s = weak.lock())
+                                                                                  s->published = true;
+                                                                          },
+                                                                          [](const std::string&) {}));
             });
         });
     }
@@ -134,8 +136,10 @@ protected:
         collector->setMode(LogCollector::Mode::Refuse);
         platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
         CaptureAccess::reset();
-        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video, CaptureAuthorizationStatus::Authorized);
-        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio, CaptureAuthorizationStatus::Authorized);
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video,
+                                              CaptureAuthorizationStatus::Authorized);
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
+                                              CaptureAuthorizationStatus::Authorized);
         for (const char* f : {"General.log", "sdkLog.log"}) std::filesystem::remove(docPath(f));
         RootClass session;
         session.token = "session-token-1";
@@ -251,14 +255,35 @@ TEST_P(RoomRoad, SetUpThenConnectsAndLogsInWithTheUserExtensionOfTheEntry) {
     const Json privilege = {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}};
     const std::string channel = OVApiRoomInManager::sharedInstance().userChannel().value_or("");
     const Case cases[] = {
-        {"normal entry", false, false,
-         {{"sdk", 4}, {"role", 2}, {"user_id", "42"}, {"user_nickname", "Ann"},
-          {"user_avatar", "http://127.0.0.1/ann.png"}, {"login_id", "42"}, {"room_name", "Physics"},
-          {"privilege", privilege}, {"version_code", ""}, {"os", ""}, {"device", ""}, {"channel", channel}}},
-        {"URL entry over a live link", true, true,
-         {{"sdk", 4}, {"role", 2}, {"user_id", "L-77"}, {"user_nickname", "老师"}, {"login_id", "L-77"},
-          {"room_name", "Physics"}, {"privilege", privilege}, {"version_code", ""}, {"os", ""},
-          {"device", ""}, {"channel", channel}}},
+        {"normal entry",
+         false,
+         false,
+         {{"sdk", 4},
+          {"role", 2},
+          {"user_id", "42"},
+          {"user_nickname", "Ann"},
+          {"user_avatar", "http://127.0.0.1/ann.png"},
+          {"login_id", "42"},
+          {"room_name", "Physics"},
+          {"privilege", privilege},
+          {"version_code", ""},
+          {"os", ""},
+          {"device", ""},
+          {"channel", channel}}},
+        {"URL entry over a live link",
+         true,
+         true,
+         {{"sdk", 4},
+          {"role", 2},
+          {"user_id", "L-77"},
+          {"user_nickname", "老师"},
+          {"login_id", "L-77"},
+          {"room_name", "Physics"},
+          {"privilege", privilege},
+          {"version_code", ""},
+          {"os", ""},
+          {"device", ""},
+          {"channel", channel}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
