@@ -184,9 +184,8 @@ public:
     void OrviSdkFLogInfo(const std::string& info) override;
 
     // ---- View-controller answers ------------------------------------------------------------------
-    bool prefersStatusBarHidden() const override { return false; }
-    static constexpr unsigned kDeferredScreenEdges = 15;  // all four edges
-    // The navigation controller's swipe-back gesture is refused.
+    // The status bar stays shown in the default style (the platform's defaults). The navigation
+    // controller's swipe-back gesture is refused.
     bool gestureRecognizerShouldBegin(platform::GestureRecognizer&) override { return false; }
 
     // ---- Action log ---------------------------------------------------------------------------

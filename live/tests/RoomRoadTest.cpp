@@ -611,3 +611,19 @@ TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoomNetworkStatus, ReachabilityFlagsMapToTheRoomsStatuses) {
+    using Flags = platform::ReachabilityFlags;
+    const std::pair<Flags, int32_t> cases[] = {
+        {Flags::none(), OVBaseLiveViewController::kNotReachable},
+        {Flags::wifi(), OVBaseLiveViewController::kWifi},
+        {Flags::wwan(), OVBaseLiveViewController::kCellular},
+        {Flags{.reachable = true, .connectionRequired = true}, OVBaseLiveViewController::kNotReachable},
+    };
+    for (const auto& [flags, status] : cases)
+        EXPECT_EQ(OVBaseLiveViewController::networkStatus(flags), status);
+}
+
+}  // namespace
