@@ -114,7 +114,6 @@ public:
 class RoomRoad : public orvi::test::RoomTest {
 protected:
     void SetUp() override {
-        orvi::SdkTimings sdk;
         RoomTest::SetUp();
         MediaService::useTestKey();
         auto& settings = platform::Settings::shared();
@@ -310,6 +309,7 @@ TEST_P(RoomRoad, SetUpThenConnectsAndLogsInWithTheUserExtensionOfTheEntry) {
         EXPECT_EQ(Json::parse(sent["user_extend"].get<std::string>()), c.expected);
         if (c.linkUp) {
             // The earlier link was dropped and a new one made for the URL's login id.
+            EXPECT_FALSE(before.empty());
             for (const auto& old : before) {
                 for (const auto& now : service->signal(0)->connections())
                     if (now.id == old.id) {
@@ -327,7 +327,8 @@ TEST_P(RoomRoad, SetUpThenConnectsAndLogsInWithTheUserExtensionOfTheEntry) {
 
 TEST_P(RoomRoad, TheUrlTokenReachesNoLogRecord) {
     collector->setMode(LogCollector::Mode::Accept);
-    // An earlier room login is open, so the road also writes its failures' records.
+    // The road's records, an engine alarm and a lost session name the URL entry's user; none
+    // carries the URL's token, in the files or at the collector.
     auto room = enter(start(true));
     ASSERT_TRUE(loggedIn(room));
     room->onError(-3, 77, "engine alarm");
