@@ -1,5 +1,7 @@
 #include "live/room/OVBaseLiveViewController.h"
 
+#include "foundation/controller/UIViewController+PermissionCheck.h"
+#include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/device/OVPingTester.h"
 #include "foundation/device/OVSysInfoTool.h"
 #include "foundation/device/UIDevice+OVDevice.h"
@@ -9,21 +11,37 @@
 #include "foundation/log/OVUILayerLogTool.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/session/RootClass.h"
+#include "live/room/OVUserExtend.h"
 #include "live/room/OrviLiveUIManager.h"
+#include "media/OrviMediaManager.h"
+#include "media/OrviMediaTool.h"
+#include "media/V3_MediaManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/OperationQueue.h"
 #include "platform/device/Device.h"
 #include "platform/device/Telephony.h"
 #include "platform/net/Settings.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/web/WebView.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/ReceiptDelegate.h"
+#include "ui/popups/OVAlertView.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+constexpr const char* kTag = "OVBaseLiveViewController";
 
 constexpr double kLog30Seconds = 30.0;
 constexpr double kNetInfoSeconds = 5.0;
@@ -32,6 +50,46 @@ constexpr const char* kDefaultPingHost = "www.orvi.example";
 
 std::string text(const std::optional<std::string>& value) {
     return value.value_or(std::string());
+}
+
+std::string roomIdRecord(const OVRoomModel& room) {
+    return platform::dumpJson(platform::Json{{"id", text(room.room_id)}});
+}
+
+// A one-shot signal a leave step waits for, with a bound on the shared clock (so a test on the
+// virtual clock ends the wait by advancing it).
+struct StepWait {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool released = false;
+    bool timedOut = false;
+
+    void release() {
+        std::lock_guard lock(mu);
+        released = true;
+        cv.notify_all();
+    }
+    // True when released, false when the bound passed first.
+    static bool wait(const std::shared_ptr<StepWait>& step, double seconds) {
+        auto& clock = platform::Clock::shared();
+        const auto id = clock.schedule(seconds, platform::DispatchQueue::global(), [step] {
+            std::lock_guard lock(step->mu);
+            step->timedOut = true;
+            step->cv.notify_all();
+        });
+        std::unique_lock lock(step->mu);
+        step->cv.wait(lock, [&] { return step->released || step->timedOut; });
+        const bool released = step->released;
+        lock.unlock();
+        clock.cancel(id);
+        return released;
+    }
+};
+
+// The SDK's error text for a step that ran out of time.
+std::string boundError(const char* what) {
+    return platform::dumpJson(
+        platform::Json{{"errorcode", -40}, {"errormsg", std::string(what) + " timed out"}});
 }
 
 }  // namespace
@@ -88,12 +146,450 @@ OVBaseLiveViewController::OVBaseLiveViewController(const RoomControllerStart& st
       roomModel(start.roomModel),
       tempRoomModel(start.tempRoomModel),
       identity_(identityFor(start.tempRoomModel)),
-      taskQueue_(platform::OperationQueue::create("taskQueue", 1)) {}
+      taskQueue_(platform::OperationQueue::create("taskQueue", 1)),
+      timings_(orvi::RoomTimings::current()) {}
 
 OVBaseLiveViewController::~OVBaseLiveViewController() {
     stopPing();
     stopGetSysInfo();
+    stopObserving();
+    if (mediaTool_) mediaTool_->endIdleTimer();
+}
+
+std::shared_ptr<OVBaseLiveViewController> OVBaseLiveViewController::self() {
+    return std::static_pointer_cast<OVBaseLiveViewController>(shared_from_this());
+}
+
+std::shared_ptr<orvi::ManagerListener> OVBaseLiveViewController::asListener() {
+    return self();
+}
+
+OVBaseLiveViewController::NetworkStatus OVBaseLiveViewController::networkStatus(
+    const platform::ReachabilityFlags& flags) {
+    if (!flags.reachable || flags.connectionRequired) return kNotReachable;
+    return flags.cellular ? kCellular : kWifi;
+}
+
+// ---- Set-up -------------------------------------------------------------------------------------
+
+void OVBaseLiveViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (auto nav = navigationController()) {
+        if (const auto& pop = nav->interactivePopGestureRecognizer()) pop->setDelegate(this);
+    }
+    mediaTool_ = OrviMediaTool::create();
+    mediaTool_->startIdleTimer();
+    OrviLiveUIManager::sharedInstance().setRoomInfoJson(roomModel.room_id);
+    detectCall();
+    startPing();
+    getHardwareInfo();
+    startGetSysInfo();
+    startLog30();
+    startGetNetInfo();
+    registDelegate();
+
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    PermissionCheck::checkCamareStatus(*this, [weak] {
+        auto room = weak.lock();
+        if (!room || room->isLeaving()) return;
+        PermissionCheck::checkMicPhoneStatus(*room, [weak] {
+            auto room = weak.lock();
+            if (!room || room->isLeaving()) return;
+            if (auto media = std::dynamic_pointer_cast<V3_MediaManager>(OrviSDKManager::getMediaManager())) {
+                auto session = RootClass::rootEntity();
+                std::string userName;
+                if (room->tempRoomModel) {
+                    userName = text(room->tempRoomModel->user_nickname);
+                } else if (session && session->user) {
+                    userName = text(session->user->userNickname);
+                }
+                media->setUserName(userName);
+                media->setRoomName(text(room->roomModel.room_name));
+            }
+            room->connetcSign();
+        });
+    });
+
+    view()->setBackgroundColor(platform::Color::white());
+    reachabilityToken_ =
+        platform::Reachability::shared().addObserver([weak](platform::ReachabilityFlags flags) {
+            if (auto room = weak.lock()) room->netWorkStatus(networkStatus(flags));
+        });
+    // The monitor answers once with the current status when it starts.
+    platform::dispatchMain([weak] {
+        if (auto room = weak.lock(); room && !room->isLeaving())
+            room->netWorkStatus(networkStatus(platform::Reachability::shared().flags()));
+    });
+    observeApplicationState();
+    logCheckUp();
+    saveLog(1, 625, roomIdRecord(roomModel), kGeneralLog);
+}
+
+void OVBaseLiveViewController::showProgress() {
+    if (auto v = viewIfLoaded()) platform::ProgressHUD::showHUDAddedTo(v, true);
+}
+
+void OVBaseLiveViewController::hideProgress() {
+    if (auto v = viewIfLoaded()) platform::ProgressHUD::hideHUDForView(*v, true);
+}
+
+void OVBaseLiveViewController::showRoomAlert(const std::string& message, const std::string& doneName,
+                                             const std::string& cancelName,
+                                             std::function<void(OVBaseLiveViewController&)> done,
+                                             std::function<void(OVBaseLiveViewController&)> cancel) {
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    auto reach = [weak](std::function<void(OVBaseLiveViewController&)> action) -> OVAlertView::Block {
+        if (!action) return {};
+        return [weak, action] {
+            if (auto room = weak.lock()) action(*room);
+        };
+    };
+    OVAlertView::initAlertView(message, doneName, cancelName, reach(std::move(done)),
+                               reach(std::move(cancel)))
+        ->showInView(view());
+}
+
+void OVBaseLiveViewController::signOutToSignIn() {
+    auto finish = [] {
+        if (auto connect = OrviSDKManager::getConnectManager(); connect && connect->isConnect())
+            connect->disconnect();
+        auto phone = platform::UserDefaults::standardUserDefaults().stringForKey(RootClass::kPhoneNumKey);
+        platform::NotificationCenter::defaultCenter().post(OVBasePost::kChangeRootViewController,
+                                                           "LoginController" + phone.value_or(""));
+    };
+    // Without a stored session the sign-out's block would never run: go to sign-in at once.
+    auto session = RootClass::rootEntity();
+    if (!session) return finish();
+    session->logout([finish](bool, std::optional<std::string>) { finish(); });
+}
+
+// ---- Signalling connection and room login -------------------------------------------------------
+
+void OVBaseLiveViewController::connetcSign() {
+    saveMethodLog("MARK: -[OVBaseLiveViewController connetcSign], " + std::to_string(__LINE__));
+    auto connect = OrviSDKManager::getConnectManager();
+    auto users = OrviSDKManager::getUserManager();
+    if (!connect || !users) return;
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+
+    if (tempRoomModel) {
+        saveMethodLog("回调验证");
+        if (connect->isConnect()) connect->disconnect();
+        showProgress();
+        connect->connect(text(tempRoomModel->login_id), "",
+                         ReceiptDelegate::init(
+                             [weak](const std::any&) {
+                                 platform::dispatchMain([weak] {
+                                     auto room = weak.lock();
+                                     if (!room || room->isLeaving()) return;
+                                     room->hideProgress();
+                                     auto extend = room->userExtendForLogin();
+                                     room->showProgress();
+                                     room->sendRoomLogin(extend);
+                                 });
+                             },
+                             [weak](const std::string&) {
+                                 platform::dispatchMain([weak] {
+                                     auto room = weak.lock();
+                                     if (!room || room->isLeaving()) return;
+                                     room->hideProgress();
+                                     room->showRoomAlert(
+                                         "链接信令失败", "重新连接", "重新登陆",
+                                         [](OVBaseLiveViewController& r) { r.connetcSign(); },
+                                         [](OVBaseLiveViewController&) { signOutToSignIn(); });
+                                 });
+                             }));
+        return;
+    }
+
+    saveMethodLog("正常方式连接信令");
+    if (connect->isConnect()) {
+        if (users->isLogin()) return leaveEarlierRoomThenLogin();
+        return userManagerLogin();
+    }
+    auto session = RootClass::rootEntity();
+    const std::string userId =
+        session && session->user ? std::to_string(session->user->userId) : std::string();
+    connect->connect(userId, "",
+                     ReceiptDelegate::init(
+                         [weak](const std::any&) {
+                             auto room = weak.lock();
+                             if (!room || room->isLeaving()) return;
+                             auto users = OrviSDKManager::getUserManager();
+                             if (users && users->isLogin()) return room->leaveEarlierRoomThenLogin();
+                             room->userManagerLogin();
+                         },
+                         [weak](const std::string& error) {
+                             if (auto room = weak.lock())
+                                 room->roadFailed(error, "连接信令失败", "重试", "连接信令失败，请重试");
+                         }));
+}
+
+void OVBaseLiveViewController::roadFailed(const std::string& error, const std::string& message,
+                                          const std::string& retryName, std::optional<std::string> toast) {
+    if (isLeaving()) return;
+    saveLog(2, 1001, error, kGeneralLog);
+    uplog(kGeneralLog);
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    platform::dispatchMain([weak, message, retryName, toast] {
+        auto room = weak.lock();
+        if (!room || room->isLeaving()) return;
+        room->hideProgress();
+        room->showRoomAlert(
+            message, retryName, "退出课堂", [](OVBaseLiveViewController& r) { r.connetcSign(); },
+            [toast](OVBaseLiveViewController& r) {
+                if (toast) PushVC::showTextHUDInWindow(*toast);
+                r.logoutRoom(nullptr);
+            });
+    });
+}
+
+void OVBaseLiveViewController::leaveEarlierRoomThenLogin() {
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    OrviSDKManager::getUserManager()->logout(ReceiptDelegate::init(
+        [weak](const std::any&) {
+            auto room = weak.lock();
+            if (room && !room->isLeaving()) room->userManagerLogin();
+        },
+        [weak](const std::string& error) {
+            if (auto room = weak.lock()) {
+                room->saveLog(2, 1004, error, kGeneralLog);
+                room->uplog(kGeneralLog);
+            }
+        }));
+}
+
+void OVBaseLiveViewController::userManagerLogin() {
+    saveMethodLog("MARK: -[OVBaseLiveViewController userManagerLogin], " + std::to_string(__LINE__));
+    sendRoomLogin(userExtendForLogin());
+}
+
+OVUserExtend OVBaseLiveViewController::userExtendForLogin() const {
+    std::optional<std::string> token;
+    if (auto connect = OrviSDKManager::getConnectManager()) {
+        if (auto session = connect->getSession()) token = session->session_token;
+    }
+    if (tempRoomModel) return OVUserExtend::forAppURL(*tempRoomModel, roomModel, token);
+    auto session = RootClass::rootEntity();
+    const OVUser user = session && session->user ? *session->user : OVUser{};
+    return OVUserExtend::forSignedInUser(static_cast<int32_t>(role), user, roomModel, token);
+}
+
+void OVBaseLiveViewController::sendRoomLogin(const OVUserExtend& extend) {
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return;
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    users->login(text(roomModel.room_id), extend.toJSONString(),
+                 ReceiptDelegate::init(
+                     [weak](const std::any& value) {
+                         std::optional<Room> result;
+                         if (auto r = std::any_cast<Room>(&value)) result = *r;
+                         platform::dispatchMain([weak, result] {
+                             auto room = weak.lock();
+                             if (!room || room->isLeaving()) return;
+                             room->loginSuccess(result);
+                             room->hideProgress();
+                         });
+                     },
+                     [weak](const std::string& error) {
+                         if (auto room = weak.lock())
+                             room->roadFailed(error, "登录课堂失败", "重新登录", std::nullopt);
+                     }));
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+void OVBaseLiveViewController::registDelegate() {
+    auto listener = asListener();
+    if (auto m = OrviSDKManager::getChatManager()) m->addDelegate(listener);
+    if (auto m = OrviSDKManager::getUserManager()) m->addDelegate(listener);
+    if (auto m = OrviSDKManager::getStatusManager()) m->addDelegate(listener);
+    if (auto m = OrviSDKManager::getConnectManager()) m->addDelegate(listener);
+    if (auto m = OrviSDKManager::getLogManager()) m->addDelegate(listener);
+    auto room = self();
+    if (auto rpc = OrviRpcIOManager::sharedInstance())
+        rpc->setDelegate(std::weak_ptr<OrviRpcIODelegate>(room));
+    if (auto pkg = OrviPkgIOManager::sharedInstance())
+        pkg->setDelegate(std::weak_ptr<OrviPkgIODelegate>(room));
+    OrviSDKFLog::sharedInstance().setDelegate(std::weak_ptr<OrviLogDelegate>(room));
+    // The facade keeps its blocks after the room: they hold the controller weakly.
+    std::weak_ptr<OVBaseLiveViewController> weak = room;
+    auto facade = OrviMediaManager::sharedInstance();
+    facade->outAveBandBlock = [weak](int64_t send, int64_t recv) {
+        if (auto r = weak.lock()) r->outAveBandwidthSendBandwidth(send, recv);
+    };
+    facade->outAveAlarmLogBlock = [weak](int32_t level, int32_t code, const std::string& log, int32_t) {
+        if (auto r = weak.lock()) r->onError(level, code, log);
+    };
+}
+
+void OVBaseLiveViewController::removeDelegate() {
+    saveMethodLog("MARK: -[OVBaseLiveViewController removeDelegate], " + std::to_string(__LINE__));
+    auto listener = asListener();
+    if (auto m = OrviSDKManager::getChatManager()) m->removeDelegate(listener);
+    if (auto m = OrviSDKManager::getUserManager()) m->removeDelegate(listener);
+    if (auto m = OrviSDKManager::getStatusManager()) m->removeDelegate(listener);
+    if (auto m = OrviSDKManager::getConnectManager()) m->removeDelegate(listener);
+    if (auto m = OrviSDKManager::getLogManager()) m->removeDelegate(listener);
+}
+
+void OVBaseLiveViewController::OrviSdkFLogInfo(const std::string& info) {
+    auto parsed = JsonUtils::getDictionaryByJsonString(info);
+    OrviSdkFLogInfo(parsed ? *parsed : platform::Json(info));
+}
+
+// ---- Leaving ------------------------------------------------------------------------------------
+
+void OVBaseLiveViewController::stopObserving() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (reachabilityToken_) platform::Reachability::shared().removeObserver(*reachabilityToken_);
+    reachabilityToken_.reset();
+    if (callCenter_) callCenter_->setCallEventHandler(nullptr);
+    callCenter_.reset();
+}
+
+void OVBaseLiveViewController::logoutRoom(std::function<void()> completion) {
+    // One leave per room: a second call (a button pressed twice, a session-off during a leave)
+    // would stop and log out again and dismiss twice.
+    if (leaving_.exchange(true)) return;
+    saveMethodLog("MARK: -[OVBaseLiveViewController logoutRoom:], " + std::to_string(__LINE__));
+    logCheckUp();
+    stopPing();
+    stopGetSysInfo();
+    endGetNetInfo();
+    endLog30();
+    dropTaskQueue();
+    stopObserving();
+    saveLog(1, 626, roomIdRecord(roomModel), kGeneralLog);
+    isDisable = true;
+    if (mediaTool_) mediaTool_->endIdleTimer();
+    stopAllMedia(std::move(completion));
+}
+
+void OVBaseLiveViewController::stopAllMedia(std::function<void()> completion) {
+    saveMethodLog("MARK: -[OVBaseLiveViewController stopAllMedia:], " + std::to_string(__LINE__));
+    isPublishing = false;
+    auto queue = platform::DispatchQueue::createConcurrent("stopAllMediaQueue");
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    queue->async([weak] {
+        platform::logInfo(kTag, "====1");
+        if (auto room = weak.lock()) room->stopLocalAllVideo();
+    });
+    queue->barrierAsync([] {});
+    queue->async([weak] {
+        platform::logInfo(kTag, "====2");
+        if (auto room = weak.lock()) room->baseCloseMediaAndPublish();
+    });
+    queue->barrierAsync([] {});
+    queue->async([weak, completion = std::move(completion)] {
+        platform::logInfo(kTag, "====3");
+        if (auto room = weak.lock()) room->baseCloseSignal(completion);
+    });
+}
+
+void OVBaseLiveViewController::baseCloseMediaAndPublish() {
+    auto facade = OrviMediaManager::sharedInstance();
+    bool published = false;
+    platform::DispatchQueue::main()->sync([&] { published = facade->isPublish(); });
+    if (!published) return;
+    auto step = std::make_shared<StepWait>();
+    std::weak_ptr<OVBaseLiveViewController> weak = self();
+    platform::dispatchMain([facade, step, weak] {
+        facade->stopPulish(ReceiptDelegate::init(
+            [facade, step](const std::any& value) {
+                facade->aveStop();
+                // The render view sits in a holder inside the tile that showed it: the view
+                // leaves its holder and the tile leaves the room.
+                if (auto view = std::any_cast<std::shared_ptr<platform::View>>(&value); view && *view) {
+                    auto parent = (*view)->superview();
+                    if (auto tile = parent ? parent->superview() : nullptr) {
+                        (*view)->removeFromSuperview();
+                        tile->removeFromSuperview();
+                    }
+                }
+                step->release();
+            },
+            [facade, step, weak](const std::string& error) {
+                facade->aveStop();
+                if (auto room = weak.lock()) {
+                    room->saveLog(2, 1012, error, kGeneralLog);
+                    room->uplog(kGeneralLog);
+                }
+                step->release();
+            }));
+    });
+    if (StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    // The facade did not answer: the engine goes all the same, and the leave goes on.
+    platform::logWarn(kTag, "the stop of publishing did not answer within {} s",
+                      timings_.leaveStepBoundSeconds);
+    platform::dispatchMain([facade, weak] {
+        facade->aveStop();
+        if (auto room = weak.lock()) {
+            room->saveLog(2, 1012, boundError("stopPulish"), kGeneralLog);
+            room->uplog(kGeneralLog);
+        }
+    });
+}
+
+void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion) {
+    auto room = self();
+    auto users = OrviSDKManager::getUserManager();
+    if (!users || !users->isLogin()) {
+        removeDelegate();
+        platform::NotificationCenter::defaultCenter().post(kClosedRoomNotification,
+                                                           platform::NotificationObject::value(roomModel));
+        platform::dispatchMain([room, completion] { room->dismissRoom(completion); });
+        return;
+    }
+    auto step = std::make_shared<StepWait>();
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    // Holds the controller until it ran, so the dismissal always has its controller.
+    auto close = [room, completion, step, closed](const std::optional<std::string>& error) {
+        if (closed->exchange(true)) return;
+        room->removeDelegate();
+        if (error) {
+            room->saveLog(2, 1004, *error, kGeneralLog);
+            room->uplog(kGeneralLog);
+        }
+        platform::NotificationCenter::defaultCenter().post(
+            kClosedRoomNotification, platform::NotificationObject::value(room->roomModel));
+        room->dismissRoom(completion);
+        step->release();
+    };
+    users->logout(ReceiptDelegate::init([close](const std::any&) { close(std::nullopt); },
+                                        [close](const std::string& error) { close(error); }));
+    room.reset();
+    if (StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    platform::logWarn(kTag, "the room logout did not answer within {} s", timings_.leaveStepBoundSeconds);
+    platform::dispatchMain([close] { close(boundError("room logout")); });
+}
+
+void OVBaseLiveViewController::dismissRoom(const std::function<void()>& completion) {
+    // The presenter dismisses the room and whatever the room presents (a permission alert, say);
+    // a controller that is not presented has nothing to dismiss, and the leave still ends.
+    if (auto presenter = presentingViewController()) {
+        presenter->dismissViewController(true, completion);
+    } else if (completion) {
+        completion();
+    }
+}
+
+// ---- Session events -----------------------------------------------------------------------------
+
+void OVBaseLiveViewController::onSessionConnected() {
+    saveMethodLog("MARK: -[OVBaseLiveViewController onSessionConnected], " + std::to_string(__LINE__));
+}
+
+void OVBaseLiveViewController::onSessionDisconnected() {
+    if (isLeaving()) return;
+    saveLog(2, 1017, std::string("onSessionDisconnected"), kGeneralLog);
+    uplog(kGeneralLog);
+}
+
+void OVBaseLiveViewController::onSessionOff() {
+    if (isLeaving()) return;
+    saveMethodLog("MARK: -[OVBaseLiveViewController onSessionOff], " + std::to_string(__LINE__));
+    logoutRoom([] { platform::NotificationCenter::defaultCenter().post(kSessionOffNotification); });
 }
 
 // ---- Action log ---------------------------------------------------------------------------------
@@ -126,9 +622,7 @@ void OVBaseLiveViewController::logCheckUp() {
     uplog(kGeneralLog);
 }
 
-void OVBaseLiveViewController::onError(int32_t level, int64_t code, const std::string& text) {
-    // Engine codes fit the record's 32-bit type.
-    const auto type = static_cast<int32_t>(code);
+void OVBaseLiveViewController::onError(int32_t level, int32_t type, const std::string& text) {
     if (level >= 0) {
         saveLog(1, type, text, kSdkLog);
         return;

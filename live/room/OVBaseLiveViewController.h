@@ -1,7 +1,15 @@
-// The base of every room controller: the room it was started for and the room's action log — the
-// log operations every room controller calls, the samplers (ping, CPU and memory, network type and
-// signal, bandwidth and stream volumes) with their 5- and 30-second timers, and the upload
-// triggers of the log files.
+// The base of every room controller: the room it was started for, the road into the room (set-up,
+// camera and microphone checks, the signalling connection, the room login with the user extension,
+// the alerts of each failure), the room's serial task queue, the one road out (`logoutRoom`), the
+// connection's session events, and the room's action log — the log operations every room
+// controller calls, the samplers (ping, CPU and memory, network type and signal, bandwidth and
+// stream volumes) with their 5- and 30-second timers, and the upload triggers of the log files.
+//
+// Road: presenting the controller loads its view; viewDidLoad prepares the room's services, writes
+// 625 and asks for camera and then microphone access; once both are granted `connetcSign` connects
+// (when needed) and logs into the room, and `loginSuccess` runs with the login's result. Leaving
+// stops the samplers, drops the queue, writes 626, stops publishing, logs out of the room and
+// dismisses the controller; a second leave does nothing.
 //
 // Records go to "General.log" (the room's own) and "sdkLog.log" (the media engine's and the SDK's
 // alarms) in the documents directory through OVUILayerLogTool, and are uploaded by OVLogManager
@@ -19,11 +27,24 @@
 #pragma once
 
 #include "live/room/RoomControllerRegistry.h"
+#include "live/room/RoomTimings.h"
 #include "platform/core/OwnedTimer.h"
 #include "platform/json/Json.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "sdk/LogManager.h"
+#include "sdk/OrviSDKFLog.h"
+#include "sdk/v3/manager/ChatManagerDelegate.h"
+#include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/OrviPkgIOManager.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "sdk/v3/manager/Room.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +60,8 @@ class OperationQueue;
 
 class OVPingTester;
 class OVSysInfoTool;
+class OrviMediaTool;
+struct OVUserExtend;
 
 // Per-stream sample records of the log format; the room keeps its volume samples in volumArr.
 struct OVVolumeModel {
@@ -61,20 +84,109 @@ inline constexpr int64_t kOtherCarrier = 15;
 int64_t cellular(const std::string& carrierName, const std::optional<std::string>& generation);
 }  // namespace RoomNetType
 
-class OVBaseLiveViewController : public platform::ViewController {
+class OVBaseLiveViewController : public platform::ViewController,
+                                 public platform::GestureRecognizerDelegate,
+                                 public ConnectDelegate,
+                                 public UserDelegate,
+                                 public StatusDelegate,
+                                 public ChatDelegate,
+                                 public LogDelegate,
+                                 public OrviRpcIODelegate,
+                                 public OrviPkgIODelegate,
+                                 public OrviLogDelegate {
 public:
     static constexpr const char* kGeneralLog = "General.log";
     static constexpr const char* kSdkLog = "sdkLog.log";
+    // Posted when the room is closed (object: the room record) and after a pushed session-off
+    // has closed it (no object).
+    static constexpr const char* kClosedRoomNotification = "closedRoom";
+    static constexpr const char* kSessionOffNotification = "NotificationOnSessionOff";
 
     // Reachability statuses handed to netWorkStatus.
     enum NetworkStatus : int32_t { kUnknown = -1, kNotReachable = 0, kCellular = 1, kWifi = 2 };
+    // The status of the reachability flags: reachable without a connection to make first is
+    // cellular or Wi-Fi, anything else not reachable. Unknown is only the state before the first
+    // answer.
+    static NetworkStatus networkStatus(const platform::ReachabilityFlags& flags);
 
     explicit OVBaseLiveViewController(const RoomControllerStart& start);
     ~OVBaseLiveViewController() override;
+    std::string className() const override { return "OVBaseLiveViewController"; }
 
     int64_t role = 0;
     OVRoomModel roomModel;
     std::optional<OVURLRoomInfoModel> tempRoomModel;
+
+    // Flags of the room, with their values at set-up. isDisable and isPublishing are read by the
+    // publishers on the task queue.
+    std::atomic<bool> isDisable{false};  // leaving has begun; nothing publishes any more
+    std::atomic<bool> isPublishing{false};
+    bool isFrontCamera = true;
+    bool hasPublishVideo = true;
+    bool hasPublishAudio = true;
+    bool hasSelfPublishMic = true;
+    bool oneBan = false;
+    bool allBan = false;
+    bool audioAllBan = false;
+    int64_t rePublishTime = 3;  // publish retries left
+
+    // ---- Set-up and the road into the room -------------------------------------------------------
+    // The set-up, in order: keep-awake timer, flags, the room id in the library's configuration,
+    // call detector, samplers, hardware record, listeners, then the camera and microphone checks
+    // (the connection starts from there, after this returns), white background, the reachability
+    // block, the application-state observers, the log check and the 625 record.
+    void viewDidLoad() override;
+    // Connects the signalling link when needed and logs into the room: a URL entry always makes a
+    // new link with the URL's login id; a normal entry leaves an open room login first (a failure
+    // of that only writes 1004) and connects with the signed-in user's id when not connected.
+    // Failures show an alert whose buttons retry, sign out or leave.
+    void connetcSign();
+    // The normal entry's user extension, then the room login.
+    void userManagerLogin();
+    // The role's start in the room: runs on the main thread with the login's result.
+    virtual void loginSuccess(const std::optional<Room>& room) { (void)room; }
+    // The user extension the room login sends: the URL entry's when there is a URL record.
+    OVUserExtend userExtendForLogin() const;
+    // Listener of the SDK's chat, user, status, connection and log managers; receiver of the
+    // classroom RPCs, relayed packages and the SDK's log lines (held weakly there); the media
+    // facade's bandwidth and alarm blocks (holding the controller weakly).
+    void registDelegate();
+    // Undoes the five manager registrations only.
+    void removeDelegate();
+
+    // ---- Leaving and session events ----------------------------------------------------------------
+    // The one road out: log check, samplers and timers stopped, queue dropped, 626, isDisable,
+    // keep-awake timer ended, then stopAllMedia. The completion runs after the dismissal. A second
+    // call does nothing.
+    void logoutRoom(std::function<void()> completion);
+    bool isLeaving() const { return leaving_.load(); }
+    // The leave's three steps, one after another on the concurrent queue "stopAllMediaQueue":
+    // stopLocalAllVideo, baseCloseMediaAndPublish, baseCloseSignal.
+    void stopAllMedia(std::function<void()> completion);
+    // Stops the own published stream and the media engine; waits (bounded) for the facade.
+    void baseCloseMediaAndPublish();
+    // Logs out of the room (bounded wait), removes the listeners, posts "closedRoom" and dismisses
+    // the controller with the completion.
+    void baseCloseSignal(std::function<void()> completion);
+    // Hook of the interactive controller: stops playing every stream (off the main thread).
+    virtual void stopLocalAllVideo() {}
+
+    void onSessionConnected() override;
+    void onSessionDisconnected() override;
+    // A pushed session-off: the same leave, then "NotificationOnSessionOff".
+    void onSessionOff() override;
+    void onSessionPackageLost() override {}
+    void onServerArrChanged() override {}
+
+    // ---- Receivers the roles fill ----------------------------------------------------------------
+    void recivePkgAction(const std::string& body) override { (void)body; }
+    // The SDK's log line (a JSON text): its dictionary goes to OrviSdkFLogInfo below.
+    void OrviSdkFLogInfo(const std::string& info) override;
+
+    // ---- View-controller answers ------------------------------------------------------------------
+    // The status bar stays shown in the default style (the platform's defaults). The navigation
+    // controller's swipe-back gesture is refused.
+    bool gestureRecognizerShouldBegin(platform::GestureRecognizer&) override { return false; }
 
     // ---- Action log ---------------------------------------------------------------------------
     // Appends one record with the room's identity: user id (the URL record's login id for a URL
@@ -89,7 +201,7 @@ public:
     void logCheckUp();
     // An alarm of the media engine or the SDK: level ≥ 0 → an information record in "sdkLog.log";
     // negative → an error record there, then logCheckUp.
-    void onError(int32_t level, int64_t code, const std::string& text);
+    void onError(int32_t level, int32_t code, const std::string& text) override;
     // A failed script evaluation in a web page: passed to the library's page-error hook, then
     // written (624, level 2) as {"line", "msg", "url"} of the WebKit keys — the whole dictionary
     // when none is present — and "General.log" uploaded. A null dictionary writes nothing.
@@ -138,7 +250,7 @@ public:
     // ---- Phone calls ----------------------------------------------------------------------------
     // Makes the call centre: a call that rings or is dialled calls callStart, its end callEnd, on
     // the call centre's thread; a connected call changes nothing. The handler holds the controller
-    // weakly.
+    // weakly; leaving drops the call centre.
     void detectCall();
     // Hooks of the roles: stop the room's media for a call and restore it afterwards.
     virtual void callStart() {}
@@ -149,6 +261,8 @@ public:
     int64_t netData() const;
     std::vector<int64_t> pingSamples() const { return pingArr_; }
     bool isPinging() const { return pingTester_ != nullptr; }
+    // The keep-awake tool, from set-up on.
+    const std::shared_ptr<OrviMediaTool>& mediaTool() const { return mediaTool_; }
 
 private:
     // A list with its own lock.
@@ -183,4 +297,30 @@ private:
     std::shared_ptr<OVSysInfoTool> sysInfoTool_;
     platform::OwnedTimer time30_;
     platform::OwnedTimer timeNet5_;
+
+    std::shared_ptr<OVBaseLiveViewController> self();
+    std::shared_ptr<orvi::ManagerListener> asListener();
+    // The room login with this user extension; the progress indicator is hidden after the result.
+    void sendRoomLogin(const OVUserExtend& extend);
+    // A failed connection or room login: 1001 and its upload, then the alert whose done button
+    // starts the road again and whose "退出课堂" shows the toast (if any) and leaves.
+    void roadFailed(const std::string& error, const std::string& message, const std::string& retryName,
+                    std::optional<std::string> toast);
+    // The normal entry's room login, after an open one was left.
+    void leaveEarlierRoomThenLogin();
+    void showProgress();
+    void hideProgress();
+    // A two-button alert in the room view whose blocks reach the controller weakly.
+    void showRoomAlert(const std::string& text, const std::string& doneName, const std::string& cancelName,
+                       std::function<void(OVBaseLiveViewController&)> done,
+                       std::function<void(OVBaseLiveViewController&)> cancel);
+    // Sign-out of "重新登陆": always a disconnect and the sign-in root.
+    static void signOutToSignIn();
+    void dismissRoom(const std::function<void()>& completion);
+    void stopObserving();
+
+    const orvi::RoomTimings timings_;
+    std::shared_ptr<OrviMediaTool> mediaTool_;
+    std::optional<platform::Reachability::Token> reachabilityToken_;
+    std::atomic<bool> leaving_{false};
 };
