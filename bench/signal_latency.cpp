@@ -32,10 +32,10 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <iostream>
 #include <netinet/in.h>
@@ -93,7 +93,8 @@ std::string stamp(int run, int64_t seq) {
 int64_t paced(double rate, double seconds, const std::function<void(int64_t)>& send) {
     prctl(PR_SET_TIMERSLACK, 1UL);
     const auto start = SteadyClock::now();
-    const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+    const auto end =
+        start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
     int64_t i = 0;
     for (;; ++i) {
         auto now = SteadyClock::now();
@@ -123,7 +124,9 @@ Tally tally(std::vector<int64_t> latencies, int64_t firstSent, int64_t lastRecei
     t.lastReceived = lastReceived;
     if (latencies.empty()) return t;
     std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double p) { return latencies[static_cast<std::size_t>(p * static_cast<double>(latencies.size() - 1))]; };
+    auto at = [&](double p) {
+        return latencies[static_cast<std::size_t>(p * static_cast<double>(latencies.size() - 1))];
+    };
     t.p50 = at(0.5);
     t.p99 = at(0.99);
     t.p999 = at(0.999);
@@ -206,7 +209,11 @@ int memberMain(const std::string& groupUrl, bool kcp, const std::string& name) {
                     // Sends that complete with an error (a refused or timed-out request).
                     auto failed = std::make_shared<std::atomic<int64_t>>(0);
                     auto receipt = ReceiptDelegate::init([](const std::any&) {},
-                                                         [failed](const std::string&) { ++*failed; });
+                                                         [failed](const std::string& e) {
+                                                             if (failed->fetch_add(1) == 0)
+                                                                 std::cerr << "sender: first failure: " << e
+                                                                           << '\n';
+                                                         });
                     const int64_t n = paced(rate, seconds, [&](int64_t i) {
                         if (path == "chat") {
                             chat->sendBroadcastChat(stamp(run, i), receipt);
@@ -327,8 +334,9 @@ void printRow(const std::string& what, double rate, int64_t sent, const Tally& t
     const double span = static_cast<double>(t.lastReceived - t.firstSent) / 1e9;
     const double delivered = span > 0 ? static_cast<double>(t.count) / span : 0;
     std::cout << fmt::format("| {} | {} | {} | {} | {} | {:.0f} | {} | {} | {} |\n", what,
-                             rate > 0 ? fmt::format("{:.0f}", rate) : "unpaced", ms(t.p50), ms(t.p99), ms(t.p999),
-                             delivered, std::max<int64_t>(0, sent - t.count), failed, loadAverage());
+                             rate > 0 ? fmt::format("{:.0f}", rate) : "unpaced", ms(t.p50), ms(t.p99),
+                             ms(t.p999), delivered, std::max<int64_t>(0, sent - t.count), failed,
+                             loadAverage());
     std::cout.flush();
 }
 
@@ -452,9 +460,10 @@ int main(int argc, char** argv) {
     std::vector<orvi::loopback::SignalRooms::Member> extras;
     for (int i = 0; i < 3; ++i) {
         auto m = service.rooms().addMember([](uint8_t, const std::string&) {});
-        service.rooms().call("room/user/add.do", {{"session_token", m.token},
-                                                  {"room_sdk_id", kRoom},
-                                                  {"user_extend", fmt::format(R"({{"role":2,"user_id":"s{}"}})", i)}});
+        service.rooms().call("room/user/add.do",
+                             {{"session_token", m.token},
+                              {"room_sdk_id", kRoom},
+                              {"user_extend", fmt::format(R"({{"role":2,"user_id":"s{}"}})", i)}});
         extras.push_back(m);
     }
     // A chat push as the receiver gets it: the floor's frames have its size.
@@ -466,9 +475,11 @@ int main(int argc, char** argv) {
 
     std::cout << fmt::format("signal_latency: {} s per row, frames of {} bytes, load average at start {}\n",
                              *seconds, frameBytes, loadAverage());
-    std::cout << "| path | offered msgs/s | p50 ms | p99 ms | p99.9 ms | delivered msgs/s | lost | failed | load |\n"
+    std::cout << "| path | offered msgs/s | p50 ms | p99 ms | p99.9 ms | delivered msgs/s | lost | failed | "
+                 "load |\n"
                  "|---|---:|---:|---:|---:|---:|---:|---:|---|\n";
-    for (double rate : rates) printRow("floor: TCP echo (round trip)", rate, 0, echoFloor(frameBytes, rate, *seconds));
+    for (double rate : rates)
+        printRow("floor: TCP echo (round trip)", rate, 0, echoFloor(frameBytes, rate, *seconds));
 
     int run = 0;
     for (const auto& transport : transports) {
@@ -502,9 +513,10 @@ int main(int argc, char** argv) {
                                                 {"add_time", nowNs() / 1000000}});
                 });
             } else {
-                auto answer = sender->ask(fmt::format("send {} {} {} {} {}", path, rate, duration, run,
-                                                      receiver->session));
-                if (!answer || std::sscanf(answer->c_str(), "sent %ld %ld", &sent, &failed) != 2) return false;
+                auto answer = sender->ask(
+                    fmt::format("send {} {} {} {} {}", path, rate, duration, run, receiver->session));
+                if (!answer || std::sscanf(answer->c_str(), "sent %ld %ld", &sent, &failed) != 2)
+                    return false;
             }
             printRow(fmt::format("{}: {}", transport, path), rate, sent, settle(*receiver, sent), failed);
             return true;
