@@ -81,7 +81,9 @@ public:
         } else if (threads_ < base_) {
             spawnLocked();
         }
-        if (wasEmpty) supervise_.notify_one();
+        // A supervisor inside its window looks at the queue when the window ends; waking it now
+        // would only cost a context switch per job.
+        if (wasEmpty && !watching_) supervise_.notify_one();
     }
 
 private:
@@ -135,8 +137,10 @@ private:
             supervise_.wait(lock, [&] { return !jobs_.empty(); });
             uint64_t seen = pickups_;
             auto until = std::chrono::steady_clock::now() + kGrowAfter;
+            watching_ = true;
             while (supervise_.wait_until(lock, until) != std::cv_status::timeout) {
             }
+            watching_ = false;
             bool stuck = !jobs_.empty() && idle_ == 0 && pickups_ <= seen + grace;
             grace = 0;
             if (stuck && threads_ < cap_) {
@@ -158,6 +162,7 @@ private:
     int idle_ = 0;
     int spawned_ = 0;
     uint64_t pickups_ = 0;
+    bool watching_ = false;  // the supervisor is inside its 50 ms window
     int base_ = 2;
     int cap_ = 64;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -57,20 +58,18 @@ std::string formatLine(const LogLine& line) {
 class ConsoleSink final : public LogSink {
 public:
     explicit ConsoleSink(LogLevel level) : level_(level) {}
-    void setLevel(LogLevel level) {
-        std::lock_guard lock(mu_);
-        level_ = level;
-    }
+    void setLevel(LogLevel level) { level_ = level; }
     void write(const LogLine& line) override {
-        std::lock_guard lock(mu_);
         if (line.level < level_) return;
         std::string text = formatLine(line);
+        std::lock_guard lock(mu_);
         std::fwrite(text.data(), 1, text.size(), stderr);
     }
+    LogLevel level() const { return level_; }
 
 private:
     std::mutex mu_;
-    LogLevel level_;
+    std::atomic<LogLevel> level_;
 };
 
 std::shared_ptr<ConsoleSink>& consoleSink() {
@@ -250,8 +249,24 @@ std::string Log::redact(std::string_view text) {
     return out;
 }
 
+namespace {
+// The lowest level any sink writes: a line below it is dropped before it is redacted or stamped.
+// Only the console sink has a level of its own; every other sink counts as writing everything.
+std::atomic<int> lowestWritten{0};
+
+void noteSinks(const std::vector<std::shared_ptr<LogSink>>& sinks) {
+    int lowest = static_cast<int>(LogLevel::Error) + 1;
+    for (const auto& sink : sinks) {
+        const auto level = sink == consoleSink() ? consoleSink()->level() : LogLevel::Debug;
+        lowest = std::min(lowest, static_cast<int>(level));
+    }
+    lowestWritten.store(lowest, std::memory_order_relaxed);
+}
+}  // namespace
+
 Log::Log() : consoleLevel_(levelFromEnv(LogLevel::Warn)) {
     sinks_.push_back(consoleSink());
+    noteSinks(sinks_);
 }
 
 Log& Log::shared() {
@@ -260,6 +275,7 @@ Log& Log::shared() {
 }
 
 void Log::write(LogLevel level, std::string_view tag, std::string_view text) {
+    if (static_cast<int>(level) < lowestWritten.load(std::memory_order_relaxed)) return;
     LogLine line{level, std::string(tag), redact(text), Clock::shared().wallMs(), currentThreadName()};
     std::vector<std::shared_ptr<LogSink>> sinks;
     {
@@ -272,11 +288,13 @@ void Log::write(LogLevel level, std::string_view tag, std::string_view text) {
 void Log::addSink(std::shared_ptr<LogSink> sink) {
     std::lock_guard lock(mu_);
     sinks_.push_back(std::move(sink));
+    noteSinks(sinks_);
 }
 
 void Log::removeSink(const std::shared_ptr<LogSink>& sink) {
     std::lock_guard lock(mu_);
     sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+    noteSinks(sinks_);
 }
 
 void Log::setConsoleLevel(LogLevel level) {
@@ -285,6 +303,8 @@ void Log::setConsoleLevel(LogLevel level) {
         consoleLevel_ = level;
     }
     consoleSink()->setLevel(level);
+    std::lock_guard lock(mu_);
+    noteSinks(sinks_);
 }
 
 FileLogSink::FileLogSink(std::string path, LogLevel minLevel) : path_(std::move(path)), minLevel_(minLevel) {}

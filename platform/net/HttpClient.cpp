@@ -54,21 +54,15 @@ std::shared_ptr<UrlTask> HttpClient::send(std::string method, const std::string&
     req.headers = config_.commonHeaders;
     req.headers.merge(options.headers);
     req.timeoutSeconds = options.timeoutSeconds.value_or(config_.timeoutSeconds);
-    if (options.uploadProgress) {
-        req.onUploadProgress = [queue, fn = options.uploadProgress](int64_t sent, int64_t total) {
-            queue->async([fn, sent, total] { fn(sent, total); });
-        };
-    }
+    req.onUploadProgress = std::move(options.uploadProgress);
     bool expectJson = options.expectJson;
     bool anyStatus = options.anyStatus;
-    // Judged on the session's callback queue, delivered on the chosen one.
-    return config_.session->start(
-        std::move(req), [queue, done = std::move(done), expectJson, anyStatus](UrlResult r) {
-            auto result = std::make_shared<HttpResult>(judge(std::move(r), expectJson, anyStatus));
-            queue->async([done, result] {
-                if (done) done(std::move(*result));
-            });
-        });
+    // The session delivers on the chosen queue itself, where the result is judged: one thread hop
+    // from the transfer to the caller.
+    return config_.session->start(std::move(req), queue,
+                                  [done = std::move(done), expectJson, anyStatus](UrlResult r) {
+                                      if (done) done(judge(std::move(r), expectJson, anyStatus));
+                                  });
 }
 
 std::shared_ptr<UrlTask> HttpClient::postJson(const std::string& url, const Json& body, Completion done,

@@ -329,7 +329,7 @@ void UrlTask::Shared::finish(std::unique_ptr<Transfer> t, UrlResult result) {
         active->fetch_sub(1);
         return;
     }
-    queue->async([count = active, done = std::move(t->done), result = std::move(result)]() mutable {
+    t->queue->async([count = active, done = std::move(t->done), result = std::move(result)]() mutable {
         done(std::move(result));
         count->fetch_sub(1);
     });
@@ -451,13 +451,14 @@ std::shared_ptr<UrlSession> UrlSession::shared() {
     return *session;
 }
 
-std::shared_ptr<UrlTask> UrlSession::enqueue(UrlRequest request, Completion done, bool inlineCompletion) {
+std::shared_ptr<UrlTask> UrlSession::enqueue(UrlRequest request, Completion done, bool inlineCompletion,
+                                             std::shared_ptr<DispatchQueue> queue) {
     auto t = std::make_unique<Transfer>();
     t->id = shared_->nextId.fetch_add(1);
     t->request = std::move(request);
     t->done = std::move(done);
     t->inlineCompletion = inlineCompletion;
-    t->queue = shared_->queue;
+    t->queue = queue ? std::move(queue) : shared_->queue;
     auto task = std::shared_ptr<UrlTask>(new UrlTask(t->id, shared_));
     shared_->active->fetch_add(1);
     {
@@ -469,14 +470,19 @@ std::shared_ptr<UrlTask> UrlSession::enqueue(UrlRequest request, Completion done
 }
 
 std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, Completion done) {
-    return enqueue(std::move(request), std::move(done), false);
+    return enqueue(std::move(request), std::move(done), false, nullptr);
+}
+
+std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, std::shared_ptr<DispatchQueue> queue,
+                                           Completion done) {
+    return enqueue(std::move(request), std::move(done), false, std::move(queue));
 }
 
 UrlResult UrlSession::sendSync(UrlRequest request) {
     auto promise = std::make_shared<std::promise<UrlResult>>();
     auto future = promise->get_future();
     enqueue(
-        std::move(request), [promise](UrlResult r) { promise->set_value(std::move(r)); }, true);
+        std::move(request), [promise](UrlResult r) { promise->set_value(std::move(r)); }, true, nullptr);
     return future.get();
 }
 

@@ -71,6 +71,9 @@ public:
 
     // Starts a request; `done` runs once on callbackQueue().
     std::shared_ptr<UrlTask> start(UrlRequest request, Completion done);
+    // The same with `done` (and upload progress) on `queue`: one hop from the worker instead of
+    // two for a caller that would pass the result on to that queue anyway.
+    std::shared_ptr<UrlTask> start(UrlRequest request, std::shared_ptr<DispatchQueue> queue, Completion done);
     // Runs a request and waits for its outcome (blocks the caller; completion queues not used).
     UrlResult sendSync(UrlRequest request);
 
@@ -83,7 +86,8 @@ public:
 
 private:
     explicit UrlSession(Configuration config);
-    std::shared_ptr<UrlTask> enqueue(UrlRequest request, Completion done, bool inlineCompletion);
+    std::shared_ptr<UrlTask> enqueue(UrlRequest request, Completion done, bool inlineCompletion,
+                                     std::shared_ptr<DispatchQueue> queue);
     std::shared_ptr<UrlTask::Shared> shared_;
 };
 
