@@ -443,9 +443,9 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
     ASSERT_TRUE(login(1, "me"));
     auto rpcs = std::make_shared<RecordingRpcs>();
     OrviSDKManager::setRpcManager(rpcs);
-    orvi::loopback::HttpServer api;
     std::vector<orvi::loopback::Reply> replies;  // answers of the course action, in order
     std::mutex mu;
+    orvi::loopback::HttpServer api;  // declared last: its threads, which read `replies`, are joined first
     api.on("POST", "/orvi/api/course/action.do", [&](const orvi::loopback::RecordedRequest&) {
         std::lock_guard lock(mu);
         auto reply = replies.front();

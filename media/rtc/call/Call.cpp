@@ -337,6 +337,8 @@ class CallImpl final : public Call, public PacketReceiver {
 public:
     explicit CallImpl(const Config& config)
         : config_(config), worker_(platform::DispatchQueue::createSerial("call.worker")) {
+        // The tick id is written under the lock here as on the worker, where each tick schedules the next.
+        std::lock_guard lock(mu_);
         scheduleTick();
     }
     ~CallImpl() override {
@@ -479,6 +481,7 @@ private:
         }
     }
 
+    // Holds mu_.
     void scheduleTick() {
         tickId_ = platform::Clock::shared().schedule(kTickMs / 1000.0, worker_, [this] {
             const int64_t now = rtcNowMs();
