@@ -156,6 +156,9 @@ public:
                                                        : kAudioNackHistoryMs),
           statistics_(config_.rtp.ssrc, kOpusClockRate),
           sequenceId_(transportSequenceId(config_.rtp.extensions)) {}
+    // A stream destroyed without Stop() leaves the channel too: the channel calls its sink under
+    // its send lock, so once the sink is cleared no call into this stream is under way.
+    ~AudioSendStreamImpl() override { channel_->setPacketSink(nullptr); }
 
     void Start() override;
     void Stop() override { channel_->setPacketSink(nullptr); }

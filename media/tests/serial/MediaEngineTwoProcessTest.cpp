@@ -39,16 +39,6 @@ constexpr const char* kModeVariable = "ORVI_TWO_PROCESS_MODE";  // "video" or "l
 
 using Report = std::map<std::string, double>;
 
-// Under ThreadSanitizer two instrumented engines encode, send and decode far slower than real
-// time, so the player cannot show its pictures and loss figures within any bound of a test: the
-// publisher tests (and so the player) do not run there. Their threads run under it in the
-// single-process engine tests.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRealTimeImpossible = true;
-#else
-constexpr bool kRealTimeImpossible = false;
-#endif
-
 void writeReport(const std::filesystem::path& path, const Report& report) {
     std::ofstream out(path.string() + ".tmp");
     for (const auto& [key, value] : report) out << key << " " << value << "\n";
@@ -92,8 +82,8 @@ bool waitForFile(const std::filesystem::path& path, double seconds) {
 class MediaEngineTwoProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (kRealTimeImpossible)
-            GTEST_SKIP() << "real-time media between two processes: not under ThreadSanitizer";
+        // Two instrumented engines cannot show their pictures and loss figures within any bound.
+        if (orvi::loopback::kThreadSanitizer) GTEST_SKIP() << "real-time media between two processes";
         orvi::loopback::MediaService::useTestKey();
         platform::Settings::shared().set("media", "ipv6ProbeHost", "");
     }
