@@ -13,6 +13,15 @@ namespace orvi::loopback {
 
 class HttpServer;
 
+// Builds with ThreadSanitizer run instrumented code many times slower than real time: tests whose
+// figures need real-time media (audio quality, pictures per second between two processes) do not
+// assert them there.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
 // Pumps the main run loop until `done()` holds or `timeoutSeconds` of real time pass; returns done().
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0);
 

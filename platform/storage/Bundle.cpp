@@ -19,13 +19,17 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTag = "storage";
 
-std::mutex& mainMutex() {
-    static std::mutex mu;
-    return mu;
-}
-std::string& mainOverride() {
-    static std::string path;
-    return path;
+// The main bundle's records are never destroyed: threads still running at exit (the URL
+// session's, reading settings) may ask for the main bundle during static destruction.
+struct MainBundle {
+    std::mutex mu;
+    std::string override;
+    std::optional<std::string> searched;
+    std::optional<Bundle> found;
+};
+MainBundle& mainBundleState() {
+    static auto* state = new MainBundle;
+    return *state;
 }
 
 fs::path executableDir() {
@@ -91,22 +95,21 @@ std::string infoText(const Json& info, const char* key) {
 Bundle::Bundle(std::string path) : path_(std::move(path)), info_(loadInfo(path_)) {}
 
 Bundle Bundle::mainBundle() {
-    std::lock_guard<std::mutex> lock(mainMutex());
-    static std::optional<Bundle> found;
-    const std::string& override = mainOverride();
+    auto& [mu, override, searched, found] = mainBundleState();
+    std::lock_guard<std::mutex> lock(mu);
     if (!override.empty()) {
         if (!found || found->path_ != override) found.emplace(Bundle(override));
         return *found;
     }
-    static std::optional<std::string> searched;
     if (!searched) searched = findMainBundlePath();
     if (!found || found->path_ != *searched) found.emplace(Bundle(*searched));
     return *found;
 }
 
 void Bundle::setMainBundlePath(std::string path) {
-    std::lock_guard<std::mutex> lock(mainMutex());
-    mainOverride() = std::move(path);
+    auto& state = mainBundleState();
+    std::lock_guard<std::mutex> lock(state.mu);
+    state.override = std::move(path);
 }
 
 std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {

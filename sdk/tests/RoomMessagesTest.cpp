@@ -244,18 +244,20 @@ TEST_P(RoomMessages, PushesMayPrecedeTheRoomLoginCompletion) {
     chat->addDelegate(early);
     rpc->addDelegate(early);
     ASSERT_TRUE(connect());
-    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    // The service outlives this body and may still be answering a login when it ends: its route
+    // holds what it uses.
+    auto teacher = std::make_shared<RoomMember>(service->rooms(), kRoom, 1, "t1");
     for (std::size_t i = 0; i < service->count(); ++i) {
-        service->http(i)->on(
-            "POST", "/room/user/add.do", [&](const orvi::loopback::RecordedRequest& request) {
-                auto reply = orvi::loopback::Reply::json(
-                    service->rooms().call("room/user/add.do", request.json().value_or(Json())));
-                teacher.call("room/chat/broadcast.do", {{"message", "before your login"}});
-                teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "{}"}});
-                for (int waited = 0; waited < 1000 && early->heard < 2; ++waited)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return reply;
-            });
+        service->http(i)->on("POST", "/room/user/add.do",
+                             [this, early, teacher](const orvi::loopback::RecordedRequest& request) {
+                                 auto reply = orvi::loopback::Reply::json(service->rooms().call(
+                                     "room/user/add.do", request.json().value_or(Json())));
+                                 teacher->call("room/chat/broadcast.do", {{"message", "before your login"}});
+                                 teacher->call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "{}"}});
+                                 for (int waited = 0; waited < 1000 && early->heard < 2; ++waited)
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 return reply;
+                             });
     }
     std::optional<std::size_t> chatsAtCompletion, rpcsAtCompletion;
     users->login(kRoom, orvi::test::userExtend(2, "me"),
@@ -272,10 +274,10 @@ TEST_P(RoomMessages, PushesMayPrecedeTheRoomLoginCompletion) {
     ASSERT_EQ(heard->chats.size(), 1U);
     EXPECT_EQ(heard->chats[0].message, "before your login");
     EXPECT_EQ(chat->getChatArr().size(), 1U);
-    EXPECT_EQ(heard->chats[0].send_session_id, teacher.sessionId());
+    EXPECT_EQ(heard->chats[0].send_session_id, teacher->sessionId());
     const auto members = users->getUserArr();
     EXPECT_TRUE(std::any_of(members.begin(), members.end(),
-                            [&](const User& u) { return u.session_id == teacher.sessionId(); }));
+                            [&](const User& u) { return u.session_id == teacher->sessionId(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomMessages,
@@ -443,9 +445,9 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
     ASSERT_TRUE(login(1, "me"));
     auto rpcs = std::make_shared<RecordingRpcs>();
     OrviSDKManager::setRpcManager(rpcs);
-    orvi::loopback::HttpServer api;
     std::vector<orvi::loopback::Reply> replies;  // answers of the course action, in order
     std::mutex mu;
+    orvi::loopback::HttpServer api;  // declared last: its threads, which read `replies`, are joined first
     api.on("POST", "/orvi/api/course/action.do", [&](const orvi::loopback::RecordedRequest&) {
         std::lock_guard lock(mu);
         auto reply = replies.front();

@@ -2,15 +2,18 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <fstream>
 #include <httplib.h>
 #include <list>
 #include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
 // Debian's cpp-httplib is not built with ThreadSanitizer, so the sanitizer cannot see the
@@ -141,6 +144,52 @@ std::optional<SocketEnds> socketEnds(int fd) {
 // without a request head past the deadline. A connection has its head once a whole one was seen
 // waiting unread in its socket (it is queued behind busy threads, not slow) or its request reached
 // routing (which marks its peer port).
+// One line of the kernel's TCP socket table (/proc/self/net/tcp or tcp6).
+struct TcpEntry {
+    std::string localAddress;
+    int localPort = 0;
+    int peerPort = 0;
+    unsigned long inode = 0;
+};
+
+// The table's addresses are the raw 32-bit words of the address in hexadecimal.
+std::string tableAddress(std::string_view hex) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (hex.size() == 8) {
+        in_addr a{};
+        a.s_addr = static_cast<uint32_t>(std::stoul(std::string(hex), nullptr, 16));
+        inet_ntop(AF_INET, &a, text, sizeof text);
+    } else if (hex.size() == 32) {
+        in6_addr a{};
+        for (int i = 0; i < 4; ++i) {
+            const auto word =
+                static_cast<uint32_t>(std::stoul(std::string(hex.substr(i * 8, 8)), nullptr, 16));
+            std::memcpy(a.s6_addr + i * 4, &word, 4);
+        }
+        inet_ntop(AF_INET6, &a, text, sizeof text);
+    }
+    return text;
+}
+
+std::vector<TcpEntry> tcpTable(const char* path) {
+    std::vector<TcpEntry> out;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        char local[64] = {}, peer[64] = {};
+        unsigned localPort = 0, peerPort = 0, state = 0;
+        unsigned long inode = 0;
+        // sl local:port remote:port st tx:rx tr:when retrnsmt uid timeout inode
+        if (std::sscanf(line.c_str(),
+                        " %*d: %63[0-9A-Fa-f]:%x %63[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %*u %*u %lu", local,
+                        &localPort, peer, &peerPort, &state, &inode) != 6)
+            continue;
+        out.push_back({tableAddress(local), static_cast<int>(localPort), static_cast<int>(peerPort), inode});
+    }
+    return out;
+}
+
 class HeaderDeadline {
 public:
     HeaderDeadline(std::string host, int port, double seconds)
@@ -190,20 +239,34 @@ private:
         }
     }
 
-    // (descriptor, peer port) of every accepted connection to the server's port.
+    // (descriptor, peer port) of every accepted connection to the server's port. The kernel's
+    // socket tables name them by inode and /proc/self/fd links each descriptor to its inode, so
+    // the descriptors of other threads are only read as links, never used: a descriptor scan with
+    // fstat and getsockname would race with every thread that closes one of its own.
     std::vector<std::pair<int, int>> connections() const {
+        std::map<unsigned long, int> peerPorts;  // inode → peer port
+        for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+            for (const auto& entry : tcpTable(table)) {
+                if (entry.localPort == port_ && entry.peerPort != 0 && entry.localAddress == host_)
+                    peerPorts[entry.inode] = entry.peerPort;
+            }
+        }
         std::vector<std::pair<int, int>> out;
+        if (peerPorts.empty()) return out;
         DIR* dir = opendir("/proc/self/fd");
         if (dir == nullptr) return out;
         while (auto* entry = readdir(dir)) {
             char* end = nullptr;
-            long fd = std::strtol(entry->d_name, &end, 10);
-            if (end == entry->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-            struct stat st {};
-            if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-            auto ends = socketEnds(static_cast<int>(fd));
-            if (ends && ends->localPort == port_ && ends->localAddress == host_)
-                out.emplace_back(static_cast<int>(fd), ends->peerPort);
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0') continue;
+            char link[64] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+            unsigned long inode = 0;
+            if (n > 0 && std::sscanf(link, "socket:[%lu]", &inode) == 1) {
+                if (auto it = peerPorts.find(inode); it != peerPorts.end())
+                    out.emplace_back(static_cast<int>(fd), it->second);
+            }
         }
         closedir(dir);
         return out;

@@ -9,6 +9,7 @@
 #include "ui/tests/PhotoLibraryFixture.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,8 +65,15 @@ TEST_F(PopPhotoViewTest, StripOfTheTenNewestAndItsLayout) {
     ASSERT_TRUE(button.imageForState(platform::ControlStateNormal));
 
     // The visible cells get their images once the requests answer.
-    settle();
-    auto cells = pop->collectionView()->visibleCells();
+    std::vector<std::shared_ptr<platform::CollectionViewCell>> cells;
+    const auto imageOf = [](const auto& cell) {
+        return std::static_pointer_cast<OVPopPhotoCollectionViewCell>(cell)->imageBKG()->image();
+    };
+    orvi::loopback::runUntil([&] {
+        cells = pop->collectionView()->visibleCells();
+        return cells.size() >= 2 && std::all_of(cells.begin(), cells.end(),
+                                                [&](const auto& cell) { return imageOf(cell) != nullptr; });
+    });
     ASSERT_GE(cells.size(), 2u);
     for (auto& cell : cells) {
         auto photo = std::static_pointer_cast<OVPopPhotoCollectionViewCell>(cell);
@@ -90,7 +98,7 @@ TEST_F(PopPhotoViewTest, PickedImageReachesTheBlockBeforeClosing) {
     };
     ASSERT_TRUE(pop->collectionView()->tapItem({0, 1}));
     EXPECT_TRUE(pop->isShowing());  // the image arrives on the main queue
-    settle();
+    orvi::loopback::runUntil([&] { return !reds.empty(); });
     ASSERT_EQ(reds.size(), 1u);
     EXPECT_EQ(reds[0], 9);  // the second newest of three: the image made second
     EXPECT_TRUE(shownAtDelivery);

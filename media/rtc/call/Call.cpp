@@ -156,6 +156,9 @@ public:
                                                        : kAudioNackHistoryMs),
           statistics_(config_.rtp.ssrc, kOpusClockRate),
           sequenceId_(transportSequenceId(config_.rtp.extensions)) {}
+    // A stream destroyed without Stop() leaves the channel too: the channel calls its sink under
+    // its send lock, so once the sink is cleared no call into this stream is under way.
+    ~AudioSendStreamImpl() override { channel_->setPacketSink(nullptr); }
 
     void Start() override;
     void Stop() override { channel_->setPacketSink(nullptr); }
@@ -337,6 +340,8 @@ class CallImpl final : public Call, public PacketReceiver {
 public:
     explicit CallImpl(const Config& config)
         : config_(config), worker_(platform::DispatchQueue::createSerial("call.worker")) {
+        // The tick id is written under the lock here as on the worker, where each tick schedules the next.
+        std::lock_guard lock(mu_);
         scheduleTick();
     }
     ~CallImpl() override {
@@ -479,6 +484,7 @@ private:
         }
     }
 
+    // Holds mu_.
     void scheduleTick() {
         tickId_ = platform::Clock::shared().schedule(kTickMs / 1000.0, worker_, [this] {
             const int64_t now = rtcNowMs();

@@ -127,6 +127,10 @@ public:
         std::lock_guard lock(mu_);
         frames.push_back({frame.timestamp(), frame.ntpTimeMs(), rtcNowMs()});
     }
+    size_t count() {
+        std::lock_guard lock(mu_);
+        return frames.size();
+    }
     struct Rendered {
         uint32_t rtp;
         int64_t ntpMs;
@@ -324,7 +328,7 @@ TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
     run(3.0, true);  // sender reports on both sides, buffers settled
     std::vector<int64_t> offsets;
     for (int i = 0; i < 30; ++i) {
-        const size_t before = renderer_.frames.size();
+        const size_t before = renderer_.count();
         run(1.0 / kFps, true);
         std::lock_guard lock(renderer_.mu_);
         const auto stats = audioReceive_->GetStats();

@@ -82,6 +82,8 @@ bool waitForFile(const std::filesystem::path& path, double seconds) {
 class MediaEngineTwoProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Two instrumented engines cannot show their pictures and loss figures within any bound.
+        if (orvi::loopback::kThreadSanitizer) GTEST_SKIP() << "real-time media between two processes";
         orvi::loopback::MediaService::useTestKey();
         platform::Settings::shared().set("media", "ipv6ProbeHost", "");
     }

@@ -233,7 +233,8 @@ protected:
             outcome.concealedShare =
                 double(stats.frames_concealed) /
                 double(std::max<uint64_t>(1, stats.frames_decoded + stats.frames_concealed));
-        }  // playout stops: the WAV file is complete
+        }                                                      // playout stops: the WAV file is complete
+        if (orvi::loopback::kThreadSanitizer) return outcome;  // the figures would measure the sanitizer
         auto output = platform::readWav((home_.path() / "out.wav").string());
         EXPECT_TRUE(output);
         if (!output) return outcome;
@@ -250,6 +251,8 @@ protected:
 
 TEST_F(MediaLoopbackCallTest, ChirpAsOpusThroughTheMediaServer) {
     const auto clean = runChirp({});
+    // The call still ran end to end, its threads checked by the sanitizer; its figures are real-time.
+    if (orvi::loopback::kThreadSanitizer) GTEST_SKIP() << "audio quality figures need real time";
     std::printf("clean link: peak correlation %.3f, latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
                 clean.correlation.peak, clean.correlation.lagSamples * 1000.0 / kRate, clean.snr,
                 clean.concealedShare * 100);
