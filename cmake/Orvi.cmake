@@ -75,8 +75,12 @@ function(orvi_add_gtest name)
   endif()
   # Labelled by layer (the name's first word: platform, rtc, sdk, media, foundation …): ctest -L sdk.
   string(REGEX MATCH "^[a-z]+" layer ${name})
+  set(timeout 60)
+  if(ORVI_SANITIZE)
+    set(timeout 300)  # instrumented encodes and thread start-ups run many times slower
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 60 ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${timeout} ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # orvi_add_fuzz(name SOURCE src LIBS lib...): a libFuzzer target when ORVI_FUZZ is on, and always a
