@@ -179,7 +179,7 @@ private:
         // The member's settings: the media servers' control key (the loopback's test key), IPv4.
         std::ofstream(home + "/orvi.json")
             << R"({"media": {"controlKey": ")" << loopback::MediaService::kTestControlKey
-            << R"(", "ipv6ProbeHost": ""}})";
+            << R"(", "ipv6ProbeHost": ""}, "log": {"pingHost": "127.0.0.1"}})";
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
         members_.push_back(spawn(name,
                                  {options_.self, "--member", name, "--group", ports_["group_url"], "--media",

@@ -1,9 +1,17 @@
-// One member of the demo: connects over its transport, logs into the room, plays its part, and
-// checks off what it expected to see. Everything it sees is printed as one line.
+// One member of the demo: runs in a room controller (DemoRoom, derived from the room controller
+// base) that connects over its transport and logs into the room, plays its part, checks off what
+// it expected to see, and leaves through the controller. Everything it sees is printed as one line.
+#include "foundation/session/RootClass.h"
+#include "live/room/OVBaseLiveViewController.h"
+#include "live/room/RoomControllerRegistry.h"
 #include "media/OrviMediaManager.h"
+#include "platform/av/CaptureAccess.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
+#include "platform/storage/Sandbox.h"
+#include "platform/ui/Window.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -22,6 +30,7 @@
 #include <algorithm>
 #include <any>
 #include <fmt/format.h>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -47,9 +56,12 @@ constexpr const char* kLayout = R"({"layout":"grid"})";
 struct Part {
     int role;
     bool kcp;
-    std::string userId;
+    int64_t userId;
     std::string nickname;
 };
+
+// The class name the demo's members register their controller under.
+constexpr const char* kDemoRoomClass = "DemoRoom";
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -247,6 +259,42 @@ private:
     Checklist& checklist_;
 };
 
+// The demo's room controller: the base's road in and out; its login success keeps the room, and
+// the classroom RPCs and packages it receives go on to the member's observer.
+class DemoRoom : public OVBaseLiveViewController {
+public:
+    DemoRoom(const RoomControllerStart& start, std::shared_ptr<Observer> observer)
+        : OVBaseLiveViewController(start), observer_(std::move(observer)) {}
+
+    void loginSuccess(const std::optional<Room>& room) override {
+        loginRoom = room.value_or(Room{});
+        loggedIn = true;
+    }
+    void receiveRpcVideoSnapShot(const Rpc& r) override { observer_->receiveRpcVideoSnapShot(r); }
+    void receiveRpcHandsUp(const Rpc& r, bool up) override { observer_->receiveRpcHandsUp(r, up); }
+    void receiveRpcAudioAllBan(const Rpc& r) override { observer_->receiveRpcAudioAllBan(r); }
+    void reciveRpcCustemDefine(const Rpc& r) override { observer_->reciveRpcCustemDefine(r); }
+    void recivePkgAction(const std::string& body) override { observer_->recivePkgAction(body); }
+
+    bool loggedIn = false;
+    Room loginRoom;
+
+private:
+    std::shared_ptr<Observer> observer_;
+};
+
+// The record types of "General.log" in the order written.
+std::vector<int> generalLogTypes() {
+    std::vector<int> out;
+    std::ifstream in(platform::documentsDirectory() + "/General.log");
+    for (std::string line; std::getline(in, line);) {
+        auto record = platform::Json::parse(line, nullptr, false);
+        if (record.is_object() && record.contains("type") && record["type"].is_number_integer())
+            out.push_back(record["type"].get<int>());
+    }
+    return out;
+}
+
 class Member {
 public:
     Member(const MemberOptions& options, Part part) : options_(options), part_(std::move(part)) {}
@@ -267,8 +315,12 @@ public:
         OrviSDKManager::getChatManager()->addDelegate(observer_);
         OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
-        OrviRpcIOManager::sharedInstance()->setDelegate(observer_);
-        OrviPkgIOManager::sharedInstance()->setDelegate(observer_);
+        // Until the role controllers replace it, every role enters in the demo's controller.
+        auto observer = observer_;
+        RoomControllerRegistry::shared().registerClass(kDemoRoomClass,
+                                                       [observer](const RoomControllerStart& start) {
+                                                           return std::make_shared<DemoRoom>(start, observer);
+                                                       });
 
         expectations();
         bool ok = enter();
@@ -278,8 +330,9 @@ public:
             if (options_.name == "late") ok = joinLate();
         }
         checklist_.nameSenders();
-        leave();
-        return checklist_.report(part_.nickname) && ok ? 0 : 1;
+        const bool leftCleanly = leave();
+        const bool passed = checklist_.report(part_.nickname);
+        return passed && ok && leftCleanly ? 0 : 1;
     }
 
 private:
@@ -336,7 +389,8 @@ private:
                 "the teacher's stream"))
             return false;
         PlayedMedia media(*facade);
-        if (!request("the play", [&](auto r) { facade->playStream(stream, r); })) return false;
+        if (!requestOnQueue("the play", [facade, stream](auto r) { facade->playStream(stream, r); }))
+            return false;
         say(fmt::format("playing the teacher's stream (audio id {}, video id {})", stream->stream_info.aid,
                         stream->stream_info.vid));
         const double enough = kMediaSeconds + 0.5;
@@ -351,7 +405,7 @@ private:
         if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
         if (verdict.audio) checklist_.record("audio", kTeacher, true);
         if (verdict.tone) checklist_.record("tone", kTeacher, true);
-        request("the stop of the play", [&](auto r) { facade->stopPlay(stream, r); });
+        requestOnQueue("the stop of the play", [facade, stream](auto r) { facade->stopPlay(stream, r); });
         return true;
     }
 
@@ -382,32 +436,41 @@ private:
         return session ? session->session_id : "";
     }
 
+    // The member's own session, as a sign-in stores it: the controller reads the user from it.
+    void signIn() {
+        RootClass session;
+        session.token = fmt::format("demo-token-{}", part_.userId);
+        session.device = fmt::format("demo-device-{}", part_.userId);
+        session.user = OVUser{};
+        session.user->userId = part_.userId;
+        session.user->userNickname = part_.nickname;
+        session.saveRoot();
+    }
+
+    // Presents the member's room controller, which connects and logs into the room.
     bool enter() {
+        signIn();
+        using platform::CaptureAccess;
+        using platform::CaptureAuthorizationStatus;
+        using platform::CaptureMediaType;
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video,
+                                              CaptureAuthorizationStatus::Authorized);
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
+                                              CaptureAuthorizationStatus::Authorized);
         say(fmt::format("connecting over {}", part_.kcp ? "KCP (UDP)" : "TCP"));
-        if (!request("the connection",
-                     [&](auto r) { OrviSDKManager::getConnectManager()->connect(part_.userId, "", r); })) {
-            return false;
-        }
+        RoomControllerStart start;
+        start.role = part_.role;
+        start.roomModel.room_id = options_.room;
+        start.roomModel.room_name = options_.room;
+        room_ =
+            std::dynamic_pointer_cast<DemoRoom>(RoomControllerRegistry::shared().make(kDemoRoomClass, start));
+        window_->makeKeyAndVisible();
+        window_->setRootViewController(screen_);
+        screen_->presentViewController(room_, false);
+        if (!await([&] { return room_->loggedIn; }, "the room login")) return false;
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
         if (connect && connect->isUDP() != part_.kcp)
             say("note: the connection did not use the transport asked for");
-        platform::Json extend = {
-            {"sdk", "4"},
-            {"role", part_.role},
-            {"user_id", part_.userId},
-            {"user_nickname", part_.nickname},
-            {"user_avatar", ""},
-            {"login_id", part_.userId},
-            {"room_name", options_.room},
-            {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}},
-            {"version_code", "3"},
-            {"os", "linux"},
-            {"device", "demo"},
-            {"channel", "demo"}};
-        auto room =
-            request("the room login", [&](auto r) { users_->login(options_.room, extend.dump(), r); });
-        if (!room) return false;
-        room_ = std::any_cast<Room>(*room);
         std::string names;
         for (const auto& u : users_->getUserArr()) {
             names += (names.empty() ? "" : ", ") + nameOf(u);
@@ -416,6 +479,15 @@ private:
         say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname,
                         sessionId(), names));
         return true;
+    }
+
+    // Runs `call` on the room's task queue (media work is queued there), on the main queue.
+    std::optional<std::any> requestOnQueue(const std::string& what,
+                                           std::function<void(std::shared_ptr<ReceiptDelegate>)> call) {
+        return request(what, [&](auto receipt) {
+            room_->addTaskToQueue(
+                [call, receipt] { platform::dispatchMain([call, receipt] { call(receipt); }); });
+        });
     }
 
     bool teach() {
@@ -432,8 +504,9 @@ private:
                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
             request("the layout snapshot",
                     [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-            request("the publish (camera and tone)",
-                    [&](auto r) { OrviMediaManager::sharedInstance()->publishStreamWith(options_.room, r); });
+            requestOnQueue("the publish (camera and tone)", [room = options_.room](auto r) {
+                OrviMediaManager::sharedInstance()->publishStreamWith(room, r);
+            });
         if (!sent) return false;
         say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
             "microphone (the status \"stream\")");
@@ -470,8 +543,8 @@ private:
     }
 
     bool joinLate() {
-        if (room_.snapshot_data && room_.snapshot_data->contains("videomain")) {
-            const auto& snap = (*room_.snapshot_data)["videomain"];
+        if (room_->loginRoom.snapshot_data && room_->loginRoom.snapshot_data->contains("videomain")) {
+            const auto& snap = (*room_->loginRoom.snapshot_data)["videomain"];
             const std::string from = snap.value("send_session_id", "");
             say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
                             Observer::label(from), snap.value("message", "")));
@@ -493,16 +566,27 @@ private:
         return await([&] { return checklist_.allMet(); }, "the teacher's leave");
     }
 
-    void leave() {
-        auto facade = OrviMediaManager::sharedInstance();
-        if (facade->isPublish()) request("the stop of the publish", [&](auto r) { facade->stopPulish(r); });
-        if (users_->isLogin()) {
-            request("the logout", [&](auto r) { users_->logout(r); });
-            say("left the room");
-        }
+    // Leaves through the controller; true when the leave ran its completion, released the
+    // controller, and "General.log" holds the room's entry (625) and, after it, its leave (626).
+    bool leave() {
+        if (!room_) return false;
+        bool done = false;
+        room_->logoutRoom([&] { done = true; });
+        const bool completed = await([&] { return done; }, "the end of the leave");
+        std::weak_ptr<DemoRoom> weak = room_;
+        room_.reset();
+        RoomControllerRegistry::shared().registerClass(kDemoRoomClass, nullptr);
+        const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         OrviSDKManager::getConnectManager()->disconnect();
-        facade->aveStop();
+        OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
+        const auto types = generalLogTypes();
+        const auto entry = std::find(types.begin(), types.end(), 625);
+        const bool bracket = entry != types.end() && std::find(entry, types.end(), 626) != types.end();
+        say(std::string(completed ? "  ✓ " : "  ✗ ") + "left the room through logoutRoom");
+        say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
+        say(std::string(bracket ? "  ✓ " : "  ✗ ") + "\"General.log\" holds the entry 625 and the leave 626");
+        return completed && released && bracket;
     }
 
     MemberOptions options_;
@@ -510,7 +594,9 @@ private:
     Checklist checklist_;
     std::shared_ptr<Observer> observer_;
     std::shared_ptr<V3_UserManager> users_;
-    Room room_;
+    std::shared_ptr<platform::Window> window_ = platform::Window::create();
+    std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
+    std::shared_ptr<DemoRoom> room_;
     std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -518,9 +604,9 @@ private:
 
 int runMember(const MemberOptions& options) {
     static const std::map<std::string, Part> parts = {
-        {"teacher", {1, false, "t-1", kTeacher}},
-        {"student", {2, true, "s-1", kStudentA}},
-        {"late", {2, false, "s-2", kStudentB}},
+        {"teacher", {1, false, 20001, kTeacher}},
+        {"student", {2, true, 20002, kStudentA}},
+        {"late", {2, false, 20003, kStudentB}},
     };
     auto it = parts.find(options.name);
     if (it == parts.end()) {
