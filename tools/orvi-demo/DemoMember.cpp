@@ -4,13 +4,14 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OVBaseLiveViewController.h"
 #include "live/room/RoomControllerRegistry.h"
+#include "live/room/UIViewController+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
 #include "platform/av/CaptureAccess.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
-#include "platform/storage/Sandbox.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Window.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <any>
 #include <fmt/format.h>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -53,15 +53,18 @@ constexpr const char* kLate = "Hi, I'm late";
 constexpr const char* kStroke = "stroke 10,20 30,40";
 constexpr const char* kLayout = R"({"layout":"grid"})";
 
+// A member's account of the loopback API service (its password is "pw-" + the user id).
 struct Part {
-    int role;
     bool kcp;
-    int64_t userId;
+    std::string phone;
+    std::string userId;
     std::string nickname;
 };
 
-// The class name the demo's members register their controller under.
-constexpr const char* kDemoRoomClass = "DemoRoom";
+// The room controller classes of the roles: the demo's controller stands in for each of them.
+constexpr const char* kRoleControllers[] = {
+    "TeacherInteractiveViewController", "StudentInteractiveViewController",
+    "AssitantInteractiveViewController", "ListenerInteractiveViewController"};
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -283,24 +286,15 @@ private:
     std::shared_ptr<Observer> observer_;
 };
 
-// The record types of "General.log" in the order written.
-std::vector<int> generalLogTypes() {
-    std::vector<int> out;
-    std::ifstream in(platform::documentsDirectory() + "/General.log");
-    for (std::string line; std::getline(in, line);) {
-        auto record = platform::Json::parse(line, nullptr, false);
-        if (record.is_object() && record.contains("type") && record["type"].is_number_integer())
-            out.push_back(record["type"].get<int>());
-    }
-    return out;
-}
-
 class Member {
 public:
     Member(const MemberOptions& options, Part part) : options_(options), part_(std::move(part)) {}
 
     int run() {
         platform::HostResolver::setLoopbackOnly(true);
+        // The loopback services are the member's whole network: a machine whose only interface is
+        // the loopback counts as offline, and the room would never upload its logs.
+        platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
         OrviSDK::udp(part_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
@@ -317,10 +311,12 @@ public:
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
         // Until the role controllers replace it, every role enters in the demo's controller.
         auto observer = observer_;
-        RoomControllerRegistry::shared().registerClass(kDemoRoomClass,
-                                                       [observer](const RoomControllerStart& start) {
-                                                           return std::make_shared<DemoRoom>(start, observer);
-                                                       });
+        for (const char* name : kRoleControllers) {
+            RoomControllerRegistry::shared().registerClass(
+                name, [observer](const RoomControllerStart& start) {
+                    return std::make_shared<DemoRoom>(start, observer);
+                });
+        }
 
         expectations();
         bool ok = enter();
@@ -436,20 +432,22 @@ private:
         return session ? session->session_id : "";
     }
 
-    // The member's own session, as a sign-in stores it: the controller reads the user from it.
-    void signIn() {
-        RootClass session;
-        session.token = fmt::format("demo-token-{}", part_.userId);
-        session.device = fmt::format("demo-device-{}", part_.userId);
-        session.user = OVUser{};
-        session.user->userId = part_.userId;
-        session.user->userNickname = part_.nickname;
-        session.saveRoot();
+    // Signs in with the member's account of the service API; the session is stored for the room.
+    bool signIn() {
+        auto signedIn = std::make_shared<std::optional<bool>>();
+        RootClass::sign(part_.phone, "pw-" + part_.userId, "demo-device-" + part_.userId, nullptr,
+                        [signedIn](std::optional<RootClass> session, std::optional<platform::NetError>) {
+                            *signedIn = session.has_value();
+                        });
+        if (!await([&] { return signedIn->has_value(); }, "the sign-in")) return false;
+        if (!**signedIn) say("the sign-in failed");
+        return **signedIn;
     }
 
-    // Presents the member's room controller, which connects and logs into the room.
+    // Signs in, enters the class by its alias through the entry road, which presents the room
+    // controller of the member's role; the controller connects and logs into the room.
     bool enter() {
-        signIn();
+        if (!signIn()) return false;
         using platform::CaptureAccess;
         using platform::CaptureAuthorizationStatus;
         using platform::CaptureMediaType;
@@ -457,16 +455,18 @@ private:
                                               CaptureAuthorizationStatus::Authorized);
         CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
                                               CaptureAuthorizationStatus::Authorized);
-        say(fmt::format("connecting over {}", part_.kcp ? "KCP (UDP)" : "TCP"));
-        RoomControllerStart start;
-        start.role = part_.role;
-        start.roomModel.room_id = options_.room;
-        start.roomModel.room_name = options_.room;
-        room_ =
-            std::dynamic_pointer_cast<DemoRoom>(RoomControllerRegistry::shared().make(kDemoRoomClass, start));
+        say(fmt::format("signed in as {}; entering \"{}\" over {}", part_.nickname, options_.room,
+                        part_.kcp ? "KCP (UDP)" : "TCP"));
         window_->makeKeyAndVisible();
         window_->setRootViewController(screen_);
-        screen_->presentViewController(room_, false);
+        BusinessLogic::search(*screen_, options_.room);
+        if (!await(
+                [&] {
+                    room_ = std::dynamic_pointer_cast<DemoRoom>(screen_->presentedViewController());
+                    return room_ != nullptr;
+                },
+                "the room controller"))
+            return false;
         if (!await([&] { return room_->loggedIn; }, "the room login")) return false;
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
         if (connect && connect->isUDP() != part_.kcp)
@@ -476,8 +476,8 @@ private:
             names += (names.empty() ? "" : ", ") + nameOf(u);
             if (u.session_id != sessionId()) checklist_.record("in-at-login", nameOf(u), true);
         }
-        say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname,
-                        sessionId(), names));
+        say(fmt::format("joined room {} as {} (session {}); members: {}",
+                        room_->roomModel.room_id.value_or(""), part_.nickname, sessionId(), names));
         return true;
     }
 
@@ -504,9 +504,10 @@ private:
                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
             request("the layout snapshot",
                     [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-            requestOnQueue("the publish (camera and tone)", [room = options_.room](auto r) {
-                OrviMediaManager::sharedInstance()->publishStreamWith(room, r);
-            });
+            requestOnQueue("the publish (camera and tone)",
+                           [room = room_->roomModel.room_id.value_or("")](auto r) {
+                               OrviMediaManager::sharedInstance()->publishStreamWith(room, r);
+                           });
         if (!sent) return false;
         say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
             "microphone (the status \"stream\")");
@@ -566,8 +567,9 @@ private:
         return await([&] { return checklist_.allMet(); }, "the teacher's leave");
     }
 
-    // Leaves through the controller; true when the leave ran its completion, released the
-    // controller, and "General.log" holds the room's entry (625) and, after it, its leave (626).
+    // Leaves through the controller; true when the leave ran its completion and the controller
+    // was released after it. (Whether "General.log" brackets the stay with 625 … 626 is judged by
+    // the conductor, from the file and from what the log collector received.)
     bool leave() {
         if (!room_) return false;
         bool done = false;
@@ -575,18 +577,15 @@ private:
         const bool completed = await([&] { return done; }, "the end of the leave");
         std::weak_ptr<DemoRoom> weak = room_;
         room_.reset();
-        RoomControllerRegistry::shared().registerClass(kDemoRoomClass, nullptr);
+        for (const char* name : kRoleControllers)
+            RoomControllerRegistry::shared().registerClass(name, nullptr);
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         OrviSDKManager::getConnectManager()->disconnect();
         OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
-        const auto types = generalLogTypes();
-        const auto entry = std::find(types.begin(), types.end(), 625);
-        const bool bracket = entry != types.end() && std::find(entry, types.end(), 626) != types.end();
         say(std::string(completed ? "  ✓ " : "  ✗ ") + "left the room through logoutRoom");
         say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
-        say(std::string(bracket ? "  ✓ " : "  ✗ ") + "\"General.log\" holds the entry 625 and the leave 626");
-        return completed && released && bracket;
+        return completed && released;
     }
 
     MemberOptions options_;
@@ -604,9 +603,9 @@ private:
 
 int runMember(const MemberOptions& options) {
     static const std::map<std::string, Part> parts = {
-        {"teacher", {1, false, 20001, kTeacher}},
-        {"student", {2, true, 20002, kStudentA}},
-        {"late", {2, false, 20003, kStudentB}},
+        {"teacher", {false, "13900000001", memberUserId("teacher"), kTeacher}},
+        {"student", {true, "13900000002", memberUserId("student"), kStudentA}},
+        {"late", {false, "13900000003", memberUserId("late"), kStudentB}},
     };
     auto it = parts.find(options.name);
     if (it == parts.end()) {
