@@ -60,7 +60,11 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
         if (it == table->accounts.end())
             return Reply::json({{"errorcode", 2}, {"errormsg", "账号或密码错误"}});
         const Account& a = *it;
+        // The sign-in reads the account from the top-level fields; the nested "user" stays for
+        // readers of the user record.
         return Reply::json(ok({{"token", a.token},
+                               {"user_id", a.userId},
+                               {"user_nickname", a.nickname},
                                {"user",
                                 {{"phone_num", a.phone},
                                  {"user_id", a.userId},

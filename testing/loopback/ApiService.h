@@ -2,9 +2,10 @@
 // room logins), over HTTPS by default with the test CA; the client is pointed at it through
 // settings ("app"."apiBaseProduction" and "apiBaseTest", "net"."caBundle").
 //
-// Default replies: sign-in answers errorcode 0 with a token and a user record when the phone and
-// password match a registered account, else errorcode 2 "账号或密码错误"; sign-out answers
-// errorcode 0. Until a room is added, room info, role ({"user_relation": 2}) and room logins answer
+// Default replies: sign-in answers errorcode 0 with a token, the account's top-level user fields
+// ("user_id", "user_nickname", which the client's sign-in reads) and a nested user
+// record when the phone and password match a registered account, else errorcode 2 "账号或密码错误"; sign-out
+// answers errorcode 0. Until a room is added, room info, role ({"user_relation": 2}) and room logins answer
 // errorcode 0 with a small payload; once rooms are added they answer from the room table (below).
 // The file upload
 // ("/base/common/upload/upload") answers a stored-file URL as plain text; the log system's uploads

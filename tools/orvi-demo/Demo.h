@@ -27,6 +27,14 @@ struct ConductorOptions {
 
 int runConductor(const ConductorOptions& options);
 
+// The user id of a member's account of the loopback API service ("" for an unknown member).
+inline std::string memberUserId(const std::string& name) {
+    if (name == "teacher") return "20001";
+    if (name == "student") return "20002";
+    if (name == "late") return "20003";
+    return "";
+}
+
 // Printed by the teacher once its chat, layout snapshot and status are out: the late student may come.
 inline constexpr const char* kLateJoinerCue = "@late-joiner-may-come";
 

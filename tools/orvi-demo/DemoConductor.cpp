@@ -1,9 +1,11 @@
 // The conductor: starts orvi-loopback and the members as child processes, relays their lines with
 // the member's name in front, starts the late student on the teacher's cue, and bounds the whole
 // demo in time. Each member's log goes to member.log in its own ORVI_HOME.
+#include "platform/json/Json.h"
 #include "testing/loopback/MediaService.h"
 #include "tools/orvi-demo/Demo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,7 @@ public:
         bool ok = judgeMembers();
         stopLoopback();
         ok = judgeRelay() && ok;
+        ok = judgeLogs() && ok;
         return conclude(ok);
     }
 
@@ -176,10 +179,17 @@ private:
         const std::string home = base_ + "/" + name;
         fs::create_directories(home);
         std::map<std::string, std::string> env = {{"ORVI_HOME", home}};
-        // The member's settings: the media servers' control key (the loopback's test key), IPv4.
-        std::ofstream(home + "/orvi.json")
-            << R"({"media": {"controlKey": ")" << loopback::MediaService::kTestControlKey
-            << R"(", "ipv6ProbeHost": ""}})";
+        // The member's settings: the service API and its CA, the media servers' control key (the
+        // loopback's test key), IPv4, the ping sampler on the loopback and the log collector.
+        const std::string api = ports_["api_url"] + "/";
+        std::ofstream(home + "/orvi.json") << platform::Json{
+            {"app", {{"apiBaseProduction", api}, {"apiBaseTest", api}}},
+            {"net", {{"caBundle", ports_["ca_bundle"]}}},
+            {"media", {{"controlKey", loopback::MediaService::kTestControlKey}, {"ipv6ProbeHost", ""}}},
+            {"log",
+             {{"pingHost", "127.0.0.1"},
+              {"collectorUrl",
+               ports_["log_url"]}}}}.dump();
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
         members_.push_back(spawn(name,
                                  {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
@@ -277,6 +287,47 @@ private:
         }
         const bool ok = counts[127] > 0 && counts[120] > 0;
         if (!ok) std::cout << "demo: no H.264 (127) or no Opus (120) relayed" << std::endl;
+        return ok;
+    }
+
+    // True when, for every member, the log collector received its records and those together with
+    // what stayed in its "General.log" hold the entry record 625 and after it the leave 626. An
+    // upload takes what it sent out of the file, so the file holds what came after the uploads.
+    bool judgeLogs() {
+        std::map<std::string, std::vector<int>> collected;
+        const std::string text = ports_["collected_log"];
+        for (std::size_t at = 0; at < text.size();) {
+            const auto end = std::min(text.find(';', at), text.size());
+            const auto item = text.substr(at, end - at);
+            const auto colon = item.find(':');
+            if (colon != std::string::npos) {
+                auto& types = collected[item.substr(0, colon)];
+                for (std::size_t t = colon + 1; t < item.size();) {
+                    const auto comma = std::min(item.find(',', t), item.size());
+                    types.push_back(std::atoi(item.c_str() + t));
+                    t = comma + 1;
+                }
+            }
+            at = end + 1;
+        }
+        bool ok = true;
+        for (const auto& m : members_) {
+            const std::string userId = memberUserId(m.name);
+            auto types = collected[userId];
+            const std::size_t received = types.size();
+            std::ifstream file(base_ + "/" + m.name + "/Documents/General.log");
+            for (std::string line; std::getline(file, line);) {
+                auto record = platform::Json::parse(line, nullptr, false);
+                if (record.is_object() && record.contains("type") && record["type"].is_number_integer())
+                    types.push_back(record["type"].get<int>());
+            }
+            const auto entry = std::find(types.begin(), types.end(), 625);
+            const bool bracket = entry != types.end() && std::find(entry, types.end(), 626) != types.end();
+            std::cout << "demo: " << m.name << "'s log: " << received << " records collected, "
+                      << types.size() - received << " left in General.log; "
+                      << (bracket ? "625 … 626 bracket found" : "no 625 … 626 bracket") << std::endl;
+            ok = ok && received > 0 && bracket;
+        }
         return ok;
     }
 

@@ -1,9 +1,18 @@
-// One member of the demo: connects over its transport, logs into the room, plays its part, and
-// checks off what it expected to see. Everything it sees is printed as one line.
+// One member of the demo: runs in a room controller (DemoRoom, derived from the room controller
+// base) that connects over its transport and logs into the room, plays its part, checks off what
+// it expected to see, and leaves through the controller. Everything it sees is printed as one line.
+#include "foundation/session/RootClass.h"
+#include "live/room/OVBaseLiveViewController.h"
+#include "live/room/RoomControllerRegistry.h"
+#include "live/room/UIViewController+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
+#include "platform/av/CaptureAccess.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Window.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -44,12 +53,18 @@ constexpr const char* kLate = "Hi, I'm late";
 constexpr const char* kStroke = "stroke 10,20 30,40";
 constexpr const char* kLayout = R"({"layout":"grid"})";
 
+// A member's account of the loopback API service (its password is "pw-" + the user id).
 struct Part {
-    int role;
     bool kcp;
+    std::string phone;
     std::string userId;
     std::string nickname;
 };
+
+// The room controller classes of the roles: the demo's controller stands in for each of them.
+constexpr const char* kRoleControllers[] = {
+    "TeacherInteractiveViewController", "StudentInteractiveViewController",
+    "AssitantInteractiveViewController", "ListenerInteractiveViewController"};
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -247,12 +262,39 @@ private:
     Checklist& checklist_;
 };
 
+// The demo's room controller: the base's road in and out; its login success keeps the room, and
+// the classroom RPCs and packages it receives go on to the member's observer.
+class DemoRoom : public OVBaseLiveViewController {
+public:
+    DemoRoom(const RoomControllerStart& start, std::shared_ptr<Observer> observer)
+        : OVBaseLiveViewController(start), observer_(std::move(observer)) {}
+
+    void loginSuccess(const std::optional<Room>& room) override {
+        loginRoom = room.value_or(Room{});
+        loggedIn = true;
+    }
+    void receiveRpcVideoSnapShot(const Rpc& r) override { observer_->receiveRpcVideoSnapShot(r); }
+    void receiveRpcHandsUp(const Rpc& r, bool up) override { observer_->receiveRpcHandsUp(r, up); }
+    void receiveRpcAudioAllBan(const Rpc& r) override { observer_->receiveRpcAudioAllBan(r); }
+    void reciveRpcCustemDefine(const Rpc& r) override { observer_->reciveRpcCustemDefine(r); }
+    void recivePkgAction(const std::string& body) override { observer_->recivePkgAction(body); }
+
+    bool loggedIn = false;
+    Room loginRoom;
+
+private:
+    std::shared_ptr<Observer> observer_;
+};
+
 class Member {
 public:
     Member(const MemberOptions& options, Part part) : options_(options), part_(std::move(part)) {}
 
     int run() {
         platform::HostResolver::setLoopbackOnly(true);
+        // The loopback services are the member's whole network: a machine whose only interface is
+        // the loopback counts as offline, and the room would never upload its logs.
+        platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
         OrviSDK::udp(part_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
@@ -267,8 +309,14 @@ public:
         OrviSDKManager::getChatManager()->addDelegate(observer_);
         OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
-        OrviRpcIOManager::sharedInstance()->setDelegate(observer_);
-        OrviPkgIOManager::sharedInstance()->setDelegate(observer_);
+        // Until the role controllers replace it, every role enters in the demo's controller.
+        auto observer = observer_;
+        for (const char* name : kRoleControllers) {
+            RoomControllerRegistry::shared().registerClass(
+                name, [observer](const RoomControllerStart& start) {
+                    return std::make_shared<DemoRoom>(start, observer);
+                });
+        }
 
         expectations();
         bool ok = enter();
@@ -278,8 +326,9 @@ public:
             if (options_.name == "late") ok = joinLate();
         }
         checklist_.nameSenders();
-        leave();
-        return checklist_.report(part_.nickname) && ok ? 0 : 1;
+        const bool leftCleanly = leave();
+        const bool passed = checklist_.report(part_.nickname);
+        return passed && ok && leftCleanly ? 0 : 1;
     }
 
 private:
@@ -336,7 +385,8 @@ private:
                 "the teacher's stream"))
             return false;
         PlayedMedia media(*facade);
-        if (!request("the play", [&](auto r) { facade->playStream(stream, r); })) return false;
+        if (!requestOnQueue("the play", [facade, stream](auto r) { facade->playStream(stream, r); }))
+            return false;
         say(fmt::format("playing the teacher's stream (audio id {}, video id {})", stream->stream_info.aid,
                         stream->stream_info.vid));
         const double enough = kMediaSeconds + 0.5;
@@ -351,7 +401,7 @@ private:
         if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
         if (verdict.audio) checklist_.record("audio", kTeacher, true);
         if (verdict.tone) checklist_.record("tone", kTeacher, true);
-        request("the stop of the play", [&](auto r) { facade->stopPlay(stream, r); });
+        requestOnQueue("the stop of the play", [facade, stream](auto r) { facade->stopPlay(stream, r); });
         return true;
     }
 
@@ -382,40 +432,62 @@ private:
         return session ? session->session_id : "";
     }
 
+    // Signs in with the member's account of the service API; the session is stored for the room.
+    bool signIn() {
+        auto signedIn = std::make_shared<std::optional<bool>>();
+        RootClass::sign(part_.phone, "pw-" + part_.userId, "demo-device-" + part_.userId, nullptr,
+                        [signedIn](std::optional<RootClass> session, std::optional<platform::NetError>) {
+                            *signedIn = session.has_value();
+                        });
+        if (!await([&] { return signedIn->has_value(); }, "the sign-in")) return false;
+        if (!**signedIn) say("the sign-in failed");
+        return **signedIn;
+    }
+
+    // Signs in, enters the class by its alias through the entry road, which presents the room
+    // controller of the member's role; the controller connects and logs into the room.
     bool enter() {
-        say(fmt::format("connecting over {}", part_.kcp ? "KCP (UDP)" : "TCP"));
-        if (!request("the connection",
-                     [&](auto r) { OrviSDKManager::getConnectManager()->connect(part_.userId, "", r); })) {
+        if (!signIn()) return false;
+        using platform::CaptureAccess;
+        using platform::CaptureAuthorizationStatus;
+        using platform::CaptureMediaType;
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video,
+                                              CaptureAuthorizationStatus::Authorized);
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
+                                              CaptureAuthorizationStatus::Authorized);
+        say(fmt::format("signed in as {}; entering \"{}\" over {}", part_.nickname, options_.room,
+                        part_.kcp ? "KCP (UDP)" : "TCP"));
+        window_->makeKeyAndVisible();
+        window_->setRootViewController(screen_);
+        BusinessLogic::search(*screen_, options_.room);
+        if (!await(
+                [&] {
+                    room_ = std::dynamic_pointer_cast<DemoRoom>(screen_->presentedViewController());
+                    return room_ != nullptr;
+                },
+                "the room controller"))
             return false;
-        }
+        if (!await([&] { return room_->loggedIn; }, "the room login")) return false;
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
         if (connect && connect->isUDP() != part_.kcp)
             say("note: the connection did not use the transport asked for");
-        platform::Json extend = {
-            {"sdk", "4"},
-            {"role", part_.role},
-            {"user_id", part_.userId},
-            {"user_nickname", part_.nickname},
-            {"user_avatar", ""},
-            {"login_id", part_.userId},
-            {"room_name", options_.room},
-            {"privilege", {{"person_mute", 0}, {"person_authorization", 0}, {"person_cup", 0}, {"speak", 0}}},
-            {"version_code", "3"},
-            {"os", "linux"},
-            {"device", "demo"},
-            {"channel", "demo"}};
-        auto room =
-            request("the room login", [&](auto r) { users_->login(options_.room, extend.dump(), r); });
-        if (!room) return false;
-        room_ = std::any_cast<Room>(*room);
         std::string names;
         for (const auto& u : users_->getUserArr()) {
             names += (names.empty() ? "" : ", ") + nameOf(u);
             if (u.session_id != sessionId()) checklist_.record("in-at-login", nameOf(u), true);
         }
-        say(fmt::format("joined room {} as {} (session {}); members: {}", options_.room, part_.nickname,
-                        sessionId(), names));
+        say(fmt::format("joined room {} as {} (session {}); members: {}",
+                        room_->roomModel.room_id.value_or(""), part_.nickname, sessionId(), names));
         return true;
+    }
+
+    // Runs `call` on the room's task queue (media work is queued there), on the main queue.
+    std::optional<std::any> requestOnQueue(const std::string& what,
+                                           std::function<void(std::shared_ptr<ReceiptDelegate>)> call) {
+        return request(what, [&](auto receipt) {
+            room_->addTaskToQueue(
+                [call, receipt] { platform::dispatchMain([call, receipt] { call(receipt); }); });
+        });
     }
 
     bool teach() {
@@ -432,8 +504,10 @@ private:
                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
             request("the layout snapshot",
                     [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-            request("the publish (camera and tone)",
-                    [&](auto r) { OrviMediaManager::sharedInstance()->publishStreamWith(options_.room, r); });
+            requestOnQueue("the publish (camera and tone)",
+                           [room = room_->roomModel.room_id.value_or("")](auto r) {
+                               OrviMediaManager::sharedInstance()->publishStreamWith(room, r);
+                           });
         if (!sent) return false;
         say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
             "microphone (the status \"stream\")");
@@ -470,8 +544,8 @@ private:
     }
 
     bool joinLate() {
-        if (room_.snapshot_data && room_.snapshot_data->contains("videomain")) {
-            const auto& snap = (*room_.snapshot_data)["videomain"];
+        if (room_->loginRoom.snapshot_data && room_->loginRoom.snapshot_data->contains("videomain")) {
+            const auto& snap = (*room_->loginRoom.snapshot_data)["videomain"];
             const std::string from = snap.value("send_session_id", "");
             say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
                             Observer::label(from), snap.value("message", "")));
@@ -493,16 +567,25 @@ private:
         return await([&] { return checklist_.allMet(); }, "the teacher's leave");
     }
 
-    void leave() {
-        auto facade = OrviMediaManager::sharedInstance();
-        if (facade->isPublish()) request("the stop of the publish", [&](auto r) { facade->stopPulish(r); });
-        if (users_->isLogin()) {
-            request("the logout", [&](auto r) { users_->logout(r); });
-            say("left the room");
-        }
+    // Leaves through the controller; true when the leave ran its completion and the controller
+    // was released after it. (Whether "General.log" brackets the stay with 625 … 626 is judged by
+    // the conductor, from the file and from what the log collector received.)
+    bool leave() {
+        if (!room_) return false;
+        bool done = false;
+        room_->logoutRoom([&] { done = true; });
+        const bool completed = await([&] { return done; }, "the end of the leave");
+        std::weak_ptr<DemoRoom> weak = room_;
+        room_.reset();
+        for (const char* name : kRoleControllers)
+            RoomControllerRegistry::shared().registerClass(name, nullptr);
+        const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         OrviSDKManager::getConnectManager()->disconnect();
-        facade->aveStop();
+        OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
+        say(std::string(completed ? "  ✓ " : "  ✗ ") + "left the room through logoutRoom");
+        say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
+        return completed && released;
     }
 
     MemberOptions options_;
@@ -510,7 +593,9 @@ private:
     Checklist checklist_;
     std::shared_ptr<Observer> observer_;
     std::shared_ptr<V3_UserManager> users_;
-    Room room_;
+    std::shared_ptr<platform::Window> window_ = platform::Window::create();
+    std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
+    std::shared_ptr<DemoRoom> room_;
     std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -518,9 +603,9 @@ private:
 
 int runMember(const MemberOptions& options) {
     static const std::map<std::string, Part> parts = {
-        {"teacher", {1, false, "t-1", kTeacher}},
-        {"student", {2, true, "s-1", kStudentA}},
-        {"late", {2, false, "s-2", kStudentB}},
+        {"teacher", {false, "13900000001", memberUserId("teacher"), kTeacher}},
+        {"student", {true, "13900000002", memberUserId("student"), kStudentA}},
+        {"late", {false, "13900000003", memberUserId("late"), kStudentB}},
     };
     auto it = parts.find(options.name);
     if (it == parts.end()) {

@@ -1,5 +1,8 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
+#include <map>
+#include <string>
+
 namespace orvi::loopback {
 
 // <!-- demo room -->
@@ -81,6 +84,28 @@ void printRelayed(const LoopbackServices& services, std::ostream& out) {
     bool first = true;
     for (const auto& [payloadType, count] : services.media->relayedRtpByPayloadType()) {
         out << (first ? "" : ",") << payloadType << ':' << count;
+        first = false;
+    }
+    out << std::endl;
+}
+
+void printCollected(const LoopbackServices& services, std::ostream& out) {
+    std::map<std::string, std::string> types;  // user id → its record types, comma-separated
+    for (const auto& record : services.log->records()) {
+        if (!record.is_object()) continue;
+        const auto id = record.find("user_id");
+        const std::string user = id == record.end() ? ""
+                                 : id->is_string()  ? id->get<std::string>()
+                                                    : id->dump();
+        const auto type = record.find("type");
+        if (type == record.end() || !type->is_number_integer()) continue;
+        auto& list = types[user];
+        list += (list.empty() ? "" : ",") + std::to_string(type->get<int64_t>());
+    }
+    out << "collected_log=";
+    bool first = true;
+    for (const auto& [user, list] : types) {
+        out << (first ? "" : ";") << user << ':' << list;
         first = false;
     }
     out << std::endl;

@@ -36,4 +36,8 @@ void printPorts(const LoopbackServices& services, std::ostream& out);
 // players, by payload type (127 H.264, 120 Opus).
 void printRelayed(const LoopbackServices& services, std::ostream& out);
 
+// When the services stop: "collected_log=USER:TYPE,…;…", the types of the log records the
+// collector received from each user id, in the order they arrived.
+void printCollected(const LoopbackServices& services, std::ostream& out);
+
 }  // namespace orvi::loopback

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         std::cerr << "orvi-loopback: stopping: SIG" << sigabbrev_np(reason) << " received" << std::endl;
     }
     orvi::loopback::printRelayed(*services, std::cout);
+    orvi::loopback::printCollected(*services, std::cout);
     services.reset();
     return 0;
 }
