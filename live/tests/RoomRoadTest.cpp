@@ -125,7 +125,8 @@ protected:
         media.keepAliveIntervalSeconds = 0.1;
         orvi::MediaTimings::set(media);
         orvi::RoomTimings room;
-        room.leaveStepBoundSeconds = 2.0;
+        // Instrumented builds stop the media engine many times slower.
+        room.leaveStepBoundSeconds = orvi::loopback::kThreadSanitizer ? 10.0 : 2.0;
         orvi::RoomTimings::set(room);
         servers = std::make_unique<MediaService>(MediaService::Options{.ipv6 = false, .servers = 1});
         OrviSDK::setMediaServerGroupUrl(servers->lookupUrl());
@@ -459,8 +460,9 @@ TEST_P(RoomRoad, RoomLoginFailureAlertsAndRetries) {
 }
 
 TEST_P(RoomRoad, LeaveStopsPublishingBeforeTheRoomLogoutThenDismisses) {
-    // What the servers had seen of the stop when the room logout arrived.
-    size_t statusDeletes = 0, mediaStops = 0;
+    // What the servers had seen of the stop when the room logout arrived (written on the server's
+    // thread; the reply reaches the test through a socket, which the race detector cannot follow).
+    std::atomic<size_t> statusDeletes = 0, mediaStops = 0;
     auto& rooms = service->rooms();
     auto* http = service->http(0);
     service->http(0)->on("POST", "/room/user/delete.do", [&](const orvi::loopback::RecordedRequest& r) {
@@ -481,8 +483,8 @@ TEST_P(RoomRoad, LeaveStopsPublishingBeforeTheRoomLogoutThenDismisses) {
 
     ASSERT_TRUE(leave(room));
     EXPECT_TRUE(room->isDisable);
-    EXPECT_EQ(statusDeletes, 1u);
-    EXPECT_EQ(mediaStops, 1u);
+    EXPECT_EQ(statusDeletes.load(), 1u);
+    EXPECT_EQ(mediaStops.load(), 1u);
     EXPECT_EQ(requestsTo("/room/user/delete.do"), 1u);
     EXPECT_EQ(events(), (std::vector<std::string>{"closedRoom", "completion"}));
     EXPECT_FALSE(screen->presentedViewController());
