@@ -318,7 +318,11 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
         if (auto* sink = camera.sink.load())
             sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, i), 0, 0, kVideoRotation_0));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Retransmissions of the last pictures still land after the camera stopped; a loaded machine
+    // delays them, so wait for the pictures (bounded) rather than a fixed time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (renderer.frames < kFrames * 99 / 100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto stats = player.videoReceive->GetStats();
     std::printf("H.264 at 5 %% loss: %d of %d pictures rendered, %d NACKs sent, %d PLIs\n",
                 renderer.frames.load(), kFrames, stats.nacks_sent, stats.plis_sent);
