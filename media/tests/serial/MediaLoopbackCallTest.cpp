@@ -329,6 +329,8 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     EXPECT_GE(renderer.frames, kFrames * 99 / 100);
     publisher.call->DestroyVideoSendStream(publisher.videoSend);  // before its encoder goes
     publisher.videoSend = nullptr;
+    player.call->DestroyVideoReceiveStream(player.videoReceive);  // before its decoder and renderer go
+    player.videoReceive = nullptr;
 }
 
 }  // namespace
