@@ -32,18 +32,25 @@ UrlRequest request(std::string method, std::string url, double timeout = 5.0) {
     return r;
 }
 
-// A port on 127.0.0.1 that nothing listens on (bound, then closed).
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port on 127.0.0.1 that nothing listens on: bound but not listening for as long as it lives, so
+// a connect is refused and no other test can open a server on it meanwhile.
+struct ClosedPort {
+    ClosedPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { close(fd); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int fd = -1;
+    int port = 0;
+};
 
 }  // namespace
 
@@ -125,9 +132,10 @@ TEST(UrlSession, TransportFailuresMapToPlatformCodes) {
         double timeout;
         int code;
     };
+    const ClosedPort closed;
     const Case cases[] = {
         {"total time-out", server.url("/slow"), 0.3, urlerror::TimedOut},
-        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", 5,
+        {"closed port", "http://127.0.0.1:" + std::to_string(closed.port) + "/", 5,
          urlerror::CannotConnectToHost},
         {"dropped mid-reply", server.url("/cut"), 5, urlerror::NetworkConnectionLost},
         {"unknown host", "http://nowhere.orvi.test:" + std::to_string(server.port()) + "/", 5,
