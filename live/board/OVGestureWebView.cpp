@@ -3,9 +3,9 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIImage+Util.h"
-#include "foundation/tools/WeakScriptMessageDelegate.h"
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/board/OrviFileCtrlManager.h"
+#include "live/board/PageWebView.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -158,18 +158,8 @@ OVGestureWebView::~OVGestureWebView() {
 
 const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     if (webView_) return webView_;
-    auto config = std::make_shared<platform::WebViewConfiguration>();
-    auto self = std::static_pointer_cast<OVGestureWebView>(shared_from_this());
-    config->userContentController->addScriptMessageHandler(
-        OVWeakScriptMessageDelegate::initWithDelegate(
-            std::static_pointer_cast<platform::ScriptMessageHandler>(self)),
-        kHandlerName);
-    webView_ = platform::WebView::create({}, config);
-    webView_->setBackgroundColor(platform::Color::black());
-    webView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-    webView_->setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(self));
-    webView_->setNavigationDelegate(std::static_pointer_cast<platform::NavigationDelegate>(self));
-    webView_->scrollView().adjustsContentInsets = false;
+    webView_ = orvi::board::makePageWebView(std::static_pointer_cast<OVGestureWebView>(shared_from_this()),
+                                            kHandlerName);
 
     activity_ = platform::MaterialDesignSpinner::create({0, 0, 45, 45});
     activity_->setLineWidth(1);

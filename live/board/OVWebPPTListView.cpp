@@ -3,7 +3,7 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/device/UIDevice+OVDevice.h"
 #include "foundation/tools/UIColor+Extend.h"
-#include "foundation/tools/WeakScriptMessageDelegate.h"
+#include "live/board/PageWebView.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Screen.h"
@@ -36,15 +36,7 @@ OVWebPPTListView::~OVWebPPTListView() {
 const std::shared_ptr<platform::WebView>& OVWebPPTListView::webView() {
     if (webView_) return webView_;
     auto self = std::static_pointer_cast<OVWebPPTListView>(shared_from_this());
-    auto config = std::make_shared<platform::WebViewConfiguration>();
-    config->userContentController->addScriptMessageHandler(
-        OVWeakScriptMessageDelegate::initWithDelegate(
-            std::static_pointer_cast<platform::ScriptMessageHandler>(self)),
-        kHandlerName);
-    webView_ = platform::WebView::create({}, config);
-    webView_->setBackgroundColor(platform::Color::black());
-    webView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-    webView_->setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(self));
+    webView_ = orvi::board::makePageWebView(self, kHandlerName, {.fixedContentInsets = false});
     loadingObservation_ = webView_->loading().observe([this, alive = ref()](bool, bool loading) {
         if (alive) activity()->setAnimating(loading);
     });

@@ -156,6 +156,7 @@ void OVNewInteractiveView::initWithFrame() {
     vbtnArr_ = {thirdBtn_, fourBtn_};
     creatLayout();
     observeTiles();
+    installToolsAndOverlays();
 }
 
 void OVNewInteractiveView::creatLayout() {
@@ -279,6 +280,7 @@ void OVNewInteractiveView::upCtrlBtn() {
 void OVNewInteractiveView::userContentController(platform::UserContentController& controller,
                                                  const platform::ScriptMessage& message) {
     if (whiteBoardBlock) whiteBoardBlock(controller, message);
+    hidColorSelectView();
 }
 
 // ---- Tiles ------------------------------------------------------------------------------------

@@ -15,19 +15,23 @@
 // videoMoveEndBlock, which a tile receives when it is created. Main thread only.
 #pragma once
 
+#include "live/board/OVColorSelectView.h"
 #include "live/board/OVGestureWebView.h"
 #include "live/board/OVHtmlPptModel.h"
 #include "live/room/OVInteractiveRoomIDView.h"
 #include "live/room/OVLiveSubView.h"
 #include "live/room/OVRoomStatusView.h"
+#include "live/tools/OVChatModel.h"
 #include "live/tools/OVHandsView.h"
 #include "live/tools/OVRespondView.h"
 #include "live/tools/OVStudentHandsView.h"
+#include "platform/core/OwnedTimer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MaterialDesignSpinner.h"
 #include "platform/web/WebView.h"
 #include "sdk/v3/manager/User.h"
 #include "ui/popups/OVButton.h"
+#include "ui/popups/OVPopHUDView.h"
 
 #include <cstdint>
 #include <functional>
@@ -96,7 +100,8 @@ public:
     // the status page and the hands-up button shown, the clear button hidden.
     void setInteractiveUserType(int64_t type);
     int64_t hoverButtonType() const { return hoverButtonType_; }
-    void setHoverButtonType(int64_t type) { hoverButtonType_ = type; }
+    // Builds the hover menu of the type (below).
+    void setHoverButtonType(int64_t type);
     int64_t colorIndex() const { return colorIndex_; }
     int64_t lineWidthIndex() const { return lineWidthIndex_; }
     int64_t boardStatus() const { return boardStatus_; }
@@ -104,6 +109,82 @@ public:
     int64_t topLeftBottomCenterType() const { return topLeftBottomCenterType_; }
     int64_t timerOfflineNum() const { return timerOfflineNum_; }
     const std::optional<std::string>& tempWhiteBoardUrl() const { return tempWhiteBoardUrl_; }
+
+    // ---- Hover menu, board tools and overlays -----------------------------------------------
+    // Board tools (boardStatus and the tool buttons' tags); the menu button's tag is the active one.
+    static constexpr int64_t kEditBoard = 5001;
+    static constexpr int64_t kPenBoard = 5002;
+    static constexpr int64_t kWipeBoard = 5003;
+    // Fan-out: 46 points per button, 0.15 s, each button starting 0.02 s after the one before.
+    static constexpr double kFanStep = 46;
+    static constexpr double kFanDuration = 0.15;
+    static constexpr double kFanStagger = 0.02;
+    static constexpr double kChatFade = 0.15;
+    static constexpr platform::Size kColorPadSize{200, 90};
+    // The offline notice comes on the tick after the count has run down from this.
+    static constexpr int64_t kOfflineCount = 5;
+    static constexpr double kOfflineTick = 1.0;
+    static constexpr const char* kOfflineTitle = "努力加载中...";
+
+    // The hover buttons' images of a menu type (0 teacher, 1 student or assistant, 2 with the
+    // brush grant, 3 listener), left to right, with or without help; none for other types.
+    static std::vector<std::string> hoverButtonNames(int64_t type, bool help);
+    // Brush colour (six hex digits, "cd3131" outside 0–11) and line width (0 outside 0–2).
+    static std::string brushColor(int64_t colorIndex);
+    static double brushLineWidth(int64_t lineWidthIndex);
+    // The colour button's picture: a rounded frame holding a 4 × 4 dot of the colour.
+    static std::shared_ptr<platform::Image> setBrushBtnImage(const std::string& color, double width,
+                                                             double height);
+
+    // Button actions.
+    void menuBtnAction(platform::Button& button);
+    void btnsAction(platform::Button& button);
+    void thirdBtnAction(platform::Button& button);
+    void deleteBtnAction();
+    void showColorSelectView();
+    // Fan the hover buttons out to the menu button's left and the tool buttons above it, or fold
+    // them back behind it; the last of overlapping calls decides where they end.
+    void showBtns();
+    void hidenBtns();
+    void showThirdBtn();
+    void hidenThirdBtn();
+    void showMenuBtn();
+    void hidenMentBtn();
+
+    // The tool's look only (images, tags, the colour button); sends nothing.
+    void setBoardStatus(int64_t status);
+    // Tool switches: every document window in order, then the whiteboard.
+    void openBrush();
+    void editBrush();
+    void openWipe();
+    void closeBrush();
+    void changeBrushStatusImage();
+    void changeEditStatusImage();
+    void changeWipeStatusImage();
+    bool getBrushStatus() const;
+    bool getBrushEditStatus() const;
+    bool getBrushWipeStatus() const;
+    // A picker index: 0–11 a colour, 12–14 a width; sent with the pen to every board.
+    void setBrashColor(int64_t index);
+    void showColorPad(bool show);
+    // Closes the picker when it is out.
+    void hidColorSelectView();
+    std::shared_ptr<OVColorSelectView> tempColorSelectView() const { return tempColorSelectView_.lock(); }
+
+    // Chat panel: a row lights the unread dot while the panel is closed; the chat button opens
+    // and closes the panel.
+    void addChat(OVChatModel row);
+    void chatBtnAction();
+    void showChatView();
+    void hidenChatView();
+    void hideRoomStatusView(bool hide) { roomStatusView_->setHidden(hide); }
+    // Offline indicator: the spinner at once, the notice on the sixth tick after the last start.
+    void startOfflineTime();
+    void showOffLine();
+    void stopOfflineTime() { hideOffLine(); }
+    void hideOffLine();
+    std::shared_ptr<OVPopHUDView> popHud() const { return popHud_.lock(); }
+    bool isOfflineTimerRunning() const { return timerOffline_.isRunning(); }
 
     // ---- Subviews ---------------------------------------------------------------------------
     const std::shared_ptr<platform::WebView>& whiteBoardWebView() const { return whiteBoardWebView_; }
@@ -200,7 +281,7 @@ public:
     // docked beside the strip; then the controls are raised again.
     void oneFileLayout(const Window& window);
 
-    // Whiteboard page messages go to whiteBoardBlock.
+    // Whiteboard page messages go to whiteBoardBlock; then the colour picker closes.
     void userContentController(platform::UserContentController& controller,
                                const platform::ScriptMessage& message) override;
 
@@ -246,4 +327,17 @@ private:
     std::shared_ptr<OVHandsView> handsView_;
     std::shared_ptr<platform::MaterialDesignSpinner> offlineActivity_;
     std::shared_ptr<platform::ImageView> liveWhiteBKG_;
+
+    // Hover menu, board tools and overlays
+    void installToolsAndOverlays();
+    void fan(const std::shared_ptr<OVButton>& button, platform::Point from, platform::Point to, bool out,
+             double begin);
+    // Every document window's web view in order, then the whiteboard's.
+    std::vector<std::shared_ptr<platform::WebView>> boards();
+    void setMenuImages(const char* normal, const char* selected);
+    // Folds the menu and shows the tool as the active one.
+    void foldAndShowTool(int64_t tool);
+    std::weak_ptr<OVColorSelectView> tempColorSelectView_;
+    std::weak_ptr<OVPopHUDView> popHud_;
+    platform::OwnedTimer timerOffline_;
 };

@@ -1,21 +1,11 @@
 #include "live/room/OVRoomStatusView.h"
 
-#include "foundation/tools/WeakScriptMessageDelegate.h"
+#include "live/board/PageWebView.h"
 #include "platform/ui/Constraints.h"
 
 std::shared_ptr<OVRoomStatusView> OVRoomStatusView::create(platform::Rect frame) {
     auto view = std::make_shared<OVRoomStatusView>(frame);
-    auto config = std::make_shared<platform::WebViewConfiguration>();
-    config->userContentController->addScriptMessageHandler(
-        OVWeakScriptMessageDelegate::initWithDelegate(
-            std::static_pointer_cast<platform::ScriptMessageHandler>(view)),
-        kHandlerName);
-    view->webView_ = platform::WebView::create({}, config);
-    view->webView_->setBackgroundColor(platform::Color::black());
-    view->webView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-    view->webView_->setUIDelegate(std::static_pointer_cast<platform::UIDelegate>(view));
-    view->webView_->setNavigationDelegate(std::static_pointer_cast<platform::NavigationDelegate>(view));
-    view->webView_->scrollView().adjustsContentInsets = false;
+    view->webView_ = orvi::board::makePageWebView(view, kHandlerName);
     view->addSubview(view->webView_);
     view->createLayout();
     return view;
