@@ -156,6 +156,7 @@ void OVNewInteractiveView::initWithFrame() {
     vbtnArr_ = {thirdBtn_, fourBtn_};
     creatLayout();
     observeTiles();
+    observeDocuments();
 }
 
 void OVNewInteractiveView::creatLayout() {
