@@ -157,6 +157,7 @@ void OVNewInteractiveView::initWithFrame() {
     creatLayout();
     observeTiles();
     installToolsAndOverlays();
+    observeDocuments();
 }
 
 void OVNewInteractiveView::creatLayout() {

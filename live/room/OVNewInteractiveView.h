@@ -15,12 +15,15 @@
 // videoMoveEndBlock, which a tile receives when it is created. Main thread only.
 #pragma once
 
+#include "live/board/OVBrashModel.h"
 #include "live/board/OVColorSelectView.h"
 #include "live/board/OVGestureWebView.h"
 #include "live/board/OVHtmlPptModel.h"
+#include "live/room/OVFileViewMoveModel.h"
 #include "live/room/OVInteractiveRoomIDView.h"
 #include "live/room/OVLiveSubView.h"
 #include "live/room/OVRoomStatusView.h"
+#include "live/room/RoomTimings.h"
 #include "live/tools/OVChatModel.h"
 #include "live/tools/OVHandsView.h"
 #include "live/tools/OVRespondView.h"
@@ -281,6 +284,80 @@ public:
     // docked beside the strip; then the controls are raised again.
     void oneFileLayout(const Window& window);
 
+    // ---- Documents, whiteboard and layout records --------------------------------------------
+    // Ids of the board: the whiteboard itself, its mover window, the shared-media window.
+    static constexpr const char* kWhiteBoardID = "whiteid";
+    static constexpr const char* kMoveWhiteID = "moveWhite";
+    static constexpr const char* kSharedMediaID = "obsVideo";
+    static constexpr double kFileAnimation = 0.3;
+    static constexpr double kRemoveFileDelay = 1.0;
+
+    // Loads "<whiteboard page>&room_id=<room id>&document_id=whiteid" (the room id
+    // percent-encoded), remembered as tempWhiteBoardUrl; loadWhiteBoard loads the bare page.
+    void loadWhiteBoardWith(const std::string& roomId);
+    void loadWhiteBoard();
+    // Removes the website data modified from now on (data stored before is kept).
+    void clearWebViewCache();
+    // The address of a document page: the record's url as it is without a room id or when it
+    // already names "document_id" and "room_id="; else url + "&room_id=…&document_id=…" with both
+    // values percent-encoded. Loaded only when it is http(s).
+    static std::optional<std::string> documentAddress(const OVHtmlPptModel& record,
+                                                      const std::optional<std::string>& roomId);
+    void loadModel(const OVHtmlPptModel& record, const std::shared_ptr<platform::WebView>& web,
+                   const std::optional<std::string>& roomId);
+
+    // Opens a window for the record (below the first tile, else below the visible status page,
+    // else below menuBtn), or pages the open one. A record without an http(s) url opens nothing.
+    void addFile(const OVHtmlPptModel& record, const std::optional<std::string>& roomId = std::nullopt);
+    // Applies a received or replayed page state: view 1 pages (or opens), 2 closes, 3 drives the
+    // courseware player; any other view, or a record without url, does nothing.
+    void updateFilePage(const OVHtmlPptModel& record);
+    // Strokes to "whiteid" go to the whiteboard, others to the window of their id.
+    void updateBrush(const OVBrashModel& stroke);
+    // One second later: the first window with the record's id leaves fileViewArr and the view.
+    void removeFile(const OVHtmlPptModel& record);
+    // A shared-media window around the stream's video view; removal takes the first one.
+    void addFileWithContentType3(const std::shared_ptr<OrviStatus>& status);
+    void removeFileWithContentType3();
+    // The first document window with the id; for "obsVideo" with none, the first shared-media one.
+    Window searchFileView(const std::string& id) const;
+    // Whether a document window has the record's id or url.
+    bool isHasFile(const OVHtmlPptModel& record) const;
+    // Raises the window of the id, then the whiteboard mover, then the controls.
+    void setFileViewToUp(const std::string& id);
+    // Brings the window in front of the other windows, below every tile and control, and to index
+    // 0 of its array.
+    void webViewToUp(const Window& window);
+    // Raises the window and makes every window fill the view (isFullFile unchanged).
+    void webViewDoubleHandle(const Window& window);
+    // Each document page, then the whiteboard, reloads its drawing, on the next turn of the loop.
+    void recoverySnapShot();
+    void refreshAllBrashSnapShotWithRoomID(const std::string& roomId);
+    void refreshSnapShot(const OVHtmlPptModel& record, const std::string& roomId);
+
+    // Layout records. A frame is scaled from the sender's main view; a record with no positive
+    // reference size moves nothing.
+    void videoMove(const OVVideoMoveModel& record, bool isT);
+    void fullChange(const OVVideoMoveModel& record);
+    void fileMove(const OVFileViewMoveModel& record);
+    // Shared-media and document windows, topmost first (windows off the view last).
+    std::vector<Window> getFileViewZS() const;
+    const std::vector<Window>& getAllFileView() const { return fileViewArr_; }
+    const std::vector<Window>& getStreamFileView() const { return streamFileViewArr_; }
+    void removeAllFile();
+
+    // The whiteboard's navigation duties: alerts complete at once; a finished load takes the
+    // spinner off; a terminated content process or a navigation that fails to start reloads the
+    // page, backing off and stopping after the bound of RoomTimings (a finished load resets it).
+    void webViewRunJavaScriptAlertPanelWithMessage(platform::WebView& web, const std::string& message,
+                                                   const platform::FrameInfo& frame,
+                                                   std::function<void()> completionHandler) override;
+    void webViewWebContentProcessDidTerminate(platform::WebView& web) override;
+    void webViewDidFinishNavigation(platform::WebView& web, const platform::Navigation& navigation) override;
+    void webViewDidFailProvisionalNavigation(platform::WebView& web, const platform::Navigation& navigation,
+                                             const platform::WebError& error) override;
+    int whiteBoardReloads() const { return whiteBoardReloads_; }
+
     // Whiteboard page messages go to whiteBoardBlock; then the colour picker closes.
     void userContentController(platform::UserContentController& controller,
                                const platform::ScriptMessage& message) override;
@@ -340,4 +417,18 @@ private:
     std::weak_ptr<OVColorSelectView> tempColorSelectView_;
     std::weak_ptr<OVPopHUDView> popHud_;
     platform::OwnedTimer timerOffline_;
+    // Documents and whiteboard
+    void observeDocuments();
+    void insertWindow(const Window& window);
+    void wireDocumentWindow(const Window& window);
+    void showRecord(const Window& window, const OVHtmlPptModel& record,
+                    const std::optional<std::string>& roomId);
+    void driveMedia(const Window& window, const OVMediaJsonModel& media, bool opening);
+    void removeWebView(const OVHtmlPptModel& record);
+    void fillView(const Window& window);
+    void reloadWhiteBoardLater();
+    static void loadAddress(platform::WebView& web, const std::string& address);
+    orvi::RoomTimings boardTimings_ = orvi::RoomTimings::current();
+    int whiteBoardReloads_ = 0;  // reloads since the last finished load
+    platform::OwnedTimer whiteBoardReload_;
 };

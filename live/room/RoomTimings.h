@@ -1,5 +1,5 @@
-// The room controller's time bounds in one place. Tests shorten them with set() before they make
-// the controller (each controller takes a copy when it is made).
+// The room's time bounds in one place (the room controller's and its main view's). Tests shorten
+// them with set() before they make the controller or the view (each takes a copy when made).
 #pragma once
 
 #include "platform/core/Tunables.h"
@@ -11,6 +11,14 @@ struct RoomTimings : platform::Tunables<RoomTimings> {
     // neither may hold the leave for longer than this (the facade does not answer at all when it
     // finds no single published stream). Past it the leave goes on as after a failure.
     double leaveStepBoundSeconds = 10.0;
+
+    // The whiteboard page reloads after its content process ended or a navigation failed to
+    // start: the first reload at once, each further one after twice the wait of the one before
+    // (from whiteBoardReloadFirstWaitSeconds, at most whiteBoardReloadMaxWaitSeconds), and none
+    // after whiteBoardReloadLimit reloads without a finished load. A finished load starts over.
+    double whiteBoardReloadFirstWaitSeconds = 1.0;
+    double whiteBoardReloadMaxWaitSeconds = 30.0;
+    int whiteBoardReloadLimit = 8;
 };
 
 }  // namespace orvi

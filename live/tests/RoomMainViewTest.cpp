@@ -1,6 +1,7 @@
 #include "foundation/tools/UIImage+Util.h"
 #include "live/room/OVNewInteractiveView.h"
 #include "live/room/UIView+InteractiveLayout.h"
+#include "live/tests/RoomTestSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -23,17 +24,7 @@ using platform::Rect;
 using Tile = OVNewInteractiveView::Tile;
 using Tiles = OVNewInteractiveView::Tiles;
 
-std::shared_ptr<OrviStatus> member(const std::string& userId, int32_t role = 2, int64_t aid = 0,
-                                   int64_t vid = 0) {
-    auto status = std::make_shared<OrviStatus>();
-    status->user_extend.user_id = userId;
-    status->user_extend.role = role;
-    status->user_extend.user_nickname = "学生" + userId;
-    status->stream_info.aid = aid;
-    status->stream_info.vid = vid;
-    status->stream_info.video_type = 3;
-    return status;
-}
+using orvi::test::member;
 
 User roomUser(const std::string& userExtend) {
     User user;
@@ -53,19 +44,8 @@ bool sameImage(const std::shared_ptr<platform::Image>& shown, const char* librar
     return shown && expected && shown->pngData() == expected->pngData();
 }
 
-// The position among the superview's subviews (larger: nearer the front).
-ptrdiff_t depth(const platform::View& parent, const platform::View* child) {
-    const auto& subs = parent.subviews();
-    return std::find_if(subs.begin(), subs.end(), [&](const auto& v) { return v.get() == child; }) -
-           subs.begin();
-}
-
-void expectNear(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x(), expected.x(), 0.01);
-    EXPECT_NEAR(actual.y(), expected.y(), 0.01);
-    EXPECT_NEAR(actual.width(), expected.width(), 0.01);
-    EXPECT_NEAR(actual.height(), expected.height(), 0.01);
-}
+using orvi::test::depth;
+using orvi::test::expectNear;
 
 class RoomMainViewTest : public orvi::loopback::VirtualClockTest {
 protected:
