@@ -4,7 +4,8 @@
 // - NACK repairs 10 % loss, and the receiver's reports count as lost exactly the first
 //   transmissions the link dropped (packets asked for again are not counted as received).
 // - H.264 at 5 % loss: at least 99 % of the pictures are rendered; a packet whose first four
-//   retransmissions are lost as well is still recovered in time, without a key frame.
+//   retransmissions are lost as well is still recovered in time, without a key frame; two pictures
+//   captured in one millisecond are both rendered.
 // - With the audio 150 ms behind the video on the link, a sync group holds the rendered offset
 //   within ±50 ms; without one the offset shows the skew.
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
@@ -340,6 +341,23 @@ TEST_F(CallTest, PacketWhoseRetransmissionsAreLostTooIsRecoveredWithoutAKeyFrame
     EXPECT_GE(videoSend_->GetStats().packets_retransmitted, 7);
     EXPECT_EQ(stats.plis_sent, 0);
     EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
+}
+
+// A camera that hands over two pictures within one millisecond (a burst after a stall): each gets
+// an RTP timestamp of its own, so the receiver assembles both, and no key frame is asked for.
+TEST_F(CallTest, PicturesCapturedInOneMillisecondAreEachRendered) {
+    startVideo();
+    run(0.5, true);
+    camera_.capture(frameIndex_++);
+    camera_.capture(frameIndex_++);
+    run(1.0, true);
+    run(0.5, false);
+    const int captured = frameIndex_;
+    const auto stats = videoReceive_->GetStats();
+    EXPECT_EQ(stats.plis_sent, 0);
+    EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
+    std::set<uint32_t> timestamps;
+    for (const auto& f : renderer_.frames) EXPECT_TRUE(timestamps.insert(f.rtp).second) << f.rtp;
 }
 
 TEST_F(CallTest, SendStreamCarriesOnlyTheTransportSequenceNumberAndStampsCameraFrames) {
