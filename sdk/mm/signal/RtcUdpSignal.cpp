@@ -13,6 +13,9 @@ constexpr int kReadsPerStep = 64;  // bounds one step's reading so sending keeps
 // Segments KCP may hold unacknowledged or unsent (two send windows) before the client stops
 // handing it queued messages: past that the messages wait in the client's own queue.
 constexpr int kMaxWaitingSegments = 2000;
+// Room for a whole receive window of full segments (1000 × 1200 bytes, with the system's overhead
+// per datagram), so a burst from the server is not dropped while the worker is descheduled.
+constexpr int kReadBufferBytes = 2 << 20;
 
 uint32_t nowMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -66,6 +69,7 @@ bool RtcUdpSignal::openSession() {
     ikcp_setmtu(session_->kcp(), 1200);
     session_->SetStreamMode(false);
     session_->SetDSCP(46);
+    session_->SetReadBuffer(kReadBufferBytes);
     return true;
 }
 
