@@ -52,7 +52,10 @@ public:
     Link(uint32_t seed, double delaySeconds) : random_(seed), delay_(delaySeconds) {}
     void setReceiver(PacketReceiver* receiver) { receiver_ = receiver; }
     void setLoss(double loss) { loss_ = loss; }
-    void setDelay(double seconds) { delay_ = seconds; }
+    void setDelay(double seconds) {
+        std::lock_guard lock(mu_);
+        delay_ = seconds;
+    }
     void setAudioSkew(double seconds) { audioSkew_ = seconds; }
 
     // A fixed pattern for one stream: the `index`-th packet it sends (from 0, in order of first
