@@ -7,6 +7,7 @@
 #include "testing/loopback/UDPListener.h"
 
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
@@ -256,6 +257,32 @@ TEST(KcpSession, Ipv6LiteralAndDscp) {
     ASSERT_EQ(n, 4);
     EXPECT_EQ(std::string(buf, 4), "ping");
     EXPECT_EQ(server->conv(), client->conv());
+}
+
+// A burst of a whole receive window (1000 datagrams of 1200 bytes) sent while nobody reads: the
+// system's default buffer (about 200 KB) holds some 90 of them, the session's read buffer all.
+TEST(KcpSession, ReadBufferHoldsAWindowSentWhileNobodyReads) {
+    int rmemMax = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%d", &rmemMax) != 1) rmemMax = 0;
+        std::fclose(f);
+    }
+    if (rmemMax < (2 << 20)) GTEST_SKIP() << "the system caps receive buffers at " << rmemMax << " bytes";
+    auto peer = UdpSocket::bindTo(*SocketAddress::parse("127.0.0.1", 0));
+    ASSERT_TRUE(peer);
+    auto client = dial("127.0.0.1", peer->localAddress()->port());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->SetReadBuffer(2 << 20));
+    SocketAddress local;
+    local.length = sizeof(local.storage);
+    ASSERT_EQ(::getsockname(client->fd(), local.get(), &local.length), 0);
+    const std::string datagram(1200, 'd');
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(::sendto(peer->fd(), datagram.data(), datagram.size(), 0, local.get(), local.length), 1200);
+    int held = 0;
+    char buf[2048];
+    while (::recv(client->fd(), buf, sizeof(buf), MSG_DONTWAIT) > 0) ++held;
+    EXPECT_EQ(held, 1000);
 }
 
 TEST(KcpSession, ReadAndWriteEdges) {

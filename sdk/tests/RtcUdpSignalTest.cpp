@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -202,6 +203,42 @@ TEST_F(RtcUdpSignalTest, OversizedHeaderEndsTheSessionAndANewOneFollows) {
     EXPECT_TRUE(observer.packagesOfType(104).empty());
     subscribe(server);  // the new session works
     EXPECT_EQ(server.connections().size(), 2u);
+}
+
+// With a pass of 10 s, only the session's own wake-ups can make the link prompt: a burst of
+// queued packages leaves together (not one per pass), and a package the server pushes is
+// delivered when its datagram arrives (not at the next pass, nor the one after it).
+TEST_F(RtcUdpSignalTest, BacklogLeavesAtOnceAndPushesArriveWithoutWaitingForThePass) {
+    orvi::SdkTimings timings;
+    timings.udpPassSeconds = 10;
+    orvi::SdkTimings::set(timings);
+    SignalServer server(kcpOnly());
+    start({{"127.0.0.1", server.kcpPort()}});
+    auto id = subscribe(server);
+
+    for (int i = 0; i < 500; ++i) send(85, fmt::format(R"({{"n":{}}})", i));
+    ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(85) == 500; }, 2.0));
+    EXPECT_EQ(server.received(id).back().body, R"({"n":499})");
+
+    for (int i = 0; i < 3; ++i) {
+        const auto before = observer.packagesOfType(104).size();
+        ASSERT_TRUE(server.push(id, 104, std::string_view(R"({"type":1004})")));
+        EXPECT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(104).size() > before; }, 1.0))
+            << i;
+    }
+    EXPECT_EQ(observer.statusCodes(), std::vector<int32_t>{0});
+}
+
+// Against a server that acknowledges nothing, KCP is handed queued packages up to two send windows
+// of segments; the rest wait in the client's queue and are not reported sent.
+TEST_F(RtcUdpSignalTest, UnacknowledgedSegmentsAreBoundedAndTheRestWaitQueued) {
+    SilentUdpPort silent;
+    start({{"127.0.0.1", silent.port()}});
+    ASSERT_TRUE(observer.waitForStatuses(1));
+    for (int i = 0; i < 2100; ++i) send(85, "{}");
+    ASSERT_TRUE(observer.waitUntil([&] { return observer.sent().size() >= 2000; }));
+    ASSERT_TRUE(client->awaitFullPass());
+    EXPECT_EQ(observer.sent().size(), 2000u);
 }
 
 TEST_F(RtcUdpSignalTest, StopIsPromptAndReportsNothing) {

@@ -29,6 +29,10 @@ void configure(UDPSession& session) {
 
 // Segments sent and not yet acknowledged, beyond which writes wait (four send windows).
 constexpr int kMaxWaitingSegments = 4000;
+// One socket carries every member's conversation and is read by one thread: with the system's
+// default (about 200 KB) a busy room overflowed it whenever that thread was descheduled, and each
+// datagram dropped cost a KCP retransmission.
+constexpr int kReadBufferBytes = 4 << 20;
 
 }  // namespace
 
@@ -38,6 +42,7 @@ struct KcpTransport : LoopTransport {
         : server_(server), state_(std::move(state)), maxPackage_(maxPackage), idleSeconds_(idleSeconds) {
         listener_ = UDPListener::Listen(host.c_str(), static_cast<uint16_t>(wantedPort), configure);
         if (!listener_) throw std::runtime_error("signal server: cannot listen for KCP on " + host);
+        listener_->SetReadBuffer(kReadBufferBytes);
         port = listener_->port();
         startLoop("signal-kcp", [this] { loop(); });
     }

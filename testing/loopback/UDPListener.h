@@ -33,6 +33,8 @@ public:
     uint16_t port() const { return local_.port(); }
     const kcp::SocketAddress& localAddress() const { return local_; }
     int fd() const { return socket_->fd(); }
+    // The shared socket's receive buffer in bytes (capped by the system).
+    bool SetReadBuffer(int bytes) { return socket_->setReceiveBuffer(bytes); }
 
     // Reads every pending datagram and hands it to its conversation's session (making the
     // session when the pair is new and KCP accepts the datagram), then updates every session.

@@ -9,6 +9,7 @@
 #include "media/rtc/rtp/RtcClock.h"
 #include "media/rtc/rtp/RtpConstants.h"
 #include "media/rtc/rtp/RtpExtensions.h"
+#include "media/rtc/rtp/SequenceNumber.h"
 #include "media/rtc/transport/NackRequester.h"
 #include "media/rtc/transport/RtpPacketHistory.h"
 #include "media/rtc/transport/SendSideBandwidthEstimator.h"
@@ -23,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 
 namespace webrtc {
@@ -281,6 +283,8 @@ private:
     bool encoderReady_ = false;  // on the encoder queue
     std::atomic<bool> keyFrameRequested_{true};
     rtc::VideoSourceInterface<VideoFrame>* source_ = nullptr;
+    std::mutex stampMu_;
+    std::optional<uint32_t> lastTimestamp_;  // RTP timestamp of the last picture taken
     mutable std::mutex mu_;
     H264Packetizer packetizer_;
     RtpPacketHistory history_;
@@ -669,6 +673,14 @@ void VideoSendStreamImpl::OnFrame(const VideoFrame& frame) {
     if (stamped.timestamp() == 0) {  // a camera's frame: captured now
         stamped.setTimestamp(uint32_t(rtcNowMs() * (kVideoClockRate / 1000)));
         stamped.setTimestampUs(rtcNowMs() * 1000);
+    }
+    {
+        // Every picture needs an RTP timestamp of its own: a receiver tells pictures apart by it, and
+        // two in one millisecond (a camera's burst after a stall) would be taken for one.
+        std::lock_guard lock(stampMu_);
+        if (lastTimestamp_ && !isNewerTimestamp(stamped.timestamp(), *lastTimestamp_))
+            stamped.setTimestamp(*lastTimestamp_ + 1);
+        lastTimestamp_ = stamped.timestamp();
     }
     encoderQueue_->async([this, stamped] {
         if (!encoderReady_ || !started_) return;

@@ -3,7 +3,9 @@
 //
 // - NACK repairs 10 % loss, and the receiver's reports count as lost exactly the first
 //   transmissions the link dropped (packets asked for again are not counted as received).
-// - H.264 at 5 % loss: at least 99 % of the pictures are rendered.
+// - H.264 at 5 % loss: at least 99 % of the pictures are rendered; a packet whose first four
+//   retransmissions are lost as well is still recovered in time, without a key frame; two pictures
+//   captured in one millisecond are both rendered.
 // - With the audio 150 ms behind the video on the link, a sync group holds the rendered offset
 //   within ±50 ms; without one the offset shows the skew.
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
@@ -50,7 +52,18 @@ public:
     Link(uint32_t seed, double delaySeconds) : random_(seed), delay_(delaySeconds) {}
     void setReceiver(PacketReceiver* receiver) { receiver_ = receiver; }
     void setLoss(double loss) { loss_ = loss; }
+    void setDelay(double seconds) {
+        std::lock_guard lock(mu_);
+        delay_ = seconds;
+    }
     void setAudioSkew(double seconds) { audioSkew_ = seconds; }
+
+    // A fixed pattern for one stream: the `index`-th packet it sends (from 0, in order of first
+    // transmission) loses its first `count` transmissions, retransmissions included.
+    void dropTransmissions(uint32_t ssrc, std::map<int, int> countByIndex) {
+        std::lock_guard lock(mu_);
+        fixedDrops_[ssrc] = std::move(countByIndex);
+    }
 
     bool SendRtp(const uint8_t* packet, size_t length, const PacketOptions&) override {
         auto parsed = RtpPacket::parse(std::vector<uint8_t>(packet, packet + length));
@@ -58,6 +71,14 @@ public:
         if (parsed) {
             const auto key = std::make_pair(parsed->ssrc(), parsed->sequenceNumber());
             const bool first = seen_.insert(key).second;
+            if (first) indexOf_[key] = firstTransmissions_[parsed->ssrc()]++;
+            if (auto drops = fixedDrops_.find(parsed->ssrc()); drops != fixedDrops_.end()) {
+                const auto count = drops->second.find(indexOf_[key]);
+                if (count != drops->second.end() && transmissions_[key]++ < count->second) {
+                    if (first) ++droppedFirst_[parsed->ssrc()];
+                    return true;
+                }
+            }
             if (first && std::uniform_real_distribution<double>(0, 1)(random_) < loss_) {
                 ++droppedFirst_[parsed->ssrc()];
                 return true;
@@ -101,6 +122,10 @@ private:
     double audioSkew_ = 0;
     std::atomic<PacketReceiver*> receiver_{nullptr};
     std::set<std::pair<uint32_t, uint16_t>> seen_;
+    std::map<uint32_t, int> firstTransmissions_;
+    std::map<std::pair<uint32_t, uint16_t>, int> indexOf_;
+    std::map<std::pair<uint32_t, uint16_t>, int> transmissions_;
+    std::map<uint32_t, std::map<int, int>> fixedDrops_;
     std::map<uint32_t, int> droppedFirst_;
     std::map<uint32_t, RtpPacket> lastRtp_;
 };
@@ -300,6 +325,42 @@ TEST_F(CallTest, VideoAtFivePercentLossRendersNearlyEveryPicture) {
     EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
     EXPECT_EQ(stats.packets_lost, forward_.droppedFirst(kVideoSsrc));
     EXPECT_GT(videoSend_->GetStats().nacks_received, 0);
+}
+
+// On a link of 5 ms each way, two packets lost once teach the receiver the round trip; a third
+// loses its original and its first four retransmissions. Asked for again once per round trip (not
+// once per 100 ms, the guess before any measure), it still arrives before its frame is given up
+// (200 ms), so no picture is dropped and no key frame is asked for.
+TEST_F(CallTest, PacketWhoseRetransmissionsAreLostTooIsRecoveredWithoutAKeyFrame) {
+    forward_.setDelay(0.005);
+    backward_.setDelay(0.005);
+    forward_.dropTransmissions(kVideoSsrc, {{30, 1}, {60, 1}, {100, 5}});
+    startVideo();
+    run(3.0, true);
+    run(0.5, false);
+    const int captured = frameIndex_;
+    const auto stats = videoReceive_->GetStats();
+    EXPECT_EQ(forward_.droppedFirst(kVideoSsrc), 3);
+    EXPECT_GE(videoSend_->GetStats().packets_retransmitted, 7);
+    EXPECT_EQ(stats.plis_sent, 0);
+    EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
+}
+
+// A camera that hands over two pictures within one millisecond (a burst after a stall): each gets
+// an RTP timestamp of its own, so the receiver assembles both, and no key frame is asked for.
+TEST_F(CallTest, PicturesCapturedInOneMillisecondAreEachRendered) {
+    startVideo();
+    run(0.5, true);
+    camera_.capture(frameIndex_++);
+    camera_.capture(frameIndex_++);
+    run(1.0, true);
+    run(0.5, false);
+    const int captured = frameIndex_;
+    const auto stats = videoReceive_->GetStats();
+    EXPECT_EQ(stats.plis_sent, 0);
+    EXPECT_GE(stats.frames_rendered, captured * 99 / 100);
+    std::set<uint32_t> timestamps;
+    for (const auto& f : renderer_.frames) EXPECT_TRUE(timestamps.insert(f.rtp).second) << f.rtp;
 }
 
 TEST_F(CallTest, SendStreamCarriesOnlyTheTransportSequenceNumberAndStampsCameraFrames) {

@@ -79,6 +79,42 @@ TEST_F(NackFlow, RequesterAsksAtOnceThenOncePerRoundTripUntilRecoveredOrTooOld) 
     EXPECT_FALSE(requester.takeKeyFrameRequest());
 }
 
+// The round trip is learnt from numbers asked for once (an answer to one of several requests
+// cannot be timed), smoothed, and never below the floor.
+TEST_F(NackFlow, RequesterLearnsTheRoundTripFromItsOwnRequests) {
+    NackRequester requester({.historyMs = 1000, .maxRetries = 10, .initialRttMs = 100, .minRttMs = 20});
+    requester.onPacket(1);
+    requester.onPacket(3);
+    EXPECT_EQ(requester.process(), std::vector<uint16_t>{2});
+    advance(0.040);
+    requester.onPacket(2);  // answered 40 ms after the request
+    EXPECT_EQ(requester.rttMs(), 40);
+
+    requester.onPacket(5);
+    EXPECT_EQ(requester.process(), std::vector<uint16_t>{4});
+    advance(0.039);
+    EXPECT_TRUE(requester.process().empty());
+    advance(0.001);
+    EXPECT_EQ(requester.process(), std::vector<uint16_t>{4});  // again after 40 ms, not 100
+    advance(0.005);
+    requester.onPacket(4);  // asked twice: not a sample
+    EXPECT_EQ(requester.rttMs(), 40);
+
+    requester.onPacket(7);
+    EXPECT_EQ(requester.process(), std::vector<uint16_t>{6});
+    advance(0.008);
+    requester.onPacket(6);
+    EXPECT_EQ(requester.rttMs(), (7 * 40 + 8) / 8);
+
+    NackRequester quick({.initialRttMs = 100, .minRttMs = 20});
+    quick.onPacket(1);
+    quick.onPacket(3);
+    quick.process();
+    advance(0.002);
+    quick.onPacket(2);
+    EXPECT_EQ(quick.rttMs(), 20);
+}
+
 TEST_F(NackFlow, LostPacketIsRecoveredThroughRtcpWithinTheHistoryOnly) {
     // Sender: key frame, then deltas of three packets; one packet of the second frame is lost.
     for (const double nackDelay : {0.040, 1.100}) {

@@ -3,6 +3,8 @@
 #include "media/rtc/rtp/RtcClock.h"
 #include "platform/core/Log.h"
 
+#include <algorithm>
+
 namespace webrtc {
 
 NackRequester::NackRequester(NackRequesterConfig config) : config_(config), rttMs_(config.initialRttMs) {}
@@ -14,7 +16,11 @@ void NackRequester::onPacket(uint16_t sequenceNumber) {
         return;
     }
     if (seq <= *newest_) {
-        missing_.erase(seq);  // recovered or reordered
+        // Recovered or reordered.
+        if (auto it = missing_.find(seq); it != missing_.end()) {
+            if (it->second.retries == 1) sampleRtt(rtcNowMs() - it->second.lastSentMs);
+            missing_.erase(it);
+        }
         return;
     }
     const int64_t gap = seq - *newest_ - 1;
@@ -47,6 +53,18 @@ std::vector<uint16_t> NackRequester::process() {
         ++it;
     }
     return out;
+}
+
+// Smoothed as TCP does (7/8 old, 1/8 new), so a late original taken for a quick answer moves it
+// little.
+void NackRequester::sampleRtt(int64_t sampleMs) {
+    if (!sampled_) {
+        sampled_ = true;
+        rttMs_ = sampleMs;
+    } else {
+        rttMs_ = (7 * rttMs_ + sampleMs) / 8;
+    }
+    rttMs_ = std::max(rttMs_, config_.minRttMs);
 }
 
 bool NackRequester::takeKeyFrameRequest() {

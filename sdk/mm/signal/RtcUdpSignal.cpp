@@ -3,12 +3,19 @@
 #include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerStep = 64;  // bounds one step's reading so sending keeps its turn
+// Segments KCP may hold unacknowledged or unsent (two send windows) before the client stops
+// handing it queued messages: past that the messages wait in the client's own queue.
+constexpr int kMaxWaitingSegments = 2000;
+// Room for a whole receive window of full segments (1000 × 1200 bytes, with the system's overhead
+// per datagram), so a burst from the server is not dropped while the worker is descheduled.
+constexpr int kReadBufferBytes = 2 << 20;
 
 uint32_t nowMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,10 +43,10 @@ void RtcUdpSignal::run() {
             report(0);
             while (isRunning()) {
                 applyHeartbeatRule();
-                const bool alive = step();
+                const Step outcome = step();
                 passCompleted();
-                if (!alive) break;
-                waitForWake(timings_.udpPassSeconds);
+                if (outcome == Step::Failed) break;
+                if (outcome == Step::Idle) waitForWork();
             }
         }
         if (attemptsLeft_ > -1) --attemptsLeft_;
@@ -62,28 +69,47 @@ bool RtcUdpSignal::openSession() {
     ikcp_setmtu(session_->kcp(), 1200);
     session_->SetStreamMode(false);
     session_->SetDSCP(46);
+    session_->SetReadBuffer(kReadBufferBytes);
     return true;
 }
 
-bool RtcUdpSignal::step() {
-    takeNextMessage();
-    const bool wantWrite = hasUnsent();
-    for (int i = 0; i < kReadsPerStep; ++i) {
+// Datagrams are taken in before reading, so a package that arrived during the wait is delivered
+// in this pass rather than the next; every queued message KCP has room for is handed to it, not
+// one per pass, so a backlog leaves at once instead of one message per 5 ms.
+RtcUdpSignal::Step RtcUdpSignal::step() {
+    session_->Update(nowMs());
+    int reads = 0;
+    for (; reads < kReadsPerStep; ++reads) {
         ssize_t n = session_->Read(scratch_.data(), scratch_.size());
-        if (n < 0) return false;
+        if (n < 0) return Step::Failed;
         if (n == 0) break;
         if (!receive({reinterpret_cast<const uint8_t*>(scratch_.data()), static_cast<std::size_t>(n)})) {
             platform::logWarn("signal", "package over {} bytes announced, session ends", 100000);
-            return false;
+            return Step::Failed;
         }
     }
-    session_->Update(nowMs());
-    if (wantWrite) {
+    bool wrote = false;
+    for (;;) {
+        takeNextMessage();
+        if (!hasUnsent() || ikcp_waitsnd(session_->kcp()) >= kMaxWaitingSegments) break;
         auto pending = unsent();
         ssize_t n = session_->Write(reinterpret_cast<const char*>(pending.data()), pending.size());
-        if (n < 0) return false;
+        if (n < 0) return Step::Failed;
         markSent(static_cast<std::size_t>(n));
-        session_->Update(nowMs());
+        wrote = true;
     }
-    return true;
+    if (wrote) session_->Update(nowMs());
+    return reads == kReadsPerStep ? Step::More : Step::Idle;
+}
+
+// Sleeps until a datagram arrives, a message is queued, or the pass interval ends; sooner when
+// KCP has segments in flight whose retransmission falls due first.
+void RtcUdpSignal::waitForWork() {
+    double seconds = timings_.udpPassSeconds;
+    if (ikcp_waitsnd(session_->kcp()) > 0) {
+        const uint32_t now = nowMs();
+        const auto due = static_cast<uint32_t>(ikcp_check(session_->kcp(), now) - now);
+        seconds = std::min(seconds, due / 1000.0);
+    }
+    waitForWake(seconds, session_->fd());
 }

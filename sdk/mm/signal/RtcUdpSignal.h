@@ -5,8 +5,9 @@
 //
 // After every attempt that ends (a failed dial or a failed Read/Write, or an oversized header) the
 // client reports -2 when as many attempts as it has servers have ended since the last success,
-// else -1, then pauses 100 ms and tries the next server. The worker never blocks on the network:
-// it polls the session every 5 ms, and a queued package wakes it at once.
+// else -1, then pauses 100 ms and tries the next server. The worker never blocks on the network
+// for longer than a pass (5 ms): it waits on its socket and wakes for a datagram, for a queued
+// package, or when KCP's retransmission timer falls due.
 //
 // Session settings: no forward error correction, no-delay mode with a 10 ms interval, fast resend
 // after 2 duplicate acknowledgements, no congestion control, windows of 1000 segments, MTU 1200,
@@ -30,9 +31,14 @@ private:
         void operator()(UDPSession* session) const { UDPSession::Destroy(session); }
     };
 
+    enum class Step { Failed, Idle, More };
+
     void run() override;
     bool openSession();
-    bool step();
+    // One pass over the session: take in datagrams, deliver packages, hand queued messages to KCP,
+    // send. More when it stopped reading at its bound with packages still waiting.
+    Step step();
+    void waitForWork();
 
     std::unique_ptr<UDPSession, SessionRelease> session_;
     int32_t attemptsLeft_;

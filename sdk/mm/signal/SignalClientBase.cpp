@@ -165,10 +165,10 @@ void SignalClientBase::drainWake() {
     (void)rc;
 }
 
-void SignalClientBase::waitForWake(double seconds) {
-    pollfd p{wakeFd_, POLLIN, 0};
+void SignalClientBase::waitForWake(double seconds, int socketFd) {
+    pollfd p[2] = {{wakeFd_, POLLIN, 0}, {socketFd, POLLIN, 0}};
     int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
-    if (poll(&p, 1, ms) > 0) drainWake();
+    if (poll(p, socketFd >= 0 ? 2 : 1, ms) > 0 && p[0].revents != 0) drainWake();
 }
 
 bool SignalClientBase::pause(double seconds) {

@@ -83,8 +83,9 @@ protected:
     void report(int32_t status);
     // Waits up to `seconds`, returning early only when the client stops; false when stopped.
     bool pause(double seconds);
-    // Waits up to `seconds` or until woken (a queued message or Stop).
-    void waitForWake(double seconds);
+    // Waits up to `seconds` or until woken (a queued message or Stop), or, with `socketFd`, until
+    // that socket is readable.
+    void waitForWake(double seconds, int socketFd = -1);
     int wakeFd() const { return wakeFd_; }
     void drainWake();
 

@@ -140,3 +140,7 @@ void UDPSession::SetStreamMode(bool enable) {
 bool UDPSession::SetDSCP(int dscp) {
     return socket_->setDscp(dscp);
 }
+
+bool UDPSession::SetReadBuffer(int bytes) {
+    return socket_->setReceiveBuffer(bytes);
+}

@@ -48,6 +48,10 @@ public:
     // The IP traffic class: DSCP 0..63 (46 is expedited forwarding, type of service 184). An
     // accepted session shares its listener's socket, so this sets it for the whole listener.
     bool SetDSCP(int dscp);
+    // The socket's receive buffer in bytes (capped by the system). Datagrams that arrive while the
+    // buffer is full are dropped by the system and cost KCP a retransmission. An accepted session
+    // shares its listener's socket (as for SetDSCP).
+    bool SetReadBuffer(int bytes);
 
     ikcpcb* kcp() { return kcp_.get(); }
     uint32_t conv() const { return kcp_->conv(); }

@@ -121,4 +121,8 @@ bool UdpSocket::setDscp(int dscp) const {
     return ::setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof(tos)) == 0;
 }
 
+bool UdpSocket::setReceiveBuffer(int bytes) const {
+    return ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
+}
+
 }  // namespace orvi::kcp

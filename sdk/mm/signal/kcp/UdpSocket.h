@@ -43,6 +43,8 @@ public:
     std::optional<SocketAddress> localAddress() const;
     // Sets the DSCP bits of the traffic class (IPv4 type of service, IPv6 traffic class).
     bool setDscp(int dscp) const;
+    // Asks for a receive buffer of `bytes` (the system caps it at its maximum, rmem_max).
+    bool setReceiveBuffer(int bytes) const;
 
 private:
     UdpSocket(int fd, int family) : fd_(fd), family_(family) {}
