@@ -408,6 +408,15 @@ TEST_P(InteractiveRoom, MemberStateListRules) {
     }
     EXPECT_EQ(room->userStatus[2].privilege().person_mute, 1);
 
+    // A member whose extension does not read matches no entry; adding still appends it (role 0).
+    const User unreadable{"x", kRoom, "not json", ""};
+    room->updateUserInfo(unreadable);
+    room->removeUserStatus(unreadable);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"t1", "42", "s2"}));
+    room->addUserStatue(unreadable);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"t1", "42", "s2", ""}));
+    room->userStatus.pop_back();
+
     // Stage flags, and a copy for a member without an entry changes nothing.
     room->updateUserStatusWithOnStageWithStatus(*status);
     EXPECT_TRUE(room->userStatus[2].hasStream);
@@ -706,6 +715,18 @@ TEST_P(InteractiveRoom, VolumeBarsAndTheTrophySound) {
     EXPECT_TRUE(room->cupPlayer());
     clock.advance(0.1);
     EXPECT_FALSE(room->cupPlayer());
+}
+
+TEST_P(InteractiveRoom, StoppingAllFromTheMainThreadDoesNotHang) {
+    auto room = enter();
+    RoomMember student(service->rooms(), kRoom, 2, "s2");
+    auto status = announce(student, 2, "s2", 81, 82);
+    playAndShow(room, status);
+    // The stops answer on the main queue, so the call hands itself to a pool thread and returns.
+    room->stopLocalAllVideo();
+    ASSERT_TRUE(runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
+    EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPlay(status));
+    ASSERT_TRUE(leave(room));
 }
 
 // ---- Leaving ------------------------------------------------------------------------------------------
