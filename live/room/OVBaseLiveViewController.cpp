@@ -13,6 +13,7 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OVUserExtend.h"
 #include "live/room/OrviLiveUIManager.h"
+#include "live/room/StepWait.h"
 #include "media/OrviMediaManager.h"
 #include "media/OrviMediaTool.h"
 #include "media/V3_MediaManager.h"
@@ -35,7 +36,6 @@
 #include "ui/popups/OVAlertView.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <system_error>
 
@@ -55,36 +55,6 @@ std::string text(const std::optional<std::string>& value) {
 std::string roomIdRecord(const OVRoomModel& room) {
     return platform::dumpJson(platform::Json{{"id", text(room.room_id)}});
 }
-
-// A one-shot signal a leave step waits for, with a bound on the shared clock (so a test on the
-// virtual clock ends the wait by advancing it).
-struct StepWait {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool released = false;
-    bool timedOut = false;
-
-    void release() {
-        std::lock_guard lock(mu);
-        released = true;
-        cv.notify_all();
-    }
-    // True when released, false when the bound passed first.
-    static bool wait(const std::shared_ptr<StepWait>& step, double seconds) {
-        auto& clock = platform::Clock::shared();
-        const auto id = clock.schedule(seconds, platform::DispatchQueue::global(), [step] {
-            std::lock_guard lock(step->mu);
-            step->timedOut = true;
-            step->cv.notify_all();
-        });
-        std::unique_lock lock(step->mu);
-        step->cv.wait(lock, [&] { return step->released || step->timedOut; });
-        const bool released = step->released;
-        lock.unlock();
-        clock.cancel(id);
-        return released;
-    }
-};
 
 // The SDK's error text for a step that ran out of time.
 std::string boundError(const char* what) {
@@ -492,7 +462,7 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
     bool published = false;
     platform::DispatchQueue::main()->sync([&] { published = facade->isPublish(); });
     if (!published) return;
-    auto step = std::make_shared<StepWait>();
+    auto step = std::make_shared<orvi::StepWait>();
     std::weak_ptr<OVBaseLiveViewController> weak = self();
     platform::dispatchMain([facade, step, weak] {
         facade->stopPulish(ReceiptDelegate::init(
@@ -518,7 +488,7 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
                 step->release();
             }));
     });
-    if (StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
     // The facade did not answer: the engine goes all the same, and the leave goes on.
     platform::logWarn(kTag, "the stop of publishing did not answer within {} s",
                       timings_.leaveStepBoundSeconds);
@@ -541,7 +511,7 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
         platform::dispatchMain([room, completion] { room->dismissRoom(completion); });
         return;
     }
-    auto step = std::make_shared<StepWait>();
+    auto step = std::make_shared<orvi::StepWait>();
     auto closed = std::make_shared<std::atomic<bool>>(false);
     // Holds the controller until it ran, so the dismissal always has its controller.
     auto close = [room, completion, step, closed](const std::optional<std::string>& error) {
@@ -559,7 +529,7 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
     users->logout(ReceiptDelegate::init([close](const std::any&) { close(std::nullopt); },
                                         [close](const std::string& error) { close(error); }));
     room.reset();
-    if (StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
     platform::logWarn(kTag, "the room logout did not answer within {} s", timings_.leaveStepBoundSeconds);
     platform::dispatchMain([close] { close(boundError("room logout")); });
 }

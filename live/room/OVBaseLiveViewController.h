@@ -257,6 +257,9 @@ public:
     virtual void callEnd() {}
 
     // ---- Observed state -----------------------------------------------------------------------
+    // The own member's login id: the URL record's login id for a URL entry, else the signed-in
+    // user's id ("" without either).
+    const std::string& loginId() const { return identity_.userID; }
     int64_t netType() const;
     int64_t netData() const;
     std::vector<int64_t> pingSamples() const { return pingArr_; }

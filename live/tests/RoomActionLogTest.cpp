@@ -5,6 +5,7 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OVBaseLiveViewController.h"
 #include "live/room/OrviLiveUIManager.h"
+#include "live/tests/LiveRoomFixture.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/Telephony.h"
 #include "platform/net/Reachability.h"
@@ -21,13 +22,11 @@ namespace {
 
 using platform::Json;
 
-std::string docPath(const std::string& name) {
-    return platform::documentsDirectory() + "/" + name;
-}
+using orvi::test::documentPath;
 
 // The records of a log file, parsed.
 std::vector<Json> records(const std::string& file) {
-    std::ifstream in(docPath(file));
+    std::ifstream in(documentPath(file));
     std::vector<Json> out;
     for (std::string line; std::getline(in, line);) out.push_back(platform::parseJson(line).value());
     return out;
@@ -63,7 +62,7 @@ class RoomActionLog : public ::testing::Test {
 protected:
     void SetUp() override {
         RootClass::deleteRoot();
-        for (const char* f : {"General.log", "sdkLog.log"}) std::filesystem::remove(docPath(f));
+        for (const char* f : {"General.log", "sdkLog.log"}) std::filesystem::remove(documentPath(f));
         collector = orvi::loopback::startLogCollector();
         platform::Settings::shared().set("log", "collectorUrl", collector->url());
         // Refused uploads keep every record in the files; the upload tests accept.
@@ -103,15 +102,9 @@ TEST_F(RoomActionLog, RecordsNameTheUserAndRoomButNeverTheUrlToken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RootClass::deleteRoot();
-        std::filesystem::remove(docPath("General.log"));
+        std::filesystem::remove(documentPath("General.log"));
         if (c.signedIn) {
-            RootClass session;
-            session.token = "session-token-1";
-            session.device = "device-7";
-            session.user = OVUser{};
-            session.user->userId = 42;
-            session.user->userNickname = "Ann";
-            ASSERT_TRUE(session.saveRoot());
+            ASSERT_TRUE(orvi::test::roomTestSession().saveRoot());
         }
         auto start = roomStart();
         if (c.urlEntry) {
@@ -131,7 +124,7 @@ TEST_F(RoomActionLog, RecordsNameTheUserAndRoomButNeverTheUrlToken) {
         EXPECT_EQ(all[0]["uuid"], c.uuid);
         EXPECT_EQ(all[0]["room_id"], "r9");
         EXPECT_EQ(all[0]["room_name"], "Physics");
-        std::ifstream in(docPath("General.log"));
+        std::ifstream in(documentPath("General.log"));
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("url-token-secret-55"), std::string::npos);
     }
@@ -201,7 +194,7 @@ TEST_F(RoomActionLog, ReachabilityChangesSetTheNetworkAndWrite615) {
     auto r = room();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        std::filesystem::remove(docPath("General.log"));
+        std::filesystem::remove(documentPath("General.log"));
         r->netWorkStatus(c.status);
         EXPECT_EQ(r->netType(), c.netType);
         auto changes = ofType(records("General.log"), 615);
@@ -210,7 +203,7 @@ TEST_F(RoomActionLog, ReachabilityChangesSetTheNetworkAndWrite615) {
         EXPECT_EQ(payload(changes[0]), (Json{{"connect", c.connect}}));
     }
     // Any other status leaves the network as it was and writes only the trace line.
-    std::filesystem::remove(docPath("General.log"));
+    std::filesystem::remove(documentPath("General.log"));
     r->netWorkStatus(7);
     EXPECT_EQ(r->netType(), 14);
     EXPECT_TRUE(ofType(records("General.log"), 615).empty());
@@ -309,7 +302,7 @@ TEST_F(RoomActionLog, ANegativeAlarmUploadsBothFiles) {
 TEST_F(RoomActionLog, NothingIsUploadedOfflineOrFromAnEmptyFile) {
     auto r = room();
     r->uplog("General.log");  // missing: created empty, not sent
-    EXPECT_TRUE(std::filesystem::exists(docPath("General.log")));
+    EXPECT_TRUE(std::filesystem::exists(documentPath("General.log")));
     online(false);
     r->onError(-1, 9, "lost");
     r->logCheckUp();

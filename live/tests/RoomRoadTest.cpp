@@ -6,6 +6,7 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OVBaseLiveViewController.h"
 #include "live/room/OrviLiveUIManager.h"
+#include "live/tests/LiveRoomFixture.h"
 #include "media/MediaLinkDatagram.h"
 #include "media/MediaTimings.h"
 #include "media/OrviMediaManager.h"
@@ -49,12 +50,10 @@ using platform::Json;
 
 constexpr const char* kUrlToken = "url-secret-token-9";
 
-std::string docPath(const std::string& name) {
-    return platform::documentsDirectory() + "/" + name;
-}
+using orvi::test::documentPath;
 
 std::string fileText(const std::string& name) {
-    std::ifstream in(docPath(name));
+    std::ifstream in(documentPath(name));
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -63,7 +62,7 @@ std::string fileText(const std::string& name) {
 // The records of "General.log": (type, msg).
 std::vector<std::pair<int, std::string>> records() {
     std::vector<std::pair<int, std::string>> out;
-    std::ifstream in(docPath("General.log"));
+    std::ifstream in(documentPath("General.log"));
     for (std::string line; std::getline(in, line);) {
         auto r = Json::parse(line);
         out.emplace_back(r["type"].get<int>(), r["msg"].get<std::string>());
@@ -111,46 +110,13 @@ public:
     bool published = false;
 };
 
-class RoomRoad : public orvi::test::RoomTest {
+class RoomRoad : public orvi::test::LiveRoomTest {
 protected:
     void SetUp() override {
-        RoomTest::SetUp();
-        MediaService::useTestKey();
-        auto& settings = platform::Settings::shared();
-        settings.set("media", "ipv6ProbeHost", "");
-        settings.set("log", "pingHost", "127.0.0.1");
-        orvi::MediaTimings media;
-        media.requestLifetimeSeconds = 0.5;
-        media.replyWaitSeconds = 0.5;
-        media.keepAliveIntervalSeconds = 0.1;
-        orvi::MediaTimings::set(media);
-        orvi::RoomTimings room;
-        // Instrumented builds stop the media engine many times slower.
-        room.leaveStepBoundSeconds = orvi::loopback::kThreadSanitizer ? 10.0 : 2.0;
-        orvi::RoomTimings::set(room);
-        servers = std::make_unique<MediaService>(MediaService::Options{.ipv6 = false, .servers = 1});
-        OrviSDK::setMediaServerGroupUrl(servers->lookupUrl());
-        collector = std::make_unique<LogCollector>();
-        collector->useAsCollector();
-        // Refused uploads keep every record in the files.
-        collector->setMode(LogCollector::Mode::Refuse);
-        platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
-        CaptureAccess::reset();
-        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video,
-                                              CaptureAuthorizationStatus::Authorized);
-        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
-                                              CaptureAuthorizationStatus::Authorized);
-        for (const char* f : {"General.log", "sdkLog.log"}) std::filesystem::remove(docPath(f));
-        RootClass session;
-        session.token = "session-token-1";
-        session.device = "device-7";
-        session.user = OVUser{};
-        session.user->userId = 42;
-        session.user->userNickname = "Ann";
+        LiveRoomTest::SetUp();
+        auto session = orvi::test::roomTestSession();
         session.user->userAvatar = "http://127.0.0.1/ann.png";
         ASSERT_TRUE(session.saveRoot());
-        window->makeKeyAndVisible();
-        window->setRootViewController(screen);
         // "closedRoom" may be posted on a thread of the leave.
         observer = platform::NotificationCenter::defaultCenter().addObserverForName(
             "", {}, nullptr, [this](const platform::Notification& n) {
@@ -161,17 +127,7 @@ protected:
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(observer);
-        if (auto media = std::dynamic_pointer_cast<V3_MediaManager>(OrviSDKManager::getMediaManager())) {
-            media->destroy();
-            runUntil([&] { return !media->isEngineRunning(); }, 10);
-        }
-        servers.reset();
-        orvi::MediaTimings::reset();
-        orvi::RoomTimings::reset();
-        CaptureAccess::reset();
-        RootClass::deleteRoot();
-        platform::Settings::shared().clearOverrides();
-        RoomTest::TearDown();
+        LiveRoomTest::TearDown();
     }
 
     static RoomControllerStart start(bool urlEntry = false) {
@@ -225,10 +181,6 @@ protected:
         return runUntil([&] { return done; });
     }
 
-    std::unique_ptr<MediaService> servers;
-    std::unique_ptr<LogCollector> collector;
-    std::shared_ptr<platform::Window> window = platform::Window::create();
-    std::shared_ptr<platform::ViewController> screen = std::make_shared<platform::ViewController>();
     void note(const std::string& event) {
         std::lock_guard lock(eventsMu);
         events_.push_back(event);
@@ -428,7 +380,7 @@ TEST_P(RoomRoad, UrlEntryConnectFailureSignsOutToTheSignInRoot) {
         OrviSDK::setSingalServerGroupUrl("http://127.0.0.1:1/group");
         platform::Settings::shared().set("app", "apiBaseProduction", "http://127.0.0.1:1");
 
-        std::filesystem::remove(docPath("General.log"));
+        std::filesystem::remove(documentPath("General.log"));
         auto room = enter(start(true));
         ASSERT_TRUE(runUntil([&] { return alert(room) != nullptr; }));
         EXPECT_EQ(alertText(room), "链接信令失败");
