@@ -116,8 +116,7 @@ void InteractiveViewController::buildInteractiveView() {
     auto& view = *interactiveView_;
     view.roomIdView()->setRoomID(
         OVInteractiveRoomIDView::caption(text(roomModel.room_name), text(roomModel.room_alias)));
-    // Seam: the whiteboard page of the room is loaded by the main view's loadWhiteBoardWith (its
-    // documents and whiteboard work); call it here with roomModel.room_id once it exists.
+    view.loadWhiteBoardWith(text(roomModel.room_id));
     auto self = selfPtr();
     view.chatView()->textFileBtn()->addTarget(self, &InteractiveViewController::sendNotificationShowChat,
                                               platform::ControlEventTouchUpInside);
@@ -216,21 +215,16 @@ InteractiveViewController::ClassStatusPage InteractiveViewController::classStatu
     return page;
 }
 
-void InteractiveViewController::setStatusPageHidden(bool hidden) {
-    // Seam: the main view's hideRoomStatusView (its status-page work) does this once it exists.
-    interactiveView()->roomStatusView()->setHidden(hidden);
-}
-
 void InteractiveViewController::checkStartTime() {
     if (interactiveView()->interactiveUserType() == kTeacherUserType) {
-        setStatusPageHidden(true);
+        interactiveView()->hideRoomStatusView(true);
         return;
     }
     const auto streams = OrviMediaManager::sharedInstance()->getStreamArr();
     const bool teacherStreaming = std::ranges::any_of(
         streams, [](const auto& status) { return status && status->user_extend.role == kTeacherRole; });
     const auto page = classStatusPage(roomModel, teacherStreaming);
-    setStatusPageHidden(page.hidden);
+    interactiveView()->hideRoomStatusView(page.hidden);
     interactiveView()->roomStatusView()->setUrl(OVApiRoomInManager::sharedInstance().roomStatusWebURL(
         page.time, page.sta, roomModel.course_chapter_alias, std::to_string(roomModel.course_chapter_id),
         loginId()));
@@ -249,16 +243,6 @@ void InteractiveViewController::pingSummonry(const std::vector<int64_t>& pings) 
 }
 
 // ---- Stopping and leaving ---------------------------------------------------------------------------
-
-void InteractiveViewController::removeFirstSharedMediaWindow() {
-    // Seam: the main view's removeFileWithContentType3 (its documents work) does this once it exists.
-    if (!interactiveView_) return;
-    auto& windows = interactiveView_->streamFileViewArr();
-    if (windows.empty()) return;
-    auto window = windows.front();
-    windows.erase(windows.begin());
-    window->removeFromSuperview();
-}
 
 void InteractiveViewController::stopLocalAllVideo() {
     if (platform::RunLoop::isMainThread()) {
@@ -307,7 +291,8 @@ void InteractiveViewController::stopLocalAllVideo() {
     }
     for (const auto& window : windows) {
         stopOne(window->status(), [weak] {
-            if (auto room = weak.lock()) room->removeFirstSharedMediaWindow();
+            if (auto room = weak.lock(); room && room->interactiveView_)
+                room->interactiveView_->removeFileWithContentType3();
         });
     }
 }
@@ -447,7 +432,8 @@ void InteractiveViewController::checkOffLineUser(const User& user, int64_t delay
         if (!windows.empty() && facade->isPlay(windows.front()->status())) {
             std::weak_ptr<InteractiveViewController> weak = selfPtr();
             facade->stopPlay(windows.front()->status(), either([weak] {
-                                 if (auto room = weak.lock()) room->removeFirstSharedMediaWindow();
+                                 if (auto room = weak.lock(); room && room->interactiveView_)
+                                     room->interactiveView_->removeFileWithContentType3();
                              }));
         }
     }

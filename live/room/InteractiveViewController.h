@@ -198,13 +198,10 @@ private:
     void buildInteractiveView();
     void layoutInteractiveView();
     void installVolumeMeters();
-    void setStatusPageHidden(bool hidden);
     // Refreshes the mute icon of the member's tile from the member's privilege.
     void refreshMuteIcon(const OrviUser& member);
     void refreshOpenMemberList();
     OVUserSelectStatu* entryOf(const std::string& userId);
-    // The first shared-media window of the main view leaves its list and the view.
-    void removeFirstSharedMediaWindow();
     void logMethod(const char* name, int line);
 
     std::shared_ptr<OVNewInteractiveView> interactiveView_;

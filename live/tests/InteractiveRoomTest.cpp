@@ -206,6 +206,10 @@ TEST_P(InteractiveRoom, LandscapeRoomViewByTheModelsShape) {
         EXPECT_TRUE(room->imgView()->isHidden());
         EXPECT_TRUE(room->imgView()->image());
         EXPECT_EQ(room->interactiveView()->roomIdView()->label()->text(), "Physics ID:A7");
+        // The whiteboard page of this room is loading.
+        const auto& board = room->interactiveView()->tempWhiteBoardUrl();
+        ASSERT_TRUE(board);
+        EXPECT_NE(board->find(std::string("room_id=") + kRoom), std::string::npos) << *board;
 
         ASSERT_TRUE(leave(room));
         EXPECT_EQ(platform::Application::shared().statusBarOrientation(),
