@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/OwnedTimer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -228,8 +229,9 @@ struct LayerAnimations {
         std::string key;
         std::shared_ptr<Animation> animation;
         double start;
-        uint64_t startTimer = 0;
-        uint64_t stopTimer = 0;
+        // Tell the delegate of the start, and end the animation; gone with the entry.
+        std::unique_ptr<OwnedTimer> startTimer = nullptr;
+        std::unique_ptr<OwnedTimer> stopTimer = nullptr;
         bool ended = false;  // ran to its end and stays (not removed on completion)
     };
     std::vector<Entry> entries;
@@ -250,8 +252,8 @@ void detach(Layer& layer, uint64_t id, bool finished) {
     if (it == slot->entries.end()) return;
     LayerAnimations::Entry entry = std::move(*it);
     slot->entries.erase(it);
-    Clock::shared().cancel(entry.startTimer);
-    Clock::shared().cancel(entry.stopTimer);
+    entry.startTimer.reset();
+    entry.stopTimer.reset();
     if (entry.ended) return;  // already told when it ended
     auto anim = entry.animation;
     if (auto d = std::exchange(anim->delegate, nullptr)) d->animationDidStop(*anim, finished);
@@ -265,7 +267,6 @@ void ended(const std::weak_ptr<Layer>& weak, uint64_t id) {
     auto it = std::find_if(slot->entries.begin(), slot->entries.end(), [id](auto& e) { return e.id == id; });
     if (it == slot->entries.end()) return;
     auto anim = it->animation;
-    it->stopTimer = 0;
     if (anim->removedOnCompletion) {
         slot->entries.erase(it);
     } else {
@@ -296,7 +297,8 @@ std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Anim
     LayerAnimations::Entry e{id, key, copy, start};
     std::weak_ptr<Layer> weak = layer.weak_from_this();
     if (copy->delegate) {
-        e.startTimer = Clock::shared().schedule(start - now, nullptr, [weak, id] {
+        e.startTimer = std::make_unique<OwnedTimer>();
+        e.startTimer->startOneShot(start - now, [weak, id] {
             auto l = weak.lock();
             auto* s = l ? slotOf(*l) : nullptr;
             if (!s) return;
@@ -310,8 +312,8 @@ std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Anim
     }
     double active = copy->activeDuration();
     if (std::isfinite(active)) {
-        e.stopTimer =
-            Clock::shared().schedule(start + active - now, nullptr, [weak, id] { ended(weak, id); });
+        e.stopTimer = std::make_unique<OwnedTimer>();
+        e.stopTimer->startOneShot(start + active - now, [weak, id] { ended(weak, id); });
     }
     slot->entries.push_back(std::move(e));
     return copy;

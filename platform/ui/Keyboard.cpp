@@ -1,6 +1,5 @@
 #include "platform/ui/Keyboard.h"
 
-#include "platform/core/Clock.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -80,12 +79,10 @@ void Keyboard::announce(bool show, Rect begin, Rect end) {
                   {kKeyboardFrameEndUserInfoKey, end},
                   {kKeyboardAnimationDurationUserInfoKey, kAnimationDuration}};
     auto& center = NotificationCenter::defaultCenter();
-    uint64_t generation = ++generation_;
     center.post(kKeyboardWillChangeFrameNotification, {}, info);
     center.post(show ? kKeyboardWillShowNotification : kKeyboardWillHideNotification, {}, info);
     // The did-notifications follow when the keyboard's move is over, unless it moved again.
-    Clock::shared().schedule(kAnimationDuration, nullptr, [generation, show, info] {
-        if (Keyboard::shared().generation_ != generation) return;
+    didTimer_.startOneShot(kAnimationDuration, [show, info] {
         auto& c = NotificationCenter::defaultCenter();
         c.post(kKeyboardDidChangeFrameNotification, {}, info);
         c.post(show ? kKeyboardDidShowNotification : kKeyboardDidHideNotification, {}, info);
@@ -95,7 +92,7 @@ void Keyboard::announce(bool show, Rect begin, Rect end) {
 void Keyboard::reset() {
     visible_ = false;
     holds_ = 0;
-    ++generation_;
+    didTimer_.stop();
     height_.reset();
     avoiding_.reset();
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/OwnedTimer.h"
 #include "platform/ui/Geometry.h"
 
 #include <memory>
@@ -89,7 +90,7 @@ private:
 
     bool visible_ = false;
     int holds_ = 0;
-    uint64_t generation_ = 0;
+    OwnedTimer didTimer_;  // the did-notifications of the latest change
     std::optional<double> height_;
     std::weak_ptr<ScrollView> avoiding_;
 };

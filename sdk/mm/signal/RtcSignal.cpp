@@ -38,11 +38,11 @@ RtcSignal::~RtcSignal() {
 }
 
 void RtcSignal::run() {
-    while (isRunning()) {
+    while (keepRunning()) {
         if (openConnection()) {
             resetStreams();
             report(0);
-            while (isRunning()) {
+            while (keepRunning()) {
                 applyHeartbeatRule();
                 const bool alive = step();
                 passCompleted();
@@ -103,7 +103,7 @@ bool RtcSignal::connectTo(int family, const std::string& address) {
         return false;
     }
     const double deadline = steadySeconds() + timings_.connectTimeoutSeconds;
-    while (isRunning()) {
+    while (keepRunning()) {
         double left = deadline - steadySeconds();
         if (left <= 0) break;
         pollfd fds[2] = {{socket_, POLLOUT, 0}, {wakeFd(), POLLIN, 0}};

@@ -36,12 +36,12 @@ RtcUdpSignal::~RtcUdpSignal() {
 }
 
 void RtcUdpSignal::run() {
-    while (isRunning()) {
+    while (keepRunning()) {
         if (openSession()) {
             attemptsLeft_ = static_cast<int32_t>(serverCount());
             resetStreams();
             report(0);
-            while (isRunning()) {
+            while (keepRunning()) {
                 applyHeartbeatRule();
                 const Step outcome = step();
                 passCompleted();

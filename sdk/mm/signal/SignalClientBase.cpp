@@ -40,11 +40,24 @@ SignalClientBase::~SignalClientBase() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
+namespace {
+// The client whose worker runs on this thread, if any.
+thread_local const SignalClientBase* tWorkerOf = nullptr;
+}  // namespace
+
 int32_t SignalClientBase::Start() {
-    if (running_.exchange(true)) return 0;
-    if (worker_.joinable()) worker_.join();  // a worker that ended after a Stop from inside it
+    std::lock_guard lock(lifeMu_);
+    if (running_) return 0;
+    ++runId_;  // a worker still in a stopped run leaves it and runs the loop again
+    running_ = true;
+    if (workerAlive_) {
+        wake();
+        return 0;
+    }
+    if (worker_.joinable()) worker_.join();  // it has left work(): the join does not wait
     try {
-        worker_ = platform::startThread(threadName_, [this] { run(); });
+        worker_ = platform::startThread(threadName_, [this] { work(); });
+        workerAlive_ = true;
     } catch (const std::system_error& e) {
         running_ = false;
         platform::logError("signal", "Caught system_error with code {}:{} meaning {}",
@@ -60,11 +73,27 @@ int32_t SignalClientBase::Stop() {
 }
 
 void SignalClientBase::stopAndJoin() {
+    std::unique_lock lock(lifeMu_);
     running_ = false;
     wake();
-    if (!worker_.joinable()) return;
-    if (worker_.get_id() == std::this_thread::get_id()) return;  // from an observer call: ends on its own
-    worker_.join();
+    if (tWorkerOf == this) return;  // from an observer call: the worker ends on its own
+    // A Start from another thread meanwhile keeps the worker: the later call wins.
+    ended_.wait(lock, [this] { return !workerAlive_ || running_; });
+    if (!workerAlive_ && worker_.joinable()) worker_.join();
+}
+
+void SignalClientBase::work() {
+    tWorkerOf = this;
+    for (;;) {
+        workerRunId_ = runId_;
+        run();
+        std::lock_guard lock(lifeMu_);
+        if (!running_) {
+            workerAlive_ = false;
+            ended_.notify_all();
+            return;
+        }
+    }
 }
 
 int32_t SignalClientBase::SendMsg(const char* data, int32_t length, int32_t msgId) {
@@ -145,7 +174,7 @@ bool SignalClientBase::receive(std::span<const uint8_t> bytes) {
 }
 
 void SignalClientBase::report(int32_t status) {
-    if (running_) observer_->OnStatus(status, address_, port_);
+    if (keepRunning()) observer_->OnStatus(status, address_, port_);
 }
 
 bool SignalClientBase::awaitFullPass(double timeoutSeconds) const {
@@ -174,7 +203,7 @@ void SignalClientBase::waitForWake(double seconds, int socketFd) {
 bool SignalClientBase::pause(double seconds) {
     // A wake-up from a queued message is consumed here: the next step takes the message anyway.
     double deadline = steadySeconds() + seconds;
-    while (running_) {
+    while (keepRunning()) {
         double left = deadline - steadySeconds();
         if (left <= 0) return true;
         waitForWake(left);

@@ -10,6 +10,11 @@
 // The worker waits on a wake-up descriptor besides its socket: SendMsg wakes it so a queued package
 // leaves at once, and Stop wakes it so Stop returns promptly from any wait, the pause after a lost
 // connection included. A stopped worker reports no status.
+//
+// Start and Stop may be called from any thread, the worker's own (an observer call) included. A
+// Stop from the worker only asks it to leave its loop; a Start that follows, from the worker or
+// from another thread while that worker has not yet ended, makes the same worker run the loop
+// again from the beginning, so there is never more than one worker and no thread joins itself.
 #pragma once
 
 #include "platform/core/PassCounter.h"
@@ -19,6 +24,7 @@
 #include "sdk/mm/signal/SignalAddress.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -45,6 +51,7 @@ public:
     // Queues a copy of the package; -1 (nothing queued) for no bytes or more than 100000.
     int32_t SendMsg(const char* data, int32_t length, int32_t msgId);
 
+    // Started and not stopped since.
     bool isRunning() const { return running_.load(); }
     // Tests: waits until the worker has run one whole pass of its connection loop (heartbeat rule,
     // then one send/receive step) that began after the call; false when none ends within the
@@ -54,10 +61,13 @@ public:
 protected:
     SignalClientBase(RtcSignalObserve* observer, std::vector<CServer> servers, std::string threadName);
 
-    // The worker's loop; returns when the client stops. Subclasses call stopAndJoin() in their
-    // destructor, before their own members go.
+    // The worker's loop; returns once keepRunning() is false. Subclasses call stopAndJoin() in
+    // their destructor, before their own members go.
     virtual void run() = 0;
     void stopAndJoin();
+    // The worker: false once the client was stopped, or stopped and started again, since this run
+    // of the loop began.
+    bool keepRunning() const { return running_.load() && runId_.load() == workerRunId_; }
 
     // Takes the first server as the current one (moving it to the end of the list) and resolves
     // its address; nothing (logged) with no servers, a bad port or an address that does not resolve.
@@ -96,9 +106,17 @@ protected:
 
 private:
     void wake() const;
+    // The worker thread: runs the loop again as long as a Start follows each Stop.
+    void work();
 
     std::atomic<bool> running_{false};
+    std::atomic<uint64_t> runId_{0};  // raised by each Start
     platform::PassCounter passes_;
+
+    // Start, Stop and the worker's end agree under lifeMu_.
+    std::mutex lifeMu_;
+    std::condition_variable ended_;
+    bool workerAlive_ = false;  // the worker thread has not left work()
     std::thread worker_;
     std::string threadName_;
     int wakeFd_ = -1;
@@ -108,6 +126,7 @@ private:
     std::deque<std::shared_ptr<CMsg>> queue_;
 
     // Worker only.
+    uint64_t workerRunId_ = 0;
     std::shared_ptr<CMsg> current_;
     std::size_t sent_ = 0;
     double lastHeartbeatCheck_;
