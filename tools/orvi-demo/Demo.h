@@ -22,6 +22,7 @@ int runMember(const MemberOptions& options);
 struct ConductorOptions {
     std::string loopback;  // path of orvi-loopback
     std::string self;      // path of this program
+    std::string output;    // where each member writes "room-<member>.png" of its room view
     double seconds = 50;   // the whole demo's bound
 };
 

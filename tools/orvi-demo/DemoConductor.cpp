@@ -138,6 +138,13 @@ private:
                       << " (use --loopback PATH)\n";
             return false;
         }
+        std::error_code ec;
+        fs::create_directories(options_.output, ec);
+        if (ec) {
+            std::cerr << "demo: cannot make the output folder " << options_.output << ": " << ec.message()
+                      << '\n';
+            return false;
+        }
         base_ = (fs::temp_directory_path() / "orvi-demo-XXXXXX").string();
         if (mkdtemp(base_.data()) == nullptr) {
             std::cerr << "demo: cannot make a temporary folder\n";
@@ -174,11 +181,13 @@ private:
     }
 
     // Each member in its own ORVI_HOME, logging at info level (unless ORVI_LOG_LEVEL says
-    // otherwise) into member.log there.
+    // otherwise) into member.log there, and writing the picture of its room view into the output
+    // folder.
     void startMember(const std::string& name) {
         const std::string home = base_ + "/" + name;
         fs::create_directories(home);
-        std::map<std::string, std::string> env = {{"ORVI_HOME", home}};
+        std::map<std::string, std::string> env = {{"ORVI_HOME", home},
+                                                  {"ORVI_SNAPSHOT_DIR", options_.output}};
         // The member's settings: the service API and its CA, the media servers' control key (the
         // loopback's test key), IPv4, the ping sampler on the loopback and the log collector.
         const std::string api = ports_["api_url"] + "/";
@@ -335,7 +344,8 @@ private:
         if (ok) {
             std::error_code ec;
             fs::remove_all(base_, ec);
-            std::cout << "demo: PASS — every member saw what it should" << std::endl;
+            std::cout << "demo: PASS — every member saw what it should; pictures of the room views in "
+                      << options_.output << std::endl;
             return 0;
         }
         std::cout << "demo: FAIL — logs kept in " << base_ << std::endl;

@@ -1,8 +1,9 @@
-// One member of the demo: runs in a room controller (DemoRoom, derived from the room controller
-// base) that connects over its transport and logs into the room, plays its part, checks off what
-// it expected to see, and leaves through the controller. Everything it sees is printed as one line.
+// One member of the demo: runs in a room controller (DemoRoom, derived from the interactive room
+// controller) that connects over its transport and logs into the room, plays its part, checks off
+// what it expected to see, writes a PNG of its room view, and leaves through the controller.
+// Everything it sees is printed as one line.
 #include "foundation/session/RootClass.h"
-#include "live/room/OVBaseLiveViewController.h"
+#include "live/room/InteractiveViewController.h"
 #include "live/room/RoomControllerRegistry.h"
 #include "live/room/UIViewController+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
@@ -12,6 +13,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
@@ -262,16 +265,33 @@ private:
     Checklist& checklist_;
 };
 
-// The demo's room controller: the base's road in and out; its login success keeps the room, and
-// the classroom RPCs and packages it receives go on to the member's observer.
-class DemoRoom : public OVBaseLiveViewController {
+// The demo's room controller, wired as the role controllers wire the interactive room: the main
+// view's user type from the role, the member-state list and the class status after the room
+// login, the class status again on every stream status. Its login success keeps the room; the
+// classroom RPCs and packages it receives go on to the member's observer.
+class DemoRoom : public InteractiveViewController {
 public:
-    DemoRoom(const RoomControllerStart& start, std::shared_ptr<Observer> observer)
-        : OVBaseLiveViewController(start), observer_(std::move(observer)) {}
+    static constexpr int64_t kTeacherRole = 1;
 
+    DemoRoom(const RoomControllerStart& start, std::shared_ptr<Observer> observer)
+        : InteractiveViewController(start), observer_(std::move(observer)) {}
+
+    void viewDidLoad() override {
+        InteractiveViewController::viewDidLoad();
+        interactiveView()->setInteractiveUserType(role == kTeacherRole ? kTeacherUserType : 1);
+        if (classStatusSet) classStatusSet(*this, "when the room view loaded");
+    }
     void loginSuccess(const std::optional<Room>& room) override {
         loginRoom = room.value_or(Room{});
         loggedIn = true;
+        updateUserStatuList();
+        classStatus("after the room login");
+    }
+    void onStatusAdd(const Status& s) override {
+        if (s.tag == "stream") classStatus("on a \"stream\" status added");
+    }
+    void onStatusDelete(const Status& s) override {
+        if (s.tag == "stream") classStatus("on a \"stream\" status deleted");
     }
     void receiveRpcVideoSnapShot(const Rpc& r) override { observer_->receiveRpcVideoSnapShot(r); }
     void receiveRpcHandsUp(const Rpc& r, bool up) override { observer_->receiveRpcHandsUp(r, up); }
@@ -281,8 +301,14 @@ public:
 
     bool loggedIn = false;
     Room loginRoom;
+    // Told of the class-status page's state after the view loads and after each decision.
+    std::function<void(DemoRoom&, const std::string& when)> classStatusSet;
 
 private:
+    void classStatus(const std::string& when) {
+        checkStartTime();
+        if (classStatusSet) classStatusSet(*this, when);
+    }
     std::shared_ptr<Observer> observer_;
 };
 
@@ -313,8 +339,12 @@ public:
         auto observer = observer_;
         for (const char* name : kRoleControllers) {
             RoomControllerRegistry::shared().registerClass(
-                name, [observer](const RoomControllerStart& start) {
-                    return std::make_shared<DemoRoom>(start, observer);
+                name, [this, observer](const RoomControllerStart& start) {
+                    auto room = std::make_shared<DemoRoom>(start, observer);
+                    room->classStatusSet = [this](DemoRoom& r, const std::string& when) {
+                        judgeClassStatus(r, when);
+                    };
+                    return room;
                 });
         }
 
@@ -343,6 +373,7 @@ private:
             c.expect("in", kStudentB, {}, "Student B joined late");
             c.expect("chat", kStudentB, kLate, "Student B's chat");
             c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
+            c.forbid("page-wrong", "", {}, "its class-status page shown");
         } else if (options_.name == "student") {
             c.expect("chat", kTeacher, kMorning, "the teacher's chat");
             c.expect("layout", kTeacher, {}, "the teacher's layout RPC 4020");
@@ -353,6 +384,7 @@ private:
             c.expect("out", kTeacher, {}, "the teacher left");
             c.forbid("mute-all", kStudentA, {}, "its own room-wide mute (RPC 4029, refused: D3)");
             c.forbid("pkg", "", kStroke, "its own package (the relay leaves the sender out)");
+            expectClassStatus();
         } else {
             c.expect("snapshot", kTeacher, kLayout, "the stored layout snapshot \"videomain\" at login");
             c.expect("status-at-login", kTeacher, "stream", "the teacher's \"stream\" status at login");
@@ -361,7 +393,65 @@ private:
             c.expect("in-at-login", kStudentA, {}, "Student A at login");
             c.expect("out", kTeacher, {}, "the teacher left");
             c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
+            expectClassStatus();
         }
+    }
+
+    void expectClassStatus() {
+        checklist_.expect("page-covers", "", {},
+                          "the class-status page covering the room before the teacher streams");
+        checklist_.expect("page-hides", "", {}, "the class-status page hidden once the teacher streams");
+        checklist_.forbid("page-wrong", "", {},
+                          "the class-status page shown while the teacher streams, or hidden (or not covering "
+                          "the room) while it does not");
+    }
+
+    // Judges the class-status page after the view loads and after each of the controller's
+    // decisions: a follower's page covers the whole main view exactly while the teacher's stream
+    // is unknown; the teacher's page never shows. The teacher is found by name, not by role.
+    void judgeClassStatus(DemoRoom& room, const std::string& when) {
+        room.view()->layoutIfNeeded();
+        const auto& main = room.interactiveView();
+        const auto& page = main->roomStatusView();
+        const bool shown = !page->isHidden() && page->superview() == main;
+        const auto frame = page->frame();
+        const auto bounds = main->bounds();
+        // Within half a point: the layout's arithmetic may leave a rounding error.
+        constexpr double kSlack = 0.5;
+        const bool covers =
+            shown && frame.origin.x <= bounds.origin.x + kSlack &&
+            frame.origin.y <= bounds.origin.y + kSlack &&
+            frame.origin.x + frame.size.width >= bounds.origin.x + bounds.size.width - kSlack &&
+            frame.origin.y + frame.size.height >= bounds.origin.y + bounds.size.height - kSlack;
+        const auto streams = OrviMediaManager::sharedInstance()->getStreamArr();
+        const bool teacherStreams = std::ranges::any_of(
+            streams, [](const auto& s) { return s && s->user_extend.user_nickname == kTeacher; });
+        const bool follower = options_.name != "teacher";
+        const bool right = follower ? (teacherStreams ? !shown : covers) : !shown;
+        say(fmt::format("class-status page {} {} (the teacher {}){}",
+                        shown ? (covers ? "covers the room" : "shown, not covering the room") : "hidden",
+                        when, teacherStreams ? "streams" : "does not stream", right ? "" : ": wrong"));
+        if (!right) {
+            checklist_.record("page-wrong", "", true);
+        } else if (follower) {
+            checklist_.record(shown ? "page-covers" : "page-hides", "", true);
+        }
+    }
+
+    // Writes "room-<member>.png" of the room view into $ORVI_SNAPSHOT_DIR (the conductor's output
+    // folder); true unless that folder is set and the picture could not be written.
+    bool roomPicture() {
+        const auto& view = room_->view();
+        view->layoutIfNeeded();
+        const auto path = platform::saveSnapshot(*view, "room-" + options_.name);
+        if (!path.empty()) {
+            say("wrote a picture of its room view: " + path);
+            return true;
+        }
+        const char* dir = std::getenv("ORVI_SNAPSHOT_DIR");
+        if (dir == nullptr || *dir == '\0') return true;
+        say(fmt::format("could not write a picture of its room view into {}", dir));
+        return false;
     }
 
     void expectMedia() {
@@ -389,6 +479,7 @@ private:
             return false;
         say(fmt::format("playing the teacher's stream (audio id {}, video id {})", stream->stream_info.aid,
                         stream->stream_info.vid));
+        room_->interactiveView()->addStream(stream);
         const double enough = kMediaSeconds + 0.5;
         await(
             [&] {
@@ -401,8 +492,9 @@ private:
         if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
         if (verdict.audio) checklist_.record("audio", kTeacher, true);
         if (verdict.tone) checklist_.record("tone", kTeacher, true);
+        const bool pictured = roomPicture();
         requestOnQueue("the stop of the play", [facade, stream](auto r) { facade->stopPlay(stream, r); });
-        return true;
+        return pictured;
     }
 
     // Pumps the main loop until `done` holds or the member's time is up.
@@ -512,7 +604,7 @@ private:
         say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
             "microphone (the status \"stream\")");
         say(kLateJoinerCue);
-        return await([&] { return checklist_.allMet(); }, "the students");
+        return await([&] { return checklist_.allMet(); }, "the students") && roomPicture();
     }
 
     bool follow() {
@@ -580,12 +672,14 @@ private:
         for (const char* name : kRoleControllers)
             RoomControllerRegistry::shared().registerClass(name, nullptr);
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
+        const bool silent = OrviMediaManager::sharedInstance()->playingStreams().empty();
         OrviSDKManager::getConnectManager()->disconnect();
         OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
         say(std::string(completed ? "  ✓ " : "  ✗ ") + "left the room through logoutRoom");
         say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
-        return completed && released;
+        say(std::string(silent ? "  ✓ " : "  ✗ ") + "no stream plays after the leave");
+        return completed && released && silent;
     }
 
     MemberOptions options_;

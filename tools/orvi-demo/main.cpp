@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
          {"--group", "URL", "with --member: the signalling server-group URL (orvi-loopback's group_url)"},
          {"--media", "URL",
           "with --member: the media server-group look-up URL (orvi-loopback's media_lookup_url)"},
-         {"--room", "ROOM", "with --member: the room to join"}});
+         {"--room", "ROOM", "with --member: the room to join"},
+         {"--out", "DIR",
+          "where each member writes a PNG of its room view (default: demo-out beside this program)"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (auto error = platform::Settings::shared().loadError()) {
         std::cerr << "orvi-demo: " << *error << '\n';
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
         member.room = commandLine.value("--room").value_or("");
         if (member.groupUrl.empty() || member.room.empty())
             return commandLine.fail("--member needs --group and --room");
+        if (commandLine.has("--out"))
+            return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
         return orvi::demo::runMember(member);
     }
     if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media"))
@@ -54,5 +58,6 @@ int main(int argc, char** argv) {
     conductor.loopback =
         commandLine.value("--loopback")
             .value_or((self.parent_path().parent_path() / "orvi-loopback" / "orvi-loopback").string());
+    conductor.output = commandLine.value("--out").value_or((self.parent_path() / "demo-out").string());
     return orvi::demo::runConductor(conductor);
 }
