@@ -5,6 +5,7 @@
 #include "foundation/device/UIDevice+OVDevice.h"
 #include "foundation/tools/UIImage+Util.h"
 #include "live/board/NSObject+FileCtrlJS.h"
+#include "live/room/EitherReceipt.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVUserExtend.h"
 #include "live/room/StepWait.h"
@@ -61,10 +62,7 @@ bool fillsHeight(const std::string& model) {
     return false;
 }
 
-// A receipt that runs `done` once on the main thread, after a success and after an error alike.
-std::shared_ptr<ReceiptDelegate> either(std::function<void()> done) {
-    return ReceiptDelegate::init([done](const std::any&) { done(); }, [done](const std::string&) { done(); });
-}
+using orvi::either;
 
 std::shared_ptr<platform::View> applicationWindow() {
     if (auto window = platform::Application::shared().keyWindow()) return window;

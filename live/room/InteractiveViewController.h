@@ -80,6 +80,21 @@ public:
     bool grantBrush = false;
     std::shared_ptr<OVTextInputView> textInputChatView;
 
+    // ---- Snapshot stores and layout replay --------------------------------------------------------
+    // Main thread. Applies the stored video records to the main view: each "videopos_" record, in
+    // store order, once for every stream status of its stream key (a record that matches none is
+    // skipped and stays stored), then the "videomain" and "videomain_full" records. The teacher
+    // passes true.
+    void recoverVideoSnapShot(bool isTeacher);
+    // Queues the tile sweep on the room's task queue: it waits for the room's stream statuses (three
+    // reads a second apart, then it gives up), then stops and removes every tile whose stream has no
+    // status (the own tile stays) and the first shared-media window likewise. The stops are not
+    // awaited; a failed stop still removes. The lists are read on the main thread.
+    void snapshotClearVideo();
+    // Main thread. Closes every document window whose record id no stored "docpage_", "docpos_" or
+    // "docsmain" record names; a shared-media window ("obsVideo") stays, a window without an id goes.
+    void snapshotClearFile();
+
     // ---- Views, built on first access ------------------------------------------------------------
     const std::shared_ptr<OVNewInteractiveView>& interactiveView();
     const std::shared_ptr<platform::ImageView>& backgroundImageView();
@@ -210,4 +225,8 @@ private:
     std::shared_ptr<platform::Player> cupPlayer_;
     uint64_t cupStop_ = 0;
     const orvi::RoomTimings roomTimings_;
+
+    // Snapshot stores and layout replay
+    // The tile sweep's walk once statuses exist; main thread.
+    void sweepStaleStreams(const std::vector<std::shared_ptr<OrviStatus>>& streams);
 };

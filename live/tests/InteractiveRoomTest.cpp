@@ -25,6 +25,7 @@
 #include "ui/popups/OVAlertView.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -508,6 +509,211 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     }));
     EXPECT_FALSE(window->superview());
     EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPlay(media));
+    ASSERT_TRUE(leave(room));
+}
+
+// ---- Snapshot stores and layout replay -------------------------------------------------------------
+
+OVSnapShotModel stored(const std::string& message) {
+    OVSnapShotModel s;
+    s.message = message;
+    return s;
+}
+
+// A copy of a status for a stream the room does not announce, owned by `userId`.
+std::shared_ptr<OrviStatus> unannounced(const std::shared_ptr<OrviStatus>& like, const std::string& userId,
+                                        int64_t aid) {
+    auto status = std::make_shared<OrviStatus>(*like);
+    status->view = nullptr;
+    status->user_extend.user_id = userId;
+    status->stream_info.aid = aid;
+    status->stream_info.vid = aid + 1;
+    return status;
+}
+
+bool contains(const InteractiveViewController::Tiles& set, const InteractiveViewController::Tile& tile) {
+    return std::ranges::find(set, tile) != set.end();
+}
+
+TEST_P(InteractiveRoom, StoredVideoLayoutAppliedPerStreamThenWholeArrangement) {
+    auto room = enter();
+    RoomMember a(service->rooms(), kRoom, 2, "s2");
+    RoomMember b(service->rooms(), kRoom, 2, "s3");
+    auto view = room->interactiveView();
+    view->addStream(announce(a, 2, "s2", 91, 92));
+    view->addStream(announce(b, 2, "s3", 93, 94));
+    auto free = view->getStreamView("s2");
+    auto full = view->getStreamView("s3");
+    ASSERT_TRUE(free && full);
+    const Json move = {{"id", "91_92"}, {"type", 1},      {"x", 100},       {"y", 50},      {"width", 160},
+                       {"height", 90},  {"pWidth", 1600}, {"pHeight", 900}, {"valid", true}};
+    Json elsewhere = move;
+    elsewhere["id"] = "99_100";
+    room->videoFrameArr = {stored("{not json"), stored("[1,2]"), stored(move.dump()),
+                           stored(elsewhere.dump())};
+    // The whole strip along the top, then the full-screen set.
+    const Json strip = {{"id", "0"}, {"type", 0}};
+    const Json fullSet = {{"id", "0"}, {"type", 5}, {"zs", R"([{"id":"93_94","z":0}])"}};
+    room->videomainFrameArr = {stored(strip.dump()), stored(fullSet.dump())};
+
+    room->recoverVideoSnapShot(false);
+    // The free placement came first (the tile carries it), the strip record after it took the tile back.
+    ASSERT_TRUE(free->moveModel());
+    EXPECT_EQ(free->moveModel()->ID, "91_92");
+    EXPECT_TRUE(contains(view->originStreamViewArr(), free));
+    EXPECT_FALSE(contains(view->getMoveStreamViewZS(), free));
+    EXPECT_EQ(view->getFullScreenStreamViewZS(), InteractiveViewController::Tiles{full});
+    EXPECT_EQ(room->videoFrameArr.size(), 4u) << "records without a stream stay stored";
+
+    // A full-screen record keeps the teacher's own full-screen tiles; a follower's go.
+    room->videoFrameArr.clear();
+    room->videomainFrameArr = {stored(fullSet.dump())};
+    for (bool teacher : {true, false}) {
+        SCOPED_TRACE(teacher);
+        view->addStreamViewToFullScreenStreamViewArr(free);
+        room->recoverVideoSnapShot(teacher);
+        EXPECT_EQ(contains(view->getFullScreenStreamViewZS(), free), teacher);
+        EXPECT_TRUE(contains(view->getFullScreenStreamViewZS(), full));
+    }
+    ASSERT_TRUE(leave(room));
+}
+
+TEST_P(InteractiveRoom, TileSweepRemovesWhatHasNoStreamButTheOwnTileAndLaterWindows) {
+    auto room = enter();
+    auto view = room->interactiveView();
+    auto facade = OrviMediaManager::sharedInstance();
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    RoomMember live(service->rooms(), kRoom, 2, "s2");
+    RoomMember gone(service->rooms(), kRoom, 2, "s3");
+    auto liveStream = announce(live, 2, "s2", 101, 102);
+    view->addStream(liveStream);
+    auto goneStream = announce(gone, 2, "s3", 103, 104);
+    playAndShow(room, goneStream);
+    auto media = announce(teacher, 1, "t1", 105, 106);
+    orvi::test::Outcome mediaPlayed;
+    facade->playStream(media, mediaPlayed.receipt());
+    ASSERT_TRUE(mediaPlayed.wait());
+    // The own tile (user 42 of the session) and a stranger's tile, neither announced, never played.
+    view->addStream(unannounced(liveStream, "42", 201));
+    view->addStream(unannounced(liveStream, "s9", 203));
+    // Two shared-media windows whose streams are gone: the first played.
+    std::vector<std::shared_ptr<OVGestureWebView>> windows;
+    for (const auto& status : {media, unannounced(media, "t1", 205)}) {
+        auto w = OVGestureWebView::create();
+        w->setStatus(status);
+        view->streamFileViewArr().push_back(w);
+        view->addSubview(w);
+        windows.push_back(w);
+    }
+    for (const auto& status : facade->getStreamArr())
+        if (status->user_extend.user_id != "s2")
+            (status->user_extend.user_id == "s3" ? gone : teacher)
+                .call("room/status/delete.do", {{"status_id", status->status_id}});
+    ASSERT_TRUE(runUntil([&] { return facade->getStreamArr().size() == 1; }));
+
+    room->snapshotClearVideo();
+    ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s3") && !view->getStreamView("s9"); }));
+    ASSERT_TRUE(runUntil([&] { return view->streamFileViewArr().size() == 1; }));
+    EXPECT_FALSE(facade->isPlay(goneStream));
+    EXPECT_FALSE(facade->isPlay(media));
+    EXPECT_TRUE(view->getStreamView("s2"));
+    EXPECT_TRUE(view->getStreamView("42")) << "the own tile is never swept";
+    EXPECT_EQ(view->streamFileViewArr().front(), windows[1]) << "only the first window is looked at";
+    EXPECT_FALSE(windows[0]->superview());
+    ASSERT_TRUE(leave(room));
+}
+
+TEST_P(InteractiveRoom, TileSweepWaitsThreeReadsForStreams) {
+    auto room = enter();
+    auto view = room->interactiveView();
+    auto facade = OrviMediaManager::sharedInstance();
+    RoomMember live(service->rooms(), kRoom, 2, "s2");
+    view->addStream(unannounced(announce(live, 2, "s2", 111, 112), "s9", 211));
+    const auto clearStreams = [&] {
+        for (const auto& status : facade->getStreamArr())
+            live.call("room/status/delete.do", {{"status_id", status->status_id}});
+        return runUntil([&] { return facade->getStreamArr().empty(); });
+    };
+    ASSERT_TRUE(clearStreams());
+    // Lets the sweep's task reach its next sleep before the clock moves.
+    const auto settle = [] { runUntil([] { return false; }, 0.2); };
+    const auto queueDrained = [&] {
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        room->addTaskToQueue([ran] { *ran = true; });
+        return runUntil([&] { return ran->load(); });
+    };
+    {
+        orvi::loopback::VirtualClockScope clock;
+        // No stream for three seconds: the sweep gives up and does nothing, even once one comes.
+        room->snapshotClearVideo();
+        for (int second = 0; second < 3; ++second) {
+            settle();
+            clock.advance(1.0);
+        }
+        ASSERT_TRUE(queueDrained()) << "the queue is free after three seconds";
+        announce(live, 2, "s2", 111, 112);
+        clock.advance(2.0);
+        settle();
+        EXPECT_TRUE(view->getStreamView("s9"));
+
+        // A stream that comes before the third read lets the sweep go on.
+        ASSERT_TRUE(clearStreams());
+        room->snapshotClearVideo();
+        settle();
+        clock.advance(1.0);
+        settle();
+        announce(live, 2, "s2", 111, 112);
+        clock.advance(1.0);
+        EXPECT_TRUE(runUntil([&] { return !view->getStreamView("s9"); }));
+    }
+    ASSERT_TRUE(leave(room));
+}
+
+TEST_P(InteractiveRoom, WindowSweepClosesWindowsNoStoredRecordNames) {
+    auto room = enter();
+    auto view = room->interactiveView();
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    auto media = announce(teacher, 1, "t1", 121, 122);
+    struct Case {
+        const char* name;
+        std::optional<std::string> id;  // the page record's id; no record at all without a name
+        bool stays;
+    } cases[] = {{"page record", "d1", true},
+                 {"window record", "d2", true},
+                 {"stacking record only", "d3", true},
+                 {"named by none", "d4", false},
+                 {"record without id", std::nullopt, false},
+                 {"shared media", std::nullopt, true},
+                 {"nothing at all", std::nullopt, false}};
+    std::vector<std::shared_ptr<OVGestureWebView>> windows;
+    for (const auto& c : cases) {
+        auto w = OVGestureWebView::create();
+        if (std::string(c.name) == "shared media") {
+            w->setStatus(media);
+        } else if (std::string(c.name) != "nothing at all") {
+            OVHtmlPptModel record;
+            record.ID = c.id;
+            w->setPptModel(record);
+        }
+        view->fileViewArr().push_back(w);
+        view->addSubview(w);
+        windows.push_back(w);
+    }
+    room->docPagesArr = {stored(R"({"id":"d1","page":2})"), stored("[]")};
+    room->docPosArr = {stored(R"({"id":"d2","action":0})"), stored("7")};
+    room->docsmainArr = {stored(R"({"id":"d3","action":1})")};
+
+    {
+        orvi::loopback::VirtualClockScope clock;
+        room->snapshotClearFile();
+        clock.advance(OVNewInteractiveView::kRemoveFileDelay);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(std::ranges::find(view->fileViewArr(), windows[i]) != view->fileViewArr().end(),
+                  cases[i].stays);
+        EXPECT_EQ(windows[i]->superview() != nullptr, cases[i].stays);
+    }
     ASSERT_TRUE(leave(room));
 }
 
