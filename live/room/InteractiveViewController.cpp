@@ -174,6 +174,7 @@ void InteractiveViewController::viewDidLoad() {
     docPagesArr.clear();
     docPosArr.clear();
     docsmainArr.clear();
+    installPageMessageHandlers();
     installVolumeMeters();
     orviPreparedH5 = false;
 }

@@ -208,6 +208,25 @@ public:
     // The support telephone number (settings, with the default above).
     static std::string helpTelephone();
 
+    // ---- Page messages, page and stroke appliers
+    // A document window's page message (installed at set-up on the main view): the logger line
+    // is written (631), then the keys go to the role's hooks by the main view's user type. A
+    // prepared page is brought to the current page and tool.
+    void receiveScript(OVGestureWebView& window, const std::shared_ptr<platform::WebView>& webView,
+                       platform::UserContentController& controller, const platform::ScriptMessage& message);
+    // The whiteboard page's message: logger line, strokes to the role's whiteboard hooks, and a
+    // prepared whiteboard brought to the current page (follower) or tool (teacher).
+    void whiteBoardScript(platform::UserContentController& controller,
+                          const platform::ScriptMessage& message);
+    // A received page change (4003): own echoes dropped, the number checked against rpcNums
+    // (a gap or repeat is logged as 636 and the log uploaded), then applied to its window. A
+    // message that is not a page record is refused with a log line and changes nothing.
+    void h5PPTRpc(const Rpc& rpc);
+    // A received stroke (4010): own echoes dropped, then applied to its board.
+    void H5ActionRpc(const Rpc& rpc);
+    // A relayed stroke package: applied when its type is 4010; anything else is ignored.
+    void pkgH5ActionRpc(const std::string& body);
+
 private:
     std::shared_ptr<InteractiveViewController> selfPtr();
     void buildInteractiveView();
@@ -229,4 +248,10 @@ private:
     // Snapshot stores and layout replay
     // The tile sweep's walk once statuses exist; main thread.
     void sweepStaleStreams(const std::vector<std::shared_ptr<OrviStatus>>& streams);
+
+    // Page messages and appliers
+    void installPageMessageHandlers();
+    // The main view's board tool sent again to every board: pen, else edit, else eraser.
+    void reapplyBoardTool();
+    bool isOwnEcho(const Rpc& rpc) const;
 };

@@ -26,13 +26,13 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include <atomic>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 
 namespace {
 
 using orvi::loopback::Reply;
+using orvi::test::recordsOf;
 using orvi::test::RoomMember;
 using orvi::test::runUntil;
 using platform::Json;
@@ -67,17 +67,6 @@ constexpr int64_t kTeacher = 0;
 
 double nowSeconds() {
     return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0;
-}
-
-// The records of "General.log" of one type, their messages.
-std::vector<std::string> recordsOf(int type) {
-    std::vector<std::string> out;
-    std::ifstream in(orvi::test::documentPath("General.log"));
-    for (std::string line; std::getline(in, line);) {
-        auto r = Json::parse(line);
-        if (r["type"] == type) out.push_back(r["msg"].get<std::string>());
-    }
-    return out;
 }
 
 // The value of a query key in an address, decoded; "<absent>" without it.

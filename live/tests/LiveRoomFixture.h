@@ -8,6 +8,7 @@
 #include "media/MediaTimings.h"
 #include "media/V3_MediaManager.h"
 #include "platform/av/CaptureAccess.h"
+#include "platform/json/Json.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
 #include "platform/storage/Sandbox.h"
@@ -20,9 +21,11 @@
 #include "testing/loopback/RoomLogin.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvi::test {
 
@@ -39,6 +42,17 @@ inline RootClass roomTestSession() {
 
 inline std::string documentPath(const std::string& name) {
     return platform::documentsDirectory() + "/" + name;
+}
+
+// The messages of the "General.log" records of one type, in order.
+inline std::vector<std::string> recordsOf(int type) {
+    std::vector<std::string> out;
+    std::ifstream in(documentPath("General.log"));
+    for (std::string line; std::getline(in, line);) {
+        auto r = platform::Json::parse(line);
+        if (r["type"] == type) out.push_back(r["msg"].get<std::string>());
+    }
+    return out;
 }
 
 class LiveRoomTest : public RoomTest {
