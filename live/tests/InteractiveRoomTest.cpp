@@ -624,8 +624,10 @@ TEST_P(InteractiveRoom, TileSweepWaitsThreeReadsForStreams) {
         return runUntil([&] { return facade->getStreamArr().empty(); });
     };
     ASSERT_TRUE(clearStreams());
-    // Lets the sweep's task reach its next sleep before the clock moves.
-    const auto settle = [] { runUntil([] { return false; }, 0.2); };
+    // Waits until the sweep's task sleeps on the virtual clock before the clock moves.
+    const auto settle = [] {
+        ASSERT_TRUE(runUntil([] { return platform::Clock::shared().sleepingThreads() == 1; }));
+    };
     const auto queueDrained = [&] {
         auto ran = std::make_shared<std::atomic<bool>>(false);
         room->addTaskToQueue([ran] { *ran = true; });
@@ -642,7 +644,7 @@ TEST_P(InteractiveRoom, TileSweepWaitsThreeReadsForStreams) {
         ASSERT_TRUE(queueDrained()) << "the queue is free after three seconds";
         announce(live, 2, "s2", 111, 112);
         clock.advance(2.0);
-        settle();
+        platform::RunLoop::main().drain();
         EXPECT_TRUE(view->getStreamView("s9"));
 
         // A stream that comes before the third read lets the sweep go on.

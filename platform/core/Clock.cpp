@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -43,8 +44,9 @@ struct Clock::Impl {
     using Key = std::pair<double, uint64_t>;  // (deadline, order of scheduling)
 
     mutable std::mutex mu;
-    std::condition_variable timerCv;  // wakes the real-time timer thread
-    std::condition_variable sleepCv;  // wakes threads sleeping in virtual time
+    std::condition_variable timerCv;       // wakes the real-time timer thread
+    std::condition_variable sleepCv;       // wakes threads sleeping in virtual time
+    std::multiset<double> sleepDeadlines;  // of the threads waiting on sleepCv
     bool virt = false;
     double virtMono = 0;       // virtual monotonic now
     double virtMonoBase = 0;   // virtual monotonic time at which...
@@ -296,7 +298,16 @@ void Clock::sleepFor(double seconds) {
         return;
     }
     double deadline = impl_->virtMono + seconds;
+    const auto entry = impl_->sleepDeadlines.insert(deadline);
     impl_->sleepCv.wait(lock, [&] { return !impl_->virt || impl_->virtMono + kDueTolerance >= deadline; });
+    impl_->sleepDeadlines.erase(entry);
+}
+
+int Clock::sleepingThreads() const {
+    std::lock_guard lock(impl_->mu);
+    // A thread whose deadline has passed counts as awake even before it has run again.
+    return int(std::ranges::count_if(
+        impl_->sleepDeadlines, [&](double deadline) { return impl_->virtMono + kDueTolerance < deadline; }));
 }
 
 }  // namespace platform

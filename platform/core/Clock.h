@@ -36,6 +36,9 @@ public:
     // Sleeps the calling thread; in virtual time it waits until advance() has passed the deadline
     // (on the main thread, which alone advances virtual time, it advances the clock itself).
     void sleepFor(double seconds);
+    // Virtual clock only: how many threads other than main sleep in sleepFor with a deadline
+    // still ahead, so a test can move time once a worker has reached its sleep.
+    int sleepingThreads() const;
 
     // Runs `task` on `queue` (main queue when null) once `delaySeconds` have passed on this clock.
     // Returns an id for cancel(). Delays <= 0 still go through the queue, never inline.
