@@ -79,13 +79,14 @@ SenderReport captureClockReport(SendStatistics& statistics, int clockRate) {
 // asked for again by NACK is not counted, so the reports show the loss the link made), the NACK
 // requester, transport feedback and the sender's clock mapping; and the RTCP it sends back.
 struct ReceiveSide {
-    ReceiveSide(uint32_t localSsrc, uint32_t remoteSsrc, int clockRate, int nackHistoryMs, bool transportCc)
+    ReceiveSide(uint32_t localSsrc, uint32_t remoteSsrc, int clockRate, int nackHistoryMs, bool transportCc,
+                bool learnRtt)
         : local(localSsrc),
           remote(remoteSsrc),
           nackHistoryMs(nackHistoryMs),
           transportCc(transportCc),
           statistics(remoteSsrc, clockRate),
-          nack({.historyMs = nackHistoryMs > 0 ? nackHistoryMs : kVideoNackHistoryMs}),
+          nack({.historyMs = nackHistoryMs > 0 ? nackHistoryMs : kVideoNackHistoryMs, .learnRtt = learnRtt}),
           feedback(localSsrc, remoteSsrc) {}
 
     void onRtp(const RtpPacket& packet) {
@@ -202,7 +203,9 @@ public:
           config_(std::move(config)),
           channel_(std::move(channel)),
           side_(config_.rtp.local_ssrc, config_.rtp.remote_ssrc, kOpusClockRate,
-                config_.rtp.nack.rtp_history_ms, config_.rtp.transport_cc) {}
+                // Audio keeps the fixed round trip: its 20 ms packets reorder often under jitter,
+                // and a resend later than the jitter buffer's 60 ms is refused anyway.
+                config_.rtp.nack.rtp_history_ms, config_.rtp.transport_cc, /*learnRtt=*/false) {}
 
     void Start() override { started_ = true; }
     void Stop() override { started_ = false; }
@@ -756,7 +759,7 @@ VideoReceiveStreamImpl::VideoReceiveStreamImpl(CallImpl& call, Config config)
       config_(std::move(config)),
       decoder_(config_.decoders.front().decoder),
       side_(config_.rtp.local_ssrc, config_.rtp.remote_ssrc, kVideoClockRate, config_.rtp.nack.rtp_history_ms,
-            config_.rtp.transport_cc) {}
+            config_.rtp.transport_cc, /*learnRtt=*/true) {}
 
 void VideoReceiveStreamImpl::Start() {
     std::lock_guard lock(mu_);

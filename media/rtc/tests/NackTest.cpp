@@ -113,6 +113,14 @@ TEST_F(NackFlow, RequesterLearnsTheRoundTripFromItsOwnRequests) {
     advance(0.002);
     quick.onPacket(2);
     EXPECT_EQ(quick.rttMs(), 20);
+
+    NackRequester fixed({.initialRttMs = 100, .learnRtt = false});
+    fixed.onPacket(1);
+    fixed.onPacket(3);
+    fixed.process();
+    advance(0.002);
+    fixed.onPacket(2);
+    EXPECT_EQ(fixed.rttMs(), 100);
 }
 
 TEST_F(NackFlow, LostPacketIsRecoveredThroughRtcpWithinTheHistoryOnly) {

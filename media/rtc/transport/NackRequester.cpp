@@ -18,7 +18,7 @@ void NackRequester::onPacket(uint16_t sequenceNumber) {
     if (seq <= *newest_) {
         // Recovered or reordered.
         if (auto it = missing_.find(seq); it != missing_.end()) {
-            if (it->second.retries == 1) sampleRtt(rtcNowMs() - it->second.lastSentMs);
+            if (config_.learnRtt && it->second.retries == 1) sampleRtt(rtcNowMs() - it->second.lastSentMs);
             missing_.erase(it);
         }
         return;

@@ -27,6 +27,11 @@ struct NackRequesterConfig {
     // the 200 ms a video frame waits for them.
     int64_t minRttMs = 20;
     size_t maxMissing = 1000;  // larger gaps are not asked for
+    // Off keeps `initialRttMs` (or what setRtt gives). An original that was only reordered and
+    // arrives just after its request looks like a quick answer; on a jittery link that happens
+    // often enough to pull the round trip to the floor, and every gap is then asked for many
+    // times over.
+    bool learnRtt = true;
 };
 
 class NackRequester {
