@@ -1,0 +1,30 @@
+// The four role controllers, registered with the room controller registry under their class
+// names, and what every role shares when it publishes or forwards a stroke.
+#pragma once
+
+#include "sdk/ReceiptDelegate.h"
+
+#include <memory>
+#include <string>
+
+namespace orvi {
+
+// Registers the teacher's, the student's, the assistant's and the listener's controllers (the
+// entry picks one by the member's role). Main thread; call once at start-up.
+void registerRoleControllers();
+
+// The fixed parameters every role publishes its camera and microphone with.
+struct RolePublishParameters {
+    static constexpr int32_t kWidth = 320;
+    static constexpr int32_t kHeight = 180;
+    static constexpr int32_t kMaxBitrateKbps = 500;
+    static constexpr int32_t kMaxFramerate = 10;
+    // The camera stand-in: 0 the front camera, 1 the back one.
+    static constexpr int32_t cameraId(bool isFrontCamera) { return isFrontCamera ? 0 : 1; }
+};
+
+// Publishes the own camera (when `video`) and microphone in the room with the parameters above.
+void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
+                      std::shared_ptr<ReceiptDelegate> receipt);
+
+}  // namespace orvi
