@@ -4,8 +4,9 @@
 // a few answers (`FollowerRole`); the assistant adds its member control.
 //
 // Operations are grouped by concern, each group in its own source file:
-//   FollowerInteractiveViewController.cpp           set-up, view wiring, strokes, trophy
-//   FollowerInteractiveViewController+Stage.cpp     on-stage publishing
+//   FollowerInteractiveViewController.cpp           set-up, view wiring, member list, trophy
+//   FollowerInteractiveViewController+Strokes.cpp   stroke forwarding (not the listener)
+//   FollowerInteractiveViewController+Stage.cpp     on-stage publishing (not the listener)
 //   FollowerInteractiveViewController+Playing.cpp   playing the other members' streams
 //
 // Main thread, except where an operation says otherwise.
@@ -26,6 +27,8 @@ public:
     bool takesTheStage() const { return followerRole_ != FollowerRole::Listener; }
 
     // ---- Set-up and view wiring ----------------------------------------------------------------
+
+    // ---- Stroke forwarding ---------------------------------------------------------------------
 
     // ---- On-stage publishing -------------------------------------------------------------------
 
