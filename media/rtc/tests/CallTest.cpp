@@ -317,6 +317,9 @@ TEST_F(CallTest, VideoAtFivePercentLossRendersNearlyEveryPicture) {
     backward_.setLoss(0.05);
     startVideo();
     run(10.0, true);
+    // A loss in the last picture would have no later packet to reveal it.
+    forward_.setLoss(0);
+    run(0.2, true);
     run(1.0, false);
     const int captured = frameIndex_;
     const auto stats = videoReceive_->GetStats();
