@@ -21,6 +21,13 @@ inline constexpr bool kThreadSanitizer = true;
 #else
 inline constexpr bool kThreadSanitizer = false;
 #endif
+// AddressSanitizer builds are debug builds of instrumented code, several times slower than real
+// time too: a test whose figures are pictures per second between two processes skips them there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
 
 // Pumps the main run loop until `done()` holds or `timeoutSeconds` of real time pass; returns done().
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0);
