@@ -12,7 +12,6 @@
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "ui/popups/OVAlertView.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
@@ -61,13 +60,6 @@ void AssitantInteractiveViewController::memberAction(int64_t code, const OVUserS
     }
 }
 
-OVUserSelectStatu* AssitantInteractiveViewController::memberEntry(const OVUserSelectStatu& record) {
-    const auto id = record.userId();
-    if (id.empty()) return nullptr;
-    auto it = std::ranges::find_if(userStatus, [&](const auto& entry) { return entry.userId() == id; });
-    return it == userStatus.end() ? nullptr : &*it;
-}
-
 void AssitantInteractiveViewController::enableMic(const OVUserSelectStatu& record) {
     methodLog(__func__, __LINE__);
     orvi::toggleMemberPrivilege(*this, record, OVUserExtend::PrivilegeWriter::MuteSwitch);
@@ -87,10 +79,12 @@ void AssitantInteractiveViewController::userChatBan(const OVUserSelectStatu& rec
 
 void AssitantInteractiveViewController::ownerInvited(const OVUserSelectStatu& record) {
     methodLog(__func__, __LINE__);
-    auto* entry = memberEntry(record);
+    // The list hands over a copy of the member's entry: the entry itself takes the new flag.
+    auto changed = record;
+    changed.hasStream = !record.hasStream;
     auto rpc = OrviRpcIOManager::sharedInstance();
     if (record.hasStream) {
-        if (entry) entry->hasStream = false;
+        updateUserStatusWithStat(changed);
         rpc->sendRpcOnStage(record.user, false, "", nullptr);
         return;
     }
@@ -98,7 +92,7 @@ void AssitantInteractiveViewController::ownerInvited(const OVUserSelectStatu& re
         PushVC::showTextHUD(*this, kStageFull);
         return;
     }
-    if (entry) entry->hasStream = true;
+    updateUserStatusWithStat(changed);
     // The member publishes only after the invitation, so usually no played stream is theirs.
     const auto userId = record.userId();
     std::string key = V3_MediaManager::getStreamKey(0, 0);

@@ -43,8 +43,6 @@ private:
     // ---- Member control ------------------------------------------------------------------------
     OVMamberView::ActionBlock memberListActionBlock() override;
     void methodLog(const char* name, int line);
-    // The member-state entry of the record's member (the list's own entry), or none.
-    OVUserSelectStatu* memberEntry(const OVUserSelectStatu& record);
     // The confirmation of a removal, and the removal itself.
     void confirmKick(const OVUserSelectStatu& record);
 };

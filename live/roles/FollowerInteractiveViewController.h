@@ -18,6 +18,7 @@
 #include "platform/json/Json.h"
 #include "platform/ui/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ public:
     static constexpr double kTrophyEndScale = 0.01;
     static constexpr double kTrophyFlightSeconds = 1.0;
 
-    bool isUP = false;                           // put on stage and to publish
+    // Put on stage and to publish; atomic because the publish tasks read it on the task queue.
+    std::atomic<bool> isUP{false};
     std::shared_ptr<OrviStatus> selfTempStatus;  // the own published stream; none while not publishing
     bool annimation = false;                     // a trophy animation is running
     platform::OwnedTimer makeTimer;              // starts the trophy's second phase

@@ -9,8 +9,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
-#include "ui/popups/OVAlertView.h"
 #include "sdk/v3/manager/RoomCalls.h"
+#include "ui/popups/OVAlertView.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,9 @@ protected:
         return out;
     }
     // Waits a little for anything that should not come.
-    static void settle() { runUntil([] { return false; }, 0.3); }
+    static void settle() {
+        runUntil([] { return false; }, 0.3);
+    }
     // The window as the user sees it, without the upload notices.
     void snapshot(const std::string& name) {
         platform::ProgressHUD::hideAllHUDsForView(*window, false);
@@ -75,7 +77,8 @@ protected:
     std::shared_ptr<platform::View> row = platform::View::create({0, 0, 300, 40});
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, AssistantMemberControl, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
+INSTANTIATE_TEST_SUITE_P(Tcp, AssistantMemberControl,
+                         ::testing::Values(orvi::loopback::SignalTransport::Tcp));
 
 TEST_P(AssistantMemberControl, PrivilegeTogglesRewriteTheMembersExtensionWithoutNotice) {
     struct Case {
@@ -94,8 +97,8 @@ TEST_P(AssistantMemberControl, PrivilegeTogglesRewriteTheMembersExtensionWithout
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Json extension = {{"sdk", "4"}, {"role", 2}, {"user_id", "s7"}, {"user_nickname", "s7"},
-                          {"session_token", "leak"}};
+        Json extension = {
+            {"sdk", "4"}, {"role", 2}, {"user_id", "s7"}, {"user_nickname", "s7"}, {"session_token", "leak"}};
         if (!c.privilegeBefore.is_null()) extension["privilege"] = c.privilegeBefore;
         auto record = orvi::test::memberEntry({.role = 2, .userId = "s7"});
         record.user.session_id = student->sessionId();
@@ -128,7 +131,8 @@ TEST_P(AssistantMemberControl, MuteFromTheMemberListRowRefreshesTheOpenList) {
     std::shared_ptr<OVMemberTableViewCell> studentRow;
     for (int64_t section = 0; section < 2 && !studentRow; ++section)
         for (int64_t i = 0; i < list->tableView()->numberOfRows(section); ++i) {
-            auto cell = std::dynamic_pointer_cast<OVMemberTableViewCell>(list->tableView()->cellForRow({section, i}));
+            auto cell =
+                std::dynamic_pointer_cast<OVMemberTableViewCell>(list->tableView()->cellForRow({section, i}));
             if (cell && cell->model().userId() == "s7") studentRow = cell;
         }
     ASSERT_TRUE(studentRow);
@@ -138,7 +142,8 @@ TEST_P(AssistantMemberControl, MuteFromTheMemberListRowRefreshesTheOpenList) {
     studentRow->audioAction();
     ASSERT_TRUE(student->waitFor(orvi::test::kUserChangedPush, 1));
     EXPECT_EQ(lastExtension(*student)["privilege"]["person_mute"], 1);
-    ASSERT_TRUE(runUntil([&] { return list->studentGroup().size() == 1 && list->studentGroup()[0].isHansUp; }));
+    ASSERT_TRUE(
+        runUntil([&] { return list->studentGroup().size() == 1 && list->studentGroup()[0].isHansUp; }));
     snapshot("assistant-member-list");
 }
 
@@ -163,20 +168,25 @@ TEST_P(AssistantMemberControl, RefusedUpdateIsLoggedAndChangesNothing) {
 }
 
 TEST_P(AssistantMemberControl, InvitationAndTakeDown) {
+    room->showMember();
+    auto list = room->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag);
+    ASSERT_TRUE(list && list->studentGroup().size() == 1);
     auto* e = entry("s7");
     ASSERT_TRUE(e);
     ASSERT_FALSE(e->hasStream);
     room->memberAction(kMemberActionStage, *e, *row);
-    ASSERT_TRUE(runUntil([&] { return rpcsOf(*student, 1005).size() == 1; }));
+    // The snapshot and the command are separate requests: either may reach the room first.
+    ASSERT_TRUE(
+        runUntil([&] { return rpcsOf(*student, 1005).size() == 1 && rpcsOf(*student, 1040).size() == 1; }));
     EXPECT_EQ(rpcsOf(*student, 1005)[0]["message"], student->sessionId());
-    ASSERT_EQ(rpcsOf(*student, 1040).size(), 1u);
     EXPECT_EQ(Json::parse(rpcsOf(*student, 1040)[0]["message"].get<std::string>())["user_id"], "s7");
     EXPECT_TRUE(entry("s7")->hasStream);
+    EXPECT_FALSE(list->studentGroup()[0].hasStream);  // the open list shows it at its next refresh
 
     room->memberAction(kMemberActionStage, *entry("s7"), *row);
-    ASSERT_TRUE(runUntil([&] { return rpcsOf(*student, 1006).size() == 1; }));
+    ASSERT_TRUE(
+        runUntil([&] { return rpcsOf(*student, 1006).size() == 1 && rpcsOf(*student, 1041).size() == 1; }));
     EXPECT_EQ(rpcsOf(*student, 1006)[0]["message"], student->sessionId());
-    ASSERT_EQ(rpcsOf(*student, 1041).size(), 1u);
     EXPECT_EQ(Json::parse(rpcsOf(*student, 1041)[0]["message"].get<std::string>())["stream_id"], "");
     EXPECT_FALSE(entry("s7")->hasStream);
     settle();

@@ -26,9 +26,12 @@ class FollowerSetup : public orvi::test::FollowerRoomTest {
 protected:
     std::shared_ptr<FollowerInteractiveViewController> enterAs(Role role) {
         switch (role) {
-            case Role::Student: return enter<StudentInteractiveViewController>(2);
-            case Role::Assistant: return enter<AssitantInteractiveViewController>(3);
-            case Role::Listener: return enter<ListenerInteractiveViewController>(4);
+            case Role::Student:
+                return enter<StudentInteractiveViewController>(2);
+            case Role::Assistant:
+                return enter<AssitantInteractiveViewController>(3);
+            case Role::Listener:
+                return enter<ListenerInteractiveViewController>(4);
         }
         return nullptr;
     }
@@ -55,7 +58,8 @@ protected:
         return "";
     }
 
-    static std::vector<std::string> systemMessages(const std::shared_ptr<FollowerInteractiveViewController>& room) {
+    static std::vector<std::string> systemMessages(
+        const std::shared_ptr<FollowerInteractiveViewController>& room) {
         std::vector<std::string> out;
         for (const auto& row : room->interactiveView()->chatView()->dataSource())
             if (row.messageType == OVChatModel::kSystem) out.push_back(row.chat.message);
@@ -163,25 +167,44 @@ TEST_P(FollowerSetup, RoomStatusReplies) {
         Flags before, after;
         std::vector<std::string> messages;
     } cases[] = {
-        {"room-wide bans", {{"courseproperty", Json::array({{{"room_speak", true}, {"room_mute", true}}})}},
-         {false, false, false}, {true, true, false}, {kAllBan}},
+        {"room-wide bans",
+         {{"courseproperty", Json::array({{{"room_speak", true}, {"room_mute", true}}})}},
+         {false, false, false},
+         {true, true, false},
+         {kAllBan}},
         {"lifted: a missing key reads false",
          {{"courseproperty", Json::array({{{"room_speak", false}}})}},
-         {true, true, true}, {false, false, true}, {}},
-        {"any non-zero chat ban", {{"userproperty", Json::array({{{"person_speak", 2}}})}},
-         {false, false, false}, {false, false, true}, {kOneBan}},
+         {true, true, true},
+         {false, false, true},
+         {}},
+        {"any non-zero chat ban",
+         {{"userproperty", Json::array({{{"person_speak", 2}}})}},
+         {false, false, false},
+         {false, false, true},
+         {kOneBan}},
         {"the later element wins, texts of objects too",
          {{"courseproperty", Json::array({{{"room_speak", true}}, R"({"room_speak":false,"room_mute":1})"})},
           {"userproperty", Json::array({{{"person_speak", 1}}, {{"person_speak", 0}}})}},
-         {true, false, true}, {false, true, false}, {}},
-        {"both", {{"courseproperty", Json::array({{{"room_speak", "true"}}})},
-                  {"userproperty", Json::array({{{"person_speak", 1}, {"person_mute", 1}}})}},
-         {false, false, false}, {true, false, true}, {kAllBan, kOneBan}},
-        {"empty lists", {{"courseproperty", Json::array()}, {"userproperty", Json::array()}},
-         {true, true, true}, {true, true, true}, {}},
+         {true, false, true},
+         {false, true, false},
+         {}},
+        {"both",
+         {{"courseproperty", Json::array({{{"room_speak", "true"}}})},
+          {"userproperty", Json::array({{{"person_speak", 1}, {"person_mute", 1}}})}},
+         {false, false, false},
+         {true, false, true},
+         {kAllBan, kOneBan}},
+        {"empty lists",
+         {{"courseproperty", Json::array()}, {"userproperty", Json::array()}},
+         {true, true, true},
+         {true, true, true},
+         {}},
         {"no lists", Json::object(), {true, false, true}, {true, false, true}, {}},
-        {"not lists or not records", {{"courseproperty", "x"}, {"userproperty", Json::array({1, "[]", nullptr})}},
-         {false, true, false}, {false, true, false}, {}},
+        {"not lists or not records",
+         {{"courseproperty", "x"}, {"userproperty", Json::array({1, "[]", nullptr})}},
+         {false, true, false},
+         {false, true, false},
+         {}},
     };
     auto room = enterAs(Role::Student);
     for (const auto& c : cases) {
