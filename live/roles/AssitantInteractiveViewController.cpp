@@ -1,5 +1,20 @@
 #include "live/roles/AssitantInteractiveViewController.h"
 
+#include "foundation/controller/UIViewController+PushVC.h"
+#include "live/roles/MemberControl.h"
+#include "live/room/OVUserExtend.h"
+#include "media/OrviMediaManager.h"
+#include "media/V3_MediaManager.h"
+#include "platform/device/Device.h"
+#include "platform/ui/AlertController.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "ui/popups/OVAlertView.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
 AssitantInteractiveViewController::AssitantInteractiveViewController(const RoomControllerStart& start)
     : FollowerInteractiveViewController(start, FollowerRole::Assistant) {}
 
@@ -7,4 +22,141 @@ AssitantInteractiveViewController::~AssitantInteractiveViewController() = defaul
 
 std::shared_ptr<AssitantInteractiveViewController> AssitantInteractiveViewController::selfPtr() {
     return std::static_pointer_cast<AssitantInteractiveViewController>(shared_from_this());
+}
+
+// ---- Member control ---------------------------------------------------------------------------------
+
+void AssitantInteractiveViewController::methodLog(const char* name, int line) {
+    saveMethodLog(fmt::format("MARK: -[AssitantInteractiveViewController {}], {}", name, line));
+}
+
+OVMamberView::ActionBlock AssitantInteractiveViewController::memberListActionBlock() {
+    std::weak_ptr<AssitantInteractiveViewController> weak = selfPtr();
+    return [weak](int64_t code, const OVUserSelectStatu& record, OVMemberTableViewCell& row) {
+        if (auto room = weak.lock()) room->memberAction(code, record, row);
+    };
+}
+
+void AssitantInteractiveViewController::memberAction(int64_t code, const OVUserSelectStatu& record,
+                                                     platform::View& row) {
+    switch (code) {
+        case kMemberActionRemove:
+            kickUser(record, row);
+            break;
+        case kMemberActionMic:
+            enableMic(record);
+            break;
+        case kMemberActionStage:
+            ownerInvited(record);
+            break;
+        case kMemberActionBrush:
+            grantWithSelectUserStatus(record);
+            break;
+        case kMemberActionChatBan:
+            userChatBan(record);
+            break;
+        default:
+            break;
+    }
+}
+
+void AssitantInteractiveViewController::enableMic(const OVUserSelectStatu& record) {
+    methodLog(__func__, __LINE__);
+    orvi::toggleMemberPrivilege(*this, record, OVUserExtend::PrivilegeWriter::MuteSwitch);
+}
+
+void AssitantInteractiveViewController::grantWithSelectUserStatus(const OVUserSelectStatu& record) {
+    methodLog(__func__, __LINE__);
+    updateUserStatusWithStat(record);
+    orvi::toggleMemberPrivilege(*this, record, OVUserExtend::PrivilegeWriter::BrushGrant);
+}
+
+void AssitantInteractiveViewController::userChatBan(const OVUserSelectStatu& record) {
+    methodLog(__func__, __LINE__);
+    updateUserStatusWithStat(record);
+    orvi::toggleMemberPrivilege(*this, record, OVUserExtend::PrivilegeWriter::ChatBan);
+}
+
+void AssitantInteractiveViewController::ownerInvited(const OVUserSelectStatu& record) {
+    methodLog(__func__, __LINE__);
+    // The list hands over a copy of the member's entry: the entry itself takes the new flag.
+    auto changed = record;
+    changed.hasStream = !record.hasStream;
+    auto rpc = OrviRpcIOManager::sharedInstance();
+    if (record.hasStream) {
+        updateUserStatusWithStat(changed);
+        rpc->sendRpcOnStage(record.user, false, "", nullptr);
+        return;
+    }
+    if (checkRemoteStudentStreamNum() == maxInteractive) {
+        PushVC::showTextHUD(*this, kStageFull);
+        return;
+    }
+    updateUserStatusWithStat(changed);
+    // The member publishes only after the invitation, so usually no played stream is theirs.
+    const auto userId = record.userId();
+    std::string key = V3_MediaManager::getStreamKey(0, 0);
+    for (const auto& stream : OrviMediaManager::sharedInstance()->getStreamArr()) {
+        if (stream && !userId.empty() && stream->user_extend.user_id == userId) {
+            key = V3_MediaManager::getStreamKey(stream->stream_info.aid, stream->stream_info.vid);
+            break;
+        }
+    }
+    rpc->sendRpcOnStage(record.user, true, key, nullptr);
+}
+
+void AssitantInteractiveViewController::kickUser(const OVUserSelectStatu& record, platform::View& row) {
+    methodLog(__func__, __LINE__);
+    const auto member = record.member();
+    auto sheet = platform::AlertController::create(member.user_nickname, std::nullopt,
+                                                   platform::AlertControllerStyle::ActionSheet);
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return;
+    std::weak_ptr<AssitantInteractiveViewController> weak = selfPtr();
+    std::weak_ptr<platform::View> weakRow = row.shared_from_this();
+    users->getSelfUser(ReceiptDelegate::init(
+        [weak, weakRow, sheet, record](const std::any& value) {
+            auto room = weak.lock();
+            auto self = std::any_cast<User>(&value);
+            if (!room || !self) return;
+            const auto memberId = record.userId();
+            if (OVUserExtend::readMember(self->user_extend).user_id != memberId) {
+                sheet->addAction(platform::AlertAction::create(kRemoveTitle,
+                                                               platform::AlertActionStyle::Default,
+                                                               [weak, record](platform::AlertAction&) {
+                                                                   if (auto room = weak.lock())
+                                                                       room->confirmKick(record);
+                                                               }));
+            }
+            sheet->addAction(platform::AlertAction::create("取消", platform::AlertActionStyle::Cancel));
+            if (platform::Device::current().idiom() == platform::DeviceIdiom::Pad) {
+                if (auto anchor = weakRow.lock()) {
+                    sheet->popoverSourceView = anchor;
+                    sheet->popoverSourceRect = anchor->bounds();
+                }
+            }
+            room->presentViewController(sheet, true);
+        },
+        nullptr));
+}
+
+void AssitantInteractiveViewController::confirmKick(const OVUserSelectStatu& record) {
+    std::weak_ptr<AssitantInteractiveViewController> weak = selfPtr();
+    auto alert = OVAlertView::initAlertView(
+        fmt::sprintf("您确定将 %s 移出课堂吗？", record.member().user_nickname), "确定", "取消",
+        [weak, user = record.user] {
+            OrviRpcIOManager::sharedInstance()->sendRpcKick(
+                user, ReceiptDelegate::init(
+                          [weak, user](const std::any&) {
+                              auto room = weak.lock();
+                              if (!room) return;
+                              PushVC::showTextHUDInWindow(kRemoved);
+                              room->removeUserStatus(user);
+                              if (auto list = room->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag))
+                                  room->updateMemberList(*list);
+                          },
+                          nullptr));
+        },
+        nullptr);
+    alert->showInView(view());
 }

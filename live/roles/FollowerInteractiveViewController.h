@@ -13,6 +13,17 @@
 #pragma once
 
 #include "live/room/InteractiveViewController.h"
+#include "live/tools/OVMamberView.h"
+#include "platform/core/OwnedTimer.h"
+#include "platform/json/Json.h"
+#include "platform/ui/Geometry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class OVH5AnswerView;
 
 class FollowerInteractiveViewController : public InteractiveViewController {
 public:
@@ -27,6 +38,36 @@ public:
     bool takesTheStage() const { return followerRole_ != FollowerRole::Listener; }
 
     // ---- Set-up and view wiring ----------------------------------------------------------------
+    // What the hover menu's item at an index opens, by the menu of the role and the help switch.
+    enum class MenuOperation { None, Setting, Help, MemberList, ImagePicker };
+    // The offset of the trophy's end point from the bottom-right corner of the recipient's tile,
+    // its end scale and the flight's duration.
+    static constexpr double kTrophyCornerInset = 20;
+    static constexpr double kTrophyEndScale = 0.01;
+    static constexpr double kTrophyFlightSeconds = 1.0;
+
+    // Put on stage and to publish; atomic because the publish tasks read it on the task queue.
+    std::atomic<bool> isUP{false};
+    std::shared_ptr<OrviStatus> selfTempStatus;  // the own published stream; none while not publishing
+    bool annimation = false;                     // a trophy animation is running
+    platform::OwnedTimer makeTimer;              // starts the trophy's second phase
+    platform::Rect rect;                         // where the trophy flies to: the recipient's tile
+    std::weak_ptr<OVH5AnswerView> answerView;    // the open answer-card panel
+
+    // The main view's user type and hover menu, the flags, the inherited set-up, the two blocks of
+    // the main view, then the room status request (its reply goes to applyRoomStatus).
+    void viewDidLoad() override;
+    // Wires the main view's hover-menu block and hands-up block.
+    void configCallBack();
+    // The room status reply: the room-wide bans from "courseproperty", the own chat ban from
+    // "userproperty". A missing or empty list leaves its flags; a lifted ban shows nothing.
+    void applyRoomStatus(const std::optional<platform::Json>& reply);
+    static MenuOperation menuOperation(bool listener, bool help, int64_t index);
+    // The trophy's second phase: it flies to 20 points inside the bottom-right corner of `rect`,
+    // shrinking to 0.01, in 1 s; annimation ends with it.
+    void Make();
+    // The member list (tag 2000) over the room; only the assistant's rows act.
+    void showMember();
 
     // ---- Stroke forwarding ---------------------------------------------------------------------
 
@@ -41,6 +82,8 @@ private:
     const FollowerRole followerRole_;
 
     // ---- Set-up and view wiring ----------------------------------------------------------------
+    // What the member list's rows report to; none (the rows do nothing) but for the assistant.
+    virtual OVMamberView::ActionBlock memberListActionBlock() { return {}; }
 
     // ---- On-stage publishing -------------------------------------------------------------------
 

@@ -1,0 +1,85 @@
+// The role controllers' tests: a student's, assistant's or listener's room presented on the
+// loopback services, with the room status answered by the loopback API service.
+#pragma once
+
+#include "live/roles/AssitantInteractiveViewController.h"
+#include "live/roles/FollowerInteractiveViewController.h"
+#include "live/tests/LiveRoomFixture.h"
+#include "platform/json/Json.h"
+#include "platform/net/Settings.h"
+#include "sdk/OrviSDKManager.h"
+#include "testing/loopback/HttpServer.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace orvi::test {
+
+inline constexpr const char* kRoomStatusPath = "/orvi/api/course/select.do";
+inline constexpr uint8_t kRpcPush = 104;
+inline constexpr uint8_t kUserChangedPush = 100;
+
+class FollowerRoomTest : public LiveRoomTest {
+protected:
+    void SetUp() override {
+        LiveRoomTest::SetUp();
+        ASSERT_TRUE(roomTestSession().saveRoot());
+        api = service->http(0);
+        platform::Settings::shared().set("app", "apiBaseProduction", api->baseUrl());
+        answerRoomStatus(platform::Json::object());
+    }
+
+    void answerRoomStatus(const platform::Json& properties) {
+        platform::Json reply = {{"errorcode", 0}};
+        reply.update(properties);
+        api->on("POST", kRoomStatusPath, loopback::Reply::json(reply));
+    }
+
+    static RoomControllerStart start(int role) {
+        RoomControllerStart s;
+        s.role = role;
+        s.roomModel.room_id = kRoom;
+        s.roomModel.room_name = "Physics";
+        s.roomModel.room_alias = "A7";
+        return s;
+    }
+
+    // Presents the controller and waits until it is in the room and has its room status.
+    template <class Controller>
+    std::shared_ptr<Controller> enter(int role) {
+        auto room = std::make_shared<Controller>(start(role));
+        screen->presentViewController(room, false);
+        EXPECT_TRUE(runUntil([&] {
+            auto users = OrviSDKManager::getUserManager();
+            return users && users->isLogin() && !api->requestsTo(kRoomStatusPath).empty();
+        }));
+        runUntil([] { return false; }, 0.1);
+        room->view()->layoutIfNeeded();
+        return room;
+    }
+    bool leave(const std::shared_ptr<InteractiveViewController>& room) {
+        bool done = false;
+        room->logoutRoom([&] { done = true; });
+        return runUntil([&] { return done; });
+    }
+    // Waits until the client knows the member.
+    static bool listed(const RoomMember& member) {
+        return runUntil([&] {
+            for (const auto& user : OrviSDKManager::getUserManager()->getUserArr())
+                if (user.session_id == member.sessionId()) return true;
+            return false;
+        });
+    }
+    // The RPCs of one type the member received so far.
+    static std::vector<platform::Json> rpcsOf(const RoomMember& member, int64_t type) {
+        std::vector<platform::Json> out;
+        for (const auto& rpc : member.received(kRpcPush))
+            if (rpc.value("type", int64_t{-1}) == type) out.push_back(rpc);
+        return out;
+    }
+
+    loopback::HttpServer* api = nullptr;
+};
+
+}  // namespace orvi::test
