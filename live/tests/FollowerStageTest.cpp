@@ -57,6 +57,13 @@ struct HudLog {
         for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
             if (seen.insert(hud).second) texts.push_back(hud->labelText());
     }
+    // Waits for the first HUD.
+    bool waitForAny(platform::View& view) {
+        return runUntil([&] {
+            poll(view);
+            return !texts.empty();
+        });
+    }
 };
 
 class FollowerStage : public orvi::test::LiveRoomTest {
@@ -243,10 +250,7 @@ TEST_P(FollowerStage, TakeDownWithoutAPublicationStillLeavesTheStage) {
     room->hasPublishVideo = false;
     HudLog huds;
     takeDown(assistant, "0_0");
-    ASSERT_TRUE(runUntil([&] {
-        huds.poll(*room->view());
-        return !huds.texts.empty();
-    }));
+    ASSERT_TRUE(huds.waitForAny(*room->view()));
     EXPECT_EQ(huds.texts, std::vector<std::string>{kOffStage});
     EXPECT_TRUE(room->hasPublishVideo);
     EXPECT_EQ(room->interactiveView()->hoverButtonType(), 1);
@@ -269,10 +273,7 @@ TEST_P(FollowerStage, InvitationsFromStudentsOrForOthersAndToListenersAreIgnored
         invite(teacher, student.sessionId());
         // A take-down from the teacher marks the end of what the room received.
         takeDown(teacher, "0_0");
-        ASSERT_TRUE(runUntil([&] {
-            huds.poll(*room->view());
-            return !huds.texts.empty();
-        }));
+        ASSERT_TRUE(huds.waitForAny(*room->view()));
         EXPECT_EQ(huds.texts, std::vector<std::string>{kOffStage});
         EXPECT_FALSE(room->isUP);
         EXPECT_FALSE(room->isPublishing);
@@ -386,10 +387,7 @@ TEST_P(FollowerStage, AssistantShowsAStudentsPublishFailure) {
     RoomMember student(service->rooms(), kRoom, 2, "s2");
     HudLog huds;
     student.call("room/rpc/broadcast.do", {{"type", 1009}, {"message", "学生推流失败"}});
-    ASSERT_TRUE(runUntil([&] {
-        huds.poll(*room->view());
-        return !huds.texts.empty();
-    }));
+    ASSERT_TRUE(huds.waitForAny(*room->view()));
     EXPECT_EQ(huds.texts, std::vector<std::string>{"学生推流失败"});
     ASSERT_TRUE(leave(room));
 }
