@@ -41,6 +41,16 @@ std::string publishedRecord(const OrviStatus& status) {
     return ParserModel::dicToJsonString(record).value_or("{}");
 }
 
+// The own record's rewrite for one privilege change.
+std::function<std::optional<std::string>(const std::string&)> privilegeChange(
+    OVUserExtend::PrivilegeWriter writer, bool roomWideMuteOn = false) {
+    return [writer, roomWideMuteOn](const std::string& member) -> std::optional<std::string> {
+        auto rewrite = OVUserExtend::rewritePrivilege(member, writer, roomWideMuteOn);
+        if (!rewrite) return std::nullopt;
+        return rewrite->text;
+    };
+}
+
 void onMain(const std::function<void()>& work) {
     if (platform::RunLoop::isMainThread())
         work();
@@ -126,12 +136,8 @@ void FollowerInteractiveViewController::published(const std::shared_ptr<OrviStat
         self->syncSettingsPanel(true);
         if (!self->audioAllBan) return;
         // The room sees a new publisher under a room-wide mute muted.
-        self->rewriteOwnRecord(nullptr, [](const std::string& member) -> std::optional<std::string> {
-            auto rewrite = OVUserExtend::rewritePrivilege(member, OVUserExtend::PrivilegeWriter::RoomWideMute,
-                                                          /*roomWideMuteOn=*/true);
-            if (!rewrite) return std::nullopt;
-            return rewrite->text;
-        });
+        self->rewriteOwnRecord(
+            nullptr, privilegeChange(OVUserExtend::PrivilegeWriter::RoomWideMute, /*roomWideMuteOn=*/true));
     });
 }
 
@@ -191,11 +197,7 @@ void FollowerInteractiveViewController::stopPublish() {
         [weak](const User& own) {
             if (auto self = weak.lock()) self->updateUserStatusWithDownStageWithUser(own);
         },
-        [](const std::string& member) -> std::optional<std::string> {
-            auto rewrite = OVUserExtend::rewritePrivilege(member, OVUserExtend::PrivilegeWriter::OffStage);
-            if (!rewrite) return std::nullopt;
-            return rewrite->text;
-        });
+        privilegeChange(OVUserExtend::PrivilegeWriter::OffStage));
     interactiveView()->setHoverButtonType(kFollowerHoverType);
     interactiveView()->closeBrush();
 }
