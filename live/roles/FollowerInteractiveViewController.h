@@ -72,6 +72,32 @@ public:
     // ---- Stroke forwarding ---------------------------------------------------------------------
 
     // ---- On-stage publishing -------------------------------------------------------------------
+    // The student and the assistant send their camera and microphone only while on stage; the
+    // listener never publishes and every operation below does nothing for it. Main thread, except
+    // `publish`, which the video switch's task also calls from the room's task queue.
+
+    // On stage; false at set-up. (Declared here until the set-up's block declares it.)
+    bool isUP = false;
+    // The own status of the running publication; nothing otherwise. (Declared here until the
+    // set-up's block declares it.)
+    std::shared_ptr<OrviStatus> selfTempStatus;
+
+    // 1005 (on) and 1006 (off) naming the own session, from a teacher or an assistant: the HUD,
+    // then `publish` (and `isUP`) or `stopPublish`.
+    void receiveRpcOnStage(const Rpc& rpc, bool on) override;
+    // 1009: the assistant shows the message (a member that gave up publishing); others ignore it.
+    void receiveRpcOnStageError(const Rpc& rpc) override;
+    // Publishes the own stream with the fixed parameters, unless one is under way or the room is
+    // being left. A failure retries 2 s later while retries are left (3, restored by a success);
+    // the last one tells the user and the room (1009).
+    void publish();
+    // Leaves the stage: the stream stopped, the take-down snapshot deleted, the tile removed, the
+    // switches back on, the brush withdrawn in the own record, the hover menu of a follower.
+    void stopPublish();
+    // The settings panel's video switch: flips `hasPublishVideo` and republishes.
+    void changePublishVideoStat() override;
+    // On the task queue: stops the running publication (the tile goes), then publishes again.
+    void changePublish();
 
     // ---- Playing the other members' streams ------------------------------------------------------
 
@@ -86,6 +112,26 @@ private:
     virtual OVMamberView::ActionBlock memberListActionBlock() { return {}; }
 
     // ---- On-stage publishing -------------------------------------------------------------------
+    // What the student's and the assistant's stage differ in.
+    struct StageTexts {
+        const char* retryHud;
+        const char* failureRpc;
+        bool logsFailures;       // the student logs each failed attempt (1011) and uploads
+        bool removesTileAtOnce;  // the assistant's tile goes before the stop is asked
+    };
+    static const StageTexts& stageTexts(FollowerRole role);
+    void logStage(const char* method, int line);
+    void published(const std::shared_ptr<OrviStatus>& status);
+    void publishFailed(const std::string& error);
+    // The stop's answer (or the lack of a stream to stop): the take-down snapshot and the tile.
+    void stopped();
+    // The settings panel's switches, when it is shown.
+    void syncSettingsPanel(bool enabled);
+    void refreshShownMemberList();
+    // Fetches the own record, hands it to `fetched`, and sends the member text `rewrite` makes of
+    // its user extension (nothing is sent when it makes none).
+    void rewriteOwnRecord(std::function<void(const User&)> fetched,
+                          std::function<std::optional<std::string>(const std::string&)> rewrite);
 
     // ---- Playing the other members' streams ------------------------------------------------------
 };
