@@ -152,8 +152,7 @@ void AssitantInteractiveViewController::confirmKick(const OVUserSelectStatu& rec
                               if (!room) return;
                               PushVC::showTextHUDInWindow(kRemoved);
                               room->removeUserStatus(user);
-                              if (auto list = room->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag))
-                                  room->updateMemberList(*list);
+                              room->refreshOpenMemberList();
                           },
                           nullptr));
         },

@@ -266,10 +266,6 @@ void FollowerInteractiveViewController::syncSettingsPanel(bool enabled) {
     panel->setFunctionBtn(enabled);
 }
 
-void FollowerInteractiveViewController::refreshShownMemberList() {
-    if (auto list = view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag)) updateMemberList(*list);
-}
-
 void FollowerInteractiveViewController::rewriteOwnRecord(
     std::function<void(const User&)> fetched,
     std::function<std::optional<std::string>(const std::string&)> rewrite) {
@@ -292,7 +288,7 @@ void FollowerInteractiveViewController::rewriteOwnRecord(
             users->update(own->session_id, *text,
                           ReceiptDelegate::init(
                               [weak](const std::any&) {
-                                  if (auto self = weak.lock()) self->refreshShownMemberList();
+                                  if (auto self = weak.lock()) self->refreshOpenMemberList();
                               },
                               [weak](const std::string& error) {
                                   if (auto self = weak.lock()) {

@@ -76,12 +76,6 @@ public:
     // listener never publishes and every operation below does nothing for it. Main thread, except
     // `publish`, which the video switch's task also calls from the room's task queue.
 
-    // On stage; false at set-up. (Declared here until the set-up's block declares it.)
-    bool isUP = false;
-    // The own status of the running publication; nothing otherwise. (Declared here until the
-    // set-up's block declares it.)
-    std::shared_ptr<OrviStatus> selfTempStatus;
-
     // 1005 (on) and 1006 (off) naming the own session, from a teacher or an assistant: the HUD,
     // then `publish` (and `isUP`) or `stopPublish`.
     void receiveRpcOnStage(const Rpc& rpc, bool on) override;
@@ -127,7 +121,6 @@ private:
     void stopped();
     // The settings panel's switches, when it is shown.
     void syncSettingsPanel(bool enabled);
-    void refreshShownMemberList();
     // Fetches the own record, hands it to `fetched`, and sends the member text `rewrite` makes of
     // its user extension (nothing is sent when it makes none).
     void rewriteOwnRecord(std::function<void(const User&)> fetched,

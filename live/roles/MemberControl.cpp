@@ -29,8 +29,7 @@ bool toggleMemberPrivilege(InteractiveViewController& room, const OVUserSelectSt
                       [weak, rewrite = *rewrite, changed = std::move(changed)](const std::any&) {
                           auto self = weak.lock();
                           if (!self) return;
-                          if (auto list = self->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag))
-                              self->updateMemberList(*list);
+                          self->refreshOpenMemberList();
                           if (changed) changed(rewrite);
                       },
                       [weak](const std::string& error) {

@@ -175,6 +175,8 @@ public:
     void updateUserStatusWithDownStageWithStatus(const OrviStatus& status);
     void updateUserStatusWithDownStageWithUser(const User& user);
     void updateMemberList(OVMamberView& view);
+    // Refills the member list when it is shown (the view with its tag in the controller's view).
+    void refreshOpenMemberList();
     // The member list's head-row switches of the entries, in list order.
     std::vector<OVEnableMicModel> updateMemberListHeadStreamView() const;
 
@@ -234,7 +236,6 @@ private:
     void installVolumeMeters();
     // Refreshes the mute icon of the member's tile from the member's privilege.
     void refreshMuteIcon(const OrviUser& member);
-    void refreshOpenMemberList();
     OVUserSelectStatu* entryOf(const std::string& userId);
     void logMethod(const char* name, int line);
 
