@@ -1,8 +1,10 @@
-// One member of the demo: runs in a room controller (DemoRoom, derived from the interactive room
-// controller) that connects over its transport and logs into the room, plays its part, checks off
-// what it expected to see, writes a PNG of its room view, and leaves through the controller.
-// Everything it sees is printed as one line.
+// One member of the demo: runs in the room controller of its role (the teacher's own controller, or
+// DemoRoom, derived from the interactive room controller, for the students) that connects over its
+// transport and logs into the room, plays its part, checks off what it expected to see, writes a
+// PNG of its room view, and leaves through the controller. Everything it sees is printed as one
+// line.
 #include "foundation/session/RootClass.h"
+#include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/InteractiveViewController.h"
 #include "live/room/RoomControllerRegistry.h"
 #include "live/room/UIViewController+BusinessLogic.h"
@@ -22,6 +24,7 @@
 #include "sdk/v3/manager/OrviPkgIOManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
+#include "sdk/v3/manager/PkgManagerDelegate.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
@@ -64,10 +67,12 @@ struct Part {
     std::string nickname;
 };
 
-// The room controller classes of the roles: the demo's controller stands in for each of them.
-constexpr const char* kRoleControllers[] = {
-    "TeacherInteractiveViewController", "StudentInteractiveViewController",
-    "AssitantInteractiveViewController", "ListenerInteractiveViewController"};
+// The teacher's room controller class, and those of the other roles, for which the demo's
+// controller stands in.
+constexpr const char* kTeacherController = "TeacherInteractiveViewController";
+constexpr const char* kFollowerControllers[] = {"StudentInteractiveViewController",
+                                                "AssitantInteractiveViewController",
+                                                "ListenerInteractiveViewController"};
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -185,14 +190,19 @@ private:
 };
 
 // Every listener protocol in one object; each event becomes a line and a record of the checklist.
+// The demo's controller hands the classroom RPCs on to it. The teacher's controller keeps them, so
+// for the teacher the observer routes each RPC itself as the classroom dispatcher routes it for a
+// teacher, privileged types only from a sender who may command them (D3).
 class Observer : public UserDelegate,
                  public ChatDelegate,
                  public RpcDelegate,
                  public StatusDelegate,
+                 public PkgDelegate,
                  public OrviRpcIODelegate,
                  public OrviPkgIODelegate {
 public:
-    explicit Observer(Checklist& checklist) : checklist_(checklist) {}
+    Observer(Checklist& checklist, bool routesClassroomRpcs)
+        : checklist_(checklist), routesClassroomRpcs_(routesClassroomRpcs) {}
 
     void onUserIn(const User& u) override { member("in", u, " joined the room"); }
     void onUserOut(const User& u) override {
@@ -219,10 +229,12 @@ public:
     // that arrives before the room login's reply (it cannot check roles yet: sdk/README.md), so
     // the layout counts from either.
     void onRpcReceive(const Rpc& r) override {
-        if (r.type != OrviRpcIOManager::kVideoSnapShot) return;
-        event(
-            "layout", r.send_session_id, {},
-            fmt::format("RPC 4020 (video layout) from {} reach the RPC listeners", label(r.send_session_id)));
+        if (r.type == OrviRpcIOManager::kVideoSnapShot) {
+            event("layout", r.send_session_id, {},
+                  fmt::format("RPC 4020 (video layout) from {} reach the RPC listeners",
+                              label(r.send_session_id)));
+        }
+        if (routesClassroomRpcs_) routeAsTeacher(r);
     }
     void receiveRpcVideoSnapShot(const Rpc& r) override {
         event("layout", r.send_session_id, {},
@@ -241,6 +253,8 @@ public:
         event("custom", r.send_session_id, std::to_string(r.type),
               fmt::format("RPC {} from {}", r.type, label(r.send_session_id)));
     }
+    // Packages are heard on the package manager, whichever controller receives them.
+    void onPkgReceive(const Pkg& pkg) override { recivePkgAction(pkg.body); }
     void recivePkgAction(const std::string& body) override {
         // Relayed packages carry no sender.
         say("saw package: " + body);
@@ -253,6 +267,28 @@ public:
     }
 
 private:
+    void routeAsTeacher(const Rpc& r) {
+        constexpr int32_t kTeacherRole = 1;
+        const auto route = OrviRpcIOManager::route(r.type, kTeacherRole, r.message == ownSessionId());
+        if (!route) return;
+        if (OrviRpcIOManager::isPrivileged(r.type)) {
+            std::optional<OrviUser> sender;
+            if (auto users = OrviSDKManager::getUserManager()) {
+                for (const auto& u : users->getUserArr())
+                    if (u.session_id == r.send_session_id) sender = OrviUser::fromUserExtend(u.user_extend);
+            }
+            if (!OrviRpcIOManager::senderMayCommand(r.type, sender)) {
+                say(fmt::format("refused RPC {} from {}: the sender may not command it", r.type,
+                                label(r.send_session_id)));
+                return;
+            }
+        }
+        OrviRpcIOManager::deliver(*this, *route, r);
+    }
+    static std::string ownSessionId() {
+        auto session = OrviSDKManager::getConnectManager()->getSession();
+        return session ? session->session_id : "";
+    }
     void member(const std::string& kind, const User& u, const std::string& what) {
         say("saw " + nameOf(u) + what);
         checklist_.record(kind, nameOf(u), true);
@@ -263,12 +299,13 @@ private:
         checklist_.record(kind, sessionId, false, detail);
     }
     Checklist& checklist_;
+    const bool routesClassroomRpcs_;
 };
 
 // The demo's room controller, wired as the role controllers wire the interactive room: the main
 // view's user type from the role, the member-state list and the class status after the room
 // login, the class status again on every stream status. Its login success keeps the room; the
-// classroom RPCs and packages it receives go on to the member's observer.
+// classroom RPCs it receives go on to the member's observer.
 class DemoRoom : public InteractiveViewController {
 public:
     static constexpr int64_t kTeacherRole = 1;
@@ -297,12 +334,11 @@ public:
     void receiveRpcHandsUp(const Rpc& r, bool up) override { observer_->receiveRpcHandsUp(r, up); }
     void receiveRpcAudioAllBan(const Rpc& r) override { observer_->receiveRpcAudioAllBan(r); }
     void reciveRpcCustemDefine(const Rpc& r) override { observer_->reciveRpcCustemDefine(r); }
-    void recivePkgAction(const std::string& body) override { observer_->recivePkgAction(body); }
 
     bool loggedIn = false;
     Room loginRoom;
     // Told of the class-status page's state after the view loads and after each decision.
-    std::function<void(DemoRoom&, const std::string& when)> classStatusSet;
+    std::function<void(InteractiveViewController&, const std::string& when)> classStatusSet;
 
 private:
     void classStatus(const std::string& when) {
@@ -330,18 +366,26 @@ public:
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(options_.seconds));
         users_ = std::dynamic_pointer_cast<V3_UserManager>(OrviSDKManager::getUserManager());
-        observer_ = std::make_shared<Observer>(checklist_);
+        const bool teacher = options_.name == "teacher";
+        observer_ = std::make_shared<Observer>(checklist_, teacher);
         users_->addDelegate(observer_);
         OrviSDKManager::getChatManager()->addDelegate(observer_);
         OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
+        OrviSDKManager::getPkgManager()->addDelegate(observer_);
         // Until the role controllers replace it, every role enters in the demo's controller.
+        // The teacher enters in its own controller; every other role in the demo's.
+        RoomControllerRegistry::shared().registerClass(
+            kTeacherController, [](const RoomControllerStart& start) {
+                return std::static_pointer_cast<platform::ViewController>(
+                    std::make_shared<TeacherInteractiveViewController>(start));
+            });
         auto observer = observer_;
-        for (const char* name : kRoleControllers) {
+        for (const char* name : kFollowerControllers) {
             RoomControllerRegistry::shared().registerClass(
                 name, [this, observer](const RoomControllerStart& start) {
                     auto room = std::make_shared<DemoRoom>(start, observer);
-                    room->classStatusSet = [this](DemoRoom& r, const std::string& when) {
+                    room->classStatusSet = [this](InteractiveViewController& r, const std::string& when) {
                         judgeClassStatus(r, when);
                     };
                     return room;
@@ -366,6 +410,10 @@ private:
     void expectations() {
         auto& c = checklist_;
         if (options_.name == "teacher") {
+            c.expect("status", kTeacher, "stream",
+                     "its controller's \"stream\" status, published at the login");
+            c.expect("status", kTeacher, "rtmp", "its controller's live-push status \"rtmp\"");
+            c.expect("own-tile", kTeacher, {}, "its own tile in the main view");
             c.expect("in", kStudentA, {}, "Student A joined");
             c.expect("chat", kStudentA, kHello, "Student A's chat");
             c.expect("pkg", "", kStroke, "Student A's package (strokes)");
@@ -377,7 +425,8 @@ private:
         } else if (options_.name == "student") {
             c.expect("chat", kTeacher, kMorning, "the teacher's chat");
             c.expect("layout", kTeacher, {}, "the teacher's layout RPC 4020");
-            c.expect("status", kTeacher, "stream", "the teacher's \"stream\" status");
+            c.expect("status", kTeacher, "stream",
+                     "the teacher's \"stream\" status (pushed, or found at its login)");
             expectMedia();
             c.expect("in", kStudentB, {}, "Student B joined late");
             c.expect("chat", kStudentB, kLate, "Student B's chat");
@@ -409,7 +458,7 @@ private:
     // Judges the class-status page after the view loads and after each of the controller's
     // decisions: a follower's page covers the whole main view exactly while the teacher's stream
     // is unknown; the teacher's page never shows. The teacher is found by name, not by role.
-    void judgeClassStatus(DemoRoom& room, const std::string& when) {
+    void judgeClassStatus(InteractiveViewController& room, const std::string& when) {
         room.view()->layoutIfNeeded();
         const auto& main = room.interactiveView();
         const auto& page = main->roomStatusView();
@@ -554,12 +603,15 @@ private:
         BusinessLogic::search(*screen_, options_.room);
         if (!await(
                 [&] {
-                    room_ = std::dynamic_pointer_cast<DemoRoom>(screen_->presentedViewController());
+                    room_ = std::dynamic_pointer_cast<InteractiveViewController>(
+                        screen_->presentedViewController());
                     return room_ != nullptr;
                 },
                 "the room controller"))
             return false;
-        if (!await([&] { return room_->loggedIn; }, "the room login")) return false;
+        // Laid out as the first display pass would lay it out, before the room login completes.
+        room_->view()->layoutIfNeeded();
+        if (!await([&] { return loggedIn(); }, "the room login")) return false;
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
         if (connect && connect->isUDP() != part_.kcp)
             say("note: the connection did not use the transport asked for");
@@ -570,7 +622,22 @@ private:
         }
         say(fmt::format("joined room {} as {} (session {}); members: {}",
                         room_->roomModel.room_id.value_or(""), part_.nickname, sessionId(), names));
+        if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
+            for (const auto& s : *streams) {
+                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
+                                s.status_extend));
+                checklist_.record("status-at-login", s.session_id, false, s.tag);
+            }
+        }
         return true;
+    }
+
+    // The room login completed: the demo's controller says so; the teacher's publishes at once
+    // after it.
+    bool loggedIn() const {
+        if (auto demo = std::dynamic_pointer_cast<DemoRoom>(room_)) return demo->loggedIn;
+        auto teacher = std::dynamic_pointer_cast<TeacherInteractiveViewController>(room_);
+        return teacher && teacher->selfTempStatus;
     }
 
     // Runs `call` on the room's task queue (media work is queued there), on the main queue.
@@ -590,32 +657,44 @@ private:
             return false;
         checklist_.record("in", kStudentA, true);
 
+        const auto& own = std::static_pointer_cast<TeacherInteractiveViewController>(room_)->selfTempStatus;
+        say(fmt::format(
+            "its controller published camera and microphone at the room login (audio id {}, video "
+            "id {}): the status \"stream\"",
+            own->stream_info.aid, own->stream_info.vid));
+        judgeClassStatus(*room_, "once it published");
+        if (auto tile = room_->interactiveView()->getStreamView(part_.userId);
+            tile && tile->stream() == own) {
+            say("shows its own tile");
+            checklist_.record("own-tile", kTeacher, true);
+        }
         auto io = OrviRpcIOManager::sharedInstance();
-        bool sent =
+        const bool sent =
             request("the chat",
                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
             request("the layout snapshot",
-                    [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); }) &&
-            requestOnQueue("the publish (camera and tone)",
-                           [room = room_->roomModel.room_id.value_or("")](auto r) {
-                               OrviMediaManager::sharedInstance()->publishStreamWith(room, r);
-                           });
+                    [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); });
         if (!sent) return false;
-        say("sent a chat, the classroom RPC 4020 with snapshot \"videomain\" and published camera and "
-            "microphone (the status \"stream\")");
+        say("sent a chat and the classroom RPC 4020 with snapshot \"videomain\"");
         say(kLateJoinerCue);
-        return await([&] { return checklist_.allMet(); }, "the students") && roomPicture();
+        if (!await([&] { return checklist_.allMet(); }, "the students")) return false;
+        judgeClassStatus(*room_, "once it saw everything");
+        return roomPicture();
     }
 
     bool follow() {
         if (!await(
                 [&] {
                     return checklist_.met("chat", kTeacher, kMorning) && checklist_.met("layout", kTeacher) &&
-                           checklist_.met("status", kTeacher, "stream");
+                           (checklist_.met("status", kTeacher, "stream") ||
+                            checklist_.met("status-at-login", kTeacher, "stream"));
                 },
                 "the teacher's chat, layout and status")) {
             return false;
         }
+        // The teacher publishes at its own room login: a student who comes after it finds the status
+        // in its login instead of a push.
+        checklist_.record("status", kTeacher, true, "stream");
         if (!playTeacher()) return false;
         auto io = OrviRpcIOManager::sharedInstance();
         if (!request("the chat",
@@ -636,20 +715,14 @@ private:
     }
 
     bool joinLate() {
-        if (room_->loginRoom.snapshot_data && room_->loginRoom.snapshot_data->contains("videomain")) {
-            const auto& snap = (*room_->loginRoom.snapshot_data)["videomain"];
+        const Room& login = std::static_pointer_cast<DemoRoom>(room_)->loginRoom;
+        if (login.snapshot_data && login.snapshot_data->contains("videomain")) {
+            const auto& snap = (*login.snapshot_data)["videomain"];
             const std::string from = snap.value("send_session_id", "");
             say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
                             Observer::label(from), snap.value("message", "")));
             if (snap.value("type", 0) == 4020)
                 checklist_.record("snapshot", from, false, snap.value("message", ""));
-        }
-        if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
-            for (const auto& s : *streams) {
-                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
-                                s.status_extend));
-                checklist_.record("status-at-login", s.session_id, false, s.tag);
-            }
         }
         if (!playTeacher()) return false;
         if (!request("the chat",
@@ -667,9 +740,10 @@ private:
         bool done = false;
         room_->logoutRoom([&] { done = true; });
         const bool completed = await([&] { return done; }, "the end of the leave");
-        std::weak_ptr<DemoRoom> weak = room_;
+        std::weak_ptr<InteractiveViewController> weak = room_;
         room_.reset();
-        for (const char* name : kRoleControllers)
+        RoomControllerRegistry::shared().registerClass(kTeacherController, nullptr);
+        for (const char* name : kFollowerControllers)
             RoomControllerRegistry::shared().registerClass(name, nullptr);
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         const bool silent = OrviMediaManager::sharedInstance()->playingStreams().empty();
@@ -689,7 +763,7 @@ private:
     std::shared_ptr<V3_UserManager> users_;
     std::shared_ptr<platform::Window> window_ = platform::Window::create();
     std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
-    std::shared_ptr<DemoRoom> room_;
+    std::shared_ptr<InteractiveViewController> room_;
     std::chrono::steady_clock::time_point deadline_;
 };
 
