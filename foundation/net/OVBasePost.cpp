@@ -9,6 +9,7 @@
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/OVImageTools.h"
+#include "foundation/tools/RandomUuid.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -18,8 +19,6 @@
 #include "platform/net/UrlSession.h"
 #include "platform/storage/UserDefaults.h"
 
-#include <array>
-#include <openssl/rand.h>
 #include <random>
 
 namespace {
@@ -277,22 +276,6 @@ bool reportedFailure(const platform::HttpResult& result, const Completion& block
     return true;
 }
 
-std::string randomUuid() {
-    std::array<unsigned char, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
-        std::random_device rd;
-        for (auto& byte : b) byte = static_cast<unsigned char>(rd());
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    std::string out;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += fmt::format("{:02X}", b[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 void OVBasePost::postWithParameters(const platform::Json& parameters, const std::string& url,
@@ -365,7 +348,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
                                     std::function<void(int64_t sent, int64_t total)> progress) {
     if (!parameters.is_null() && !parameters.is_object()) return refuseParameters(block, true);
     platform::MultipartForm form = formWithFields(parameters);
-    form.addData("file", randomUuid() + ".png", "image/png", imageData);
+    form.addData("file", orvi::randomUuid() + ".png", "image/png", imageData);
     auto options = requestOptions(orvi::RequestTimings::current().uploadSeconds);
     options.expectJson = true;
     options.uploadProgress = std::move(progress);

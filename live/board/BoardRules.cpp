@@ -53,13 +53,12 @@ std::optional<OVHtmlPptModel> pageStateFromListPick(const OVWebFileModel& file, 
         record.view = OVHtmlPptModel::kViewOpen;
         return record;
     }
-    if (type == "audio" || type == "video") {
-        record.url = url;
-        record.view = OVHtmlPptModel::kViewMedia;
-        record.media = OVMediaJsonModel{.isAudio = type == "audio", .isPlay = false, .pos = 0};
-        return record;
-    }
-    return std::nullopt;
+    if (type == "img") return std::nullopt;
+    // Every other type is courseware played in a window: audio only for "audio".
+    record.url = url;
+    record.view = OVHtmlPptModel::kViewMedia;
+    record.media = OVMediaJsonModel{.isAudio = type == "audio", .isPlay = false, .pos = 0};
+    return record;
 }
 
 bool applyPlayerReport(OVHtmlPptModel& record, double seconds, bool playing, bool always) {

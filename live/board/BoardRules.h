@@ -31,8 +31,9 @@ OVHtmlPptModel pageStateFromReport(const OVHtmlPageModel& report, const OVHtmlPp
 
 // The record of a document picked on the list, with `newId` (a new UUID text) as its id:
 // "doc"/"pdf"/"xls"/"ppt" → view 1, the url with the page-script version (`withPageVersion`);
-// "audio"/"video" → view 3 with media {pos 0, not playing, isAudio for "audio"}, the url as it is.
-// Nothing for "img", another type, or an address that is not http(s) (D4).
+// "img" → nothing (the image goes on the whiteboard); any other type ("audio", "video", "mp3" …) →
+// view 3 with media {pos 0, not playing, isAudio only for "audio"}, the url as it is. Nothing for an
+// address that is not http(s) (D4).
 std::optional<OVHtmlPptModel> pageStateFromListPick(const OVWebFileModel& file, const std::string& newId,
                                                     const std::optional<std::string>& ptvVersion);
 

@@ -70,6 +70,12 @@ public:
     void showMember();
 
     // ---- Stroke forwarding ---------------------------------------------------------------------
+    // The student's and the assistant's strokes leave as every role's do (live/roles/
+    // StrokeForwarding.h); the listener forwards none.
+    void brushChange(const std::string& stroke, OVGestureWebView& window) override;
+    void pkgBrushChange(const std::string& stroke, OVGestureWebView& window) override;
+    void whiteBoardBrushChange(const std::string& stroke) override;
+    void pkgWhiteBoardBrushChange(const std::string& stroke) override;
 
     // ---- On-stage publishing -------------------------------------------------------------------
     // The student and the assistant send their camera and microphone only while on stage; the

@@ -113,10 +113,13 @@ void TeacherInteractiveViewController::configCallBack() {
                 room.showImagePicker();
                 break;
             case MenuItem::View:
+                room.showView();
+                break;
             case MenuItem::None:
                 break;
         }
     });
+    configDocumentCallBacks();
 }
 
 void TeacherInteractiveViewController::applyRoomStatus(const platform::Json& reply) {

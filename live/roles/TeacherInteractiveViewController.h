@@ -62,6 +62,48 @@ public:
     // ---- Playing the other members' streams ------------------------------------------------------
 
     // ---- Documents, pages, strokes and courseware media ------------------------------------------
+    // Page records of the teacher's documents travel as classroom message 4003 under the snapshot
+    // name "docpage_" + the document's id, so a late joiner finds each document's last state.
+
+    // Opens the document list page over the room (the teacher's login id and the room's id in its
+    // address); the page's pick opens the document (openListFile).
+    void showView();
+    // The list page's message: only a body with "orviOpenFile" ({"name", "type", "url"}, an object
+    // or its JSON text) opens a document, under a new UUID as its id, and only an http(s) address:
+    //   "doc", "pdf", "xls", "ppt"  a window with the page-version parameter (584); its first page
+    //                               report sends the first record
+    //   "img"                       the image on the whiteboard (586); no window, no record
+    //   any other type              a courseware player (587), its record sent at once
+    // The window opens with the room's alias and is raised.
+    void openListFile(const platform::Json& body);
+    // Sends one page record stamped with the next page-change number; no record sends nothing.
+    // 634 is written with the record when the room took it, with the error (and the log uploaded)
+    // when it did not.
+    void sendHtml(const std::optional<OVHtmlPptModel>& record);
+    // A document page reported a page change (its report as JSON text): the page is told its page
+    // count and page, the window's label follows, and a record (mode "1", ppt, view 1) is sent. A
+    // report that is no JSON object, or a window without a record, changes and sends nothing.
+    void h5PageChange(const std::string& page, const std::shared_ptr<platform::WebView>& webView,
+                      OVGestureWebView& window) override;
+    void brushChange(const std::string& stroke, OVGestureWebView& window) override;
+    void pkgBrushChange(const std::string& stroke, OVGestureWebView& window) override;
+    void whiteBoardBrushChange(const std::string& stroke) override;
+    void pkgWhiteBoardBrushChange(const std::string& stroke) override;
+    // Installs the main view's close block and its four courseware-player blocks (below).
+    void configDocumentCallBacks();
+    // The close button of a document window: the window goes and its record is sent with view 2.
+    void closeFile(const OVHtmlPptModel& record);
+    // A courseware player played or paused at `seconds`: the record (the window's current one)
+    // takes view 3 and the position; only a change of the play state is sent, and a start mutes the
+    // whole room (the teacher's own all-mute switch stays as it is). A pause never unmutes.
+    void coursewarePlayChange(const OVHtmlPptModel& record, double seconds, bool playing);
+    // The player's position was moved: the record takes view 3, the position and the play state,
+    // and is always sent; nothing is muted.
+    void coursewareProgressChange(const OVHtmlPptModel& record, double seconds, bool playing);
+    // The room's page changes, strokes and stroke packages, applied by the interactive controller.
+    void receiveRpcFilePageChange(const Rpc& rpc) override;
+    void receiveRpcFileAction(const Rpc& rpc) override;
+    void recivePkgAction(const std::string& body) override;
 
 private:
     std::shared_ptr<TeacherInteractiveViewController> selfPtr();
@@ -78,4 +120,8 @@ private:
     // ---- Playing the other members' streams ------------------------------------------------------
 
     // ---- Documents, pages, strokes and courseware media ------------------------------------------
+    // The record a courseware block reports on: the open window's own, which the blocks update, or
+    // the reported one when its window is gone.
+    OVHtmlPptModel coursewareRecord(const OVHtmlPptModel& reported);
+    void keepCoursewareRecord(const OVHtmlPptModel& record);
 };

@@ -166,8 +166,15 @@ TEST(BoardRules, ListPickBuildsTheRecordOfItsType) {
     EXPECT_EQ(audio->media, (OVMediaJsonModel{.isAudio = true, .isPlay = false, .pos = 0}));
     EXPECT_EQ(pick("video", "https://m.example/v.mp4")->media->isAudio, false);
 
+    // Types the list does not name are played as video.
+    for (const char* other : {"mp3", "exe", ""}) {
+        auto played = pick(other, "https://m.example/a");
+        ASSERT_TRUE(played) << other;
+        EXPECT_EQ(played->view, OVHtmlPptModel::kViewMedia);
+        EXPECT_EQ(played->media, (OVMediaJsonModel{.isAudio = false, .isPlay = false, .pos = 0}));
+    }
+
     EXPECT_FALSE(pick("img", "https://i.example/a.png"));
-    EXPECT_FALSE(pick("exe", "https://i.example/a"));
     EXPECT_FALSE(pick("doc", "javascript:alert(1)"));
     EXPECT_FALSE(pick("video", "file:///etc/passwd"));
 }
