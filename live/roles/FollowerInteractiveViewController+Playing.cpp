@@ -68,15 +68,18 @@ void FollowerInteractiveViewController::onStatusAdd(const Status& status) {
     addTaskToQueue([weak, status] {
         auto room = weak.lock();
         if (!room) return;
-        playing::readSelfMember(*room, /*recordFailure=*/true, [weak, status](const std::optional<OrviUser>& self) {
-            auto stream = playing::streamStatusOf(status);
-            if (!self || !stream || weak.expired()) return;
-            const int32_t content = stream->stream_info.content_type;
-            if (content == playing::kCameraContent && stream->user_extend.user_id == self->user_id) return;
-            if (content == playing::kSharedMediaContent && stream->user_extend.role != playing::kTeacherRole)
-                return;
-            playing::requestPlay(stream, outcomeOf(weak));
-        });
+        playing::readSelfMember(
+            *room, /*recordFailure=*/true, [weak, status](const std::optional<OrviUser>& self) {
+                auto stream = playing::streamStatusOf(status);
+                if (!self || !stream || weak.expired()) return;
+                const int32_t content = stream->stream_info.content_type;
+                if (content == playing::kCameraContent && stream->user_extend.user_id == self->user_id)
+                    return;
+                if (content == playing::kSharedMediaContent &&
+                    stream->user_extend.role != playing::kTeacherRole)
+                    return;
+                playing::requestPlay(stream, outcomeOf(weak));
+            });
     });
 }
 

@@ -32,7 +32,8 @@ StreamStatus streamStatusOf(const Status& status) {
     if (status.tag != kStreamTag) return nullptr;
     const auto extend = ParserModel::jsonStringToDic(status.status_extend);
     if (!extend || !extend->is_object()) {
-        platform::logWarn(kTag, "stream status {} refused: its extension is not a JSON object", status.status_id);
+        platform::logWarn(kTag, "stream status {} refused: its extension is not a JSON object",
+                          status.status_id);
         return nullptr;
     }
     return OrviMediaManager::streamStatusOf(status);
@@ -61,8 +62,9 @@ void requestPlay(const StreamStatus& status, PlayOutcome outcome) {
                                        if (played) played(shown && *shown ? *shown : status);
                                    },
                                    [failed = outcome.failed, status](const std::string& error) {
-                                       platform::logInfo(kTag, "play of {}_{} failed: {}", status->stream_info.aid,
-                                                         status->stream_info.vid, error);
+                                       platform::logInfo(kTag, "play of {}_{} failed: {}",
+                                                         status->stream_info.aid, status->stream_info.vid,
+                                                         error);
                                        if (failed) failed(status);
                                    }));
 }
@@ -78,18 +80,19 @@ void queuePlay(OVBaseLiveViewController& room, StreamStatus status, PlayOutcome 
     });
 }
 
-void retryPlay(const std::weak_ptr<OVBaseLiveViewController>& room, StreamStatus status, PlayOutcome outcome) {
-    platform::DispatchQueue::main()->after(kRetrySeconds, [room, status = std::move(status),
-                                                           outcome = std::move(outcome)]() mutable {
-        auto strong = room.lock();
-        if (!strong || strong->isDisable) return;
-        if (!isAnnounced(*status)) {
-            platform::logInfo(kTag, "no retry of {}_{}: its status is gone", status->stream_info.aid,
-                              status->stream_info.vid);
-            return;
-        }
-        queuePlay(*strong, std::move(status), std::move(outcome));
-    });
+void retryPlay(const std::weak_ptr<OVBaseLiveViewController>& room, StreamStatus status,
+               PlayOutcome outcome) {
+    platform::DispatchQueue::main()->after(
+        kRetrySeconds, [room, status = std::move(status), outcome = std::move(outcome)]() mutable {
+            auto strong = room.lock();
+            if (!strong || strong->isDisable) return;
+            if (!isAnnounced(*status)) {
+                platform::logInfo(kTag, "no retry of {}_{}: its status is gone", status->stream_info.aid,
+                                  status->stream_info.vid);
+                return;
+            }
+            queuePlay(*strong, std::move(status), std::move(outcome));
+        });
 }
 
 void stopStream(OVBaseLiveViewController& room, const StreamStatus& status, std::function<void()> remove) {

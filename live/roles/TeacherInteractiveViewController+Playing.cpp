@@ -44,13 +44,14 @@ void TeacherInteractiveViewController::onStatusAdd(const Status& status) {
         auto stream = playing::streamStatusOf(status);
         auto room = weak.lock();
         if (!stream || !room) return;
-        playing::readSelfMember(*room, /*recordFailure=*/false, [weak, stream](const std::optional<OrviUser>& self) {
-            if (weak.expired() || !self) return;
-            if (stream->stream_info.content_type == playing::kCameraContent &&
-                stream->user_extend.user_id == self->user_id)
-                return;
-            playing::requestPlay(stream, outcomeOf(weak));
-        });
+        playing::readSelfMember(*room, /*recordFailure=*/false,
+                                [weak, stream](const std::optional<OrviUser>& self) {
+                                    if (weak.expired() || !self) return;
+                                    if (stream->stream_info.content_type == playing::kCameraContent &&
+                                        stream->user_extend.user_id == self->user_id)
+                                        return;
+                                    playing::requestPlay(stream, outcomeOf(weak));
+                                });
     });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/Device.h"
 #include "testing/loopback/StreamPublisher.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,8 @@ protected:
         return std::abs(a.origin.x - b.origin.x) < 1 && std::abs(a.origin.y - b.origin.y) < 1 &&
                std::abs(a.size.width - b.size.width) < 1 && std::abs(a.size.height - b.size.height) < 1;
     }
-    static const OVUserSelectStatu* entryOf(const InteractiveViewController& room, const std::string& userId) {
+    static const OVUserSelectStatu* entryOf(const InteractiveViewController& room,
+                                            const std::string& userId) {
         for (const auto& entry : room.userStatus)
             if (entry.userId() == userId) return &entry;
         return nullptr;
@@ -140,11 +142,11 @@ TEST_P(RolePlaying, TeacherSyncPlaysOtherMembersCameraStreamsInOrderUpToTheLimit
     RoomMember t9(service->rooms(), kRoom, kTeacher, "t9"), s2(service->rooms(), kRoom, kStudent, "s2"),
         s3(service->rooms(), kRoom, kStudent, "s3"), a4(service->rooms(), kRoom, kAssistant, "a4"),
         s5(service->rooms(), kRoom, kStudent, "s5");
-    auto teacher = publish(t9, kTeacher, "t9");                                  // a teacher: skipped
-    auto student = publish(s2, kStudent, "s2");                                  // played
-    auto shared = publish(s3, kStudent, "s3", 3);                                // not a camera: skipped
-    auto assistant = publish(a4, kAssistant, "a4");                              // played
-    auto beyond = publish(s5, kStudent, "s5");                                   // over the limit
+    auto teacher = publish(t9, kTeacher, "t9");      // a teacher: skipped
+    auto student = publish(s2, kStudent, "s2");      // played
+    auto shared = publish(s3, kStudent, "s3", 3);    // not a camera: skipped
+    auto assistant = publish(a4, kAssistant, "a4");  // played
+    auto beyond = publish(s5, kStudent, "s5");       // over the limit
     auto room = enter<Teacher>(kTeacher);
     ASSERT_TRUE(known(*beyond));
     room->maxInteractive = 2;
@@ -185,10 +187,13 @@ TEST_P(RolePlaying, TeacherPlaysLaterStreamsOfAnyKindButNotItsOwnCamera) {
 
     // Its own camera stream announced back, and a status of another tag: nothing is asked for.
     auto ownCamera = publish(own, kTeacher, kOwnId);
-    const auto rtmp = t9.call("room/status/add.do", {{"tag", "rtmp"}, {"status_extend", R"({"aid":1,"vid":2})"}});
+    const auto rtmp =
+        t9.call("room/status/add.do", {{"tag", "rtmp"}, {"status_extend", R"({"aid":1,"vid":2})"}});
     ASSERT_EQ(rtmp.value("errorcode", -1), 0);
     // A status that is not JSON is refused without a request either.
-    ASSERT_EQ(t9.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "{oops"}}).value("errorcode", -1), 0);
+    ASSERT_EQ(
+        t9.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "{oops"}}).value("errorcode", -1),
+        0);
     settle();
     EXPECT_EQ(servers->requestCount(ml::kStartPlay), 0U);
 
@@ -262,9 +267,13 @@ TEST_P(RolePlaying, FollowerSyncPlaysTheTeacherFirstThenTheOthersUpToTheLimit) {
     // The teacher's shared media is in a window, the other streams in tiles.
     ASSERT_TRUE(runUntil([&] { return room->interactiveView()->getStreamView("s6") != nullptr; }));
     ASSERT_EQ(room->interactiveView()->getStreamFileView().size(), 1U);
-    EXPECT_EQ(room->interactiveView()->getStreamFileView().front()->status()->stream_info.vid, teacherShared->vid());
+    EXPECT_EQ(room->interactiveView()->getStreamFileView().front()->status()->stream_info.vid,
+              teacherShared->vid());
     EXPECT_EQ(room->interactiveView()->getStreamViewArr().size(), 3U);
     EXPECT_FALSE(room->interactiveView()->getStreamView(kOwnId));
+    room->view()->layoutIfNeeded();
+    orvi::ViewSnapshot shot(*window, "role-playing-follower-sync");
+    EXPECT_TRUE(shot.showsContent(*room->interactiveView()->getStreamView("s6")));
 
     // A later sync adds only what is missing.
     room->maxInteractive = 1000;
@@ -317,7 +326,8 @@ TEST_P(RolePlaying, FollowerPushRules) {
     }
     // The teacher streams now: deleting the "rtmp" status hides the page, and plays or stops nothing.
     const auto plays = servers->requestCount(ml::kStartPlay);
-    ASSERT_TRUE(t1.call("room/status/delete.do", {{"status_id", rtmp.value("status_id", "")}}).value("errorcode", -1) == 0);
+    ASSERT_TRUE(t1.call("room/status/delete.do", {{"status_id", rtmp.value("status_id", "")}})
+                    .value("errorcode", -1) == 0);
     ASSERT_TRUE(runUntil([&] { return view->roomStatusView()->isHidden(); }));
     settle();
     EXPECT_EQ(servers->requestCount(ml::kStartPlay), plays);
@@ -422,7 +432,8 @@ TEST_P(RolePlaying, SharedMediaWindowPlacedAtOnceByTheAssistantASecondLaterByThe
         const char* name;
         int role;
         bool atOnce;
-    } cases[] = {{"assistant", kAssistant, true}, {"student", kStudent, false}, {"listener", kListener, false}};
+    } cases[] = {
+        {"assistant", kAssistant, true}, {"student", kStudent, false}, {"listener", kListener, false}};
     RoomMember t1(service->rooms(), kRoom, kTeacher, "t1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,7 +508,8 @@ TEST_P(RolePlaying, KeptTilePlaceRestoredWhenTheMemberPlaysAgain) {
         place.pWidth = static_cast<int32_t>(size.width);
         place.pHeight = static_cast<int32_t>(size.height);
         view->videoMove(place, false);
-        room->checkOffLineUser(User{s2.sessionId(), kRoom, orvi::test::userExtend(kStudent, "s2"), ""}, 0, nullptr);
+        room->checkOffLineUser(User{s2.sessionId(), kRoom, orvi::test::userExtend(kStudent, "s2"), ""}, 0,
+                               nullptr);
         ASSERT_EQ(room->videoViewRecordArr.size(), 1U);
         ASSERT_TRUE(earlier->withdraw());
         ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2"); }));

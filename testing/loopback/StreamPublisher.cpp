@@ -118,14 +118,15 @@ struct StreamPublisher::Sender : webrtc::EncodedImageCallback {
             next += std::chrono::milliseconds(kPacketMs);
             for (int part = 0; part < kPacketMs / 10 && opus; ++part) {
                 for (auto& s : tone)
-                    s = static_cast<int16_t>(
-                        8000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(sample++) / kSampleRate));
+                    s = static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 *
+                                                             static_cast<double>(sample++) / kSampleRate));
                 encoded.clear();
                 auto info = opus->Encode(audioTimestamp, tone, encoded);
                 audioTimestamp += samplesPer10Ms;
                 if (!info || info.value().encodedBytes == 0) continue;
                 if (auto packet = audio.packetize(encoded);
-                    packet && link.SendAudioRtp(static_cast<int32_t>(aid), packet->data().data(), packet->size()) == 0)
+                    packet &&
+                    link.SendAudioRtp(static_cast<int32_t>(aid), packet->data().data(), packet->size()) == 0)
                     ++audioSent;
             }
             if (videoReady && tick % (1000 / kPacketMs / kFramesPerSecond) == 0) {
@@ -137,11 +138,13 @@ struct StreamPublisher::Sender : webrtc::EncodedImageCallback {
                 for (int y = 0; y < kHeight; ++y)
                     std::memset(picture->mutableDataY() + y * picture->strideY() + bar, 235,
                                 static_cast<size_t>(std::min(16, kWidth - bar)));
-                const std::vector<webrtc::FrameType> types{frame == 0 ? webrtc::kVideoFrameKey
-                                                                      : webrtc::kVideoFrameDelta};
-                encoder->Encode(webrtc::VideoFrame(picture, static_cast<uint32_t>(frame * 90000 / kFramesPerSecond),
-                                                   frame * 1000 / kFramesPerSecond, webrtc::kVideoRotation_0),
-                                nullptr, &types);
+                // A key frame every second: players join at any time.
+                const std::vector<webrtc::FrameType> types{
+                    frame % kFramesPerSecond == 0 ? webrtc::kVideoFrameKey : webrtc::kVideoFrameDelta};
+                encoder->Encode(
+                    webrtc::VideoFrame(picture, static_cast<uint32_t>(frame * 90000 / kFramesPerSecond),
+                                       frame * 1000 / kFramesPerSecond, webrtc::kVideoRotation_0),
+                    nullptr, &types);
             }
         }
     }
@@ -158,8 +161,8 @@ struct StreamPublisher::Sender : webrtc::EncodedImageCallback {
     std::thread thread;
 };
 
-StreamPublisher::StreamPublisher(RoomMember& member, loopback::MediaService& media, std::string roomId, int role,
-                                 std::string userId)
+StreamPublisher::StreamPublisher(RoomMember& member, loopback::MediaService& media, std::string roomId,
+                                 int role, std::string userId)
     : member_(member), media_(media), roomId_(std::move(roomId)), role_(role), userId_(std::move(userId)) {}
 
 StreamPublisher::~StreamPublisher() = default;
@@ -192,7 +195,8 @@ bool StreamPublisher::publish(int32_t contentType) {
                                    {"user_extend", userExtend(role_, userId_, userId_)},
                                    {"room_sdk_id", roomId_}};
     statusExtend_ = extend.dump();
-    const auto reply = member_.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", statusExtend_}});
+    const auto reply =
+        member_.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", statusExtend_}});
     if (reply.value("errorcode", -1) != 0) {
         ADD_FAILURE() << "status refused: " << reply.dump();
         return false;

@@ -1,9 +1,9 @@
 // A member of a loopback room that publishes a synthetic stream, so that one test process has real
 // streams to play: two stream ids from the room's "only/index.do", a publish of both at the loopback
 // media service, then, from a sender thread in real time, a 440 Hz tone in Opus every 20 ms on the
-// audio id and a moving grey bar in H.264 at 10 frames a second (320 × 180) on the video id, and
-// the member's "stream" status announced in the room (as a phone client writes it: "stream_info"
-// and "user_extend" as JSON texts, and "room_sdk_id").
+// audio id and a moving grey bar in H.264 at 10 frames a second (320 × 180, a key frame every
+// second) on the video id, and the member's "stream" status announced in the room (as a phone
+// client writes it: "stream_info" and "user_extend" as JSON texts, and "room_sdk_id").
 //
 //   RoomMember student(service->rooms(), kRoom, 2, "s2");
 //   StreamPublisher stream(student, *servers, kRoom, 2, "s2");
