@@ -41,16 +41,9 @@ StreamStatus streamStatusOf(const Status& status) {
 
 bool isAnnounced(const OrviStatus& status) {
     auto statuses = OrviSDKManager::getStatusManager();
-    if (!statuses) return false;
+    if (!statuses || status.status_id.empty()) return false;
     const auto streams = statuses->getStatusArr(kStreamTag).value_or(std::vector<Status>{});
-    if (!status.status_id.empty()) {
-        return std::ranges::any_of(streams, [&](const Status& s) { return s.status_id == status.status_id; });
-    }
-    return std::ranges::any_of(streams, [&](const Status& s) {
-        auto held = OrviMediaManager::streamStatusOf(s);
-        return held->stream_info.aid == status.stream_info.aid &&
-               held->stream_info.vid == status.stream_info.vid;
-    });
+    return std::ranges::any_of(streams, [&](const Status& s) { return s.status_id == status.status_id; });
 }
 
 void requestPlay(const StreamStatus& status, PlayOutcome outcome) {

@@ -4,9 +4,9 @@
 // returning member the tile place kept while they were away. The roles decide which streams to
 // play and what a played stream shows.
 //
-// Retries end once the stream's status is gone from the room (the room would otherwise ask for a
-// stream nobody publishes every 2 s for as long as it stays open), once leaving has begun and when
-// the controller is gone.
+// Retries end once the stream's status is gone from the room (D11: the room would otherwise ask for
+// a stream nobody publishes every 2 s for as long as it stays open), once leaving has begun and
+// when the controller is gone.
 //
 // Main thread, except queuePlay (any thread; the request itself is made on the main queue).
 #pragma once
@@ -48,8 +48,7 @@ struct PlayOutcome {
 // another tag, or (with a log line) for an extension that is not a JSON object.
 StreamStatus streamStatusOf(const Status& status);
 
-// Whether the room still holds the stream's status: the same status id, or the same audio and
-// video ids for a record without one.
+// Whether the room still holds the stream's status (the same status id).
 bool isAnnounced(const OrviStatus& status);
 
 // Asks the media facade to play the stream, unless it plays it (or has it queued) already.

@@ -77,6 +77,19 @@ protected:
         room->view()->layoutIfNeeded();
         return room;
     }
+    // The role's controller.
+    std::shared_ptr<InteractiveViewController> enterAs(int role) {
+        switch (role) {
+            case kTeacher:
+                return enter<Teacher>(role);
+            case kAssistant:
+                return enter<Assistant>(role);
+            case kListener:
+                return enter<Listener>(role);
+            default:
+                return enter<Student>(role);
+        }
+    }
     bool leave(const std::shared_ptr<InteractiveViewController>& room) {
         bool done = false;
         room->logoutRoom([&] { done = true; });
@@ -382,11 +395,7 @@ TEST_P(RolePlaying, RetriesEveryTwoSecondsUntilTheStatusIsDeleted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         servers->clearRecords();
-        std::shared_ptr<InteractiveViewController> room;
-        if (c.role == kTeacher)
-            room = enter<Teacher>(kTeacher);
-        else
-            room = enter<Student>(kStudent);
+        auto room = enterAs(c.role);
         servers->setScript(ml::kStartPlay, {.result = -1});
         platform::ScopedLogCapture log;
         // Every failed attempt, also one the media facade refuses without asking the media
@@ -437,13 +446,7 @@ TEST_P(RolePlaying, SharedMediaWindowPlacedAtOnceByTheAssistantASecondLaterByThe
     RoomMember t1(service->rooms(), kRoom, kTeacher, "t1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::shared_ptr<FollowerInteractiveViewController> room;
-        if (c.role == kAssistant)
-            room = enter<Assistant>(kAssistant);
-        else if (c.role == kStudent)
-            room = enter<Student>(kStudent);
-        else
-            room = enter<Listener>(kListener);
+        auto room = enterAs(c.role);
         auto view = room->interactiveView();
         const auto size = view->bounds().size;
         OVFileViewMoveModel place;
@@ -487,11 +490,7 @@ TEST_P(RolePlaying, KeptTilePlaceRestoredWhenTheMemberPlaysAgain) {
     RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::shared_ptr<InteractiveViewController> room;
-        if (c.role == kTeacher)
-            room = enter<Teacher>(kTeacher);
-        else
-            room = enter<Student>(kStudent);
+        auto room = enterAs(c.role);
         auto view = room->interactiveView();
         auto earlier = publish(s2, kStudent, "s2");
         ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") != nullptr; }));
