@@ -174,7 +174,7 @@ TEST_P(RolePlaying, TeacherSyncPlaysOtherMembersCameraStreamsInOrderUpToTheLimit
         const auto relayed = servers->relayedRtpByPayloadType();
         return relayed.contains(120) && relayed.contains(127);
     }));
-    EXPECT_TRUE(std::ranges::count(recordsOf(643), "5 路流") == 1);
+    EXPECT_EQ(std::ranges::count(recordsOf(643), "5 路流"), 1);
     for (const char* id : {"s2", "a4"}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(room->interactiveView()->getStreamView(id));
@@ -276,7 +276,7 @@ TEST_P(RolePlaying, FollowerSyncPlaysTheTeacherFirstThenTheOthersUpToTheLimit) {
     settle();
     EXPECT_EQ(playedVideoIds(),
               (std::vector<int64_t>{teacherVideo->vid(), teacherShared->vid(), first->vid(), second->vid()}));
-    EXPECT_TRUE(std::ranges::count(recordsOf(643), "9 路流") == 1);
+    EXPECT_EQ(std::ranges::count(recordsOf(643), "9 路流"), 1);
     // The teacher's shared media is in a window, the other streams in tiles.
     ASSERT_TRUE(runUntil([&] { return room->interactiveView()->getStreamView("s6") != nullptr; }));
     ASSERT_EQ(room->interactiveView()->getStreamFileView().size(), 1U);
