@@ -199,30 +199,30 @@ void OrviMediaManager::stopAllStream() {
         media->stopPlay(status->stream_info.aid, status->stream_info.vid, nullptr);
 }
 
+std::shared_ptr<OrviStatus> OrviMediaManager::streamStatusOf(const Status& status) {
+    auto st = std::make_shared<OrviStatus>();
+    static_cast<Status&>(*st) = status;
+    const auto extend = jsonStringToDic(status.status_extend);
+    if (extend && extend->is_object()) {
+        auto text = [&](const char* key) -> std::optional<std::string> {
+            auto it = extend->find(key);
+            return it != extend->end() && it->is_string() ? std::optional(it->get<std::string>())
+                                                          : std::nullopt;
+        };
+        st->user_extend = jsonStrToModel<OrviUser>(text("user_extend"));
+        st->stream_info = jsonStrToModel<OrviStream>(text("stream_info"));
+        st->room_sdk_id = text("room_sdk_id").value_or("");
+    }
+    return st;
+}
+
 std::vector<std::shared_ptr<OrviStatus>> OrviMediaManager::getStreamArr() const {
     std::vector<std::shared_ptr<OrviStatus>> result;
     auto statuses = OrviSDKManager::getStatusManager();
     if (!statuses) return result;
     for (const Status& status : statuses->getStatusArr("stream").value_or(std::vector<Status>{})) {
-        auto st = std::make_shared<OrviStatus>();
-        st->status_id = status.status_id;
-        st->tag = status.tag;
-        st->status_extend = status.status_extend;
-        st->session_id = status.session_id;
         platform::logDebug(kTag, "getStreamArr = status.session_id = {}", status.session_id);
-        platform::logDebug(kTag, "st.session_id = {}", st->session_id);
-        const auto extend = jsonStringToDic(status.status_extend);
-        if (extend && extend->is_object()) {
-            auto text = [&](const char* key) -> std::optional<std::string> {
-                auto it = extend->find(key);
-                return it != extend->end() && it->is_string() ? std::optional(it->get<std::string>())
-                                                              : std::nullopt;
-            };
-            st->user_extend = jsonStrToModel<OrviUser>(text("user_extend"));
-            st->stream_info = jsonStrToModel<OrviStream>(text("stream_info"));
-            st->room_sdk_id = text("room_sdk_id").value_or("");
-        }
-        result.push_back(std::move(st));
+        result.push_back(streamStatusOf(status));
     }
     return result;
 }

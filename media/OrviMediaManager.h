@@ -54,6 +54,9 @@ public:
     void stopAllStream();
     // The room's "stream" statuses as new records, in the room's order.
     std::vector<std::shared_ptr<OrviStatus>> getStreamArr() const;
+    // One status as a new record: its id, tag and owner kept, and the member, stream and room read
+    // from its extension (left empty when the extension is not a JSON object).
+    static std::shared_ptr<OrviStatus> streamStatusOf(const Status& status);
     std::vector<Stream> playingStreams() const;
 
     void aveStop();

@@ -137,6 +137,7 @@ void TeacherInteractiveViewController::loginSuccess(const std::optional<Room>& r
     interactiveView()->stopOfflineTime();
     publish();
     updateUserStatuList();
+    newSynPlayStreams();
     synSnapShot(room);
 }
 

@@ -60,6 +60,20 @@ public:
     void showMember();
 
     // ---- Playing the other members' streams ------------------------------------------------------
+    // Plays the room's camera streams of members who are not teachers, in the room's order, at most
+    // maxInteractive of them, each as a play task. At the login, after a reconnection and a call.
+    void newSynPlayStreams();
+    // A "stream" status added later is played, whatever its content type and role, unless it is
+    // the teacher's own camera stream; other tags are ignored.
+    void onStatusAdd(const Status& status) override;
+    // A "stream" status deleted: the stream is stopped, its tile removed whatever the stop's outcome,
+    // and its member marked off stage.
+    void onStatusDelete(const Status& status) override;
+    // A stream that plays: its tile, its member's hasStream, the stored tile places, and the place
+    // kept for a member who comes back.
+    void playSuccess(const std::shared_ptr<OrviStatus>& status);
+    // Asks again 2 s later, while the stream's status is still in the room.
+    void playError(const std::shared_ptr<OrviStatus>& status);
 
     // ---- Documents, pages, strokes and courseware media ------------------------------------------
     // Page records of the teacher's documents travel as classroom message 4003 under the snapshot

@@ -1,0 +1,138 @@
+#include "live/roles/StreamPlaying.h"
+
+#include "live/room/InteractiveViewController.h"
+#include "live/room/OVUserExtend.h"
+#include "media/OrviMediaManager.h"
+#include "media/V3_MediaManager.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "sdk/JsonUtils.h"
+#include "sdk/NSObject+ParserModel.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/StatusManagerDelegate.h"
+#include "sdk/v3/manager/User.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
+
+#include <algorithm>
+#include <any>
+
+namespace orvi::playing {
+
+namespace {
+
+constexpr const char* kTag = "RolePlaying";
+
+std::weak_ptr<OVBaseLiveViewController> weakRoom(OVBaseLiveViewController& room) {
+    return std::static_pointer_cast<OVBaseLiveViewController>(room.shared_from_this());
+}
+
+}  // namespace
+
+StreamStatus streamStatusOf(const Status& status) {
+    if (status.tag != kStreamTag) return nullptr;
+    const auto extend = ParserModel::jsonStringToDic(status.status_extend);
+    if (!extend || !extend->is_object()) {
+        platform::logWarn(kTag, "stream status {} refused: its extension is not a JSON object",
+                          status.status_id);
+        return nullptr;
+    }
+    return OrviMediaManager::streamStatusOf(status);
+}
+
+bool isAnnounced(const OrviStatus& status) {
+    auto statuses = OrviSDKManager::getStatusManager();
+    if (!statuses || status.status_id.empty()) return false;
+    const auto streams = statuses->getStatusArr(kStreamTag).value_or(std::vector<Status>{});
+    return std::ranges::any_of(streams, [&](const Status& s) { return s.status_id == status.status_id; });
+}
+
+void requestPlay(const StreamStatus& status, PlayOutcome outcome) {
+    auto facade = OrviMediaManager::sharedInstance();
+    if (!status || facade->isPlay(status)) return;
+    facade->playStream(status, ReceiptDelegate::init(
+                                   [played = outcome.played, status](const std::any& value) {
+                                       auto* shown = std::any_cast<StreamStatus>(&value);
+                                       if (played) played(shown && *shown ? *shown : status);
+                                   },
+                                   [failed = outcome.failed, status](const std::string& error) {
+                                       platform::logInfo(kTag, "play of {}_{} failed: {}",
+                                                         status->stream_info.aid, status->stream_info.vid,
+                                                         error);
+                                       if (failed) failed(status);
+                                   }));
+}
+
+void queuePlay(OVBaseLiveViewController& room, StreamStatus status, PlayOutcome outcome) {
+    auto weak = weakRoom(room);
+    room.addTaskToQueue([weak, status = std::move(status), outcome = std::move(outcome)] {
+        // The media facade lives on the main thread; the queue keeps the requests in order.
+        platform::DispatchQueue::main()->sync([&] {
+            if (weak.expired() || !isAnnounced(*status)) return;
+            requestPlay(status, outcome);
+        });
+    });
+}
+
+void retryPlay(const std::weak_ptr<OVBaseLiveViewController>& room, StreamStatus status,
+               PlayOutcome outcome) {
+    platform::DispatchQueue::main()->after(
+        kRetrySeconds, [room, status = std::move(status), outcome = std::move(outcome)]() mutable {
+            auto strong = room.lock();
+            if (!strong || strong->isDisable) return;
+            if (!isAnnounced(*status)) {
+                platform::logInfo(kTag, "no retry of {}_{}: its status is gone", status->stream_info.aid,
+                                  status->stream_info.vid);
+                return;
+            }
+            queuePlay(*strong, std::move(status), std::move(outcome));
+        });
+}
+
+void stopStream(OVBaseLiveViewController& room, const StreamStatus& status, std::function<void()> remove) {
+    auto weak = weakRoom(room);
+    OrviMediaManager::sharedInstance()->stopPlay(
+        status, ReceiptDelegate::init([remove](const std::any&) { remove(); },
+                                      [weak, remove](const std::string& error) {
+                                          if (auto strong = weak.lock()) {
+                                              strong->saveLog(2, kStopFailedRecord, error,
+                                                              OVBaseLiveViewController::kGeneralLog);
+                                              strong->uplog(OVBaseLiveViewController::kGeneralLog);
+                                          }
+                                          remove();
+                                      }));
+}
+
+void restoreKeptTile(InteractiveViewController& room, const OrviStatus& stream) {
+    User member;
+    member.user_extend = JsonUtils::toJson(stream.user_extend);
+    auto kept = InteractiveViewController::getOffLineUserStreamView(member, room.videoViewRecordArr);
+    if (!kept || !kept->moveModel()) return;
+    // A member who comes back publishes under new stream ids: the kept place is for the tile of the
+    // stream that plays now.
+    auto place = *kept->moveModel();
+    place.ID = V3_MediaManager::getStreamKey(stream.stream_info.aid, stream.stream_info.vid);
+    room.interactiveView()->videoMove(place, false);
+    std::erase(room.videoViewRecordArr, kept);
+}
+
+void readSelfMember(OVBaseLiveViewController& room, bool recordFailure,
+                    std::function<void(const std::optional<OrviUser>&)> done) {
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return;
+    auto weak = weakRoom(room);
+    users->getSelfUser(ReceiptDelegate::init(
+        [done](const std::any& value) {
+            auto* user = std::any_cast<User>(&value);
+            done(user ? std::optional(OVUserExtend::readMember(user->user_extend)) : std::nullopt);
+        },
+        [weak, recordFailure, done](const std::string& error) {
+            auto strong = weak.lock();
+            if (strong && recordFailure) {
+                strong->saveLog(2, kSelfUserRecord, error, OVBaseLiveViewController::kGeneralLog);
+                strong->uplog(OVBaseLiveViewController::kGeneralLog);
+            }
+            done(std::nullopt);
+        }));
+}
+
+}  // namespace orvi::playing
