@@ -17,7 +17,7 @@
 #include <mutex>
 
 namespace {
-constexpr const char* kTag = "OrviMediaManager";
+constexpr const char* kOrviMediaManagerTag = "OrviMediaManager";
 using namespace ParserModel;
 
 std::shared_ptr<MediaManagerDelegate> session() {
@@ -101,7 +101,7 @@ void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t widt
         },
         [receipt](const std::string& error) {
             fail(receipt, error);
-            platform::logInfo(kTag, "发布时获取用户信息失败");
+            platform::logInfo(kOrviMediaManagerTag, "发布时获取用户信息失败");
         }));
 }
 
@@ -115,7 +115,8 @@ bool OrviMediaManager::isPublish() const {
 }
 
 void OrviMediaManager::reConnectPublish(Receipt receipt) {
-    platform::logInfo(kTag, "reConnectPublish aid = {},vid = {}", publishedAid(), publishedVid());
+    platform::logInfo(kOrviMediaManagerTag, "reConnectPublish aid = {},vid = {}", publishedAid(),
+                      publishedVid());
     if (auto media = session()) media->addPublishStatus(publishedAid(), publishedVid(), std::move(receipt));
 }
 
@@ -209,8 +210,8 @@ std::vector<std::shared_ptr<OrviStatus>> OrviMediaManager::getStreamArr() const 
         st->tag = status.tag;
         st->status_extend = status.status_extend;
         st->session_id = status.session_id;
-        platform::logDebug(kTag, "getStreamArr = status.session_id = {}", status.session_id);
-        platform::logDebug(kTag, "st.session_id = {}", st->session_id);
+        platform::logDebug(kOrviMediaManagerTag, "getStreamArr = status.session_id = {}", status.session_id);
+        platform::logDebug(kOrviMediaManagerTag, "st.session_id = {}", st->session_id);
         const auto extend = jsonStringToDic(status.status_extend);
         if (extend && extend->is_object()) {
             auto text = [&](const char* key) -> std::optional<std::string> {

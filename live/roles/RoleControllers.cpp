@@ -27,9 +27,9 @@ void registerRoleControllers() {
 void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
                       std::shared_ptr<ReceiptDelegate> receipt) {
     using P = RolePublishParameters;
-    OrviMediaManager::sharedInstance()->publishStreamWith(roomId, P::kWidth, P::kHeight, /*audio=*/true, video,
-                                                          P::cameraId(isFrontCamera), P::kMaxBitrateKbps,
-                                                          P::kMaxFramerate, std::move(receipt));
+    OrviMediaManager::sharedInstance()->publishStreamWith(
+        roomId, P::kWidth, P::kHeight, /*audio=*/true, video, P::cameraId(isFrontCamera), P::kMaxBitrateKbps,
+        P::kMaxFramerate, std::move(receipt));
 }
 
 }  // namespace orvi

@@ -1,6 +1,7 @@
+#include "live/roles/RoleControllers.h"
+
 #include "live/roles/AssitantInteractiveViewController.h"
 #include "live/roles/FollowerInteractiveViewController.h"
-#include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/RoomControllerRegistry.h"
 
