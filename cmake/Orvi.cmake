@@ -37,6 +37,18 @@ elseif(ORVI_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# Unity builds: each target's sources compile in batches of ORVI_UNITY_BATCH files, one translation
+# unit per batch, so the headers and the template code they share are compiled once per batch
+# instead of once per file (figures in the README's "Build time"). Batches follow the globbed source
+# order, so new files join without a list. In a batch, names local to one file (anonymous namespace,
+# static) share one scope with the other files': give them names of their own (kBundleTag, not
+# kTag). Off by default until every file's local names are its own (the role controllers' are
+# not yet); -DORVI_UNITY=ON turns it on.
+option(ORVI_UNITY "Compile each target's sources in unity batches" OFF)
+set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
+
 # Heavy headers every target pulls in; one precompiled header shared by all our targets.
 # The test executables share it too: a header of their own that adds <gtest/gtest.h> and
 # testing/Fixtures.h was measured and does not pay, as a test source's time goes to generating
@@ -46,9 +58,30 @@ endif()
 set(ORVI_PCH_HEADERS <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <map> <memory>
     <functional> <mutex> <optional> <chrono> <atomic> <thread> <condition_variable>)
 
+# Sources that include a header which cannot share a translation unit with some other header
+# compile alone: OpenH264's <wels/codec_def.h> declares the same enumerators as <x264.h>, and the
+# kernel's <linux/…> headers declare what glibc's <net/if.h> declares when they come first.
+set(ORVI_UNITY_ALONE_REGEX "#include <(wels|linux)/")
+
 # orvi_module(target): common flags for one of our libraries or executables.
 function(orvi_module target)
   target_compile_options(${target} PRIVATE ${ORVI_WARNINGS})
+  if(ORVI_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns of a class whose base or member is in an anonymous namespace unless the class is
+    # in the main file; in a batch every source is included (a test fixture, for one). Headers
+    # are still checked: the header check targets compile file by file without this flag.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(src MATCHES "\\.(c|cpp)$" AND EXISTS ${src})
+      file(STRINGS ${src} alone REGEX "${ORVI_UNITY_ALONE_REGEX}" LIMIT_COUNT 1)
+      if(alone)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/orvi>)
 endfunction()
@@ -84,7 +117,7 @@ function(orvi_add_gtest name)
   if(ORVI_SANITIZE)
     set(timeout 300)  # instrumented encodes and thread start-ups run many times slower
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${timeout} ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
@@ -138,6 +171,8 @@ function(orvi_check_headers name)
   endforeach()
   file(GENERATE OUTPUT ${out}/all.cpp CONTENT "${all}")
   add_library(orvi_headers_${name} OBJECT ${sources})
+  # One source per header, on purpose: batching them would hide a header that needs another.
+  set_target_properties(orvi_headers_${name} PROPERTIES UNITY_BUILD OFF)
   target_compile_options(orvi_headers_${name} PRIVATE ${ORVI_WARNINGS})
   target_link_libraries(orvi_headers_${name} PRIVATE ${H_LIB})
 endfunction()

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kTag = "MediaControlCipher";
+constexpr const char* kMediaControlCipherTag = "MediaControlCipher";
 constexpr std::size_t kBlock = MediaControlCipher::kBlockSize;
 
 // An AES-256-ECB context without padding, for one call.
@@ -56,7 +56,7 @@ std::size_t MediaControlCipher::Encrypt(std::span<const uint8_t> key, const uint
     key = key.first(std::min(key.size(), kKeySize));
     std::vector<uint8_t> salt(kKeySize - key.size());
     if (!salt.empty() && RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
-        platform::logError(kTag, "no random bytes for the salt");
+        platform::logError(kMediaControlCipherTag, "no random bytes for the salt");
     }
     const auto pad = static_cast<uint8_t>((kBlock - length % kBlock) % kBlock);
     out.insert(out.end(), salt.begin(), salt.end());
@@ -69,7 +69,7 @@ std::size_t MediaControlCipher::Encrypt(std::span<const uint8_t> key, const uint
     out.resize(start + padded);
     BlockCipher cipher(fullKey(key, salt), true);
     if (!cipher.run(plain.data(), padded, out.data() + start))
-        platform::logError(kTag, "AES encryption failed");
+        platform::logError(kMediaControlCipherTag, "AES encryption failed");
     return out.size();
 }
 
@@ -89,7 +89,8 @@ std::size_t MediaControlCipher::Decrypt(std::span<const uint8_t> key, const uint
     const std::size_t whole = (length - saltSize - 1) / kBlock * kBlock;
     std::vector<uint8_t> clear(whole);
     BlockCipher cipher(fullKey(key, salt), false);
-    if (!cipher.run(blocks, whole, clear.data())) platform::logError(kTag, "AES decryption failed");
+    if (!cipher.run(blocks, whole, clear.data()))
+        platform::logError(kMediaControlCipherTag, "AES decryption failed");
     const std::size_t take = std::min(due, whole);
     plain.insert(plain.end(), clear.begin(), clear.begin() + static_cast<std::ptrdiff_t>(take));
     return plain.size();
@@ -131,6 +132,7 @@ std::optional<MediaControlCipher::Key> MediaControlCipher::controlKey() {
     auto key = parseKey(platform::Settings::shared().string("media", "controlKey"));
     if (!key)
         platform::logError(
-            kTag, "settings \"media\".\"controlKey\" is not a 32-byte key (64 hex digits or 32 characters)");
+            kMediaControlCipherTag,
+            "settings \"media\".\"controlKey\" is not a 32-byte key (64 hex digits or 32 characters)");
     return key;
 }

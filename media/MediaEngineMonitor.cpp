@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-constexpr const char* kThreadName = "ViECallBackSubThread";
+constexpr const char* kMonitorThreadName = "ViECallBackSubThread";
 }
 
 MediaEngineMonitor::MediaEngineMonitor(webrtc::OVRTCCallBack* callback, webrtc::MediaEngineDevices* devices,
@@ -22,8 +22,8 @@ MediaEngineMonitor::MediaEngineMonitor(webrtc::OVRTCCallBack* callback, webrtc::
       waitSeconds_(orvi::MediaTimings::current().monitorWaitSeconds),
       statisticsSeconds_(orvi::MediaTimings::current().statisticsIntervalSeconds),
       lastStatistics_(platform::Clock::shared().monotonic()) {
-    thread_ = platform::startThread(kThreadName, [this] {
-        orvi::raiseToRealtimePriority(kThreadName);
+    thread_ = platform::startThread(kMonitorThreadName, [this] {
+        orvi::raiseToRealtimePriority(kMonitorThreadName);
         run();
     });
 }

@@ -25,7 +25,7 @@ namespace ml = orvi::medialink;
 
 namespace {
 
-constexpr const char* kTag = "MediaServerLink";
+constexpr const char* kMediaServerLinkTag = "MediaServerLink";
 constexpr int kSocketBufferBytes = 2097152;
 constexpr int32_t kPublish = 1;
 constexpr int32_t kPlay = 2;
@@ -168,7 +168,7 @@ int32_t MediaServerLink::Start() {
     if (running_) return 0;
     if (worker_.joinable()) worker_.join();  // a worker that ended without a socket
     if (wakeFd_ < 0) {
-        platform::logError(kTag, "no wake-up descriptor");
+        platform::logError(kMediaServerLinkTag, "no wake-up descriptor");
         return -1;
     }
     const auto probeHost = platform::Settings::shared().string("media", "ipv6ProbeHost");
@@ -191,7 +191,7 @@ int32_t MediaServerLink::Start() {
             run();
         });
     } catch (const std::exception& e) {
-        platform::logError(kTag, "worker not started: {}", e.what());
+        platform::logError(kMediaServerLinkTag, "worker not started: {}", e.what());
         running_ = false;
         return -1;
     }
@@ -230,7 +230,7 @@ bool MediaServerLink::makeSocket() {
     const int family = ipv6_ ? AF_INET6 : AF_INET;
     const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        platform::logError(kTag, "socket: {}", std::strerror(errno));
+        platform::logError(kMediaServerLinkTag, "socket: {}", std::strerror(errno));
         return false;
     }
     int size = kSocketBufferBytes;
@@ -251,7 +251,7 @@ bool MediaServerLink::makeSocket() {
         bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     }
     if (bound != 0) {
-        platform::logError(kTag, "bind: {}", std::strerror(errno));
+        platform::logError(kMediaServerLinkTag, "bind: {}", std::strerror(errno));
         ::close(fd);
         return false;
     }
@@ -460,12 +460,13 @@ int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint
                                      const std::string& serverAddress, int32_t serverPort, int32_t sType,
                                      uint32_t videoId, uint32_t audioId) {
     if (!key_) {
-        platform::logError(kTag, "request {} not sent: no control key", sn);
+        platform::logError(kMediaServerLinkTag, "request {} not sent: no control key", sn);
         return -1;
     }
     auto datagram = ml::sealControl(*key_, json, type);
     if (!datagram) {
-        platform::logWarn(kTag, "request {} not sent: {} bytes of JSON are too many", sn, json.size());
+        platform::logWarn(kMediaServerLinkTag, "request {} not sent: {} bytes of JSON are too many", sn,
+                          json.size());
         return -1;
     }
     if (mapAddress && ipv6_) {
@@ -760,8 +761,8 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
         if (it == pending_.end()) return;  // answered already, expired, or never made
         // D8: a reply counts only from where its request went.
         if (!isFrom(it->second.serverAddress, it->second.serverPort, fromAddress, fromPort)) {
-            platform::logInfo(kTag, "reply {} from {} port {} ignored: not its server", reply.sn, fromAddress,
-                              fromPort);
+            platform::logInfo(kMediaServerLinkTag, "reply {} from {} port {} ignored: not its server",
+                              reply.sn, fromAddress, fromPort);
             return;
         }
         pending_.erase(it);

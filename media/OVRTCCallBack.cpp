@@ -10,7 +10,7 @@
 namespace webrtc {
 
 namespace {
-constexpr const char* kThreadName = "ViECallBackThread";
+constexpr const char* kCallBackThreadName = "ViECallBackThread";
 constexpr auto kWait = std::chrono::milliseconds(100);
 
 int64_t nowMs() {
@@ -21,8 +21,8 @@ int64_t nowMs() {
 // The first bandwidth report covers the time since construction (not since the clock's origin,
 // which would make it read 0).
 OVRTCCallBack::OVRTCCallBack() : lastStatisticsMs_(nowMs()) {
-    thread_ = platform::startThread(kThreadName, [this] {
-        orvi::raiseToRealtimePriority(kThreadName);
+    thread_ = platform::startThread(kCallBackThreadName, [this] {
+        orvi::raiseToRealtimePriority(kCallBackThreadName);
         run();
     });
 }

@@ -17,7 +17,7 @@
 #include <mutex>
 
 namespace {
-constexpr const char* kTag = "OrviMediaManager";
+constexpr const char* kOrviMediaManagerTag = "OrviMediaManager";
 using namespace ParserModel;
 
 std::shared_ptr<MediaManagerDelegate> session() {
@@ -101,7 +101,7 @@ void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t widt
         },
         [receipt](const std::string& error) {
             fail(receipt, error);
-            platform::logInfo(kTag, "发布时获取用户信息失败");
+            platform::logInfo(kOrviMediaManagerTag, "发布时获取用户信息失败");
         }));
 }
 
@@ -115,7 +115,8 @@ bool OrviMediaManager::isPublish() const {
 }
 
 void OrviMediaManager::reConnectPublish(Receipt receipt) {
-    platform::logInfo(kTag, "reConnectPublish aid = {},vid = {}", publishedAid(), publishedVid());
+    platform::logInfo(kOrviMediaManagerTag, "reConnectPublish aid = {},vid = {}", publishedAid(),
+                      publishedVid());
     if (auto media = session()) media->addPublishStatus(publishedAid(), publishedVid(), std::move(receipt));
 }
 
@@ -221,7 +222,7 @@ std::vector<std::shared_ptr<OrviStatus>> OrviMediaManager::getStreamArr() const 
     auto statuses = OrviSDKManager::getStatusManager();
     if (!statuses) return result;
     for (const Status& status : statuses->getStatusArr("stream").value_or(std::vector<Status>{})) {
-        platform::logDebug(kTag, "getStreamArr = status.session_id = {}", status.session_id);
+        platform::logDebug(kOrviMediaManagerTag, "getStreamArr = status.session_id = {}", status.session_id);
         result.push_back(streamStatusOf(status));
     }
     return result;

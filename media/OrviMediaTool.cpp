@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 namespace {
-constexpr const char* kTag = "OrviMediaTool";
+constexpr const char* kOrviMediaToolTag = "OrviMediaTool";
 
 using platform::CaptureAccess;
 using platform::CaptureAuthorizationStatus;
@@ -26,13 +26,13 @@ bool permission(CaptureMediaType type, const char* restrictedText, const char* u
     switch (CaptureAccess::authorizationStatus(type)) {
         case CaptureAuthorizationStatus::Restricted:
         case CaptureAuthorizationStatus::Denied:
-            platform::logInfo(kTag, "{}", restrictedText);
+            platform::logInfo(kOrviMediaToolTag, "{}", restrictedText);
             return false;
         case CaptureAuthorizationStatus::NotDetermined:
-            platform::logInfo(kTag, "第一次询问授权放过");
+            platform::logInfo(kOrviMediaToolTag, "第一次询问授权放过");
             return true;
         case CaptureAuthorizationStatus::Authorized:
-            platform::logInfo(kTag, "{}", usableText);
+            platform::logInfo(kOrviMediaToolTag, "{}", usableText);
             return true;
     }
     return false;

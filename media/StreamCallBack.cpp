@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kTag = "StreamCallBack";
+constexpr const char* kStreamCallBackTag = "StreamCallBack";
 
 // Made when the program is loaded, before the application starts.
-[[maybe_unused]] StreamCallBack& instance = StreamCallBack::shared();
+[[maybe_unused]] StreamCallBack& loadTimeInstance = StreamCallBack::shared();
 
 // A copy of `length` bytes behind `data` (nothing for a null pointer or a negative length).
 MediaData copyOf(const void* data, int32_t length) {
@@ -50,7 +50,7 @@ void StreamCallBack::OnAvePlayDisconnetEvent(int32_t mediaType, int32_t videoStr
 
 void StreamCallBack::OnAvePublishDisconnetEvent(int32_t mediaType, int32_t videoStreamId,
                                                 int32_t audioStreamId) {
-    platform::logInfo(kTag,
+    platform::logInfo(kStreamCallBackTag,
                       "OnAvePublishDisconnetEvent : nMediaType = {},nVdeioStreamId = {},nAudioStreamId = {},",
                       mediaType, videoStreamId, audioStreamId);
     toManager([=](MediaManagerDelegate& m) { m.rePublish(audioStreamId, videoStreamId, mediaType); });

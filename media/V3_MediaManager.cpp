@@ -26,13 +26,13 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr const char* kTag = "V3_MediaManager";
+constexpr const char* kV3MediaManagerTag = "V3_MediaManager";
 constexpr const char* kDefaultNamespace = "orvi";
 constexpr double kHttpTimeoutSeconds = 10.0;
 constexpr int32_t kVideoCodecType = 0;  // H.264
 constexpr int32_t kAudioCodecType = 0;
 
-void fail(const MediaManagerDelegate::Receipt& receipt, std::string text) {
+void failReceipt(const MediaManagerDelegate::Receipt& receipt, std::string text) {
     if (receipt) receipt->onError(std::move(text));
 }
 
@@ -45,7 +45,7 @@ std::optional<int64_t> idAt(const platform::Json& ids, std::size_t index) {
 // A receipt that passes errors to `receipt` unchanged and successes to `next`.
 std::shared_ptr<ReceiptDelegate> then(MediaManagerDelegate::Receipt receipt, ReceiptDelegate::Success next) {
     return ReceiptDelegate::init(std::move(next),
-                                 [receipt](const std::string& error) { fail(receipt, error); });
+                                 [receipt](const std::string& error) { failReceipt(receipt, error); });
 }
 }  // namespace
 
@@ -169,7 +169,7 @@ std::string V3_MediaManager::getMsg() const {
     if (auto users = std::dynamic_pointer_cast<V3_UserManager>(OrviSDKManager::getUserManager()))
         roomId = users->loginRoomSdkId().value_or("");
     std::lock_guard lock(mu_);
-    platform::logInfo(kTag, "self.mediaShouldRecord = {}", mediaShouldRecord_ ? "YES" : "NO");
+    platform::logInfo(kV3MediaManagerTag, "self.mediaShouldRecord = {}", mediaShouldRecord_ ? "YES" : "NO");
     const platform::Json msg = {{"user_id", userId},
                                 {"user_name", mediaUserName_},
                                 {"room_id", roomId},
@@ -195,8 +195,8 @@ void V3_MediaManager::getMediaServer(Receipt receipt) {
     orvi::postSignal(
         V3_Url::sharedInstance().mediaServerSelect(), platform::Json{{"namespace", getNamespace()}},
         kHttpTimeoutSeconds, [weak, receipt](orvi::SignalReply reply) {
-            if (reply.transportFailed) return fail(receipt, reply.httpError);
-            if (!reply.success) return fail(receipt, reply.text.value_or(""));
+            if (reply.transportFailed) return failReceipt(receipt, reply.httpError);
+            if (!reply.success) return failReceipt(receipt, reply.text.value_or(""));
             auto bean = MediaServerBean::fromData(
                 ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(reply.text.value_or(""))));
             platform::dispatchMain([weak, receipt, bean] {
@@ -217,9 +217,10 @@ MediaServerBean V3_MediaManager::mediaServerBean() const {
 void V3_MediaManager::markId(int32_t count, const std::string& idExtend, Receipt receipt) {
     auto connect = OrviSDKManager::getConnectManager();
     if (!connect || !connect->isConnect())
-        return fail(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有建立连接")));
+        return failReceipt(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有建立连接")));
     auto session = connect->getSession();
-    if (!session) return fail(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage("没有Session信息")));
+    if (!session)
+        return failReceipt(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage("没有Session信息")));
     const platform::Json body = {{"tag", "media"},
                                  {"num", count},
                                  {"index_extend", idExtend},
@@ -259,9 +260,10 @@ void V3_MediaManager::startPulish(int32_t contentType, int32_t cameraId, bool ha
                              const auto aid = idAt(ids, 0), vid = idAt(ids, 1);
                              if (!aid || !vid) {
                                  // No ids to publish under: no server can take the stream.
-                                 platform::logWarn(kTag, "id reply without two ids: {}", ids.dump());
-                                 return fail(receipt,
-                                             OrviSDK::formatUnknownError(OrviSDK::errorMessage("发布失败")));
+                                 platform::logWarn(kV3MediaManagerTag, "id reply without two ids: {}",
+                                                   ids.dump());
+                                 return failReceipt(
+                                     receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage("发布失败")));
                              }
                              self->publishWithIds(contentType, cameraId, hasVideo, hasAudio, idExtend, width,
                                                   height, maxBitrate, maxFramerate, *aid, *vid, receipt);
@@ -297,7 +299,8 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
         }
         withEngine([&] { return ave_.AveStopPublishStream(streamId, mediaType, vidU, aidU); });
     }
-    if (!accepted) return fail(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage("发布失败")));
+    if (!accepted)
+        return failReceipt(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage("发布失败")));
 
     auto record = std::make_shared<V3_StreamStatus>();
     record->publish_video_type = mediaType;
@@ -321,7 +324,7 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
         if (captureStarted) withEngine([&] { return ave_.AveStopVideoCapture(streamId, 0); });
         if (audioStarted) withEngine([&] { return ave_.AveStopAudioSend(streamId); });
         withEngine([&] { return ave_.AveStopPublishStream(streamId, mediaType, vidU, aidU); });
-        fail(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage(cause)));
+        failReceipt(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage(cause)));
     };
     if (hasVideo) {
         if (withEngine([&] {
@@ -391,7 +394,7 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
                     std::lock_guard lock(self->mu_);
                     self->publishStatusMap_.erase(getStreamKey(aid, vid));
                 }
-                fail(receipt, error);
+                failReceipt(receipt, error);
             }));
 }
 
@@ -415,19 +418,19 @@ void V3_MediaManager::addPublishStatus(int64_t aid, int64_t vid, Receipt receipt
         if (auto it = publishStatusMap_.find(key); it != publishStatusMap_.end()) text = it->second;
     }
     if (!text)
-        return fail(receipt,
-                    OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到正在播放的这个流")));
+        return failReceipt(receipt,
+                           OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到正在播放的这个流")));
     auto statuses = OrviSDKManager::getStatusManager();
     if (statuses) {
         for (const Status& status : statuses->getStatusArr("stream").value_or(std::vector<Status>{})) {
             const Stream shown = getStreamByStatus(status);
             if (shown.aid == aid && shown.vid == vid)
-                return fail(receipt,
-                            OrviSDK::formatOperationError(OrviSDK::errorMessage("已经存在这个状态了")));
+                return failReceipt(
+                    receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("已经存在这个状态了")));
         }
     }
     if (text->empty())
-        return fail(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到这个状态")));
+        return failReceipt(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到这个状态")));
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
     addPublishStatus(*text, then(receipt, [weak, key, receipt](const std::any& value) {
         if (auto self = weak.lock()) {
@@ -484,8 +487,8 @@ void V3_MediaManager::stopPulish(int64_t aid, int64_t vid, Receipt receipt) {
         }
     }
     if (!record)
-        return fail(receipt,
-                    OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到正在发布的这个流")));
+        return failReceipt(receipt,
+                           OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到正在发布的这个流")));
     const int id = record->publish_stream_id;
     const int type = record->publish_video_type;
     if (type == 2 || type == 3) withEngine([&] { return ave_.AveStopVideoCapture(id, 0); });

@@ -20,12 +20,12 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr const char* kTag = "V3_MediaManager";
+constexpr const char* kV3MediaManagerPlayTag = "V3_MediaManager";
 constexpr int32_t kPlayClientType = 2;
 // The answer of a queued play that a stop cancelled before it started.
 constexpr const char* kPlayCancelled = "播放已取消";
 
-void fail(const MediaManagerDelegate::Receipt& receipt, std::string text) {
+void failPlayReceipt(const MediaManagerDelegate::Receipt& receipt, std::string text) {
     if (receipt) receipt->onError(std::move(text));
 }
 
@@ -88,7 +88,7 @@ void V3_MediaManager::startPlay(int64_t aid, int64_t vid, bool hasVideo, bool ha
             playing = playMap_.contains(getStreamKey(aid, vid));
         }
         for (const auto& q : shouldPlaySet_) playing = playing || (q->aid == aid && q->vid == vid);
-        if (playing) return fail(receipt, operationError("这个流已经播放了"));
+        if (playing) return failPlayReceipt(receipt, operationError("这个流已经播放了"));
         shouldPlaySet_.push_back(play);
     }
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
@@ -110,23 +110,23 @@ void V3_MediaManager::startPlay(int64_t aid, int64_t vid, bool hasVideo, bool ha
 
 void V3_MediaManager::runPlay(const std::shared_ptr<QueuedPlay>& play) {
     if (play->isCancelled()) {
-        fail(play->receipt, operationError(kPlayCancelled));
+        failPlayReceipt(play->receipt, operationError(kPlayCancelled));
         return play->finish();
     }
     const auto info = getStatusInfo(play->aid, play->vid);
     if (!info) {
-        fail(play->receipt, operationError("没有找到对应的状态信息"));
+        failPlayReceipt(play->receipt, operationError("没有找到对应的状态信息"));
         return play->finish();
     }
     const bool playAudio = play->hasAudio && info->video_type != 2;
     const bool playVideo = play->hasVideo && info->video_type != 1;
     if (!playAudio && !playVideo) {
-        fail(play->receipt, operationError("既不播放音频也不播放视频"));
+        failPlayReceipt(play->receipt, operationError("既不播放音频也不播放视频"));
         return play->finish();
     }
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
     auto failed = [play](const std::string& error) {
-        fail(play->receipt, error);
+        failPlayReceipt(play->receipt, error);
         play->finish();
     };
     getMediaServer(ReceiptDelegate::init(
@@ -145,7 +145,8 @@ void V3_MediaManager::runPlay(const std::shared_ptr<QueuedPlay>& play) {
                                                       ids[1].is_number_integer();
                                      if (!two) {
                                          // No local ids: no server can take the play.
-                                         platform::logWarn(kTag, "id reply without two ids: {}", ids.dump());
+                                         platform::logWarn(kV3MediaManagerPlayTag,
+                                                           "id reply without two ids: {}", ids.dump());
                                          return failed(unknownError("AveStartPlayStream"));
                                      }
                                      self->playWithIds(play, *info, playVideo, playAudio,
@@ -160,7 +161,7 @@ void V3_MediaManager::runPlay(const std::shared_ptr<QueuedPlay>& play) {
 void V3_MediaManager::playWithIds(const std::shared_ptr<QueuedPlay>& play, const StatusInfoBean& info,
                                   bool playVideo, bool playAudio, int64_t localAid, int64_t localVid) {
     if (play->isCancelled()) {
-        fail(play->receipt, operationError(kPlayCancelled));
+        failPlayReceipt(play->receipt, operationError(kPlayCancelled));
         return play->finish();
     }
     const int32_t mediaType = (playVideo ? 2 : 0) + (playAudio ? 1 : 0);
@@ -184,7 +185,7 @@ void V3_MediaManager::playWithIds(const std::shared_ptr<QueuedPlay>& play, const
         });
         if (rc != 0) {
             withEngine([&] { return ave_.AveStopPlayStream(streamId, mediaType, localVidU, localAidU); });
-            fail(play->receipt, unknownError("AveStartPlayStream"));
+            failPlayReceipt(play->receipt, unknownError("AveStartPlayStream"));
             continue;
         }
         record = std::make_shared<V3_StreamStatus>();
@@ -209,7 +210,7 @@ void V3_MediaManager::playWithIds(const std::shared_ptr<QueuedPlay>& play, const
         if (playingOut) withEngine([&] { return ave_.AveStopAudioPlayout(id); });
         if (receiving) withEngine([&] { return ave_.AveStopAudioReceive(id); });
         withEngine([&] { return ave_.AveStopPlayStream(id, mediaType, localVidU, localAidU); });
-        fail(play->receipt, error);
+        failPlayReceipt(play->receipt, error);
         play->finish();
     };
     if (playVideo && withEngine([&] {
@@ -235,7 +236,7 @@ void V3_MediaManager::playWithIds(const std::shared_ptr<QueuedPlay>& play, const
     if (play->isCancelled()) return abandon(operationError(kPlayCancelled));
     if (play->receipt) play->receipt->onSuccess(record->svr);
     if (playVideo && withEngine([&] { return ave_.AveStartRendererVideo(id, record->svr); }) != 0)
-        fail(play->receipt, unknownError("AveStartRendererVideo"));
+        failPlayReceipt(play->receipt, unknownError("AveStartRendererVideo"));
     play->finish();
 }
 
@@ -268,7 +269,7 @@ void V3_MediaManager::stopPlay(int64_t aid, int64_t vid, Receipt receipt) {
             if (receipt) receipt->onSuccess(std::shared_ptr<platform::View>());
             return;
         }
-        return fail(receipt, operationError("没有找到正在播放的这个流"));
+        return failPlayReceipt(receipt, operationError("没有找到正在播放的这个流"));
     }
     const int id = record->play_stream_id;
     const int type = record->play_video_type;
@@ -285,7 +286,7 @@ void V3_MediaManager::stopPlay(int64_t aid, int64_t vid, Receipt receipt) {
         if (receipt) receipt->onSuccess(record->svr);
         return;
     }
-    fail(receipt, unknownError(fmt::format("AveStopPlayStream:{}", rc)));
+    failPlayReceipt(receipt, unknownError(fmt::format("AveStopPlayStream:{}", rc)));
 }
 
 bool V3_MediaManager::isPlay() const {
@@ -340,7 +341,7 @@ std::optional<Stream> V3_MediaManager::getStreamByStreamId(int32_t streamId) con
 
 int32_t V3_MediaManager::getSpeechOutputLevel(int64_t aid, int64_t vid, Receipt receipt) {
     if (!isPlay(aid, vid)) {
-        fail(receipt, operationError("没有找到正在播放的这个流"));
+        failPlayReceipt(receipt, operationError("没有找到正在播放的这个流"));
         return -1;
     }
     std::lock_guard lock(mu_);
@@ -379,14 +380,14 @@ void V3_MediaManager::recover(bool publish, int64_t aid, int64_t vid, int32_t me
                               int32_t roundsWithoutStatus) {
     start();
     if (mediaType == 2) {
-        if (publish) platform::logInfo(kTag, "rePublish (mediaType == 2)");
+        if (publish) platform::logInfo(kV3MediaManagerPlayTag, "rePublish (mediaType == 2)");
         aid = 0;
     } else if (mediaType == 1) {
-        if (publish) platform::logInfo(kTag, "rePublish (mediaType == 1)");
+        if (publish) platform::logInfo(kV3MediaManagerPlayTag, "rePublish (mediaType == 1)");
         vid = 0;
     }
     if (publish && !isPublish(aid, vid)) {
-        platform::logInfo(kTag, "rePublish return");
+        platform::logInfo(kV3MediaManagerPlayTag, "rePublish return");
         return;
     }
     if (!publish) {
@@ -405,7 +406,7 @@ void V3_MediaManager::recover(bool publish, int64_t aid, int64_t vid, int32_t me
             for (const auto& [a, v] : played) announced = announced || getStatusInfo(a, v).has_value();
         }
         if (!announced && ++roundsWithoutStatus > orvi::MediaTimings::current().recoveryRoundsWithoutStatus) {
-            platform::logWarn(kTag, "rePlay {} ends: the stream is no longer announced",
+            platform::logWarn(kV3MediaManagerPlayTag, "rePlay {} ends: the stream is no longer announced",
                               getStreamKey(aid, vid));
             return;
         }
@@ -548,10 +549,10 @@ bool V3_MediaManager::canLive() const {
 
 void V3_MediaManager::startLive(const std::string& idExtend, int32_t width, int32_t height, int32_t frame,
                                 int32_t orientation, Receipt receipt) {
-    if (isLive_) return fail(receipt, operationError("不能重复推流"));
-    if (!canLive()) return fail(receipt, operationError("设备不支持"));
+    if (isLive_) return failPlayReceipt(receipt, operationError("不能重复推流"));
+    if (!canLive()) return failPlayReceipt(receipt, operationError("设备不支持"));
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
-    auto passError = [receipt](const std::string& error) { fail(receipt, error); };
+    auto passError = [receipt](const std::string& error) { failPlayReceipt(receipt, error); };
     getMediaServer(ReceiptDelegate::init(
         [=](const std::any&) {
             auto self = weak.lock();

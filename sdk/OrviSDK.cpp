@@ -27,7 +27,7 @@ struct Config {
     std::optional<std::string> mediaServerNamespace;
 };
 
-std::mutex mu;
+std::mutex sdkMu;
 Config config;
 
 std::string errorText(int code, std::string_view message) {
@@ -68,55 +68,55 @@ void OrviSDK::init(const std::string& appKey, int32_t version) {
 }
 
 void OrviSDK::debug(bool on) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config.debug = on;
 }
 
 bool OrviSDK::isDebug() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     return config.debug;
 }
 
 void OrviSDK::udp(bool on) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config.udp = on;
 }
 
 bool OrviSDK::canUdp() {
     {
-        std::lock_guard lock(mu);
+        std::lock_guard lock(sdkMu);
         if (!config.udp) return false;
     }
     return !IpUtils::isIpv6();
 }
 
 void OrviSDK::setSingalServerGroupUrl(std::string url) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config.signalServerGroupUrl = std::move(url);
 }
 
 std::optional<std::string> OrviSDK::getSingalServerGroupUrl() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     return config.signalServerGroupUrl;
 }
 
 void OrviSDK::setMediaServerGroupUrl(std::string url) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config.mediaServerGroupUrl = std::move(url);
 }
 
 std::optional<std::string> OrviSDK::getMediaServerGroupUrl() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     return config.mediaServerGroupUrl;
 }
 
 void OrviSDK::setMediaServerNamespace(std::string ns) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config.mediaServerNamespace = std::move(ns);
 }
 
 std::optional<std::string> OrviSDK::getMediaServerNamespace() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     return config.mediaServerNamespace;
 }
 
@@ -140,6 +140,6 @@ std::string OrviSDK::errorMessage(std::string_view reason, platform::SourceLocat
 }
 
 void OrviSDK::resetForTesting() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(sdkMu);
     config = Config{};
 }

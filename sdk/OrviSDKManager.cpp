@@ -13,33 +13,33 @@
 #include <mutex>
 
 namespace {
-std::mutex mu;
+std::mutex managerMu;
 OrviSDKManager::Registry registry;
 }  // namespace
 
 void OrviSDKManager::replaceRegistry(Registry fresh) {
     Registry old;  // released outside the lock
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     old = std::exchange(registry, std::move(fresh));
 }
 
 void OrviSDKManager::setOrviSDKVersion(int32_t version) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     registry.version = version;
 }
 
 int32_t OrviSDKManager::getOrviSDKVersion() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     return registry.version;
 }
 
 void OrviSDKManager::setOrganizationCipher(std::string cipher) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     registry.organizationCipher = std::move(cipher);
 }
 
 std::string OrviSDKManager::getOrganizationCipher() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     return registry.organizationCipher;
 }
 
@@ -48,13 +48,13 @@ namespace {
 template <class T>
 void store(std::shared_ptr<T> OrviSDKManager::Registry::*slot, std::shared_ptr<T> manager) {
     std::shared_ptr<T> old;  // released outside the lock
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     old = std::exchange(registry.*slot, std::move(manager));
 }
 
 template <class T>
 std::shared_ptr<T> load(std::shared_ptr<T> OrviSDKManager::Registry::*slot) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(managerMu);
     return registry.*slot;
 }
 }  // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::string_view kTag = "payments";
+constexpr std::string_view kOVQueuePayCheckToolTag = "payments";
 
 // Whether the reply's "errorcode" says success: absent, or 0 as an integer or a numeric text.
 // Codes 2 and 200002 reach the poller too; they are not success (the order is not paid yet).
@@ -86,7 +86,7 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
         if (chain->ended) return;
         ++chain->polls;
         if (!wiring.queryOrder) {
-            platform::logError(kTag, "order poll {}: no order query wired", chain->id);
+            platform::logError(kOVQueuePayCheckToolTag, "order poll {}: no order query wired", chain->id);
             handleReply(chain, std::nullopt, platform::NetError::make(platform::urlerror::Unknown));
             return;
         }
@@ -118,12 +118,13 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
             OVOrderModel order = OVOrderModel::fromReply(*reply);
             paid = order.isPaid() && successCode(*reply);
             if (order.isPaid() && !paid) {
-                platform::logWarn(kTag,
+                platform::logWarn(kOVQueuePayCheckToolTag,
                                   "order poll {}: status 10 in a reply with errorcode {} is not a payment",
                                   chain->id, platform::dumpJson((*reply)["errorcode"]));
             }
         } else if (error) {
-            platform::logInfo(kTag, "order poll {}: transport error {}, polling on", chain->id, error->code);
+            platform::logInfo(kOVQueuePayCheckToolTag, "order poll {}: transport error {}, polling on",
+                              chain->id, error->code);
         }
         if (paid) {
             if (!end(chain)) return;
@@ -135,7 +136,7 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
         }
         if (chain->polls >= settings.maxPolls) {
             if (!end(chain)) return;
-            platform::logWarn(kTag, "order poll {}: not paid after {} requests", chain->id,
+            platform::logWarn(kOVQueuePayCheckToolTag, "order poll {}: not paid after {} requests", chain->id,
                               chain->polls.load());
             Block block = std::move(chain->block);
             if (block) {
@@ -177,7 +178,7 @@ OVQueuePayCheckTool::~OVQueuePayCheckTool() {
 
 uint64_t OVQueuePayCheckTool::checkOrder(const std::string& orderNo, Block block) {
     if (orderNo.empty()) {
-        platform::logWarn(kTag, "order poll refused: empty order number");
+        platform::logWarn(kOVQueuePayCheckToolTag, "order poll refused: empty order number");
         if (block) {
             platform::DispatchQueue::main()->async([block = std::move(block)] {
                 block(std::nullopt, OVOrderCheckError{OVOrderCheckError::Code::EmptyOrderNumber, 0,
@@ -210,7 +211,8 @@ bool OVQueuePayCheckTool::cancel(uint64_t id) {
         impl_->chains.erase(it);
     }
     if (!chain || chain->ended.exchange(true)) return false;
-    platform::logInfo(kTag, "order poll {} cancelled after {} requests", id, chain->polls.load());
+    platform::logInfo(kOVQueuePayCheckToolTag, "order poll {} cancelled after {} requests", id,
+                      chain->polls.load());
     // The completion lives on the main thread; release it there.
     platform::DispatchQueue::main()->async([chain] { chain->block = nullptr; });
     return true;

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr std::string_view kTag = "OVApiRoomInManager";
+constexpr std::string_view kOVApiRoomInManagerTag = "OVApiRoomInManager";
 constexpr std::string_view kDefaultPtv = "5.4";
 
 using orvi::catalog::percentEncode;
@@ -84,7 +84,7 @@ std::string OVApiRoomInManager::whiteBoardH5URL() const {
         url = fmt::format("{}/kiptu_cdn/hb/Whiteboard.html?ptv={}&single_page=20&bg=f4f4f4",
                           sharedInstance().baseApi(), kDefaultPtv);
     }
-    platform::logInfo(kTag, "{}", url);
+    platform::logInfo(kOVApiRoomInManagerTag, "{}", url);
     return url;
 }
 

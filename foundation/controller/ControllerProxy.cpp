@@ -7,18 +7,18 @@
 namespace orvi {
 
 namespace {
-constexpr const char* kKey = "ControllerProxy";
+constexpr const char* kProxyKey = "ControllerProxy";
 }
 
 std::shared_ptr<ControllerProxy> ControllerProxy::of(platform::ViewController& controller) {
     if (auto proxy = existing(controller)) return proxy;
     auto proxy = std::make_shared<ControllerProxy>(controller.weak_from_this());
-    if (!platform::setAssociatedValue(controller, kKey, proxy)) return nullptr;
+    if (!platform::setAssociatedValue(controller, kProxyKey, proxy)) return nullptr;
     return proxy;
 }
 
 std::shared_ptr<ControllerProxy> ControllerProxy::existing(platform::ViewController& controller) {
-    auto* stored = platform::associatedValue<std::shared_ptr<ControllerProxy>>(controller, kKey);
+    auto* stored = platform::associatedValue<std::shared_ptr<ControllerProxy>>(controller, kProxyKey);
     return stored ? *stored : nullptr;
 }
 

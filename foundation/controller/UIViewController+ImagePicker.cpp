@@ -18,7 +18,7 @@ namespace ImagePicker {
 namespace {
 
 constexpr const char* kImageBlockKey = "imageBlock";
-constexpr const char* kCamera = "相机";
+constexpr const char* kCameraTitle = "相机";
 constexpr const char* kAlbum = "从相册选择";
 
 bool hasCamera() {
@@ -31,7 +31,7 @@ std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsi
     platform::ViewController& vc, ImageBlock block) {
     setImageBlock(vc, std::move(block));
     std::vector<std::string> choices;
-    if (hasCamera()) choices.push_back(kCamera);
+    if (hasCamera()) choices.push_back(kCameraTitle);
     choices.push_back(kAlbum);
     auto sheet =
         ChoiceActionSheet::actionSheetWithTitle("请选择", choices, "取消", ChoiceActionSheet::kStylePlain);

@@ -12,7 +12,7 @@ struct Texts {
     const char* title;
     const char* message;
 };
-constexpr Texts kCamera{"相机 访问受限", "需要您允许相机权限才能发起直播课堂"};
+constexpr Texts kCameraTexts{"相机 访问受限", "需要您允许相机权限才能发起直播课堂"};
 constexpr Texts kMicrophone{"麦克风 访问受限", "需要您允许麦克风访问权限才能正常发布直播课堂和连麦"};
 
 // The alert, on the main queue; the controller is only touched there (answers may come from
@@ -64,7 +64,7 @@ void check(platform::ViewController& vc, platform::CaptureMediaType type, const 
 }  // namespace
 
 void checkCamareStatus(platform::ViewController& vc, std::function<void()> block) {
-    check(vc, platform::CaptureMediaType::Video, kCamera, std::move(block));
+    check(vc, platform::CaptureMediaType::Video, kCameraTexts, std::move(block));
 }
 
 void checkMicPhoneStatus(platform::ViewController& vc, std::function<void()> block) {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTag = "log";
+constexpr std::string_view kOVLogManagerTag = "log";
 
 std::mutex& transportMutex() {
     static std::mutex mu;
@@ -136,7 +136,7 @@ std::optional<std::string> OVLogManager::creatFile(std::string_view fileName) {
     if (fs::exists(path, ec)) return path;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        platform::logError(kTag, "cannot create log file {}: {}", path, std::strerror(errno));
+        platform::logError(kOVLogManagerTag, "cannot create log file {}: {}", path, std::strerror(errno));
         return std::nullopt;
     }
     ::close(fd);
@@ -160,7 +160,7 @@ bool OVLogManager::writeData(std::string_view data, int fileHandle, WriteError* 
 bool OVLogManager::appendLine(const std::string& path, std::string_view line) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        platform::logError(kTag, "cannot open log file {}: {}", path, std::strerror(errno));
+        platform::logError(kOVLogManagerTag, "cannot open log file {}: {}", path, std::strerror(errno));
         return false;
     }
     // A line cut short earlier (the process ended mid-write) is closed first, so this record is
@@ -175,7 +175,8 @@ bool OVLogManager::appendLine(const std::string& path, std::string_view line) {
     text.push_back('\n');
     WriteError error;
     const bool ok = writeData(text, fd, &error);
-    if (!ok) platform::logError(kTag, "{} ({}: {})", error.description, path, std::strerror(errno));
+    if (!ok)
+        platform::logError(kOVLogManagerTag, "{} ({}: {})", error.description, path, std::strerror(errno));
     ::close(fd);
     return ok;
 }
@@ -216,7 +217,7 @@ void OVLogManager::startUpload(const std::string& fileName) {
     auto path = creatFile(fileName);
     auto content = path ? readFile(*path) : std::nullopt;
     if (!content) {
-        platform::logWarn(kTag, "{}: no log file to upload", fileName);
+        platform::logWarn(kOVLogManagerTag, "{}: no log file to upload", fileName);
         finishUpload(fileName);
         return;
     }
@@ -244,25 +245,25 @@ void OVLogManager::startUpload(const std::string& fileName) {
         }
     }
     if (skipped > 0)
-        platform::logWarn(kTag, "{}: {} lines are not log records and are not uploaded", fileName, skipped);
+        platform::logWarn(kOVLogManagerTag, "{}: {} lines are not log records and are not uploaded", fileName,
+                          skipped);
     if (records.empty()) {
         finishUpload(fileName);
         return;
     }
-    transport().postRecords(
-        records, [this, fileName, path = *path, consumed, generation, token](bool accepted) {
-            onQueue([&] {
-                if (files_[fileName].token != token)
-                    return;  // given up meanwhile; its records are still there
-                if (accepted) {
-                    dropUploadedPart(fileName, path, consumed, generation);
-                } else {
-                    platform::logWarn(kTag, "{}: the collector did not accept the upload; the records stay",
-                                      fileName);
-                }
-                finishUpload(fileName);
-            });
+    transport().postRecords(records, [this, fileName, path = *path, consumed, generation,
+                                      token](bool accepted) {
+        onQueue([&] {
+            if (files_[fileName].token != token) return;  // given up meanwhile; its records are still there
+            if (accepted) {
+                dropUploadedPart(fileName, path, consumed, generation);
+            } else {
+                platform::logWarn(kOVLogManagerTag,
+                                  "{}: the collector did not accept the upload; the records stay", fileName);
+            }
+            finishUpload(fileName);
         });
+    });
 }
 
 void OVLogManager::finishUpload(const std::string& fileName) {
@@ -288,13 +289,13 @@ void OVLogManager::dropUploadedPart(const std::string& fileName, const std::stri
         out.write(content->data() + bytes, static_cast<std::streamsize>(content->size() - bytes));
         out.close();
         if (!out) {
-            platform::logError(kTag, "cannot rewrite {}", path);
+            platform::logError(kOVLogManagerTag, "cannot rewrite {}", path);
             fs::remove(tmp, ec);
             return;
         }
         fs::rename(tmp, path, ec);
     }
-    if (ec) platform::logError(kTag, "cannot trim {}: {}", path, ec.message());
+    if (ec) platform::logError(kOVLogManagerTag, "cannot trim {}: {}", path, ec.message());
 }
 
 void OVLogManager::clearLog(int64_t logType, std::string_view fileName) {
@@ -303,7 +304,7 @@ void OVLogManager::clearLog(int64_t logType, std::string_view fileName) {
         const std::string path = platform::documentsDirectory() + "/" + std::string(fileName);
         std::error_code ec;
         if (fs::exists(path, ec) && !fs::remove(path, ec))
-            platform::logError(kTag, "cannot remove {}: {}", path, ec.message());
+            platform::logError(kOVLogManagerTag, "cannot remove {}: {}", path, ec.message());
         ++files_[std::string(fileName)].generation;
     });
 }
@@ -393,7 +394,8 @@ void OVLogManager::rotationEnded(const Rotation& rotation, const std::string& pa
         const double wait = std::min(kFirstRetrySeconds * std::pow(2.0, static_cast<double>(st.failures - 1)),
                                      kLongestRetrySeconds);
         st.retryAt = platform::Clock::shared().monotonic() + wait;
-        platform::logWarn(kTag, "{}: upload failed; the records stay, next attempt in {:.0f} s", name, wait);
+        platform::logWarn(kOVLogManagerTag, "{}: upload failed; the records stay, next attempt in {:.0f} s",
+                          name, wait);
     }
     std::error_code ec;
     fs::remove(copyPath, ec);

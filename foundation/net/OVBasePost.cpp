@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kTag = "OVBasePost";
+constexpr std::string_view kOVBasePostTag = "OVBasePost";
 
 std::shared_ptr<platform::HttpClient> makeSession(const char* label) {
     platform::HttpClient::Config config;
@@ -47,7 +47,7 @@ bool sendableParameters(const platform::Json& parameters) {
 // Parameters that are no JSON object or array: completion (nothing, -1000) without any traffic,
 // and the network text when the caller shows texts.
 void refuseParameters(const OVBasePost::Block& block, bool showText) {
-    platform::logWarn(kTag, "parameters are not a JSON object or array; nothing sent");
+    platform::logWarn(kOVBasePostTag, "parameters are not a JSON object or array; nothing sent");
     auto error =
         platform::NetError::make(platform::urlerror::BadURL, "parameters are not a JSON object or array");
     platform::dispatchMain([block, error, showText] {
@@ -70,7 +70,7 @@ void applyReplyRule(const platform::Json& parameters, const std::string& url, co
                     const OVBasePost::Block& block) {
     auto [reply, errorcode] = orvi::readServiceReply(body);
     if (!reply || !reply->is_object()) {
-        if (!reply) platform::logInfo(kTag, "reply of {} is not JSON", url);
+        if (!reply) platform::logInfo(kOVBasePostTag, "reply of {} is not JSON", url);
         if (block) block(std::move(reply), std::nullopt);
         return;
     }
@@ -294,7 +294,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
     if (imageDatas) {
         for (size_t i = 0; i < imageDatas->size(); ++i) {
             if (i >= names.size()) {
-                platform::logWarn(kTag, "image {} has no part name; left out", i);
+                platform::logWarn(kOVBasePostTag, "image {} has no part name; left out", i);
                 continue;
             }
             form.addData(names[i], fmt::format("{}.png", names[i]), "image/png", (*imageDatas)[i]);
@@ -304,7 +304,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
     if (filePath) {
         const std::string fileName = fmt::format("{}.log", names.empty() ? std::string() : names.front());
         if (!form.addFile("file", fileName, "application/octet-stream", *filePath)) {
-            platform::logWarn(kTag, "file {} cannot be read; no file part", *filePath);
+            platform::logWarn(kOVBasePostTag, "file {} cannot be read; no file part", *filePath);
         }
     }
     sharedHTTPSession()->postMultipart(
@@ -378,7 +378,7 @@ void OVBasePost::sessionPostParameters(const platform::Json& parameters, const s
     try {
         (void)parameters.dump(4);
     } catch (const std::exception& e) {
-        platform::logWarn(kTag, "upload parameters cannot be written as JSON: {}", e.what());
+        platform::logWarn(kOVBasePostTag, "upload parameters cannot be written as JSON: {}", e.what());
         return;
     }
     std::random_device rd;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kTag = "RootClass";
+constexpr std::string_view kRootClassTag = "RootClass";
 
 int64_t integerOf(const std::optional<std::string>& text) {
     return text ? orvi::integerValueOfText(*text) : 0;
@@ -31,7 +31,7 @@ std::optional<RootClass> RootClass::rootEntity() {
 
 bool RootClass::saveRoot() const {
     auto saved = Archive::saveArchive(*this, kArchiveName);
-    if (!saved) platform::logWarn(kTag, "session not saved: {}", saved.error());
+    if (!saved) platform::logWarn(kRootClassTag, "session not saved: {}", saved.error());
     return saved.ok();
 }
 
@@ -39,7 +39,7 @@ void RootClass::deleteRoot() {
     std::string path = Archive::archivePath(kArchiveName);
     if (!platform::FileManager::fileExists(path)) return;
     auto removed = platform::FileManager::removeItem(path);
-    if (!removed) platform::logWarn(kTag, "{}", removed.error());
+    if (!removed) platform::logWarn(kRootClassTag, "{}", removed.error());
 }
 
 void RootClass::adepte(RootClass& session) {
@@ -122,13 +122,13 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
             if (error || !reply) {
                 finish(std::nullopt, std::move(error));
             } else if (!reply->is_object()) {
-                platform::logWarn(kTag, "sign-in reply is not a JSON object");
+                platform::logWarn(kRootClassTag, "sign-in reply is not a JSON object");
                 finish(std::nullopt, std::nullopt);
             } else if (orvi::errorcodeOf(*reply) != 0) {
                 PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
                 finish(std::nullopt, std::nullopt);
             } else {
-                platform::logInfo(kTag, "{}", platform::dumpJson(*reply));
+                platform::logInfo(kRootClassTag, "{}", platform::dumpJson(*reply));
                 RootClass session = modelWithJSON(*reply).value_or(RootClass{});
                 session.device = device;
                 adepte(session);
@@ -197,7 +197,7 @@ void RootClass::modifyInfo(int64_t type, const std::string& value, ModifyBlock b
             }
             // Only an accepted change is stored; a refusal never counts as success.
             if (!reply || !reply->is_object() || orvi::errorcodeOf(*reply) != 0) {
-                if (reply) platform::logInfo(kTag, "profile change refused; nothing stored");
+                if (reply) platform::logInfo(kRootClassTag, "profile change refused; nothing stored");
                 if (block) block(std::nullopt, std::nullopt);
                 return;
             }

@@ -49,7 +49,7 @@ struct PermissionCheckTest : ::testing::Test {
     }
 };
 
-struct Case {
+struct PermissionCase {
     CaptureMediaType type;
     CaptureAuthorizationStatus status;
     CaptureAccess::Answer answer;
@@ -61,10 +61,11 @@ TEST_F(PermissionCheckTest, EachStatusRunsTheBlockOrShowsTheAlert) {
     using A = CaptureAccess::Answer;
     for (auto type : {CaptureMediaType::Video, CaptureMediaType::Audio}) {
         const std::string title = type == CaptureMediaType::Video ? "相机 访问受限" : "麦克风 访问受限";
-        for (const Case& c :
-             {Case{type, S::Restricted, A::Grant, false}, Case{type, S::Denied, A::Grant, false},
-              Case{type, S::NotDetermined, A::Grant, true}, Case{type, S::NotDetermined, A::Deny, false},
-              Case{type, S::Authorized, A::Deny, true}}) {
+        for (const PermissionCase& c : {PermissionCase{type, S::Restricted, A::Grant, false},
+                                        PermissionCase{type, S::Denied, A::Grant, false},
+                                        PermissionCase{type, S::NotDetermined, A::Grant, true},
+                                        PermissionCase{type, S::NotDetermined, A::Deny, false},
+                                        PermissionCase{type, S::Authorized, A::Deny, true}}) {
             SCOPED_TRACE(title + " status " + std::to_string(int(c.status)));
             CaptureAccess::reset();
             CaptureAccess::setAuthorizationStatus(type, c.status);

@@ -20,19 +20,19 @@ using orvi::loopback::Reply;
 using orvi::test::FoundationServiceTest;
 using orvi::test::Outcome;
 
-constexpr const char* kUpdatePath = "/orvi/api/user/update/info.do";  // message type 7
+constexpr const char* kUpdateInfoPath = "/orvi/api/user/update/info.do";  // message type 7
 
 class RequestLayerTest : public FoundationServiceTest {};
 
 TEST_F(RequestLayerTest, HeadersBodyAndMainThreadCompletion) {
-    api.server().on("POST", kUpdatePath, Reply::json({{"errorcode", 0}, {"data", {{"x", 1}}}}));
+    api.server().on("POST", kUpdateInfoPath, Reply::json({{"errorcode", 0}, {"data", {{"x", 1}}}}));
     Outcome out;
-    OVBasePost::postWithParameters({{"user_nickname", "Ann"}}, url(kUpdatePath), out.block());
+    OVBasePost::postWithParameters({{"user_nickname", "Ann"}}, url(kUpdateInfoPath), out.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return out.calls == 1; }));
     EXPECT_TRUE(out.onMain);
     EXPECT_FALSE(out.error);
     EXPECT_EQ(out.reply->at("data").at("x"), 1);
-    auto request = api.server().requestsTo(kUpdatePath).at(0);
+    auto request = api.server().requestsTo(kUpdateInfoPath).at(0);
     EXPECT_EQ(request.header("product_id"), "2");
     EXPECT_EQ(request.header("product_id"), OVApiRoomInManager::sharedInstance().product_id());
     EXPECT_EQ(request.header("version"), platform::Bundle::mainBundle().bundleVersion());
@@ -42,9 +42,9 @@ TEST_F(RequestLayerTest, HeadersBodyAndMainThreadCompletion) {
 
     // No parameters: no body at all.
     Outcome none;
-    OVBasePost::singlePostWithParameters(nullptr, url(kUpdatePath), none.block());
+    OVBasePost::singlePostWithParameters(nullptr, url(kUpdateInfoPath), none.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return none.calls == 1; }));
-    EXPECT_EQ(api.server().requestsTo(kUpdatePath).at(1).body, "");
+    EXPECT_EQ(api.server().requestsTo(kUpdateInfoPath).at(1).body, "");
     EXPECT_DOUBLE_EQ(orvi::RequestTimings{}.jsonSeconds, 8.0);  // the default the test shortened
 }
 
@@ -65,7 +65,7 @@ TEST_F(RequestLayerTest, ReplyRule) {
         std::optional<std::string> notification;  // object of "changeRootViewController"
     };
     auto route = [this](Reply reply) {
-        return [this, reply] { api.server().on("POST", kUpdatePath, reply); };
+        return [this, reply] { api.server().on("POST", kUpdateInfoPath, reply); };
     };
     const platform::Json ok = {{"errorcode", 0}, {"errormsg", "ok"}};
     const platform::Json noCode = {{"data", 1}};
@@ -181,7 +181,7 @@ TEST_F(RequestLayerTest, ReplyRule) {
         clearWindow();
         notified.clear();
         row.arrange();
-        const std::string target = row.url.empty() ? url(kUpdatePath) : row.url;
+        const std::string target = row.url.empty() ? url(kUpdateInfoPath) : row.url;
         Outcome out;
         OVBasePost::postWithParameters({{"user_id", "10001"}, {"user_device", "dev-7"}}, target,
                                        [&](auto r, auto e) {
@@ -213,9 +213,9 @@ TEST_F(RequestLayerTest, ReplyRule) {
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 
     // Sentinel: one more failure; afterwards exactly the expected records have arrived.
-    api.server().on("POST", kUpdatePath, Reply::json({{"errorcode", 9}}));
+    api.server().on("POST", kUpdateInfoPath, Reply::json({{"errorcode", 9}}));
     Outcome last;
-    OVBasePost::postWithParameters(platform::Json::object(), url(kUpdatePath), last.block());
+    OVBasePost::postWithParameters(platform::Json::object(), url(kUpdateInfoPath), last.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return collector.records().size() >= expectedRecords + 1; }));
     platform::RunLoop::main().runFor(0.05);
     EXPECT_EQ(collector.records().size(), expectedRecords + 1);
@@ -224,7 +224,7 @@ TEST_F(RequestLayerTest, ReplyRule) {
 }
 
 TEST_F(RequestLayerTest, FailureRecordIsRedactedAndStampedOnTheTwentyFourHourClock) {
-    api.server().on("POST", kUpdatePath,
+    api.server().on("POST", kUpdateInfoPath,
                     Reply::json({{"errorcode", 7}, {"errormsg", "no"}, {"token", "reply-token-5"}}));
     const platform::Json parameters = {{"user_id", 5},
                                        {"room_id", "r9"},
@@ -234,7 +234,7 @@ TEST_F(RequestLayerTest, FailureRecordIsRedactedAndStampedOnTheTwentyFourHourClo
                                        {"code", "834201"}};
     const std::string before = OrviLogTools::logTime();
     Outcome out;
-    OVBasePost::postWithParameters(parameters, url(kUpdatePath), out.block());
+    OVBasePost::postWithParameters(parameters, url(kUpdateInfoPath), out.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return collector.records().size() == 1; }));
     const std::string after = OrviLogTools::logTime();
 
@@ -271,18 +271,18 @@ TEST_F(RequestLayerTest, FailureRecordIsRedactedAndStampedOnTheTwentyFourHourClo
 TEST_F(RequestLayerTest, NonDictionaryParametersAndReplies) {
     // A bare value cannot be a body: refused before any traffic.
     Outcome text;
-    OVBasePost::postWithParameters("just text", url(kUpdatePath), text.block());
+    OVBasePost::postWithParameters("just text", url(kUpdateInfoPath), text.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return text.calls == 1; }));
     EXPECT_EQ(text.error->code, platform::urlerror::BadURL);
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"连接错误"});
     EXPECT_EQ(api.server().requestCount(), 0u);
 
     // An array is a body; the failure record of a refused one has empty ids.
-    api.server().on("POST", kUpdatePath, Reply::json({{"errorcode", 5}}));
+    api.server().on("POST", kUpdateInfoPath, Reply::json({{"errorcode", 5}}));
     Outcome array;
-    OVBasePost::postWithParameters(platform::Json::array({1, 2}), url(kUpdatePath), array.block());
+    OVBasePost::postWithParameters(platform::Json::array({1, 2}), url(kUpdateInfoPath), array.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return collector.records().size() == 1; }));
-    EXPECT_EQ(api.server().requestsTo(kUpdatePath).at(0).json(), platform::Json::array({1, 2}));
+    EXPECT_EQ(api.server().requestsTo(kUpdateInfoPath).at(0).json(), platform::Json::array({1, 2}));
     auto record = collector.records().at(0);
     EXPECT_EQ(record["user_id"], "");
     EXPECT_EQ(record["room_id"], "");
@@ -290,18 +290,18 @@ TEST_F(RequestLayerTest, NonDictionaryParametersAndReplies) {
 
     // Device and token need a dictionary too.
     Outcome refused;
-    OVBasePost::postWithParametersHasDeviceAndToken(platform::Json::array(), url(kUpdatePath),
+    OVBasePost::postWithParametersHasDeviceAndToken(platform::Json::array(), url(kUpdateInfoPath),
                                                     refused.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return refused.calls == 1; }));
     EXPECT_EQ(refused.error->code, platform::urlerror::BadURL);
 }
 
 TEST_F(RequestLayerTest, DeviceAndTokenComeFromTheStoredSession) {
-    api.server().on("POST", kUpdatePath, Reply::json({{"errorcode", 0}}));
+    api.server().on("POST", kUpdateInfoPath, Reply::json({{"errorcode", 0}}));
     Outcome first;
-    OVBasePost::postWithParametersHasDeviceAndToken({{"a", 1}}, url(kUpdatePath), first.block());
+    OVBasePost::postWithParametersHasDeviceAndToken({{"a", 1}}, url(kUpdateInfoPath), first.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return first.calls == 1; }));
-    EXPECT_EQ(api.server().requestsTo(kUpdatePath).at(0).json(),
+    EXPECT_EQ(api.server().requestsTo(kUpdateInfoPath).at(0).json(),
               (platform::Json{{"user_device", ""}, {"user_token", ""}, {"a", 1}}));
 
     RootClass session;
@@ -309,10 +309,10 @@ TEST_F(RequestLayerTest, DeviceAndTokenComeFromTheStoredSession) {
     session.token = "tok-3";
     ASSERT_TRUE(session.saveRoot());
     Outcome second;
-    OVBasePost::postWithParametersHasDeviceAndToken({{"user_device", "caller"}}, url(kUpdatePath),
+    OVBasePost::postWithParametersHasDeviceAndToken({{"user_device", "caller"}}, url(kUpdateInfoPath),
                                                     second.block());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return second.calls == 1; }));
-    EXPECT_EQ(api.server().requestsTo(kUpdatePath).at(1).json(),
+    EXPECT_EQ(api.server().requestsTo(kUpdateInfoPath).at(1).json(),
               (platform::Json{{"user_device", "caller"}, {"user_token", "tok-3"}}));
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kTag = "OVCommonTools";
+constexpr std::string_view kOVCommonToolsTextsTag = "OVCommonTools";
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
@@ -85,7 +85,7 @@ std::optional<platform::Json> OVCommonTools::stringToDictionary(std::string_view
         start = at + separator.size();
     }
     if (parts.size() != 4) {
-        platform::logInfo(kTag, "stringToDictionary: {} parts, not 4", parts.size());
+        platform::logInfo(kOVCommonToolsTextsTag, "stringToDictionary: {} parts, not 4", parts.size());
         return std::nullopt;
     }
     return platform::Json{{"A", parts[0]}, {"B", parts[1]}, {"C", parts[2]}, {"D", parts[3]}};

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kTag = "OVFileTools";
+constexpr std::string_view kOVFileToolsTag = "OVFileTools";
 
 std::string joined(const std::string& folder, std::string_view name) {
     if (name.empty()) return folder;
@@ -28,7 +28,7 @@ std::string joined(const std::string& folder, std::string_view name) {
 std::string ensuredFolder(const std::string& path) {
     if (!platform::FileManager::fileExists(path)) {
         auto created = platform::FileManager::createDirectory(path, true);
-        if (!created) platform::logWarn(kTag, "{}", created.error());
+        if (!created) platform::logWarn(kOVFileToolsTag, "{}", created.error());
     }
     return path;
 }
@@ -38,7 +38,8 @@ std::string ensuredFolder(const std::string& path) {
 std::optional<std::pair<uint64_t, uint64_t>> diskBytes() {
     struct statvfs st {};
     if (::statvfs(OVFileTools::documentsDirectoryPath().c_str(), &st) != 0) {
-        platform::logWarn(kTag, "Error Obtaining System Memory Info: Domain = NSPOSIXErrorDomain, Code = {}",
+        platform::logWarn(kOVFileToolsTag,
+                          "Error Obtaining System Memory Info: Domain = NSPOSIXErrorDomain, Code = {}",
                           errno);
         return std::nullopt;
     }
@@ -106,7 +107,7 @@ std::vector<std::string> OVFileTools::getDocumentsNameType(std::string_view exte
     std::vector<std::string> found;
     auto subpaths = platform::FileManager::subpathsOfDirectory(folder);
     if (!subpaths) {
-        platform::logWarn(kTag, "{}", subpaths.error());
+        platform::logWarn(kOVFileToolsTag, "{}", subpaths.error());
         return found;
     }
     for (const auto& relative : *subpaths) {
@@ -123,7 +124,7 @@ std::vector<std::string> OVFileTools::getAllFinishFilesListWithPatharr(
         if (!platform::FileManager::fileExists(folder)) break;
         auto listing = platform::FileManager::contentsOfDirectory(folder);
         if (!listing) {
-            platform::logWarn(kTag, "{}", listing.error());
+            platform::logWarn(kOVFileToolsTag, "{}", listing.error());
             break;
         }
     }
@@ -133,7 +134,7 @@ std::vector<std::string> OVFileTools::getAllFinishFilesListWithPatharr(
 uint64_t OVFileTools::getFreeDiskspace() {
     auto bytes = diskBytes();
     if (!bytes) return 0;
-    platform::logInfo(kTag, "Memory Capacity of {} MiB with {} MiB Free memory available.",
+    platform::logInfo(kOVFileToolsTag, "Memory Capacity of {} MiB with {} MiB Free memory available.",
                       bytes->second >> 20, bytes->first >> 20);
     return bytes->first;
 }
@@ -200,7 +201,7 @@ std::optional<int64_t> OVFileTools::makeDate(std::string_view text) {
     if (std::sscanf(copy.c_str(), "%2d-%2d %2d:%2d:%2d%n", &month, &day, &hour, &minute, &second, &used) !=
             5 ||
         used != static_cast<int>(copy.size())) {
-        platform::logInfo(kTag, "makeDate: no date in the text");
+        platform::logInfo(kOVFileToolsTag, "makeDate: no date in the text");
         return std::nullopt;
     }
     std::tm local{};
@@ -217,11 +218,11 @@ std::optional<int64_t> OVFileTools::makeDate(std::string_view text) {
     if (seconds == static_cast<std::time_t>(-1) || local.tm_mon != asked.tm_mon ||
         local.tm_mday != asked.tm_mday || local.tm_hour != asked.tm_hour || local.tm_min != asked.tm_min ||
         local.tm_sec != asked.tm_sec) {
-        platform::logInfo(kTag, "makeDate: no date in the text");
+        platform::logInfo(kOVFileToolsTag, "makeDate: no date in the text");
         return std::nullopt;
     }
     int64_t ms = static_cast<int64_t>(seconds) * 1000;
-    platform::logInfo(kTag, "makeDate: {}", dateToString(ms));
+    platform::logInfo(kOVFileToolsTag, "makeDate: {}", dateToString(ms));
     return ms;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view kTag = "OVImageTools";
+constexpr std::string_view kOVImageToolsTag = "OVImageTools";
 
 std::mutex& encoderMutex() {
     static std::mutex mu;
@@ -168,7 +168,7 @@ std::shared_ptr<platform::Image> OVImageTools::compressImage(const std::shared_p
     }
     std::shared_ptr<platform::Image> current = platform::Image::fromData(data);
     if (!current) {
-        platform::logWarn(kTag, "the JPEG encoding does not decode; the image stays as it is");
+        platform::logWarn(kOVImageToolsTag, "the JPEG encoding does not decode; the image stays as it is");
         return image;
     }
     if (data.size() <= maxLength) return current;

@@ -17,7 +17,7 @@
 namespace orvi {
 
 namespace {
-constexpr const char* kTag = "Courseware";
+constexpr const char* kCoursewarePlayerViewTag = "Courseware";
 constexpr double kBarHeight = 44;
 constexpr double kTimeLabelWidth = 40;
 }  // namespace
@@ -176,7 +176,7 @@ void CoursewarePlayerView::setFileURL(const std::optional<std::string>& url) {
         return;
     }
     if (!board::isWebAddress(*url)) {
-        platform::logWarn(kTag, "media address refused (not http or https)");
+        platform::logWarn(kCoursewarePlayerViewTag, "media address refused (not http or https)");
         return;
     }
     fileURL_ = url;
@@ -191,7 +191,7 @@ void CoursewarePlayerView::setTitleText(std::string_view text) {
 
 void CoursewarePlayerView::settingPlayer() {
     if (!fileURL_) {
-        platform::logInfo(kTag, "no media address to play");
+        platform::logInfo(kCoursewarePlayerViewTag, "no media address to play");
         return;
     }
     willBuildPlayer();
@@ -267,7 +267,7 @@ void CoursewarePlayerView::tick() {
     logTick();
     auto text = timeIntervalToMMSSFormat(current);
     beginTimeLabel_->setText(text);
-    platform::logInfo(kTag, "{}", text);
+    platform::logInfo(kCoursewarePlayerViewTag, "{}", text);
     if (timeBlock_) timeBlock_(static_cast<float>(current), total_, tickReportsPlaying());
     if (!isSliderTouch_ && total_ > 0) progressSlider_->setValue(static_cast<float>(current) / total_);
 }
@@ -315,7 +315,7 @@ void CoursewarePlayerView::seekToTime(int64_t seconds, SeekCompletion completion
                                 if (current && !current->playbackLikelyToKeepUp().get()) self->setState(1);
                             });
     } else {
-        platform::logInfo(kTag, "seek to {} s dropped: the item is not ready", seconds);
+        platform::logInfo(kCoursewarePlayerViewTag, "seek to {} s dropped: the item is not ready", seconds);
     }
     platform::DispatchQueue::main()->after(0.03, [self = shared_from_this()] {
         std::static_pointer_cast<CoursewarePlayerView>(self)->isSliderTouch_ = false;
@@ -323,15 +323,15 @@ void CoursewarePlayerView::seekToTime(int64_t seconds, SeekCompletion completion
 }
 
 void CoursewarePlayerView::sliderTouchDown() {
-    if (logsSliderTouches()) platform::logInfo(kTag, "sliderTouchDown");
+    if (logsSliderTouches()) platform::logInfo(kCoursewarePlayerViewTag, "sliderTouchDown");
     isSliderTouch_ = true;
 }
 
 void CoursewarePlayerView::sliderValueChange() {
-    if (logsSliderTouches()) platform::logInfo(kTag, "sliderValueChange");
+    if (logsSliderTouches()) platform::logInfo(kCoursewarePlayerViewTag, "sliderValueChange");
     if (!(total_ > 0)) {
         // No known duration: no position to seek to and none to report.
-        platform::logInfo(kTag, "slider released without a known duration");
+        platform::logInfo(kCoursewarePlayerViewTag, "slider released without a known duration");
         isSliderTouch_ = false;
         return;
     }
@@ -386,7 +386,7 @@ void CoursewarePlayerView::audioRouteChangeListenerCallback(int64_t reason) {
     if (reason == platform::RouteChangeReasonOldDeviceUnavailable) {
         resumePlayback();
     } else if (reason == platform::RouteChangeReasonCategoryChange) {
-        platform::logInfo(kTag, "AVAudioSessionRouteChangeReasonCategoryChange");
+        platform::logInfo(kCoursewarePlayerViewTag, "AVAudioSessionRouteChangeReasonCategoryChange");
     }
 }
 

@@ -17,7 +17,7 @@ using orvi::board::numberLiteral;
 using orvi::board::textLiteral;
 using Script = std::optional<std::string>;
 
-constexpr std::string_view kTag = "FileCtrlJS";
+constexpr std::string_view kNSObjectFileCtrlJSTag = "FileCtrlJS";
 
 void logScriptError(const std::optional<platform::Json>&, const std::optional<platform::WebError>& error) {
     if (error) OrviSDKFLog::sharedInstance().Log(error->userInfo);
@@ -29,8 +29,8 @@ bool evaluate(const WebViewPtr& web, std::string_view command, const std::vector
     if (!web) return false;
     for (const auto& script : scripts) {
         if (!script) {
-            platform::logWarn(kTag, "{}: an argument cannot be put into a page script; nothing sent",
-                              command);
+            platform::logWarn(kNSObjectFileCtrlJSTag,
+                              "{}: an argument cannot be put into a page script; nothing sent", command);
             return false;
         }
     }
@@ -147,7 +147,7 @@ bool callJsRecoverySnap(const WebViewPtr& web) {
 
 bool callJsResizeWithWidth(int32_t width, int32_t height, const WebViewPtr& web) {
     auto script = call("orviWinResize", {std::to_string(width), std::to_string(height)});
-    if (web) platform::logInfo(kTag, "{}", *script);
+    if (web) platform::logInfo(kNSObjectFileCtrlJSTag, "{}", *script);
     return evaluate(web, "orviWinResize", {script}, false);
 }
 

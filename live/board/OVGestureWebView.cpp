@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kTag = "DocumentWindow";
+constexpr const char* kOVGestureWebViewTag = "DocumentWindow";
 constexpr const char* kHandlerName = "orvi";
 constexpr double kPageButtonSize = 47;
 constexpr double kPageButtonInset = 10;
@@ -151,7 +151,7 @@ OVGestureWebView::~OVGestureWebView() {
         webView_->loading().removeObserver(loadingObservation_);
     }
     removeBoundsObserver(boundsObservation_);
-    platform::logInfo(kTag, "OVGestureWebView dealloc");
+    platform::logInfo(kOVGestureWebViewTag, "OVGestureWebView dealloc");
 }
 
 // ---- Parts ------------------------------------------------------------------------------------
@@ -400,7 +400,7 @@ void OVGestureWebView::closeFile() {
                                                            platform::NotificationObject::value(*pptModel_));
     } else {
         // No record: nothing the room could look the window up by.
-        platform::logWarn(kTag, "a window without a record closed; nothing posted");
+        platform::logWarn(kOVGestureWebViewTag, "a window without a record closed; nothing posted");
     }
     resetView();
     removeFromSuperview();

@@ -6,7 +6,7 @@
 #include "platform/ui/Constraints.h"
 
 namespace {
-constexpr const char* kTag = "Courseware";
+constexpr const char* kOVPlayerAudioViewTag = "Courseware";
 }
 
 std::shared_ptr<OVPlayerAudioView> OVPlayerAudioView::initWithFrame(platform::Rect frame) {
@@ -31,7 +31,7 @@ OVPlayerAudioView::OVPlayerAudioView(platform::Rect frame)
 }
 
 OVPlayerAudioView::~OVPlayerAudioView() {
-    platform::logInfo(kTag, "OVPlayerAudioView dealloc");
+    platform::logInfo(kOVPlayerAudioViewTag, "OVPlayerAudioView dealloc");
     if (player_) player_->pause();
     resetPlayer();
 }
@@ -59,8 +59,8 @@ void OVPlayerAudioView::pauseAudio() {
 }
 
 void OVPlayerAudioView::resetPlayer() {
-    platform::logInfo(kTag, "resetPlayer");
-    if (tearDownPlayback()) platform::logInfo(kTag, "self.timeObserve release");
+    platform::logInfo(kOVPlayerAudioViewTag, "resetPlayer");
+    if (tearDownPlayback()) platform::logInfo(kOVPlayerAudioViewTag, "self.timeObserve release");
 }
 
 void OVPlayerAudioView::showBufferingLook() {
@@ -69,17 +69,18 @@ void OVPlayerAudioView::showBufferingLook() {
 }
 
 void OVPlayerAudioView::willBuildPlayer() {
-    platform::logInfo(kTag, "settingPlayer");
+    platform::logInfo(kOVPlayerAudioViewTag, "settingPlayer");
 }
 
 void OVPlayerAudioView::itemEnded() {
-    platform::logInfo(kTag, "playToEnd");
+    platform::logInfo(kOVPlayerAudioViewTag, "playToEnd");
 }
 
 void OVPlayerAudioView::logTick() const {
-    platform::logInfo(kTag, "addPeriodicTimeObserverForInterval");
+    platform::logInfo(kOVPlayerAudioViewTag, "addPeriodicTimeObserverForInterval");
 }
 
 void OVPlayerAudioView::logItemChange(bool adding) const {
-    platform::logInfo(kTag, "{}", adding ? "_playerItem 添加各种通知" : "_playerItem 释放各种通知");
+    platform::logInfo(kOVPlayerAudioViewTag, "{}",
+                      adding ? "_playerItem 添加各种通知" : "_playerItem 释放各种通知");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kTag = "InteractiveViewController";
+constexpr const char* kInteractiveViewControllerPagesTag = "InteractiveViewController";
 constexpr int32_t kPageLoggerCode = 631;
 constexpr int32_t kPageChangeCode = 635;
 constexpr int32_t kPageSequenceCode = 636;
@@ -139,7 +139,8 @@ void InteractiveViewController::h5PPTRpc(const Rpc& rpc) {
     const auto record = body ? OVHtmlPptModel::modelWithJSON(*body) : std::nullopt;
     if (!record) {
         // Read as an empty record it would reset the page-change count and be logged as a gap.
-        platform::logWarn(kTag, "page change from {} is not a page record; ignored", rpc.send_session_id);
+        platform::logWarn(kInteractiveViewControllerPagesTag,
+                          "page change from {} is not a page record; ignored", rpc.send_session_id);
         return;
     }
     saveLog(1, kPageChangeCode, rpc.message, kGeneralLog);

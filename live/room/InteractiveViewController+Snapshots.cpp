@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kTag = "InteractiveViewController";
+constexpr const char* kInteractiveViewControllerSnapshotsTag = "InteractiveViewController";
 // The tile sweep reads the stream statuses at most this often, this far apart, before it gives up.
 constexpr int kSweepReads = 3;
 constexpr double kSweepReadInterval = 1.0;
@@ -73,7 +73,8 @@ void InteractiveViewController::snapshotClearVideo() {
             if (!streams.empty()) break;
             platform::Clock::shared().sleepFor(kSweepReadInterval);
             if (read == kSweepReads) {
-                platform::logInfo(kTag, "tile sweep: no stream statuses after {} reads", kSweepReads);
+                platform::logInfo(kInteractiveViewControllerSnapshotsTag,
+                                  "tile sweep: no stream statuses after {} reads", kSweepReads);
                 return;
             }
             if (weak.expired()) return;

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr const char* kTag = "InteractiveViewController";
+constexpr const char* kInteractiveViewControllerTag = "InteractiveViewController";
 constexpr int64_t kMemberListTag = 2000;
 constexpr int32_t kTeacherRole = 1;
 constexpr int32_t kListenerRole = 4;
@@ -246,7 +246,8 @@ void InteractiveViewController::pingSummonry(const std::vector<int64_t>& pings) 
 void InteractiveViewController::stopLocalAllVideo() {
     if (platform::RunLoop::isMainThread()) {
         // Each stop answers on the main queue: waiting here would hold the answers back.
-        platform::logWarn(kTag, "stopLocalAllVideo called on the main thread; it runs on a pool thread");
+        platform::logWarn(kInteractiveViewControllerTag,
+                          "stopLocalAllVideo called on the main thread; it runs on a pool thread");
         platform::DispatchQueue::global()->async([room = selfPtr()] { room->stopLocalAllVideo(); });
         return;
     }
@@ -278,7 +279,7 @@ void InteractiveViewController::stopLocalAllVideo() {
                              }));
         });
         if (issued && !orvi::StepWait::wait(step, roomTimings_.leaveStepBoundSeconds))
-            platform::logWarn(kTag, "stopping {} did not answer within {} s",
+            platform::logWarn(kInteractiveViewControllerTag, "stopping {} did not answer within {} s",
                               streamKey(status->stream_info.aid, status->stream_info.vid),
                               roomTimings_.leaveStepBoundSeconds);
     };
@@ -615,7 +616,7 @@ void InteractiveViewController::playCupSound() {
     auto bundle = resources ? platform::Bundle::bundleWithPath(*resources) : std::nullopt;
     auto path = bundle ? bundle->pathForResource("cup", "wav") : std::nullopt;
     if (!path) {
-        platform::logWarn(kTag, "no trophy sound in the resources");
+        platform::logWarn(kInteractiveViewControllerTag, "no trophy sound in the resources");
         return;
     }
     if (cupStop_) platform::Clock::shared().cancel(cupStop_);

@@ -8,7 +8,7 @@ namespace orvi {
 
 namespace {
 
-constexpr std::string_view kTag = "layout";
+constexpr std::string_view kLayoutRecordsTag = "layout";
 
 template <platform::MappedRecord T>
 std::vector<T> readStack(std::string_view zs) {
@@ -17,7 +17,8 @@ std::vector<T> readStack(std::string_view zs) {
     options.logErrors = false;
     auto doc = platform::parseJsonDocument(zs, options);
     if (!doc || !doc->root.is_array()) {
-        platform::logWarn(kTag, "stacking list is not a JSON array ({} bytes); read as empty", zs.size());
+        platform::logWarn(kLayoutRecordsTag, "stacking list is not a JSON array ({} bytes); read as empty",
+                          zs.size());
         return {};
     }
     return platform::readRecords<T>(*doc, kModelPolicy);
@@ -50,7 +51,7 @@ std::vector<OVZSModel> raisingOrder(std::vector<OVZSModel> entries) {
 std::optional<platform::Rect> getTrueFrameWithX(int32_t x, int32_t y, int32_t w, int32_t h, int32_t pW,
                                                 int32_t pH, platform::Size bounds) {
     if (pW <= 0 || pH <= 0) {
-        platform::logWarn(kTag, "layout record with reference size {} x {} skipped", pW, pH);
+        platform::logWarn(kLayoutRecordsTag, "layout record with reference size {} x {} skipped", pW, pH);
         return std::nullopt;
     }
     const double bw = bounds.width, bh = bounds.height;

@@ -41,19 +41,19 @@
 
 namespace {
 
-constexpr const char* kTag = "OVBaseLiveViewController";
+constexpr const char* kOVBaseLiveViewControllerTag = "OVBaseLiveViewController";
 
 constexpr double kLog30Seconds = 30.0;
 constexpr double kNetInfoSeconds = 5.0;
 constexpr size_t kPingsPerRecord = 10;
 constexpr const char* kDefaultPingHost = "www.orvi.example";
 
-std::string text(const std::optional<std::string>& value) {
+std::string optionalText(const std::optional<std::string>& value) {
     return value.value_or(std::string());
 }
 
 std::string roomIdRecord(const OVRoomModel& room) {
-    return platform::dumpJson(platform::Json{{"id", text(room.room_id)}});
+    return platform::dumpJson(platform::Json{{"id", optionalText(room.room_id)}});
 }
 
 // The SDK's error text for a step that ran out of time.
@@ -98,16 +98,16 @@ OVBaseLiveViewController::Identity OVBaseLiveViewController::identityFor(
     auto session = RootClass::rootEntity();
     const OVUser* user = session && session->user ? &*session->user : nullptr;
     if (urlRoom) {
-        identity.userID = text(urlRoom->login_id);
+        identity.userID = optionalText(urlRoom->login_id);
     } else if (user) {
         identity.userID = std::to_string(user->userId);
     }
     if (user && user->userNickname && !user->userNickname->empty()) {
         identity.userName = *user->userNickname;
     } else if (urlRoom) {
-        identity.userName = text(urlRoom->user_nickname);
+        identity.userName = optionalText(urlRoom->user_nickname);
     }
-    if (session) identity.device = text(session->device);
+    if (session) identity.device = optionalText(session->device);
     return identity;
 }
 
@@ -169,12 +169,12 @@ void OVBaseLiveViewController::viewDidLoad() {
                 auto session = RootClass::rootEntity();
                 std::string userName;
                 if (room->tempRoomModel) {
-                    userName = text(room->tempRoomModel->user_nickname);
+                    userName = optionalText(room->tempRoomModel->user_nickname);
                 } else if (session && session->user) {
-                    userName = text(session->user->userNickname);
+                    userName = optionalText(session->user->userNickname);
                 }
                 media->setUserName(userName);
-                media->setRoomName(text(room->roomModel.room_name));
+                media->setRoomName(optionalText(room->roomModel.room_name));
             }
             room->connetcSign();
         });
@@ -246,7 +246,7 @@ void OVBaseLiveViewController::connetcSign() {
         saveMethodLog("回调验证");
         if (connect->isConnect()) connect->disconnect();
         showProgress();
-        connect->connect(text(tempRoomModel->login_id), "",
+        connect->connect(optionalText(tempRoomModel->login_id), "",
                          ReceiptDelegate::init(
                              [weak](const std::any&) {
                                  platform::dispatchMain([weak] {
@@ -349,7 +349,7 @@ void OVBaseLiveViewController::sendRoomLogin(const OVUserExtend& extend) {
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<OVBaseLiveViewController> weak = self();
-    users->login(text(roomModel.room_id), extend.toJSONString(),
+    users->login(optionalText(roomModel.room_id), extend.toJSONString(),
                  ReceiptDelegate::init(
                      [weak](const std::any& value) {
                          std::optional<Room> result;
@@ -442,17 +442,17 @@ void OVBaseLiveViewController::stopAllMedia(std::function<void()> completion) {
     auto queue = platform::DispatchQueue::createConcurrent("stopAllMediaQueue");
     std::weak_ptr<OVBaseLiveViewController> weak = self();
     queue->async([weak] {
-        platform::logInfo(kTag, "====1");
+        platform::logInfo(kOVBaseLiveViewControllerTag, "====1");
         if (auto room = weak.lock()) room->stopLocalAllVideo();
     });
     queue->barrierAsync([] {});
     queue->async([weak] {
-        platform::logInfo(kTag, "====2");
+        platform::logInfo(kOVBaseLiveViewControllerTag, "====2");
         if (auto room = weak.lock()) room->baseCloseMediaAndPublish();
     });
     queue->barrierAsync([] {});
     queue->async([weak, completion = std::move(completion)] {
-        platform::logInfo(kTag, "====3");
+        platform::logInfo(kOVBaseLiveViewControllerTag, "====3");
         if (auto room = weak.lock()) room->baseCloseSignal(completion);
     });
 }
@@ -490,7 +490,7 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
     });
     if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
     // The facade did not answer: the engine goes all the same, and the leave goes on.
-    platform::logWarn(kTag, "the stop of publishing did not answer within {} s",
+    platform::logWarn(kOVBaseLiveViewControllerTag, "the stop of publishing did not answer within {} s",
                       timings_.leaveStepBoundSeconds);
     platform::dispatchMain([facade, weak] {
         facade->aveStop();
@@ -530,7 +530,8 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
                                         [close](const std::string& error) { close(error); }));
     room.reset();
     if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
-    platform::logWarn(kTag, "the room logout did not answer within {} s", timings_.leaveStepBoundSeconds);
+    platform::logWarn(kOVBaseLiveViewControllerTag, "the room logout did not answer within {} s",
+                      timings_.leaveStepBoundSeconds);
     platform::dispatchMain([close] { close(boundError("room logout")); });
 }
 
@@ -567,7 +568,7 @@ void OVBaseLiveViewController::onSessionOff() {
 void OVBaseLiveViewController::saveLog(int32_t level, int32_t code, const std::any& log,
                                        const std::string& fileName) {
     OVUILayerLogTool::saveLog(level, code, log, identity_.device, identity_.userID, identity_.userName,
-                              text(roomModel.room_id), text(roomModel.room_name), fileName);
+                              optionalText(roomModel.room_id), optionalText(roomModel.room_name), fileName);
 }
 
 void OVBaseLiveViewController::saveMethodLog(const std::string& text) {
@@ -582,8 +583,8 @@ void OVBaseLiveViewController::uplog(const std::string& fileName) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(*path, ec);
     if (ec || size == 0) return;
-    manager.uplogWithNickName(identity_.userName, identity_.userID, text(roomModel.room_id),
-                              text(roomModel.room_name), fileName);
+    manager.uplogWithNickName(identity_.userName, identity_.userID, optionalText(roomModel.room_id),
+                              optionalText(roomModel.room_name), fileName);
 }
 
 void OVBaseLiveViewController::logCheckUp() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kTag = "live";
+constexpr const char* kOVNewInteractiveViewDocumentsTag = "live";
 
 using Window = OVNewInteractiveView::Window;
 
@@ -87,7 +87,8 @@ void OVNewInteractiveView::loadModel(const OVHtmlPptModel& record,
     auto address = documentAddress(record, roomId);
     // Addresses come from peers' records: only web pages are loaded (D4).
     if (!web || !address || !orvi::board::isWebAddress(*address)) {
-        platform::logWarn(kTag, "document page of '{}' not loaded: no web address", record.ID.value_or(""));
+        platform::logWarn(kOVNewInteractiveViewDocumentsTag,
+                          "document page of '{}' not loaded: no web address", record.ID.value_or(""));
         return;
     }
     loadAddress(*web, *address);
@@ -123,7 +124,8 @@ void OVNewInteractiveView::insertWindow(const Window& window) {
 
 void OVNewInteractiveView::addFile(const OVHtmlPptModel& record, const std::optional<std::string>& roomId) {
     if (!record.url || !orvi::board::isWebAddress(*record.url)) {
-        platform::logWarn(kTag, "document '{}' not opened: no web address", record.ID.value_or(""));
+        platform::logWarn(kOVNewInteractiveViewDocumentsTag, "document '{}' not opened: no web address",
+                          record.ID.value_or(""));
         return;
     }
     if (isHasFile(record)) {
@@ -216,9 +218,11 @@ void OVNewInteractiveView::showRecord(const Window& window, const OVHtmlPptModel
     if (record.ID == kMoveWhiteID) {
         window->setViewType(6);
         loadModel(record, window->webView(), roomId);
-        platform::logDebug(kTag, "file.moveWhite = {}", record.moveWhite ? "YES" : "NO");
+        platform::logDebug(kOVNewInteractiveViewDocumentsTag, "file.moveWhite = {}",
+                           record.moveWhite ? "YES" : "NO");
         if (record.moveWhite) {
-            platform::logDebug(kTag, "file.moveWhite.isHide = {}", record.moveWhite->isHide ? "YES" : "NO");
+            platform::logDebug(kOVNewInteractiveViewDocumentsTag, "file.moveWhite.isHide = {}",
+                               record.moveWhite->isHide ? "YES" : "NO");
             window->setHidden(record.moveWhite->isHide);
         }
         return;
@@ -257,12 +261,14 @@ void OVNewInteractiveView::updateFilePage(const OVHtmlPptModel& record) {
             removeFile(record);
             return;
         default:
-            platform::logInfo(kTag, "page state of '{}' with view {} asks for nothing",
-                              record.ID.value_or(""), record.view);
+            platform::logInfo(kOVNewInteractiveViewDocumentsTag,
+                              "page state of '{}' with view {} asks for nothing", record.ID.value_or(""),
+                              record.view);
             return;
     }
     if (!record.url) {
-        platform::logWarn(kTag, "page state of '{}' without url ignored", record.ID.value_or(""));
+        platform::logWarn(kOVNewInteractiveViewDocumentsTag, "page state of '{}' without url ignored",
+                          record.ID.value_or(""));
         return;
     }
     if (!isHasFile(record)) {
@@ -292,7 +298,7 @@ void OVNewInteractiveView::updateFilePage(const OVHtmlPptModel& record) {
 
 void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
     if (!stroke.ID || !stroke.data) {
-        platform::logWarn(kTag, "stroke without id or data ignored");
+        platform::logWarn(kOVNewInteractiveViewDocumentsTag, "stroke without id or data ignored");
         return;
     }
     if (*stroke.ID == kWhiteBoardID) {
@@ -314,9 +320,9 @@ void OVNewInteractiveView::removeFile(const OVHtmlPptModel& record) {
         auto& windows = self->fileViewArr_;
         for (auto it = windows.begin(); it != windows.end(); ++it) {
             const Window window = *it;
-            platform::logDebug(kTag, "-------1{}",
+            platform::logDebug(kOVNewInteractiveViewDocumentsTag, "-------1{}",
                                window->pptModel() ? window->pptModel()->ID.value_or("") : "");
-            platform::logDebug(kTag, "-------2{}", id);
+            platform::logDebug(kOVNewInteractiveViewDocumentsTag, "-------2{}", id);
             if (!hasID(window, id)) continue;
             if (self->interactiveUserType_ == 1) window->resetView();
             windows.erase(it);
@@ -328,7 +334,7 @@ void OVNewInteractiveView::removeFile(const OVHtmlPptModel& record) {
 
 void OVNewInteractiveView::addFileWithContentType3(const std::shared_ptr<OrviStatus>& status) {
     if (!status) {
-        platform::logWarn(kTag, "room view: no stream to share");
+        platform::logWarn(kOVNewInteractiveViewDocumentsTag, "room view: no stream to share");
         return;
     }
     auto window = OVGestureWebView::create();

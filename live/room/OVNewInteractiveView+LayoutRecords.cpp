@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr const char* kTag = "layout";
+constexpr const char* kOVNewInteractiveViewLayoutRecordsTag = "layout";
 
 using Tile = OVNewInteractiveView::Tile;
 using Tiles = OVNewInteractiveView::Tiles;
 using Window = OVNewInteractiveView::Window;
 
-void erase(Tiles& set, const Tile& tile) {
+void eraseTile(Tiles& set, const Tile& tile) {
     set.erase(std::remove(set.begin(), set.end(), tile), set.end());
 }
 
@@ -48,14 +48,15 @@ void OVNewInteractiveView::videoMove(const OVVideoMoveModel& record, bool isT) {
     if (!record.valid) return;
     auto tile = liveSubView(record.ID);
     if (!tile) {
-        platform::logInfo(kTag, "video record for '{}': no such tile", record.ID);
+        platform::logInfo(kOVNewInteractiveViewLayoutRecordsTag, "video record for '{}': no such tile",
+                          record.ID);
         return;
     }
     if (record.type == kFree) {
         auto frame = orvi::getNewVideoFrame(record, bounds().size);
         if (!frame) return;
         tile->setMoveModel(record);
-        erase(originStreamViewArr_, tile);
+        eraseTile(originStreamViewArr_, tile);
         addStreamViewToMoveStreamViewArr(tile);
         // The strip is not relaid: the teacher sends a free placement for every tile at once.
         platform::animateWithDuration(kDragOutAnimation, [&] { tile->setFrame(*frame); });
@@ -64,8 +65,8 @@ void OVNewInteractiveView::videoMove(const OVVideoMoveModel& record, bool isT) {
     tile->setMoveModel(record);
     if (!isStripPlacement(record.type)) return;
     topLeftBottomCenterType_ = record.type;
-    erase(fullScreenStreamViewArr_, tile);
-    erase(moveStreamViewArr_, tile);
+    eraseTile(fullScreenStreamViewArr_, tile);
+    eraseTile(moveStreamViewArr_, tile);
     addStreamViewToOriginStreamViewArr(tile);
     refeshAllVideoLayout();
 }
@@ -97,7 +98,7 @@ void OVNewInteractiveView::fullChange(const OVVideoMoveModel& record) {
             if (!tile) continue;
             tile->setMoveModel(record);
             addStreamViewToFullScreenStreamViewArr(tile);
-            erase(originStreamViewArr_, tile);
+            eraseTile(originStreamViewArr_, tile);
         }
         refeshAllVideoLayout();
     } else if (record.type == kFree) {
@@ -108,7 +109,7 @@ void OVNewInteractiveView::fullChange(const OVVideoMoveModel& record) {
         tile->setMoveModel(record);
         tile->removeFromSuperview();
         addStreamViewToMoveStreamViewArr(tile);
-        erase(originStreamViewArr_, tile);
+        eraseTile(originStreamViewArr_, tile);
         insertSubviewBelow(tile, menuBtn_.get());
         refeshAllVideoLayout();
     }
@@ -133,7 +134,8 @@ void OVNewInteractiveView::fileMove(const OVFileViewMoveModel& record) {
     if (record.action == kMoveWindow) {
         auto window = searchFileView(record.ID);
         if (!window) {
-            platform::logInfo(kTag, "document record for '{}': no such window", record.ID);
+            platform::logInfo(kOVNewInteractiveViewLayoutRecordsTag,
+                              "document record for '{}': no such window", record.ID);
             return;
         }
         if (auto frame = orvi::getNewFileFrame(record, bounds().size)) {
@@ -143,7 +145,8 @@ void OVNewInteractiveView::fileMove(const OVFileViewMoveModel& record) {
         return;
     }
     if (record.action != kArrangeWindows) {
-        platform::logWarn(kTag, "document record with unknown action {} ignored", record.action);
+        platform::logWarn(kOVNewInteractiveViewLayoutRecordsTag,
+                          "document record with unknown action {} ignored", record.action);
         return;
     }
     if (record.full != record.partial) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kTag = "live";
+constexpr const char* kOVNewInteractiveViewToolsTag = "live";
 
 std::shared_ptr<platform::Image> image(const char* name) {
     return Util::setImageName(name);
@@ -233,7 +233,7 @@ void OVNewInteractiveView::showBtns() {
 }
 
 void OVNewInteractiveView::hidenBtns() {
-    if (btnArr_.empty()) platform::logInfo(kTag, "self.btnArr.count == 0");
+    if (btnArr_.empty()) platform::logInfo(kOVNewInteractiveViewToolsTag, "self.btnArr.count == 0");
     const platform::Point c = menuBtn_->center();
     const double n = static_cast<double>(btnArr_.size());
     for (size_t i = 0; i < btnArr_.size(); ++i) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kTag = "live";
+constexpr const char* kOVNewInteractiveViewWhiteboardTag = "live";
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void OVNewInteractiveView::webViewDidFinishNavigation(platform::WebView& web, co
 
 void OVNewInteractiveView::webViewWebContentProcessDidTerminate(platform::WebView& web) {
     if (&web != whiteBoardWebView_.get()) return;
-    platform::logWarn(kTag, "whiteboard content process ended");
+    platform::logWarn(kOVNewInteractiveViewWhiteboardTag, "whiteboard content process ended");
     reloadWhiteBoardLater();
 }
 
@@ -46,7 +46,8 @@ void OVNewInteractiveView::webViewDidFailProvisionalNavigation(platform::WebView
     }
     // A navigation cancelled by a newer load has been replaced: reloading would cancel that one.
     if (error.domain == platform::kNSURLErrorDomain && error.code == platform::kURLErrorCancelled) return;
-    platform::logWarn(kTag, "whiteboard failed to load ({} {})", error.domain, error.code);
+    platform::logWarn(kOVNewInteractiveViewWhiteboardTag, "whiteboard failed to load ({} {})", error.domain,
+                      error.code);
     reloadWhiteBoardLater();
 }
 
@@ -56,8 +57,8 @@ void OVNewInteractiveView::webViewDidFailProvisionalNavigation(platform::WebView
 void OVNewInteractiveView::reloadWhiteBoardLater() {
     if (whiteBoardReload_.isRunning()) return;  // one reload on its way is enough
     if (whiteBoardReloads_ >= boardTimings_.whiteBoardReloadLimit) {
-        platform::logWarn(kTag, "whiteboard not reloaded: {} reloads without a finished load",
-                          whiteBoardReloads_);
+        platform::logWarn(kOVNewInteractiveViewWhiteboardTag,
+                          "whiteboard not reloaded: {} reloads without a finished load", whiteBoardReloads_);
         return;
     }
     const double wait =

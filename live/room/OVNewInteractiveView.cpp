@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kTag = "live";
+constexpr const char* kOVNewInteractiveViewTag = "live";
 
 using Tile = OVNewInteractiveView::Tile;
 using Tiles = OVNewInteractiveView::Tiles;
@@ -65,7 +65,7 @@ std::shared_ptr<OVNewInteractiveView> OVNewInteractiveView::create(platform::Rec
 OVNewInteractiveView::OVNewInteractiveView(platform::Rect frame) : platform::View(frame) {}
 
 OVNewInteractiveView::~OVNewInteractiveView() {
-    platform::logInfo(kTag, "OVNewInteractiveView dealloc");
+    platform::logInfo(kOVNewInteractiveViewTag, "OVNewInteractiveView dealloc");
     if (whiteBoardWebView_) {
         whiteBoardWebView_->configuration()->userContentController->removeScriptMessageHandlerForName(
             kHandlerName);
@@ -288,7 +288,7 @@ void OVNewInteractiveView::userContentController(platform::UserContentController
 
 void OVNewInteractiveView::addStream(const std::shared_ptr<OrviStatus>& status) {
     if (!status) {
-        platform::logWarn(kTag, "room view: no status to show");
+        platform::logWarn(kOVNewInteractiveViewTag, "room view: no status to show");
         return;
     }
     auto tile = std::make_shared<OVLiveSubView>();
@@ -396,7 +396,7 @@ Tile OVNewInteractiveView::removeTileOf(const std::string& userId) {
 Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithStream(
     const std::shared_ptr<OrviStatus>& status) {
     if (!status) {
-        platform::logWarn(kTag, "room view: no status to remove");
+        platform::logWarn(kOVNewInteractiveViewTag, "room view: no status to remove");
         return nullptr;
     }
     return removeTileOf(status->user_extend.user_id);
@@ -405,7 +405,8 @@ Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithStream(
 Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithUser(const User& user) {
     auto member = OrviUser::fromUserExtend(user.user_extend);
     if (!member) {
-        platform::logWarn(kTag, "room view: member to remove has an unreadable extension");
+        platform::logWarn(kOVNewInteractiveViewTag,
+                          "room view: member to remove has an unreadable extension");
         return nullptr;
     }
     return removeTileOf(member->user_id);
@@ -596,7 +597,8 @@ bool OVNewInteractiveView::hasInitialPosition() const {
 void OVNewInteractiveView::setHandUp(const User& user, bool on) {
     auto member = OrviUser::fromUserExtend(user.user_extend);
     if (!member) {
-        platform::logWarn(kTag, "room view: hand of a member with an unreadable extension");
+        platform::logWarn(kOVNewInteractiveViewTag,
+                          "room view: hand of a member with an unreadable extension");
         return;
     }
     if (auto tile = getStreamView(member->user_id)) tile->showHand(on);

@@ -14,7 +14,7 @@ namespace orvi {
 
 namespace {
 
-constexpr std::string_view kTag = "SnapshotReplay";
+constexpr std::string_view kSnapshotReplayTag = "SnapshotReplay";
 
 // The list of each kind, in the order of SnapshotReplay::Kind (Ignored has none).
 constexpr std::vector<OVSnapShotModel> SnapshotReplay::*kLists[] = {
@@ -35,7 +35,7 @@ std::optional<OVSnapShotModel> firstNaming(const std::vector<OVSnapShotModel>& s
         if (!snapshot.message) continue;
         auto member = OrviUser::fromUserExtend(*snapshot.message);
         if (!member) {
-            platform::logWarn(kTag, "stage snapshot message is not a JSON object: skipped");
+            platform::logWarn(kSnapshotReplayTag, "stage snapshot message is not a JSON object: skipped");
             continue;
         }
         if (!member->user_id.empty() && member->user_id == ownId) return snapshot;
@@ -87,7 +87,7 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
     SnapshotReplay plan;
     if (snapshotData.is_null()) return plan;
     if (!snapshotData.is_object()) {
-        platform::logWarn(kTag, "snapshot_data is not an object: nothing replayed");
+        platform::logWarn(kSnapshotReplayTag, "snapshot_data is not an object: nothing replayed");
         return plan;
     }
     for (const auto& [name, value] : snapshotData.items()) {
@@ -95,7 +95,7 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
         if (kind == Kind::Ignored) continue;
         auto snapshot = OVSnapShotModel::modelWithJSON(value);
         if (!snapshot) {
-            platform::logWarn(kTag, "snapshot {} is not an object: skipped", name);
+            platform::logWarn(kSnapshotReplayTag, "snapshot {} is not an object: skipped", name);
             continue;
         }
         (plan.*kLists[static_cast<std::size_t>(kind)]).push_back(std::move(*snapshot));

@@ -16,7 +16,6 @@ namespace {
 
 using orvi::test::recordsOf;
 using orvi::test::RoomMember;
-using orvi::test::runUntil;
 using platform::Json;
 using Window = OVNewInteractiveView::Window;
 
@@ -117,7 +116,7 @@ protected:
         s.roomModel.room_name = "Physics";
         auto room = std::make_shared<BoardRoom>(s, userType);
         screen->presentViewController(room, false);
-        EXPECT_TRUE(runUntil([&] { return room->logins > 0; }));
+        EXPECT_TRUE(orvi::test::runUntil([&] { return room->logins > 0; }));
         return room;
     }
     // A document window opened in the room, its page loaded.
@@ -134,7 +133,7 @@ protected:
     }
     // Waits until the client knows the member, so its RPCs are checked in the order they come.
     bool listed(const RoomMember& member) {
-        return runUntil([&] {
+        return orvi::test::runUntil([&] {
             for (const auto& user : OrviSDKManager::getUserManager()->getUserArr())
                 if (user.session_id == member.sessionId()) return true;
             return false;
@@ -318,7 +317,8 @@ TEST_P(BoardTraffic, RoomPageChangesAndStrokesReachTheAppliersOnlyFromPrivileged
     const std::string stroke = R"x({"id":"d1","data":"\"); evil(\""})x";
     assistant.call("room/rpc/broadcast.do", {{"type", 4003}, {"message", page("d2", 3, 0).toJSONString()}});
     assistant.call("room/rpc/broadcast.do", {{"type", 4010}, {"message", stroke}});
-    ASSERT_TRUE(runUntil([&] { return room->pageChangesDelivered == 2 && room->strokesDelivered == 2; }));
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return room->pageChangesDelivered == 2 && room->strokesDelivered == 2; }));
 
     // The echoes reached the appliers and were dropped there; the student's never reached them.
     EXPECT_TRUE(room->interactiveView()->searchFileView("d2"));
@@ -345,7 +345,7 @@ TEST_P(BoardTraffic, StrokePackagesOfType4010AreApplied) {
           std::string(R"({"type":4010,"message":"not a stroke"})"), strokePackage(4010, "p1"),
           Json{{"type", 4010}, {"message", R"({"id":"whiteid","data":"p2"})"}}.dump()})
         teacher.call("room/pkg/broadcast.do", {{"body", body}});
-    ASSERT_TRUE(runUntil([&] { return room->packages == 5; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return room->packages == 5; }));
     std::vector<std::string> actions;
     for (const auto& s : scriptsOf(d1->webView()))
         if (s.starts_with("orviAction(")) actions.push_back(s);

@@ -34,7 +34,6 @@ namespace {
 using orvi::loopback::Reply;
 using orvi::test::recordsOf;
 using orvi::test::RoomMember;
-using orvi::test::runUntil;
 using platform::Json;
 
 // A room wired as the role controllers wire it: the main view's user type, the member list and
@@ -62,8 +61,8 @@ public:
     int logins = 0;
 };
 
-constexpr int64_t kFollower = 1;
-constexpr int64_t kTeacher = 0;
+constexpr int64_t kFollowerRole = 1;
+constexpr int64_t kTeacherRole = 0;
 
 double nowSeconds() {
     return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0;
@@ -99,17 +98,18 @@ protected:
         s.roomModel.course_chapter_end_time = now + 4200;
         return s;
     }
-    std::shared_ptr<ClassRoom> enter(int64_t userType = kFollower, const RoomControllerStart& s = start()) {
+    std::shared_ptr<ClassRoom> enter(int64_t userType = kFollowerRole,
+                                     const RoomControllerStart& s = start()) {
         auto room = std::make_shared<ClassRoom>(s, userType);
         screen->presentViewController(room, false);
-        EXPECT_TRUE(runUntil([&] { return room->logins > 0; }));
+        EXPECT_TRUE(orvi::test::runUntil([&] { return room->logins > 0; }));
         room->view()->layoutIfNeeded();
         return room;
     }
     bool leave(const std::shared_ptr<ClassRoom>& room) {
         bool done = false;
         room->logoutRoom([&] { done = true; });
-        return runUntil([&] { return done; });
+        return orvi::test::runUntil([&] { return done; });
     }
 
     // A member's stream status as the room announces it; waits until this client knows it.
@@ -131,7 +131,7 @@ protected:
         auto reply = by.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", extend.dump()}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
         std::shared_ptr<OrviStatus> found;
-        EXPECT_TRUE(runUntil([&] {
+        EXPECT_TRUE(orvi::test::runUntil([&] {
             for (const auto& s : OrviMediaManager::sharedInstance()->getStreamArr())
                 if (s->stream_info.aid == aid && s->stream_info.vid == vid) found = s;
             return found != nullptr;
@@ -205,7 +205,7 @@ TEST_P(InteractiveRoom, LandscapeRoomViewByTheModelsShape) {
         EXPECT_EQ(platform::Application::shared().statusBarOrientation(),
                   platform::InterfaceOrientation::Portrait);
     }
-    ClassRoom answers(start(), kFollower);
+    ClassRoom answers(start(), kFollowerRole);
     EXPECT_EQ(answers.supportedInterfaceOrientations(), 8u);
     EXPECT_EQ(answers.preferredInterfaceOrientationForPresentation(),
               platform::InterfaceOrientation::LandscapeRight);
@@ -264,7 +264,7 @@ TEST_P(InteractiveRoom, FollowersStatusPageHidesWhileTheTeacherStreams) {
     EXPECT_TRUE(statusPageShown(room));
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     announce(teacher, 1, "t1", 21, 22);
-    ASSERT_TRUE(runUntil([&] { return !statusPageShown(room); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !statusPageShown(room); }));
     EXPECT_EQ(query(statusPageUrl(room), "sta"), "");
 
     // Its deletion shows the page again.
@@ -272,7 +272,7 @@ TEST_P(InteractiveRoom, FollowersStatusPageHidesWhileTheTeacherStreams) {
     for (const auto& s : OrviMediaManager::sharedInstance()->getStreamArr())
         if (s->user_extend.role == 1) statusId = s->status_id;
     teacher.call("room/status/delete.do", {{"status_id", statusId}});
-    ASSERT_TRUE(runUntil([&] { return statusPageShown(room); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return statusPageShown(room); }));
     EXPECT_EQ(query(statusPageUrl(room), "sta"), "0");
 
     // The page covers the whole main view.
@@ -284,7 +284,7 @@ TEST_P(InteractiveRoom, FollowersStatusPageHidesWhileTheTeacherStreams) {
 }
 
 TEST_P(InteractiveRoom, TheTeachersPageNeverShows) {
-    auto room = enter(kTeacher);
+    auto room = enter(kTeacherRole);
     EXPECT_FALSE(statusPageShown(room));
     EXPECT_TRUE(statusPageUrl(room).empty());
     ASSERT_TRUE(leave(room));
@@ -299,7 +299,7 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
     auto room = enter();
     std::optional<Json> reply;
     room->fetchRoomStatus([&](std::optional<Json> r, std::optional<platform::NetError>) { reply = r; });
-    ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return reply.has_value(); }));
     EXPECT_TRUE(reply->contains("courseproperty"));
     EXPECT_EQ(http->requestsTo("/orvi/api/course/select.do").back().json(),
               Json({{"course_id", kRoom}, {"login_id", "42"}}));
@@ -314,11 +314,11 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->content()->text(), "确定退出课堂吗?");
     alert()->cancelAction();
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(screen->presentedViewController(), room);
     room->backLastView();
     alert()->doneAction();
-    ASSERT_TRUE(runUntil([&] { return !screen->presentedViewController(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !screen->presentedViewController(); }));
 
     // The status page's recording button leaves, then asks for the class's recordings.
     std::optional<std::string> recordsOfRoom;
@@ -329,7 +329,7 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
     room = enter();
     ASSERT_TRUE(
         room->interactiveView()->roomStatusView()->webView()->simulateScriptMessage("orvi", "dianjihuifang"));
-    ASSERT_TRUE(runUntil([&] { return recordsOfRoom.has_value(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return recordsOfRoom.has_value(); }));
     EXPECT_EQ(recordsOfRoom, kRoom);
     EXPECT_FALSE(screen->presentedViewController());
     platform::NotificationCenter::defaultCenter().removeObserver(observer);
@@ -462,13 +462,14 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     // Hidden video follows the member's privilege as the SDK has it now, not as the stream had it.
     Json hidden = {{"user_id", "s2"}, {"role", 2}, {"privilege", {{"person_video_hide", 1}}}};
     played.call("room/user/update.do", {{"user_extend", hidden.dump()}});
-    ASSERT_TRUE(runUntil([&] {
+    ASSERT_TRUE(orvi::test::runUntil([&] {
         for (const auto& u : OrviSDKManager::getUserManager()->getUserArr())
             if (u.session_id == played.sessionId()) return u.user_extend == hidden.dump();
         return false;
     }));
     room->personVideoHideSnapShot();
-    ASSERT_TRUE(runUntil([&] { return !playedTile->headImg()->isHidden(); })) << "the avatar instead";
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !playedTile->headImg()->isHidden(); }))
+        << "the avatar instead";
     EXPECT_TRUE(idleTile->headImg()->isHidden());
 
     // A student whose stream plays drops out twice: one record, the latest tile; his tile goes.
@@ -476,7 +477,7 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     room->checkOffLineUser(userOf(played, 2, "s2"), 15, [&] { ++notices; });
     room->checkOffLineUser(userOf(played, 2, "s2"), 15, [&] { ++notices; });
     EXPECT_EQ(notices, 2);
-    ASSERT_TRUE(runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
     EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPlay(playedStream));
     ASSERT_EQ(room->videoViewRecordArr.size(), 1u);
     EXPECT_EQ(room->videoViewRecordArr[0], playedTile);
@@ -487,12 +488,12 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     // A student whose stream is not played: recorded, his tile stays.
     room->checkOffLineUser(userOf(idle, 2, "s3"), 15, nullptr);
     EXPECT_EQ(room->videoViewRecordArr.size(), 2u);
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(idleTile->superview(), room->interactiveView());
 
     // The teacher leaves while his shared media plays: his tile and the window go.
     room->checkOffLineUser(userOf(teacher, 1, "t1"), 15, nullptr);
-    ASSERT_TRUE(runUntil([&] {
+    ASSERT_TRUE(orvi::test::runUntil([&] {
         return !room->interactiveView()->getStreamView("t1") &&
                room->interactiveView()->streamFileViewArr().empty();
     }));
@@ -598,11 +599,12 @@ TEST_P(InteractiveRoom, TileSweepRemovesWhatHasNoStreamButTheOwnTileAndLaterWind
         if (status->user_extend.user_id != "s2")
             (status->user_extend.user_id == "s3" ? gone : teacher)
                 .call("room/status/delete.do", {{"status_id", status->status_id}});
-    ASSERT_TRUE(runUntil([&] { return facade->getStreamArr().size() == 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return facade->getStreamArr().size() == 1; }));
 
     room->snapshotClearVideo();
-    ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s3") && !view->getStreamView("s9"); }));
-    ASSERT_TRUE(runUntil([&] { return view->streamFileViewArr().size() == 1; }));
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return !view->getStreamView("s3") && !view->getStreamView("s9"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return view->streamFileViewArr().size() == 1; }));
     EXPECT_FALSE(facade->isPlay(goneStream));
     EXPECT_FALSE(facade->isPlay(media));
     EXPECT_TRUE(view->getStreamView("s2"));
@@ -621,17 +623,17 @@ TEST_P(InteractiveRoom, TileSweepWaitsThreeReadsForStreams) {
     const auto clearStreams = [&] {
         for (const auto& status : facade->getStreamArr())
             live.call("room/status/delete.do", {{"status_id", status->status_id}});
-        return runUntil([&] { return facade->getStreamArr().empty(); });
+        return orvi::test::runUntil([&] { return facade->getStreamArr().empty(); });
     };
     ASSERT_TRUE(clearStreams());
     // Waits until the sweep's task sleeps on the virtual clock before the clock moves.
     const auto settle = [] {
-        ASSERT_TRUE(runUntil([] { return platform::Clock::shared().sleepingThreads() == 1; }));
+        ASSERT_TRUE(orvi::test::runUntil([] { return platform::Clock::shared().sleepingThreads() == 1; }));
     };
     const auto queueDrained = [&] {
         auto ran = std::make_shared<std::atomic<bool>>(false);
         room->addTaskToQueue([ran] { *ran = true; });
-        return runUntil([&] { return ran->load(); });
+        return orvi::test::runUntil([&] { return ran->load(); });
     };
     {
         orvi::loopback::VirtualClockScope clock;
@@ -655,7 +657,7 @@ TEST_P(InteractiveRoom, TileSweepWaitsThreeReadsForStreams) {
         settle();
         announce(live, 2, "s2", 111, 112);
         clock.advance(1.0);
-        EXPECT_TRUE(runUntil([&] { return !view->getStreamView("s9"); }));
+        EXPECT_TRUE(orvi::test::runUntil([&] { return !view->getStreamView("s9"); }));
     }
     ASSERT_TRUE(leave(room));
 }
@@ -757,10 +759,10 @@ TEST_P(InteractiveRoom, ChatEntryUnderBansAndARefusedSend) {
         bool allBan, oneBan;
         const char* hud;  // nullptr: the bar opens
     } cases[] = {
-        {"follower, room banned", kFollower, true, false, "课堂已开启全体禁言"},
-        {"follower, banned alone", kFollower, false, true, "你已被禁言!"},
-        {"teacher, both bans", kTeacher, true, true, nullptr},
-        {"follower, free", kFollower, false, false, nullptr},
+        {"follower, room banned", kFollowerRole, true, false, "课堂已开启全体禁言"},
+        {"follower, banned alone", kFollowerRole, false, true, "你已被禁言!"},
+        {"teacher, both bans", kTeacherRole, true, true, nullptr},
+        {"follower, free", kFollowerRole, false, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -785,7 +787,7 @@ TEST_P(InteractiveRoom, ChatEntryUnderBansAndARefusedSend) {
     ASSERT_TRUE(room->textInputChatView);
     room->textInputChatView->textField()->setText("hello");
     room->textInputChatView->textFieldShouldReturn(*room->textInputChatView->textField());
-    ASSERT_TRUE(runUntil([] { return !recordsOf(1006).empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([] { return !recordsOf(1006).empty(); }));
     EXPECT_NE(recordsOf(1006)[0].find("not in a room"), std::string::npos);
     ASSERT_TRUE(leave(room));
 }
@@ -838,7 +840,8 @@ TEST_P(InteractiveRoom, UploadedImageReachesTheWhiteboardOnlyAsAnHttpAddress) {
         const auto requests = http->requestsTo(uploadPath).size();
         room->uploadImage(*image);
         EXPECT_EQ(platform::ProgressHUD::HUDsForView(*room->view()).size(), 1u);
-        ASSERT_TRUE(runUntil([&] { return platform::ProgressHUD::HUDsForView(*room->view()).empty(); }));
+        ASSERT_TRUE(
+            orvi::test::runUntil([&] { return platform::ProgressHUD::HUDsForView(*room->view()).empty(); }));
         ASSERT_EQ(http->requestsTo(uploadPath).size(), requests + 1);
         const auto sent = http->requestsTo(uploadPath).back();
         const auto* file = sent.part("file");
@@ -869,7 +872,7 @@ TEST_P(InteractiveRoom, PhotoPermissionAskedOnce) {
                 if (auto a = std::dynamic_pointer_cast<OVAlertView>(v)) return a;
             return nullptr;
         };
-        ASSERT_TRUE(runUntil([&] { return room->presentedViewController() || alert(); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return room->presentedViewController() || alert(); }));
         EXPECT_EQ(room->presentedViewController() != nullptr, granted);
         if (!granted) {
             EXPECT_EQ(alert()->content()->text(), "请允许照片访问权限");
@@ -925,7 +928,7 @@ TEST_P(InteractiveRoom, StoppingAllFromTheMainThreadDoesNotHang) {
     playAndShow(room, status);
     // The stops answer on the main queue, so the call hands itself to a pool thread and returns.
     room->stopLocalAllVideo();
-    ASSERT_TRUE(runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
     EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPlay(status));
     ASSERT_TRUE(leave(room));
 }
@@ -971,7 +974,7 @@ TEST_P(InteractiveRoom, LeavingStopsEachPlayedStreamInTurnAndFreesTheRoom) {
         bool done = false;
         size_t worst = 0;
         room->logoutRoom([&] { done = true; });
-        ASSERT_TRUE(runUntil([&] {
+        ASSERT_TRUE(orvi::test::runUntil([&] {
             size_t tiles = 0;
             for (const auto& s : {first, second})
                 tiles += room->interactiveView()->getStreamView(s->user_extend.user_id) != nullptr;
@@ -991,9 +994,11 @@ TEST_P(InteractiveRoom, LeavingStopsEachPlayedStreamInTurnAndFreesTheRoom) {
         std::lock_guard lock(mu);
         EXPECT_EQ(goneAtClose, (std::vector<bool>{true, true}));
     }
-    ASSERT_TRUE(runUntil([&] { return weakRoom.expired(); })) << "something still holds the controller";
+    ASSERT_TRUE(orvi::test::runUntil([&] { return weakRoom.expired(); }))
+        << "something still holds the controller";
     // The dismissal may hold the controller's view a moment longer.
-    EXPECT_TRUE(runUntil([&] { return weakView.expired() && weakBoard.expired() && weakTile.expired(); }));
+    EXPECT_TRUE(orvi::test::runUntil(
+        [&] { return weakView.expired() && weakBoard.expired() && weakTile.expired(); }));
     EXPECT_FALSE(boardScripts->hasHandler("orvi"));
 }
 

@@ -33,14 +33,14 @@ TEST_P(MemberRowRights, AssistantActsOnStudentsAndItsOwnRowOnly) {
     // Room-wide controls are the teacher's alone.
     own->allMuteBtn->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_TRUE(reported.empty());  // reported in a later turn, never during the press
-    ASSERT_TRUE(runUntil([&] { return reported.size() >= 2; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return reported.size() >= 2; }));
     // Answers keep their order, so the other assistant's press would have come first.
     EXPECT_EQ(reported, (std::vector<std::string>{"1:s1", "2:a1"}));
     // The record is read when the answer comes: a row given another member meanwhile reports that one.
     student->micBtn->setEnabled(true);
     student->micBtn->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     student->setModel(memberEntry({2, "s2", "4", false, true}));
-    ASSERT_TRUE(runUntil([&] { return reported.size() >= 3; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return reported.size() >= 3; }));
     EXPECT_EQ(reported.back(), "1:s2");
 }
 

@@ -28,7 +28,7 @@ using Tile = OVNewInteractiveView::Tile;
 
 using orvi::test::member;
 
-OVHtmlPptModel doc(const std::string& id, const std::string& url, int64_t view = 1) {
+OVHtmlPptModel boardDoc(const std::string& id, const std::string& url, int64_t view = 1) {
     OVHtmlPptModel r;
     r.ID = id;
     r.url = url;
@@ -38,7 +38,8 @@ OVHtmlPptModel doc(const std::string& id, const std::string& url, int64_t view =
 }
 
 OVHtmlPptModel media(const std::string& id, bool audio, bool play, int32_t posMs) {
-    auto r = doc(id, "https://media.example/" + id + (audio ? ".mp3" : ".mp4"), OVHtmlPptModel::kViewMedia);
+    auto r =
+        boardDoc(id, "https://media.example/" + id + (audio ? ".mp3" : ".mp4"), OVHtmlPptModel::kViewMedia);
     r.media = OVMediaJsonModel{audio, play, posMs};
     return r;
 }
@@ -211,10 +212,10 @@ TEST_F(RoomBoardTest, DocumentAddressesKeepOrAppendTheRoomEncoded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(OVNewInteractiveView::documentAddress(doc(c.id, c.url), c.room), c.address);
+        EXPECT_EQ(OVNewInteractiveView::documentAddress(boardDoc(c.id, c.url), c.room), c.address);
     }
 
-    auto window = open(doc("5", "https://d.example/p?x=1"), "88");
+    auto window = open(boardDoc("5", "https://d.example/p?x=1"), "88");
     ASSERT_TRUE(window);
     EXPECT_EQ(window->webView()->loads(),
               std::vector<std::string>{"https://d.example/p?x=1&room_id=88&document_id=5"});
@@ -224,11 +225,12 @@ TEST_F(RoomBoardTest, DocumentAddressesKeepOrAppendTheRoomEncoded) {
 
 TEST_F(RoomBoardTest, RecordsThatCannotBeShownOpenNothing) {
     platform::ScopedLogCapture log;
-    OVHtmlPptModel noUrl = doc("1", "");
+    OVHtmlPptModel noUrl = boardDoc("1", "");
     noUrl.url.reset();
-    for (const auto& record : {noUrl, doc("2", "file:///etc/passwd"), doc("3", "javascript:alert(1)"),
-                               media("4", false, true, 0), doc("5", "https://d.example/p", 0),
-                               doc("6", "https://d.example/p", 4), doc("7", "https://d.example/p", -1)}) {
+    for (const auto& record :
+         {noUrl, boardDoc("2", "file:///etc/passwd"), boardDoc("3", "javascript:alert(1)"),
+          media("4", false, true, 0), boardDoc("5", "https://d.example/p", 0),
+          boardDoc("6", "https://d.example/p", 4), boardDoc("7", "https://d.example/p", -1)}) {
         OVHtmlPptModel r = record;
         if (r.ID == "4") r.url = "file:///tmp/movie.mp4";
         room->updateFilePage(r);
@@ -243,10 +245,10 @@ TEST_F(RoomBoardTest, RecordsThatCannotBeShownOpenNothing) {
 }
 
 TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
-    auto first = open(doc("1", "https://d.example/one"), "88");
+    auto first = open(boardDoc("1", "https://d.example/one"), "88");
     ASSERT_TRUE(first);
 
-    auto paged = doc("1", "https://d.example/one");
+    auto paged = boardDoc("1", "https://d.example/one");
     paged.page = 3;
     paged.count = 9;
     room->addFile(paged, "88");
@@ -256,7 +258,7 @@ TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
     EXPECT_EQ(first->pageView()->text(), "3/9");
 
     // The same url under another id: no window opens and none is paged.
-    auto other = doc("2", "https://d.example/one");
+    auto other = boardDoc("2", "https://d.example/one");
     other.page = 5;
     room->updateFilePage(other);
     room->addFile(other, "88");
@@ -276,11 +278,11 @@ TEST_F(RoomBoardTest, PageCommandsInOrderPerUserTypeAndClosingOneSecondLater) {
         SCOPED_TRACE(c.userType);
         room = OVNewInteractiveView::create({0, 0, 667, 375});
         room->setInteractiveUserType(c.userType);
-        auto window = open(doc("9", "https://d.example/nine"));
+        auto window = open(boardDoc("9", "https://d.example/nine"));
         ASSERT_TRUE(window);
         EXPECT_EQ(window->userType(), c.userType);
         EXPECT_EQ(window->isMove(), c.userType == 0);
-        auto record = doc("9", "https://d.example/nine");
+        auto record = boardDoc("9", "https://d.example/nine");
         record.page = 4;
         record.step = 2;
         record.count = 12;
@@ -300,15 +302,15 @@ TEST_F(RoomBoardTest, PageCommandsInOrderPerUserTypeAndClosingOneSecondLater) {
 }
 
 TEST_F(RoomBoardTest, TwoRemovalsInOneSecondEachTakeOneWindow) {
-    auto a = open(doc("1", "https://d.example/a"));
+    auto a = open(boardDoc("1", "https://d.example/a"));
     auto b = OVGestureWebView::create();  // a second window of the same id, left by a close
-    b->setPptModel(doc("1", "https://d.example/a"));
+    b->setPptModel(boardDoc("1", "https://d.example/a"));
     room->fileViewArr().push_back(b);
-    auto c = open(doc("2", "https://d.example/c"));
-    room->removeFile(doc("1", ""));
+    auto c = open(boardDoc("2", "https://d.example/c"));
+    room->removeFile(boardDoc("1", ""));
     advance(0.5);
-    room->removeFile(doc("1", ""));
-    room->removeFile(doc("nobody", ""));
+    room->removeFile(boardDoc("1", ""));
+    room->removeFile(boardDoc("nobody", ""));
     advance(0.5);
     EXPECT_EQ(room->fileViewArr(), (std::vector<Window>{b, c}));
     EXPECT_FALSE(a->superview());
@@ -318,16 +320,16 @@ TEST_F(RoomBoardTest, TwoRemovalsInOneSecondEachTakeOneWindow) {
 
 TEST_F(RoomBoardTest, WindowsGoBelowTheFirstTileElseTheVisibleStatusPageElseTheMenu) {
     room->setInteractiveUserType(0);  // no status page
-    auto a = open(doc("a", "https://d.example/a"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
     EXPECT_EQ(depth(*room, a.get()) + 1, depth(*room, room->menuBtn().get()));
 
     room->setInteractiveUserType(1);  // the status page shows
-    auto b = open(doc("b", "https://d.example/b"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
     EXPECT_EQ(depth(*room, b.get()) + 1, depth(*room, room->roomStatusView().get()));
 
     auto tile = addTile("7", 1, 2);
     addTile("8", 3, 4);
-    auto c = open(doc("c", "https://d.example/c"));
+    auto c = open(boardDoc("c", "https://d.example/c"));
     EXPECT_EQ(depth(*room, c.get()) + 1, depth(*room, tile.get()));
     // The new window is appended, although it stands in front of the others.
     EXPECT_EQ(room->fileViewArr(), (std::vector<Window>{a, b, c}));
@@ -336,9 +338,9 @@ TEST_F(RoomBoardTest, WindowsGoBelowTheFirstTileElseTheVisibleStatusPageElseTheM
 TEST_F(RoomBoardTest, RaisingKeepsTilesAndControlsAboveAndMovesTheWindowToIndexZero) {
     room->setInteractiveUserType(0);
     auto tile = addTile("7", 1, 2);
-    auto a = open(doc("a", "https://d.example/a"));
-    auto b = open(doc("b", "https://d.example/b"));
-    auto mover = open(doc("moveWhite", "https://d.example/white"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
+    auto mover = open(boardDoc("moveWhite", "https://d.example/white"));
     ASSERT_TRUE(a && b && mover);
 
     room->setFileViewToUp("a");
@@ -358,8 +360,8 @@ TEST_F(RoomBoardTest, RaisingKeepsTilesAndControlsAboveAndMovesTheWindowToIndexZ
     room->fileTapBlock = [&](OVGestureWebView& w, platform::GestureRecognizer&) {
         taps.push_back(*w.pptModel()->ID);
     };
-    auto x = open(doc("x", "https://d.example/x"));
-    auto y = open(doc("y", "https://d.example/y"));
+    auto x = open(boardDoc("x", "https://d.example/x"));
+    auto y = open(boardDoc("y", "https://d.example/y"));
     auto tap = platform::TapGestureRecognizer::create();
     x->tapHandel(*tap);
     EXPECT_EQ(taps, std::vector<std::string>{"x"});
@@ -370,8 +372,8 @@ TEST_F(RoomBoardTest, RaisingKeepsTilesAndControlsAboveAndMovesTheWindowToIndexZ
 }
 
 TEST_F(RoomBoardTest, EnlargeAllFillsTheViewAndThenReports) {
-    auto a = open(doc("a", "https://d.example/a"));
-    auto b = open(doc("b", "https://d.example/b"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
     room->addFileWithContentType3(member("9", 2, 5, 6));
     auto shared = room->streamFileViewArr().front();
     std::vector<Window> reported;
@@ -389,7 +391,7 @@ TEST_F(RoomBoardTest, EnlargeAllFillsTheViewAndThenReports) {
 }
 
 TEST_F(RoomBoardTest, WhiteboardMoverShowsOrHidesAndTakesNoPageCommands) {
-    auto record = doc("moveWhite", "https://d.example/white");
+    auto record = boardDoc("moveWhite", "https://d.example/white");
     record.moveWhite = OVMoveWhiteModel{true};
     auto mover = open(record, "88");
     ASSERT_TRUE(mover);
@@ -454,8 +456,8 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
 }
 
 TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
-    auto a = open(doc("a", "https://d.example/a"));
-    auto b = open(doc("b", "https://d.example/b"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
     room->setFileViewToUp("b");
     room->updateBrush({"whiteid", "[\"line\"]"});
     room->updateBrush({"a", "[1]"});
@@ -482,8 +484,8 @@ TEST_F(RoomBoardTest, SharedMediaWindowsAndTheirLookup) {
 
     EXPECT_EQ(room->searchFileView("obsVideo"), shared);
     EXPECT_EQ(room->searchFileView("moveWhite"), nullptr);
-    EXPECT_FALSE(room->isHasFile(doc("obsVideo", "https://d.example/o")));
-    auto named = open(doc("obsVideo", "https://d.example/o"));
+    EXPECT_FALSE(room->isHasFile(boardDoc("obsVideo", "https://d.example/o")));
+    auto named = open(boardDoc("obsVideo", "https://d.example/o"));
     EXPECT_EQ(room->searchFileView("obsVideo"), named);
 
     room->removeFileWithContentType3();
@@ -501,8 +503,8 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
     room->receiveScriptMessageBlock = [&](OVGestureWebView&, const std::shared_ptr<platform::WebView>&,
                                           platform::UserContentController&,
                                           const platform::ScriptMessage& m) { messages.push_back(m.body); };
-    auto a = open(doc("a", "https://d.example/a"));
-    auto b = open(doc("b", "https://d.example/b"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
 
     a->webView()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
     settle();
@@ -536,7 +538,7 @@ TEST_F(RoomBoardTest, ADocumentPageMessageIsRelayedThenClosesTheColourPicker) {
         ++relayed;
         pickerOpenInBlock = bool(room->tempColorSelectView());
     };
-    auto a = open(doc("a", "https://d.example/a"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
     room->setBoardStatus(5002);
     room->showColorSelectView();
     ASSERT_TRUE(room->tempColorSelectView());
@@ -656,9 +658,9 @@ TEST_F(RoomBoardTest, SetRecordsStackFreeAndFullScreenTiles) {
 
 TEST_F(RoomBoardTest, DocumentRecordsMoveArrangeAndStackWindows) {
     room->setInteractiveUserType(0);
-    auto a = open(doc("a", "https://d.example/a"));
-    auto b = open(doc("b", "https://d.example/b"));
-    auto mover = open(doc("moveWhite", "https://d.example/w"));
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
+    auto mover = open(boardDoc("moveWhite", "https://d.example/w"));
     const Rect moverFrame = mover->frame();
 
     auto move = writtenOn1024x768<OVFileViewMoveModel>();
@@ -724,12 +726,12 @@ TEST_F(RoomBoardTest, SnapshotShowsWindowsBetweenTheWhiteboardAndTheTiles) {
     room->whiteBoardWebView()->setBackgroundColor(platform::Color::white());
     room->roomIdView()->setRoomID(OVInteractiveRoomIDView::caption("物理课", "88001"));
     for (int i = 1; i <= 3; ++i) addTile(std::to_string(i), i, i);
-    auto a = open(doc("a", "https://d.example/a"));
-    auto page = doc("a", "https://d.example/a");
+    auto a = open(boardDoc("a", "https://d.example/a"));
+    auto page = boardDoc("a", "https://d.example/a");
     page.page = 2;
     page.count = 8;
     room->updateFilePage(page);
-    auto b = open(doc("b", "https://d.example/b"));
+    auto b = open(boardDoc("b", "https://d.example/b"));
     room->layoutIfNeeded();
     orvi::ViewSnapshot shot(*room, "room-board-two-windows");
     for (const auto& w : {a, b}) EXPECT_TRUE(shot.showsContent(*w));

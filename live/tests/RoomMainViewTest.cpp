@@ -39,7 +39,7 @@ std::vector<std::string> ids(const Tiles& tiles) {
     return out;
 }
 
-bool sameImage(const std::shared_ptr<platform::Image>& shown, const char* libraryName) {
+bool sameMainViewImage(const std::shared_ptr<platform::Image>& shown, const char* libraryName) {
     auto expected = Util::setImageName(libraryName);
     return shown && expected && shown->pngData() == expected->pngData();
 }
@@ -132,7 +132,7 @@ TEST_F(RoomMainViewTest, CreationMakesEverySubviewWithItsImagesTagsAndStacking) 
               (std::vector<std::shared_ptr<OVButton>>{fresh->thirdBtn(), fresh->fourBtn()}));
     EXPECT_TRUE(fresh->btnArr().empty());
     EXPECT_FALSE(fresh->OVLiveWhiteBKG()->superview());
-    EXPECT_TRUE(sameImage(fresh->OVLiveWhiteBKG()->image(), "OVLiveWhiteBKG"));
+    EXPECT_TRUE(sameMainViewImage(fresh->OVLiveWhiteBKG()->image(), "OVLiveWhiteBKG"));
 
     struct Btn {
         std::shared_ptr<OVButton> button;
@@ -152,12 +152,12 @@ TEST_F(RoomMainViewTest, CreationMakesEverySubviewWithItsImagesTagsAndStacking) 
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.normal);
         EXPECT_EQ(b.button->tag(), b.tag);
-        EXPECT_TRUE(sameImage(b.button->imageForState(platform::ControlStateNormal), b.normal));
+        EXPECT_TRUE(sameMainViewImage(b.button->imageForState(platform::ControlStateNormal), b.normal));
         if (b.other) {
-            EXPECT_TRUE(sameImage(b.button->imageForState(b.state), b.other));
+            EXPECT_TRUE(sameMainViewImage(b.button->imageForState(b.state), b.other));
         }
     }
-    EXPECT_TRUE(sameImage(fresh->redPoint()->image(), "消息小红点"));
+    EXPECT_TRUE(sameMainViewImage(fresh->redPoint()->image(), "消息小红点"));
     EXPECT_EQ(fresh->redPoint()->alpha(), 0);
     EXPECT_EQ(fresh->chatView()->alpha(), 0);
     EXPECT_EQ(fresh->thirdBtn()->alpha(), 0);

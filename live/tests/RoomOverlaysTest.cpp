@@ -13,7 +13,7 @@
 
 namespace {
 
-void press(platform::Control& control) {
+void pressControl(platform::Control& control) {
     control.sendActionsForControlEvents(platform::ControlEventTouchUpInside);
 }
 
@@ -49,7 +49,7 @@ TEST_F(RoomOverlaysTest, UnreadDotLightsOnlyWhileThePanelIsClosed) {
     room->addChat(row("早上好"));
     EXPECT_EQ(room->redPoint()->alpha(), 1);
 
-    press(*room->chatBtn());
+    pressControl(*room->chatBtn());
     EXPECT_TRUE(room->chatBtn()->isSelected());
     EXPECT_EQ(room->redPoint()->alpha(), 0);
     EXPECT_EQ(room->chatView()->alpha(), 1);
@@ -58,7 +58,7 @@ TEST_F(RoomOverlaysTest, UnreadDotLightsOnlyWhileThePanelIsClosed) {
     EXPECT_EQ(room->redPoint()->alpha(), 0);
     EXPECT_EQ(room->chatView()->dataSource().size(), 2u);
 
-    press(*room->chatBtn());
+    pressControl(*room->chatBtn());
     EXPECT_FALSE(room->chatBtn()->isSelected());
     EXPECT_EQ(room->chatView()->alpha(), 0);
     EXPECT_EQ(room->redPoint()->alpha(), 0);  // closing reads nothing new
@@ -68,7 +68,7 @@ TEST_F(RoomOverlaysTest, UnreadDotLightsOnlyWhileThePanelIsClosed) {
     // Opening raises the controls above any window put over them meanwhile.
     auto window = OVGestureWebView::create();
     room->addSubview(window);
-    press(*room->chatBtn());
+    pressControl(*room->chatBtn());
     EXPECT_EQ(room->subviews().back(), room->btnArr().empty() ? room->fourBtn() : room->btnArr().back());
 }
 
@@ -149,7 +149,7 @@ TEST_F(RoomOverlaysTest, SnapshotsShowTheFannedMenuTheToolBarAndTheChatPanel) {
     room->whiteBoardWebView()->setBackgroundColor(platform::Color::white());
     room->openBrush();
     room->changeBrushStatusImage();
-    press(*room->menuBtn());
+    pressControl(*room->menuBtn());
     advance(0.2);
     room->layoutIfNeeded();
     {
@@ -159,14 +159,14 @@ TEST_F(RoomOverlaysTest, SnapshotsShowTheFannedMenuTheToolBarAndTheChatPanel) {
         EXPECT_TRUE(shot.showsContent(*room->menuBtn()));
         EXPECT_TRUE(shot.showsContent(*room->brashColorSelectBtn()));
     }
-    press(*room->menuBtn());
-    press(*room->brashColorSelectBtn());
+    pressControl(*room->menuBtn());
+    pressControl(*room->brashColorSelectBtn());
     advance(0.2);
     {
         orvi::ViewSnapshot shot(*room, "room-colour-picker");
         EXPECT_TRUE(shot.showsContent(*room->tempColorSelectView()));
     }
-    press(*room->brashColorSelectBtn());
+    pressControl(*room->brashColorSelectBtn());
 
     for (const char* text : {"老师好", "今天讲牛顿第二定律"}) room->addChat(row(text));
     room->layoutIfNeeded();
@@ -175,7 +175,7 @@ TEST_F(RoomOverlaysTest, SnapshotsShowTheFannedMenuTheToolBarAndTheChatPanel) {
         EXPECT_TRUE(shot.showsContent(*room->redPoint()));
         EXPECT_FALSE(shot.showsOtherThan(room->chatView()->frame(), platform::Color::white()));
     }
-    press(*room->chatBtn());
+    pressControl(*room->chatBtn());
     advance(0.2);
     platform::RunLoop::main().drain();  // the panel reloads its rows in a later turn
     room->layoutIfNeeded();

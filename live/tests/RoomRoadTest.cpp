@@ -42,13 +42,12 @@ namespace {
 using orvi::loopback::LogCollector;
 using orvi::loopback::MediaService;
 using orvi::loopback::Reply;
-using orvi::test::runUntil;
 using platform::CaptureAccess;
 using platform::CaptureAuthorizationStatus;
 using platform::CaptureMediaType;
 using platform::Json;
 
-constexpr const char* kUrlToken = "url-secret-token-9";
+constexpr const char* kRoadUrlToken = "url-secret-token-9";
 
 using orvi::test::documentPath;
 
@@ -141,7 +140,7 @@ protected:
             url.login_id = "L-77";
             url.role = "2";
             url.user_nickname = "%E8%80%81%E5%B8%88";
-            url.token = kUrlToken;
+            url.token = kRoadUrlToken;
             s.tempRoomModel = url;
         }
         return s;
@@ -152,7 +151,7 @@ protected:
         return room;
     }
     bool loggedIn(const std::shared_ptr<TestRoom>& room) {
-        return runUntil([&] { return room->logins > 0; });
+        return orvi::test::runUntil([&] { return room->logins > 0; });
     }
     // The alert showing in the room view, if any.
     static std::shared_ptr<OVAlertView> alert(const std::shared_ptr<TestRoom>& room) {
@@ -178,7 +177,7 @@ protected:
             note("completion");
             done = true;
         });
-        return runUntil([&] { return done; });
+        return orvi::test::runUntil([&] { return done; });
     }
 
     void note(const std::string& event) {
@@ -287,19 +286,19 @@ TEST_P(RoomRoad, TheUrlTokenReachesNoLogRecord) {
     room->onError(-3, 77, "engine alarm");
     room->onSessionDisconnected();
     ASSERT_TRUE(leave(room));
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     for (const char* f : {"General.log", "sdkLog.log"})
-        EXPECT_EQ(fileText(f).find(kUrlToken), std::string::npos) << f;
+        EXPECT_EQ(fileText(f).find(kRoadUrlToken), std::string::npos) << f;
     ASSERT_FALSE(collector->records().empty());
-    for (const auto& r : collector->records()) EXPECT_EQ(r.dump().find(kUrlToken), std::string::npos);
+    for (const auto& r : collector->records()) EXPECT_EQ(r.dump().find(kRoadUrlToken), std::string::npos);
 }
 
 TEST_P(RoomRoad, MicrophoneDeniedMakesNoConnection) {
     CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio, CaptureAuthorizationStatus::Denied);
     auto room = enter();
-    ASSERT_TRUE(runUntil([] { return platform::AlertController::presentedAlert() != nullptr; }));
+    ASSERT_TRUE(orvi::test::runUntil([] { return platform::AlertController::presentedAlert() != nullptr; }));
     EXPECT_EQ(platform::AlertController::presentedAlert()->alertTitle(), "麦克风 访问受限");
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_FALSE(connectManager->isConnect());
     EXPECT_FALSE(connectManager->isConnecting());
     EXPECT_TRUE(service->signal(0)->connections().empty());
@@ -331,8 +330,8 @@ TEST_P(RoomRoad, AnEarlierRoomLoginIsLeftFirst) {
             connectManager->disconnect();
             continue;
         }
-        ASSERT_TRUE(runUntil([&] { return countOf(1004) == 1; }));
-        runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(orvi::test::runUntil([&] { return countOf(1004) == 1; }));
+        orvi::test::runUntil([] { return false; }, 0.2);
         EXPECT_EQ(paths(), std::vector<std::string>{"/room/user/delete.do"});
         EXPECT_FALSE(alert(room));
         EXPECT_EQ(room->logins, 0);
@@ -348,15 +347,15 @@ TEST_P(RoomRoad, ConnectFailureAlertsRetriesAndLeaves) {
     connectManager = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
 
     auto room = enter();
-    ASSERT_TRUE(runUntil([&] { return alert(room) != nullptr; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return alert(room) != nullptr; }));
     EXPECT_EQ(alertText(room), "连接信令失败");
     EXPECT_EQ(countOf(1001), 1u);
     // "重试" closes the alert and starts again: a new failure, a new alert.
     alert(room)->doneAction();
-    ASSERT_TRUE(runUntil([&] { return countOf(1001) == 2 && alert(room) != nullptr; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return countOf(1001) == 2 && alert(room) != nullptr; }));
     // "退出课堂": the toast in the window, then the leave.
     alert(room)->cancelAction();
-    ASSERT_TRUE(runUntil([&] { return !screen->presentedViewController(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !screen->presentedViewController(); }));
     bool toast = false;
     for (auto& hud : platform::ProgressHUD::HUDsForView(*window))
         toast = toast || hud->labelText() == "连接信令失败，请重试";
@@ -382,15 +381,15 @@ TEST_P(RoomRoad, UrlEntryConnectFailureSignsOutToTheSignInRoot) {
 
         std::filesystem::remove(documentPath("General.log"));
         auto room = enter(start(true));
-        ASSERT_TRUE(runUntil([&] { return alert(room) != nullptr; }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return alert(room) != nullptr; }));
         EXPECT_EQ(alertText(room), "链接信令失败");
         EXPECT_EQ(countOf(1001), 0u);  // no record on this failure
         alert(room)->cancelAction();
-        ASSERT_TRUE(runUntil([&] { return !events().empty(); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return !events().empty(); }));
         EXPECT_EQ(events(), std::vector<std::string>{"changeRootViewController:LoginController"});
         EXPECT_FALSE(OrviSDKManager::getConnectManager()->isConnect());
         room->logoutRoom(nullptr);
-        runUntil([&] { return !screen->presentedViewController(); });
+        orvi::test::runUntil([&] { return !screen->presentedViewController(); });
     }
 }
 
@@ -402,13 +401,13 @@ TEST_P(RoomRoad, RoomLoginFailureAlertsAndRetries) {
         return Reply::json(rooms.call("room/user/add.do", r.json().value_or(Json::object())));
     });
     auto room = enter();
-    ASSERT_TRUE(runUntil([&] { return alert(room) != nullptr; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return alert(room) != nullptr; }));
     EXPECT_EQ(alertText(room), "登录课堂失败");
     EXPECT_EQ(countOf(1001), 1u);
     alert(room)->doneAction();  // "重新登录"
     ASSERT_TRUE(loggedIn(room));
     EXPECT_EQ(attempts.load(), 2);
-    EXPECT_TRUE(runUntil([&] { return !alert(room); }));
+    EXPECT_TRUE(orvi::test::runUntil([&] { return !alert(room); }));
 }
 
 TEST_P(RoomRoad, LeaveStopsPublishingBeforeTheRoomLogoutThenDismisses) {
@@ -425,7 +424,7 @@ TEST_P(RoomRoad, LeaveStopsPublishingBeforeTheRoomLogoutThenDismisses) {
     auto room = enter();
     room->publishOnLogin = true;
     ASSERT_TRUE(loggedIn(room));
-    ASSERT_TRUE(runUntil([&] { return room->published; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return room->published; }));
     auto view = OrviMediaManager::sharedInstance()->getPublishStatus()->view;
     auto tile = std::make_shared<platform::View>();
     auto holder = std::make_shared<platform::View>();
@@ -451,7 +450,7 @@ TEST_P(RoomRoad, LeaveStopsPublishingBeforeTheRoomLogoutThenDismisses) {
     bool ran = false;
     room->addTaskToQueue([&] { ran = true; });
     room->logoutRoom([&] { note("second"); });
-    runUntil([] { return false; }, 0.3);
+    orvi::test::runUntil([] { return false; }, 0.3);
     EXPECT_FALSE(ran);
     EXPECT_EQ(countOf(626), 1u);
     EXPECT_EQ(requestsTo("/room/user/delete.do"), 1u);
@@ -465,14 +464,15 @@ TEST_P(RoomRoad, SessionEvents) {
     ASSERT_TRUE(own);
     // A pushed session-off leaves like the leave button, then tells the application once.
     service->signal(0)->push(own->id, 98, std::string_view("{}"));
-    ASSERT_TRUE(runUntil([&] { return !events().empty() && events().back() == "NotificationOnSessionOff"; }));
+    ASSERT_TRUE(orvi::test::runUntil(
+        [&] { return !events().empty() && events().back() == "NotificationOnSessionOff"; }));
     EXPECT_EQ(events(), (std::vector<std::string>{"closedRoom", "NotificationOnSessionOff"}));
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(countOf(626), 1u);
     // Pushes after leaving reach nobody.
     room->onSessionOff();
     room->onSessionDisconnected();
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(events().size(), 2u);
     EXPECT_EQ(countOf(1017), 0u);
 }
@@ -483,7 +483,7 @@ TEST_P(RoomRoad, ALostSessionIsOnlyLogged) {
     auto own = ownConnection();
     ASSERT_TRUE(own);
     service->signal(0)->closeConnection(own->id);
-    ASSERT_TRUE(runUntil([&] { return countOf(1017) >= 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return countOf(1017) >= 1; }));
     EXPECT_EQ(records().back().second, "onSessionDisconnected");
     EXPECT_TRUE(screen->presentedViewController());
 }
@@ -503,7 +503,7 @@ size_t residentPoolThreads() {
 
 TEST_P(RoomRoad, LeavingReleasesEverythingTheRoomHeld) {
     ASSERT_TRUE(connect());  // the link is up before the entry and stays up after it
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     // A first visit opens the connections the HTTP client keeps for later requests (to the
     // signalling service and the collector; both ends live in this process).
     {
@@ -511,7 +511,7 @@ TEST_P(RoomRoad, LeavingReleasesEverythingTheRoomHeld) {
         ASSERT_TRUE(loggedIn(first));
         ASSERT_TRUE(leave(first));
     }
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     const size_t fdsBefore = entries("/proc/self/fd");
     const size_t threadsBefore = entries("/proc/self/task");
 
@@ -520,16 +520,17 @@ TEST_P(RoomRoad, LeavingReleasesEverythingTheRoomHeld) {
         auto room = enter();
         weak = room;
         ASSERT_TRUE(loggedIn(room));
-        ASSERT_TRUE(runUntil([&] { return !room->pingSamples().empty(); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return !room->pingSamples().empty(); }));
         ASSERT_TRUE(leave(room));
     }
-    ASSERT_TRUE(runUntil([&] { return weak.expired(); })) << "something still holds the controller";
+    ASSERT_TRUE(orvi::test::runUntil([&] { return weak.expired(); }))
+        << "something still holds the controller";
     EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
     EXPECT_TRUE(connectManager->isConnect());
-    EXPECT_TRUE(runUntil([&] { return entries("/proc/self/fd") <= fdsBefore; }, 5))
+    EXPECT_TRUE(orvi::test::runUntil([&] { return entries("/proc/self/fd") <= fdsBefore; }, 5))
         << entries("/proc/self/fd") << " descriptors, " << fdsBefore << " before the entry";
-    EXPECT_TRUE(
-        runUntil([&] { return entries("/proc/self/task") <= threadsBefore + residentPoolThreads(); }, 10))
+    EXPECT_TRUE(orvi::test::runUntil(
+        [&] { return entries("/proc/self/task") <= threadsBefore + residentPoolThreads(); }, 10))
         << entries("/proc/self/task") << " threads, " << threadsBefore << " before the entry";
 
     // The signalling link's watchdog reads the same clock: stop it before time jumps.
@@ -556,11 +557,11 @@ TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
     orvi::loopback::VirtualClockScope clock;
     bool done = false;
     room->logoutRoom([&] { done = true; });
-    runUntil([] { return false; }, 0.3);
+    orvi::test::runUntil([] { return false; }, 0.3);
     EXPECT_FALSE(done);
     EXPECT_EQ(requestsTo("/room/user/delete.do"), 0u) << "the logout waits for the stop";
     clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
-    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return done; }));
     EXPECT_EQ(requestsTo("/room/user/delete.do"), 1u);
     EXPECT_EQ(countOf(1012), 1u);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-using orvi::loopback::runUntil;
-
 class RoomTaskQueue : public ::testing::Test {
 protected:
     // A task that records its number, whether it ran on the main thread and how many ran at once.
@@ -49,7 +47,7 @@ protected:
 
 TEST_F(RoomTaskQueue, TasksRunOneAtATimeInOrderOffTheMainThread) {
     for (int n = 0; n < 20; ++n) room->addTaskToQueue(task(n));
-    ASSERT_TRUE(runUntil([&] { return done() == 20; }));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return done() == 20; }));
     std::vector<int> expected(20);
     for (int n = 0; n < 20; ++n) expected[n] = n;
     EXPECT_EQ(order, expected);
@@ -62,10 +60,10 @@ TEST_F(RoomTaskQueue, TheBackgroundHoldsTasksUntilTheApplicationReturns) {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(platform::kApplicationDidEnterBackgroundNotification);
     room->addTaskToQueue(task(1));
-    runUntil([] { return false; }, 0.2);
+    orvi::loopback::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(done(), 0u);
     center.post(platform::kApplicationWillEnterForegroundNotification);
-    ASSERT_TRUE(runUntil([&] { return done() == 1; }));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return done() == 1; }));
 }
 
 TEST_F(RoomTaskQueue, LeavingDropsWaitingTasksAndLetsTheRunningOneFinish) {
@@ -81,8 +79,8 @@ TEST_F(RoomTaskQueue, LeavingDropsWaitingTasksAndLetsTheRunningOneFinish) {
     room->dropTaskQueue();
     room->addTaskToQueue(task(2));
     release.set_value();
-    ASSERT_TRUE(runUntil([&] { return done() == 1; }));
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return done() == 1; }));
+    orvi::loopback::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(order, std::vector<int>{0});
 }
 

@@ -35,7 +35,7 @@ std::shared_ptr<OrviStatus> memberStatus(const std::string& nickname, std::strin
     return status;
 }
 
-bool sameImage(const std::shared_ptr<platform::Image>& shown, const char* libraryName) {
+bool sameTileImage(const std::shared_ptr<platform::Image>& shown, const char* libraryName) {
     auto expected = Util::setImageName(libraryName);
     return shown && expected && shown->pngData() == expected->pngData();
 }
@@ -123,11 +123,11 @@ TEST_F(VideoTileTest, BindingChoosesVideoOrAvatarByPrivilegeAndAvatarText) {
         EXPECT_EQ(!t->bottomView()->isHidden(), c.video);
         EXPECT_EQ(!t->headImg()->isHidden(), !c.video);
         EXPECT_EQ(!t->voiceImg()->isHidden(), !c.video);
-        EXPECT_TRUE(sameImage(t->headImg()->image(), c.headImage));
+        EXPECT_TRUE(sameTileImage(t->headImg()->image(), c.headImage));
         const bool placeholderShown = t->defaultImage() && t->defaultImage()->superview() == t->contentView();
         EXPECT_EQ(placeholderShown, c.placeholder);
         if (c.placeholder) {
-            EXPECT_TRUE(sameImage(t->defaultImage()->image(), "Bitmap"));
+            EXPECT_TRUE(sameTileImage(t->defaultImage()->image(), "Bitmap"));
             EXPECT_EQ(t->contentView()->subviews().back(), t->defaultImage());
         }
     }
@@ -177,7 +177,7 @@ TEST(VideoTileAvatar, FromAUrlShowsOnceLoadedAndADeadUrlLeavesItEmpty) {
     rebound->setStream(memberStatus("甲乙", server.url("/late.png")));
     rebound->setStream(memberStatus("甲乙", ""));
     ASSERT_TRUE(orvi::loopback::runUntil([] { return platform::ImageLoader::shared().activeLoads() == 0; }));
-    EXPECT_TRUE(sameImage(rebound->headImg()->image(), "默认头像-大"));
+    EXPECT_TRUE(sameTileImage(rebound->headImg()->image(), "默认头像-大"));
 }
 
 TEST_F(VideoTileTest, NamePlateAndNicknameBar) {
@@ -379,14 +379,14 @@ TEST_F(VideoTileTest, MuteIconAndVolumeBar) {
     EXPECT_TRUE(tile->voiceImg()->isHidden());  // the video is shown
     tile->showVideo(false);
     EXPECT_FALSE(tile->voiceImg()->isHidden());
-    EXPECT_TRUE(sameImage(tile->voiceImg()->imageForState(platform::ControlStateNormal), "静音-1"));
+    EXPECT_TRUE(sameTileImage(tile->voiceImg()->imageForState(platform::ControlStateNormal), "静音-1"));
     tile->setMuteStat(false);
     EXPECT_FALSE(tile->voiceStat());
-    EXPECT_TRUE(sameImage(tile->voiceImg()->imageForState(platform::ControlStateNormal), "声音"));
+    EXPECT_TRUE(sameTileImage(tile->voiceImg()->imageForState(platform::ControlStateNormal), "声音"));
 
     tile->showHand(true);
     EXPECT_FALSE(tile->handsImage()->isHidden());
-    EXPECT_TRUE(sameImage(tile->handsImage()->image(), "举手"));
+    EXPECT_TRUE(sameTileImage(tile->handsImage()->image(), "举手"));
     tile->showHand(false);
     EXPECT_TRUE(tile->handsImage()->isHidden());
 }

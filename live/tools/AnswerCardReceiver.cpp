@@ -15,7 +15,7 @@
 namespace orvi {
 
 namespace {
-constexpr const char* kTag = "tools";
+constexpr const char* kAnswerCardReceiverTag = "tools";
 }
 
 platform::Json AnswerCardReceiver::initMessage(const User& own) {
@@ -27,7 +27,7 @@ platform::Json AnswerCardReceiver::initMessage(const User& own) {
 void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own) {
     if (rpc.send_session_id == own.session_id) return;  // the own answers coming back from the room
     if (!board::jsonLiteral(rpc.message)) {
-        platform::logInfo(kTag, "answer card message is not JSON; dropped");
+        platform::logInfo(kAnswerCardReceiverTag, "answer card message is not JSON; dropped");
         return;
     }
     auto root = rootView_.lock();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kTag = "tools";
+constexpr const char* kOVH5AnswerViewTag = "tools";
 
 // A file URL of an absolute path, each byte outside the unreserved set and "/" as %XX.
 std::string fileUrl(std::string_view path) {
@@ -90,7 +90,7 @@ OVH5AnswerView::OVH5AnswerView(platform::Rect frame) : platform::View(frame) {
 OVH5AnswerView::~OVH5AnswerView() {
     if (webView_)
         webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
-    platform::logInfo(kTag, "OVH5AnswerView dealloc");
+    platform::logInfo(kOVH5AnswerViewTag, "OVH5AnswerView dealloc");
 }
 
 const std::shared_ptr<platform::WebView>& OVH5AnswerView::webView() {
@@ -116,7 +116,8 @@ void OVH5AnswerView::loadType(int64_t kind) {
     std::optional<std::string> url = OVApiRoomInManager::sharedInstance().answerH5URL();
     if (!url || url->empty()) url = bundledPage(page);
     if (!url) {
-        platform::logError(kTag, "answer card page \"{}.html\" missing from the resource bundle", page);
+        platform::logError(kOVH5AnswerViewTag,
+                           "answer card page \"{}.html\" missing from the resource bundle", page);
         return;
     }
     platform::UrlRequest request;

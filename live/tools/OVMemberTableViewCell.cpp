@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kTag = "members";
+constexpr const char* kOVMemberTableViewCellTag = "members";
 
 std::shared_ptr<platform::Image> image(std::string_view name) {
     return Util::setImageName(name);
@@ -198,7 +198,7 @@ void OVMemberTableViewCell::showStates(const OVUserSelectStatu& model, const Orv
         setNormalImage(*videoBtn, "不能上台");
     } else {
         const OVPrivilege privilege = OVPrivilege::fromValue(member.privilege);
-        platform::logInfo(kTag, "privilege.person_speak = {}", privilege.person_speak);
+        platform::logInfo(kOVMemberTableViewCellTag, "privilege.person_speak = {}", privilege.person_speak);
         chatBtn->setSelected(privilege.bannedFromChat());
         if (model.hasStream) {
             for (const auto& b : {authorizeBtn, micBtn, videoBtn}) b->setEnabled(true);
@@ -251,5 +251,7 @@ void OVMemberTableViewCell::lockedPress(const std::shared_ptr<OVButton>& button,
                 if (actionAllowed(code, viewer, self->model_.member())) self->report(code);
             });
         },
-        [](const std::string& error) { platform::logInfo(kTag, "own member not fetched: {}", error); }));
+        [](const std::string& error) {
+            platform::logInfo(kOVMemberTableViewCellTag, "own member not fetched: {}", error);
+        }));
 }

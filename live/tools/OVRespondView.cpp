@@ -19,7 +19,7 @@ using platform::LayoutAttribute;
 
 namespace {
 
-constexpr const char* kTag = "chat";
+constexpr const char* kOVRespondViewTag = "chat";
 
 // Shown, interactive, visible and under the point.
 bool takesTouchAt(const platform::View& view, platform::Point p) {
@@ -110,7 +110,7 @@ void OVRespondTableViewCell::setModel(const OVChatModel& model) {
                     settle(sender && *sender == ownUser->user_id);
                 },
                 [settle](const std::string& error) {
-                    platform::logInfo(kTag, "own member not fetched: {}", error);
+                    platform::logInfo(kOVRespondViewTag, "own member not fetched: {}", error);
                     settle(std::nullopt);
                 }));
         } else {

@@ -19,7 +19,7 @@ using platform::LayoutAttribute;
 
 namespace {
 
-platform::Size screenSize() {
+platform::Size inputScreenSize() {
     return platform::Screen::main().bounds().size;
 }
 
@@ -86,7 +86,7 @@ void OVChatInputBar::addTrailingButton(const std::shared_ptr<OVButton>& button, 
 }
 
 void OVChatInputBar::setBarFrame(platform::Rect asked) {
-    const double width = screenSize().width;
+    const double width = inputScreenSize().width;
     const bool inset = insetOnNotchedPhones() && notchedPhone();
     setFrame(
         {inset ? 20.0 : 0.0, asked.origin.y, inset ? width - 20 : width, std::max(0.0, asked.size.height)});
@@ -117,7 +117,7 @@ void OVChatInputBar::show(ContentStrBlock block, const Color& background, bool d
     addBackView(*window, dimBehind);
     setBackgroundColor(background);
     window->addSubview(shared_from_this());
-    const platform::Size screen = screenSize();
+    const platform::Size screen = inputScreenSize();
     setBarFrame({0, screen.height, screen.width, kHeight});
     layoutIfNeeded();
     platform::animateWithDuration(0.25, [&] {
@@ -145,7 +145,7 @@ bool OVChatInputBar::textFieldShouldReturn(platform::TextField& field) {
 void OVChatInputBar::keyboardWillShow(const platform::Notification& n) {
     auto info = platform::KeyboardInfo::from(n);
     if (!info) return;
-    const platform::Size screen = screenSize();
+    const platform::Size screen = inputScreenSize();
     platform::animateWithDuration(info->duration, [&] {
         setBarFrame({0, screen.height - info->endFrame.size.height - kHeight, screen.width, kHeight});
     });
@@ -154,7 +154,7 @@ void OVChatInputBar::keyboardWillShow(const platform::Notification& n) {
 void OVChatInputBar::keyboardWillChangeFrame(const platform::Notification& n) {
     auto info = platform::KeyboardInfo::from(n);
     if (!info) return;
-    const platform::Size screen = screenSize();
+    const platform::Size screen = inputScreenSize();
     const double k = correctedKeyboardHeight(info->endFrame.size.height);
     platform::animateWithDuration(info->duration, [&] {
         setBarFrame({0, screen.height - k - 2 * kHeight, screen.width, kHeight});
@@ -162,7 +162,7 @@ void OVChatInputBar::keyboardWillChangeFrame(const platform::Notification& n) {
 }
 
 void OVChatInputBar::keyboardWillHide(const platform::Notification&) {
-    const platform::Size screen = screenSize();
+    const platform::Size screen = inputScreenSize();
     setBarFrame({0, screen.height, screen.width, kHeight});
 }
 
@@ -174,7 +174,7 @@ void OVChatInputBar::hideAnimated(bool editingInWindow) {
         window->endEditing(true);
     else
         endEditing(true);
-    const platform::Size screen = screenSize();
+    const platform::Size screen = inputScreenSize();
     platform::animateWithDuration(
         0.1,
         [&] {

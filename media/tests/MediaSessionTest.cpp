@@ -26,7 +26,6 @@ namespace {
 
 using orvi::loopback::MediaService;
 using orvi::test::RoomMember;
-using orvi::test::runUntil;
 namespace loopback = orvi::loopback;
 
 constexpr uint8_t kStartPublish = 0x50, kStopPublish = 0x52, kStartPlay = 0x54, kStopPlay = 0x56;
@@ -47,7 +46,7 @@ struct Answers {
                                      [s = state](const std::string& e) { s->errors.push_back(e); });
     }
     bool wait(double seconds = orvi::test::kWaitSeconds) {
-        runUntil([&] { return !values.empty() || !errors.empty(); }, seconds);
+        orvi::test::runUntil([&] { return !values.empty() || !errors.empty(); }, seconds);
         return !values.empty();
     }
     // The reason inside the SDK error text ("…错误：<reason>").
@@ -99,7 +98,7 @@ protected:
     }
     void TearDown() override {
         session->destroy();
-        runUntil([&] { return !session->isEngineRunning(); }, 10);
+        orvi::test::runUntil([&] { return !session->isEngineRunning(); }, 10);
         servers.reset();
         orvi::MediaTimings::reset();
         platform::Settings::shared().clearOverrides();
@@ -115,7 +114,8 @@ protected:
         const platform::Json extend = {{"stream_info", JsonUtils::toJson(info)}};
         auto reply = by.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", extend.dump()}});
         ASSERT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
-        ASSERT_TRUE(runUntil([&] { return session->getStatusInfo(info.aid, info.vid).has_value(); }));
+        ASSERT_TRUE(
+            orvi::test::runUntil([&] { return session->getStatusInfo(info.aid, info.vid).has_value(); }));
     }
 
     // Publishes and waits for the answer.
@@ -186,7 +186,7 @@ TEST_P(MediaSessionTest, PublishSkipsRefusingServersAndAnnouncesTheStream) {
     session->stopPulish(stopped.receipt());
     ASSERT_TRUE(stopped.wait()) << stopped.reason();
     EXPECT_EQ(std::any_cast<std::shared_ptr<platform::View>>(stopped.values[0]), stream.view);
-    EXPECT_TRUE(runUntil([&] { return servers->requestCount(kStopPublish) >= 1; }));
+    EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPublish) >= 1; }));
     EXPECT_TRUE(student.waitFor(112, 1));
     EXPECT_FALSE(session->isPublish());
 }
@@ -218,7 +218,8 @@ TEST_P(MediaSessionTest, MediaTypesDecideIdsAndWhatIsAnnounced) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->publish_video_type, c.videoType);
         // The room shows the status once its push arrived.
-        ASSERT_TRUE(runUntil([&] { return session->getStatusInfo(stream.aid, stream.vid).has_value(); }));
+        ASSERT_TRUE(
+            orvi::test::runUntil([&] { return session->getStatusInfo(stream.aid, stream.vid).has_value(); }));
         EXPECT_EQ(session->getStatusInfo(stream.aid, stream.vid)->video_type, c.videoType);
         Answers stopped;
         session->stopPulish(stream.aid, stream.vid, stopped.receipt());
@@ -279,7 +280,7 @@ TEST_P(MediaSessionTest, IdRepliesThatAreNotTwoIntegersEndWithoutEngineStreams) 
     EXPECT_EQ(play.reason(), "AveStartPlayStream");
     EXPECT_EQ(servers->requestCount(kStartPlay), 0u);
     // The play leaves the queue once its operation sees it finished.
-    EXPECT_TRUE(runUntil([&] { return !session->isPlay(9001, 9002); }));
+    EXPECT_TRUE(orvi::test::runUntil([&] { return !session->isPlay(9001, 9002); }));
 }
 
 TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {
@@ -294,7 +295,7 @@ TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {
         Answers answers = publish(video, true);
         EXPECT_EQ(answers.values.size(), 0u);
         ASSERT_EQ(answers.errors.size(), 1u);
-        EXPECT_TRUE(runUntil([&] { return servers->requestCount(kStopPublish) > stopsBefore; }));
+        EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPublish) > stopsBefore; }));
         EXPECT_TRUE(servers->publishedIds().empty());
         EXPECT_FALSE(session->isPublish());
     }
@@ -313,7 +314,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     session->startPlay(0, 9012, true, true, second.receipt());
     again.wait();
     EXPECT_EQ(again.reason(), "这个流已经播放了");
-    ASSERT_TRUE(runUntil([&] { return !first.values.empty() && !second.values.empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !first.values.empty() && !second.values.empty(); }));
     ASSERT_EQ(first.errors.size(), 1u);
     EXPECT_EQ(first.reason(), "AveStartPlayStream");
     ASSERT_TRUE(std::any_cast<std::shared_ptr<platform::View>>(first.values[0]));
@@ -364,7 +365,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     Answers refused, next;
     session->startPlay(9021, 9022, refused.receipt());
     session->startPlay(9031, 9032, next.receipt());
-    ASSERT_TRUE(runUntil([&] { return next.errors.size() == 3; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return next.errors.size() == 3; }));
     EXPECT_EQ(refused.errors.size(), 3u);
     EXPECT_TRUE(refused.values.empty() && next.values.empty());
     std::vector<int64_t> order;
@@ -375,7 +376,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     Answers stopped;
     session->stopPlay(9001, 9002, stopped.receipt());
     ASSERT_TRUE(stopped.wait()) << stopped.reason();
-    EXPECT_TRUE(runUntil([&] { return servers->requestCount(kStopPlay) >= 1; }));
+    EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPlay) >= 1; }));
     EXPECT_FALSE(session->isPlay(9001, 9002));
     Answers unknown;
     session->stopPlay(9001, 9002, unknown.receipt());
@@ -399,10 +400,10 @@ TEST_P(MediaSessionTest, AStopOfAQueuedPlayCancelsItWithoutEngineCalls) {
     session->startPlay(9001, 9002, play.receipt());
     session->stopPlay(9001, 9002, stop.receipt());
     ASSERT_TRUE(stop.wait()) << stop.reason();
-    ASSERT_TRUE(runUntil([&] { return !play.errors.empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !play.errors.empty(); }));
     EXPECT_TRUE(play.values.empty());
     EXPECT_EQ(play.reason(), "播放已取消");
-    ASSERT_TRUE(runUntil([&] { return !session->isPlay(9001, 9002); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !session->isPlay(9001, 9002); }));
     EXPECT_EQ(servers->requestCount(kStartPlay), 0u);
     EXPECT_EQ(servers->requestCount(kStopPlay), 0u);
 }
@@ -417,7 +418,7 @@ TEST_P(MediaSessionTest, ASilentServerIsDetectedAndTheStreamRepublishedOnTheNext
     servers->setSilent(0, true);
     // The link finds the server silent, the engine reports it, the session looks the servers up
     // again and re-publishes: refused by the silent first server, taken by the second.
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(orvi::test::runUntil(
         [&] {
             for (const auto& r : requestsOf(kStartPublish)) {
                 if (r.server == 1 && r.json["a_sid"] == stream.aid) return true;
@@ -442,14 +443,14 @@ TEST_P(MediaSessionTest, ReplayChainEndsAfterItsBoundOnceTheAnnouncementIsGone) 
     const auto statuses = OrviSDKManager::getStatusManager()->getStatusArr("stream").value();
     auto reply = teacher.call("room/status/delete.do", {{"status_id", statuses.at(0).status_id}});
     ASSERT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
-    ASSERT_TRUE(runUntil([&] { return !session->getStatusInfo(9001, 0); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !session->getStatusInfo(9001, 0); }));
     for (std::size_t i = 0; i < 3; ++i) servers->setRefusing(i, true);
     const auto lookups = servers->lookup().requestCount();
     session->rePlay(record->play_aid_loc, record->play_vid_loc, record->play_video_type);
 
     // Three rounds (a lookup each), then the chain stops by itself.
     const auto bound = static_cast<std::size_t>(orvi::MediaTimings::current().recoveryRoundsWithoutStatus);
-    ASSERT_TRUE(runUntil([&] { return servers->lookup().requestCount() >= lookups + bound; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return servers->lookup().requestCount() >= lookups + bound; }));
     platform::RunLoop::main().runFor(1.0);
     EXPECT_EQ(servers->lookup().requestCount(), lookups + bound);
 }
@@ -469,7 +470,7 @@ TEST_P(MediaSessionTest, Rpc1033ReplaysAPlayedStreamAndIgnoresUnknownKeys) {
     };
     rpc("1_2");
     rpc("9001_9002");
-    ASSERT_TRUE(runUntil([&] { return servers->requestCount(kStartPlay) >= before + 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStartPlay) >= before + 1; }));
     const auto replay = requestsOf(kStartPlay).back();
     const auto record = session->getPlayStreamStatus("9001_9002");
     EXPECT_EQ(replay.json["v_sid"], record->play_vid_loc);
@@ -491,13 +492,13 @@ TEST_P(MediaSessionTest, EngineEventsReachListenersOnTheMainThread) {
     auto listener = std::make_shared<Listener>();
     session->addDelegate(listener);
     std::thread([] { StreamCallBack::shared().OutAveRemoteVolumeLevel(7, 5); }).join();
-    ASSERT_TRUE(runUntil([&] { return !listener->levels.empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !listener->levels.empty(); }));
     EXPECT_EQ(listener->levels[0], std::make_pair(7, 5u));
     EXPECT_TRUE(listener->onMain);
 
     platform::ScopedLogCapture log;
     std::thread([] { StreamCallBack::shared().OnAvePublishDisconnetEvent(1, 12, 11); }).join();
-    ASSERT_TRUE(runUntil([&] { return log.contains("rePublish return"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return log.contains("rePublish return"); }));
     EXPECT_TRUE(log.contains("rePublish (mediaType == 1)"));
 }
 
@@ -530,7 +531,7 @@ TEST_P(MediaSessionTest, FacadePublishesWithItsDefaultsAndTheMembersRecord) {
         EXPECT_TRUE(facade->isPublish());
 
         // What the room shows: the defaults and the id extension.
-        ASSERT_TRUE(runUntil([&] { return !facade->getStreamArr().empty(); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return !facade->getStreamArr().empty(); }));
         const auto shown = facade->getStreamArr()[0];
         EXPECT_EQ(shown->stream_info.aid, status->stream_info.aid);
         EXPECT_EQ(shown->stream_info.vid, status->stream_info.vid);
@@ -553,7 +554,7 @@ TEST_P(MediaSessionTest, FacadePublishesWithItsDefaultsAndTheMembersRecord) {
         Answers stopped;
         facade->stopPulish(stopped.receipt());
         ASSERT_TRUE(stopped.wait()) << stopped.reason();
-        ASSERT_TRUE(runUntil([&] { return facade->getStreamArr().empty(); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return facade->getStreamArr().empty(); }));
         EXPECT_EQ(facade->getPublishStatus(), status);  // kept after the stop
     }
 }
@@ -566,7 +567,7 @@ TEST_P(MediaSessionTest, FacadePlaysOnceAndReadsTheRoomsStatuses) {
     // A status whose extend is not JSON keeps only its own four fields.
     auto reply = teacher.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "not json"}});
     ASSERT_EQ(reply.value("errorcode", -1), 0);
-    ASSERT_TRUE(runUntil([&] { return facade->getStreamArr().size() == 2; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return facade->getStreamArr().size() == 2; }));
     const auto statuses = facade->getStreamArr();
     EXPECT_EQ(statuses[1]->status_extend, "not json");
     EXPECT_EQ(statuses[1]->session_id, teacher.sessionId());
@@ -596,14 +597,14 @@ TEST_P(MediaSessionTest, FacadePlaysOnceAndReadsTheRoomsStatuses) {
     const int engineId = session->getPlayStreamStatus("9001_9002")->play_stream_id;
     StreamCallBack::shared().OutAveRemoteVolumeLevel(engineId, 3);
     StreamCallBack::shared().OutAveRemoteVolumeLevel(engineId + 100, 3);
-    ASSERT_TRUE(runUntil([&] { return levels.size() == 2; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return levels.size() == 2; }));
     ASSERT_TRUE(levels[0]);
     EXPECT_EQ(levels[0]->vid, 9002);
     EXPECT_FALSE(levels[1]);
     facade->outAveRemoteVolumeBlock = nullptr;
 
     facade->stopAllStream();
-    ASSERT_TRUE(runUntil([&] { return facade->playingStreams().empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return facade->playingStreams().empty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, MediaSessionTest, ::testing::Values(loopback::SignalTransport::Tcp));

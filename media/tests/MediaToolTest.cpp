@@ -13,7 +13,7 @@
 using platform::Application;
 using platform::CaptureAccess;
 using platform::CaptureMediaType;
-using Status = platform::CaptureAuthorizationStatus;
+using CaptureStatus = platform::CaptureAuthorizationStatus;
 
 namespace {
 
@@ -76,21 +76,21 @@ TEST_F(MediaToolTest, ADroppedToolStopsItsTimer) {
 
 TEST_F(MediaToolTest, PermissionChecksFollowTheStatusAndLogWhy) {
     struct Case {
-        Status status;
+        CaptureStatus status;
         bool allowed;
         const char* audioLine;
         const char* videoLine;
     };
     const Case cases[] = {
-        {Status::NotDetermined, true, "第一次询问授权放过", "第一次询问授权放过"},
-        {Status::Restricted, false, "麦克风访问受限", "摄像头访问受限"},
-        {Status::Denied, false, "麦克风访问受限", "摄像头访问受限"},
-        {Status::Authorized, true, "麦克风可以使用", "摄像头可以使用"},
+        {CaptureStatus::NotDetermined, true, "第一次询问授权放过", "第一次询问授权放过"},
+        {CaptureStatus::Restricted, false, "麦克风访问受限", "摄像头访问受限"},
+        {CaptureStatus::Denied, false, "麦克风访问受限", "摄像头访问受限"},
+        {CaptureStatus::Authorized, true, "麦克风可以使用", "摄像头可以使用"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
         CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio, c.status);
-        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video, Status::NotDetermined);
+        CaptureAccess::setAuthorizationStatus(CaptureMediaType::Video, CaptureStatus::NotDetermined);
         {
             platform::ScopedLogCapture log;
             EXPECT_EQ(OrviMediaTool::AVMediaTypeAudioPermission(), c.allowed);

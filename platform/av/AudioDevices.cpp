@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "AudioDevice";
+constexpr std::string_view kAudioDevicesTag = "AudioDevice";
 constexpr double kFrameSeconds = 0.01;
 
 struct DeviceLists {
@@ -242,7 +242,7 @@ int32_t AudioDeviceModule::StopPlayout() {
 int32_t AudioDeviceModule::SetLoudspeakerStatus(bool enable) {
     std::lock_guard lock(lists().mu);
     lists().loudspeaker = enable;
-    logDebug(kTag, "loudspeaker {}", enable ? "on" : "off");
+    logDebug(kAudioDevicesTag, "loudspeaker {}", enable ? "on" : "off");
     return 0;
 }
 

@@ -25,7 +25,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "Player";
+constexpr std::string_view kFfmpegPlayerTag = "Player";
 constexpr int kOutRate = 48000;
 
 double nowSeconds() {
@@ -211,7 +211,7 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         int rc = av_read_frame(fmt, p);
         if (rc < 0) {
             av_packet_free(&p);
-            if (rc != AVERROR_EOF && !stop) logInfo(kTag, "read ended: {}", avError(rc));
+            if (rc != AVERROR_EOF && !stop) logInfo(kFfmpegPlayerTag, "read ended: {}", avError(rc));
             return false;
         }
         if (p->stream_index != videoIndex && p->stream_index != audioIndex) {
@@ -484,7 +484,7 @@ void FfmpegPlayerItem::seekToTime(double t, double before, double after,
     auto d = duration();
     if (statusValue() != PlayerItemStatus::ReadyToPlay || !std::isfinite(t) || t < 0 || (d && t > *d) ||
         !std::isfinite(before) || !std::isfinite(after) || before < 0 || after < 0) {
-        logWarn(kTag, "seek to {} refused", t);
+        logWarn(kFfmpegPlayerTag, "seek to {} refused", t);
         if (completion) RunLoop::main().post([c = std::move(completion)] { c(false); });
         return;
     }

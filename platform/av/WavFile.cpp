@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "Wav";
+constexpr std::string_view kWavFileTag = "Wav";
 
 uint32_t le32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
@@ -24,7 +24,7 @@ WavWriter::WavWriter(const std::string& path, int sampleRate, int channels)
     if (path.empty()) return;
     f_ = std::fopen(path.c_str(), "wb");
     if (!f_) {
-        logWarn(kTag, "cannot write WAV file {}", path);
+        logWarn(kWavFileTag, "cannot write WAV file {}", path);
         return;
     }
     writeHeader(0);
@@ -62,13 +62,13 @@ void WavWriter::writeHeader(uint32_t dataBytes) {
 std::optional<WavAudio> readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        logWarn(kTag, "cannot read WAV file {}", path);
+        logWarn(kWavFileTag, "cannot read WAV file {}", path);
         return std::nullopt;
     }
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-        logWarn(kTag, "{} is not a WAV file", path);
+        logWarn(kWavFileTag, "{} is not a WAV file", path);
         return std::nullopt;
     }
     WavAudio audio;
@@ -89,7 +89,7 @@ std::optional<WavAudio> readWav(const std::string& path) {
         }
         at += 8 + size + (size & 1);
     }
-    logWarn(kTag, "{} holds no 16-bit PCM data", path);
+    logWarn(kWavFileTag, "{} holds no 16-bit PCM data", path);
     return std::nullopt;
 }
 

@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kTag = "photos";
+constexpr const char* kPhotoLibraryTag = "photos";
 
 struct Collection {
     AssetCollectionRef ref;
@@ -302,7 +302,7 @@ std::shared_ptr<DispatchQueue> PhotoLibrary::changesQueue() {
 void PhotoLibrary::performChanges(std::function<void()> changes, ChangeCompletion completion) {
     changesQueue()->async([changes = std::move(changes), completion = std::move(completion)] {
         auto error = runChanges(changes);
-        if (error) logInfo(kTag, "change refused: {}", error->description);
+        if (error) logInfo(kPhotoLibraryTag, "change refused: {}", error->description);
         if (completion) completion(!error, error);
     });
 }
@@ -318,7 +318,7 @@ void PhotoLibrary::failNextChange(PhotoLibraryError error) {
 
 std::optional<ObjectPlaceholder> PhotoChanges::createAssetFromImage(const std::shared_ptr<Image>& image) {
     if (!currentTransaction) {
-        logWarn(kTag, "an asset can only be created in a change block");
+        logWarn(kPhotoLibraryTag, "an asset can only be created in a change block");
         return std::nullopt;
     }
     if (!image) return std::nullopt;
@@ -333,7 +333,7 @@ std::optional<ObjectPlaceholder> PhotoChanges::createAssetFromImage(const std::s
 
 std::optional<ObjectPlaceholder> PhotoChanges::createAlbum(const std::string& title) {
     if (!currentTransaction) {
-        logWarn(kTag, "an album can only be created in a change block");
+        logWarn(kPhotoLibraryTag, "an album can only be created in a change block");
         return std::nullopt;
     }
     std::string id;
@@ -347,7 +347,7 @@ std::optional<ObjectPlaceholder> PhotoChanges::createAlbum(const std::string& ti
 
 void PhotoChanges::addAssets(const AssetCollectionRef& collection, const std::vector<PhotoAssetRef>& assets) {
     if (!currentTransaction) {
-        logWarn(kTag, "assets can only be added to an album in a change block");
+        logWarn(kPhotoLibraryTag, "assets can only be added to an album in a change block");
         return;
     }
     if (!collection) return;
@@ -431,7 +431,7 @@ PhotoAssetRef PhotoLibrary::addAssetFromFile(const std::string& path, double cre
         auto bytes = readFile(path);
         auto image = bytes ? Image::fromData(*bytes) : nullptr;
         if (!image) {
-            logWarn(kTag, "{} is neither an image nor a video: not added", path);
+            logWarn(kPhotoLibraryTag, "{} is neither an image nor a video: not added", path);
             return nullptr;
         }
         asset.pixelWidth = image->pixelWidth();

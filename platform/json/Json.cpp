@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "json";
+constexpr std::string_view kJsonTag = "json";
 
 // Parser messages quote pieces of the input ('…'); those may hold secrets and never reach a log.
 std::string withoutQuotedInput(const std::string& message) {
@@ -291,7 +291,7 @@ Result<void> parseInto(std::string_view text, const JsonParseOptions& options, J
     if (error.empty()) return {};
     root = Json();
     if (numbers != nullptr) *numbers = JsonNumberTexts();
-    if (options.logErrors) logWarn(kTag, "json parser error {}", error);
+    if (options.logErrors) logWarn(kJsonTag, "json parser error {}", error);
     return makeErr(std::move(error));
 }
 
@@ -364,7 +364,7 @@ Result<std::string> serializeJson(const Json& value) {
     } catch (const std::exception& ex) {
         std::string what = ex.what();
         if (auto lead = what.find("] "); lead != std::string::npos) what.erase(0, lead + 2);
-        logWarn(kTag, "json serialise error {}", what);
+        logWarn(kJsonTag, "json serialise error {}", what);
         return makeErr(std::move(what));
     }
 }

@@ -17,7 +17,7 @@
 
 namespace platform {
 namespace {
-constexpr std::string_view kTag = "Reachability";
+constexpr std::string_view kReachabilityTag = "Reachability";
 }  // namespace
 
 ReachabilityFlags readSystemReachability() {
@@ -114,14 +114,14 @@ bool Reachability::startNotifier() {
     if (monitor_.joinable()) return true;
     int nl = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (nl < 0) {
-        logWarn(kTag, "netlink socket failed: {}", std::strerror(errno));
+        logWarn(kReachabilityTag, "netlink socket failed: {}", std::strerror(errno));
         return false;
     }
     sockaddr_nl addr{};
     addr.nl_family = AF_NETLINK;
     addr.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
     if (bind(nl, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        logWarn(kTag, "netlink bind failed: {}", std::strerror(errno));
+        logWarn(kReachabilityTag, "netlink bind failed: {}", std::strerror(errno));
         close(nl);
         return false;
     }

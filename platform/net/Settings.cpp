@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTag = "Settings";
+constexpr std::string_view kSettingsTag = "Settings";
 
 // Reads a JSON object from a file; the reason (with the parse position) when the file is missing,
 // unreadable or not a JSON object.
@@ -64,7 +64,8 @@ void Settings::loadLocked() const {
     if (auto defaults = readObject(defaultsPath)) {
         merged_ = std::move(*defaults);
     } else {
-        logWarn(kTag, "no usable settings defaults in {}: {}", defaultsPath.string(), defaults.error());
+        logWarn(kSettingsTag, "no usable settings defaults in {}: {}", defaultsPath.string(),
+                defaults.error());
     }
     const char* named = std::getenv("ORVI_SETTINGS");
     const bool chosen = named != nullptr && *named != '\0';
@@ -76,7 +77,7 @@ void Settings::loadLocked() const {
         } else {
             // The parser's message names positions only, never the file's text (it holds secrets).
             loadError_ = fmt::format("settings file {}: {}", path.string(), over.error());
-            logError(kTag, "{} (using the defaults)", *loadError_);
+            logError(kSettingsTag, "{} (using the defaults)", *loadError_);
         }
     }
     mergeInto(merged_, overrides_);

@@ -19,7 +19,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kTag = "UrlSession";
+constexpr std::string_view kUrlSessionTag = "UrlSession";
 
 void globalInit() {
     static std::once_flag once;
@@ -413,7 +413,8 @@ void UrlTask::Shared::run() {
             std::string detail = t->bodyTooLong ? fmt::format("reply body over {} bytes", t->maxResponseBytes)
                                  : t->errbuf[0] != '\0' ? std::string(t->errbuf)
                                                         : std::string(curl_easy_strerror(rc));
-            logDebug(kTag, "{} {} failed: {} ({})", t->request.method, t->request.url, detail, code);
+            logDebug(kUrlSessionTag, "{} {} failed: {} ({})", t->request.method, t->request.url, detail,
+                     code);
             fail(std::move(t), code, std::move(detail));
         }
         int fds = 0;

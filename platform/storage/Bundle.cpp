@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTag = "storage";
+constexpr std::string_view kBundleTag = "storage";
 
 // The main bundle's records are never destroyed: threads still running at exit (the URL
 // session's, reading settings) may ask for the main bundle during static destruction.
@@ -66,7 +66,7 @@ std::shared_ptr<const Json> loadInfo(const std::string& bundlePath) {
             auto parsed = parseJson(*bytes, options);
             if (parsed && parsed->is_object()) return std::make_shared<const Json>(std::move(parsed).value());
         }
-        logWarn(kTag, "bundle information {} ignored: not a JSON object", infoPath);
+        logWarn(kBundleTag, "bundle information {} ignored: not a JSON object", infoPath);
     }
     return std::make_shared<const Json>(Json::object());
 }

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "storage";
+constexpr std::string_view kKeyValueCacheTag = "storage";
 
 bool validName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
@@ -61,7 +61,7 @@ bool isLost(int rc) {
 
 std::shared_ptr<KeyValueCache> KeyValueCache::named(std::string_view name) {
     if (!validName(name)) {
-        logWarn(kTag, "cache name refused: \"{}\"", name);
+        logWarn(kKeyValueCacheTag, "cache name refused: \"{}\"", name);
         return nullptr;
     }
     static std::mutex mu;
@@ -104,7 +104,7 @@ int KeyValueCache::openDatabase() {
 bool KeyValueCache::open() {
     int rc = openDatabase();
     if (rc == SQLITE_OK) return true;
-    logWarn(kTag, "cache {} unusable ({}), starting anew", path_, sqlite3_errstr(rc));
+    logWarn(kKeyValueCacheTag, "cache {} unusable ({}), starting anew", path_, sqlite3_errstr(rc));
     return reset();
 }
 
@@ -122,7 +122,7 @@ bool KeyValueCache::reset() {
     }
     int rc = openDatabase();
     if (rc != SQLITE_OK) {
-        logError(kTag, "cache {} cannot be opened: {}", path_, sqlite3_errstr(rc));
+        logError(kKeyValueCacheTag, "cache {} cannot be opened: {}", path_, sqlite3_errstr(rc));
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ bool KeyValueCache::reset() {
 
 bool KeyValueCache::lostDatabase(int rc) {
     if (!isLost(rc)) return false;
-    logWarn(kTag, "cache {} damaged ({}), starting anew", path_, sqlite3_errstr(rc));
+    logWarn(kKeyValueCacheTag, "cache {} damaged ({}), starting anew", path_, sqlite3_errstr(rc));
     reset();
     return true;
 }
@@ -176,7 +176,7 @@ bool KeyValueCache::put(std::string_view key, std::string_view bytes, bool asTex
             return true;
         }
         if (!lostDatabase(rc) || db_ == nullptr) {
-            logWarn(kTag, "cache {}: value not stored: {}", path_, sqlite3_errstr(rc));
+            logWarn(kKeyValueCacheTag, "cache {}: value not stored: {}", path_, sqlite3_errstr(rc));
             forget(std::string(key));
             return false;
         }
@@ -214,7 +214,7 @@ std::optional<std::string> KeyValueCache::get(std::string_view key) {
         }
     }
     if (rc != SQLITE_DONE && !lostDatabase(rc)) {
-        logWarn(kTag, "cache {}: read failed: {}", path_, sqlite3_errstr(rc));
+        logWarn(kKeyValueCacheTag, "cache {}: read failed: {}", path_, sqlite3_errstr(rc));
     }
     return std::nullopt;
 }
@@ -242,7 +242,8 @@ bool KeyValueCache::remove(std::string_view key) {
         rc = st.step();
     }
     if (rc == SQLITE_DONE) return true;
-    if (!lostDatabase(rc)) logWarn(kTag, "cache {}: remove failed: {}", path_, sqlite3_errstr(rc));
+    if (!lostDatabase(rc))
+        logWarn(kKeyValueCacheTag, "cache {}: remove failed: {}", path_, sqlite3_errstr(rc));
     return db_ != nullptr && isLost(rc);  // a lost database holds the key no more
 }
 
@@ -256,7 +257,8 @@ bool KeyValueCache::clear() {
     int rc = st.prepared();
     if (rc == SQLITE_OK) rc = st.step();
     if (rc == SQLITE_DONE) return true;
-    if (!lostDatabase(rc)) logWarn(kTag, "cache {}: clear failed: {}", path_, sqlite3_errstr(rc));
+    if (!lostDatabase(rc))
+        logWarn(kKeyValueCacheTag, "cache {}: clear failed: {}", path_, sqlite3_errstr(rc));
     return db_ != nullptr && isLost(rc);
 }
 

@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "storage";
+constexpr std::string_view kKeyedArchiveTag = "storage";
 constexpr const char* kClassKey = "$class";
 
 }  // namespace
@@ -21,7 +21,7 @@ KeyedArchiver::KeyedArchiver(std::string_view className) : json_(Json::object())
 
 bool KeyedArchiver::reserved(std::string_view key) {
     if (!key.empty() && key.front() != '$') return false;
-    logWarn(kTag, "archive key \"{}\" refused: empty or reserved", key);
+    logWarn(kKeyedArchiveTag, "archive key \"{}\" refused: empty or reserved", key);
     return true;
 }
 
@@ -54,7 +54,7 @@ Result<void> KeyedArchiver::writeArchive(const Json& archive, const std::string&
     if (!text) return makeErr("archive not written: " + text.error());
     auto written = FileManager::writeFileAtomically(path, *text, 0600);
     if (!written) {
-        logWarn(kTag, "archive not written: {}", written.error());
+        logWarn(kKeyedArchiveTag, "archive not written: {}", written.error());
         return makeErr(written.error());
     }
     return {};
@@ -64,7 +64,7 @@ std::optional<Json> KeyedUnarchiver::readArchive(const std::string& path) {
     if (!FileManager::fileExists(path)) return std::nullopt;
     auto bytes = FileManager::readFile(path, 16u << 20);
     if (!bytes) {
-        logWarn(kTag, "archive unreadable: {}", bytes.error());
+        logWarn(kKeyedArchiveTag, "archive unreadable: {}", bytes.error());
         return std::nullopt;
     }
     JsonParseOptions options;
@@ -72,7 +72,7 @@ std::optional<Json> KeyedUnarchiver::readArchive(const std::string& path) {
     options.logErrors = false;
     auto parsed = parseJson(*bytes, options);
     if (!parsed) {
-        logWarn(kTag, "archive {} corrupt: {}", path, parsed.error());
+        logWarn(kKeyedArchiveTag, "archive {} corrupt: {}", path, parsed.error());
         return std::nullopt;
     }
     return std::move(parsed).value();
@@ -80,12 +80,12 @@ std::optional<Json> KeyedUnarchiver::readArchive(const std::string& path) {
 
 bool KeyedUnarchiver::matchesClass(const Json& archive, std::string_view className, std::string_view where) {
     if (!archive.is_object()) {
-        logWarn(kTag, "archive {}: not an archived object", where);
+        logWarn(kKeyedArchiveTag, "archive {}: not an archived object", where);
         return false;
     }
     auto it = archive.find(kClassKey);
     if (it == archive.end() || !it->is_string() || it->get_ref<const std::string&>() != className) {
-        logWarn(kTag, "archive {}: holds {}, not {}", where,
+        logWarn(kKeyedArchiveTag, "archive {}: holds {}, not {}", where,
                 it != archive.end() && it->is_string() ? it->get<std::string>() : std::string("no class"),
                 className);
         return false;

@@ -13,7 +13,7 @@ namespace platform::PropertyList {
 
 namespace {
 
-constexpr std::string_view kTag = "storage.plist";
+constexpr std::string_view kPropertyListTag = "storage.plist";
 constexpr size_t kMaxBytes = 16u << 20;
 constexpr int kMaxDepth = 256;
 constexpr double kSecondsFrom1970To2001 = 978307200;
@@ -142,14 +142,14 @@ std::optional<std::string> convert(plist_t node, int depth, Json& out) {
 
 std::optional<Json> fromData(std::string_view bytes) {
     if (bytes.size() > kMaxBytes) {
-        logWarn(kTag, "property list of {} bytes refused", bytes.size());
+        logWarn(kPropertyListTag, "property list of {} bytes refused", bytes.size());
         return std::nullopt;
     }
     // Only what announces itself as a property list reaches the library.
     bool binary = bytes.substr(0, 6) == "bplist";
     bool xml = !binary && bytes.find("<plist") != std::string_view::npos;
     if (!binary && !xml) {
-        logWarn(kTag, "not a property list ({} bytes)", bytes.size());
+        logWarn(kPropertyListTag, "not a property list ({} bytes)", bytes.size());
         return std::nullopt;
     }
     plist_t root = nullptr;
@@ -159,13 +159,13 @@ std::optional<Json> fromData(std::string_view bytes) {
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     }
     if (!root) {
-        logWarn(kTag, "malformed property list ({} bytes)", bytes.size());
+        logWarn(kPropertyListTag, "malformed property list ({} bytes)", bytes.size());
         return std::nullopt;
     }
     std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
     Json out;
     if (auto error = convert(root, 0, out)) {
-        logWarn(kTag, "property list refused: {}", *error);
+        logWarn(kPropertyListTag, "property list refused: {}", *error);
         return std::nullopt;
     }
     return out;
@@ -176,7 +176,7 @@ std::optional<Json> fromFile(const std::string& path) {
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
     auto bytes = FileManager::readFile(path, kMaxBytes + 1);
     if (!bytes.ok()) {
-        logWarn(kTag, "cannot read {}", path);
+        logWarn(kPropertyListTag, "cannot read {}", path);
         return std::nullopt;
     }
     return fromData(bytes.value());

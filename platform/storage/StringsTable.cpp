@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "storage";
+constexpr std::string_view kStringsTableTag = "storage";
 
 void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -295,12 +295,12 @@ std::optional<StringsTable> StringsTable::load(const std::string& path) {
     if (!FileManager::fileExists(path)) return std::nullopt;
     auto bytes = FileManager::readFile(path, 16u << 20);
     if (!bytes) {
-        logWarn(kTag, "strings table unreadable: {}", bytes.error());
+        logWarn(kStringsTableTag, "strings table unreadable: {}", bytes.error());
         return std::nullopt;
     }
     auto table = parse(*bytes);
     if (!table) {
-        logWarn(kTag, "strings table {} ignored: {}", path, table.error());
+        logWarn(kStringsTableTag, "strings table {} ignored: {}", path, table.error());
         return std::nullopt;
     }
     return std::move(table).value();

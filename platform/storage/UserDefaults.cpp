@@ -13,13 +13,13 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "storage";
+constexpr std::string_view kUserDefaultsTag = "storage";
 
 Json loadValues(const std::string& path) {
     if (!FileManager::fileExists(path)) return Json::object();
     auto bytes = FileManager::readFile(path, 16u << 20);
     if (!bytes) {
-        logWarn(kTag, "user defaults unreadable, starting empty: {}", bytes.error());
+        logWarn(kUserDefaultsTag, "user defaults unreadable, starting empty: {}", bytes.error());
         return Json::object();
     }
     JsonParseOptions options;
@@ -27,7 +27,7 @@ Json loadValues(const std::string& path) {
     options.logErrors = false;
     auto parsed = parseJson(*bytes, options);
     if (!parsed || !parsed->is_object()) {
-        logWarn(kTag, "user defaults {} corrupt, starting empty: {}", path,
+        logWarn(kUserDefaultsTag, "user defaults {} corrupt, starting empty: {}", path,
                 parsed ? std::string("not a JSON object") : parsed.error());
         return Json::object();
     }
@@ -157,7 +157,7 @@ bool UserDefaults::writeLocked() {
     }
     auto written = FileManager::writeFileAtomically(path_, dumpJson(values_, 2) + "\n", 0600);
     if (!written) {
-        logWarn(kTag, "user defaults not saved: {}", written.error());
+        logWarn(kUserDefaultsTag, "user defaults not saved: {}", written.error());
         return false;
     }
     dirty_ = false;

@@ -13,7 +13,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.animation";
+constexpr std::string_view kAnimationTag = "ui.animation";
 
 double sanitize(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
@@ -283,7 +283,8 @@ std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Anim
     if (!animation) return nullptr;
     if (!std::isfinite(animation->duration) || animation->duration < 0 ||
         std::isnan(animation->repeatCount) || !std::isfinite(animation->beginTime)) {
-        logWarn(kTag, "{} with a bad duration, begin time or repeat count not added", animation->className());
+        logWarn(kAnimationTag, "{} with a bad duration, begin time or repeat count not added",
+                animation->className());
         return nullptr;
     }
     auto copy = animation->clone();

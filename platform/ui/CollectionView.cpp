@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kCollectionViewTag = "ui";
 
 std::string poolKey(const std::string& kind, const std::string& identifier) {
     return kind + "\n" + identifier;
@@ -130,7 +130,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second)
         cell = it->second();
     if (!cell) {
-        logError(kTag,
+        logError(kCollectionViewTag,
                  "CollectionView: no cell registered as \"{}\" (item {} of section {}); using a plain cell",
                  identifier, ip.item(), ip.section);
         cell = std::make_shared<CollectionViewCell>();
@@ -152,8 +152,9 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     std::shared_ptr<CollectionReusableView> v;
     if (auto it = viewFactories_.find(key); it != viewFactories_.end() && it->second) v = it->second();
     if (!v) {
-        logError(kTag, "CollectionView: no {} view registered as \"{}\" (section {}); using a plain view",
-                 kind, identifier, ip.section);
+        logError(kCollectionViewTag,
+                 "CollectionView: no {} view registered as \"{}\" (section {}); using a plain view", kind,
+                 identifier, ip.section);
         v = std::make_shared<CollectionReusableView>();
     }
     v->reuseIdentifier_ = identifier;
@@ -360,8 +361,9 @@ void CollectionView::placeCells() {
         if (!cell) {
             cell = ds->cellForItem(*this, ip);
             if (!cell) {
-                logError(kTag, "CollectionView: the data source gave no cell for item {} of section {}",
-                         ip.item(), ip.section);
+                logError(kCollectionViewTag,
+                         "CollectionView: the data source gave no cell for item {} of section {}", ip.item(),
+                         ip.section);
                 cell = std::make_shared<CollectionViewCell>();
             }
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
@@ -396,8 +398,8 @@ void CollectionView::reloadData() {
 void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
     for (auto& ip : items)
         if (!valid(ip)) {
-            logError(kTag, "CollectionView: cannot reload item {} of section {}: no such item", ip.item(),
-                     ip.section);
+            logError(kCollectionViewTag, "CollectionView: cannot reload item {} of section {}: no such item",
+                     ip.item(), ip.section);
             return;
         }
     for (auto& ip : items)
@@ -448,7 +450,8 @@ bool CollectionView::performBatchUpdates(const std::function<void()>& updates,
 bool CollectionView::applyPending() {
     ListUpdate u = std::exchange(pending_, {});
     std::string why = check(u);
-    if (!why.empty()) logError(kTag, "CollectionView: invalid update refused, reloading instead: {}", why);
+    if (!why.empty())
+        logError(kCollectionViewTag, "CollectionView: invalid update refused, reloading instead: {}", why);
     reloadData();
     return why.empty();
 }
@@ -483,8 +486,8 @@ void CollectionView::deselectItem(IndexPath ip, bool) {
 
 void CollectionView::scrollToItem(IndexPath ip, CollectionViewScrollPosition position, bool animated) {
     if (!valid(ip)) {
-        logError(kTag, "CollectionView: cannot scroll to item {} of section {}: no such item", ip.item(),
-                 ip.section);
+        logError(kCollectionViewTag, "CollectionView: cannot scroll to item {} of section {}: no such item",
+                 ip.item(), ip.section);
         return;
     }
     Rect f = frameForItem(ip);

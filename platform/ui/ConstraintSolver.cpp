@@ -13,7 +13,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.layout";
+constexpr std::string_view kConstraintSolverTag = "ui.layout";
 constexpr double kTolerance = 1e-6;
 constexpr double kIntrinsicCompression = 750;
 constexpr double kIntrinsicHugging = 250;
@@ -182,17 +182,17 @@ public:
                     r.active = true;
         }
         for (auto* r : conflicts)
-            logWarn(kTag, "unable to satisfy constraint {}; it is ignored",
+            logWarn(kConstraintSolverTag, "unable to satisfy constraint {}; it is ignored",
                     r->source ? r->source->description() : "?");
         for (auto& r : rows_)
             if (r.priority >= kLayoutPriorityRequired && r.relation != LayoutRelation::Equal &&
                 violated(sys, r))
-                logWarn(kTag, "unable to satisfy constraint {}; it is ignored",
+                logWarn(kConstraintSolverTag, "unable to satisfy constraint {}; it is ignored",
                         r.source ? r.source->description() : "?");
         std::set<const View*> reported;
         for (auto& [v, s] : ambiguous)
             if (reported.insert(v).second)
-                logWarn(kTag,
+                logWarn(kConstraintSolverTag,
                         "ambiguous layout of {}: {} not fixed by constraints; keeping its current value",
                         describe(v),
                         s == X   ? "x"
@@ -260,7 +260,8 @@ private:
         View* b = c.secondItem();
         if (!a || (c.secondAttribute() != LayoutAttribute::NotAnAttribute && !b)) return;
         if (!a->isDescendantOf(&root_) || (b && !b->isDescendantOf(&root_))) {
-            logWarn(kTag, "constraint {} refers to a view outside the tree; ignored", c.description());
+            logWarn(kConstraintSolverTag, "constraint {} refers to a view outside the tree; ignored",
+                    c.description());
             return;
         }
         const View* frameOf = b ? closestCommonAncestor(a, b) : a->superviewPtr();
@@ -348,8 +349,8 @@ private:
         for (View* v : views_) {
             double w = sys.value(slot(v, W)), h = sys.value(slot(v, H));
             if (w < -kTolerance || h < -kTolerance)
-                logWarn(kTag, "constraints give {} a negative size ({:g} x {:g}); using 0", describe(v), w,
-                        h);
+                logWarn(kConstraintSolverTag, "constraints give {} a negative size ({:g} x {:g}); using 0",
+                        describe(v), w, h);
             w = std::max(0.0, w);
             h = std::max(0.0, h);
             if (!std::isfinite(w) || !std::isfinite(h)) continue;

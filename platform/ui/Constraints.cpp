@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.layout";
+constexpr std::string_view kConstraintsTag = "ui.layout";
 
 const char* relationText(LayoutRelation r) {
     switch (r) {
@@ -94,7 +94,7 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::create(View& first, LayoutAt
 
 void LayoutConstraint::setConstant(double c) {
     if (!std::isfinite(c)) {
-        logWarn(kTag, "non-finite constant for {} ignored", description());
+        logWarn(kConstraintsTag, "non-finite constant for {} ignored", description());
         return;
     }
     if (c == constant_) return;
@@ -121,7 +121,7 @@ void LayoutConstraint::setActive(bool on) {
     View* b = second_.get();
     View* host = b ? closestCommonAncestor(a, b) : a;
     if (!a || !host) {
-        logWarn(kTag, "constraint {} has no common ancestor: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} has no common ancestor: not installed", description());
         return;
     }
     installOn(*host);
@@ -131,29 +131,30 @@ bool LayoutConstraint::installOn(View& v) {
     View* a = first_.get();
     View* b = second_.get();
     if (!a || (secondAttr_ != LayoutAttribute::NotAnAttribute && !b)) {
-        logWarn(kTag, "constraint {} refers to a view that is gone: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} refers to a view that is gone: not installed", description());
         return false;
     }
     if (!a->isDescendantOf(&v) || (b && !b->isDescendantOf(&v))) {
-        logWarn(kTag, "constraint {} refers to a view outside the tree of {}: not installed", description(),
-                viewName(&v));
+        logWarn(kConstraintsTag, "constraint {} refers to a view outside the tree of {}: not installed",
+                description(), viewName(&v));
         return false;
     }
     if (!std::isfinite(constant_) || !std::isfinite(multiplier_)) {
-        logWarn(kTag, "constraint {} has a non-finite value: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} has a non-finite value: not installed", description());
         return false;
     }
     if (firstAttr_ == LayoutAttribute::NotAnAttribute) {
-        logWarn(kTag, "constraint {} has no attribute: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} has no attribute: not installed", description());
         return false;
     }
     if (b && isSizeAttribute(firstAttr_) != isSizeAttribute(secondAttr_)) {
-        logWarn(kTag, "constraint {} mixes a size with a position: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} mixes a size with a position: not installed", description());
         return false;
     }
     if (b && !isSizeAttribute(firstAttr_) &&
         isHorizontalAttribute(firstAttr_) != isHorizontalAttribute(secondAttr_)) {
-        logWarn(kTag, "constraint {} mixes horizontal and vertical positions: not installed", description());
+        logWarn(kConstraintsTag, "constraint {} mixes horizontal and vertical positions: not installed",
+                description());
         return false;
     }
     if (View* old = installedOn()) {
@@ -232,7 +233,7 @@ using detail::ConstraintGroup;
 
 Constraint& Constraint::attribute(LayoutAttribute a) {
     if (g_->related) {
-        logWarn(kTag, "attribute {} added after the relation; ignored", toString(a));
+        logWarn(kConstraintsTag, "attribute {} added after the relation; ignored", toString(a));
         return *this;
     }
     g_->attrs.push_back(a);
@@ -418,7 +419,7 @@ Constraint& Constraint::centerOffset(Point p) {
 
 Constraint& Constraint::multipliedBy(double k) {
     if (!std::isfinite(k)) {
-        logWarn(kTag, "non-finite multiplier ignored");
+        logWarn(kConstraintsTag, "non-finite multiplier ignored");
         return *this;
     }
     g_->multiplier = k;
@@ -427,7 +428,7 @@ Constraint& Constraint::multipliedBy(double k) {
 
 Constraint& Constraint::dividedBy(double k) {
     if (k == 0 || !std::isfinite(k)) {
-        logWarn(kTag, "division by {} ignored", k);
+        logWarn(kConstraintsTag, "division by {} ignored", k);
         return *this;
     }
     return multipliedBy(1.0 / k);
@@ -501,7 +502,7 @@ void ConstraintMaker::install() {
     view_.setTranslatesAutoresizingMaskIntoConstraints(false);
     for (auto& g : groups_) {
         if (!g->related) {
-            logWarn(kTag, "{}: statement without a relation ignored", view_.className());
+            logWarn(kConstraintsTag, "{}: statement without a relation ignored", view_.className());
             continue;
         }
         for (auto a : g->attrs) {
@@ -511,7 +512,7 @@ void ConstraintMaker::install() {
                 second = view_.superviewPtr();
                 secondAttr = a;
                 if (!second) {
-                    logWarn(kTag, "{}: {} relative to a superview it does not have; ignored",
+                    logWarn(kConstraintsTag, "{}: {} relative to a superview it does not have; ignored",
                             view_.className(), toString(a));
                     continue;
                 }
@@ -534,7 +535,8 @@ void ConstraintMaker::install() {
             }
             View* host = second ? closestCommonAncestor(&view_, second) : &view_;
             if (!host) {
-                logWarn(kTag, "constraint {} relates views of different trees; ignored", c->description());
+                logWarn(kConstraintsTag, "constraint {} relates views of different trees; ignored",
+                        c->description());
                 continue;
             }
             if (c->installOn(*host)) g->made.push_back(c);
@@ -563,18 +565,18 @@ void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& block)
 void distributeViews(const std::vector<std::shared_ptr<View>>& views, LayoutAxis axis, double fixedSpacing,
                      double leadSpacing, double tailSpacing) {
     if (views.size() < 2) {
-        logWarn(kTag, "distributing {} view(s) needs at least two; nothing made", views.size());
+        logWarn(kConstraintsTag, "distributing {} view(s) needs at least two; nothing made", views.size());
         return;
     }
     View* common = nullptr;
     for (auto& v : views) {
         if (!v || !v->superviewPtr()) {
-            logWarn(kTag, "a distributed view has no superview; nothing made");
+            logWarn(kConstraintsTag, "a distributed view has no superview; nothing made");
             return;
         }
         common = common ? closestCommonAncestor(common, v->superviewPtr()) : v->superviewPtr();
         if (!common) {
-            logWarn(kTag, "distributed views share no superview; nothing made");
+            logWarn(kConstraintsTag, "distributed views share no superview; nothing made");
             return;
         }
     }

@@ -13,7 +13,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kDatePickerTag = "ui";
 
 std::tm localTime(double seconds) {
     std::time_t t = static_cast<std::time_t>(std::floor(seconds));
@@ -38,7 +38,7 @@ double DatePicker::clamp(double d) const {
 void DatePicker::setDate(double date, bool animated) {
     (void)animated;
     if (!std::isfinite(date)) {
-        logError(kTag, "DatePicker: ignoring a date that is not finite");
+        logError(kDatePickerTag, "DatePicker: ignoring a date that is not finite");
         return;
     }
     date_ = clamp(date);
@@ -46,7 +46,7 @@ void DatePicker::setDate(double date, bool animated) {
 
 void DatePicker::setMinimumDate(std::optional<double> d) {
     if (d && (!std::isfinite(*d) || (max_ && *d > *max_))) {
-        logError(kTag, "DatePicker: ignoring a minimum date after the maximum");
+        logError(kDatePickerTag, "DatePicker: ignoring a minimum date after the maximum");
         return;
     }
     min_ = d;
@@ -55,7 +55,7 @@ void DatePicker::setMinimumDate(std::optional<double> d) {
 
 void DatePicker::setMaximumDate(std::optional<double> d) {
     if (d && (!std::isfinite(*d) || (min_ && *d < *min_))) {
-        logError(kTag, "DatePicker: ignoring a maximum date before the minimum");
+        logError(kDatePickerTag, "DatePicker: ignoring a maximum date before the minimum");
         return;
     }
     max_ = d;
@@ -64,7 +64,7 @@ void DatePicker::setMaximumDate(std::optional<double> d) {
 
 void DatePicker::setMinuteInterval(int minutes) {
     if (minutes < 1 || minutes > 30 || 60 % minutes != 0) {
-        logError(kTag, "DatePicker: ignoring the minute interval {}", minutes);
+        logError(kDatePickerTag, "DatePicker: ignoring the minute interval {}", minutes);
         return;
     }
     minuteInterval_ = minutes;

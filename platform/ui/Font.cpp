@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 constexpr char32_t kEllipsis = U'\u2026';
 
-bool endsWith(std::string_view s, std::string_view suffix) {
+bool fontNameEndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 }  // namespace
@@ -21,8 +21,8 @@ Font Font::boldSystemFont(double size) {
 }
 
 Font Font::named(std::string name, double size) {
-    bool bold = endsWith(name, "Bold") || endsWith(name, "-Medium") || endsWith(name, "-Semibold") ||
-                endsWith(name, "-Heavy");
+    bool bold = fontNameEndsWith(name, "Bold") || fontNameEndsWith(name, "-Medium") ||
+                fontNameEndsWith(name, "-Semibold") || fontNameEndsWith(name, "-Heavy");
     return Font(std::move(name), size, bold, false);
 }
 

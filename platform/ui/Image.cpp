@@ -15,7 +15,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.image";
+constexpr std::string_view kImageTag = "ui.image";
 constexpr int kMaxPixels = 64 << 20;  // a bigger bitmap is refused rather than allocated
 
 bool validScale(double s) {
@@ -31,7 +31,7 @@ std::shared_ptr<Image> makeImage(int w, int h, std::vector<uint8_t> rgba, double
 // Logs and answers whether a bitmap of w × h pixels stays within `maxPixels`.
 bool withinPixels(int64_t w, int64_t h, int64_t maxPixels) {
     if (w > 0 && h > 0 && w * h <= maxPixels) return true;
-    logWarn(kTag, "image of {}x{} pixels refused (at most {} pixels)", w, h, maxPixels);
+    logWarn(kImageTag, "image of {}x{} pixels refused (at most {} pixels)", w, h, maxPixels);
     return false;
 }
 
@@ -279,12 +279,12 @@ Image::Image(int w, int h, std::shared_ptr<const std::vector<uint8_t>> pixels, d
 
 std::shared_ptr<Image> Image::create(Size size, double scale) {
     if (!size.isFinite() || size.isEmpty() || !validScale(scale)) {
-        logWarn(kTag, "no image of size {} at scale {}", toString(size), scale);
+        logWarn(kImageTag, "no image of size {} at scale {}", toString(size), scale);
         return nullptr;
     }
     double pw = std::ceil(size.width * scale - 1e-9), ph = std::ceil(size.height * scale - 1e-9);
     if (pw * ph > kMaxPixels) {
-        logWarn(kTag, "image of {} pixels refused", pw * ph);
+        logWarn(kImageTag, "image of {} pixels refused", pw * ph);
         return nullptr;
     }
     int w = static_cast<int>(pw), h = static_cast<int>(ph);
@@ -341,7 +341,7 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, int
         case ImageFormat::Unknown:
             break;
     }
-    if (!img) logWarn(kTag, "undecodable image data ({} bytes)", bytes.size());
+    if (!img) logWarn(kImageTag, "undecodable image data ({} bytes)", bytes.size());
     return img;
 }
 

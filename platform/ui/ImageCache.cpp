@@ -10,7 +10,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.imagecache";
+constexpr std::string_view kImageCacheTag = "ui.imagecache";
 
 std::string md5Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -56,7 +56,7 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& key) {
     if (!data) return nullptr;
     auto image = Image::fromData(*data);
     if (!image) {
-        logWarn(kTag, "cached file for a key does not decode; removed");
+        logWarn(kImageCacheTag, "cached file for a key does not decode; removed");
         (void)FileManager::removeItem(cachePath(key));
         return nullptr;
     }
@@ -94,11 +94,11 @@ void ImageCache::store(const std::string& key, std::shared_ptr<Image> image, std
     storeInMemory(key, std::move(image));
     if (!toDisk || data.empty()) return;
     if (auto made = FileManager::createDirectory(directory_, true); !made) {
-        logWarn(kTag, "cannot create the cache folder: {}", made.error());
+        logWarn(kImageCacheTag, "cannot create the cache folder: {}", made.error());
         return;
     }
     if (auto written = FileManager::writeFileAtomically(cachePath(key), data); !written)
-        logWarn(kTag, "cannot write a cache file: {}", written.error());
+        logWarn(kImageCacheTag, "cannot write a cache file: {}", written.error());
 }
 
 void ImageCache::removeImage(const std::string& key, bool fromDisk) {

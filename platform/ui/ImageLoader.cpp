@@ -15,7 +15,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.imageloader";
+constexpr std::string_view kImageLoaderTag = "ui.imageloader";
 }
 
 void ImageLoadToken::cancel() {
@@ -94,8 +94,8 @@ struct ImageLoader::State : std::enable_shared_from_this<ImageLoader::State> {
                     c->store(url, image, r->body, toDisk);
                     result.image = std::move(image);
                 } else {
-                    logWarn(kTag, "downloaded bytes are no image of at most {} pixels ({} bytes)", cap,
-                            r->body.size());
+                    logWarn(kImageLoaderTag, "downloaded bytes are no image of at most {} pixels ({} bytes)",
+                            cap, r->body.size());
                     result.error =
                         NetError::make(urlerror::CannotDecodeContentData,
                                        "undecodable image, or over " + std::to_string(cap) + " pixels");

@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kNavigationControllerTag = "ui";
 constexpr double kEdgeWidth = 30;
 }  // namespace
 
@@ -174,7 +174,8 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> vc
     auto& s = viewControllers();
     if (std::find(s.begin(), s.end(), vc) != s.end() || vc->parentViewController() ||
         vc->presentingViewController()) {
-        logWarn(kTag, "NavigationController: {} is already shown, not pushed", vc->className());
+        logWarn(kNavigationControllerTag, "NavigationController: {} is already shown, not pushed",
+                vc->className());
         return;
     }
     auto stack = s;
@@ -201,7 +202,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     auto& s = viewControllers();
     auto it = std::find(s.begin(), s.end(), vc);
     if (it == s.end()) {
-        logWarn(kTag, "NavigationController: {} is not in the stack", vc ? vc->className() : "nothing");
+        logWarn(kNavigationControllerTag, "NavigationController: {} is not in the stack",
+                vc ? vc->className() : "nothing");
         return {};
     }
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, s.end());
@@ -217,7 +219,8 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
         if (!vc || std::find(clean.begin(), clean.end(), vc) != clean.end()) continue;
         bool mine = std::find(s.begin(), s.end(), vc) != s.end();
         if (!mine && (vc->parentViewController() || vc->presentingViewController() || vc.get() == this)) {
-            logWarn(kTag, "NavigationController: {} is shown elsewhere, left out", vc->className());
+            logWarn(kNavigationControllerTag, "NavigationController: {} is shown elsewhere, left out",
+                    vc->className());
             continue;
         }
         clean.push_back(vc);

@@ -14,14 +14,14 @@ namespace platform::Nib {
 
 namespace {
 
-constexpr std::string_view kTag = "Nib";
+constexpr std::string_view kNibTag = "Nib";
 
 std::mutex& registryMutex() {
     static std::mutex mu;
     return mu;
 }
 
-std::map<std::string, Factory, std::less<>>& registry() {
+std::map<std::string, Factory, std::less<>>& nibRegistry() {
     static std::map<std::string, Factory, std::less<>> classes = {
         {"View", [] { return View::create(); }},
         {"Label", [] { return std::static_pointer_cast<View>(Label::create()); }},
@@ -53,9 +53,9 @@ struct Loader {
         Factory factory;
         {
             std::lock_guard lock(registryMutex());
-            auto it = registry().find(cls);
-            if (it == registry().end()) {
-                logWarn(kTag, "unknown class \"{}\"", cls);
+            auto it = nibRegistry().find(cls);
+            if (it == nibRegistry().end()) {
+                logWarn(kNibTag, "unknown class \"{}\"", cls);
                 return nullptr;
             }
             factory = it->second;
@@ -65,7 +65,7 @@ struct Loader {
         if (d.contains("frame")) {
             auto frame = frameOf(d["frame"]);
             if (!frame) {
-                logWarn(kTag, "bad frame in a {}", cls);
+                logWarn(kNibTag, "bad frame in a {}", cls);
                 return nullptr;
             }
             view->setFrame(*frame);
@@ -73,7 +73,7 @@ struct Loader {
         if (auto it = d.find("backgroundColor"); it != d.end()) {
             auto color = it->is_string() ? Color::fromHex(it->get<std::string>()) : std::nullopt;
             if (!color) {
-                logWarn(kTag, "bad colour in a {}", cls);
+                logWarn(kNibTag, "bad colour in a {}", cls);
                 return nullptr;
             }
             view->setBackgroundColor(*color);
@@ -114,7 +114,7 @@ struct Loader {
 
 void registerClass(const std::string& className, Factory factory) {
     std::lock_guard lock(registryMutex());
-    registry()[className] = std::move(factory);
+    nibRegistry()[className] = std::move(factory);
 }
 
 std::vector<std::shared_ptr<View>> loadJson(std::string_view text, const Bundle& bundle,
@@ -124,7 +124,7 @@ std::vector<std::shared_ptr<View>> loadJson(std::string_view text, const Bundle&
     auto parsed = parseJson(text, options);
     if (!parsed.ok() || !parsed.value().is_object() || !parsed.value().contains("objects") ||
         !parsed.value()["objects"].is_array()) {
-        logWarn(kTag, "not a nib description");
+        logWarn(kNibTag, "not a nib description");
         return {};
     }
     // Outlets go to a scratch owner first, so a nib that fails half-way hands the owner nothing.
@@ -160,12 +160,12 @@ std::vector<std::shared_ptr<View>> loadNamed(std::string_view name, const Bundle
                                              AssociatedValues* owner) {
     auto path = bundle.pathForResource(name, "nib");
     if (!path) {
-        logWarn(kTag, "no nib \"{}\"", name);
+        logWarn(kNibTag, "no nib \"{}\"", name);
         return {};
     }
     auto text = FileManager::readFile(*path, 4u << 20);
     if (!text.ok()) {
-        logWarn(kTag, "nib \"{}\" cannot be read", name);
+        logWarn(kNibTag, "nib \"{}\" cannot be read", name);
         return {};
     }
     return loadJson(text.value(), bundle, owner);

@@ -10,7 +10,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kPickerViewTag = "ui";
 }
 
 PickerView::PickerView(Rect frame)
@@ -96,7 +96,7 @@ void PickerView::reloadComponent(int64_t component) {
         return;
     }
     if (!wheel(component)) {
-        logError(kTag, "PickerView: cannot reload component {} of {}", component, wheels_.size());
+        logError(kPickerViewTag, "PickerView: cannot reload component {} of {}", component, wheels_.size());
         return;
     }
     loadWheel(component, wheels_[size_t(component)]);
@@ -195,7 +195,8 @@ void PickerView::selectRow(int64_t row, int64_t component, bool animated) {
     (void)animated;
     ensureLoaded();
     if (!hasRow(row, component)) {
-        logError(kTag, "PickerView: cannot select row {} of component {}: no such row", row, component);
+        logError(kPickerViewTag, "PickerView: cannot select row {} of component {}: no such row", row,
+                 component);
         return;
     }
     wheels_[size_t(component)].selected = row;

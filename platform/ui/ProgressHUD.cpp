@@ -10,16 +10,16 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.hud";
-constexpr double kPadding = 4;  // between indicator, label and details
+constexpr std::string_view kProgressHUDTag = "ui.hud";
+constexpr double kHudPadding = 4;  // between indicator, label and details
 
 // Shown HUDs in the order they were shown (main thread only).
-std::vector<std::weak_ptr<ProgressHUD>>& registry() {
+std::vector<std::weak_ptr<ProgressHUD>>& hudRegistry() {
     static std::vector<std::weak_ptr<ProgressHUD>> huds;
     return huds;
 }
 void unregister(const ProgressHUD* hud) {
-    std::erase_if(registry(), [hud](auto& w) {
+    std::erase_if(hudRegistry(), [hud](auto& w) {
         auto s = w.lock();
         return !s || s.get() == hud;
     });
@@ -55,7 +55,7 @@ ProgressHUD::ProgressHUD(Rect frame)
 
 std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(const std::shared_ptr<View>& view, bool animated) {
     if (!view) {
-        logWarn(kTag, "no view to show a HUD on");
+        logWarn(kProgressHUDTag, "no view to show a HUD on");
         return nullptr;
     }
     auto hud = create(*view);
@@ -68,7 +68,7 @@ std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(const std::shared_ptr<V
 std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedToKeyWindow(bool animated) {
     auto window = Window::keyWindow();
     if (!window) {
-        logWarn(kTag, "no key window to show a HUD on");
+        logWarn(kProgressHUDTag, "no key window to show a HUD on");
         return nullptr;
     }
     return showHUDAddedTo(window, animated);
@@ -105,7 +105,7 @@ size_t ProgressHUD::hideAllHUDsForView(View& view, bool animated) {
 
 std::vector<std::shared_ptr<ProgressHUD>> ProgressHUD::visibleHUDs() {
     std::vector<std::shared_ptr<ProgressHUD>> out;
-    for (auto& w : registry())
+    for (auto& w : hudRegistry())
         if (auto s = w.lock(); s && s->shown_ && s->superviewPtr()) out.push_back(std::move(s));
     return out;
 }
@@ -153,14 +153,14 @@ void ProgressHUD::layoutSubviews() {
     Size det = details_->text().empty() ? Size{} : details_->sizeThatFits({maxWidth, 0});
     double w = std::max({ind.width, lab.width, det.width}) + 2 * margin_;
     double parts = (ind.height > 0) + (lab.height > 0) + (det.height > 0);
-    double h = ind.height + lab.height + det.height + std::max(0.0, parts - 1) * kPadding + 2 * margin_;
+    double h = ind.height + lab.height + det.height + std::max(0.0, parts - 1) * kHudPadding + 2 * margin_;
     Point c = bounds().center() + offset_;
     bezel_->setFrame(Rect::fromCenter(c, {w, h}));
     double y = margin_;
     auto put = [&](View& v, Size s) {
         if (s.height <= 0) return;
         v.setFrame({{(w - s.width) / 2, y}, s});
-        y += s.height + kPadding;
+        y += s.height + kHudPadding;
     };
     put(*indicator_, ind);
     put(*label_, lab);
@@ -178,7 +178,7 @@ void ProgressHUD::showAnimated(bool animated) {
     ++generation_;
     shown_ = true;
     unregister(this);
-    registry().push_back(std::static_pointer_cast<ProgressHUD>(shared_from_this()));
+    hudRegistry().push_back(std::static_pointer_cast<ProgressHUD>(shared_from_this()));
     setHidden(false);
     setMode(mode_);
     if (animated) {

@@ -15,10 +15,10 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.render";
+constexpr std::string_view kRenderTag = "ui.render";
 constexpr const char* kFontFamily = "WenQuanYi Micro Hei, DejaVu Sans, sans-serif";
 
-void setColor(cairo_t* cr, const Color& c, double alpha = 1.0) {
+void setSourceColor(cairo_t* cr, const Color& c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
 }
 
@@ -126,7 +126,7 @@ void Canvas::clip(const Rect& r, double radius) {
 void Canvas::fillRoundedRect(const Rect& r, double radius, const Color& c) {
     if (c.isClear()) return;
     path(r, radius);
-    setColor(cr_, c);
+    setSourceColor(cr_, c);
     cairo_fill(cr_);
 }
 
@@ -138,14 +138,14 @@ void Canvas::fillEllipse(const Rect& r, const Color& c) {
     cairo_scale(cr_, r.width() / 2, r.height() / 2);
     cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr_);
-    setColor(cr_, c);
+    setSourceColor(cr_, c);
     cairo_fill(cr_);
 }
 
 void Canvas::strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c) {
     if (c.isClear() || lineWidth <= 0) return;
     path(r.insetBy(lineWidth / 2, lineWidth / 2), std::max(0.0, radius - lineWidth / 2));
-    setColor(cr_, c);
+    setSourceColor(cr_, c);
     cairo_set_line_width(cr_, lineWidth);
     cairo_stroke(cr_);
 }
@@ -154,7 +154,7 @@ void Canvas::drawLine(Point a, Point b, double lineWidth, const Color& c) {
     cairo_new_path(cr_);
     cairo_move_to(cr_, a.x, a.y);
     cairo_line_to(cr_, b.x, b.y);
-    setColor(cr_, c);
+    setSourceColor(cr_, c);
     cairo_set_line_width(cr_, lineWidth);
     cairo_stroke(cr_);
 }
@@ -164,7 +164,7 @@ void Canvas::strokeArc(Point center, double radius, double startAngle, double en
     if (radius <= 0 || lineWidth <= 0) return;
     cairo_new_path(cr_);
     cairo_arc(cr_, center.x, center.y, radius, startAngle, endAngle);
-    setColor(cr_, c);
+    setSourceColor(cr_, c);
     cairo_set_line_width(cr_, lineWidth);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr_);
@@ -224,7 +224,7 @@ void Canvas::drawTextLine(std::string_view text, Point origin, const Font& font,
     pango_layout_get_size(layout, &w, &h);
     double glyphHeight = static_cast<double>(h) / PANGO_SCALE;
     cairo_move_to(cr_, origin.x, origin.y + (font.lineHeight() - glyphHeight) / 2);
-    setColor(cr_, color);
+    setSourceColor(cr_, color);
     pango_cairo_show_layout(cr_, layout);
     g_object_unref(layout);
 }
@@ -251,7 +251,7 @@ TextLayout Canvas::drawText(std::string_view text, const Rect& rect, const Font&
 ImageCanvas::ImageCanvas(Size size, double scale) : scale_(scale) {
     if (!size.isFinite() || size.isEmpty() || !std::isfinite(scale) || scale <= 0 ||
         size.width * size.height * scale * scale > (64 << 20)) {
-        logWarn(kTag, "no canvas of size {} at scale {}", toString(size), scale);
+        logWarn(kRenderTag, "no canvas of size {} at scale {}", toString(size), scale);
         surface_ = nullptr;
         cr_ = cairo_create(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
         cairo_surface_destroy(cairo_get_target(cr_));  // keep only the context's own reference
@@ -350,7 +350,7 @@ void drawView(Canvas& c, const View& v) {
 std::shared_ptr<Image> renderView(const View& view, double scale) {
     Size size = view.bounds().size;
     if (!size.isFinite() || size.isEmpty() || !std::isfinite(scale) || scale <= 0) {
-        logWarn(kTag, "{} of size {} cannot be drawn", view.className(), toString(size));
+        logWarn(kRenderTag, "{} of size {} cannot be drawn", view.className(), toString(size));
         return nullptr;
     }
     ImageCanvas canvas(size, scale);
@@ -367,7 +367,7 @@ bool writeViewPng(const View& view, const std::string& path, double scale) {
     if (png.empty()) return false;
     auto r = FileManager::writeFileAtomically(path, png);
     if (!r.ok()) {
-        logWarn(kTag, "cannot write {}", path);
+        logWarn(kRenderTag, "cannot write {}", path);
         return false;
     }
     return true;

@@ -9,8 +9,8 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.segmented";
-constexpr double kPadding = 12;  // each side of a segment's title
+constexpr std::string_view kSegmentedControlTag = "ui.segmented";
+constexpr double kSegmentPadding = 12;  // each side of a segment's title
 constexpr double kHeight = 32;
 }  // namespace
 
@@ -79,7 +79,7 @@ bool SegmentedControl::isEnabledForSegment(size_t segment) const {
 void SegmentedControl::setWidth(double width, size_t segment) {
     if (segment >= segments_.size()) return;
     if (!std::isfinite(width) || width < 0) {
-        logWarn(kTag, "segment width {} ignored", width);
+        logWarn(kSegmentedControlTag, "segment width {} ignored", width);
         return;
     }
     segments_[segment].width = width;
@@ -91,7 +91,7 @@ double SegmentedControl::widthForSegment(size_t segment) const {
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
     if (index < kNoSegment || index >= static_cast<int>(segments_.size())) {
-        logWarn(kTag, "segment index {} out of range", index);
+        logWarn(kSegmentedControlTag, "segment index {} out of range", index);
         index = kNoSegment;
     }
     selected_ = index;
@@ -147,7 +147,7 @@ Size SegmentedControl::sizeThatFits(Size) const {
         unsigned st = static_cast<int>(i) == selected_ ? ControlStateSelected : ControlStateNormal;
         Font f = titleTextAttributes(st).font.value_or(Font::systemFont(13));
         double w = s.image ? s.image->size().width : f.widthOf(s.title);
-        widest = std::max(widest, w + 2 * kPadding);
+        widest = std::max(widest, w + 2 * kSegmentPadding);
     }
     return {widest * static_cast<double>(segments_.size()), kHeight};
 }

@@ -9,14 +9,14 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.slider";
+constexpr std::string_view kSliderTag = "ui.slider";
 }
 
 Slider::Slider(Rect frame) : Control(frame) {}
 
 void Slider::setValue(double value, bool) {
     if (!std::isfinite(value)) {
-        logWarn(kTag, "non-finite value ignored");
+        logWarn(kSliderTag, "non-finite value ignored");
         return;
     }
     value_ = std::clamp(value, min_, std::max(min_, max_));
@@ -24,7 +24,7 @@ void Slider::setValue(double value, bool) {
 
 void Slider::setMinimumValue(double v) {
     if (!std::isfinite(v)) {
-        logWarn(kTag, "non-finite minimum ignored");
+        logWarn(kSliderTag, "non-finite minimum ignored");
         return;
     }
     min_ = v;
@@ -34,7 +34,7 @@ void Slider::setMinimumValue(double v) {
 
 void Slider::setMaximumValue(double v) {
     if (!std::isfinite(v)) {
-        logWarn(kTag, "non-finite maximum ignored");
+        logWarn(kSliderTag, "non-finite maximum ignored");
         return;
     }
     max_ = v;

@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kTableViewTag = "ui";
 }
 
 // ---- Cells ---------------------------------------------------------------------------------
@@ -272,8 +272,8 @@ void TableView::placeCells() {
         if (!cell) {
             cell = ds->cellForRow(*this, ip);
             if (!cell) {
-                logError(kTag, "TableView: the data source gave no cell for row {} of section {}", ip.row,
-                         ip.section);
+                logError(kTableViewTag, "TableView: the data source gave no cell for row {} of section {}",
+                         ip.row, ip.section);
                 cell = TableViewCell::create();
             }
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
@@ -305,7 +305,8 @@ void TableView::reloadData() {
 void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
     for (auto& ip : rows)
         if (!valid(ip)) {
-            logError(kTag, "TableView: cannot reload row {} of section {}: no such row", ip.row, ip.section);
+            logError(kTableViewTag, "TableView: cannot reload row {} of section {}: no such row", ip.row,
+                     ip.section);
             return;
         }
     for (auto& ip : rows)
@@ -360,7 +361,8 @@ bool TableView::endUpdates() {
 bool TableView::endUpdatesNow() {
     ListUpdate u = std::exchange(pending_, {});
     std::string why = check(u);
-    if (!why.empty()) logError(kTag, "TableView: invalid update refused, reloading instead: {}", why);
+    if (!why.empty())
+        logError(kTableViewTag, "TableView: invalid update refused, reloading instead: {}", why);
     reloadData();
     return why.empty();
 }
@@ -398,7 +400,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
 
 void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool animated) {
     if (!valid(ip)) {
-        logError(kTag, "TableView: cannot scroll to row {} of section {}: no such row", ip.row, ip.section);
+        logError(kTableViewTag, "TableView: cannot scroll to row {} of section {}: no such row", ip.row,
+                 ip.section);
         return;
     }
     Rect r = rectForRow(ip);

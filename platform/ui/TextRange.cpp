@@ -36,7 +36,7 @@ size_t unitsOf(char32_t cp) {
     return cp >= 0x10000 ? 2 : 1;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+void appendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -133,7 +133,7 @@ std::string fromUtf16(std::u16string_view s) {
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;  // a lone surrogate
         }
-        appendUtf8(out, cp);
+        appendCodePoint(out, cp);
     }
     return out;
 }

@@ -14,7 +14,7 @@
 namespace platform {
 
 namespace {
-constexpr std::string_view kTag = "ui.view";
+constexpr std::string_view kViewTag = "ui.view";
 std::weak_ptr<View> g_firstResponder;
 
 // Point in a view's bounds coordinates → its superview's coordinates (and back).
@@ -60,7 +60,7 @@ std::shared_ptr<View> View::create(Rect frame) {
 View::View(Rect frame) : layer_(std::make_shared<Layer>()) {
     layer_->view_ = this;
     if (!frame.isFinite()) {
-        logWarn(kTag, "view created with a non-finite frame {}", toString(frame));
+        logWarn(kViewTag, "view created with a non-finite frame {}", toString(frame));
         frame = {};
     }
     frame = frame.standardized();
@@ -88,12 +88,12 @@ Rect View::frame() const {
 void View::setFrame(const Rect& f) {
     checkMainThread();
     if (!f.isFinite()) {
-        logWarn(kTag, "{}: non-finite frame {} ignored", className(), toString(f));
+        logWarn(kViewTag, "{}: non-finite frame {} ignored", className(), toString(f));
         return;
     }
     Rect r = f;
     if (f.size.width < 0 || f.size.height < 0) {
-        logWarn(kTag, "{}: negative frame size {} made positive", className(), toString(f));
+        logWarn(kViewTag, "{}: negative frame size {} made positive", className(), toString(f));
         r = f.standardized();
     }
     Point c = r.center();
@@ -105,12 +105,12 @@ void View::setFrame(const Rect& f) {
 void View::setBounds(const Rect& b) {
     checkMainThread();
     if (!b.isFinite()) {
-        logWarn(kTag, "{}: non-finite bounds {} ignored", className(), toString(b));
+        logWarn(kViewTag, "{}: non-finite bounds {} ignored", className(), toString(b));
         return;
     }
     Rect nb = b;
     if (b.size.width < 0 || b.size.height < 0) {
-        logWarn(kTag, "{}: negative bounds size {} made zero", className(), toString(b.size));
+        logWarn(kViewTag, "{}: negative bounds size {} made zero", className(), toString(b.size));
         nb.size = {std::max(0.0, b.size.width), std::max(0.0, b.size.height)};
     }
     Rect oldBounds = bounds_;
@@ -138,7 +138,7 @@ void View::removeBoundsObserver(uint64_t token) {
 void View::setCenter(Point c) {
     checkMainThread();
     if (!c.isFinite()) {
-        logWarn(kTag, "{}: non-finite centre ignored", className());
+        logWarn(kViewTag, "{}: non-finite centre ignored", className());
         return;
     }
     if (c == center_) return;
@@ -150,7 +150,7 @@ void View::setTransform(const AffineTransform& t) {
     checkMainThread();
     if (!std::isfinite(t.a) || !std::isfinite(t.b) || !std::isfinite(t.c) || !std::isfinite(t.d) ||
         !std::isfinite(t.tx) || !std::isfinite(t.ty)) {
-        logWarn(kTag, "{}: non-finite transform ignored", className());
+        logWarn(kViewTag, "{}: non-finite transform ignored", className());
         return;
     }
     transform_ = t;
@@ -210,7 +210,7 @@ Point Touch::previousLocationIn(const View* v) const {
 void View::setAlpha(double a) {
     checkMainThread();
     if (!std::isfinite(a)) {
-        logWarn(kTag, "{}: non-finite alpha ignored", className());
+        logWarn(kViewTag, "{}: non-finite alpha ignored", className());
         return;
     }
     layer_->opacity = std::clamp(a, 0.0, 1.0);
@@ -269,7 +269,7 @@ void View::addSubview(std::shared_ptr<View> view) {
 void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (!view) return;
     if (isDescendantOf(view.get())) {
-        logWarn(kTag, "{}: refused to add a view to itself or its own descendant", className());
+        logWarn(kViewTag, "{}: refused to add a view to itself or its own descendant", className());
         return;
     }
     if (view->superview_ == this) {
@@ -422,7 +422,7 @@ Size View::sizeThatFits(Size) const {
 void View::sizeToFit() {
     Size s = sizeThatFits(bounds_.size);
     if (!s.isFinite()) {
-        logWarn(kTag, "{}: sizeThatFits gave a non-finite size", className());
+        logWarn(kViewTag, "{}: sizeThatFits gave a non-finite size", className());
         return;
     }
     Rect f = frame();

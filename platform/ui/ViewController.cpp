@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-constexpr const char* kTag = "ui";
+constexpr const char* kViewControllerTag = "ui";
 
 bool coversPresenter(ModalPresentationStyle s) {
     return s == ModalPresentationStyle::FullScreen || s == ModalPresentationStyle::CurrentContext;
@@ -69,7 +69,7 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
     if (!child || child.get() == this) return;
     for (auto p = parentViewController(); p; p = p->parentViewController())
         if (p == child) {
-            logWarn(kTag, "{}: refusing to add an ancestor as a child", className());
+            logWarn(kViewControllerTag, "{}: refusing to add an ancestor as a child", className());
             return;
         }
     if (child->parentViewController().get() == this) return;
@@ -162,18 +162,19 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     if (!vc) return;
     auto presenter = presenterRoot();
     if (presenter->presented_) {
-        logWarn(kTag, "{}: already presenting {}, refusing to present {}", presenter->className(),
-                presenter->presented_->className(), vc->className());
+        logWarn(kViewControllerTag, "{}: already presenting {}, refusing to present {}",
+                presenter->className(), presenter->presented_->className(), vc->className());
         return;
     }
     if (vc == presenter || vc->presenting_.lock() || vc->parentViewController()) {
-        logWarn(kTag, "{}: {} is already shown elsewhere, not presented", presenter->className(),
-                vc->className());
+        logWarn(kViewControllerTag, "{}: {} is already shown elsewhere, not presented",
+                presenter->className(), vc->className());
         return;
     }
     View* window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
     if (!window) {
-        logWarn(kTag, "{}: not in a window, cannot present {}", presenter->className(), vc->className());
+        logWarn(kViewControllerTag, "{}: not in a window, cannot present {}", presenter->className(),
+                vc->className());
         return;
     }
     const auto& shown = vc->view();
@@ -198,7 +199,7 @@ void ViewController::dismissViewController(bool animated, Completion completion)
     else
         presenter = root->presenting_.lock();
     if (!presenter) {
-        logWarn(kTag, "{}: nothing to dismiss", className());
+        logWarn(kViewControllerTag, "{}: nothing to dismiss", className());
         return;
     }
     auto keep = shared_from_this();  // this controller may be the one going away
@@ -231,7 +232,7 @@ void ViewController::dismissChain(const std::shared_ptr<ViewController>& present
 void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     if (vc == rootViewController_) return;
     if (vc && (vc->parentViewController() || vc->presenting_.lock())) {
-        logWarn(kTag, "Window: {} is shown elsewhere, not made the root", vc->className());
+        logWarn(kViewControllerTag, "Window: {} is shown elsewhere, not made the root", vc->className());
         return;
     }
     if (vc) vc->view();  // loaded before any appearance callback

@@ -12,7 +12,7 @@ std::shared_ptr<Window>& keySlot() {
     static std::shared_ptr<Window> key;
     return key;
 }
-std::vector<std::weak_ptr<Window>>& registry() {
+std::vector<std::weak_ptr<Window>>& windowRegistry() {
     static std::vector<std::weak_ptr<Window>> windows;
     return windows;
 }
@@ -25,7 +25,7 @@ Window::Window(Rect frame) : View(frame) {
 Window::~Window() = default;
 
 void Window::registerWindow() {
-    auto& reg = registry();
+    auto& reg = windowRegistry();
     std::erase_if(reg, [](auto& w) { return w.expired(); });
     bool known = std::any_of(reg.begin(), reg.end(), [this](auto& w) { return w.lock().get() == this; });
     if (!known) reg.push_back(std::static_pointer_cast<Window>(shared_from_this()));
@@ -53,7 +53,7 @@ std::shared_ptr<Window> Window::keyWindow() {
 
 std::vector<std::shared_ptr<Window>> Window::windows() {
     std::vector<std::shared_ptr<Window>> out;
-    for (auto& w : registry())
+    for (auto& w : windowRegistry())
         if (auto s = w.lock()) out.push_back(std::move(s));
     return out;
 }

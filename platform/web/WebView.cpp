@@ -12,9 +12,9 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTag = "WebView";
+constexpr std::string_view kWebViewTag = "WebView";
 
-std::string lower(std::string s) {
+std::string lowerCopy(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -38,7 +38,7 @@ std::string percentDecode(std::string_view s) {
 // Why an address cannot be loaded, or nothing when it can.
 std::optional<WebError> checkAddress(const std::string& url) {
     auto colon = url.find(':');
-    std::string scheme = colon == std::string::npos ? "" : lower(url.substr(0, colon));
+    std::string scheme = colon == std::string::npos ? "" : lowerCopy(url.substr(0, colon));
     if (scheme == "http" || scheme == "https") {
         std::string_view rest = std::string_view(url).substr(colon + 1);
         if (rest.substr(0, 2) != "//" || rest.size() <= 2 || rest[2] == '/') {
@@ -145,11 +145,11 @@ bool isJsonRepresentable(const Json& value) {
 bool UserContentController::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
                                                     const std::string& name) {
     if (!handler || name.empty()) {
-        logWarn(kTag, "script message handler refused: no handler or no name");
+        logWarn(kWebViewTag, "script message handler refused: no handler or no name");
         return false;
     }
     if (handlers_.count(name)) {
-        logWarn(kTag, "script message handler \"{}\" already exists; refused", name);
+        logWarn(kWebViewTag, "script message handler \"{}\" already exists; refused", name);
         return false;
     }
     handlers_[name] = std::move(handler);
@@ -304,7 +304,8 @@ void WebView::failProvisional(const WebError& error) {
     pending_.reset();
     estimatedProgress_.set(1.0);
     loading_.set(false);
-    logInfo(kTag, "navigation failed before commit: {} ({})", error.code, error.localizedDescription());
+    logInfo(kWebViewTag, "navigation failed before commit: {} ({})", error.code,
+            error.localizedDescription());
     if (auto d = navigationDelegate()) d->webViewDidFailProvisionalNavigation(*this, nav, error);
 }
 
@@ -448,7 +449,7 @@ std::vector<std::string> WebView::evaluatedScripts() const {
 bool WebView::deliverNow(const std::string& name, const Json& body) {
     auto& controller = *configuration_->userContentController;
     if (!controller.hasHandler(name)) {
-        logDebug(kTag, "script message to \"{}\" dropped: no handler", name);
+        logDebug(kWebViewTag, "script message to \"{}\" dropped: no handler", name);
         return false;
     }
     journal_.push_back({EntryKind::Message, name + " " + body.dump()});
@@ -459,7 +460,7 @@ bool WebView::deliverNow(const std::string& name, const Json& body) {
 
 bool WebView::simulateScriptMessage(const std::string& name, const Json& body) {
     if (!isJsonRepresentable(body)) {
-        logWarn(kTag, "script message to \"{}\" refused: body is not JSON-representable", name);
+        logWarn(kWebViewTag, "script message to \"{}\" refused: body is not JSON-representable", name);
         return false;
     }
     if (pending_ && !pending_->committed && loading_.get()) {
@@ -473,7 +474,7 @@ bool WebView::simulateScriptMessage(const std::string& name, const Json& body) {
 bool WebView::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {
     auto parsed = parseJson(bodyJson, JsonParseOptions{});
     if (!parsed) {
-        logWarn(kTag, "script message to \"{}\" refused: body is not JSON", name);
+        logWarn(kWebViewTag, "script message to \"{}\" refused: body is not JSON", name);
         return false;
     }
     return simulateScriptMessage(name, parsed.value());
@@ -488,7 +489,7 @@ struct AlertWatch {
     ~AlertWatch() {
         if (!*done) {
             ++*uncompleted;
-            logError(kTag, "the completion handler of a script alert was never called");
+            logError(kWebViewTag, "the completion handler of a script alert was never called");
         }
     }
 };
@@ -500,7 +501,7 @@ std::shared_ptr<const bool> WebView::simulateAlert(const std::string& message) {
     auto done = watch->done;
     std::function<void()> completion = [watch] {
         if (*watch->done) {
-            logWarn(kTag, "the completion handler of a script alert was called twice");
+            logWarn(kWebViewTag, "the completion handler of a script alert was called twice");
             return;
         }
         *watch->done = true;

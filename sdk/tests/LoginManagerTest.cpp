@@ -19,7 +19,7 @@ namespace {
 using orvi::loopback::ApiService;
 using orvi::loopback::Reply;
 
-struct Outcome {
+struct LoginOutcome {
     bool called = false;
     int calls = 0;
     std::optional<platform::Json> reply;
@@ -35,7 +35,7 @@ protected:
         OVApiManager::sharedInstance().setPrivateCloudURL(std::nullopt);
     }
 
-    OrviLoginManager::Block record(Outcome& out) {
+    OrviLoginManager::Block record(LoginOutcome& out) {
         return [&out](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             out.called = true;
             ++out.calls;
@@ -44,7 +44,7 @@ protected:
             out.onMain = platform::DispatchQueue::main()->isCurrent();
         };
     }
-    bool wait(const Outcome& out) {
+    bool wait(const LoginOutcome& out) {
         return orvi::loopback::runUntil([&] { return out.called; });
     }
     platform::Json lastBody(std::string_view path) {
@@ -61,7 +61,7 @@ TEST_F(LoginManagerTest, SignInKeepsTokenAndUserAndSendsTheHeaders) {
         "POST", "/orvi/api/user/login.do",
         Reply::json(
             {{"errorcode", 0}, {"token", "tok-1"}, {"user", {{"user_id", "7"}, {"user_nickname", "N"}}}}));
-    Outcome out;
+    LoginOutcome out;
     login.loginOrviUserSystem("13800000000", "pw-secret-9", "dev-1", record(out));
     EXPECT_EQ(login.device(), "dev-1");  // stored before the request goes
     ASSERT_TRUE(wait(out));
@@ -91,7 +91,7 @@ TEST_F(LoginManagerTest, SignInKeepsTokenAndUserAndSendsTheHeaders) {
 
 TEST_F(LoginManagerTest, RefusedSignInLeavesTheKeptUserAndDeliversTheReply) {
     login.setToken("old");
-    Outcome out;
+    LoginOutcome out;
     login.loginOrviUserSystem("13800000000", "wrong", "dev", record(out));
     ASSERT_TRUE(wait(out));
     EXPECT_EQ(out.reply->at("errorcode"), 2);
@@ -143,7 +143,7 @@ TEST_F(LoginManagerTest, RoomCallBodies) {
          {{"course_chapter_id", "12"}, {"user_device", "d"}, {"user_token", ""}}},
     };
     for (const auto& c : cases) {
-        Outcome out;
+        LoginOutcome out;
         c.call(record(out));
         ASSERT_TRUE(wait(out)) << c.path;
         EXPECT_EQ(out.reply->at("errorcode"), 0);
@@ -155,7 +155,7 @@ TEST_F(LoginManagerTest, SignOutClearsTheKeptUserEvenWhenTheNetworkFails) {
     login.setToken("tk");
     login.setDevice("dv");
     login.setOrviUserModel(OrviSysUserModel{});
-    Outcome out;
+    LoginOutcome out;
     login.logoutOrviUserSystem(std::nullopt, std::nullopt, record(out));
     ASSERT_TRUE(wait(out));
     EXPECT_EQ(lastBody("/orvi/api/user/logout.do"),
@@ -165,7 +165,7 @@ TEST_F(LoginManagerTest, SignOutClearsTheKeptUserEvenWhenTheNetworkFails) {
     login.setToken("tk2");
     login.setDevice("dv2");
     api.server().stop();
-    Outcome failed;
+    LoginOutcome failed;
     login.logoutOrviUserSystem("dv2", "tk2", record(failed));
     ASSERT_TRUE(wait(failed));
     EXPECT_FALSE(failed.reply);
@@ -179,7 +179,7 @@ TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
     for (auto reply :
          {Reply::text("<html>down</html>", "text/html", 502), Reply::text(""), Reply::text("17")}) {
         api.server().on("POST", path, reply);
-        Outcome out;
+        LoginOutcome out;
         login.loginRoomWithRoomID("1", "p", record(out));
         ASSERT_TRUE(wait(out));
         EXPECT_FALSE(out.reply);
@@ -187,7 +187,7 @@ TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
         EXPECT_EQ(out.error->code, platform::urlerror::CannotDecodeContentData);
     }
     api.server().on("POST", path, Reply::json(platform::Json::array({1, 2})));
-    Outcome array;
+    LoginOutcome array;
     login.loginRoomWithRoomID("1", record(array));
     ASSERT_TRUE(wait(array));
     EXPECT_TRUE(array.reply->is_array());
@@ -195,7 +195,7 @@ TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
 
 TEST_F(LoginManagerTest, UnreachableHostCallsTheBlockOnceOnMain) {
     OVApiManager::sharedInstance().setPrivateCloudURL("https://localhost:1");
-    Outcome out;
+    LoginOutcome out;
     login.loginRoomWithRoomID("1", "p", record(out));
     ASSERT_TRUE(wait(out));
     EXPECT_TRUE(out.onMain);

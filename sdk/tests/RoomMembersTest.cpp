@@ -18,11 +18,10 @@ using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
 using orvi::test::RoomTest;
-using orvi::test::runUntil;
 using orvi::test::userExtend;
 using platform::Json;
 
-struct Heard : UserDelegate, StatusDelegate {
+struct MembersHeard : UserDelegate, StatusDelegate {
     std::vector<std::string> events;
     std::optional<Room> reconnected;
     void onUserIn(const User& u) override { events.push_back("in " + u.session_id); }
@@ -64,7 +63,7 @@ protected:
         OrviSDKManager::getStatusManager()->addDelegate(heard);
         statuses = OrviSDKManager::getStatusManager();
     }
-    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::shared_ptr<MembersHeard> heard = std::make_shared<MembersHeard>();
     std::shared_ptr<StatusManagerDelegate> statuses;
 };
 
@@ -108,7 +107,7 @@ TEST_P(RoomMembers, LoginFillsMembersStatusesAndSnapshotsWithoutCallbacks) {
     EXPECT_EQ(sent["session_token"], connectManager->getSession()->session_token);
     EXPECT_EQ(sent["room_sdk_id"], kRoom);
 
-    runUntil([] { return false; }, 0.1);
+    orvi::test::runUntil([] { return false; }, 0.1);
     for (const auto& e : heard->events) {
         EXPECT_TRUE(e.rfind("num ", 0) == 0) << "the login told a listener: " << e;
     }
@@ -118,35 +117,36 @@ TEST_P(RoomMembers, PushesChangeMembersAndStatuses) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());
     RoomMember student(service->rooms(), kRoom, 2, "s2");
-    ASSERT_TRUE(runUntil([&] { return heard->has("in " + student.sessionId()); }));
-    EXPECT_TRUE(runUntil([&] { return heard->has("num 2"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("in " + student.sessionId()); }));
+    EXPECT_TRUE(orvi::test::runUntil([&] { return heard->has("num 2"); }));
 
     const std::string before = userExtend(2, "s2", "s2");
     const std::string after = userExtend(2, "s2", "renamed");
     student.call("room/user/update.do", {{"user_extend", after}});
-    ASSERT_TRUE(runUntil(
+    ASSERT_TRUE(orvi::test::runUntil(
         [&] { return heard->has("changed " + student.sessionId() + " " + before + " -> " + after); }));
 
     auto first = student.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", "a"}});
     auto second = student.call("room/status/add.do", {{"tag", "rtmp"}, {"status_extend", "b"}});
     const std::string id1 = first["status_id"], id2 = second["status_id"];
-    ASSERT_TRUE(runUntil([&] { return heard->has("status add " + id2); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("status add " + id2); }));
     student.call("room/status/delete.do", {{"status_id", id1}});
-    ASSERT_TRUE(runUntil([&] { return heard->has("status delete " + id1 + " " + student.sessionId()); }));
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return heard->has("status delete " + id1 + " " + student.sessionId()); }));
     EXPECT_FALSE(statuses->getStatusArr("stream"));
 
     // Leaving takes the member's remaining statuses, without a status callback.
     student.call("room/user/delete.do", Json::object());
-    ASSERT_TRUE(runUntil([&] { return heard->has("out " + student.sessionId()); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("out " + student.sessionId()); }));
     EXPECT_FALSE(statuses->getStatusArr("rtmp"));
     EXPECT_FALSE(heard->has("status delete " + id2 + " " + student.sessionId()));
     EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{ownSessionId()}));
 
     // A member whose connection closes is reported as disconnected.
     RoomMember dropped(service->rooms(), kRoom, 2, "s3");
-    ASSERT_TRUE(runUntil([&] { return heard->has("in " + dropped.sessionId()); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("in " + dropped.sessionId()); }));
     service->rooms().closeSession(dropped.sessionId());
-    ASSERT_TRUE(runUntil([&] { return heard->has("disconnect " + dropped.sessionId()); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("disconnect " + dropped.sessionId()); }));
 }
 
 TEST_P(RoomMembers, OwnStatusAddAnswersItsIdAndDeleteAnswersNothing) {
@@ -162,14 +162,15 @@ TEST_P(RoomMembers, OwnStatusAddAnswersItsIdAndDeleteAnswersNothing) {
     auto body = http->requestsTo("/room/status/add.do").back().json().value();
     EXPECT_EQ(body["tag"], "stream");
     EXPECT_EQ(body["status_extend"], R"({"vid":3})");
-    ASSERT_TRUE(runUntil([&] { return heard->has("status add " + *id); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("status add " + *id); }));
 
     Outcome deleted;
     statuses->deleteStatus(*id, deleted.receipt());
     ASSERT_TRUE(deleted.wait()) << *deleted.error;
     EXPECT_FALSE(deleted.value->has_value());
     EXPECT_EQ(http->requestsTo("/room/status/delete.do").back().json().value()["status_id"], *id);
-    ASSERT_TRUE(runUntil([&] { return heard->has("status delete " + *id + " " + ownSessionId()); }));
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return heard->has("status delete " + *id + " " + ownSessionId()); }));
 
     // An id the service does not know is its error, not a success (D12).
     Outcome unknown;
@@ -182,15 +183,15 @@ TEST_P(RoomMembers, ChangePushForAnUnlistedMemberFetchesItFirst) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());
     RoomMember student(service->rooms(), kRoom, 2, "s2");
-    ASSERT_TRUE(runUntil([&] { return heard->has("in " + student.sessionId()); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("in " + student.sessionId()); }));
     // The client alone forgets the member (the service still has it).
     service->signal(0)->push(ownConnection()->id, 101, Json{{"session_id", student.sessionId()}});
-    ASSERT_TRUE(runUntil([&] { return heard->has("out " + student.sessionId()); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("out " + student.sessionId()); }));
     heard->events.clear();
 
     const std::string after = userExtend(2, "s2", "renamed");
     student.call("room/user/update.do", {{"user_extend", after}});
-    ASSERT_TRUE(runUntil([&] { return !heard->events.empty(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !heard->events.empty(); }));
     EXPECT_EQ(heard->events,
               (std::vector<std::string>{"changed " + student.sessionId() + " " + after + " -> " + after}));
     EXPECT_EQ(sessionIds(users->getUserArr()),
@@ -206,16 +207,16 @@ TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
     Outcome update;
     users->update(refreshed, update.receipt());
     ASSERT_TRUE(update.wait()) << *update.error;
-    ASSERT_TRUE(runUntil([&] { return users->loginUserExtend() == refreshed; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return users->loginUserExtend() == refreshed; }));
     const std::string oldSession = ownSessionId();
 
     // The service loses the client's connection (its server restarts on the same ports).
     service->killSignal(0);
-    ASSERT_TRUE(runUntil([&] { return heard->has("self disconnect"); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("self disconnect"); }));
     EXPECT_FALSE(users->isLogin());
     EXPECT_TRUE(users->getUserArr().empty());
     service->restartSignal(0);
-    ASSERT_TRUE(runUntil([&] { return heard->reconnected.has_value(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->reconnected.has_value(); }));
 
     const std::string newSession = ownSessionId();
     EXPECT_NE(newSession, oldSession);
@@ -230,7 +231,8 @@ TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
 TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {
     Outcome connected, loggedIn;
     connectManager->connect("user-me", "", connected.receipt());
-    ASSERT_TRUE(runUntil([&] { return connectManager->isConnecting() || connectManager->isConnect(); }));
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return connectManager->isConnecting() || connectManager->isConnect(); }));
     users->login(kRoom, userExtend(2, "me"), loggedIn.receipt());
     ASSERT_TRUE(loggedIn.wait()) << *loggedIn.error;
     EXPECT_TRUE(users->isLogin());

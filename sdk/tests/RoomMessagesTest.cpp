@@ -27,10 +27,9 @@ using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
 using orvi::test::RoomMember;
 using orvi::test::RoomTest;
-using orvi::test::runUntil;
 using platform::Json;
 
-struct Heard : ChatDelegate, RpcDelegate, PkgDelegate {
+struct MessagesHeard : ChatDelegate, RpcDelegate, PkgDelegate {
     std::vector<Chat> chats;
     std::vector<Rpc> rpcs;
     std::vector<std::string> order;  // which listener heard each RPC
@@ -57,7 +56,7 @@ protected:
         for (const auto& r : service->http(0)->requestsTo(path)) out.push_back(r.json().value_or(Json()));
         return out;
     }
-    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::shared_ptr<MessagesHeard> heard = std::make_shared<MessagesHeard>();
     std::shared_ptr<ChatManagerDelegate> chat;
     std::shared_ptr<RpcManagerDelegate> rpc;
     std::shared_ptr<PkgManagerDelegate> pkg;
@@ -70,7 +69,7 @@ TEST_P(RoomMessages, ChatReachesTheRoomOrOneMember) {
     Outcome sent;
     chat->sendBroadcastChat("hello 你好", sent.receipt());
     ASSERT_TRUE(sent.wait()) << *sent.error;
-    ASSERT_TRUE(runUntil([&] { return heard->chats.size() == 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->chats.size() == 1; }));
     EXPECT_EQ(heard->chats[0].message, "hello 你好");
     EXPECT_EQ(heard->chats[0].send_session_id, ownSessionId());  // the service pushes it back
     EXPECT_TRUE(other.waitFor(102, 1));
@@ -83,7 +82,7 @@ TEST_P(RoomMessages, ChatReachesTheRoomOrOneMember) {
     // Two equal pushes are both kept and both heard.
     for (int i = 0; i < 2; ++i)
         other.call("room/chat/unicast.do", {{"message", "twice"}, {"to_session_id", ownSessionId()}});
-    ASSERT_TRUE(runUntil([&] { return heard->chats.size() == 3; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->chats.size() == 3; }));
     EXPECT_EQ(chat->getChatArr().size(), 3U);
     EXPECT_EQ(heard->chats[1].message, heard->chats[2].message);
     EXPECT_EQ(heard->chats[1].send_session_id, heard->chats[2].send_session_id);
@@ -111,7 +110,8 @@ TEST_P(RoomMessages, RpcsOverHttpAndSocketWithSnapshots) {
     EXPECT_FALSE(bodies[0].contains("snapshot"));                             // not even an empty one
     EXPECT_EQ(bodies[0]["type"], 4020);                                       // numbers, not texts
     EXPECT_EQ(bodies[1]["snapshot"], "videomain");
-    ASSERT_TRUE(runUntil([&] { return heard->rpcs.size() == 2; }));  // broadcasts reach the sender too
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return heard->rpcs.size() == 2; }));  // broadcasts reach the sender too
     EXPECT_EQ(service->rooms().snapshots(kRoom).value()["videomain"]["message"], "layout-2");
 
     Outcome deleted;
@@ -124,7 +124,7 @@ TEST_P(RoomMessages, RpcsOverHttpAndSocketWithSnapshots) {
     rpc->sendBroadcastRpcWithSocket("strokes", 4010, 0, socketBroadcast.receipt());
     rpc->sendUnicastRpcWithSocket("only you", 1004, 0, other.sessionId(), socketUnicast.receipt());
     ASSERT_TRUE(socketBroadcast.wait() && socketUnicast.wait());
-    ASSERT_TRUE(runUntil([&] { return heard->rpcs.size() == 3; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->rpcs.size() == 3; }));
     EXPECT_EQ(heard->rpcs[2].message, "strokes");
     ASSERT_TRUE(other.waitFor(104, 5));
     EXPECT_EQ(other.received(104).back()["message"], "only you");
@@ -158,7 +158,7 @@ TEST_P(RoomMessages, OversizedSocketBodiesReportAnErrorAndSendNothing) {
 TEST_P(RoomMessages, Rpc1033IsConsumedAndOddBodiesDoNotHarm) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());
-    auto second = std::make_shared<Heard>();
+    auto second = std::make_shared<MessagesHeard>();
     second->name = "B";
     rpc->addDelegate(second);
     rpc->addDelegate(heard);  // listed once
@@ -168,8 +168,8 @@ TEST_P(RoomMessages, Rpc1033IsConsumedAndOddBodiesDoNotHarm) {
     service->signal(0)->push(conn, 104, std::string_view("not json at all"));
     service->signal(0)->push(conn, 104, std::string_view("[1,2]"));
     other.call("room/rpc/broadcast.do", {{"type", 1004}, {"message", "m"}, {"delay", 0}});
-    ASSERT_TRUE(runUntil([&] { return heard->rpcs.size() == 3; }));
-    runUntil([] { return false; }, 0.1);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->rpcs.size() == 3; }));
+    orvi::test::runUntil([] { return false; }, 0.1);
     // Bodies that are not JSON objects reach the listeners as records with no fields set; 1033
     // never reaches them.
     ASSERT_EQ(heard->rpcs.size(), 3U);
@@ -212,12 +212,12 @@ TEST_P(RoomMessages, PackagesHonourTheExceptionList) {
 
     // Without a list the key is left out, and the sender hears its own package.
     pkg->sendBroadcastPkgWithSocket("all", std::nullopt, nullptr);
-    ASSERT_TRUE(runUntil([&] { return door->bodies.size() == 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return door->bodies.size() == 1; }));
     EXPECT_EQ(door->bodies[0], "all");
     frames = service->signal(0)->received(ownConnection()->id);
     EXPECT_FALSE(Json::parse(frames.back().body).contains("other_than_session_ids"));
     other.call("room/pkg/unicast.do", {{"body", "to you"}, {"to_session_id", ownSessionId()}});
-    ASSERT_TRUE(runUntil([&] { return door->bodies.size() == 2; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return door->bodies.size() == 2; }));
     EXPECT_EQ(door->bodies[1], "to you");
     EXPECT_EQ(pkg->getPkgArr().size(), 2U);
 }
@@ -267,7 +267,7 @@ TEST_P(RoomMessages, PushesMayPrecedeTheRoomLoginCompletion) {
                          rpcsAtCompletion = heard->rpcs.size();
                      },
                      [&](const std::string& e) { ADD_FAILURE() << e; }));
-    ASSERT_TRUE(runUntil([&] { return chatsAtCompletion.has_value(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return chatsAtCompletion.has_value(); }));
     EXPECT_EQ(*chatsAtCompletion, 1U);
     EXPECT_EQ(rpcsAtCompletion, 1U);
     EXPECT_EQ(early->loggedInThen, false);
@@ -308,7 +308,7 @@ TEST_P(RoomCatalogue, StudentsCannotCommandWhileTheirHandsAndAnswersArrive) {
     io->setDelegate(controller);
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     RoomMember student(service->rooms(), kRoom, 2, "s2");
-    ASSERT_TRUE(runUntil([&] { return users->getUserArr().size() == 3; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return users->getUserArr().size() == 3; }));
     platform::ScopedLogCapture logs;
     const std::string me = ownSessionId();
     auto unicast = [&](RoomMember& from, int type, const std::string& message) {
@@ -327,8 +327,8 @@ TEST_P(RoomCatalogue, StudentsCannotCommandWhileTheirHandsAndAnswersArrive) {
     unicast(teacher, 1015, "");
     broadcast(teacher, 4020, "grid");
     broadcast(teacher, 4024, "x");
-    ASSERT_TRUE(runUntil([&] { return controller->calls.size() == 6; }));
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return controller->calls.size() == 6; }));
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(controller->calls,
               (std::vector<std::string>{"answer card", "up " + student.sessionId(), "on stage",
                                         "kick from " + teacher.sessionId(), "layout grid", "custom 4024"}));
@@ -344,11 +344,11 @@ TEST_P(RoomCatalogue, SenderMissingFromTheListIsLookedUpFirst) {
     auto controller = std::make_shared<Controller>();
     OrviRpcIOManager::sharedInstance()->setDelegate(controller);
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
-    ASSERT_TRUE(runUntil([&] { return users->getUserArr().size() == 2; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return users->getUserArr().size() == 2; }));
     service->signal(0)->push(ownConnection()->id, 101, Json{{"session_id", teacher.sessionId()}});
-    ASSERT_TRUE(runUntil([&] { return users->getUserArr().size() == 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return users->getUserArr().size() == 1; }));
     teacher.call("room/rpc/broadcast.do", {{"type", 4020}, {"message", "grid"}, {"delay", 0}});
-    ASSERT_TRUE(runUntil([&] { return controller->calls.size() == 1; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return controller->calls.size() == 1; }));
     EXPECT_EQ(controller->calls[0], "layout grid");
     EXPECT_EQ(users->getUserArr().size(), 2U);  // fetched and listed
 }
@@ -412,9 +412,9 @@ TEST_P(RoomCatalogue, SendersBuildTheirRpcs) {
     io->sendSessionId(member.session_id, 4026, std::nullopt, std::string("snap"), nullptr);
     io->onStageDeleteSnapshot("22", nullptr);
     io->downStageDeleteSnapshot("5_6", nullptr);
-    ASSERT_TRUE(runUntil([&] { return rpcs->calls.size() == 13; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return rpcs->calls.size() == 13; }));
     io->sendRpcHandsUp(true, nullptr);
-    ASSERT_TRUE(runUntil([&] { return rpcs->calls.size() == 14; }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return rpcs->calls.size() == 14; }));
     EXPECT_EQ(rpcs->calls, (std::vector<std::string>{
                                "socket 4010 stroke - 0",
                                "delete startSpeak_22",
@@ -431,12 +431,12 @@ TEST_P(RoomCatalogue, SendersBuildTheirRpcs) {
                                "unicast to s-2 4026  snap 0",
                                "broadcast 1004 " + me + " - 0",
                            }));
-    ASSERT_TRUE(runUntil([&] { return completions == 2; }));  // once per RPC of the stage pair
+    ASSERT_TRUE(orvi::test::runUntil([&] { return completions == 2; }));  // once per RPC of the stage pair
 
     // Not logged into the room: a generic send calls nothing.
     users->cancelLoginStatus();
     io->sendRPC(4026, std::string("late"), nullptr);
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(rpcs->calls.size(), 14U);
 }
 
@@ -510,13 +510,13 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
         const auto before = api.requestCount();
         rpcs->calls.clear();
         c.send();
-        ASSERT_TRUE(runUntil([&] { return api.requestCount() == before + 1; }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return api.requestCount() == before + 1; }));
         EXPECT_EQ(api.requests().back().json(), c.body);
         if (c.rpc.empty()) {
-            runUntil([] { return false; }, 0.3);
+            orvi::test::runUntil([] { return false; }, 0.3);
             EXPECT_TRUE(rpcs->calls.empty());
         } else {
-            ASSERT_TRUE(runUntil([&] { return rpcs->calls.size() == 1; }));
+            ASSERT_TRUE(orvi::test::runUntil([&] { return rpcs->calls.size() == 1; }));
             EXPECT_EQ(rpcs->calls[0].rfind(c.rpc, 0), 0u) << rpcs->calls[0];
         }
     }
@@ -532,14 +532,14 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
                                 [&](std::optional<Json> result, std::optional<platform::NetError>) {
                                     heard = result.value_or(Json("none"));
                                 });
-    ASSERT_TRUE(runUntil([&] { return heard.has_value(); }));
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard.has_value(); }));
     EXPECT_EQ(*heard, (Json{{"errorcode", 0}}));
     EXPECT_EQ(api.requests().back().json(), (Json{{"course_id", kRoom},
                                                   {"flag_user", 1},
                                                   {"key", Json::array({"person_speak"})},
                                                   {"target_user_id", "u9"},
                                                   {"value", Json::array({1})}}));
-    runUntil([] { return false; }, 0.2);
+    orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(rpcs->calls.empty());
     OVApiManager::sharedInstance().setPrivateCloudURL(std::nullopt);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Heard : StatusDelegate {
+struct StatusHeard : StatusDelegate {
     std::vector<Status> added, deleted;
     std::vector<std::pair<std::optional<Status>, Status>> changed;
     void onStatusAdd(const Status& s) override { added.push_back(s); }
@@ -39,7 +39,7 @@ protected:
         }
     }
     V3_StatusManager manager;
-    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::shared_ptr<StatusHeard> heard = std::make_shared<StatusHeard>();
 };
 
 TEST_F(StatusStore, FilesByTagAndTellsListeners) {

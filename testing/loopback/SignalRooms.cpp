@@ -11,7 +11,7 @@ namespace orvi::loopback {
 
 namespace {
 
-constexpr const char* kTag = "loopback-rooms";
+constexpr const char* kSignalRoomsTag = "loopback-rooms";
 constexpr uint8_t kUserIn = 97, kUserNum = 99, kUserChanged = 100, kUserOut = 101, kChat = 102,
                   kUserDisconnect = 103, kRpc = 104, kStatusAdd = 105, kStatusDelete = 112, kPkg = 114;
 constexpr uint8_t kRpcBroadcast = 83, kRpcUnicast = 84, kPkgBroadcast = 85, kPkgUnicast = 86;
@@ -21,11 +21,11 @@ platform::Json error(int code, std::string_view message) {
     return {{"errorcode", code}, {"errormsg", std::string(message)}};
 }
 
-platform::Json ok() {
+platform::Json okReply() {
     return {{"errorcode", 0}, {"errormsg", "ok"}};
 }
 
-int64_t nowMs() {
+int64_t roomsNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -35,7 +35,7 @@ int64_t nowMs() {
 // stored within one millisecond keep their order by time.
 int64_t messageTime() {
     static std::atomic<int64_t> last{0};
-    const int64_t now = nowMs();
+    const int64_t now = roomsNowMs();
     int64_t previous = last.load();
     int64_t next = 0;
     do {
@@ -207,7 +207,7 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
     s.room = roomId;
     s.userExtend = userExtend;
     if (fresh) {
-        s.loginTime = nowMs();
+        s.loginTime = roomsNowMs();
         room.members.push_back(s.id);
         pushRoom(room, kUserIn, memberJson(s), {s.id});
         pushRoom(room, kUserNum, {{"value", room.members.size()}});
@@ -218,7 +218,7 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
         if (!statuses.contains(tag)) statuses[tag] = platform::Json::array();
         statuses[tag].push_back(st);
     }
-    platform::Json reply = ok();
+    platform::Json reply = okReply();
     reply["user_list"] = membersJson(room);
     reply["last_index"] = "";
     reply["status_map"] = std::move(statuses);
@@ -256,7 +256,7 @@ platform::Json SignalRooms::rpcLocked(Session& from, const platform::Json& body,
         stored["last_index"] = "";
         room->snapshots[*snapshot] = std::move(stored);
     }
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::pkgLocked(Session& from, const std::string& body, std::optional<std::string> to,
@@ -272,7 +272,7 @@ platform::Json SignalRooms::pkgLocked(Session& from, const std::string& body, st
     } else {
         pushRoom(*room, kPkg, pkg, except);
     }
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::call(std::string_view path, const platform::Json& body) {
@@ -357,7 +357,7 @@ platform::Json SignalRooms::userSelect(Call& c) {
     auto id = text(c.body, "session_id");
     auto* member = id ? byId(*id) : nullptr;
     if (!member || member->room != c.session.room) return error(4, "unknown session");
-    platform::Json reply = ok();
+    platform::Json reply = okReply();
     reply.update(memberJson(*member));
     return reply;
 }
@@ -370,12 +370,12 @@ platform::Json SignalRooms::userUpdate(Call& c) {
     if (!member || member->room != c.session.room) return error(4, "unknown session");
     member->userExtend = *userExtend;
     pushRoom(*c.room, kUserChanged, {{"session_id", member->id}, {"user_extend", member->userExtend}});
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::userDelete(Call& c) {
     leaveLocked(c.session, kUserOut);
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::chatBroadcast(Call& c) {
@@ -396,12 +396,12 @@ platform::Json SignalRooms::chatLocked(Call& c, bool unicast) {
                            {"add_time", messageTime()}};
     if (!unicast) {
         pushRoom(*c.room, kChat, chat);
-        return ok();
+        return okReply();
     }
     auto* target = to ? byId(*to) : nullptr;
     if (!target || target->room != c.session.room) return error(4, "unknown session");
     push(*target, kChat, chat);
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::rpcBroadcast(Call& c) {
@@ -419,7 +419,7 @@ platform::Json SignalRooms::snapshotDelete(Call& c) {
     if (!name) return error(3, "snapshot required");
     if (!c.room->snapshots.contains(*name)) return error(5, "unknown snapshot");
     c.room->snapshots.erase(*name);
-    return ok();
+    return okReply();
 }
 
 platform::Json SignalRooms::pkgBroadcast(Call& c) {
@@ -445,7 +445,7 @@ platform::Json SignalRooms::statusAdd(Call& c) {
                              {"session_id", c.session.id}};
     c.room->statuses.push_back(status);
     pushRoom(*c.room, kStatusAdd, status);
-    platform::Json reply = ok();
+    platform::Json reply = okReply();
     reply["status_id"] = status["status_id"];
     return reply;
 }
@@ -459,7 +459,7 @@ platform::Json SignalRooms::statusDelete(Call& c) {
     platform::Json gone = {{"tag", (*it)["tag"]}, {"status_id", (*it)["status_id"]}};
     statuses.erase(it);
     pushRoom(*c.room, kStatusDelete, gone);
-    return ok();
+    return okReply();
 }
 
 void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std::string_view bytes) {
@@ -469,7 +469,7 @@ void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std:
     Session* s = byId(sessionId);
     if (!s) return;
     if (!body || !body->is_object()) {
-        platform::logWarn(kTag, "package {} of {} is not a JSON object: dropped", type, sessionId);
+        platform::logWarn(kSignalRoomsTag, "package {} of {} is not a JSON object: dropped", type, sessionId);
         return;
     }
     platform::Json reply;
@@ -505,7 +505,8 @@ void SignalRooms::socketPackage(const std::string& sessionId, uint8_t type, std:
         }
     }
     if (reply.value("errorcode", 0) != 0) {
-        platform::logWarn(kTag, "package {} of {} refused: {}", type, sessionId, reply.value("errormsg", ""));
+        platform::logWarn(kSignalRoomsTag, "package {} of {} refused: {}", type, sessionId,
+                          reply.value("errormsg", ""));
     }
 }
 

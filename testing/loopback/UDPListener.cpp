@@ -10,18 +10,19 @@
 namespace orvi {
 
 namespace {
-constexpr const char* kTag = "kcp";
+constexpr const char* kUDPListenerTag = "kcp";
 }
 
 std::unique_ptr<UDPListener> UDPListener::Listen(const char* ip, uint16_t port, SessionSetup setup) {
     const auto local = kcp::SocketAddress::parse(ip, port);
     if (!local) {
-        platform::logWarn(kTag, "not a numeric IPv4 or IPv6 address: \"{}\"", ip != nullptr ? ip : "");
+        platform::logWarn(kUDPListenerTag, "not a numeric IPv4 or IPv6 address: \"{}\"",
+                          ip != nullptr ? ip : "");
         return nullptr;
     }
     auto socket = kcp::UdpSocket::bindTo(*local);
     if (!socket) {
-        platform::logWarn(kTag, "cannot bind a UDP socket to {}: {}", local->toString(),
+        platform::logWarn(kUDPListenerTag, "cannot bind a UDP socket to {}: {}", local->toString(),
                           std::strerror(errno));
         return nullptr;
     }

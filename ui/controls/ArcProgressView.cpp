@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace {
-constexpr std::string_view kTag = "ui.spinner";
+constexpr std::string_view kArcProgressViewTag = "ui.spinner";
 // The platform's "endless": the largest single-precision float as a repeat count.
 constexpr double kEndless = std::numeric_limits<float>::max();
 
@@ -33,7 +33,7 @@ std::shared_ptr<ArcProgressView> ArcProgressView::create() {
 
 std::shared_ptr<ArcProgressView> ArcProgressView::initWithProgressIndicatorStyle(int64_t style) {
     if (style != 0 && style != 1) {
-        platform::logWarn(kTag, "unknown spinner style {} made small", style);
+        platform::logWarn(kArcProgressViewTag, "unknown spinner style {} made small", style);
         style = 0;
     }
     double side = style == 1 ? 40 : 22;

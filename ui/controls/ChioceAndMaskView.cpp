@@ -7,7 +7,7 @@
 #include "ui/extensions/UIView+Frame.h"
 
 namespace {
-constexpr std::string_view kTag = "ui.maskpicker";
+constexpr std::string_view kChioceAndMaskViewTag = "ui.maskpicker";
 
 std::string nameOf(const platform::Json& entry) {
     if (!entry.is_object()) return {};
@@ -104,7 +104,8 @@ int64_t ChioceAndMaskView::numberOfComponents(platform::PickerView&) {
     auto it = dataDic_.is_object() ? dataDic_.find("componentNum") : dataDic_.end();
     componentNum_ = dataDic_.is_object() && it != dataDic_.end() ? orvi::integerValue(*it) : 0;
     if (componentNum_ == 1 || componentNum_ == 2) return componentNum_;
-    if (!dataDic_.empty()) platform::logWarn(kTag, "{} columns: nothing shown", componentNum_);
+    if (!dataDic_.empty())
+        platform::logWarn(kChioceAndMaskViewTag, "{} columns: nothing shown", componentNum_);
     return 0;
 }
 
@@ -154,7 +155,7 @@ void ChioceAndMaskView::done() {
         const platform::Json* entry = at(cityArray_, picker.selectedRowInComponent(0));
         const platform::Json* city = at(tmpArray_, picker.selectedRowInComponent(1));
         if (!entry || !city) {
-            platform::logInfo(kTag, "nothing chosen: nothing sent");
+            platform::logInfo(kChioceAndMaskViewTag, "nothing chosen: nothing sent");
             return;
         }
         callBack(platform::Json::array({nameOf(*entry), *city}));

@@ -12,18 +12,18 @@
 #include <unicode/regex.h>
 
 namespace {
-constexpr std::string_view kTag = "ui.emoticon";
+constexpr std::string_view kOVCFTextModelTag = "ui.emoticon";
 constexpr double kEmoticonSide = 20;
 
 platform::Json emoticonTable() {
     auto path = platform::Bundle::mainBundle().pathForResource("emotion_image", "plist");
     if (!path) {
-        platform::logWarn(kTag, "no emoticon table in the main bundle");
+        platform::logWarn(kOVCFTextModelTag, "no emoticon table in the main bundle");
         return platform::Json::object();
     }
     auto table = platform::PropertyList::fromFile(*path);
     if (!table || !table->is_object()) {
-        platform::logWarn(kTag, "emoticon table {} is not a dictionary", *path);
+        platform::logWarn(kOVCFTextModelTag, "emoticon table {} is not a dictionary", *path);
         return platform::Json::object();
     }
     return *table;
@@ -83,5 +83,5 @@ void OVCFTextModel::setAttributedString(const platform::AttributedString& text) 
     attributedString_ = text;
     double width = platform::Screen::main().bounds().width() - 40;
     height_ = text.boundingSize({width, std::numeric_limits<double>::max()}).height + 20;
-    platform::logInfo(kTag, "heigt = {:f}", height_);
+    platform::logInfo(kOVCFTextModelTag, "heigt = {:f}", height_);
 }

@@ -4,7 +4,7 @@
 namespace Block {
 
 namespace {
-constexpr const char* kKey = "UIGestureRecognizer+Block.action";
+constexpr const char* kActionBlockKey = "UIGestureRecognizer+Block.action";
 }
 
 void initWithActionBlock(platform::GestureRecognizer& recognizer, ActionBlock block) {
@@ -13,11 +13,11 @@ void initWithActionBlock(platform::GestureRecognizer& recognizer, ActionBlock bl
 }
 
 void addActionBlock(platform::GestureRecognizer& recognizer, ActionBlock block) {
-    if (block) platform::setAssociatedValue(recognizer, kKey, std::move(block));
+    if (block) platform::setAssociatedValue(recognizer, kActionBlockKey, std::move(block));
 }
 
 void invoke(platform::GestureRecognizer& recognizer, platform::GestureRecognizer& sender) {
-    auto* block = platform::associatedValue<ActionBlock>(recognizer, kKey);
+    auto* block = platform::associatedValue<ActionBlock>(recognizer, kActionBlockKey);
     if (!block) return;
     ActionBlock run = *block;  // a copy: the block may replace itself while it runs
     run(sender);

@@ -6,15 +6,15 @@
 namespace PanGesture {
 
 namespace {
-constexpr const char* kKey = "subViewArray";
+constexpr const char* kSubViewArrayKey = "subViewArray";
 }
 
 ViewList* subViewArray(platform::View& view) {
-    return platform::associatedValue<ViewList>(view, kKey);
+    return platform::associatedValue<ViewList>(view, kSubViewArrayKey);
 }
 
 void setSubViewArray(platform::View& view, ViewList views) {
-    platform::setAssociatedValue(view, kKey, std::move(views));
+    platform::setAssociatedValue(view, kSubViewArrayKey, std::move(views));
 }
 
 void addPanGestureForSubViews(platform::View& view, const ViewList& views) {

@@ -15,7 +15,7 @@ using platform::PhotoLibrary;
 
 namespace {
 
-constexpr const char* kTag = "OVPhotoTools";
+constexpr const char* kOVPhotoToolsTag = "OVPhotoTools";
 constexpr size_t kNewestCount = 10;
 
 }  // namespace
@@ -57,7 +57,7 @@ void OVPhotoTools::saveImageToAblum(std::shared_ptr<platform::Image> image, Save
 platform::PhotoAssetRef OVPhotoTools::getAssetFromlocalIdentifier(
     const std::optional<std::string>& localIdentifier) {
     if (!localIdentifier) {
-        platform::logWarn(kTag, "Cannot get asset from localID because it is nil");
+        platform::logWarn(kOVPhotoToolsTag, "Cannot get asset from localID because it is nil");
         return nullptr;
     }
     auto found = PhotoLibrary::fetchAssetsWithLocalIdentifiers({*localIdentifier});
@@ -73,7 +73,7 @@ platform::AssetCollectionRef OVPhotoTools::getDestinationCollection() {
     auto error =
         PhotoLibrary::performChangesAndWait([&] { placeholder = platform::PhotoChanges::createAlbum(name); });
     if (error || !placeholder) {
-        platform::logWarn(kTag, "创建相册：{}失败", name);
+        platform::logWarn(kOVPhotoToolsTag, "创建相册：{}失败", name);
         return nullptr;
     }
     auto made = PhotoLibrary::fetchAssetCollectionsWithLocalIdentifiers({placeholder->localIdentifier});

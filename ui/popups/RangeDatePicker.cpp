@@ -11,7 +11,7 @@
 #include <unicode/gregocal.h>
 
 namespace {
-constexpr std::string_view kTag = "ui.datepicker";
+constexpr std::string_view kRangeDatePickerTag = "ui.datepicker";
 constexpr double kDay = 86400;
 
 double nowSeconds() {
@@ -30,7 +30,8 @@ std::shared_ptr<RangeDatePicker> RangeDatePicker::create(platform::Rect frame) {
 std::shared_ptr<RangeDatePicker> RangeDatePicker::create(platform::Rect frame, double maxDate, double minDate,
                                                          bool showValidDatesOnly) {
     if (!std::isfinite(maxDate) || !std::isfinite(minDate) || minDate > maxDate) {
-        platform::logWarn(kTag, "date range refused: minimum {} after maximum {}", minDate, maxDate);
+        platform::logWarn(kRangeDatePickerTag, "date range refused: minimum {} after maximum {}", minDate,
+                          maxDate);
         return nullptr;
     }
     return std::make_shared<RangeDatePicker>(frame, Range{minDate, maxDate, showValidDatesOnly});

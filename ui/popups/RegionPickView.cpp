@@ -10,7 +10,7 @@
 #include "platform/ui/Screen.h"
 
 namespace {
-constexpr std::string_view kTag = "ui.region";
+constexpr std::string_view kRegionPickViewTag = "ui.region";
 constexpr double kPanelHeight = 250;
 constexpr double kSlide = 300;
 
@@ -24,13 +24,13 @@ std::vector<platform::Json> entriesOf(const std::string& fileName) {
     auto json = RegionPickView::JsonObject(fileName);
     if (!json) return out;
     if (!json->is_array()) {
-        platform::logWarn(kTag, "{} is not a list", fileName);
+        platform::logWarn(kRegionPickViewTag, "{} is not a list", fileName);
         return out;
     }
     for (auto& entry : *json)
         if (entry.is_object()) out.push_back(entry);
     if (out.size() != json->size())
-        platform::logWarn(kTag, "{}: entries that are not objects left out", fileName);
+        platform::logWarn(kRegionPickViewTag, "{}: entries that are not objects left out", fileName);
     return out;
 }
 
@@ -39,7 +39,7 @@ int64_t idOf(const platform::Json& entry, const char* key = "id") {
     return it == entry.end() ? 0 : orvi::integerValue(*it);
 }
 
-std::string nameOf(const platform::Json& entry) {
+std::string regionNameOf(const platform::Json& entry) {
     auto it = entry.find("name");
     return it == entry.end() ? std::string() : orvi::textValue(*it).value_or("");
 }
@@ -69,17 +69,17 @@ RegionPickView::RegionPickView() {
 std::optional<platform::Json> RegionPickView::JsonObject(const std::string& fileName) {
     auto path = platform::Bundle::mainBundle().pathForResource(fileName, "");
     if (!path) {
-        platform::logWarn(kTag, "no resource {}", fileName);
+        platform::logWarn(kRegionPickViewTag, "no resource {}", fileName);
         return std::nullopt;
     }
     auto bytes = platform::FileManager::readFile(*path, 16u << 20);
     if (!bytes.ok()) {
-        platform::logWarn(kTag, "cannot read {}", fileName);
+        platform::logWarn(kRegionPickViewTag, "cannot read {}", fileName);
         return std::nullopt;
     }
     auto json = platform::parseJson(bytes.value());
     if (!json.ok()) {
-        platform::logWarn(kTag, "{} is not JSON", fileName);
+        platform::logWarn(kRegionPickViewTag, "{} is not JSON", fileName);
         return std::nullopt;
     }
     return std::move(json).value();
@@ -226,7 +226,7 @@ std::optional<std::string> RegionPickView::titleForRow(platform::PickerView&, in
                                                        int64_t component) {
     auto* l = list(component);
     if (!l || row < 0 || static_cast<size_t>(row) >= l->size()) return std::nullopt;
-    return nameOf((*l)[static_cast<size_t>(row)]);
+    return regionNameOf((*l)[static_cast<size_t>(row)]);
 }
 
 std::shared_ptr<platform::View> RegionPickView::viewForRow(platform::PickerView& picker, int64_t row,
@@ -270,8 +270,8 @@ void RegionPickView::reportSelection() {
     const platform::Json& sheng = shengArray_[static_cast<size_t>(province)];
     const platform::Json* shi = at(shiArr_, city);
     const platform::Json* xian = at(xianArr_, county);
-    determineBtnBlock_(idOf(sheng), shi ? idOf(*shi) : 0, xian ? idOf(*xian) : 0, nameOf(sheng),
-                       shi ? nameOf(*shi) : "", xian ? nameOf(*xian) : "");
+    determineBtnBlock_(idOf(sheng), shi ? idOf(*shi) : 0, xian ? idOf(*xian) : 0, regionNameOf(sheng),
+                       shi ? regionNameOf(*shi) : "", xian ? regionNameOf(*xian) : "");
 }
 
 void RegionPickView::determineBtnAction(platform::Button&) {
@@ -279,9 +279,10 @@ void RegionPickView::determineBtnAction(platform::Button&) {
     int64_t province = p.selectedRowInComponent(0);
     if (province >= 0 && static_cast<size_t>(province) < shengArray_.size()) {
         auto name = [&](const std::vector<platform::Json>& l, int64_t row) {
-            return row >= 0 && static_cast<size_t>(row) < l.size() ? nameOf(l[static_cast<size_t>(row)]) : "";
+            return row >= 0 && static_cast<size_t>(row) < l.size() ? regionNameOf(l[static_cast<size_t>(row)])
+                                                                   : "";
         };
-        addressStr_ = nameOf(shengArray_[static_cast<size_t>(province)]) +
+        addressStr_ = regionNameOf(shengArray_[static_cast<size_t>(province)]) +
                       name(shiArr_, p.selectedRowInComponent(1)) +
                       name(xianArr_, p.selectedRowInComponent(2));
         if (determineBtnBlock_) reportSelection();

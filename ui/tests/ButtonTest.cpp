@@ -20,7 +20,7 @@ using platform::ControlStateNormal;
 using platform::ControlStateSelected;
 using platform::Rect;
 
-Color hex(const char* text) {
+Color buttonHex(const char* text) {
     return Extend::colorWithHexString(text);
 }
 
@@ -42,14 +42,14 @@ TEST(OVButton, InitialisersGiveTheHouseLookWithTheirBackground) {
     const std::vector<Case> cases = {
         {"initWithTarget", [&] { return OVButton::initWithTarget(count); }, Color::clear(), true},
         {"initWithBackBround none", [&] { return OVButton::initWithBackBround(std::nullopt, count); },
-         hex("3691e3"), true},
+         buttonHex("3691e3"), true},
         {"initWithBackBround red", [&] { return OVButton::initWithBackBround(Color::red(), count); },
          Color::red(), true},
         {"initWithFrame",
          [] {
              return OVButton::initWithFrame({{0, 0}, {100, 40}});
          },
-         hex("3691e3"), false},
+         buttonHex("3691e3"), false},
         {"initWithFrame green",
          [] {
              return OVButton::initWithFrame({{0, 0}, {100, 40}}, Color::green());
@@ -59,7 +59,7 @@ TEST(OVButton, InitialisersGiveTheHouseLookWithTheirBackground) {
          [&] {
              return OVButton::initWithFrame({{0, 0}, {100, 40}}, std::nullopt, count);
          },
-         hex("3691e3"), true},
+         buttonHex("3691e3"), true},
     };
     for (const auto& c : cases) {
         auto b = c.make();
@@ -100,7 +100,7 @@ TEST(OVButton, PressedTitleAndBackgroundImages) {
     auto window = visibleWindow();
     auto b = OVButton::initWithFrame({{20, 20}, {120, 44}});
     b->setTitle("获取验证码");
-    b->setBackgroundWithNormalColor(hex("cd3131"), hex("e44040"));
+    b->setBackgroundWithNormalColor(buttonHex("cd3131"), buttonHex("e44040"));
     window->addSubview(b);
     window->layoutIfNeeded();
     EXPECT_TRUE(b->clipsToBounds());
@@ -108,19 +108,19 @@ TEST(OVButton, PressedTitleAndBackgroundImages) {
     auto finger = platform::touch::Finger::down(*window, {30, 30});
     EXPECT_TRUE(b->isHighlighted());
     EXPECT_EQ(b->currentTitleColor(), Color::lightGray());
-    EXPECT_EQ(orvi::ViewSnapshot(*window, "button-pressed").colorAt({25, 25}), hex("e44040"));
+    EXPECT_EQ(orvi::ViewSnapshot(*window, "button-pressed").colorAt({25, 25}), buttonHex("e44040"));
     finger.up();
     EXPECT_EQ(b->currentTitleColor(), Color::white());
     orvi::ViewSnapshot shot(*window, "button-normal");
-    EXPECT_EQ(shot.colorAt({25, 25}), hex("cd3131"));
+    EXPECT_EQ(shot.colorAt({25, 25}), buttonHex("cd3131"));
     EXPECT_TRUE(shot.showsContent(*b->titleLabel()));
 }
 
 TEST(OVRedButton, RedFaceAndShadowOverTheHouseLook) {
     int taps = 0;
     auto b = OVRedButton::initWithTarget([&](platform::Control&) { ++taps; });
-    EXPECT_EQ(b->backgroundColor(), hex("FC3A2A"));
-    EXPECT_EQ(b->layer().shadowColor, hex("cd3131"));
+    EXPECT_EQ(b->backgroundColor(), buttonHex("FC3A2A"));
+    EXPECT_EQ(b->layer().shadowColor, buttonHex("cd3131"));
     EXPECT_DOUBLE_EQ(b->layer().shadowOpacity, 0.52);
     EXPECT_EQ(b->layer().shadowOffset, (platform::Size{0, 2}));
     EXPECT_DOUBLE_EQ(b->layer().shadowRadius, 3);
@@ -137,13 +137,13 @@ TEST(OVRedButton, RedFaceAndShadowOverTheHouseLook) {
     EXPECT_EQ(taps, 1);
     window->layoutIfNeeded();
     orvi::ViewSnapshot shot(*window, "button-red");
-    EXPECT_EQ(shot.colorAt({103, 103}), hex("FC3A2A"));
+    EXPECT_EQ(shot.colorAt({103, 103}), buttonHex("FC3A2A"));
     EXPECT_TRUE(shot.showsContent(*b->titleLabel()));
 }
 
 TEST(OVRoundCornerButton, SelectedAndNot) {
     auto window = visibleWindow();
-    window->setBackgroundColor(hex("f5f5f5"));
+    window->setBackgroundColor(buttonHex("f5f5f5"));
     auto plain = OVRoundCornerButton::initWithFrame({{20, 20}, {100, 60}});
     auto chosen = OVRoundCornerButton::initWithFrame({{140, 20}, {100, 60}});
     for (auto& b : {plain, chosen}) {
@@ -156,11 +156,11 @@ TEST(OVRoundCornerButton, SelectedAndNot) {
     }
     chosen->setSelected(true);
     window->layoutIfNeeded();
-    EXPECT_EQ(plain->currentTitleColor(), hex("cd3131"));
+    EXPECT_EQ(plain->currentTitleColor(), buttonHex("cd3131"));
     EXPECT_EQ(chosen->currentTitleColor(), Color::white());
     orvi::ViewSnapshot shot(*window, "button-round-corner");
     EXPECT_EQ(shot.colorAt({24, 24}), Color::white());
-    EXPECT_EQ(shot.colorAt({144, 24}), hex("cd3131"));
+    EXPECT_EQ(shot.colorAt({144, 24}), buttonHex("cd3131"));
     EXPECT_TRUE(shot.showsContent(*plain->titleLabel()));
     EXPECT_TRUE(shot.showsContent(*chosen->titleLabel()));
 }
@@ -183,7 +183,7 @@ TEST_F(OVAlertControllerTest, ColoursTitleMessageAndActionsKeepingAnActionsOwnCo
         OVAlertController::alertControllerWithTitle(" ", "密码错误", platform::AlertControllerStyle::Alert);
     alert->titleColor = Color::green();
     alert->messageColor = Color::blue();
-    alert->tintColor = hex("cd3131");
+    alert->tintColor = buttonHex("cd3131");
     auto own = OVAlertAction::actionWithTitle("取消", platform::AlertActionStyle::Cancel);
     own->setTextColor(Color::orange());
     bool pressed = false;
@@ -205,7 +205,7 @@ TEST_F(OVAlertControllerTest, ColoursTitleMessageAndActionsKeepingAnActionsOwnCo
 
     ASSERT_EQ(alert->actionButtons().size(), 2u);
     EXPECT_EQ(alert->actionButtons()[0]->currentTitleColor(), Color::orange());
-    EXPECT_EQ(alert->actionButtons()[1]->currentTitleColor(), hex("cd3131"));
+    EXPECT_EQ(alert->actionButtons()[1]->currentTitleColor(), buttonHex("cd3131"));
     EXPECT_TRUE(alert->pressAction("确定"));
     EXPECT_TRUE(pressed);
 }

@@ -17,7 +17,7 @@ namespace {
 using platform::Color;
 using platform::Rect;
 
-Color hex(const char* text) {
+Color inviteHex(const char* text) {
     return Extend::colorWithHexString(text);
 }
 
@@ -53,11 +53,11 @@ TEST_F(InviteAlertTest, LayoutAndLook) {
     EXPECT_EQ(alert->line2()->frame(), (Rect{{0, 125.5}, {280, 0.5}}));
     EXPECT_EQ(alert->cancelBtn()->frame(), (Rect{{0, 126}, {139.75, 44}}));
     EXPECT_EQ(alert->doneBtn()->frame(), (Rect{{140.25, 126}, {139.75, 44}}));
-    EXPECT_EQ(alert->title()->textColor(), hex("333333"));
-    EXPECT_EQ(alert->content()->textColor(), hex("646464"));
-    EXPECT_EQ(alert->line()->backgroundColor(), hex("dcdcdc"));
-    EXPECT_EQ(alert->cancelBtn()->titleColorForState(platform::ControlStateNormal), hex("646464"));
-    EXPECT_EQ(alert->doneBtn()->titleColorForState(platform::ControlStateNormal), hex("00a9fe"));
+    EXPECT_EQ(alert->title()->textColor(), inviteHex("333333"));
+    EXPECT_EQ(alert->content()->textColor(), inviteHex("646464"));
+    EXPECT_EQ(alert->line()->backgroundColor(), inviteHex("dcdcdc"));
+    EXPECT_EQ(alert->cancelBtn()->titleColorForState(platform::ControlStateNormal), inviteHex("646464"));
+    EXPECT_EQ(alert->doneBtn()->titleColorForState(platform::ControlStateNormal), inviteHex("00a9fe"));
     EXPECT_EQ(alert->doneBtn()->titleColorForState(platform::ControlStateHighlighted), Color::gray());
     EXPECT_EQ(alert->cancelBtn()->currentTitle(), "拒绝");
     EXPECT_EQ(alert->doneBtn()->currentTitle(), "同意");

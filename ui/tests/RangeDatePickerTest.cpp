@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int64_t kCreatedMs = 1797215025000;  // 2026-12-14 10:23:45 +08:00
-constexpr double kCreated = kCreatedMs / 1000.0;
+constexpr int64_t kRangeCreatedMs = 1797215025000;  // 2026-12-14 10:23:45 +08:00
+constexpr double kRangeCreated = kRangeCreatedMs / 1000.0;
 constexpr double kDay = 86400;
 constexpr double kYear = 365 * kDay;
 // 10:00:00 and 00:00:00 of the creation day, in seconds since 1970.
-constexpr double kTenToday = kCreated - 23 * 60 - 45;
-constexpr double kMidnight = kTenToday - 10 * 3600;
+constexpr double kTenToday = kRangeCreated - 23 * 60 - 45;
+constexpr double kRangeMidnight = kTenToday - 10 * 3600;
 
-struct Recorder : RangeDatePickerDelegate {
+struct RangeRecorder : RangeDatePickerDelegate {
     std::vector<double> dates;
     void dateChanged(RangeDatePicker& picker) override { dates.push_back(picker.date()); }
 };
@@ -29,7 +29,8 @@ class RangeDatePickerTest : public ::testing::Test {
 protected:
     void SetUp() override { orvi::test::useChineseDevice(); }
     std::shared_ptr<RangeDatePicker> yearAhead() {
-        auto control = RangeDatePicker::create({{0, 44}, {375, 230}}, kCreated + kYear, kCreated, true);
+        auto control =
+            RangeDatePicker::create({{0, 44}, {375, 230}}, kRangeCreated + kYear, kRangeCreated, true);
         control->setDelegate(&recorder);
         return control;
     }
@@ -38,8 +39,8 @@ protected:
         auto& p = *c.picker();
         return {p.selectedRowInComponent(0), p.selectedRowInComponent(1), p.selectedRowInComponent(2)};
     }
-    orvi::loopback::VirtualClockScope clock{kCreatedMs};
-    Recorder recorder;
+    orvi::loopback::VirtualClockScope clock{kRangeCreatedMs};
+    RangeRecorder recorder;
 };
 
 TEST_F(RangeDatePickerTest, YearAheadStartsOnTheCreationInstant) {
@@ -50,7 +51,7 @@ TEST_F(RangeDatePickerTest, YearAheadStartsOnTheCreationInstant) {
     EXPECT_EQ(picker.numberOfRowsInComponent(1), 32767);
     EXPECT_EQ(picker.numberOfRowsInComponent(2), 32767);
     EXPECT_EQ(picker.frame(), (platform::Rect{{0, 0}, {375, 230}}));
-    EXPECT_EQ(control->date(), kCreated);
+    EXPECT_EQ(control->date(), kRangeCreated);
     EXPECT_EQ(rows(*control), (std::vector<int64_t>{0, 6552 + 10, 16380 + 23}));
     EXPECT_EQ(orvi::test::rowText(picker, 0, 0), "今天");
     EXPECT_EQ(orvi::test::rowText(picker, 1, 0), "12月15 周二");
@@ -72,17 +73,17 @@ TEST_F(RangeDatePickerTest, EveryTurnReportsADateInsideTheRange) {
     } cases[] = {
         {"the creation minute at second 0 is before the minimum",
          {{2, 16380 + 23}},
-         kCreated,
+         kRangeCreated,
          {0, 6562, 16403}},
-        {"earlier today", {{1, 6552 + 9}}, kCreated, {0, 6562, 16403}},
-        {"later today", {{1, 6552 + 15}}, kMidnight + 15 * 3600 + 23 * 60, {0, 6567, 16403}},
+        {"earlier today", {{1, 6552 + 9}}, kRangeCreated, {0, 6562, 16403}},
+        {"later today", {{1, 6552 + 15}}, kRangeMidnight + 15 * 3600 + 23 * 60, {0, 6567, 16403}},
         {"the last day after the maximum's time",
          {{0, 365}, {1, 6552 + 11}},
-         kCreated + kYear,
+         kRangeCreated + kYear,
          {365, 6562, 16403}},
         {"past midnight on the hour wheel keeps the day",
          {{0, 1}, {1, 6552 + 23}, {1, 6552 + 24}},
-         kMidnight + kDay + 23 * 60,
+         kRangeMidnight + kDay + 23 * 60,
          {1, 6576, 16403}},
     };
     for (const auto& c : cases) {
@@ -113,10 +114,10 @@ TEST_F(RangeDatePickerTest, PlainControlHasNoRange) {
 
 TEST_F(RangeDatePickerTest, MinimumAfterMaximumIsRefused) {
     platform::ScopedLogCapture log;
-    EXPECT_FALSE(RangeDatePicker::create({{0, 0}, {320, 216}}, kCreated, kCreated + 1, true));
+    EXPECT_FALSE(RangeDatePicker::create({{0, 0}, {320, 216}}, kRangeCreated, kRangeCreated + 1, true));
     EXPECT_TRUE(log.contains("date range refused"));
-    EXPECT_TRUE(
-        RangeDatePicker::create({{0, 0}, {320, 216}}, kCreated, kCreated, true));  // one instant is a range
+    EXPECT_TRUE(RangeDatePicker::create({{0, 0}, {320, 216}}, kRangeCreated, kRangeCreated,
+                                        true));  // one instant is a range
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace webrtc {
 
 namespace {
-constexpr char kTag[] = "opus";
+constexpr char kAudioDecoderOpusTag[] = "opus";
 }
 
 std::unique_ptr<AudioDecoderOpus> AudioDecoderOpus::Create(int sampleRateHz, size_t numChannels) {
@@ -38,7 +38,7 @@ int AudioDecoderOpus::Decode(std::span<const uint8_t> payload, std::span<int16_t
     const int samples =
         opus_decode(decoder_, payload.data(), opus_int32(payload.size()), out.data(), duration, 0);
     if (samples < 0) {
-        platform::Log::shared().write(platform::LogLevel::Warn, kTag,
+        platform::Log::shared().write(platform::LogLevel::Warn, kAudioDecoderOpusTag,
                                       std::string("undecodable packet: ") + opus_strerror(samples));
         return -1;
     }

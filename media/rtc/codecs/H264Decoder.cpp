@@ -17,7 +17,7 @@ namespace webrtc {
 
 namespace {
 
-constexpr char kTag[] = "h264-decoder";
+constexpr char kH264DecoderTag[] = "h264-decoder";
 
 // A decoded picture that keeps FFmpeg's reference to it alive instead of copying it.
 class AVFrameBuffer : public VideoFrameBuffer {
@@ -87,7 +87,7 @@ int32_t H264Decoder::InitDecode(const VideoCodec* codecSettings, int32_t) {
         context_->coded_height = codecSettings->height;
     }
     if (const int opened = avcodec_open2(context_, codec, nullptr); opened < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag,
+        platform::Log::shared().write(platform::LogLevel::Error, kH264DecoderTag,
                                       "cannot open libavcodec: " + avError(opened));
         Release();
         return WEBRTC_VIDEO_CODEC_ERROR;
@@ -129,7 +129,7 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
     }
     if (sent < 0) {
-        platform::Log::shared().write(platform::LogLevel::Debug, kTag,
+        platform::Log::shared().write(platform::LogLevel::Debug, kH264DecoderTag,
                                       "undecodable access unit: " + avError(sent));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
@@ -141,7 +141,7 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const int received = avcodec_receive_frame(context_, frame_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
         if (received < 0) {
-            platform::Log::shared().write(platform::LogLevel::Debug, kTag,
+            platform::Log::shared().write(platform::LogLevel::Debug, kH264DecoderTag,
                                           "decoding failed: " + avError(received));
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
@@ -149,7 +149,7 @@ int32_t H264Decoder::Decode(const EncodedImage& inputImage, bool, const RTPFragm
         const bool corrupt = (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0;
         if (!planar420 || corrupt) {
             if (!planar420) {
-                platform::Log::shared().write(platform::LogLevel::Warn, kTag,
+                platform::Log::shared().write(platform::LogLevel::Warn, kH264DecoderTag,
                                               fmt::format("unsupported picture format {}", frame_->format));
             }
             av_frame_unref(frame_);

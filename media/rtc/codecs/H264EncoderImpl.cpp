@@ -9,13 +9,14 @@ namespace webrtc {
 
 namespace {
 
-constexpr char kTag[] = "openh264";
+constexpr char kH264EncoderImplTag[] = "openh264";
 
 void logFromOpenH264(void*, int level, const char* text) {
     std::string line(text ? text : "");
     while (!line.empty() && line.back() == '\n') line.pop_back();
     platform::Log::shared().write(
-        level <= WELS_LOG_ERROR ? platform::LogLevel::Error : platform::LogLevel::Info, kTag, line);
+        level <= WELS_LOG_ERROR ? platform::LogLevel::Error : platform::LogLevel::Info, kH264EncoderImplTag,
+        line);
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ int32_t H264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
 
     if (encoder_->InitializeExt(&params) != 0) {
         platform::Log::shared().write(
-            platform::LogLevel::Error, kTag,
+            platform::LogLevel::Error, kH264EncoderImplTag,
             fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
         Release();
         return WEBRTC_VIDEO_CODEC_ERROR;
@@ -128,7 +129,8 @@ int32_t H264EncoderImpl::Encode(const VideoFrame& frame, const CodecSpecificInfo
 
     SFrameBSInfo info{};
     if (encoder_->EncodeFrame(&picture, &info) != cmResultSuccess) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "encoding a picture failed");
+        platform::Log::shared().write(platform::LogLevel::Error, kH264EncoderImplTag,
+                                      "encoding a picture failed");
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) {

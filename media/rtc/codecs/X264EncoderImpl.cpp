@@ -11,7 +11,7 @@ namespace webrtc {
 
 namespace {
 
-constexpr char kTag[] = "x264";
+constexpr char kX264EncoderImplTag[] = "x264";
 constexpr int64_t kMinForcedIdrIntervalSeconds = 2;
 
 void logFromX264(void*, int level, const char* format, va_list args) {
@@ -25,7 +25,7 @@ void logFromX264(void*, int level, const char* format, va_list args) {
     const platform::LogLevel mapped = level <= X264_LOG_ERROR     ? platform::LogLevel::Error
                                       : level == X264_LOG_WARNING ? platform::LogLevel::Info
                                                                   : platform::LogLevel::Debug;
-    platform::Log::shared().write(mapped, kTag, line);
+    platform::Log::shared().write(mapped, kX264EncoderImplTag, line);
 }
 
 int64_t wallSeconds() {
@@ -49,14 +49,15 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     // its copy of the parameters), so the size is checked here first.
     if (codec_.width % 2 != 0 || codec_.height % 2 != 0) {
         platform::Log::shared().write(
-            platform::LogLevel::Error, kTag,
+            platform::LogLevel::Error, kX264EncoderImplTag,
             fmt::format("odd picture size {}x{} refused", codec_.width, codec_.height));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
 
     x264_param_default(&params_);
     if (x264_param_default_preset(&params_, "faster", "zerolatency") < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "preset faster/zerolatency refused");
+        platform::Log::shared().write(platform::LogLevel::Error, kX264EncoderImplTag,
+                                      "preset faster/zerolatency refused");
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     params_.pf_log = logFromX264;
@@ -80,14 +81,15 @@ int32_t X264EncoderImpl::InitEncode(const VideoCodec* codecSettings, int32_t num
     params_.rc.i_vbv_buffer_size = int(codec_.maxBitrate);
     params_.i_cqm_preset = X264_CQM_FLAT;
     if (x264_param_apply_profile(&params_, "baseline") < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "profile baseline refused");
+        platform::Log::shared().write(platform::LogLevel::Error, kX264EncoderImplTag,
+                                      "profile baseline refused");
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
 
     encoder_ = x264_encoder_open(&params_);
     if (!encoder_) {
         platform::Log::shared().write(
-            platform::LogLevel::Error, kTag,
+            platform::LogLevel::Error, kX264EncoderImplTag,
             fmt::format("cannot open an encoder for {}x{}", codec_.width, codec_.height));
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
@@ -158,7 +160,8 @@ int32_t X264EncoderImpl::Encode(const VideoFrame& frame, const CodecSpecificInfo
     const int bytes = x264_encoder_encode(encoder_, &nals_, &nalCount_, &inputPicture_, &outputPicture_);
     if (framerate_ > 0) pictureTimestamp_ += 90000 / framerate_;
     if (bytes < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "encoding a picture failed");
+        platform::Log::shared().write(platform::LogLevel::Error, kX264EncoderImplTag,
+                                      "encoding a picture failed");
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     if (nalCount_ <= 0) return WEBRTC_VIDEO_CODEC_OK;
@@ -191,7 +194,8 @@ int32_t X264EncoderImpl::SetRates(uint32_t bitrate, uint32_t framerate) {
         framerate_ = framerate;
     }
     if (x264_encoder_reconfig(encoder_, &params_) < 0) {
-        platform::Log::shared().write(platform::LogLevel::Error, kTag, "reconfiguring the rate failed");
+        platform::Log::shared().write(platform::LogLevel::Error, kX264EncoderImplTag,
+                                      "reconfiguring the rate failed");
         return WEBRTC_VIDEO_CODEC_ERROR;
     }
     return WEBRTC_VIDEO_CODEC_OK;

@@ -8,7 +8,7 @@
 namespace webrtc {
 
 namespace {
-constexpr const char* kTag = "rtcp";
+constexpr const char* kRtcpPacketsTag = "rtcp";
 constexpr uint32_t kNtpUnixOffsetSeconds = 2208988800u;  // 1900-01-01 to 1970-01-01
 constexpr size_t kMaxCount = 31;
 constexpr uint8_t kRembIdentifier[4] = {'R', 'E', 'M', 'B'};
@@ -160,7 +160,7 @@ struct Writer {
 // Reads one packet's body (after its header, padding removed) into `out`; false when refused.
 bool parseBody(const RtcpHeaderWire& h, std::span<const uint8_t> body, std::vector<RtcpPacket>& out) {
     auto refuse = [&](const char* why) {
-        platform::logDebug(kTag, "RTCP packet type {} refused: {}", h.packetType, why);
+        platform::logDebug(kRtcpPacketsTag, "RTCP packet type {} refused: {}", h.packetType, why);
         return false;
     };
     const size_t count = h.count();
@@ -269,31 +269,31 @@ int64_t NtpTime::toWallMs() const {
 std::optional<std::vector<RtcpPacket>> parseRtcp(std::span<const uint8_t> data) {
     std::vector<RtcpPacket> packets;
     if (data.empty()) {
-        platform::logDebug(kTag, "empty RTCP datagram refused");
+        platform::logDebug(kRtcpPacketsTag, "empty RTCP datagram refused");
         return std::nullopt;
     }
     size_t pos = 0;
     while (pos < data.size()) {
         if (data.size() - pos < sizeof(RtcpHeaderWire)) {
-            platform::logDebug(kTag, "RTCP header cut off at byte {}", pos);
+            platform::logDebug(kRtcpPacketsTag, "RTCP header cut off at byte {}", pos);
             return std::nullopt;
         }
         const auto& h = *reinterpret_cast<const RtcpHeaderWire*>(&data[pos]);
         if (h.version() != 2) {
-            platform::logDebug(kTag, "RTCP packet of version {} refused", h.version());
+            platform::logDebug(kRtcpPacketsTag, "RTCP packet of version {} refused", h.version());
             return std::nullopt;
         }
         const size_t size = h.packetSize();
         if (size > data.size() - pos) {
-            platform::logDebug(kTag, "RTCP packet of {} bytes runs past the datagram ({} left)", size,
-                               data.size() - pos);
+            platform::logDebug(kRtcpPacketsTag, "RTCP packet of {} bytes runs past the datagram ({} left)",
+                               size, data.size() - pos);
             return std::nullopt;
         }
         auto body = data.subspan(pos + sizeof(RtcpHeaderWire), size - sizeof(RtcpHeaderWire));
         if (h.padding()) {
             const size_t pad = body.empty() ? 0 : body.back();
             if (pos + size != data.size() || pad == 0 || pad > body.size()) {
-                platform::logDebug(kTag, "RTCP padding refused");
+                platform::logDebug(kRtcpPacketsTag, "RTCP padding refused");
                 return std::nullopt;
             }
             body = body.first(body.size() - pad);

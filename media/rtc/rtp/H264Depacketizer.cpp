@@ -7,13 +7,13 @@
 namespace webrtc {
 
 namespace {
-constexpr const char* kTag = "rtp";
+constexpr const char* kH264DepacketizerTag = "rtp";
 
 // Checks the payload's structure and says whether it begins an access unit.
 bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
     beginsAccessUnit = false;
     if (p.empty()) {
-        platform::logDebug(kTag, "H.264 packet with an empty payload refused");
+        platform::logDebug(kH264DepacketizerTag, "H.264 packet with an empty payload refused");
         return false;
     }
     const uint8_t type = nal::nalType(p[0]);
@@ -32,14 +32,15 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
             pos += 2 + n;
         }
         if (!sizesOk) {
-            platform::logDebug(kTag, "H.264 STAP-A of {} bytes with bad unit sizes refused", p.size());
+            platform::logDebug(kH264DepacketizerTag, "H.264 STAP-A of {} bytes with bad unit sizes refused",
+                               p.size());
             return false;
         }
         return true;
     }
     if (type == nal::kFuA) {
         if (p.size() < 3) {
-            platform::logDebug(kTag, "H.264 FU-A of {} bytes refused", p.size());
+            platform::logDebug(kH264DepacketizerTag, "H.264 FU-A of {} bytes refused", p.size());
             return false;
         }
         const bool start = (p[1] & 0x80) != 0;
@@ -47,7 +48,7 @@ bool inspectPayload(std::span<const uint8_t> p, bool& beginsAccessUnit) {
             start && nal::beginsAccessUnit(static_cast<uint8_t>((p[0] & 0xE0) | (p[1] & 0x1F)), p.subspan(2));
         return true;
     }
-    platform::logDebug(kTag, "H.264 packet type {} not supported", type);
+    platform::logDebug(kH264DepacketizerTag, "H.264 packet type {} not supported", type);
     return false;
 }
 }  // namespace
@@ -191,7 +192,8 @@ std::optional<EncodedVideoFrame> H264Depacketizer::assemble(int64_t first, int64
     }
     if (!ok) {
         ++stats_.framesMalformed;
-        platform::logDebug(kTag, "H.264 frame at timestamp {} dropped: {}", frame.rtpTimestamp, fault);
+        platform::logDebug(kH264DepacketizerTag, "H.264 frame at timestamp {} dropped: {}",
+                           frame.rtpTimestamp, fault);
         return std::nullopt;
     }
     ++stats_.framesAssembled;

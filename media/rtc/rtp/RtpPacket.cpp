@@ -8,7 +8,7 @@
 namespace webrtc {
 
 namespace {
-constexpr const char* kTag = "rtp";
+constexpr const char* kRtpPacketTag = "rtp";
 constexpr uint16_t kTwoByteProfileMask = 0xFFF0;
 constexpr uint16_t kTwoByteProfile = 0x1000;
 }  // namespace
@@ -31,29 +31,30 @@ std::optional<RtpPacket> RtpPacket::parse(std::vector<uint8_t>&& data) {
 bool RtpPacket::parseInPlace() {
     const size_t size = buffer_.size();
     if (size < kFixedHeaderSize) {
-        platform::logDebug(kTag, "RTP packet of {} bytes is shorter than its header", size);
+        platform::logDebug(kRtpPacketTag, "RTP packet of {} bytes is shorter than its header", size);
         return false;
     }
     const RtpHeaderWire& h = header();
     if (h.version() != 2) {
-        platform::logDebug(kTag, "RTP packet of version {} refused", h.version());
+        platform::logDebug(kRtpPacketTag, "RTP packet of version {} refused", h.version());
         return false;
     }
     size_t offset = kFixedHeaderSize + 4u * h.csrcCount();
     if (offset > size) {
-        platform::logDebug(kTag, "RTP packet of {} bytes too short for {} CSRCs", size, h.csrcCount());
+        platform::logDebug(kRtpPacketTag, "RTP packet of {} bytes too short for {} CSRCs", size,
+                           h.csrcCount());
         return false;
     }
     if (h.extension()) {
         if (offset + sizeof(RtpExtensionBlockWire) > size) {
-            platform::logDebug(kTag, "RTP packet too short for its extension header");
+            platform::logDebug(kRtpPacketTag, "RTP packet too short for its extension header");
             return false;
         }
         const auto* block = reinterpret_cast<const RtpExtensionBlockWire*>(buffer_.data() + offset);
         const size_t begin = offset + sizeof(RtpExtensionBlockWire);
         const size_t end = begin + 4u * block->lengthWords.get();
         if (end > size) {
-            platform::logDebug(kTag, "RTP extension block of {} words runs past the packet end",
+            platform::logDebug(kRtpPacketTag, "RTP extension block of {} words runs past the packet end",
                                block->lengthWords.get());
             return false;
         }
@@ -64,8 +65,8 @@ bool RtpPacket::parseInPlace() {
     if (h.padding()) {
         padding = buffer_.back();
         if (padding == 0 || offset + padding > size) {
-            platform::logDebug(kTag, "RTP padding count {} invalid for a payload of {} bytes", padding,
-                               size - offset);
+            platform::logDebug(kRtpPacketTag, "RTP padding count {} invalid for a payload of {} bytes",
+                               padding, size - offset);
             return false;
         }
     }
@@ -94,7 +95,7 @@ bool RtpPacket::parseExtensionBlock(size_t begin, size_t end, uint16_t profile) 
             ++pos;
         } else {
             if (pos + 2 > end) {
-                platform::logDebug(kTag, "RTP two-byte extension element cut off");
+                platform::logDebug(kRtpPacketTag, "RTP two-byte extension element cut off");
                 return false;
             }
             id = first;
@@ -102,7 +103,7 @@ bool RtpPacket::parseExtensionBlock(size_t begin, size_t end, uint16_t profile) 
             pos += 2;
         }
         if (pos + length > end) {
-            platform::logDebug(kTag, "RTP extension {} of {} bytes runs past its block", id, length);
+            platform::logDebug(kRtpPacketTag, "RTP extension {} of {} bytes runs past its block", id, length);
             return false;
         }
         if (id <= kMaxExtensionId && length > 0 && extensions_[id].offset == 0) {

@@ -48,9 +48,9 @@ constexpr double kPsnrFloorDb = 28.0;
 // pictures after a freeze, at whatever rate the estimate has reached, stay above it.
 constexpr double kCorrectPictureDb = 24.0;
 constexpr int kOneWayDelayMs = 20;  // 40 ms round trip
-constexpr int kFps = 30;
-constexpr int kKeyFrameIntervalFrames = 3 * kFps;  // both encoders: a key frame at least every 3 s
-constexpr uint32_t kVideoSsrc = 0x5EED;
+constexpr int kLossFps = 30;
+constexpr int kKeyFrameIntervalFrames = 3 * kLossFps;  // both encoders: a key frame at least every 3 s
+constexpr uint32_t kLossVideoSsrc = 0x5EED;
 constexpr uint32_t kReceiverSsrc = 0xFEED;
 
 void at(double seconds, std::function<void()> task) {
@@ -115,17 +115,18 @@ public:
         : config_(config),
           forward_(seed, [this](std::vector<uint8_t> d) { receiverOnRtp(std::move(d)); }),
           backward_(seed * 31 + 7, [this](std::vector<uint8_t> d) { senderOnRtcp(std::move(d)); }),
-          packetizer_({.ssrc = kVideoSsrc, .payloadType = kH264PayloadType, .firstSequenceNumber = 65000}),
+          packetizer_(
+              {.ssrc = kLossVideoSsrc, .payloadType = kH264PayloadType, .firstSequenceNumber = 65000}),
           history_(kVideoNackHistoryMs),
-          sendStats_(kVideoSsrc, kVideoClockRate),
+          sendStats_(kLossVideoSsrc, kVideoClockRate),
           bwe_({.minBitrateBps = config.minKbps * 1000,
                 .startBitrateBps = config.startKbps * 1000,
                 .maxBitrateBps = config.maxKbps * 1000}),
-          receiveStats_(kVideoSsrc, kVideoClockRate),
+          receiveStats_(kLossVideoSsrc, kVideoClockRate),
           nack_({.historyMs = kVideoNackHistoryMs, .initialRttMs = 2 * kOneWayDelayMs}) {
         encoder_ = H264Encoder::Create(config.useX264, false);
-        VideoCodec codec =
-            orvi::test::codecSettings(config.width, config.height, kFps, config.startKbps, config.maxKbps);
+        VideoCodec codec = orvi::test::codecSettings(config.width, config.height, kLossFps, config.startKbps,
+                                                     config.maxKbps);
         codec.minBitrate = config.minKbps;
         EXPECT_EQ(encoder_->InitEncode(&codec, 1, kDefaultMaxPayloadSize), WEBRTC_VIDEO_CODEC_OK);
         encoder_->RegisterEncodeCompleteCallback(this);
@@ -137,8 +138,8 @@ public:
     void start(int frames) {
         outcomes_.assign(size_t(frames), {});
         startMs_ = rtcNowMs();
-        for (int i = 0; i < frames; ++i) at(double(i) / kFps, alive_, [this, i] { capture(i); });
-        const double end = double(frames) / kFps + 1.0;
+        for (int i = 0; i < frames; ++i) at(double(i) / kLossFps, alive_, [this, i] { capture(i); });
+        const double end = double(frames) / kLossFps + 1.0;
         for (double t = 0.01; t < end; t += 0.01) at(t, alive_, [this] { receiverTick(); });
         for (double t = 0.5; t < end; t += 0.5) at(t, alive_, [this] { sendReceiverReport(); });
         for (double t = 1.0; t < end; t += 1.0) at(t, alive_, [this] { sendSenderReport(); });
@@ -172,9 +173,9 @@ private:
     void capture(int index) {
         const std::vector<FrameType> types{keyFrameRequested_ ? kVideoFrameKey : kVideoFrameDelta};
         keyFrameRequested_ = false;
-        encoder_->Encode(
-            orvi::test::frameAt(orvi::test::patternBuffer(config_.width, config_.height, index), index, kFps),
-            nullptr, &types);
+        encoder_->Encode(orvi::test::frameAt(orvi::test::patternBuffer(config_.width, config_.height, index),
+                                             index, kLossFps),
+                         nullptr, &types);
     }
     Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo*,
                           const RTPFragmentationHeader* fragmentation) override {
@@ -212,7 +213,7 @@ private:
                 for (const ReportBlock& block : report->reportBlocks) {
                     const auto rtt = sendStats_.onReportBlock(block);
                     const int64_t target = bwe_.onReceiverReport(block.fractionLost, rtt);
-                    EXPECT_EQ(encoder_->SetRates(uint32_t(target / 1000), kFps), WEBRTC_VIDEO_CODEC_OK);
+                    EXPECT_EQ(encoder_->SetRates(uint32_t(target / 1000), kLossFps), WEBRTC_VIDEO_CODEC_OK);
                 }
             }
         }
@@ -246,7 +247,7 @@ private:
         }
     }
     int32_t Decoded(VideoFrame& frame, std::optional<uint8_t>) override {
-        const size_t index = frame.timestamp() / (kVideoClockRate / kFps);
+        const size_t index = frame.timestamp() / (kVideoClockRate / kLossFps);
         if (index < outcomes_.size()) {
             auto source = orvi::test::patternBuffer(config_.width, config_.height, int(index));
             outcomes_[index] = {true, I420PSNR(*source, *frame.buffer()), rtcNowMs() - startMs_};
@@ -259,7 +260,7 @@ private:
                       [](const auto& entry) { return rtcNowMs() - entry.second > kVideoNackHistoryMs; });
         for (uint16_t seq : missing) asked_.emplace(seq, rtcNowMs());
         if (!missing.empty()) {
-            sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Nack{kReceiverSsrc, kVideoSsrc, missing}});
+            sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Nack{kReceiverSsrc, kLossVideoSsrc, missing}});
         }
         decodeReady();
         // Both requests are taken (and so cleared) every time.
@@ -270,7 +271,7 @@ private:
         if (waitingForKeyFrame_ && rtcNowMs() - lastPliMs_ >= 500) {
             lastPliMs_ = rtcNowMs();
             ++plisSent_;
-            sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Pli{kReceiverSsrc, kVideoSsrc}});
+            sendRtcp({ReceiverReport{kReceiverSsrc, {}}, Pli{kReceiverSsrc, kLossVideoSsrc}});
         }
     }
     void sendReceiverReport() {
@@ -312,11 +313,11 @@ protected:
 };
 
 TEST_P(LossRecoveryTest, FivePercentLossDecodesNearlyEveryPictureAboveTheFloor) {
-    constexpr int kFrames = 10 * kFps;
+    constexpr int kFrames = 10 * kLossFps;
     VideoCall call({.useX264 = GetParam()}, 5);
     call.setLoss(0.05);
     call.start(kFrames);
-    advance(kFrames / double(kFps) + 1.0);
+    advance(kFrames / double(kLossFps) + 1.0);
 
     int decoded = 0;
     double minPsnr = 100, sumPsnr = 0;
@@ -349,17 +350,17 @@ TEST_P(LossRecoveryTest, FreezeEndsWithinAKeyFrameIntervalAfterTheLoss) {
         int until;
     };
     const Case cases[] = {
-        {"20 % loss for 5 s", 0.20, 0, 5 * kFps},
-        {"a 1.5 s blackout", 1.0, 4 * kFps, 4 * kFps + 45},
+        {"20 % loss for 5 s", 0.20, 0, 5 * kLossFps},
+        {"a 1.5 s blackout", 1.0, 4 * kLossFps, 4 * kLossFps + 45},
     };
-    constexpr int kFrames = 10 * kFps;
+    constexpr int kFrames = 10 * kLossFps;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VideoCall call({.useX264 = GetParam()}, 20);
-        at(double(c.from) / kFps, [&] { call.setLoss(c.loss); });
-        at(double(c.until) / kFps, [&] { call.setLoss(0); });
+        at(double(c.from) / kLossFps, [&] { call.setLoss(c.loss); });
+        at(double(c.until) / kLossFps, [&] { call.setLoss(0); });
         call.start(kFrames);
-        advance(kFrames / double(kFps) + 1.0);
+        advance(kFrames / double(kLossFps) + 1.0);
 
         // The picture plays without a gap from `resumed` on.
         int resumed = kFrames;
@@ -378,7 +379,7 @@ TEST_P(LossRecoveryTest, FreezeEndsWithinAKeyFrameIntervalAfterTheLoss) {
             encoderName(), c.what, decoded, kFrames, call.longestFreeze(0, kFrames), resumed, freezeAfterLoss,
             minPsnr, call.plisSent(), call.keyFramesSent());
         EXPECT_LE(freezeAfterLoss, kKeyFrameIntervalFrames);
-        EXPECT_LT(resumed, kFrames - kFps);  // and it does play again
+        EXPECT_LT(resumed, kFrames - kLossFps);  // and it does play again
         EXPECT_GT(minPsnr, kCorrectPictureDb);
     }
 }
@@ -394,7 +395,7 @@ TEST_P(LossRecoveryTest, BandwidthEstimateFallsUnderLossAndRecoversAfter) {
                       .startKbps = 600,
                       .maxKbps = 1200};
     VideoCall call(config, 10);
-    call.start(kSeconds * kFps);
+    call.start(kSeconds * kLossFps);
     std::printf("%s: target and sent rate under 10 %% loss from %d s to %d s (min %u, max %u kbit/s)\n",
                 encoderName(), kLossFrom, kLossUntil, config.minKbps, config.maxKbps);
     std::printf("   t [s]  loss  target [kbit/s]  sent [kbit/s]\n");

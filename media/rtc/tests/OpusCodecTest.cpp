@@ -48,13 +48,13 @@ double alignedSnr(const std::vector<int16_t>& reference, const std::vector<int16
     return best;
 }
 
-struct Stream {
+struct OpusStream {
     std::vector<std::vector<uint8_t>> packets;
     std::vector<uint32_t> timestamps;
 };
 
-Stream encodeAll(AudioEncoderOpus& encoder, const std::vector<int16_t>& pcm) {
-    Stream stream;
+OpusStream encodeAll(AudioEncoderOpus& encoder, const std::vector<int16_t>& pcm) {
+    OpusStream stream;
     const size_t frame = size_t(encoder.SampleRateHz() / 100) * encoder.NumChannels();
     uint32_t timestamp = 1000;
     for (size_t at = 0; at + frame <= pcm.size(); at += frame, timestamp += 480) {
@@ -115,7 +115,7 @@ TEST(OpusCodecTest, PacketsOfTheFrameSizeDecodeBackToTheSignal) {
         EXPECT_EQ(encoder->RtpTimestampRateHz(), 48000);
         EXPECT_EQ(encoder->Num10MsFramesInNextPacket(), size_t(c.frameMs / 10));
         const auto pcm = voice(c.rate, c.channels, 1.0);
-        const Stream stream = encodeAll(*encoder, pcm);
+        const OpusStream stream = encodeAll(*encoder, pcm);
         ASSERT_EQ(stream.packets.size(), size_t(1000 / c.frameMs));
         EXPECT_EQ(stream.timestamps[1] - stream.timestamps[0], uint32_t(48 * c.frameMs));
 
@@ -156,7 +156,7 @@ TEST(OpusCodecTest, RefusesFramesOfAnotherLengthAndBadPayloads) {
 // Concealment continues the sound and fades it out over consecutive losses.
 TEST(OpusCodecTest, ConcealmentContinuesAndFades) {
     auto encoder = AudioEncoderOpus::Create({});
-    const Stream stream = encodeAll(*encoder, voice(48000, 1, 0.5));
+    const OpusStream stream = encodeAll(*encoder, voice(48000, 1, 0.5));
     auto decoder = AudioDecoderOpus::Create();
     std::vector<int16_t> out(AudioDecoderOpus::kMaxSamplesPerChannel);
     for (const auto& packet : stream.packets) ASSERT_EQ(decoder->Decode(packet, out), 960);
@@ -180,7 +180,7 @@ TEST(OpusCodecTest, InBandFecRebuildsALostPacketBetterThanConcealment) {
     config.fecEnabled = true;
     config.packetLossPercent = 20;
     auto encoder = AudioEncoderOpus::Create(config);
-    const Stream stream = encodeAll(*encoder, voice(16000, 1, 1.0));
+    const OpusStream stream = encodeAll(*encoder, voice(16000, 1, 1.0));
     auto reference = AudioDecoderOpus::Create(16000, 1);
     auto withFec = AudioDecoderOpus::Create(16000, 1);
     auto withPlc = AudioDecoderOpus::Create(16000, 1);
@@ -206,7 +206,7 @@ TEST(OpusCodecTest, InBandFecRebuildsALostPacketBetterThanConcealment) {
     AudioEncoderOpus::Config noFecConfig = config;
     noFecConfig.fecEnabled = false;
     auto noFec = AudioEncoderOpus::Create(noFecConfig);
-    const Stream plain = encodeAll(*noFec, voice(16000, 1, 0.2));
+    const OpusStream plain = encodeAll(*noFec, voice(16000, 1, 0.2));
     EXPECT_FALSE(withFec->PacketHasFec(plain.packets.back()));
 }
 
@@ -214,7 +214,7 @@ TEST(OpusCodecTest, OutputFollowsTheTargetBitrate) {
     auto encoder = AudioEncoderOpus::Create({});
     auto averageBytes = [&](int bitrate) {
         encoder->SetTargetBitrate(bitrate);
-        const Stream stream = encodeAll(*encoder, voice(48000, 1, 1.0));
+        const OpusStream stream = encodeAll(*encoder, voice(48000, 1, 1.0));
         size_t sum = 0;
         for (const auto& p : stream.packets) sum += p.size();
         return double(sum) / stream.packets.size();

@@ -34,12 +34,12 @@ Bytes deltaFrame(size_t size) {
 }
 
 // Packetizes a series of frames (one per 3000 ticks) into one packet list.
-struct Stream {
+struct H264Stream {
     H264Packetizer packetizer;
     std::vector<Bytes> frames;
     std::vector<std::vector<RtpPacket>> packets;  // per frame
 
-    explicit Stream(uint16_t firstSeq = 100, size_t maxPayload = 1200)
+    explicit H264Stream(uint16_t firstSeq = 100, size_t maxPayload = 1200)
         : packetizer({.ssrc = 42, .firstSequenceNumber = firstSeq, .maxPayloadSize = maxPayload}) {}
     void add(Bytes frame) {
         packets.push_back(packetizer.packetize(frame, static_cast<uint32_t>(frames.size() * 3000)));
@@ -144,7 +144,7 @@ TEST(RtpH264, LossDropsOneFrameAndLaterFramesStillComplete) {
     };
     for (const Case c :
          {Case{"middle fragment", 1, 1}, Case{"first fragment", 1, 0}, Case{"last fragment", 1, 2}}) {
-        Stream s(65530, 500);  // wraps during the second frame
+        H264Stream s(65530, 500);  // wraps during the second frame
         s.add(keyFrame(1200));
         for (int i = 0; i < 3; ++i) s.add(deltaFrame(1200));
         auto lost = s.packets[c.frame][c.packet];
@@ -167,7 +167,7 @@ TEST(RtpH264, LossDropsOneFrameAndLaterFramesStillComplete) {
 TEST(RtpH264, FrameAfterALostMarkerWaitsWhenItsStartIsUncertain) {
     // The second frame begins with an SEI, which may or may not be the first unit; with the
     // previous frame's last packet missing it is held until that packet arrives.
-    Stream s;
+    H264Stream s;
     s.add(deltaFrame(100));
     s.add(annexB({Bytes{0x06, 0x05, 0x01, 0x80}, unit(0x41, 100, 0x9A)}));
     ASSERT_EQ(s.packets[1].size(), 2u);

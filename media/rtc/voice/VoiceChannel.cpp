@@ -13,7 +13,7 @@ namespace {
 
 using platform::logDebug;
 using platform::logWarn;
-constexpr std::string_view kTag = "VoiceEngine";
+constexpr std::string_view kVoiceChannelTag = "VoiceEngine";
 constexpr int kExternalBufferSamples = 1920;  // 3840 bytes
 
 class BuiltinAudioDecoderFactory : public AudioDecoderFactory {
@@ -101,7 +101,7 @@ int Channel::DemuxAndMix(AudioFrame frame) {
                             int(frame.channels), frame.sampleRateHz);
     }
     if (frame.samplesPerChannel == 0) {
-        logDebug(kTag, "Channel::PrepareEncodeAndSend() invalid audio frame");
+        logDebug(kVoiceChannelTag, "Channel::PrepareEncodeAndSend() invalid audio frame");
         return -1;
     }
     if (soundCardCapture()) MixOrReplaceAudioWithExternalAudio(frame);
@@ -146,15 +146,15 @@ int Channel::MixOrReplaceAudioWithExternalAudio(AudioFrame& frame) {
     {
         std::lock_guard lock(fileMu_);
         if (!external_) {
-            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() fileplayer doesnt exist");
+            logWarn(kVoiceChannelTag, "Channel::MixOrReplaceAudioWithSoundCard() fileplayer doesnt exist");
             return -1;
         }
         if (external_->PullPcm(buffer.data(), count, frame.sampleRateHz) == -1) {
-            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() file mixing failed");
+            logWarn(kVoiceChannelTag, "Channel::MixOrReplaceAudioWithSoundCard() file mixing failed");
             return -1;
         }
         if (count == 0) {
-            logWarn(kTag, "Channel::MixOrReplaceAudioWithSoundCard() file is ended");
+            logWarn(kVoiceChannelTag, "Channel::MixOrReplaceAudioWithSoundCard() file is ended");
             return 0;
         }
         mix = mix_;
@@ -162,8 +162,8 @@ int Channel::MixOrReplaceAudioWithExternalAudio(AudioFrame& frame) {
     // The pull must give exactly one frame's worth; anything else (or more than the buffer holds)
     // leaves the captured frame as it is rather than reading or writing past either buffer.
     if (size_t(count) != frame.samplesPerChannel || count * 2 > kExternalBufferSamples) {
-        logWarn(kTag, "external audio of {} samples does not fit a frame of {}; frame kept", count,
-                frame.samplesPerChannel);
+        logWarn(kVoiceChannelTag, "external audio of {} samples does not fit a frame of {}; frame kept",
+                count, frame.samplesPerChannel);
         return -1;
     }
     if (mix) {

@@ -12,7 +12,7 @@ namespace {
 
 using platform::logDebug;
 using platform::logWarn;
-constexpr std::string_view kTag = "VoiceEngine";
+constexpr std::string_view kVoiceEngineTag = "VoiceEngine";
 constexpr int kDeviceRateHz = 16000;
 constexpr unsigned kMaxVolume = 255;
 
@@ -159,7 +159,7 @@ std::shared_ptr<voe::Channel> VoiceEngine::findChannel(int id, const char* failu
     auto it = channels_.find(id);
     if (it != channels_.end()) return it->second;
     setError(VE_CHANNEL_NOT_VALID);
-    logWarn(kTag, "{}", failureText);
+    logWarn(kVoiceEngineTag, "{}", failureText);
     return nullptr;
 }
 
@@ -291,7 +291,7 @@ int VoiceEngine::SetSendCodec(int id, const CodecInst& codec) {
     if (!channel) return -1;
     if (channel->SetSendCodec(codec) != 0) {
         setError(VE_INVALID_ARGUMENT);
-        logWarn(kTag, "SetSendCodec() cannot send {} at {} Hz", codec.plname, codec.plfreq);
+        logWarn(kVoiceEngineTag, "SetSendCodec() cannot send {} at {} Hz", codec.plname, codec.plfreq);
         return -1;
     }
     return 0;

@@ -158,7 +158,7 @@ struct Side {
     VideoReceiveStream* videoReceive = nullptr;
 };
 
-constexpr uint32_t kAudioId = 7, kVideoId = 8, kPlayerAudioId = 17, kPlayerVideoId = 18;
+constexpr uint32_t kCallAudioId = 7, kCallVideoId = 8, kCallPlayerAudioId = 17, kCallPlayerVideoId = 18;
 
 class MediaLoopbackCallTest : public ::testing::Test {
 protected:
@@ -178,19 +178,20 @@ protected:
     }
 
     void connect(Side& publisher, Side& player, int mediaType) {
-        ASSERT_EQ(publisher.udp.StartPublish(mediaType, kVideoId, kVideoId, kAudioId, kAudioId, 5, 2, 500,
-                                             320, 240, 15, "{}", server_.address(), server_.port()),
-                  0);
-        ASSERT_EQ(player.udp.StartPlay(mediaType, kPlayerVideoId, kPlayerVideoId, kPlayerAudioId,
-                                       kPlayerAudioId, kVideoId, kAudioId, 2, 2, 500, 320, 240, 15, "",
-                                       server_.address(), server_.port()),
+        ASSERT_EQ(
+            publisher.udp.StartPublish(mediaType, kCallVideoId, kCallVideoId, kCallAudioId, kCallAudioId, 5,
+                                       2, 500, 320, 240, 15, "{}", server_.address(), server_.port()),
+            0);
+        ASSERT_EQ(player.udp.StartPlay(mediaType, kCallPlayerVideoId, kCallPlayerVideoId, kCallPlayerAudioId,
+                                       kCallPlayerAudioId, kCallVideoId, kCallAudioId, 2, 2, 500, 320, 240,
+                                       15, "", server_.address(), server_.port()),
                   0);
     }
 
     void startAudio(Side& publisher, Side& player) {
         const int sendChannel = publisher.voice->CreateChannel(ChannelConfig{.enable_voice_pacing = true});
         AudioSendStream::Config send;
-        send.rtp.ssrc = kAudioId;
+        send.rtp.ssrc = kCallAudioId;
         send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
         send.rtp.nack.rtp_history_ms = 200;
         send.send_transport = &publisher.audioTransport;
@@ -201,8 +202,8 @@ protected:
 
         const int receiveChannel = player.voice->CreateChannel();
         AudioReceiveStream::Config receive;
-        receive.rtp.remote_ssrc = kAudioId;
-        receive.rtp.local_ssrc = kPlayerAudioId;
+        receive.rtp.remote_ssrc = kCallAudioId;
+        receive.rtp.local_ssrc = kCallPlayerAudioId;
         receive.rtp.transport_cc = true;
         receive.rtp.nack.rtp_history_ms = 200;
         receive.rtcp_send_transport = &player.audioTransport;
@@ -225,7 +226,7 @@ protected:
         server_.setFaults(faults);
         AudioOutcome outcome;
         {
-            Side publisher(kAudioId, kVideoId), player(kPlayerAudioId, kPlayerVideoId);
+            Side publisher(kCallAudioId, kCallVideoId), player(kCallPlayerAudioId, kCallPlayerVideoId);
             connect(publisher, player, 1);
             startAudio(publisher, player);
             std::this_thread::sleep_for(std::chrono::duration<double>(kChirpSeconds + 0.8));
@@ -269,12 +270,12 @@ TEST_F(MediaLoopbackCallTest, ChirpAsOpusThroughTheMediaServer) {
 
 TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     server_.setFaults({.loss = 0.05});
-    Side publisher(kAudioId, kVideoId), player(kPlayerAudioId, kPlayerVideoId);
+    Side publisher(kCallAudioId, kCallVideoId), player(kCallPlayerAudioId, kCallPlayerVideoId);
     connect(publisher, player, 2);
     auto encoder = CreateStreamEncoder(0, false);
     VideoSendStream::Config send;
     send.encoder_settings = {"H264", 127, encoder.get()};
-    send.rtp.ssrcs = {kVideoId};
+    send.rtp.ssrcs = {kCallVideoId};
     send.rtp.nack.rtp_history_ms = 1000;
     send.rtp.extensions = {{RtpExtension::kTransportSequenceNumberUri, 8}};
     send.send_transport = &publisher.videoTransport;
@@ -292,8 +293,8 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     CountingRenderer renderer;
     VideoReceiveStream::Config receive;
     receive.decoders = {{&decoder, 127, "H264"}};
-    receive.rtp.remote_ssrc = kVideoId;
-    receive.rtp.local_ssrc = kPlayerVideoId;
+    receive.rtp.remote_ssrc = kCallVideoId;
+    receive.rtp.local_ssrc = kCallPlayerVideoId;
     receive.rtp.remb = true;
     receive.rtp.transport_cc = true;
     receive.rtp.nack.rtp_history_ms = 1000;

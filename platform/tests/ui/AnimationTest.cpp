@@ -21,9 +21,9 @@ protected:
 };
 
 // Records every start and stop it hears, with the animation's "name" value.
-struct Recorder : AnimationDelegate {
+struct AnimationRecorder : AnimationDelegate {
     std::vector<std::string>& log;
-    explicit Recorder(std::vector<std::string>& l) : log(l) {}
+    explicit AnimationRecorder(std::vector<std::string>& l) : log(l) {}
     static std::string nameOf(Animation& a) {
         auto* v = a.value("name");
         return v ? std::any_cast<std::string>(*v) : "?";
@@ -42,7 +42,7 @@ std::shared_ptr<BasicAnimation> basic(const std::string& name, double duration,
     a->duration = duration;
     a->timingFunction = TimingFunction::Linear;
     a->setValue("name", name);
-    a->delegate = std::make_shared<Recorder>(log);
+    a->delegate = std::make_shared<AnimationRecorder>(log);
     return a;
 }
 
@@ -260,7 +260,7 @@ TEST_F(AnimationTest, GroupChildrenRunInTheGroupsTime) {
     group->duration = 2;
     group->repeatCount = kRepeatForever;
     group->setValue("name", std::string("group"));
-    group->delegate = std::make_shared<Recorder>(log);
+    group->delegate = std::make_shared<AnimationRecorder>(log);
     addAnimation(*layer, group, "group");
 
     pass(0.5);

@@ -14,10 +14,10 @@ using namespace platform;
 
 namespace {
 
-class Recorder : public ApplicationDelegate {
+class ApplicationRecorder : public ApplicationDelegate {
 public:
     std::vector<std::string>& log;
-    explicit Recorder(std::vector<std::string>& l) : log(l) {}
+    explicit ApplicationRecorder(std::vector<std::string>& l) : log(l) {}
     bool didFinishLaunching(Application&, const UserInfo&) override {
         log.push_back("delegate: launched");
         return true;
@@ -53,7 +53,7 @@ struct ApplicationTest : ::testing::Test {
 
 TEST_F(ApplicationTest, StatesChangeInThePlatformsStepsDelegateFirst) {
     EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
-    EXPECT_TRUE(app.launch(std::make_shared<Recorder>(log)));
+    EXPECT_TRUE(app.launch(std::make_shared<ApplicationRecorder>(log)));
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
     EXPECT_EQ(log, (std::vector<std::string>{"delegate: launched", kApplicationDidFinishLaunchingNotification,
                                              "delegate: active", kApplicationDidBecomeActiveNotification}));
@@ -94,7 +94,7 @@ TEST_F(ApplicationTest, URLsAreRecordedAnsweredAndHandedToTheDelegate) {
     EXPECT_EQ(app.canOpenQueries().size(), 4u);
 
     EXPECT_FALSE(app.handleOpenURL("orvi://room?id=1"));  // no delegate yet
-    app.setDelegate(std::make_shared<Recorder>(log));
+    app.setDelegate(std::make_shared<ApplicationRecorder>(log));
     EXPECT_TRUE(app.handleOpenURL("orvi://room?id=1"));
     EXPECT_FALSE(app.handleOpenURL("wx123://oauth"));
     EXPECT_EQ(log,

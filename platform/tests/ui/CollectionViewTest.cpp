@@ -20,7 +20,7 @@ public:
     void prepareForReuse() override { ++reuses; }
 };
 
-class Model : public CollectionViewDataSource, public CollectionViewDelegate {
+class CollectionModel : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
     std::vector<std::vector<std::string>> sections{{"a", "b", "c", "d", "e"}};
     std::map<IndexPath, Size> sizes;  // items with a size of their own
@@ -60,7 +60,7 @@ public:
 };
 
 struct CollectionViewTest : ::testing::Test {
-    Model model;
+    CollectionModel model;
     std::shared_ptr<CollectionViewFlowLayout> layout = CollectionViewFlowLayout::create();
     std::shared_ptr<CollectionView> cv;
     void SetUp() override {

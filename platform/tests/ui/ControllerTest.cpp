@@ -18,10 +18,10 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-class Recorder : public ViewController {
+class ControllerRecorder : public ViewController {
 public:
-    Recorder(std::string name, Events& log) : name_(std::move(name)), log_(log) {}
-    std::string className() const override { return "Recorder"; }
+    ControllerRecorder(std::string name, Events& log) : name_(std::move(name)), log_(log) {}
+    std::string className() const override { return "ControllerRecorder"; }
     void viewDidLoad() override { log_.push_back(name_ + ".load"); }
     void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
     void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
@@ -35,7 +35,9 @@ private:
 
 class ControllerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(name, log); }
+    std::shared_ptr<ControllerRecorder> make(const std::string& name) {
+        return std::make_shared<ControllerRecorder>(name, log);
+    }
     // Shows `root` in a visible key window and forgets the callbacks so far.
     void show(const std::shared_ptr<ViewController>& root) {
         window->setRootViewController(root);

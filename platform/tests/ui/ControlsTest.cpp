@@ -26,7 +26,7 @@ using namespace platform;
 namespace {
 
 // Names every event a control sends, in order.
-struct Events {
+struct ControlEvents {
     std::vector<std::string> names;
     void attach(Control& c) {
         const std::pair<uint32_t, const char*> all[] = {
@@ -153,7 +153,7 @@ TEST(ButtonTest, PressingHighlightsWhileTheFingerIsInside) {
     auto pressed = Image::filled(Color::gray(), {1, 1});
     b->setBackgroundImage(pressed, ControlStateHighlighted);
     window->addSubview(b);
-    Events ev;
+    ControlEvents ev;
     ev.attach(*b);
 
     auto finger = touch::Finger::down(*window, {50, 30});
@@ -208,7 +208,7 @@ TEST(TargetActionTest, TouchesSendTheirEvents) {
         auto window = makeWindow();
         auto b = Button::create(ButtonType::Custom, Rect{10, 10, 100, 40});
         window->addSubview(b);
-        Events ev;
+        ControlEvents ev;
         ev.attach(*b);
         c.gesture(*window);
         EXPECT_EQ(ev.names, c.events);
@@ -223,7 +223,7 @@ TEST(TargetActionTest, AControlKeepsItsTapUnderAnAncestorsRecogniser) {
     window->addGestureRecognizer(TapGestureRecognizer::create([&](GestureRecognizer&) { ++backgroundTaps; }));
     auto b = Button::create(ButtonType::Custom, Rect{10, 10, 100, 40});
     window->addSubview(b);
-    Events ev;
+    ControlEvents ev;
     ev.attach(*b);
 
     touch::tap(*b);
@@ -314,7 +314,7 @@ TEST(ValueControlTest, SwitchFlipsOnATapOnly) {
     auto sw = Switch::create(Rect{10, 10, 0, 0});
     window->addSubview(sw);
     EXPECT_EQ(sw->frame().size, Switch::kSize);
-    Events ev;
+    ControlEvents ev;
     ev.attach(*sw);
     touch::tap(*sw);
     EXPECT_TRUE(sw->isOn());
@@ -340,7 +340,7 @@ TEST(ValueControlTest, SliderClampsAndReportsDrags) {
     slider->setValue(std::nan(""));
     EXPECT_DOUBLE_EQ(slider->value(), 10);
 
-    Events ev;
+    ControlEvents ev;
     ev.attach(*slider);
     slider->slide(4);
     EXPECT_DOUBLE_EQ(slider->value(), 4);
@@ -369,7 +369,7 @@ TEST(ValueControlTest, SegmentedControlSelectsTheTappedSegment) {
     seg->setFrame({{0, 0}, {300, 32}});
     window->addSubview(seg);
     seg->setEnabled(false, 1);
-    Events ev;
+    ControlEvents ev;
     ev.attach(*seg);
 
     touch::tapAt(*seg, {250, 16});

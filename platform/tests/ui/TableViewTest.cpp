@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-class Model : public TableViewDataSource, public TableViewDelegate {
+class TableModel : public TableViewDataSource, public TableViewDelegate {
 public:
     std::vector<std::vector<std::string>> sections{{"a", "b", "c"}};
     int made = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 struct TableViewTest : ::testing::Test {
-    Model model;
+    TableModel model;
     std::shared_ptr<TableView> table = TableView::create({0, 0, 375, 400});
     void SetUp() override {
         table->setDataSource(&model);

@@ -17,7 +17,7 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 namespace {
-constexpr const char* kTag = "OrviSDkPluginSignal";
+constexpr const char* kOrviSDkPluginSignalTag = "OrviSDkPluginSignal";
 
 void reportStatus(int32_t status) {
     if (auto manager = OrviSDKManager::getSecretConnectManager())
@@ -67,7 +67,8 @@ void route(orvi::PackageType type, const platform::Json& body) {
             return handTo(OrviSDKManager::getSecretPkgManager(),
                           &SecretPkgManagerDelegate::onSecretPkgReceive, body);
         default:
-            platform::logInfo(kTag, "package {} has no handler", orvi::packageTypeValue(type));
+            platform::logInfo(kOrviSDkPluginSignalTag, "package {} has no handler",
+                              orvi::packageTypeValue(type));
     }
 }
 }  // namespace
@@ -93,12 +94,12 @@ int32_t OrviSDkPluginSignal::create(Slot<Client>& slot, const std::string& ip, i
 }
 
 int32_t OrviSDkPluginSignal::createService(const std::string& ip, int32_t port) {
-    platform::logInfo(kTag, "Tcp Service");
+    platform::logInfo(kOrviSDkPluginSignalTag, "Tcp Service");
     return create(tcp_, ip, port);
 }
 
 int32_t OrviSDkPluginSignal::createUdpService(const std::string& ip, int32_t port) {
-    platform::logInfo(kTag, "udp Service");
+    platform::logInfo(kOrviSDkPluginSignalTag, "udp Service");
     return create(udp_, ip, port);
 }
 
@@ -141,11 +142,11 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
     platform::checkMainThread();
     const int type = static_cast<uint8_t>(package.type);
     const std::size_t bodyLength = package.json ? package.json->size() : 0;
-    platform::logInfo(kTag, "收到消息:服务ID:{},包长度:{},状态:{},内容:{},长度:{}", type, length, status,
-                      package.json ? 1 : 0, bodyLength);
-    platform::logDebug(kTag, "收到消息:服务JSON:{}", package.json.value_or(""));
+    platform::logInfo(kOrviSDkPluginSignalTag, "收到消息:服务ID:{},包长度:{},状态:{},内容:{},长度:{}", type,
+                      length, status, package.json ? 1 : 0, bodyLength);
+    platform::logDebug(kOrviSDkPluginSignalTag, "收到消息:服务JSON:{}", package.json.value_or(""));
     if (!isCurrent(generation)) {
-        platform::logInfo(kTag, "package {} of a replaced client dropped", type);
+        platform::logInfo(kOrviSDkPluginSignalTag, "package {} of a replaced client dropped", type);
         return;
     }
     if (!package.json || package.json->empty()) return;
@@ -168,9 +169,9 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
 void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip,
                                         int32_t port) {
     platform::checkMainThread();
-    platform::logInfo(kTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
+    platform::logInfo(kOrviSDkPluginSignalTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
     if (!isCurrent(generation)) {
-        platform::logInfo(kTag, "status {} of a replaced client dropped", status);
+        platform::logInfo(kOrviSDkPluginSignalTag, "status {} of a replaced client dropped", status);
         return;
     }
     if (status == 0) {
@@ -202,7 +203,7 @@ void OrviSDkPluginSignal::startWatchdog() {
                     std::lock_guard lock(watchdogMu_);
                     if (tt_.get() == &timer) tt_.reset();
                 }
-                platform::logWarn(kTag, "no package for {} s: link lost", limit);
+                platform::logWarn(kOrviSDkPluginSignalTag, "no package for {} s: link lost", limit);
                 reportStatus(-1);
             });
         },

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kUdpReadChunk = 64 * 1024;
 constexpr int kReadsPerStep = 64;  // bounds one step's reading so sending keeps its turn
 // Segments KCP may hold unacknowledged or unsent (two send windows) before the client stops
 // handing it queued messages: past that the messages wait in the client's own queue.
@@ -17,7 +17,7 @@ constexpr int kMaxWaitingSegments = 2000;
 // per datagram), so a burst from the server is not dropped while the worker is descheduled.
 constexpr int kReadBufferBytes = 2 << 20;
 
-uint32_t nowMs() {
+uint32_t udpNowMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
@@ -28,7 +28,7 @@ uint32_t nowMs() {
 RtcUdpSignal::RtcUdpSignal(RtcSignalObserve* observer, std::vector<CServer> servers)
     : SignalClientBase(observer, std::move(servers), "RtcUdpSignal"),
       attemptsLeft_(static_cast<int32_t>(serverCount())),
-      scratch_(kReadChunk) {}
+      scratch_(kUdpReadChunk) {}
 
 RtcUdpSignal::~RtcUdpSignal() {
     stopAndJoin();
@@ -77,7 +77,7 @@ bool RtcUdpSignal::openSession() {
 // in this pass rather than the next; every queued message KCP has room for is handed to it, not
 // one per pass, so a backlog leaves at once instead of one message per 5 ms.
 RtcUdpSignal::Step RtcUdpSignal::step() {
-    session_->Update(nowMs());
+    session_->Update(udpNowMs());
     int reads = 0;
     for (; reads < kReadsPerStep; ++reads) {
         ssize_t n = session_->Read(scratch_.data(), scratch_.size());
@@ -98,7 +98,7 @@ RtcUdpSignal::Step RtcUdpSignal::step() {
         markSent(static_cast<std::size_t>(n));
         wrote = true;
     }
-    if (wrote) session_->Update(nowMs());
+    if (wrote) session_->Update(udpNowMs());
     return reads == kReadsPerStep ? Step::More : Step::Idle;
 }
 
@@ -107,7 +107,7 @@ RtcUdpSignal::Step RtcUdpSignal::step() {
 void RtcUdpSignal::waitForWork() {
     double seconds = timings_.udpPassSeconds;
     if (ikcp_waitsnd(session_->kcp()) > 0) {
-        const uint32_t now = nowMs();
+        const uint32_t now = udpNowMs();
         const auto due = static_cast<uint32_t>(ikcp_check(session_->kcp(), now) - now);
         seconds = std::min(seconds, due / 1000.0);
     }

@@ -18,7 +18,7 @@ namespace orvi {
 namespace {
 const char kHeartbeat[5] = {static_cast<char>(0xFC), 0, 0, 0, 0};
 
-double steadySeconds() {
+double clientSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
@@ -202,9 +202,9 @@ void SignalClientBase::waitForWake(double seconds, int socketFd) {
 
 bool SignalClientBase::pause(double seconds) {
     // A wake-up from a queued message is consumed here: the next step takes the message anyway.
-    double deadline = steadySeconds() + seconds;
+    double deadline = clientSteadySeconds() + seconds;
     while (keepRunning()) {
-        double left = deadline - steadySeconds();
+        double left = deadline - clientSteadySeconds();
         if (left <= 0) return true;
         waitForWake(left);
     }

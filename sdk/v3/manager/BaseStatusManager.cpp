@@ -5,12 +5,12 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kTag = "V3_StatusManager";
+constexpr const char* kBaseStatusManagerTag = "V3_StatusManager";
 }
 
 bool BaseStatusManager::addStatus(const Status& status) {
     if (status.tag.empty()) {
-        platform::logWarn(kTag, "status {} without a tag skipped", status.status_id);
+        platform::logWarn(kBaseStatusManagerTag, "status {} without a tag skipped", status.status_id);
         return false;
     }
     std::lock_guard lock(storeMu_);

@@ -9,14 +9,14 @@
 namespace BasePost {
 namespace {
 
-constexpr const char* kTag = "BasePost";
+constexpr const char* kNSObjectBasePostTag = "BasePost";
 
 // Indented JSON, or nothing when the dictionary holds text that is not UTF-8.
 std::optional<std::string> prettyBody(const platform::Json& dic) {
     try {
         return dic.dump(4, ' ', false, platform::Json::error_handler_t::strict);
     } catch (const std::exception& e) {
-        platform::logWarn(kTag, "{}", e.what());
+        platform::logWarn(kNSObjectBasePostTag, "{}", e.what());
         return std::nullopt;
     }
 }
@@ -51,8 +51,8 @@ platform::UrlRequest makeRequest(const std::string& url, std::string body) {
 }  // namespace
 
 void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, Block block) {
-    platform::logInfo(kTag, "====={}", url);
-    platform::logInfo(kTag, "======{}", platform::dumpJson(dic));
+    platform::logInfo(kNSObjectBasePostTag, "====={}", url);
+    platform::logInfo(kNSObjectBasePostTag, "======{}", platform::dumpJson(dic));
     auto body = prettyBody(dic);
     if (!body) {
         if (block) {
@@ -73,19 +73,20 @@ void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, B
         if (!block) return;
         auto reply = readReply(result.value().body);
         if (!reply) {
-            platform::logWarn(kTag, "OrviResponse is not JSON: status {}", result.value().status);
+            platform::logWarn(kNSObjectBasePostTag, "OrviResponse is not JSON: status {}",
+                              result.value().status);
             platform::dispatchMain([block, error = notJson(result.value())] { block(std::nullopt, error); });
             return;
         }
-        platform::logInfo(kTag, "OrviResponse:{}", platform::dumpJson(*reply));
+        platform::logInfo(kNSObjectBasePostTag, "OrviResponse:{}", platform::dumpJson(*reply));
         platform::dispatchMain([block, reply = std::move(*reply)] { block(reply, std::nullopt); });
     });
 }
 
 void sessionUploadFileWithBaseURL(const std::string& url, const platform::Json& dic, std::string data,
                                   UploadBlock block) {
-    platform::logInfo(kTag, "====={}", url);
-    platform::logInfo(kTag, "======{}", platform::dumpJson(dic));
+    platform::logInfo(kNSObjectBasePostTag, "====={}", url);
+    platform::logInfo(kNSObjectBasePostTag, "======{}", platform::dumpJson(dic));
     if (!prettyBody(dic)) {
         if (block) {
             platform::dispatchMain([block] {
@@ -109,12 +110,12 @@ void sessionUploadFileWithBaseURL(const std::string& url, const platform::Json& 
                     [block, response = result.value()] { block(std::nullopt, response, notJson(response)); });
                 return;
             }
-            platform::logInfo(kTag, "欧维开发包上传-响应内容:{}", platform::dumpJson(*reply));
+            platform::logInfo(kNSObjectBasePostTag, "欧维开发包上传-响应内容:{}", platform::dumpJson(*reply));
             if (reply->is_object()) {
                 auto code = reply->find("Code");
                 if (code != reply->end() && !(code->is_number() && code->get<double>() == 0)) {
                     auto msg = reply->find("errormsg");
-                    platform::logInfo(kTag, "欧维开发包上传-响应errormsg:{}",
+                    platform::logInfo(kNSObjectBasePostTag, "欧维开发包上传-响应errormsg:{}",
                                       msg == reply->end() ? std::string() : platform::dumpJson(*msg));
                 }
             }

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr const char* kTag = "OrviRpcIOManager";
+constexpr const char* kOrviRpcIOManagerTag = "OrviRpcIOManager";
 constexpr int32_t kTeacher = 1;
 
 using Action = OrviRpcIOManager::Action;
@@ -212,7 +212,7 @@ void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sess
             auto users = OrviSDKManager::getUserManager();
             auto rpcs = OrviSDKManager::getRpcManager();
             if (!users || !users->isLogin() || !rpcs) {
-                platform::logWarn(kTag, "发送信领失败，没登陆或者掉线");
+                platform::logWarn(kOrviRpcIOManagerTag, "发送信领失败，没登陆或者掉线");
                 return;
             }
             if (unicast) {
@@ -321,17 +321,17 @@ void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, 
                            {"login_id", loginId.value_or("")}};
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
     std::string k = key;
-    BasePost::sessionPostWithBaseURL(OVApiManager::sharedInstance().courseActionURL(), body,
-                                     [weak, k, on, type, receipt](std::optional<platform::Json> result,
-                                                                  std::optional<platform::NetError>) {
-                                         auto self = weak.lock();
-                                         if (!self || !result || ResponseUtils::getCode(result) != 0) {
-                                             platform::logWarn(
-                                                 kTag, "course action {} refused or failed: no RPC", k);
-                                             return;
-                                         }
-                                         self->sendRPC(type, jsonText({{k, on ? 1 : 0}}), receipt);
-                                     });
+    BasePost::sessionPostWithBaseURL(
+        OVApiManager::sharedInstance().courseActionURL(), body,
+        [weak, k, on, type, receipt](std::optional<platform::Json> result,
+                                     std::optional<platform::NetError>) {
+            auto self = weak.lock();
+            if (!self || !result || ResponseUtils::getCode(result) != 0) {
+                platform::logWarn(kOrviRpcIOManagerTag, "course action {} refused or failed: no RPC", k);
+                return;
+            }
+            self->sendRPC(type, jsonText({{k, on ? 1 : 0}}), receipt);
+        });
 }
 
 void OrviRpcIOManager::sendRpcAllBanWithRoomID(const std::string& roomId, bool ban,
@@ -369,14 +369,14 @@ void OrviRpcIOManager::downStageDeleteSnapshot(const std::string& streamId,
 
 void OrviRpcIOManager::deleteSnapshot(const std::optional<std::string>& name,
                                       std::shared_ptr<ReceiptDelegate> receipt) {
-    platform::logInfo(kTag, "delete snapshot {}", name.value_or(""));
+    platform::logInfo(kOrviRpcIOManagerTag, "delete snapshot {}", name.value_or(""));
     if (auto rpcs = OrviSDKManager::getRpcManager()) rpcs->deleteSnapshot(name, std::move(receipt));
 }
 
 // ---- receiving ----
 
 void OrviRpcIOManager::onRpcReceive(const Rpc& rpc) {
-    platform::logInfo(kTag, "onRpcReceive:{} type {}", rpc.message, rpc.type);
+    platform::logInfo(kOrviRpcIOManagerTag, "onRpcReceive:{} type {}", rpc.message, rpc.type);
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
@@ -415,15 +415,16 @@ void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
                                             },
                                             [rpc](const std::string& error) {
                                                 platform::logWarn(
-                                                    kTag, "RPC {} from unknown session {} refused: {}",
-                                                    rpc.type, rpc.send_session_id, error);
+                                                    kOrviRpcIOManagerTag,
+                                                    "RPC {} from unknown session {} refused: {}", rpc.type,
+                                                    rpc.send_session_id, error);
                                             }));
 }
 
 void OrviRpcIOManager::commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender) {
     auto user = OrviUser::fromUserExtend(sender.user_extend);
     if (!senderMayCommand(rpc.type, user)) {
-        platform::logWarn(kTag,
+        platform::logWarn(kOrviRpcIOManagerTag,
                           "RPC {} from session {} (role {}) refused: not a teacher, assistant or creator",
                           rpc.type, rpc.send_session_id, user ? user->role : 0);
         return;

@@ -21,7 +21,7 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr const char* kTag = "V3_ConnectManager";
+constexpr const char* kV3ConnectManagerTag = "V3_ConnectManager";
 
 double nowSeconds() {
     return static_cast<double>(platform::Clock::shared().wallMs()) / 1000.0;
@@ -122,7 +122,7 @@ void V3_ConnectManager::connectBoundExpired(uint64_t bound) {
         std::lock_guard lock(receiptLock());
         if (bound != bound_ || session_ || !wanted_) return;
     }
-    platform::logWarn(kTag, "no session within {} s: connect fails",
+    platform::logWarn(kV3ConnectManagerTag, "no session within {} s: connect fails",
                       orvi::SdkTimings::current().connectBoundSeconds);
     disconnect();
     onSecretExecuteReceiptDelegateOnError(OrviSDK::formatUnknownError(OrviSDK::errorMessage("连接超时")));
@@ -222,7 +222,7 @@ void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
     {
         std::lock_guard lock(receiptLock());
         if (bean.client_id && subscribe_.client_id && *bean.client_id != *subscribe_.client_id) {
-            platform::logInfo(kTag, "session package of another client ignored");
+            platform::logInfo(kV3ConnectManagerTag, "session package of another client ignored");
             return;
         }
         if (!currentConnectStatusDelegate_) return;  // no attempt in force
@@ -243,7 +243,8 @@ void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
                          {
                              std::lock_guard lock(self->receiptLock());
                              if (attempt != self->attempt_ || !self->currentConnectStatusDelegate_) {
-                                 platform::logInfo(kTag, "subscribe reply of an ended attempt dropped");
+                                 platform::logInfo(kV3ConnectManagerTag,
+                                                   "subscribe reply of an ended attempt dropped");
                                  return;
                              }
                          }
@@ -354,7 +355,7 @@ void V3_ConnectManager::reachabilityChanged() {
     const bool required = internetReachability_->connectionRequired();
     // The flags' reachable bit: the status of a reachable network that needs a connection is 0.
     if (internetReachability_->isReachable() && required) return;
-    platform::logInfo(kTag, "network changed (status {}): link restarted", status);
+    platform::logInfo(kV3ConnectManagerTag, "network changed (status {}): link restarted", status);
     OrviSDkPluginSignal::sharedInstance().reconnectService();
 }
 

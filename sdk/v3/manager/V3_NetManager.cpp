@@ -16,7 +16,7 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kTag = "V3_NetManager";
+constexpr const char* kV3NetManagerTag = "V3_NetManager";
 
 bool isPrivate(const std::string& ip) {
     return IpUtils::isLocalAIp(ip) || IpUtils::isLocalBIp(ip) || IpUtils::isLocalCIp(ip);
@@ -77,7 +77,7 @@ void V3_NetManager::refetchLater(DelegatePtr delegate, std::string why) {
                                        [this, delegate, why = std::move(why)] {
                                            // A delegate told meanwhile (or that gave up) needs no fetch.
                                            if (delegate && !isWaiting(delegate)) return;
-                                           platform::logInfo(kTag, "重新获取服务器列表：{}", why);
+                                           platform::logInfo(kV3NetManagerTag, "重新获取服务器列表：{}", why);
                                            loadServer(delegate);
                                        });
 }
@@ -136,7 +136,7 @@ void V3_NetManager::probePrivate(std::vector<std::string> ips) {
     for (const auto& ip : ips) {
         probe(ip, timeout, [this, ip](bool ok) {
             if (!ok) return removeIp(ip, nullptr);
-            platform::logInfo(kTag, "内网测试成功：{}", ip);
+            platform::logInfo(kV3NetManagerTag, "内网测试成功：{}", ip);
             answered(ip);
         });
     }
@@ -161,14 +161,14 @@ void V3_NetManager::probePublic(std::vector<std::string> ips, DelegatePtr delega
     for (const auto& ip : ips) {
         probe(ip, timeout, [this, ip, delegate](bool ok) {
             if (!ok) {
-                platform::logInfo(kTag, "ip:{} ERROR", ip);
+                platform::logInfo(kV3NetManagerTag, "ip:{} ERROR", ip);
                 removeIp(ip, nullptr);
                 // Nothing left to choose: fetch again (1 s later) while the delegate still waits.
                 if (delegate && !socketIp() && getIpArr().empty())
                     refetchLater(delegate, "ip:" + ip + " ERROR");
                 return;
             }
-            platform::logInfo(kTag, "ip:{} SUCCESS", ip);
+            platform::logInfo(kV3NetManagerTag, "ip:{} SUCCESS", ip);
             answered(ip);
         });
     }
@@ -185,7 +185,7 @@ void V3_NetManager::answered(const std::string& ip) {
         std::lock_guard loading(loadingMu_);
         waiting = std::exchange(queue_, {});
     }
-    platform::logInfo(kTag, "ip:{} SUCCESS FUNC {}", ip, waiting.size());
+    platform::logInfo(kV3NetManagerTag, "ip:{} SUCCESS FUNC {}", ip, waiting.size());
     for (const auto& delegate : waiting) delegate->onLoadServerSuccess();
 }
 

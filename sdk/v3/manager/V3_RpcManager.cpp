@@ -7,7 +7,7 @@
 #include "sdk/v3/manager/V3_Url.h"
 
 namespace {
-constexpr const char* kTag = "V3_RpcManager";
+constexpr const char* kV3RpcManagerTag = "V3_RpcManager";
 }  // namespace
 
 void RpcDelegate::onRpcReceive(const Rpc& rpc) {
@@ -63,7 +63,7 @@ void V3_RpcManager::onSecretRpcReceive(V3_RpcReceiveBean bean) {
     if (bean.type == kReplayStream) {
         // A request to re-play the played stream whose key is the message, with this client's own
         // ids of that play. Never stored, never passed on.
-        platform::logInfo(kTag, "RPC 1033 (re-play stream {})", bean.message);
+        platform::logInfo(kV3RpcManagerTag, "RPC 1033 (re-play stream {})", bean.message);
         auto media = OrviSDKManager::getMediaManager();
         if (!media) return;
         if (auto played = media->getPlayStreamStatus(bean.message))

@@ -7,7 +7,7 @@
 #include "sdk/v3/manager/V3_Url.h"
 
 namespace {
-constexpr const char* kTag = "V3_StatusManager";
+constexpr const char* kV3StatusManagerTag = "V3_StatusManager";
 }
 
 void StatusDelegate::onStatusAdd(const Status& status) {
@@ -40,7 +40,7 @@ void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr
         return;
     }
     platform::Json body = {{"status_id", statusId}};
-    platform::logInfo(kTag, "jsonDic:{}", body.dump());
+    platform::logInfo(kV3StatusManagerTag, "jsonDic:{}", body.dump());
     orvi::postRoomCall(V3_Url::sharedInstance().roomStatusDelete(), std::move(body), std::move(receipt));
 }
 

@@ -11,7 +11,7 @@
 #include "sdk/v3/manager/V3_Url.h"
 
 namespace {
-constexpr const char* kTag = "V3_UserManager";
+constexpr const char* kV3UserManagerTag = "V3_UserManager";
 
 std::shared_ptr<SecretStatusManagerDelegate> statuses() {
     return OrviSDKManager::getSecretStatusManager();
@@ -115,7 +115,7 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
             addUser(bean.toUser());
         }
     } else if (!res.user_list.is_null()) {
-        platform::logWarn(kTag, "room login: user_list is not an array");
+        platform::logWarn(kV3UserManagerTag, "room login: user_list is not an array");
     }
     if (res.status_map.is_object()) {
         auto store = statuses();
@@ -128,7 +128,7 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
             }
         }
     } else if (!res.status_map.is_null()) {
-        platform::logWarn(kTag, "room login: status_map is not an object");
+        platform::logWarn(kV3UserManagerTag, "room login: status_map is not an object");
     }
     Room room;
     if (res.snapshot_map.is_object()) room.snapshot_data = res.snapshot_map;
@@ -267,7 +267,9 @@ void V3_UserManager::onSecretUserChanged(V3_UserUpdateBean bean) {
             auto own = self->getSelfUserSync();
             if (own && own->session_id == copy.session_id) self->setLoginUserExtend(copy.user_extend);
         },
-        [](const std::string& error) { platform::logInfo(kTag, "user-changed push dropped: {}", error); });
+        [](const std::string& error) {
+            platform::logInfo(kV3UserManagerTag, "user-changed push dropped: {}", error);
+        });
     getUser(bean.session_id, lookup);
 }
 
@@ -288,7 +290,9 @@ void V3_UserManager::onSecretSelfConnect() {
             const auto* room = std::any_cast<Room>(&value);
             if (self && room) self->onSelfConnect(*room);
         },
-        [](const std::string& error) { platform::logWarn(kTag, "onSecretSelfConnect-error：{}", error); });
+        [](const std::string& error) {
+            platform::logWarn(kV3UserManagerTag, "onSecretSelfConnect-error：{}", error);
+        });
     login(*roomId, loginUserExtend().value_or(""), relogin);
 }
 

@@ -14,7 +14,7 @@ using orvi::kcp::UdpSocket;
 
 namespace {
 
-constexpr const char* kTag = "kcp";
+constexpr const char* kUDPSessionTag = "kcp";
 
 // The conversation number comes from the system's random source, never from an unseeded
 // generator, so two clients started alike do not share a conversation.
@@ -23,7 +23,7 @@ std::optional<uint32_t> randomConv() {
         std::random_device source;
         return static_cast<uint32_t>(source());
     } catch (const std::exception& e) {
-        platform::logError(kTag, "no random source for the conversation number: {}", e.what());
+        platform::logError(kUDPSessionTag, "no random source for the conversation number: {}", e.what());
         return std::nullopt;
     }
 }
@@ -41,18 +41,20 @@ UDPSession::~UDPSession() = default;
 UDPSession* UDPSession::DialWithOptions(const char* ip, uint16_t port, size_t dataShards,
                                         size_t parityShards) {
     if (dataShards != 0 || parityShards != 0) {
-        platform::logWarn(kTag, "forward error correction is not supported ({} data, {} parity shards)",
-                          dataShards, parityShards);
+        platform::logWarn(kUDPSessionTag,
+                          "forward error correction is not supported ({} data, {} parity shards)", dataShards,
+                          parityShards);
         return nullptr;
     }
     const auto remote = SocketAddress::parse(ip, port);
     if (!remote) {
-        platform::logWarn(kTag, "not a numeric IPv4 or IPv6 address: \"{}\"", ip != nullptr ? ip : "");
+        platform::logWarn(kUDPSessionTag, "not a numeric IPv4 or IPv6 address: \"{}\"",
+                          ip != nullptr ? ip : "");
         return nullptr;
     }
     auto socket = UdpSocket::connectTo(*remote);
     if (!socket) {
-        platform::logWarn(kTag, "cannot open a UDP socket to {}: {}", remote->toString(),
+        platform::logWarn(kUDPSessionTag, "cannot open a UDP socket to {}: {}", remote->toString(),
                           std::strerror(errno));
         return nullptr;
     }
