@@ -145,16 +145,16 @@ void AssitantInteractiveViewController::confirmKick(const OVUserSelectStatu& rec
     auto alert = OVAlertView::initAlertView(
         fmt::sprintf("您确定将 %s 移出课堂吗？", record.member().user_nickname), "确定", "取消",
         [weak, user = record.user] {
-            OrviRpcIOManager::sharedInstance()->sendRpcKick(
-                user, ReceiptDelegate::init(
-                          [weak, user](const std::any&) {
-                              auto room = weak.lock();
-                              if (!room) return;
-                              PushVC::showTextHUDInWindow(kRemoved);
-                              room->removeUserStatus(user);
-                              room->refreshOpenMemberList();
-                          },
-                          nullptr));
+            OrviRpcIOManager::sharedInstance()->sendRpcKick(user,
+                                                            ReceiptDelegate::init(
+                                                                [weak, user](const std::any&) {
+                                                                    auto room = weak.lock();
+                                                                    if (!room) return;
+                                                                    PushVC::showTextHUDInWindow(kRemoved);
+                                                                    room->removeUserStatus(user);
+                                                                    room->refreshOpenMemberList();
+                                                                },
+                                                                nullptr));
         },
         nullptr);
     alert->showInView(view());
