@@ -6,7 +6,6 @@
 #include "live/room/EitherReceipt.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVUserExtend.h"
-#include "live/room/StepWait.h"
 #include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
@@ -29,7 +28,6 @@ constexpr int32_t kPublishedCode = 621;
 constexpr int32_t kUserLookupFailedCode = 1002;
 constexpr int32_t kUserUpdateFailedCode = 1003;
 constexpr int32_t kPublishFailedCode = 1011;
-constexpr int32_t kStopPublishFailedCode = 1012;
 constexpr const char* kOnStageHud = "你已被上台";
 constexpr const char* kOffStageHud = "你已被下台";
 constexpr const char* kGaveUpHud = "尝试3次发布失败，请检查本地网络是否正常";
@@ -223,32 +221,10 @@ void FollowerInteractiveViewController::changePublishVideoStat() {
 void FollowerInteractiveViewController::changePublish() {
     logStage("changePublish", __LINE__);
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
-    const double bound = orvi::RoomTimings::current().leaveStepBoundSeconds;
-    addTaskToQueue([weak, bound] {
-        // The stop is waited for (bounded, as the leave waits for it), so that the publish after it
-        // does not meet the stream it replaces.
-        auto step = std::make_shared<orvi::StepWait>();
-        bool issued = false;
-        platform::DispatchQueue::main()->sync([&] {
-            auto facade = OrviMediaManager::sharedInstance();
-            if (!weak.lock() || !facade->isPublish()) return;
-            issued = true;
-            facade->stopPulish(ReceiptDelegate::init(
-                [weak, step](const std::any&) {
-                    if (auto self = weak.lock()) self->interactiveView()->removeStream(self->selfTempStatus);
-                    step->release();
-                },
-                [weak, step](const std::string& error) {
-                    if (auto self = weak.lock()) {
-                        self->interactiveView()->removeStream(self->selfTempStatus);
-                        self->saveLog(2, kStopPublishFailedCode, error, kGeneralLog);
-                        self->uplog(kGeneralLog);
-                    }
-                    step->release();
-                }));
+    addTaskToQueue([weak] {
+        orvi::stopOwnStreamAndWait(weak, [weak] {
+            if (auto self = weak.lock()) self->interactiveView()->removeStream(self->selfTempStatus);
         });
-        if (issued && !orvi::StepWait::wait(step, bound))
-            platform::logWarn(kTag, "stopping the own stream did not answer within {} s", bound);
     });
     addTaskToQueue([weak] {
         if (auto self = weak.lock()) self->publish();

@@ -4,7 +4,11 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/RoomControllerRegistry.h"
+#include "live/room/RoomTimings.h"
+#include "live/room/StepWait.h"
 #include "media/OrviMediaManager.h"
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
 
 namespace orvi {
 
@@ -30,6 +34,34 @@ void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
     OrviMediaManager::sharedInstance()->publishStreamWith(
         roomId, P::kWidth, P::kHeight, /*audio=*/true, video, P::cameraId(isFrontCamera), P::kMaxBitrateKbps,
         P::kMaxFramerate, std::move(receipt));
+}
+
+void stopOwnStreamAndWait(const std::weak_ptr<OVBaseLiveViewController>& room,
+                          std::function<void()> removeOwnTile) {
+    constexpr int32_t kStopPublishFailedCode = 1012;
+    const double bound = RoomTimings::current().leaveStepBoundSeconds;
+    auto step = std::make_shared<StepWait>();
+    bool issued = false;
+    platform::DispatchQueue::main()->sync([&] {
+        auto facade = OrviMediaManager::sharedInstance();
+        if (room.expired() || !facade->isPublish()) return;
+        issued = true;
+        facade->stopPulish(ReceiptDelegate::init(
+            [room, step, removeOwnTile](const std::any&) {
+                if (!room.expired()) removeOwnTile();
+                step->release();
+            },
+            [room, step, removeOwnTile](const std::string& error) {
+                if (auto self = room.lock()) {
+                    removeOwnTile();
+                    self->saveLog(2, kStopPublishFailedCode, error, OVBaseLiveViewController::kGeneralLog);
+                    self->uplog(OVBaseLiveViewController::kGeneralLog);
+                }
+                step->release();
+            }));
+    });
+    if (issued && !StepWait::wait(step, bound))
+        platform::logWarn("roles", "stopping the own stream did not answer within {} s", bound);
 }
 
 }  // namespace orvi

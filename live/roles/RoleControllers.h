@@ -4,8 +4,11 @@
 
 #include "sdk/ReceiptDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+class OVBaseLiveViewController;
 
 namespace orvi {
 
@@ -26,5 +29,12 @@ struct RolePublishParameters {
 // Publishes the own camera (when `video`) and microphone in the room with the parameters above.
 void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
                       std::shared_ptr<ReceiptDelegate> receipt);
+
+// On the room's task queue, before a republish: stops the own publication when there is one and
+// waits for the answer (bounded as the leave's steps are), so that the publish queued next does not
+// meet the stream it replaces. Either answer runs `removeOwnTile` on the main queue; a refused stop
+// is also recorded (1012) and the log uploaded.
+void stopOwnStreamAndWait(const std::weak_ptr<OVBaseLiveViewController>& room,
+                          std::function<void()> removeOwnTile);
 
 }  // namespace orvi

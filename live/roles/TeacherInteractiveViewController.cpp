@@ -5,7 +5,6 @@
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVRoomBanModel.h"
 #include "live/room/OrviLiveUIManager.h"
-#include "live/room/StepWait.h"
 #include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
 #include "platform/core/Clock.h"
@@ -217,33 +216,11 @@ void TeacherInteractiveViewController::changePublishVideoStat() {
 void TeacherInteractiveViewController::changePublish() {
     logMark(__func__, __LINE__);
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
-    const double bound = orvi::RoomTimings::current().leaveStepBoundSeconds;
-    addTaskToQueue([weak, bound] {
-        // The stop is awaited (bounded) so that the publish queued next starts after it.
-        auto step = std::make_shared<orvi::StepWait>();
-        bool stopping = false;
-        platform::DispatchQueue::main()->sync([&] {
-            auto facade = OrviMediaManager::sharedInstance();
-            if (weak.expired() || !facade->isPublish()) return;
-            stopping = true;
-            auto removeOwnTile = [](TeacherInteractiveViewController& room) {
-                if (room.selfTempStatus) room.interactiveView()->removeStream(room.selfTempStatus);
-            };
-            facade->stopPulish(ReceiptDelegate::init(
-                [weak, step, removeOwnTile](const std::any&) {
-                    if (auto room = weak.lock()) removeOwnTile(*room);
-                    step->release();
-                },
-                [weak, step, removeOwnTile](const std::string& error) {
-                    if (auto room = weak.lock()) {
-                        removeOwnTile(*room);
-                        room->saveLog(2, 1012, error, kGeneralLog);
-                        room->uplog(kGeneralLog);
-                    }
-                    step->release();
-                }));
+    addTaskToQueue([weak] {
+        orvi::stopOwnStreamAndWait(weak, [weak] {
+            auto room = weak.lock();
+            if (room && room->selfTempStatus) room->interactiveView()->removeStream(room->selfTempStatus);
         });
-        if (stopping) orvi::StepWait::wait(step, bound);
     });
     publish();
 }

@@ -28,7 +28,6 @@ using platform::Json;
 using Role = FollowerInteractiveViewController::FollowerRole;
 
 constexpr uint8_t kUserChangedPush = 100;
-constexpr uint8_t kRpcPush = 104;
 constexpr uint8_t kPublishRequest = 0x50;
 constexpr uint8_t kStopPublishRequest = 0x52;
 constexpr const char* kOwnId = "42";  // the signed-in user of the room tests
@@ -142,7 +141,7 @@ protected:
     // The messages of the RPCs of one type a member received.
     static std::vector<std::string> rpcs(const RoomMember& member, int64_t type) {
         std::vector<std::string> out;
-        for (const auto& rpc : member.received(kRpcPush))
+        for (const auto& rpc : member.received(orvi::test::kRpcPush))
             if (rpc.value("type", int64_t{0}) == type) out.push_back(rpc.value("message", ""));
         return out;
     }
@@ -284,7 +283,7 @@ TEST_P(FollowerStage, InvitationsFromStudentsOrForOthersAndToListenersAreIgnored
         auto room = enter(Role::Listener);
         RoomMember teacher(service->rooms(), kRoom, 1, "t1");
         invite(teacher);
-        ASSERT_TRUE(teacher.waitFor(kRpcPush, 2));
+        ASSERT_TRUE(teacher.waitFor(orvi::test::kRpcPush, 2));
         platform::RunLoop::main().runFor(0.3);
         EXPECT_FALSE(room->isUP);
         EXPECT_FALSE(room->isPublishing);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/session/RootClass.h"
+#include "live/room/RoomControllerRegistry.h"
 #include "live/room/RoomTimings.h"
 #include "media/MediaTimings.h"
 #include "media/V3_MediaManager.h"
@@ -55,8 +56,21 @@ inline std::vector<std::string> recordsOf(int type) {
     return out;
 }
 
+// The classroom message push of the signalling service, as a driven member receives it.
+inline constexpr uint8_t kRpcPush = 104;
+
 class LiveRoomTest : public RoomTest {
 protected:
+    // What a role's controller starts from in the test room ("Physics", alias "A7").
+    static RoomControllerStart roleStart(int64_t role) {
+        RoomControllerStart s;
+        s.role = role;
+        s.roomModel.room_id = kRoom;
+        s.roomModel.room_name = "Physics";
+        s.roomModel.room_alias = "A7";
+        return s;
+    }
+
     void SetUp() override {
         RoomTest::SetUp();
         loopback::MediaService::useTestKey();

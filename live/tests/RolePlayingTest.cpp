@@ -62,11 +62,7 @@ protected:
 
     template <class Room>
     std::shared_ptr<Room> enter(int role) {
-        RoomControllerStart s;
-        s.role = role;
-        s.roomModel.room_id = kRoom;
-        s.roomModel.room_name = "Physics";
-        s.roomModel.room_alias = "A7";
+        RoomControllerStart s = roleStart(role);
         // The class starts in ten minutes.
         const auto now = platform::Clock::shared().wallMs() / 1000;
         s.roomModel.course_chapter_start_time = now + 600;

@@ -17,7 +17,6 @@
 namespace orvi::test {
 
 inline constexpr const char* kRoomStatusPath = "/orvi/api/course/select.do";
-inline constexpr uint8_t kRpcPush = 104;
 inline constexpr uint8_t kUserChangedPush = 100;
 
 class FollowerRoomTest : public LiveRoomTest {
@@ -36,19 +35,10 @@ protected:
         api->on("POST", kRoomStatusPath, loopback::Reply::json(reply));
     }
 
-    static RoomControllerStart start(int role) {
-        RoomControllerStart s;
-        s.role = role;
-        s.roomModel.room_id = kRoom;
-        s.roomModel.room_name = "Physics";
-        s.roomModel.room_alias = "A7";
-        return s;
-    }
-
     // Presents the controller and waits until it is in the room and has its room status.
     template <class Controller>
     std::shared_ptr<Controller> enter(int role) {
-        auto room = std::make_shared<Controller>(start(role));
+        auto room = std::make_shared<Controller>(roleStart(role));
         screen->presentViewController(room, false);
         EXPECT_TRUE(runUntil([&] {
             auto users = OrviSDKManager::getUserManager();

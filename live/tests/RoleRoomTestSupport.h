@@ -16,7 +16,6 @@
 
 namespace orvi::test {
 
-inline constexpr uint8_t kRpcPush = 104;
 inline constexpr uint8_t kPkgPush = 114;
 
 class RoleRoomTest : public LiveRoomTest {
@@ -31,18 +30,10 @@ protected:
         LiveRoomTest::TearDown();
     }
 
-    static RoomControllerStart start(int64_t role) {
-        RoomControllerStart s;
-        s.role = role;
-        s.roomModel.room_id = kRoom;
-        s.roomModel.room_name = "Physics";
-        s.roomModel.room_alias = "A7";
-        return s;
-    }
     // The controller presented and logged into the room, its main view of the given user type.
     template <class Controller>
     std::shared_ptr<Controller> enter(int64_t role, int64_t userType) {
-        auto room = std::make_shared<Controller>(start(role));
+        auto room = std::make_shared<Controller>(roleStart(role));
         screen->presentViewController(room, false);
         EXPECT_TRUE(runUntil([] { return OrviSDKManager::getUserManager()->isLogin(); }));
         platform::RunLoop::main().drain();
