@@ -8,6 +8,11 @@
 //   FollowerInteractiveViewController+Strokes.cpp   stroke forwarding (not the listener)
 //   FollowerInteractiveViewController+Stage.cpp     on-stage publishing (not the listener)
 //   FollowerInteractiveViewController+Playing.cpp   playing the other members' streams
+//   FollowerInteractiveViewController+Login.cpp     login success and snapshot replay
+//   FollowerInteractiveViewController+Callbacks.cpp member callbacks and chat
+//   FollowerInteractiveViewController+Reconnection.cpp  reconnection
+//   FollowerInteractiveViewController+Receivers.cpp classroom RPC receivers
+//   FollowerInteractiveViewController+Calls.cpp     phone calls and leaving
 //
 // Main thread, except where an operation says otherwise.
 #pragma once
@@ -124,6 +129,16 @@ public:
     // Asks again 2 s later, while the stream's status is still in the room.
     void playError(const std::shared_ptr<OrviStatus>& status);
 
+    // ---- Login success and snapshot replay -------------------------------------------------------
+
+    // ---- Member callbacks and chat ---------------------------------------------------------------
+
+    // ---- Reconnection ----------------------------------------------------------------------------
+
+    // ---- Classroom RPC receivers -----------------------------------------------------------------
+
+    // ---- Phone calls and leaving -----------------------------------------------------------------
+
 protected:
     std::shared_ptr<FollowerInteractiveViewController> selfPtr();
 
@@ -159,6 +174,16 @@ private:
     // The stored place of the shared-media window: the "obsVideo" window records, then the
     // records of all windows.
     void placeSharedMediaWindow();
+
+    // ---- Login success and snapshot replay -------------------------------------------------------
+
+    // ---- Member callbacks and chat ---------------------------------------------------------------
+
+    // ---- Reconnection ----------------------------------------------------------------------------
+
+    // ---- Classroom RPC receivers -----------------------------------------------------------------
+
+    // ---- Phone calls and leaving -----------------------------------------------------------------
 };
 
 class StudentInteractiveViewController : public FollowerInteractiveViewController {

@@ -6,6 +6,9 @@
 //   TeacherInteractiveViewController.cpp            set-up, login success and publishing
 //   TeacherInteractiveViewController+Playing.cpp    playing the other members' streams
 //   TeacherInteractiveViewController+Documents.cpp  documents, pages, strokes, courseware media
+//   TeacherInteractiveViewController+Layout.cpp     layout snapshots
+//   TeacherInteractiveViewController+Members.cpp    member management
+//   TeacherInteractiveViewController+Callbacks.cpp  member callbacks, hands-up, reconnection, calls
 //
 // Main thread, except where an operation says otherwise.
 #pragma once
@@ -49,15 +52,6 @@ public:
     void changePublishVideoStat() override;
     // Stops the own stream when one is published (its tile goes either way) and publishes again.
     void changePublish();
-
-    // Layout records and member management; wired to the main view here.
-    void synSnapShot(const std::optional<Room>& room);
-    void subViewEndHandle(platform::View& view, platform::Rect moveFrame, platform::Rect superViewFrame);
-    void subViewTapHandle(platform::View& view);
-    void subViewDoubleTapHandle(OVGestureWebView& window);
-    void subVideoViewDoubleTapHandleWithType(int64_t kind, OVLiveSubView& view,
-                                             platform::PanGestureRecognizer& pan);
-    void showMember();
 
     // ---- Playing the other members' streams ------------------------------------------------------
     // Plays the room's camera streams of members who are not teachers, in the room's order, at most
@@ -119,6 +113,19 @@ public:
     void receiveRpcFileAction(const Rpc& rpc) override;
     void recivePkgAction(const std::string& body) override;
 
+    // ---- Layout snapshots ------------------------------------------------------------------------
+    void synSnapShot(const std::optional<Room>& room);
+    void subViewEndHandle(platform::View& view, platform::Rect moveFrame, platform::Rect superViewFrame);
+    void subViewTapHandle(platform::View& view);
+    void subViewDoubleTapHandle(OVGestureWebView& window);
+    void subVideoViewDoubleTapHandleWithType(int64_t kind, OVLiveSubView& view,
+                                             platform::PanGestureRecognizer& pan);
+
+    // ---- Member management -----------------------------------------------------------------------
+    void showMember();
+
+    // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
+
 private:
     std::shared_ptr<TeacherInteractiveViewController> selfPtr();
 
@@ -138,4 +145,10 @@ private:
     // the reported one when its window is gone.
     OVHtmlPptModel coursewareRecord(const OVHtmlPptModel& reported);
     void keepCoursewareRecord(const OVHtmlPptModel& record);
+
+    // ---- Layout snapshots ------------------------------------------------------------------------
+
+    // ---- Member management -----------------------------------------------------------------------
+
+    // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
 };

@@ -1,0 +1,2 @@
+// The student's, the assistant's and the listener's classroom RPC receivers.
+#include "live/roles/FollowerInteractiveViewController.h"

@@ -1,0 +1,6 @@
+// The teacher's member management from the member list.
+#include "live/roles/TeacherInteractiveViewController.h"
+
+void TeacherInteractiveViewController::showMember() {
+    logMark(__func__, __LINE__);
+}
