@@ -125,6 +125,45 @@ public:
     void showMember();
 
     // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
+    // The error record of a member look-up that failed (chat, hands-up, a leaving member's RPC).
+    static constexpr int32_t kMemberLookupFailedRecord = 1002;
+    // The delay handed to the departure handling of a member who left or dropped.
+    static constexpr int64_t kOffLineDelaySeconds = 15;
+
+    // Another member entered: "<nickname> 进入课堂了" in the chat (the member list follows with the
+    // count push). The own member entering again (after a reconnection) replaces the own entry of
+    // the member-state list instead.
+    void onUserIn(const User& user) override;
+    // A member left or dropped: "<nickname> 离开了课堂", a raised hand taken off the count (the badge
+    // follows at the next count push), the tile kept for a return and its stream stopped, the
+    // entry removed, the member list refreshed.
+    void onUserOut(const User& user) override;
+    void onUserDisconnect(const User& user) override;
+    // The member's record replaced in the member-state list; the member list refreshed.
+    void onUserChanged(const std::optional<User>& old, const User& user) override;
+    // The member-state list completed, the count kept and shown on the member list's head, the
+    // hands badge redrawn.
+    void onUserNumChanged(const Num& num) override;
+    // A chat row once its sender is known: messageType 0 for the own session, 1 for another's.
+    void onChatReceive(const Chat& chat) override;
+    // 1004 raises, 1011 lowers a hand: the tile's hand, the count (never below 0), the badge and
+    // the member's entry.
+    void receiveRpcHandsUp(const Rpc& rpc, bool up) override;
+    // 1020: a member announces leaving; its entry goes from the member-state list.
+    void receiveRpcUserOut(const Rpc& rpc) override;
+    // 1009: a member's publish on stage failed; its text is shown as it came.
+    void receiveRpcOnStageError(const Rpc& rpc) override;
+    // The signalling link went: the offline indicator runs.
+    void onSelfDisconnect() override;
+    // The link is back and the room logged into again: the indicator stops, the stored layout is
+    // replayed, stale tiles swept, the streams played, the tiles and windows put back, the pages
+    // redrawn and the own stream announced again. The room status is not read again.
+    void onSelfConnect(const Room& room) override;
+    // On the call centre's thread. A call starts: every played stream is stopped, then the own
+    // publication (its tile removed whatever the stop answered), both as tasks of the room's queue.
+    void callStart() override;
+    // The call ended: the streams are played and the own stream published again.
+    void callEnd() override;
 
 private:
     std::shared_ptr<TeacherInteractiveViewController> selfPtr();
@@ -151,4 +190,14 @@ private:
     // ---- Member management -----------------------------------------------------------------------
 
     // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
+    // Looks the sender up; `done` gets the controller and the member on the main queue. A failed
+    // look-up writes 1002 with the error and uploads the log; `done` is not called.
+    void withSender(const std::string& sessionId,
+                    std::function<void(TeacherInteractiveViewController&, const User&)> done);
+    // What a member leaving and a member dropping have in common.
+    void memberLeft(const User& user);
+    // The hands badge shows handsCount (hidden below 1).
+    void showHandsCount();
+    // The member-state entry of the member (by user id), or none.
+    OVUserSelectStatu* entryOfMember(const User& user);
 };
