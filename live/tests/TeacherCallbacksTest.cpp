@@ -49,10 +49,10 @@ protected:
         ASSERT_TRUE(orvi::test::roomTestSession().saveRoot());
         platform::Device::current().setModelIdentifier("x86_64");
         platform::Settings::shared().set("app", "apiBaseProduction", service->http(0)->baseUrl());
-        service->http(0)->on("POST", "/orvi/api/course/select.do",
-                             Reply::json({{"errorcode", 0},
-                                          {"courseproperty", Json::array()},
-                                          {"userproperty", Json::array()}}));
+        service->http(0)->on(
+            "POST", "/orvi/api/course/select.do",
+            Reply::json(
+                {{"errorcode", 0}, {"courseproperty", Json::array()}, {"userproperty", Json::array()}}));
     }
 
     // The teacher in the room, its own stream published.
@@ -62,6 +62,23 @@ protected:
         room->view()->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] { return room->selfTempStatus != nullptr; }));
         return room;
+    }
+    // The teacher in the room with student "s2" publishing a real stream, which the teacher plays.
+    std::shared_ptr<Teacher> enterWithPlayingStudent() {
+        student = std::make_unique<RoomMember>(service->rooms(), kRoom, kStudent, "s2");
+        studentStream = std::make_unique<StreamPublisher>(*student, *servers, kRoom, kStudent, "s2");
+        EXPECT_TRUE(studentStream->publish());
+        auto room = enter();
+        EXPECT_TRUE(runUntil([&] {
+            return room->interactiveView()->getStreamView("s2") && playing(*studentStream) &&
+                   entryOf(*room, "s2");
+        }));
+        return room;
+    }
+    void TearDown() override {
+        studentStream.reset();
+        student.reset();
+        LiveRoomTest::TearDown();
     }
     bool leave(const std::shared_ptr<Teacher>& room) {
         bool done = false;
@@ -87,8 +104,9 @@ protected:
         return nullptr;
     }
     static void rpc(RoomMember& from, int64_t type, const std::string& message = "") {
-        EXPECT_EQ(from.call("room/rpc/broadcast.do", {{"type", type}, {"message", message}}).value("errorcode", -1),
-                  0);
+        EXPECT_EQ(
+            from.call("room/rpc/broadcast.do", {{"type", type}, {"message", message}}).value("errorcode", -1),
+            0);
     }
     // A chat message from the member, and the wait for its row. An RPC sent before it may still be
     // one main-queue hop behind (the SDK reads the own member first), so the queue is drained.
@@ -118,13 +136,17 @@ protected:
     }
     static std::vector<std::string> huds(Teacher& room) {
         std::vector<std::string> out;
-        for (const auto& hud : platform::ProgressHUD::HUDsForView(*room.view())) out.push_back(hud->labelText());
+        for (const auto& hud : platform::ProgressHUD::HUDsForView(*room.view()))
+            out.push_back(hud->labelText());
         return out;
     }
     static bool near(const platform::Rect& a, const platform::Rect& b) {
         return std::abs(a.origin.x - b.origin.x) < 1 && std::abs(a.origin.y - b.origin.y) < 1 &&
                std::abs(a.size.width - b.size.width) < 1 && std::abs(a.size.height - b.size.height) < 1;
     }
+
+    std::unique_ptr<RoomMember> student;
+    std::unique_ptr<StreamPublisher> studentStream;
 };
 
 INSTANTIATE_TEST_SUITE_P(Tcp, TeacherCallbacks, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
@@ -163,7 +185,8 @@ TEST_P(TeacherCallbacks, MembersEnteringChangingLeavingAndTheOwnReentry) {
 
     // The own member entering again replaces the own entry, without a notice.
     const auto members = OrviSDKManager::getUserManager()->getUserArr();
-    auto own = std::ranges::find_if(members, [](const User& u) { return u.session_id == orvi::currentSessionId(); });
+    auto own =
+        std::ranges::find_if(members, [](const User& u) { return u.session_id == orvi::currentSessionId(); });
     ASSERT_NE(own, members.end());
     User again = *own;
     auto extend = Json::parse(again.user_extend);
@@ -286,31 +309,26 @@ TEST_P(TeacherCallbacks, ChatRowsByTheirSender) {
 }
 
 TEST_P(TeacherCallbacks, StageErrorTextAndLeavingAnnouncement) {
-    RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
-    StreamPublisher stream(s2, *servers, kRoom, kStudent, "s2");
-    ASSERT_TRUE(stream.publish());
-    auto room = enter();
+    auto room = enterWithPlayingStudent();
     auto view = room->interactiveView();
-    ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") && playing(stream); }));
-    ASSERT_TRUE(runUntil([&] { return entryOf(*room, "s2") != nullptr; }));
 
     // The stage error shows the sender's text as it came.
-    rpc(s2, kStageError, "学生推流失败 (s2)");
+    rpc(*student, kStageError, "学生推流失败 (s2)");
     ASSERT_TRUE(runUntil([&] { return !huds(*room).empty(); }));
     EXPECT_EQ(huds(*room).back(), "学生推流失败 (s2)");
 
     // A leaving announcement takes the member's entry; its tile goes with the member-out push.
     auto list = openMemberList(*room);
-    rpc(s2, kUserOut);
+    rpc(*student, kUserOut);
     ASSERT_TRUE(runUntil([&] { return !entryOf(*room, "s2"); }));
     EXPECT_TRUE(list->studentGroup().empty());
     EXPECT_TRUE(view->getStreamView("s2"));
-    EXPECT_TRUE(playing(stream));
+    EXPECT_TRUE(playing(*studentStream));
 
     // A stream listed among the interactive streams goes at once, tile and play.
-    room->interactiveStreams.push_back(statusOf(stream));
-    rpc(s2, kUserOut);
-    ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2") && !playing(stream); }));
+    room->interactiveStreams.push_back(statusOf(*studentStream));
+    rpc(*student, kUserOut);
+    ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2") && !playing(*studentStream); }));
     ASSERT_TRUE(leave(room));
 }
 
@@ -341,19 +359,15 @@ TEST_P(TeacherCallbacks, FailedLookUpsAreRecordedAndChangeNothing) {
 
 TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain) {
     RoomMember watcher(service->rooms(), kRoom, kStudent, "w1");
-    RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
-    StreamPublisher stream(s2, *servers, kRoom, kStudent, "s2");
-    ASSERT_TRUE(stream.publish());
-    auto room = enter();
+    auto room = enterWithPlayingStudent();
     auto view = room->interactiveView();
-    ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") && playing(stream); }));
     const auto own = room->selfTempStatus;
 
     // The student's tile was placed freely and its record stored, in the room and in the teacher's
     // store.
     const auto size = view->bounds().size;
     OVVideoMoveModel place;
-    place.ID = V3_MediaManager::getStreamKey(stream.aid(), stream.vid());
+    place.ID = V3_MediaManager::getStreamKey(studentStream->aid(), studentStream->vid());
     place.type = 1;
     place.valid = true;
     place.x = 300;
@@ -364,8 +378,8 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     place.pHeight = static_cast<int32_t>(size.height);
     const std::string record = orvi::layoutRecordJSON(place).dump();
     orvi::test::Outcome stored;
-    OrviRpcIOManager::sharedInstance()->sendRpcUpdateVideoSnapShot(record, orvi::videoPosSnapshotName(place.ID),
-                                                                  stored.receipt());
+    OrviRpcIOManager::sharedInstance()->sendRpcUpdateVideoSnapShot(
+        record, orvi::videoPosSnapshotName(place.ID), stored.receipt());
     ASSERT_TRUE(stored.wait());
     OVSnapShotModel kept;
     kept.message = record;
@@ -401,10 +415,11 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     ASSERT_TRUE(runUntil([&] { return ownAnnouncements() == 2; }));
     EXPECT_FALSE(view->isOfflineTimerRunning());
     EXPECT_FALSE(view->offlineActivity()->isAnimating());
-    EXPECT_TRUE(runUntil([&] { return near(tile->frame(), {300, 120, 160, 90}); }))
-        << "the stored place is taken again";
+    EXPECT_TRUE(runUntil([&] {
+        return near(tile->frame(), {300, 120, 160, 90});
+    })) << "the stored place is taken again";
     EXPECT_EQ(view->getStreamView("s2"), tile);
-    EXPECT_TRUE(playing(stream));
+    EXPECT_TRUE(playing(*studentStream));
     EXPECT_EQ(view->getStreamView("42")->stream(), own) << "the own tile stays";
 
     auto after = marks();
@@ -424,15 +439,13 @@ TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {
         const char* name;
         bool stopRefused;
     } cases[] = {{"stop accepted", false}, {"stop refused", true}};
-    RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
-    StreamPublisher stream(s2, *servers, kRoom, kStudent, "s2");
-    ASSERT_TRUE(stream.publish());
-    auto room = enter();
+    auto room = enterWithPlayingStudent();
     auto view = room->interactiveView();
     auto facade = OrviMediaManager::sharedInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") && playing(stream) && facade->isPublish(); }));
+        ASSERT_TRUE(runUntil(
+            [&] { return view->getStreamView("s2") && playing(*studentStream) && facade->isPublish(); }));
         const auto own = room->selfTempStatus;
         ASSERT_TRUE(view->getStreamView("42"));
         if (c.stopRefused)
@@ -442,7 +455,7 @@ TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {
 
         platform::CallCenter::simulateCallEvent({"call-1", platform::kCallStateIncoming});
         ASSERT_TRUE(runUntil([&] {
-            return !playing(stream) && !facade->isPublish() && !view->getStreamView("42") &&
+            return !playing(*studentStream) && !facade->isPublish() && !view->getStreamView("42") &&
                    !view->getStreamView("s2");
         }));
         // The plays stop before the own publication.
@@ -464,7 +477,7 @@ TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {
         // The call ends: the streams play again and the own stream is published anew.
         platform::CallCenter::simulateCallEvent({"call-1", platform::kCallStateDisconnected});
         ASSERT_TRUE(runUntil([&] {
-            return playing(stream) && room->selfTempStatus != own && view->getStreamView("42") &&
+            return playing(*studentStream) && room->selfTempStatus != own && view->getStreamView("42") &&
                    view->getStreamView("s2");
         }));
         auto after = marks();
