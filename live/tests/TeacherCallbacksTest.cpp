@@ -220,6 +220,7 @@ TEST_P(TeacherCallbacks, HandsCountAndItsBadge) {
         {"a down at 0 stays 0 and still clears the entry", {{Up, 0}, {Down, 1}, {Down, 0}}, 0, false, false},
         {"a leaver with a raised hand lowers the count", {{Up, 0}, {Up, 1}, {Leave, 0}}, 1, false, true},
         {"a leaver without one does not", {{Up, 1}, {Leave, 0}}, 1, false, true},
+        {"a leaver's raised hand at 0 leaves 0", {{Up, 0}, {Down, 1}, {Leave, 0}}, 0, false, false},
     };
     auto room = enter();
     const auto& badge = *room->interactiveView()->handsView();
