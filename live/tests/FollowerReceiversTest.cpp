@@ -33,7 +33,7 @@ using Role = FollowerInteractiveViewController::FollowerRole;
 constexpr const char* kReceiversQuestion = R"({"type":"question","id":"q1","options":["A","B"]})";
 constexpr const char* kReceiversPick = R"({"name":"随机提问","nameList":["Bob","Cid"],"selectName":"Cid"})";
 constexpr const char* kRemoved = "您已被主讲移出课堂";
-constexpr const char* kStrokeTile = "91_92";  // the tile of the driven student "s2"
+constexpr const char* kStudentTile = "91_92";  // the tile of the driven student "s2"
 
 // Frames compared to a hundredth of a point: scaled places are computed in floating point.
 bool near(const platform::Rect& a, const std::optional<platform::Rect>& b) {
@@ -43,18 +43,6 @@ bool near(const platform::Rect& a, const std::optional<platform::Rect>& b) {
 
 class FollowerReceivers : public orvi::test::FollowerRoomTest {
 protected:
-    std::shared_ptr<FollowerInteractiveViewController> enterAs(Role role) {
-        switch (role) {
-            case Role::Student:
-                return enter<StudentInteractiveViewController>(2);
-            case Role::Assistant:
-                return enter<AssitantInteractiveViewController>(3);
-            case Role::Listener:
-                break;
-        }
-        return enter<ListenerInteractiveViewController>(4);
-    }
-
     // The room of the role with a driven teacher and a driven student ("s2") in it: the student's
     // member-state entry and tile (also listed as an interactive stream), and a document "d1".
     void setUpRoom(Role role) {
@@ -88,9 +76,14 @@ protected:
     // the room has received everything sent before it.
     Json tilePlacement(int32_t x) const {
         const auto size = room->interactiveView()->bounds().size;
-        return {{"id", kStrokeTile}, {"type", 1},      {"valid", true},
-                {"x", x},            {"y", 10},        {"width", 120},
-                {"height", 90},      {"pWidth", static_cast<int32_t>(size.width)},
+        return {{"id", kStudentTile},
+                {"type", 1},
+                {"valid", true},
+                {"x", x},
+                {"y", 10},
+                {"width", 120},
+                {"height", 90},
+                {"pWidth", static_cast<int32_t>(size.width)},
                 {"pHeight", static_cast<int32_t>(size.height)}};
     }
     bool tileAt(int32_t x) const {
@@ -106,15 +99,14 @@ protected:
         return runUntil([&] { return tileAt(marks); });
     }
 
-    OVNewInteractiveView::Window document() const {
-        return room->interactiveView()->searchFileView("d1");
-    }
+    OVNewInteractiveView::Window document() const { return room->interactiveView()->searchFileView("d1"); }
     std::vector<std::string> documentScripts() const { return document()->webView()->evaluatedScripts(); }
     std::shared_ptr<OVClockView> clock() const {
         return BusinessLogic::taggedSubview<OVClockView>(*room->interactiveView(), BusinessLogic::kClockTag);
     }
     std::shared_ptr<OVLotterView> pick() const {
-        return BusinessLogic::taggedSubview<OVLotterView>(*room->interactiveView(), BusinessLogic::kLotterTag);
+        return BusinessLogic::taggedSubview<OVLotterView>(*room->interactiveView(),
+                                                          BusinessLogic::kLotterTag);
     }
     std::shared_ptr<OVH5AnswerView> card() const {
         return BusinessLogic::taggedSubview<OVH5AnswerView>(*room->view(), BusinessLogic::kAnswerTag);
@@ -175,8 +167,12 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
         auto view = room->interactiveView();
         orvi::loopback::VirtualClockScope virtualClock;
         const auto d1Frame = document()->frame();
-        Json documentPlace = {{"id", "d1"},  {"action", 0},   {"x", 40},
-                              {"y", 30},     {"width", 300},  {"height", 200},
+        Json documentPlace = {{"id", "d1"},
+                              {"action", 0},
+                              {"x", 40},
+                              {"y", 30},
+                              {"width", 300},
+                              {"height", 200},
                               {"pWidth", static_cast<int32_t>(view->bounds().width())},
                               {"pHeight", static_cast<int32_t>(view->bounds().height())}};
         auto documentMoved = [&, d1Frame] {
@@ -206,7 +202,8 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
              }},
             {"room-wide chat ban", teacher.get(), 1016, R"({"room_speak":true})", false,
              [&] {
-                 return room->allBan && systemMessages() == std::vector<std::string>{"系统消息:课堂已开启全体禁言"};
+                 return room->allBan &&
+                        systemMessages() == std::vector<std::string>{"系统消息:课堂已开启全体禁言"};
              }},
             {"chat ban without room_speak lifts it", teacher.get(), 1016, "{}", false,
              [&] {
@@ -223,7 +220,8 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
             {"count-down stopped", teacher.get(), 4012, "", false, [&] { return !clock(); }},
             {"pick shown", teacher.get(), 1035, kReceiversPick, false,
              [&] { return pick() && pick()->nameL()->text() == "随机提问" && !pick()->timer(); }},
-            {"pick rolled", teacher.get(), 1036, kReceiversPick, false, [&] { return pick() && pick()->timer(); }},
+            {"pick rolled", teacher.get(), 1036, kReceiversPick, false,
+             [&] { return pick() && pick()->timer(); }},
             {"pick closed", teacher.get(), 1037, "", false, [&] { return !pick(); }},
             {"answer card", teacher.get(), 4026, question, false,
              [&] {
@@ -264,7 +262,8 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
         EXPECT_TRUE(runUntil([&] { return contains(documentScripts(), R"(orviAction("p2"))"); }));
 
         // Removal, sent to this member alone: the student and the assistant leave the room.
-        teacher->call("room/rpc/unicast.do", {{"type", 1015}, {"message", ""}, {"to_session_id", ownSessionId()}});
+        teacher->call("room/rpc/unicast.do",
+                      {{"type", 1015}, {"message", ""}, {"to_session_id", ownSessionId()}});
         if (listener) {
             send(*teacher, 4010, R"({"id":"d1","data":"p3"})");
             ASSERT_TRUE(runUntil([&] { return contains(documentScripts(), R"(orviAction("p3"))"); }));
@@ -280,7 +279,8 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
             EXPECT_FALSE(OrviSDKManager::getUserManager()->isLogin()) << "the room was left";
         }
         // The driven members leave with the room, so the next room starts without them.
-        for (auto* member : {teacher.get(), student.get()}) member->call("room/user/delete.do", Json::object());
+        for (auto* member : {teacher.get(), student.get()})
+            member->call("room/user/delete.do", Json::object());
         teacher.reset();
         student.reset();
         room.reset();
@@ -338,7 +338,8 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     platform::RunLoop::main().drain();
     room->view()->layoutIfNeeded();
     const auto bounds = room->view()->bounds();
-    EXPECT_EQ(card->frame(), (platform::Rect{(bounds.width() - 290) / 2, (bounds.height() - 131) / 2, 290, 131}));
+    EXPECT_EQ(card->frame(),
+              (platform::Rect{(bounds.width() - 290) / 2, (bounds.height() - 131) / 2, 290, 131}));
 
     ASSERT_TRUE(runUntil([&] { return sentByMe().size() == 2; }));
     EXPECT_EQ(sentByMe(), (std::vector<std::string>{R"({"answer":"mine"})", R"({"answer":"B"})"}));
@@ -365,8 +366,12 @@ TEST_P(FollowerReceivers, DocumentLayoutAppliesOneSecondLater) {
     orvi::loopback::VirtualClockScope virtualClock;
     const auto before = document()->frame();
     const auto size = room->interactiveView()->bounds().size;
-    const Json place = {{"id", "d1"},     {"action", 0},    {"x", 40},
-                        {"y", 30},        {"width", 300},   {"height", 200},
+    const Json place = {{"id", "d1"},
+                        {"action", 0},
+                        {"x", 40},
+                        {"y", 30},
+                        {"width", 300},
+                        {"height", 200},
                         {"pWidth", static_cast<int32_t>(size.width)},
                         {"pHeight", static_cast<int32_t>(size.height)}};
     send(*teacher, 4031, place.dump());
@@ -374,7 +379,8 @@ TEST_P(FollowerReceivers, DocumentLayoutAppliesOneSecondLater) {
     virtualClock.advance(0.9);
     EXPECT_EQ(document()->frame(), before);
     virtualClock.advance(0.1);
-    EXPECT_TRUE(near(document()->frame(), orvi::getNewFileFrame(*orvi::modelWithJSON<OVFileViewMoveModel>(place), size)));
+    EXPECT_TRUE(near(document()->frame(),
+                     orvi::getNewFileFrame(*orvi::modelWithJSON<OVFileViewMoveModel>(place), size)));
     ASSERT_TRUE(leave(room));
 }
 
@@ -416,7 +422,8 @@ TEST_P(FollowerReceivers, RefusedRpcsChangeNothing) {
         {teacher.get(), 4026, "not json"},
     };
     for (const auto& r : refused) send(*r.from, r.type, r.message);
-    student->call("room/rpc/unicast.do", {{"type", 1015}, {"message", ""}, {"to_session_id", ownSessionId()}});
+    student->call("room/rpc/unicast.do",
+                  {{"type", 1015}, {"message", ""}, {"to_session_id", ownSessionId()}});
     // The teacher's stroke shows once the room has received everything before it.
     send(*teacher, 4010, R"({"id":"d1","data":"end"})");
     ASSERT_TRUE(runUntil([&] {
