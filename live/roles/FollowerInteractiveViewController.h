@@ -136,6 +136,36 @@ public:
     // ---- Reconnection ----------------------------------------------------------------------------
 
     // ---- Classroom RPC receivers -----------------------------------------------------------------
+    // What the SDK's dispatcher hands over (a privileged type only from a teacher, an assistant or
+    // the creator, D3). Every role obeys the hands, a member leaving, pages, strokes and the layout
+    // records; the listener ignores the removal, the room-wide bans, the count-down, the random pick
+    // and the answer card. A message that does not read as its record changes nothing (logged).
+
+    // 1004 (up) / 1011: the hand mark on the member's tile and member-state entries.
+    void receiveRpcHandsUp(const Rpc& rpc, bool up) override;
+    // 1020: the member's entry leaves the member-state list.
+    void receiveRpcUserOut(const Rpc& rpc) override;
+    // 1015: the student and the assistant leave the room, then "您已被主讲移出课堂".
+    void receiveRpcKick(const Rpc& rpc) override;
+    // 1016: allBan and its system message; a record without "room_speak" lifts the ban.
+    void receiveRpcAllBan(const Rpc& rpc) override;
+    // 4029: audioAllBan, and person_mute of the own record rewritten to it.
+    void receiveRpcAudioAllBan(const Rpc& rpc) override;
+    // 4011 (start) / 4012: the count-down clock replaced, or removed.
+    void receiveRpcCountDown(const Rpc& rpc, bool start) override;
+    // 1035–1037 (types 0 show, 1 roll, 2 close): the random-pick panel.
+    void receiveRpcLotter(const Rpc& rpc, int64_t lotterType) override;
+    // 4026: the answer card opened (or reused) with the message; own echoes dropped.
+    void receiveRpcAnswerData(const Rpc& rpc) override;
+    // 4027: the answer card closed.
+    void receiveRpcAnswerClose(const Rpc& rpc) override;
+    // 4020: a tile moved at once; 4031: a document window moved 1 s later.
+    void receiveRpcVideoSnapShot(const Rpc& rpc) override;
+    void receiveRpcFileSnapShot(const Rpc& rpc) override;
+    // 4003, 4010 and the relayed stroke packages go to the page and stroke appliers.
+    void receiveRpcFilePageChange(const Rpc& rpc) override;
+    void receiveRpcFileAction(const Rpc& rpc) override;
+    void recivePkgAction(const std::string& body) override;
 
     // ---- Phone calls and leaving -----------------------------------------------------------------
 
@@ -182,6 +212,15 @@ private:
     // ---- Reconnection ----------------------------------------------------------------------------
 
     // ---- Classroom RPC receivers -----------------------------------------------------------------
+    // The answer card's receiving steps, made at the first answer-card message obeyed.
+    struct AnswerCard;
+    std::shared_ptr<AnswerCard> answerCard_;
+    // Whether the role obeys the removal, the room-wide bans and the classroom tools.
+    bool obeysClassTools() const;
+    // Looks up the member of the session (the own member without one); `found` runs on the main
+    // queue. A failed lookup is recorded (1002) and "General.log" uploaded.
+    void withMember(const std::optional<std::string>& sessionId,
+                    std::function<void(FollowerInteractiveViewController&, const User&)> found);
 
     // ---- Phone calls and leaving -----------------------------------------------------------------
 };

@@ -24,18 +24,6 @@ using Role = FollowerInteractiveViewController::FollowerRole;
 
 class FollowerSetup : public orvi::test::FollowerRoomTest {
 protected:
-    std::shared_ptr<FollowerInteractiveViewController> enterAs(Role role) {
-        switch (role) {
-            case Role::Student:
-                return enter<StudentInteractiveViewController>(2);
-            case Role::Assistant:
-                return enter<AssitantInteractiveViewController>(3);
-            case Role::Listener:
-                return enter<ListenerInteractiveViewController>(4);
-        }
-        return nullptr;
-    }
-
     // What the last menu choice opened, closed again: "setting", "help", "members", "photos" or "".
     std::string takeOpened(const std::shared_ptr<FollowerInteractiveViewController>& room) {
         if (auto panel = window->viewWithTag(OVLiveSetting::kWindowTag)) {

@@ -48,6 +48,20 @@ protected:
         room->view()->layoutIfNeeded();
         return room;
     }
+    // The room controller of the follower's role (student 2, assistant 3, listener 4), entered.
+    std::shared_ptr<FollowerInteractiveViewController> enterAs(
+        FollowerInteractiveViewController::FollowerRole role) {
+        using Role = FollowerInteractiveViewController::FollowerRole;
+        switch (role) {
+            case Role::Student:
+                return enter<StudentInteractiveViewController>(2);
+            case Role::Assistant:
+                return enter<AssitantInteractiveViewController>(3);
+            case Role::Listener:
+                break;
+        }
+        return enter<ListenerInteractiveViewController>(4);
+    }
     bool leave(const std::shared_ptr<InteractiveViewController>& room) {
         bool done = false;
         room->logoutRoom([&] { done = true; });
