@@ -199,27 +199,33 @@ void TeacherInteractiveViewController::subVideoViewDoubleTapHandleWithType(
     int64_t kind, OVLiveSubView& view, platform::PanGestureRecognizer& pan) {
     (void)pan;
     auto& room = *interactiveView();
+    // The tile's own record, back in the strip.
+    auto sendTile = [&] {
+        const OVVideoOne tile = layoutStripRecord(view);
+        sendVideoRecord(orvi::videoPosSnapshotName(tile.ID), orvi::layoutRecordJSON(tile));
+        return tile.toModel();
+    };
+    auto sendSet = [&](std::string_view name, int64_t type, const OVNewInteractiveView::Tiles& tiles) {
+        const OVVideoFull set = layoutSetRecord(type, tiles);
+        sendVideoRecord(std::string(name), orvi::layoutRecordJSON(set));
+        return set.toModel();
+    };
+    using namespace orvi::snapshot_names;
     switch (kind) {
         case OVNewInteractiveView::kDoubleTapFreeToStrip: {
-            const OVVideoOne tile = layoutStripRecord(view);
-            sendVideoRecord(orvi::videoPosSnapshotName(tile.ID), orvi::layoutRecordJSON(tile));
-            const OVVideoFull set = layoutSetRecord(kLayoutFreeSet, room.getMoveStreamViewZS());
-            sendVideoRecord(std::string(orvi::snapshot_names::kVideoMain), orvi::layoutRecordJSON(set));
-            view.setMoveModel(tile.toModel());
+            auto model = sendTile();
+            sendSet(kVideoMain, kLayoutFreeSet, room.getMoveStreamViewZS());
+            view.setMoveModel(std::move(model));
             break;
         }
-        case OVNewInteractiveView::kDoubleTapToFullScreen: {
-            const OVVideoFull set = layoutSetRecord(kLayoutFullScreenSet, room.getFullScreenStreamViewZS());
-            sendVideoRecord(std::string(orvi::snapshot_names::kVideoMainFull), orvi::layoutRecordJSON(set));
-            view.setMoveModel(set.toModel());
+        case OVNewInteractiveView::kDoubleTapToFullScreen:
+            view.setMoveModel(
+                sendSet(kVideoMainFull, kLayoutFullScreenSet, room.getFullScreenStreamViewZS()));
             break;
-        }
         case OVNewInteractiveView::kDoubleTapFullScreenToStrip: {
-            const OVVideoOne tile = layoutStripRecord(view);
-            sendVideoRecord(orvi::videoPosSnapshotName(tile.ID), orvi::layoutRecordJSON(tile));
-            const OVVideoFull set = layoutSetRecord(kLayoutFullScreenSet, room.getFullScreenStreamViewZS());
-            sendVideoRecord(std::string(orvi::snapshot_names::kVideoMainFull), orvi::layoutRecordJSON(set));
-            view.setMoveModel(tile.toModel());
+            auto model = sendTile();
+            sendSet(kVideoMainFull, kLayoutFullScreenSet, room.getFullScreenStreamViewZS());
+            view.setMoveModel(std::move(model));
             break;
         }
         default:
@@ -260,6 +266,9 @@ void TeacherInteractiveViewController::synSnapShot(const std::optional<Room>& ro
     docsmainArr = plan.docsMain;
     videoFrameArr = plan.videoPos;
     videomainFrameArr = plan.videoMain;
+    // Stored places are scaled to the main view's size: it must have one, even when the room login
+    // answered before the first layout pass.
+    this->view()->layoutIfNeeded();
     auto& view = *interactiveView();
     if (!videomainFrameArr.empty()) view.setVideoLayout(kLayoutStripAtTop);
 

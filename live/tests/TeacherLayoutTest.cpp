@@ -58,17 +58,6 @@ Json entry(const std::string& id, Json z) {
     return Json{{"id", id}, {"z", std::move(z)}};
 }
 
-// The teacher as on a phone, where the screen has been laid out by the time the room login
-// answers (the headless views lay out only when asked).
-class LaidOutTeacher : public Teacher {
-public:
-    using Teacher::Teacher;
-    void loginSuccess(const std::optional<Room>& room) override {
-        view()->layoutIfNeeded();
-        Teacher::loginSuccess(room);
-    }
-};
-
 class TeacherLayout : public orvi::test::RoleRoomTest {
 protected:
     void SetUp() override {
@@ -76,14 +65,14 @@ protected:
         collector->setMode(orvi::loopback::LogCollector::Mode::Accept);
         // The room status the teacher reads at set-up: no bans.
         platform::Settings::shared().set("app", "apiBaseProduction", service->http(0)->baseUrl());
-        service->http(0)->on("POST", "/orvi/api/course/select.do",
-                             orvi::loopback::Reply::json({{"errorcode", 0},
-                                                          {"courseproperty", Json::array()},
-                                                          {"userproperty", Json::array()}}));
+        service->http(0)->on(
+            "POST", "/orvi/api/course/select.do",
+            orvi::loopback::Reply::json(
+                {{"errorcode", 0}, {"courseproperty", Json::array()}, {"userproperty", Json::array()}}));
     }
     // The teacher in the room, its own tile in the strip (the publish at the login is done).
     std::shared_ptr<Teacher> enterAsTeacher() {
-        std::shared_ptr<Teacher> room = enter<LaidOutTeacher>(1, 0);
+        auto room = enter<Teacher>(1, 0);
         EXPECT_TRUE(runUntil([&] { return room->interactiveView()->getStreamView("42") != nullptr; }));
         room->view()->layoutIfNeeded();
         return room;
@@ -117,8 +106,8 @@ protected:
 
     // Stores a record under the name as an earlier teacher would have sent it.
     void store(int64_t type, const std::string& name, const std::string& message) {
-        auto reply =
-            watcher->call("room/rpc/broadcast.do", {{"type", type}, {"message", message}, {"snapshot", name}});
+        auto reply = watcher->call("room/rpc/broadcast.do",
+                                   {{"type", type}, {"message", message}, {"snapshot", name}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
     static std::string page(const std::string& id) {
@@ -188,7 +177,8 @@ TEST_P(TeacherLayout, GesturesSendTheirRecordsUnderTheirNames) {
                      {"valid", true}}};
     };
     auto set = [&](const char* name, int type, const Json& order) {
-        return Sent{kVideoRecord, name, {{"id", "0"}, {"type", type}, {"zs", order.dump()}, {"lastLayout", 0}}};
+        return Sent{
+            kVideoRecord, name, {{"id", "0"}, {"type", type}, {"zs", order.dump()}, {"lastLayout", 0}}};
     };
     auto window = [&](const char* name, Json record) {
         for (const char* flag : {"min", "partial"}) record[flag] = false;
@@ -209,22 +199,26 @@ TEST_P(TeacherLayout, GesturesSendTheirRecordsUnderTheirNames) {
              s1->setFrame({100.7, 120.2, 160.9, 90.5});
              view.videoMoveEndBlock(*s1, s1->frame(), {0, 0, 812, 456.75});
          },
-         [&] { return std::vector<Sent>{placed(own), placed(s1), placed(s2)}; }},
+         [&] {
+             return std::vector<Sent>{placed(own), placed(s1), placed(s2)};
+         }},
         {"a tile tap raises it and writes the order under videopos_0, z as text",
          [&] { view.moveViewTapBlock(*s2); },
          [&] {
-             Sent order = set("videopos_0", 1,
-                              Json::array({entry(keyOf(s2), "0"), entry(keyOf(s1), "1"), entry(keyOf(own), "2")}));
-             for (const char* zero : {"x", "y", "width", "height", "pWidth", "pHeight"}) order.record[zero] = 0;
+             Sent order =
+                 set("videopos_0", 1,
+                     Json::array({entry(keyOf(s2), "0"), entry(keyOf(s1), "1"), entry(keyOf(own), "2")}));
+             for (const char* zero : {"x", "y", "width", "height", "pWidth", "pHeight"})
+                 order.record[zero] = 0;
              order.record["valid"] = true;
              return std::vector<Sent>{order};
          }},
-        {"double tap 0: a strip tile goes full screen",
-         [&] { view.doubleHandle(own, *pan); },
+        {"double tap 0: a strip tile goes full screen", [&] { view.doubleHandle(own, *pan); },
          [&] { return std::vector<Sent>{set("videomain_full", 5, Json::array({entry(keyOf(own), 0)}))}; }},
-        {"double tap 1: back from full screen",
-         [&] { view.doubleHandle(own, *pan); },
-         [&] { return std::vector<Sent>{inStrip(own), set("videomain_full", 5, Json::array())}; }},
+        {"double tap 1: back from full screen", [&] { view.doubleHandle(own, *pan); },
+         [&] {
+             return std::vector<Sent>{inStrip(own), set("videomain_full", 5, Json::array())};
+         }},
         {"double tap 2: a free tile back to the strip, the other free tile's order as videomain",
          [&] {
              for (const Tile& t : {s1, s2}) {
@@ -233,9 +227,13 @@ TEST_P(TeacherLayout, GesturesSendTheirRecordsUnderTheirNames) {
              }
              view.doubleHandle(s1, *pan);
          },
-         [&] { return std::vector<Sent>{inStrip(s1), set("videomain", 1, Json::array({entry(keyOf(s2), 0)}))}; }},
+         [&] {
+             return std::vector<Sent>{inStrip(s1), set("videomain", 1, Json::array({entry(keyOf(s2), 0)}))};
+         }},
         {"a window move writes docpos_ + its document id with the frame and the reference size",
-         [&] { view.fileMoveEndBlock(*d1, {10.5, 20.9, 300.2, 200.7}, {0, 0, 812, 456.75}); },
+         [&] {
+             view.fileMoveEndBlock(*d1, {10.5, 20.9, 300.2, 200.7}, {0, 0, 812, 456.75});
+         },
          [&] {
              return std::vector<Sent>{window("docpos_d1", {{"id", "d1"},
                                                            {"action", 0},
@@ -256,14 +254,14 @@ TEST_P(TeacherLayout, GesturesSendTheirRecordsUnderTheirNames) {
                   {"full", false},
                   {"zs", Json::array({entry("d1", "0"), entry("status-9", "1"), entry("", "2")}).dump()}})};
          }},
-        {"a window double tap writes docsmain full, z as numbers",
-         [&] { view.largeOrShrinkBlock(*d1); },
+        {"a window double tap writes docsmain full, z as numbers", [&] { view.largeOrShrinkBlock(*d1); },
          [&] {
              return std::vector<Sent>{
-                 window("docsmain", {{"id", "0"},
-                                     {"action", 1},
-                                     {"full", true},
-                                     {"zs", Json::array({entry("d1", 0), entry("status-9", 1), entry("", 2)}).dump()}})};
+                 window("docsmain",
+                        {{"id", "0"},
+                         {"action", 1},
+                         {"full", true},
+                         {"zs", Json::array({entry("d1", 0), entry("status-9", 1), entry("", 2)}).dump()}})};
          }},
         {"the video reset: every tile back along the top, one record each at (0, 0) with its size",
          [&] { room->videoReset(); },
@@ -336,8 +334,14 @@ protected:
         store(4003, "docpage_d1", page("d1"));
         store(4003, "docpage_d2", page("d2"));
         store(kWindowRecord, "docpos_d1",
-              Json{{"id", "d1"}, {"action", 0}, {"x", 40}, {"y", 60}, {"width", 200}, {"height", 100},
-                   {"pWidth", 400}, {"pHeight", 225}}
+              Json{{"id", "d1"},
+                   {"action", 0},
+                   {"x", 40},
+                   {"y", 60},
+                   {"width", 200},
+                   {"height", 100},
+                   {"pWidth", 400},
+                   {"pHeight", 225}}
                   .dump());
         if (withOrder) {
             // Every window full, d1 on top; the window's own place comes after it.
@@ -357,7 +361,8 @@ protected:
     // d1's stored place in this room's main view.
     static platform::Rect storedPlace(OVNewInteractiveView& view) {
         const auto size = view.bounds().size;
-        return {size.width * 40 / 400, size.height * 60 / 225, size.width * 200 / 400, size.height * 100 / 225};
+        return {size.width * 40 / 400, size.height * 60 / 225, size.width * 200 / 400,
+                size.height * 100 / 225};
     }
 };
 
@@ -414,10 +419,9 @@ TEST_P(TeacherLayoutReplay, RecordsApplyOnlyWhereTheyRead) {
     };
     const std::string full =
         Json{{"id", "0"}, {"action", 1}, {"full", true}, {"zs", Json::array({entry("d2", 0)}).dump()}}.dump();
-    const std::string place =
-        Json{{"id", "d1"}, {"action", 0}, {"x", 4}, {"y", 6}, {"width", 20}, {"height", 10}, {"pWidth", 40},
-             {"pHeight", 22}}
-            .dump();
+    const std::string place = Json{{"id", "d1"},  {"action", 0},  {"x", 4},       {"y", 6},
+                                   {"width", 20}, {"height", 10}, {"pWidth", 40}, {"pHeight", 22}}
+                                  .dump();
 
     // Without stored documents the window order is not applied, the windows' places are.
     room->synSnapShot(Room{Json{{"docsmain", snapshot(full)}, {"docpos_d1", snapshot(place)}}});
