@@ -114,12 +114,41 @@ public:
     void recivePkgAction(const std::string& body) override;
 
     // ---- Layout snapshots ------------------------------------------------------------------------
+    // The teacher owns the room's layout: every move, tap or double tap of a tile or a document
+    // window goes to the room as a record under a snapshot name (tiles 4020, windows 4031). The
+    // room keeps the latest record of each name and hands them all to whoever logs in later; the
+    // outcome of a send is not observed (the next change of the same name corrects a lost one).
+    static constexpr const char* kVideoResetText = "头像视频已复位";
+
+    // The stored records of a room login, after the login and after a reconnection: the five
+    // stores refilled, "videomain…" sets the strip along the top, the stored documents opened (in
+    // the stored order when a "docsmain" record exists, with the stacking applied after them; else
+    // newest first), then every window place applied. Tile records wait for their streams
+    // (recoverVideoSnapShot); the count-down and stage records are not the teacher's. A record
+    // that does not read opens or moves nothing.
     void synSnapShot(const std::optional<Room>& room);
+    // A move or resize ended: a window sends "docpos_" + its document id with the new frame and
+    // the reference size; a tile rewrites the place of every tile (videoAllLayout); any other
+    // view sends nothing.
     void subViewEndHandle(platform::View& view, platform::Rect moveFrame, platform::Rect superViewFrame);
+    // Every tile of the main view, in its order, through videoLayout.
+    void videoAllLayout();
+    // "videopos_" + stream key: the tile's frame and its parent's size (type 1), kept on the tile.
+    void videoLayout(OVLiveSubView& tile);
+    // A window is raised and "docsmain" sends the order of every window, "z" as text; a tile is
+    // raised and "videopos_0" sends the order of every tile, "z" as text.
     void subViewTapHandle(platform::View& view);
+    // The window raised; "docsmain" with every window full and their order, "z" as numbers.
     void subViewDoubleTapHandle(OVGestureWebView& window);
+    // By the main view's kind: free tile to strip ("videopos_" + key back in the strip, then
+    // "videomain" with the free tiles' order), strip to full screen ("videomain_full" with the
+    // full-screen tiles' order), full screen to strip (both "videopos_" + key and
+    // "videomain_full"). Other kinds send nothing. The pan is not used.
     void subVideoViewDoubleTapHandleWithType(int64_t kind, OVLiveSubView& view,
                                              platform::PanGestureRecognizer& pan);
+    // The member list's video reset: kVideoResetText, the tiles back in the strip along the top,
+    // and for each tile "videopos_" + key at (0, 0) with its size.
+    void videoReset();
 
     // ---- Member management -----------------------------------------------------------------------
     void showMember();
@@ -186,6 +215,8 @@ private:
     void keepCoursewareRecord(const OVHtmlPptModel& record);
 
     // ---- Layout snapshots ------------------------------------------------------------------------
+    void sendVideoRecord(const std::string& name, const platform::Json& record);
+    void sendWindowRecord(const std::string& name, const platform::Json& record);
 
     // ---- Member management -----------------------------------------------------------------------
 

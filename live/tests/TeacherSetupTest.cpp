@@ -108,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, TeacherSetup, ::testing::Values(orvi::loopback::Si
 
 TEST_P(TeacherSetup, SetUpAndThePublishAtTheRoomLogin) {
     RoomMember student(service->rooms(), kRoom, 2, "s2");
+    // A stored window place (of a window not open), for the replay after the login.
+    student.call("room/rpc/broadcast.do",
+                 {{"type", 4031}, {"message", R"({"id":"d9","action":0})"}, {"snapshot", "docpos_d9"}});
     auto room = enterPublished();
     const auto& view = *room->interactiveView();
     EXPECT_EQ(view.interactiveUserType(), 0);
@@ -117,7 +120,7 @@ TEST_P(TeacherSetup, SetUpAndThePublishAtTheRoomLogin) {
     EXPECT_EQ(room->rePublishTime, Teacher::kPublishRetries);
     EXPECT_FALSE(room->isPublishing);
     EXPECT_EQ(marks("publish"), 1u);
-    EXPECT_EQ(marks("synSnapShot"), 1u) << "the stored layout is replayed after the login";
+    EXPECT_EQ(room->docPosArr.size(), 1u) << "the stored layout is replayed after the login";
 
     // One publish with the fixed parameters; the room learns the stream.
     EXPECT_EQ(publishRequests(), 1u);
@@ -249,18 +252,23 @@ TEST_P(TeacherSetup, MainViewBlocksReachTheLayoutHandlersWhileTheRoomLives) {
         view->moveViewDoubleTapBlock(1, *tile, *pan);
     };
     fireAll();
-    EXPECT_EQ(marks("subViewEndHandle"), 2u);
-    EXPECT_EQ(marks("subViewTapHandle"), 2u);
-    EXPECT_EQ(marks("subViewDoubleTapHandle"), 1u);
-    EXPECT_EQ(marks("subVideoViewDoubleTapHandleWithType"), 1u);
+    // Each gesture reaches its handler, which sends its record under its name.
+    EXPECT_TRUE(runUntil([&] {
+        const auto stored = service->rooms().snapshots(kRoom).value_or(Json::object());
+        for (const char* name : {"docpos_", "docsmain", "videopos_0", "videomain_full"})
+            if (!stored.contains(name)) return false;
+        return true;
+    }));
+    EXPECT_TRUE(tile->moveModel());
 
     // Blocks that fire after the room is gone do nothing.
     ASSERT_TRUE(leave(room));
     std::weak_ptr<Teacher> weak = room;
     room.reset();
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }));
+    tile->setMoveModel(std::nullopt);
     fireAll();
-    EXPECT_EQ(marks("subViewEndHandle"), 2u);
+    EXPECT_FALSE(tile->moveModel());
 }
 
 // ---- Publishing -------------------------------------------------------------------------------------
