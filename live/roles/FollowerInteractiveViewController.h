@@ -111,8 +111,7 @@ public:
     // Plays what is on stage now, each as a play task: the teacher's first camera stream, the
     // teacher's first shared media, then the other members' camera streams (not the own one) in
     // the room's order, at most maxInteractive of them. At the login, after a reconnection and
-    // after a call (then from the call centre's thread: it reads the own member there, and the
-    // rest runs on the main queue).
+    // after a call.
     void synPlayStreams();
     // A "stream" status added later is played (any content type, no limit), unless it is the own
     // camera stream or shared media of someone who is not a teacher. Every status re-evaluates the
@@ -132,6 +131,32 @@ public:
     // ---- Login success and snapshot replay -------------------------------------------------------
 
     // ---- Member callbacks and chat ---------------------------------------------------------------
+    // The trophy's first phase: it appears at the main view's centre, 100 points square, and
+    // grows to 1.8 in 0.5 s; 0.3 s later it flies (`Make`).
+    static constexpr double kTrophySide = 100;
+    static constexpr double kTrophyGrowScale = 1.8;
+    static constexpr double kTrophyGrowSeconds = 0.5;
+    static constexpr double kTrophyPauseSeconds = 0.3;
+    // The delay handed to the departure handling of a member who left or lost its link.
+    static constexpr int64_t kOfflineDelay = 15;
+
+    // A teacher entering is announced; the member-state list and a shown member list follow.
+    void onUserIn(const User& user) override;
+    // The member's tile is kept for its return and its entry goes; a teacher leaving is announced
+    // (the student also re-reads the class status).
+    void onUserOut(const User& user) override;
+    void onUserDisconnect(const User& user) override;
+    // The count is kept and shown in the member list.
+    void onUserNumChanged(const Num& num) override;
+    // A member's record changed: the trophy when its cup count changed (one animation at a time),
+    // its tile's video by its privilege, then the own privileges once the own record is read.
+    void onUserChanged(const std::optional<User>& old, const User& user) override;
+    // A chat row for the student and the assistant (own messages as type 0); the listener shows
+    // no chat.
+    void onChatReceive(const Chat& chat) override;
+    // The own record's privileges after a change of the member `changedUserId`: microphone and
+    // brush while on stage, the chat ban always; each only when it differs from the state applied.
+    void applyOwnPrivileges(const User& own, const std::string& changedUserId);
 
     // ---- Reconnection ----------------------------------------------------------------------------
 
@@ -168,6 +193,20 @@ public:
     void recivePkgAction(const std::string& body) override;
 
     // ---- Phone calls and leaving -----------------------------------------------------------------
+    // Past this many seconds beyond the request time-out, a leave waiting for the evaluation's
+    // answer goes on without it (the request layer answers some refusals with no completion).
+    static constexpr double kEvaluationAnswerMarginSeconds = 2.0;
+
+    // On the call centre's thread: queues the stop of every played stream and (student and
+    // assistant) of the own stream, whose tile goes.
+    void callStart() override;
+    // On the call centre's thread: the rest runs on the main queue — the streams on stage played
+    // again and, for a member on stage, the bans re-read and the own stream published again.
+    void callEnd() override;
+    // The student and the assistant leave through the course evaluation; the listener confirms.
+    void backLastView() override;
+    // The evaluation submitted: posted to the service, then the room is left whatever the answer.
+    void submitEvaluation(const std::string& comment, int32_t score);
 
 protected:
     std::shared_ptr<FollowerInteractiveViewController> selfPtr();
@@ -208,6 +247,12 @@ private:
     // ---- Login success and snapshot replay -------------------------------------------------------
 
     // ---- Member callbacks and chat ---------------------------------------------------------------
+    // The trophy grows at the centre, then flies to the member's tile.
+    void startTrophy(const std::string& userId);
+    // The departure handling with the teacher's notice.
+    void memberGone(const User& user);
+    // The 1002 record of a failed member lookup, and its upload.
+    void memberLookupFailed(const std::string& error);
 
     // ---- Reconnection ----------------------------------------------------------------------------
 
@@ -223,6 +268,15 @@ private:
                     std::function<void(FollowerInteractiveViewController&, const User&)> found);
 
     // ---- Phone calls and leaving -----------------------------------------------------------------
+    // The evaluation's body, and whether it goes with the session's device and token.
+    struct EvaluationRequest {
+        platform::Json body;
+        bool withDeviceAndToken = true;
+    };
+    EvaluationRequest evaluationRequest(const std::string& comment, int32_t score) const;
+    // On the main queue after a call: the streams played again, the bans re-read and the own
+    // stream published again when on stage.
+    void resumeAfterCall();
 };
 
 class StudentInteractiveViewController : public FollowerInteractiveViewController {

@@ -33,6 +33,8 @@ protected:
         room = enter<Assistant>(3);
         student = std::make_unique<RoomMember>(service->rooms(), kRoom, 2, "s7");
         ASSERT_TRUE(listed(*student));
+        // The count push follows the arrival; once it is in, no later push refreshes an open list.
+        ASSERT_TRUE(runUntil([&] { return room->userNumCount == 2; }));
         room->updateUserStatuList();
     }
     void TearDown() override {

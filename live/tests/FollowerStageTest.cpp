@@ -34,6 +34,7 @@ constexpr const char* kOwnId = "42";  // the signed-in user of the room tests
 constexpr const char* kOnStage = "你已被上台";
 constexpr const char* kOffStage = "你已被下台";
 constexpr const char* kGaveUp = "尝试3次发布失败，请检查本地网络是否正常";
+constexpr const char* kTeacherArrived = "主讲老师进入了课堂~";
 
 // A follower that counts its room logins.
 template <class Base>
@@ -47,14 +48,16 @@ public:
     int logins = 0;
 };
 
-// The texts of the HUDs shown on a view, each once, in the order they were seen. The HUDs are
-// kept, so that a new one cannot take the place of one that is gone.
+// The texts of the HUDs shown on a view, each once, in the order they were seen, but for the
+// teacher's arrival notice. The HUDs are kept, so that a new one cannot take the place of one that
+// is gone.
 struct HudLog {
     std::set<std::shared_ptr<platform::ProgressHUD>> seen;
     std::vector<std::string> texts;
     void poll(platform::View& view) {
         for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
-            if (seen.insert(hud).second) texts.push_back(hud->labelText());
+            if (seen.insert(hud).second && hud->labelText() != kTeacherArrived)
+                texts.push_back(hud->labelText());
     }
     // Waits for the first HUD.
     bool waitForAny(platform::View& view) {
@@ -287,7 +290,9 @@ TEST_P(FollowerStage, InvitationsFromStudentsOrForOthersAndToListenersAreIgnored
         platform::RunLoop::main().runFor(0.3);
         EXPECT_FALSE(room->isUP);
         EXPECT_FALSE(room->isPublishing);
-        EXPECT_TRUE(platform::ProgressHUD::HUDsForView(*room->view()).empty());
+        HudLog huds;
+        huds.poll(*room->view());
+        EXPECT_TRUE(huds.texts.empty());
         EXPECT_EQ(servers->requestCount(kPublishRequest), 0u);
         ASSERT_TRUE(leave(room));
     }

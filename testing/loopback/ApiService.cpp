@@ -74,6 +74,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     });
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
     serveRoomTable();
+    serveEvaluations();
     // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
     // upload endpoints accept.
     auto uploads = std::make_shared<std::atomic<int>>(0);
@@ -185,6 +186,38 @@ void ApiService::setBought(const std::string& userId, const std::string& alias) 
     std::lock_guard lock(table_->mu);
     for (const auto& room : table_->rooms)
         if (room.alias == alias) table_->bought.insert({userId, room.chapterId});
+}
+
+void ApiService::serveEvaluations() {
+    server_.on("POST", kEvaluationPath, [script = evaluationScript_](const RecordedRequest&) {
+        std::lock_guard lock(script->mu);
+        const EvaluationAnswer& answer = script->answer;
+        switch (answer.kind) {
+            case EvaluationAnswer::Kind::Refuse:
+                return Reply::json({{"errorcode", answer.code}, {"errormsg", answer.message}});
+            case EvaluationAnswer::Kind::Silent: {
+                // Held until the server stops, long past any client's time-out.
+                Reply reply = Reply::json(ok());
+                reply.delaySeconds = 3600;
+                return reply;
+            }
+            case EvaluationAnswer::Kind::Accept:
+                break;
+        }
+        return Reply::json(ok());
+    });
+}
+
+void ApiService::setEvaluationAnswer(EvaluationAnswer answer) {
+    std::lock_guard lock(evaluationScript_->mu);
+    evaluationScript_->answer = std::move(answer);
+}
+
+std::vector<platform::Json> ApiService::evaluations() const {
+    std::vector<platform::Json> bodies;
+    for (const auto& request : server_.requestsTo(kEvaluationPath))
+        bodies.push_back(request.json().value_or(platform::Json(request.body)));
+    return bodies;
 }
 
 std::string ApiService::baseUrl() const {

@@ -76,6 +76,20 @@ public:
     // Points the client's API bases and CA bundle at this service.
     void useAsApiBase() const;
 
+    // ---- Course evaluations -------------------------------------------------------------------
+    // The evaluation a member sends when it leaves a class ("orvi/api/course/comment/create.do")
+    // is answered errorcode 0, or as scripted: a refusal with its code and message, or no answer
+    // until the server stops (the caller's time-out). Thread-safe.
+    struct EvaluationAnswer {
+        enum class Kind { Accept, Refuse, Silent } kind = Kind::Accept;
+        int64_t code = 0;
+        std::string message;
+    };
+    static constexpr const char* kEvaluationPath = "/orvi/api/course/comment/create.do";
+    void setEvaluationAnswer(EvaluationAnswer answer);
+    // The bodies received so far, in order (a body that is not JSON as its text).
+    std::vector<platform::Json> evaluations() const;
+
 private:
     struct Table {
         std::mutex mu;
@@ -86,10 +100,16 @@ private:
     };
 
     void serveRoomTable();
+    void serveEvaluations();
 
     HttpServer server_;
     Account account_;
     std::shared_ptr<Table> table_ = std::make_shared<Table>();
+    struct EvaluationScript {
+        std::mutex mu;
+        EvaluationAnswer answer;
+    };
+    std::shared_ptr<EvaluationScript> evaluationScript_ = std::make_shared<EvaluationScript>();
 };
 
 }  // namespace orvi::loopback
