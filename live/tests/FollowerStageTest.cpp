@@ -6,6 +6,7 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/tests/LiveRoomFixture.h"
+#include "live/tests/RoleRoomSupport.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
 #include "platform/core/RunLoop.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using orvi::loopback::MediaService;
+using orvi::test::HudLog;
 using orvi::test::recordsOf;
 using orvi::test::RoomMember;
 using orvi::test::runUntil;
@@ -45,24 +47,6 @@ public:
         ++logins;
     }
     int logins = 0;
-};
-
-// The texts of the HUDs shown on a view, each once, in the order they were seen. The HUDs are
-// kept, so that a new one cannot take the place of one that is gone.
-struct HudLog {
-    std::set<std::shared_ptr<platform::ProgressHUD>> seen;
-    std::vector<std::string> texts;
-    void poll(platform::View& view) {
-        for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
-            if (seen.insert(hud).second) texts.push_back(hud->labelText());
-    }
-    // Waits for the first HUD.
-    bool waitForAny(platform::View& view) {
-        return runUntil([&] {
-            poll(view);
-            return !texts.empty();
-        });
-    }
 };
 
 class FollowerStage : public orvi::test::LiveRoomTest {
