@@ -71,9 +71,10 @@ void FollowerInteractiveViewController::logStage(const char* method, int line) {
 
 // ---- On-stage RPCs ------------------------------------------------------------------------------
 
-void FollowerInteractiveViewController::receiveRpcOnStage(const Rpc&, bool on) {
+void FollowerInteractiveViewController::receiveRpcOnStage(const Rpc& rpc, bool on) {
     if (!takesTheStage()) return;
     if (on) {
+        noteStageInvitation(static_cast<double>(rpc.add_time));
         PushVC::showTextHUD(*this, kOnStageHud);
         publish();  // on the main thread: it has sent its request (or refused) when it returns
         isUP = true;
@@ -127,6 +128,12 @@ void FollowerInteractiveViewController::published(const std::shared_ptr<OrviStat
         self->selfTempStatus = status;
         self->isPublishing = false;
         self->rePublishTime = kPublishRetries;
+        // Taken off the stage while this publication was under way (the take-down found nothing
+        // to stop yet): it is stopped at once rather than left running off stage.
+        if (!self->isUP) {
+            self->stopPublish();
+            return;
+        }
         OrviMediaManager::sharedInstance()->changePublisRotateCapturedFramesRotate(90);
         self->interactiveView()->addStream(status);
         // Marks the own entry on stage and refreshes a shown member list.

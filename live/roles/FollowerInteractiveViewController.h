@@ -18,11 +18,13 @@
 #pragma once
 
 #include "live/room/InteractiveViewController.h"
+#include "live/room/SnapshotReplay.h"
 #include "live/tools/OVMamberView.h"
 #include "platform/core/OwnedTimer.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Geometry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -129,6 +131,17 @@ public:
     void playError(const std::shared_ptr<OrviStatus>& status);
 
     // ---- Login success and snapshot replay -------------------------------------------------------
+    // The member's start in the class, on the main thread: the offline indicator goes, the class
+    // status, the member-state list, the stored snapshots replayed, the streams on stage played,
+    // and (student and assistant) the stage taken at once in a room whose auto_upstage is "2".
+    void loginSuccess(const std::optional<Room>& room) override;
+    // Replays a room login's stored snapshots: the five stores refilled (a tile record without
+    // `valid` is not kept), the video layout set (the stored records' lastLayout in turn, the
+    // assistant 0), a running count-down started, the documents opened (newest first unless a
+    // stacking record exists; the listener then also closes the closed ones) and every window
+    // record applied. Only the first replay that finds page records seeds `rpcNums`. Without
+    // snapshots the stores are emptied and nothing else changes.
+    void synSnapShot(const std::optional<Room>& room);
 
     // ---- Member callbacks and chat ---------------------------------------------------------------
     // The trophy's first phase: it appears at the main view's centre, 100 points square, and
@@ -159,6 +172,19 @@ public:
     void applyOwnPrivileges(const User& own, const std::string& changedUserId);
 
     // ---- Reconnection ----------------------------------------------------------------------------
+    // The link dropped: the offline indicator (its notice "努力加载中..." once 6 s have passed).
+    void onSelfDisconnect() override;
+    // Back in the room after the SDK's own room login: the indicator goes, the snapshots are
+    // replayed, stale tiles swept, the streams played again, the tile records applied, stale
+    // windows closed and the drawings reloaded. The student and the assistant then read the bans
+    // again and restore their stage from the stored stage snapshots: on stage when a start
+    // snapshot names them, off it when a take-down does (one older than the last invitation
+    // obeyed is stale and ignored), else a running publication is announced again.
+    void onSelfConnect(const Room& room) override;
+    // The service's time (add_time) of the last stage invitation obeyed: a 1005 received or a
+    // start snapshot replayed; 0 before any.
+    double lastStageInvitation = 0;
+    void noteStageInvitation(double addTime) { lastStageInvitation = std::max(lastStageInvitation, addTime); }
 
     // ---- Classroom RPC receivers -----------------------------------------------------------------
     // What the SDK's dispatcher hands over (a privileged type only from a teacher, an assistant or
@@ -245,6 +271,11 @@ private:
     void placeSharedMediaWindow();
 
     // ---- Login success and snapshot replay -------------------------------------------------------
+    // The method-trace record the student writes at the start of the login steps and the replay.
+    void logLoginStep(const char* method, int line);
+    // A page record of the replay: view 1 opens the document in the room, view 3 the courseware
+    // player; view 2 closes the window when `closeClosed`; anything else does nothing.
+    void replayPage(const OVHtmlPptModel& page, bool closeClosed);
 
     // ---- Member callbacks and chat ---------------------------------------------------------------
     // The trophy grows at the centre, then flies to the member's tile.
@@ -255,6 +286,11 @@ private:
     void memberLookupFailed(const std::string& error);
 
     // ---- Reconnection ----------------------------------------------------------------------------
+    // The room status reply after a reconnection: the bans, then the stage.
+    void resumeStage(const std::optional<platform::Json>& reply, const orvi::SnapshotReplay::Stage& stage);
+    // A running publication announced again; under a room-wide mute the own record then gets
+    // person_mute 1.
+    void reannounceOwnStream();
 
     // ---- Classroom RPC receivers -----------------------------------------------------------------
     // The answer card's receiving steps, made at the first answer-card message obeyed.

@@ -6,6 +6,7 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/tests/LiveRoomFixture.h"
+#include "live/tests/RoleRoomSupport.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
 #include "platform/core/RunLoop.h"
@@ -36,6 +37,11 @@ constexpr const char* kOffStage = "你已被下台";
 constexpr const char* kGaveUp = "尝试3次发布失败，请检查本地网络是否正常";
 constexpr const char* kTeacherArrived = "主讲老师进入了课堂~";
 
+// The HUDs of the stage, without the teacher's arrival notice.
+struct HudLog : orvi::test::HudLog {
+    HudLog() { ignored = {kTeacherArrived}; }
+};
+
 // A follower that counts its room logins.
 template <class Base>
 class Counted : public Base {
@@ -46,26 +52,6 @@ public:
         ++logins;
     }
     int logins = 0;
-};
-
-// The texts of the HUDs shown on a view, each once, in the order they were seen, but for the
-// teacher's arrival notice. The HUDs are kept, so that a new one cannot take the place of one that
-// is gone.
-struct HudLog {
-    std::set<std::shared_ptr<platform::ProgressHUD>> seen;
-    std::vector<std::string> texts;
-    void poll(platform::View& view) {
-        for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
-            if (seen.insert(hud).second && hud->labelText() != kTeacherArrived)
-                texts.push_back(hud->labelText());
-    }
-    // Waits for the first HUD.
-    bool waitForAny(platform::View& view) {
-        return runUntil([&] {
-            poll(view);
-            return !texts.empty();
-        });
-    }
 };
 
 class FollowerStage : public orvi::test::LiveRoomTest {

@@ -7,17 +7,39 @@
 #include "live/tests/LiveRoomFixture.h"
 #include "platform/json/Json.h"
 #include "platform/net/Settings.h"
+#include "platform/ui/ProgressHUD.h"
 #include "sdk/OrviSDKManager.h"
 #include "testing/loopback/HttpServer.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace orvi::test {
 
 inline constexpr const char* kRoomStatusPath = "/orvi/api/course/select.do";
 inline constexpr uint8_t kUserChangedPush = 100;
+
+// The texts of the HUDs shown on a view, each once, in the order they were seen. The HUDs are
+// kept, so that a new one cannot take the place of one that is gone.
+struct HudLog {
+    std::set<std::shared_ptr<platform::ProgressHUD>> seen;
+    std::vector<std::string> texts;
+    std::set<std::string> ignored;  // texts not logged
+    void poll(platform::View& view) {
+        for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
+            if (seen.insert(hud).second && !ignored.contains(hud->labelText())) texts.push_back(hud->labelText());
+    }
+    // Waits for the first HUD.
+    bool waitForAny(platform::View& view) {
+        return runUntil([&] {
+            poll(view);
+            return !texts.empty();
+        });
+    }
+};
 
 class FollowerRoomTest : public LiveRoomTest {
 protected:
@@ -38,8 +60,14 @@ protected:
     // Presents the controller and waits until it is in the room and has its room status.
     template <class Controller>
     std::shared_ptr<Controller> enter(int role) {
-        auto room = std::make_shared<Controller>(roleStart(role));
+        return enter<Controller>(roleStart(role));
+    }
+    template <class Controller>
+    std::shared_ptr<Controller> enter(const RoomControllerStart& start) {
+        auto room = std::make_shared<Controller>(start);
         screen->presentViewController(room, false);
+        // Laid out before the room login answers, as a screen is on a device.
+        room->view()->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] {
             auto users = OrviSDKManager::getUserManager();
             return users && users->isLogin() && !api->requestsTo(kRoomStatusPath).empty();

@@ -425,7 +425,8 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
 
     auto after = marks();
     after.erase(after.begin(), after.begin() + marksBefore.size());
-    EXPECT_EQ(after, (std::vector<std::string>{"synSnapShot", "newSynPlayStreams"}));
+    // The replay writes no trace of its own; its effect is the stored place taken again above.
+    EXPECT_EQ(after, (std::vector<std::string>{"newSynPlayStreams"}));
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(servers->requestCount(ml::kStartPublish), publishes) << "announced, not published again";
     EXPECT_EQ(service->http(0)->requestsTo("/orvi/api/course/select.do").size(), statusReads)

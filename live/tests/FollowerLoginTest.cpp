@@ -1,0 +1,262 @@
+// The student's, the assistant's and the listener's start in a class, end to end on the loopback
+// services: the login steps in order, the stored snapshots replayed (documents, window places and
+// stacking, tile records, the video layout, a running count-down), the page-change counter seeded
+// once, and the stage taken at the login in a room that puts everybody on stage.
+#include "foundation/tools/ModelMapping.h"
+#include "live/room/LayoutRecords.h"
+#include "live/tests/FollowerReplayTestSupport.h"
+#include "live/tools/OVClockView.h"
+#include "live/tools/UIView+BusinessLogic.h"
+#include "media/OrviMediaManager.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Render.h"
+#include "testing/Fixtures.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvi::test::FollowerReplayTest;
+using orvi::test::FollowerRole;
+using orvi::test::pageRecord;
+using orvi::test::RoomMember;
+using orvi::test::runUntil;
+using platform::Json;
+
+constexpr int64_t kClockTag = 2100;
+
+// The ids of the open document windows, in the order they were opened.
+std::vector<std::string> openDocuments(FollowerInteractiveViewController& room) {
+    std::vector<std::string> ids;
+    for (const auto& window : room.interactiveView()->getAllFileView())
+        if (window->pptModel()) ids.push_back(window->pptModel()->ID.value_or(""));
+    return ids;
+}
+
+// The record ids of a store, in store order.
+std::vector<std::string> idsOf(const std::vector<OVSnapShotModel>& store) {
+    std::vector<std::string> ids;
+    for (const auto& stored : store)
+        ids.push_back(Json::parse(stored.message.value_or("{}")).value("id", ""));
+    return ids;
+}
+
+class FollowerLogin : public FollowerReplayTest {
+protected:
+    // A window record of d1 in a main view of 2000 × 1125 points.
+    Json d1Place() const {
+        return {{"id", "d1"},   {"action", 0},   {"x", 100},       {"y", 60},
+                {"width", 400}, {"height", 300}, {"pWidth", 2000}, {"pHeight", 1125}};
+    }
+
+    void startsTheClass(FollowerRole role);
+    void replaysDocuments(FollowerRole role, bool stacking);
+};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, FollowerLogin, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
+
+void FollowerLogin::startsTheClass(FollowerRole role) {
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    // Stored in this order, so each later page record is the newer one.
+    store(teacher, "docpage_d1", pageRecord("d1", 1, 7));
+    store(teacher, "docpage_d2", pageRecord("d2", 1, 4));
+    store(teacher, "docpage_d3", pageRecord("d3", 2, 1));
+    store(teacher, "docpos_d1", d1Place());
+    store(teacher, "videopos_1_2",
+          {{"id", "1_2"}, {"type", 1}, {"valid", true}, {"pWidth", 100}, {"pHeight", 50}});
+    store(teacher, "videopos_3_4", {{"id", "3_4"}, {"type", 1}, {"valid", false}});
+    store(teacher, "videomain", {{"id", "0"}, {"lastLayout", 2}});
+    store(teacher, "videomain_full", {{"id", "0"}, {"lastLayout", 3}});
+    const auto now = static_cast<int64_t>(platform::Clock::shared().wallMs() / 1000);
+    store(teacher, "timeCount", {{"currentTime", now - 10}, {"time", 120}});
+    // A broken tile record is not kept.
+    teacher.call("room/rpc/broadcast.do",
+                 {{"type", 4020}, {"message", "{not json"}, {"snapshot", "videopos_5_6"}});
+
+    auto room = present(role, "2");
+    const auto main = room->interactiveView();
+
+    // The login's steps in order: only the student traces the first two.
+    const bool student = role == FollowerRole::Student;
+    const bool stage = role != FollowerRole::Listener;
+    ASSERT_TRUE(runUntil([&] { return !steps(*room).empty() && (!stage || room->selfTempStatus); }));
+    std::vector<std::string> expected;
+    if (student) expected = {"loginSuccess:", "synSnapShot:"};
+    expected.push_back("synPlayStreams");
+    if (stage) expected.push_back("publish");
+    EXPECT_EQ(steps(*room), expected);
+    EXPECT_FALSE(main->isOfflineTimerRunning());
+    EXPECT_TRUE(std::ranges::any_of(room->userStatus, [&](const auto& entry) {
+        return entry.user.session_id == teacher.sessionId();
+    })) << "the member-state list holds the teacher";
+
+    // Stores: every page and window record; only the valid tile record; both arrangements.
+    EXPECT_EQ(idsOf(room->docPagesArr), (std::vector<std::string>{"d1", "d2", "d3"}));
+    EXPECT_EQ(idsOf(room->docPosArr), std::vector<std::string>{"d1"});
+    EXPECT_TRUE(room->docsmainArr.empty());
+    EXPECT_EQ(idsOf(room->videoFrameArr), std::vector<std::string>{"1_2"});
+    EXPECT_EQ(room->videomainFrameArr.size(), 2u);
+    // The student and the listener take the stored arrangements' layouts in turn; the assistant 0.
+    EXPECT_EQ(main->topLeftBottomCenterType(), role == FollowerRole::Assistant ? 0 : 3);
+
+    // Without a stacking record the newest page record opens first; the closed one opens nothing.
+    EXPECT_EQ(openDocuments(*room), (std::vector<std::string>{"d2", "d1"}));
+    EXPECT_EQ(room->rpcNums, 4) << "the newest open document's page";
+    EXPECT_FALSE(room->firstSnapShot);
+    // The window record, scaled from the teacher's main view.
+    auto frame = orvi::getNewFileFrame(*orvi::modelWithJSONText<OVFileViewMoveModel>(d1Place().dump()),
+                                       main->bounds().size);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(runUntil([&] { return main->searchFileView("d1")->frame() == *frame; }))
+        << ::testing::PrintToString(main->searchFileView("d1")->frame()) << " "
+        << ::testing::PrintToString(*frame);
+    EXPECT_EQ(frame->size.width, main->bounds().size.width / 5);
+
+    // auto_upstage "2": the student and the assistant publish at once, the listener never.
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(room->isUP.load(), stage);
+    EXPECT_EQ(servers->requestCount(orvi::test::kFollowerPublishRequest), stage ? 1u : 0u);
+    EXPECT_EQ(OrviMediaManager::sharedInstance()->isPublish(), stage);
+
+    const auto countDown = BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag);
+    ASSERT_TRUE(countDown) << "the running count-down";
+    EXPECT_GT(countDown->allSec(), 100);
+    EXPECT_LE(countDown->allSec(), 110);
+
+    // The picture without the class-status page, as once the teacher streams.
+    main->hideRoomStatusView(true);
+    main->layoutIfNeeded();
+    platform::saveSnapshot(*room->view(), std::string("follower-login-") + (student ? "student"
+                                                                            : stage ? "assistant"
+                                                                                    : "listener"));
+    ASSERT_TRUE(leave(room));
+}
+
+TEST_P(FollowerLogin, StudentStartsTheClassFromTheStoredSnapshots) {
+    startsTheClass(FollowerRole::Student);
+}
+
+TEST_P(FollowerLogin, AssistantStartsTheClassFromTheStoredSnapshots) {
+    startsTheClass(FollowerRole::Assistant);
+}
+
+TEST_P(FollowerLogin, ListenerStartsTheClassFromTheStoredSnapshotsButStaysOffStage) {
+    startsTheClass(FollowerRole::Listener);
+}
+
+// A later replay with documents (here after a login that found none): with a stacking record the
+// page records open in the order their names were met and the stacking applies after the window
+// places; without one they open newest first, and the listener also closes the windows of closed
+// documents.
+void FollowerLogin::replaysDocuments(FollowerRole role, bool stacking) {
+    auto room = present(role);
+    auto main = room->interactiveView();
+    ASSERT_TRUE(room->firstSnapShot) << "a login without page records seeds nothing";
+    main->addFile(orvi::modelWithJSONText<OVHtmlPptModel>(pageRecord("d3", 1, 1).dump()).value());
+    Json data = Json::object();
+    data["docpage_d1"] = delivered(pageRecord("d1", 1, 2).dump(), 100);
+    data["docpage_d2"] = delivered(pageRecord("d2", 1, 3).dump(), 300);
+    data["docpage_d3"] = delivered(pageRecord("d3", 2, 1).dump(), 400);
+    data["docpos_d1"] = delivered(d1Place().dump(), 200);
+    // Every window filling the room: applied after d1's place, it wins.
+    if (stacking) data["docsmain"] = delivered(Json{{"id", "0"}, {"action", 1}, {"full", true}}.dump(), 50);
+    {
+        orvi::loopback::VirtualClockScope clock;
+        room->synSnapShot(Room{data});
+        clock.advance(1.0);  // a window closes a second after its record
+    }
+    const bool closesD3 = role == FollowerRole::Listener && !stacking;
+    std::vector<std::string> opened = {"d3"};
+    for (const char* id :
+         stacking ? std::vector<const char*>{"d1", "d2"} : std::vector<const char*>{"d2", "d1"})
+        opened.push_back(id);
+    if (closesD3) opened.erase(opened.begin());
+    EXPECT_TRUE(runUntil([&] { return openDocuments(*room) == opened; }))
+        << ::testing::PrintToString(openDocuments(*room));
+    EXPECT_EQ(room->rpcNums, 3) << "the newest open document's page";
+    const auto place = orvi::getNewFileFrame(*orvi::modelWithJSONText<OVFileViewMoveModel>(d1Place().dump()),
+                                             main->bounds().size);
+    EXPECT_TRUE(runUntil(
+        [&] { return main->searchFileView("d1")->frame() == (stacking ? main->bounds() : *place); }));
+    ASSERT_TRUE(leave(room));
+}
+
+TEST_P(FollowerLogin, ListenerWithAStackingRecordOpensInNameOrderAndKeepsClosedWindows) {
+    replaysDocuments(FollowerRole::Listener, true);
+}
+
+TEST_P(FollowerLogin, ListenerWithoutAStackingRecordClosesClosedDocuments) {
+    replaysDocuments(FollowerRole::Listener, false);
+}
+
+TEST_P(FollowerLogin, StudentWithoutAStackingRecordKeepsClosedDocuments) {
+    replaysDocuments(FollowerRole::Student, false);
+}
+
+// Later replays (after reconnections) never move the page-change counter again; a room login
+// without snapshots, broken stored records and a broken snapshot list change nothing but the
+// stores.
+TEST_P(FollowerLogin, PageCounterIsSeededOnceAndBrokenSnapshotsAreSkipped) {
+    auto room = present(FollowerRole::Student);
+    auto main = room->interactiveView();
+    Json first = Json::object();
+    first["docpage_d1"] = delivered(pageRecord("d1", 1, 9).dump(), 10);
+    first["docpos_d1"] = delivered("{broken", 11);
+    first["videomain"] = delivered("[1]", 12);
+    first["videopos_1_2"] = delivered(Json{{"id", "1_2"}, {"valid", 1}}.dump(), 13);
+    first["docsmain"] = Json("not a snapshot");
+    main->setVideoLayout(2);
+    room->synSnapShot(Room{first});
+    EXPECT_EQ(room->rpcNums, 9);
+    EXPECT_FALSE(room->firstSnapShot);
+    EXPECT_EQ(idsOf(room->docPagesArr), std::vector<std::string>{"d1"});
+    EXPECT_EQ(room->docPosArr.size(), 1u) << "kept, but moves nothing";
+    EXPECT_TRUE(room->docsmainArr.empty());
+    EXPECT_EQ(main->topLeftBottomCenterType(), 2) << "an unreadable arrangement sets no layout";
+    EXPECT_EQ(idsOf(room->videoFrameArr), std::vector<std::string>{"1_2"});
+
+    room->rpcNums = 12;  // as the page changes since left it
+    Json later = Json::object();
+    later["docpage_d1"] = delivered(pageRecord("d1", 1, 3).dump(), 20);
+    room->synSnapShot(Room{later});
+    EXPECT_EQ(room->rpcNums, 12);
+
+    for (const auto& none :
+         {std::optional<Room>{}, std::optional<Room>{Room{}}, std::optional<Room>{Room{Json(7)}}}) {
+        room->synSnapShot(none);
+        EXPECT_TRUE(room->docPagesArr.empty() && room->docPosArr.empty() && room->videoFrameArr.empty() &&
+                    room->videomainFrameArr.empty() && room->docsmainArr.empty());
+        EXPECT_FALSE(room->firstSnapShot);
+        EXPECT_EQ(room->rpcNums, 12);
+        EXPECT_EQ(openDocuments(*room), std::vector<std::string>{"d1"});
+    }
+    ASSERT_TRUE(leave(room));
+}
+
+// The clock starts with the whole seconds left (29.6 → 29); a count-down that has run out adds no
+// clock and leaves a showing one alone.
+TEST_P(FollowerLogin, ReplayedCountDownStartsWithTheWholeSecondsLeft) {
+    auto room = present(FollowerRole::Listener);
+    auto main = room->interactiveView();
+    constexpr int64_t kStart = 1'700'000'000;
+    const auto replayAt = [&](double secondsAfterStart) {
+        orvi::loopback::VirtualClockScope clock(static_cast<int64_t>((kStart + secondsAfterStart) * 1000));
+        Json data = Json::object();
+        data["timeCount"] = delivered(Json{{"currentTime", kStart}, {"time", 60}}.dump(), 1);
+        room->synSnapShot(Room{data});
+    };
+    const auto clock = [&] { return BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag); };
+    replayAt(60);
+    EXPECT_FALSE(clock()) << "none once the time is up";
+    replayAt(30.4);
+    ASSERT_TRUE(clock());
+    EXPECT_EQ(clock()->allSec(), 29);
+    EXPECT_TRUE(clock()->timer());
+    const auto shown = clock();
+    replayAt(75);
+    EXPECT_EQ(clock(), shown) << "a count-down that has run out leaves the clock";
+    ASSERT_TRUE(leave(room));
+}
+
+}  // namespace
