@@ -79,7 +79,9 @@ protected:
         platform::ProgressHUD::hideAllHUDsForView(*room->view(), false);
         platform::ProgressHUD::hideAllHUDsForView(*window, false);
     }
-    static void settle() { runUntil([] { return false; }, 0.3); }
+    static void settle() {
+        runUntil([] { return false; }, 0.3);
+    }
     // The course properties as the API answers them for the room and that member.
     Json roomStatusFor(const std::string& loginId) {
         std::optional<Json> reply;
@@ -128,10 +130,18 @@ TEST_P(TeacherMembers, PrivilegeTogglesShowTheirNoticeOnceTheChangeIsTaken) {
         {"mute without a record", kMemberActionMic, "person_mute", nullptr, 1, "已静音"},
         {"mute lifted", kMemberActionMic, "person_mute", {{"person_mute", 1}}, 0, "已取消静音"},
         {"grant without a record", kMemberActionBrush, "person_authorization", nullptr, 1, "已授权"},
-        {"grant withdrawn", kMemberActionBrush, "person_authorization", {{"person_authorization", 1}}, 0,
+        {"grant withdrawn",
+         kMemberActionBrush,
+         "person_authorization",
+         {{"person_authorization", 1}},
+         0,
          "已取消授权"},
         {"chat ban without a record", kMemberActionChatBan, "person_speak", nullptr, 1, "已禁言"},
-        {"chat ban lifted", kMemberActionChatBan, "person_speak", {{"person_speak", 1}, {"person_cup", 3}}, 0,
+        {"chat ban lifted",
+         kMemberActionChatBan,
+         "person_speak",
+         {{"person_speak", 1}, {"person_cup", 3}},
+         0,
          "已取消禁言"},
     };
     for (const auto& c : cases) {
@@ -193,9 +203,9 @@ TEST_P(TeacherMembers, RefusalsChangeNothing) {
     EXPECT_TRUE(rpcsOf(*student, 4029).empty());
     EXPECT_EQ(hudTexts(), std::vector<std::string>{});
     EXPECT_EQ(roomStatusFor("s7"), (Json{{"errorcode", 0},
-                                        {"errormsg", "ok"},
-                                        {"courseproperty", Json::array()},
-                                        {"userproperty", Json::array()}}));
+                                         {"errormsg", "ok"},
+                                         {"courseproperty", Json::array()},
+                                         {"userproperty", Json::array()}}));
 
     // A refused user-extension update after an accepted course action: logged, nothing shown.
     courses.refuseActions(0);
@@ -219,15 +229,17 @@ TEST_P(TeacherMembers, RoomWideSwitchesFollowTheCourseAndTheNextSetUpReadsThem) 
     own->resetVideoAction();  // the row's all-chat-ban control
     ASSERT_TRUE(runUntil([&] { return room->allBan; }));
     ASSERT_TRUE(runUntil([&] { return rpcsOf(*student, 1016).size() == 1; }));
-    EXPECT_EQ(Json::parse(rpcsOf(*student, 1016)[0]["message"].get<std::string>()), (Json{{"room_speak", 1}}));
+    EXPECT_EQ(Json::parse(rpcsOf(*student, 1016)[0]["message"].get<std::string>()),
+              (Json{{"room_speak", 1}}));
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"全体禁言"});
     EXPECT_TRUE(list->isAllBan());
     EXPECT_FALSE(list->isAllMute());
-    EXPECT_EQ(api->requestsTo(kMembersCourseActionPath).back().json(), (Json{{"course_id", kRoom},
-                                                                           {"flag_user", 0},
-                                                                           {"key", Json::array({"room_speak"})},
-                                                                           {"value", Json::array({1})},
-                                                                           {"login_id", "42"}}));
+    EXPECT_EQ(api->requestsTo(kMembersCourseActionPath).back().json(),
+              (Json{{"course_id", kRoom},
+                    {"flag_user", 0},
+                    {"key", Json::array({"room_speak"})},
+                    {"value", Json::array({1})},
+                    {"login_id", "42"}}));
 
     clearHuds();
     room->allEnableMic();
@@ -348,7 +360,8 @@ TEST_P(TeacherMembers, RemovalAsksFirstOnlyForAnotherMember) {
     auto users = std::dynamic_pointer_cast<BaseUserManager>(OrviSDKManager::getUserManager());
     ASSERT_TRUE(users);
     users->removeUser(orvi::currentSessionId());
-    service->rooms().answerNextCall("room/user/select.do", {{"errorcode", 4}, {"errormsg", "no such session"}});
+    service->rooms().answerNextCall("room/user/select.do",
+                                    {{"errorcode", 4}, {"errormsg", "no such session"}});
     ASSERT_TRUE(runUntil([&] { return confirmation() == nullptr; }));  // the last one has gone
     room->kickUser(*entry("s8"));
     settle();
