@@ -176,12 +176,18 @@ struct CourseProperties::Store {
 };
 
 namespace {
-// A body value as text: a text as it stands, a number in decimal; "" for anything else.
-std::string courseIdIn(const platform::Json& body, const char* key) {
+// An id in a body: a text as it stands, a number in decimal; "" for anything else.
+std::string idTextIn(const platform::Json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end()) return {};
     if (it->is_string()) return it->get<std::string>();
     return it->is_number_integer() ? it->dump() : std::string();
+}
+
+// The request's JSON object; an empty one for any other body.
+platform::Json objectBody(const RecordedRequest& request) {
+    auto body = request.json();
+    return body && body->is_object() ? *body : platform::Json::object();
 }
 
 // The course's stored keys as a property list: one object, or none.
@@ -199,14 +205,14 @@ void CourseProperties::refuseActions(int64_t errorcode) {
 
 void CourseProperties::serve(HttpServer& server) const {
     server.on("POST", "/orvi/api/course/action.do", [store = store_](const RecordedRequest& request) {
-        auto body = request.json().value_or(platform::Json::object());
+        const auto body = objectBody(request);
         std::lock_guard lock(store->mu);
         if (store->refusal != 0) return refusal(store->refusal, "操作失败");
-        const std::string course = courseIdIn(body, "course_id");
+        const std::string course = idTextIn(body, "course_id");
         const auto keys = body.value("key", platform::Json());
         const auto values = body.value("value", platform::Json());
         const int64_t flag = numberIn(body, "flag_user");
-        const std::string member = courseIdIn(body, "target_user_id");
+        const std::string member = idTextIn(body, "target_user_id");
         if (course.empty() || !keys.is_array() || !values.is_array() || keys.size() != values.size() ||
             (flag != 0 && flag != 1) || (flag == 1 && member.empty()))
             return refusal(3, "参数错误");
@@ -218,11 +224,11 @@ void CourseProperties::serve(HttpServer& server) const {
         return Reply::json(ok());
     });
     server.on("POST", "/orvi/api/course/select.do", [store = store_](const RecordedRequest& request) {
-        auto body = request.json().value_or(platform::Json::object());
+        const auto body = objectBody(request);
         std::lock_guard lock(store->mu);
-        const std::string course = courseIdIn(body, "course_id");
+        const std::string course = idTextIn(body, "course_id");
         auto room = store->rooms.find(course);
-        auto member = store->members.find({course, courseIdIn(body, "login_id")});
+        auto member = store->members.find({course, idTextIn(body, "login_id")});
         return Reply::json(
             ok({{"courseproperty", propertyList(room == store->rooms.end() ? nullptr : &room->second)},
                 {"userproperty", propertyList(member == store->members.end() ? nullptr : &member->second)}}));
