@@ -1,19 +1,13 @@
 #include "live/roles/AssitantInteractiveViewController.h"
 
-#include "foundation/controller/UIViewController+PushVC.h"
 #include "live/roles/MemberControl.h"
 #include "live/room/OVUserExtend.h"
-#include "media/OrviMediaManager.h"
-#include "media/V3_MediaManager.h"
 #include "platform/device/Device.h"
 #include "platform/ui/AlertController.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
-#include "sdk/v3/manager/OrviRpcIOManager.h"
-#include "ui/popups/OVAlertView.h"
 
 #include <fmt/format.h>
-#include <fmt/printf.h>
 
 AssitantInteractiveViewController::AssitantInteractiveViewController(const RoomControllerStart& start)
     : FollowerInteractiveViewController(start, FollowerRole::Assistant) {}
@@ -79,30 +73,7 @@ void AssitantInteractiveViewController::userChatBan(const OVUserSelectStatu& rec
 
 void AssitantInteractiveViewController::ownerInvited(const OVUserSelectStatu& record) {
     methodLog(__func__, __LINE__);
-    // The list hands over a copy of the member's entry: the entry itself takes the new flag.
-    auto changed = record;
-    changed.hasStream = !record.hasStream;
-    auto rpc = OrviRpcIOManager::sharedInstance();
-    if (record.hasStream) {
-        updateUserStatusWithStat(changed);
-        rpc->sendRpcOnStage(record.user, false, "", nullptr);
-        return;
-    }
-    if (checkRemoteStudentStreamNum() == maxInteractive) {
-        PushVC::showTextHUD(*this, kStageFull);
-        return;
-    }
-    updateUserStatusWithStat(changed);
-    // The member publishes only after the invitation, so usually no played stream is theirs.
-    const auto userId = record.userId();
-    std::string key = V3_MediaManager::getStreamKey(0, 0);
-    for (const auto& stream : OrviMediaManager::sharedInstance()->getStreamArr()) {
-        if (stream && !userId.empty() && stream->user_extend.user_id == userId) {
-            key = V3_MediaManager::getStreamKey(stream->stream_info.aid, stream->stream_info.vid);
-            break;
-        }
-    }
-    rpc->sendRpcOnStage(record.user, true, key, nullptr);
+    orvi::toggleMemberStage(*this, record);
 }
 
 void AssitantInteractiveViewController::kickUser(const OVUserSelectStatu& record, platform::View& row) {
@@ -141,21 +112,5 @@ void AssitantInteractiveViewController::kickUser(const OVUserSelectStatu& record
 }
 
 void AssitantInteractiveViewController::confirmKick(const OVUserSelectStatu& record) {
-    std::weak_ptr<AssitantInteractiveViewController> weak = selfPtr();
-    auto alert = OVAlertView::initAlertView(
-        fmt::sprintf("您确定将 %s 移出课堂吗？", record.member().user_nickname), "确定", "取消",
-        [weak, user = record.user] {
-            OrviRpcIOManager::sharedInstance()->sendRpcKick(user,
-                                                            ReceiptDelegate::init(
-                                                                [weak, user](const std::any&) {
-                                                                    auto room = weak.lock();
-                                                                    if (!room) return;
-                                                                    PushVC::showTextHUDInWindow(kRemoved);
-                                                                    room->removeUserStatus(user);
-                                                                    room->refreshOpenMemberList();
-                                                                },
-                                                                nullptr));
-        },
-        nullptr);
-    alert->showInView(view());
+    orvi::confirmMemberRemoval(*this, record, kRemoved);
 }

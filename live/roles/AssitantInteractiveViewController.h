@@ -8,6 +8,7 @@
 #pragma once
 
 #include "live/roles/FollowerInteractiveViewController.h"
+#include "live/roles/MemberControl.h"
 
 class AssitantInteractiveViewController : public FollowerInteractiveViewController {
 public:
@@ -16,7 +17,7 @@ public:
     std::string className() const override { return "AssitantInteractiveViewController"; }
 
     // ---- Member control ------------------------------------------------------------------------
-    static constexpr const char* kStageFull = "台上学生已满，最多可以与6位学生视频互动！";
+    static constexpr const char* kStageFull = orvi::kStageFullText;
     static constexpr const char* kRemoveTitle = "移除课堂";
     static constexpr const char* kRemoved = "移出成功";
 

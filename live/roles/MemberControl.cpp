@@ -1,10 +1,17 @@
 #include "live/roles/MemberControl.h"
 
+#include "foundation/controller/UIViewController+PushVC.h"
 #include "live/room/InteractiveViewController.h"
 #include "live/tools/OVMamberView.h"
+#include "media/OrviMediaManager.h"
+#include "media/V3_MediaManager.h"
 #include "platform/core/Log.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "ui/popups/OVAlertView.h"
+
+#include <fmt/printf.h>
 
 namespace orvi {
 
@@ -39,6 +46,56 @@ bool toggleMemberPrivilege(InteractiveViewController& room, const OVUserSelectSt
                           self->uplog(InteractiveViewController::kGeneralLog);
                       }));
     return true;
+}
+
+StageChange toggleMemberStage(InteractiveViewController& room, const OVUserSelectStatu& member) {
+    // The list hands over a copy of the member's entry: the entry itself takes the new flag.
+    auto changed = member;
+    changed.hasStream = !member.hasStream;
+    auto rpc = OrviRpcIOManager::sharedInstance();
+    if (member.hasStream) {
+        room.updateUserStatusWithStat(changed);
+        rpc->sendRpcOnStage(member.user, false, "", nullptr);
+        return StageChange::TakenDown;
+    }
+    if (room.checkRemoteStudentStreamNum() == room.maxInteractive) {
+        PushVC::showTextHUD(room, kStageFullText);
+        return StageChange::StageFull;
+    }
+    room.updateUserStatusWithStat(changed);
+    // The member publishes only after the invitation, so usually no played stream is theirs.
+    const auto userId = member.userId();
+    std::string key = V3_MediaManager::getStreamKey(0, 0);
+    for (const auto& stream : OrviMediaManager::sharedInstance()->getStreamArr()) {
+        if (stream && !userId.empty() && stream->user_extend.user_id == userId) {
+            key = V3_MediaManager::getStreamKey(stream->stream_info.aid, stream->stream_info.vid);
+            break;
+        }
+    }
+    rpc->sendRpcOnStage(member.user, true, key, nullptr);
+    return StageChange::Invited;
+}
+
+void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectStatu& member,
+                          std::string removedText) {
+    std::weak_ptr<InteractiveViewController> weak =
+        std::static_pointer_cast<InteractiveViewController>(room.shared_from_this());
+    auto alert = OVAlertView::initAlertView(
+        fmt::sprintf("您确定将 %s 移出课堂吗？", member.member().user_nickname), "确定", "取消",
+        [weak, user = member.user, removedText = std::move(removedText)] {
+            OrviRpcIOManager::sharedInstance()->sendRpcKick(user,
+                                                            ReceiptDelegate::init(
+                                                                [weak, user, removedText](const std::any&) {
+                                                                    auto self = weak.lock();
+                                                                    if (!self) return;
+                                                                    PushVC::showTextHUDInWindow(removedText);
+                                                                    self->removeUserStatus(user);
+                                                                    self->refreshOpenMemberList();
+                                                                },
+                                                                nullptr));
+        },
+        nullptr);
+    alert->showInView(room.view());
 }
 
 }  // namespace orvi

@@ -5,7 +5,6 @@
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVRoomBanModel.h"
 #include "live/room/OrviLiveUIManager.h"
-#include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
@@ -126,10 +125,7 @@ void TeacherInteractiveViewController::applyRoomStatus(const platform::Json& rep
     if (!ban) return;
     hasAllAudio = ban->room_mute;
     allBan = ban->room_speak;
-    if (auto list = view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag)) {
-        updateMemberList(*list);
-        list->setAllChatBan(allBan, hasAllAudio);
-    }
+    showRoomWideSwitches();
 }
 
 void TeacherInteractiveViewController::loginSuccess(const std::optional<Room>& room) {

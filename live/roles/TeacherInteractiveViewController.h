@@ -151,7 +151,30 @@ public:
     void videoReset();
 
     // ---- Member management -----------------------------------------------------------------------
+    // Opens the member list (tag 2000) in the controller's view: the member count, the room-wide
+    // switches (allBan, hasAllAudio), the member-state list and the actions below.
     void showMember();
+    // A member-list action (`OVMemberAction`) on the row's member; other codes do nothing.
+    void memberAction(int64_t code, const OVUserSelectStatu& record);
+    // Unless the row is the teacher's own: "您确定将 %@ 移出课堂吗？"; confirmed, the member is removed
+    // and "移除成功" shows. Nothing shows when the own member cannot be looked up.
+    void kickUser(const OVUserSelectStatu& record);
+    // Toggle the member's microphone mute, brush grant and chat ban in the member's user extension.
+    // The notice ("已静音" / "已取消静音", "已授权" / "已取消授权", "已禁言" / "已取消禁言") shows once the
+    // service took the change; a refusal is logged (1003) and shows nothing. The chat ban is asked of
+    // the course first: only its errorcode 0 lets the user extension change.
+    void enableMic(const OVUserSelectStatu& record);
+    void grantWithSelectUserStatus(const OVUserSelectStatu& record);
+    void userChatBan(const OVUserSelectStatu& record);
+    // Invites the member on stage ("已上台") or takes it down ("已下台"), then refreshes the list; a
+    // full stage refuses.
+    void ownerInvited(const OVUserSelectStatu& record);
+    // The room-wide chat ban and mute: the course is asked to take the opposite of the current
+    // switch; only when it answered errorcode 0 (and the room heard 1016 or 4029) does the switch
+    // flip, the notice ("全体禁言" / "取消全体禁言", "全体静音" / "取消全体静音") show and the open
+    // list's head follow. A refusal changes nothing.
+    void allCanChat();
+    void allEnableMic();
 
     // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
     // The error record of a member look-up that failed (chat, hands-up, a leaving member's RPC).
@@ -219,6 +242,10 @@ private:
     void sendWindowRecord(const std::string& name, const platform::Json& record);
 
     // ---- Member management -----------------------------------------------------------------------
+    // The open member list's rows and its head switches from allBan and hasAllAudio.
+    void showRoomWideSwitches();
+    enum class RoomWideSwitch { ChatBan, Mute };
+    void changeRoomWideSwitch(RoomWideSwitch which);
 
     // ---- Member callbacks, hands-up, reconnection and phone calls ----------------------------------
     // Looks the sender up; `done` gets the controller and the member on the main queue. A failed

@@ -458,48 +458,53 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
     auto io = OrviRpcIOManager::sharedInstance();
     const auto accepted = orvi::loopback::Reply::json({{"errorcode", 0}});
 
+    // What the sender's receipt heard: "success", or the error text.
+    std::optional<std::string> heardBySender;
+    auto receipt = ReceiptDelegate::init([&](const std::any&) { heardBySender = "success"; },
+                                         [&](const std::string& error) { heardBySender = error; });
     struct Case {
         const char* name;
         std::function<void()> send;
         orvi::loopback::Reply reply;
         Json body;
-        std::string rpc;  // "" when none is sent
+        std::string rpc;    // "" when none is sent
+        std::string heard;  // what the receipt hears: "success", or the start of the error text
     };
     const Case cases[] = {
-        {"room-wide chat ban", [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::string("L7"), nullptr); },
+        {"room-wide chat ban", [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::string("L7"), receipt); },
          accepted,
          Json{{"course_id", kRoom},
               {"flag_user", 0},
               {"key", Json::array({"room_speak"})},
               {"value", Json::array({1})},
               {"login_id", "L7"}},
-         R"(broadcast 1016 {"room_speak":1})"},
+         R"(broadcast 1016 {"room_speak":1})", "success"},
         {"room-wide mute lifted",
-         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, false, std::nullopt, nullptr); }, accepted,
+         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, false, std::nullopt, receipt); }, accepted,
          Json{{"course_id", kRoom},
               {"flag_user", 0},
               {"key", Json::array({"room_mute"})},
               {"value", Json::array({0})},
               {"login_id", ""}},
-         R"(broadcast 4029 {"room_mute":0})"},
+         R"(broadcast 4029 {"room_mute":0})", "success"},
         {"chat ban refused with errorcode 2",
-         [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::nullopt, nullptr); },
+         [&] { io->sendRpcAllBanWithRoomID(kRoom, true, std::nullopt, receipt); },
          orvi::loopback::Reply::json({{"errorcode", 2}, {"errormsg", "no"}}),
          Json{{"course_id", kRoom},
               {"flag_user", 0},
               {"key", Json::array({"room_speak"})},
               {"value", Json::array({1})},
               {"login_id", ""}},
-         ""},
+         "", R"({"errorcode":2,"errormsg":"no"})"},
         {"mute over a failing transport",
-         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, true, std::nullopt, nullptr); },
+         [&] { io->sendRpcAudioAllBanWithRoomID(kRoom, true, std::nullopt, receipt); },
          orvi::loopback::Reply::withStatus(500),
          Json{{"course_id", kRoom},
               {"flag_user", 0},
               {"key", Json::array({"room_mute"})},
               {"value", Json::array({1})},
               {"login_id", ""}},
-         ""},
+         "", R"({"errorcode":-50,)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,6 +514,7 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
         }
         const auto before = api.requestCount();
         rpcs->calls.clear();
+        heardBySender.reset();
         c.send();
         ASSERT_TRUE(orvi::test::runUntil([&] { return api.requestCount() == before + 1; }));
         EXPECT_EQ(api.requests().back().json(), c.body);
@@ -519,6 +525,8 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
             ASSERT_TRUE(orvi::test::runUntil([&] { return rpcs->calls.size() == 1; }));
             EXPECT_EQ(rpcs->calls[0].rfind(c.rpc, 0), 0u) << rpcs->calls[0];
         }
+        ASSERT_TRUE(orvi::test::runUntil([&] { return heardBySender.has_value(); }));
+        EXPECT_EQ(heardBySender->rfind(c.heard, 0), 0u) << *heardBySender;
     }
 
     // The one-member ban only changes the course: its block hears the reply, and no RPC follows.

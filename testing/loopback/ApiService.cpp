@@ -75,6 +75,8 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
     serveRoomTable();
     serveEvaluations();
+
+    courseProperties_.serve(server_);
     // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
     // upload endpoints accept.
     auto uploads = std::make_shared<std::atomic<int>>(0);
@@ -165,6 +167,77 @@ void ApiService::serveRoomTable() {
             return entered;
         });
 }
+
+// ---- Course properties ----------------------------------------------------------------------------
+
+struct CourseProperties::Store {
+    std::mutex mu;
+    int64_t refusal = 0;
+    std::map<std::string, platform::Json> rooms;                            // course → room keys
+    std::map<std::pair<std::string, std::string>, platform::Json> members;  // (course, user) → keys
+};
+
+namespace {
+// An id in a body: a text as it stands, a number in decimal; "" for anything else.
+std::string idTextIn(const platform::Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    return it->is_number_integer() ? it->dump() : std::string();
+}
+
+// The request's JSON object; an empty one for any other body.
+platform::Json objectBody(const RecordedRequest& request) {
+    auto body = request.json();
+    return body && body->is_object() ? *body : platform::Json::object();
+}
+
+// The course's stored keys as a property list: one object, or none.
+platform::Json propertyList(const platform::Json* keys) {
+    return keys ? platform::Json::array({*keys}) : platform::Json::array();
+}
+}  // namespace
+
+CourseProperties::CourseProperties() : store_(std::make_shared<Store>()) {}
+
+void CourseProperties::refuseActions(int64_t errorcode) {
+    std::lock_guard lock(store_->mu);
+    store_->refusal = errorcode;
+}
+
+void CourseProperties::serve(HttpServer& server) const {
+    server.on("POST", "/orvi/api/course/action.do", [store = store_](const RecordedRequest& request) {
+        const auto body = objectBody(request);
+        std::lock_guard lock(store->mu);
+        if (store->refusal != 0) return refusal(store->refusal, "操作失败");
+        const std::string course = idTextIn(body, "course_id");
+        const auto keys = body.value("key", platform::Json());
+        const auto values = body.value("value", platform::Json());
+        const int64_t flag = numberIn(body, "flag_user");
+        const std::string member = idTextIn(body, "target_user_id");
+        if (course.empty() || !keys.is_array() || !values.is_array() || keys.size() != values.size() ||
+            (flag != 0 && flag != 1) || (flag == 1 && member.empty()))
+            return refusal(3, "参数错误");
+        for (const auto& key : keys)
+            if (!key.is_string()) return refusal(3, "参数错误");
+        auto& stored = flag == 0 ? store->rooms[course] : store->members[{course, member}];
+        if (!stored.is_object()) stored = platform::Json::object();
+        for (size_t i = 0; i < keys.size(); ++i) stored[keys[i].get<std::string>()] = values[i];
+        return Reply::json(ok());
+    });
+    server.on("POST", "/orvi/api/course/select.do", [store = store_](const RecordedRequest& request) {
+        const auto body = objectBody(request);
+        std::lock_guard lock(store->mu);
+        const std::string course = idTextIn(body, "course_id");
+        auto room = store->rooms.find(course);
+        auto member = store->members.find({course, idTextIn(body, "login_id")});
+        return Reply::json(
+            ok({{"courseproperty", propertyList(room == store->rooms.end() ? nullptr : &room->second)},
+                {"userproperty", propertyList(member == store->members.end() ? nullptr : &member->second)}}));
+    });
+}
+
+// ---- end course properties ------------------------------------------------------------------------
 
 void ApiService::addAccount(const Account& account) {
     std::lock_guard lock(table_->mu);

@@ -9,7 +9,8 @@
 // errorcode 0 with a small payload; once rooms are added they answer from the room table (below).
 // The file upload
 // ("/base/common/upload/upload") answers a stored-file URL as plain text; the log system's uploads
-// ("/orvi/logsys/client/v1/uploadrequest", ".../logfile/upload") answer errorcode 0. Tests script other
+// ("/orvi/logsys/client/v1/uploadrequest", ".../logfile/upload") answer errorcode 0. Course actions
+// and the course's status are served from its course properties (below). Tests script other
 // replies on server() (later routes win) and read the recorded requests there.
 #pragma once
 
@@ -25,6 +26,29 @@
 #include <vector>
 
 namespace orvi::loopback {
+
+// ---- Course properties ----------------------------------------------------------------------------
+// The switches a teacher sets on a course, kept per course: "orvi/api/course/action.do" stores the
+// keys of its "key" list with the values of its "value" list, as the room's (flag_user 0) or as a
+// member's (flag_user 1, "target_user_id"), and answers errorcode 0; a request without a course, with
+// lists of different lengths or without the member answers 3 "参数错误" and stores nothing, and so
+// does every request while a refusal is scripted (with its code). "orvi/api/course/select.do"
+// answers the course's room keys as "courseproperty" and the keys of the member "login_id" as
+// "userproperty", each a list of one object, or empty when nothing is stored. Thread-safe; copies
+// share one store.
+class CourseProperties {
+public:
+    CourseProperties();
+    // Serves both paths on `server` (later routes win over earlier ones).
+    void serve(HttpServer& server) const;
+    // Course actions answer `errorcode` ("操作失败") and store nothing; 0 accepts them again.
+    void refuseActions(int64_t errorcode);
+
+private:
+    struct Store;
+    std::shared_ptr<Store> store_;
+};
+// ---- end course properties ------------------------------------------------------------------------
 
 class ApiService {
 public:
@@ -75,6 +99,8 @@ public:
     std::string baseUrl() const;
     // Points the client's API bases and CA bundle at this service.
     void useAsApiBase() const;
+    // The course properties this service keeps and serves.
+    CourseProperties& courseProperties() { return courseProperties_; }
 
     // ---- Course evaluations -------------------------------------------------------------------
     // The evaluation a member sends when it leaves a class ("orvi/api/course/comment/create.do")
@@ -110,6 +136,8 @@ private:
         EvaluationAnswer answer;
     };
     std::shared_ptr<EvaluationScript> evaluationScript_ = std::make_shared<EvaluationScript>();
+
+    CourseProperties courseProperties_;
 };
 
 }  // namespace orvi::loopback

@@ -5,6 +5,7 @@
 #include "sdk/JsonUtils.h"
 #include "sdk/NSObject+ParserModel.h"
 #include "sdk/OVApiManager.h"
+#include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKFLog.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/NSObject+BasePost.h"
@@ -311,6 +312,9 @@ void OrviRpcIOManager::sendRpcOnStage(const std::optional<User>& user, bool on, 
     sendRPC(kOffStage, user->session_id, std::move(receipt));
 }
 
+// The room-wide switches: the course action is posted first and the RPC sent only when it answered
+// errorcode 0; the receipt then hears the RPC's outcome. A refused or failed course action reaches
+// the receipt's error, so that the caller keeps its state.
 void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, bool on,
                                     const std::optional<std::string>& loginId, int32_t type,
                                     std::shared_ptr<ReceiptDelegate> receipt) {
@@ -324,10 +328,17 @@ void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, 
     BasePost::sessionPostWithBaseURL(
         OVApiManager::sharedInstance().courseActionURL(), body,
         [weak, k, on, type, receipt](std::optional<platform::Json> result,
-                                     std::optional<platform::NetError>) {
+                                     std::optional<platform::NetError> error) {
             auto self = weak.lock();
-            if (!self || !result || ResponseUtils::getCode(result) != 0) {
+            if (!self) return;
+            if (!result || ResponseUtils::getCode(result) != 0) {
                 platform::logWarn(kOrviRpcIOManagerTag, "course action {} refused or failed: no RPC", k);
+                // A refusal hands over the reply, a failed post the SDK's HTTP error text.
+                if (receipt) {
+                    receipt->onError(result ? platform::dumpJson(*result)
+                                            : OrviSDK::formatHttpError(OrviSDK::errorMessage(
+                                                  error ? error->description : "no reply")));
+                }
                 return;
             }
             self->sendRPC(type, jsonText({{k, on ? 1 : 0}}), receipt);
