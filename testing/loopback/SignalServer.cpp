@@ -347,6 +347,11 @@ void SignalServer::onOpen(OpenHandler handler) {
     state_->onOpen = std::move(handler);
 }
 
+void SignalServer::onSession(OpenHandler handler) {
+    std::lock_guard lock(state_->mu);
+    state_->onSession = std::move(handler);
+}
+
 void SignalServer::onPackage(PackageHandler handler) {
     std::lock_guard lock(state_->mu);
     state_->onPackage = std::move(handler);
@@ -551,13 +556,15 @@ void SignalServer::closeAll() {
 void SignalServer::opened(ConnectionId id) {
     auto info = connection(id);
     if (!info) return;
-    if (info->transport == SignalTransport::Tcp && options_.sessionOnConnect) {
-        push(id, kSessionOpened, sessionRecord(*info));
-    }
-    OpenHandler handler;
+    OpenHandler handler, session;
     {
         std::lock_guard lock(state_->mu);
         handler = state_->onOpen;
+        session = state_->onSession;
+    }
+    if (session) session(*this, *info);
+    if (info->transport == SignalTransport::Tcp && options_.sessionOnConnect) {
+        push(id, kSessionOpened, sessionRecord(*info));
     }
     if (handler) handler(*this, *info);
 }

@@ -58,7 +58,8 @@ std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int 
     if (c.restarts > 0) signal.sessionPrefix += "r" + std::to_string(c.restarts) + "-";
     auto server = std::make_unique<SignalServer>(signal);
     SignalRooms* rooms = rooms_.get();
-    server->onOpen([rooms](SignalServer& s, const SignalServer::Connection& conn) {
+    // The session joins the rooms before the client learns it: its first call may follow at once.
+    server->onSession([rooms](SignalServer& s, const SignalServer::Connection& conn) {
         rooms->openSession(conn.sessionId, conn.sessionToken, &s,
                            [server = &s, id = conn.id](uint8_t type, const std::string& body) {
                                server->push(id, type, std::string_view(body));
