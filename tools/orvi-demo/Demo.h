@@ -54,7 +54,7 @@ inline constexpr std::array<DemoMember, 6> kMembers = {{
 }};
 
 // The member of that name, or nullptr.
-inline const DemoMember* findMember(std::string_view name) {
+constexpr const DemoMember* findMember(std::string_view name) {
     for (const auto& m : kMembers)
         if (name == m.name) return &m;
     return nullptr;

@@ -51,12 +51,13 @@ namespace orvi::demo {
 namespace {
 
 constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
-constexpr const char* kTeacher = "Teacher";
-constexpr const char* kStudentA = "Student A";
-constexpr const char* kStudentB = "Student B";
-constexpr const char* kStudentC = "Student C";
-constexpr const char* kAssistant = "Assistant";
-constexpr const char* kListener = "Listener";
+// The members' nicknames, which name them in the checklists.
+constexpr const char* kTeacher = findMember("teacher")->nickname;
+constexpr const char* kStudentA = findMember("student")->nickname;
+constexpr const char* kStudentB = findMember("student2")->nickname;
+constexpr const char* kStudentC = findMember("late")->nickname;
+constexpr const char* kAssistant = findMember("assistant")->nickname;
+constexpr const char* kListener = findMember("listener")->nickname;
 // The scripted session's count-down (4011, stored as "timeCount") and answer card (4026), and the
 // option every answering member picks on the card's page.
 constexpr int kCountDownSeconds = 60;
@@ -126,9 +127,6 @@ public:
     }
     bool met(const std::string& kind, const std::string& who, const std::string& detail = {}) {
         return seen({kind, who, detail, true});
-    }
-    bool allMet() {
-        return std::all_of(items_.begin(), items_.end(), [&](const Item& i) { return seen(i.event); });
     }
     // Prints the outcome; true when there was something to expect, all of it was seen and nothing
     // forbidden was.
