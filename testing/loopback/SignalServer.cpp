@@ -288,6 +288,7 @@ std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server,
 
 SignalServer::SignalServer(Options options)
     : options_(std::move(options)), state_(std::make_shared<State>()) {
+    if (options_.install) options_.install(*this);
     if (options_.tcp) {
         auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength,
                                                   options_.tcpPort);

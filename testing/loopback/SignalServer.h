@@ -71,6 +71,9 @@ public:
         std::size_t keptClosedConnections = 16;
         // Bytes queued for a client that does not read; a write past this closes its connection.
         std::size_t maxOutboundBytes = 8 << 20;
+        // Installs the hooks (onSession, onOpen, …) before the server listens, so that no client
+        // comes before them.
+        std::function<void(SignalServer&)> install;
     };
 
     struct Connection {

@@ -114,13 +114,17 @@ TEST(LoopbackSignalServer, SessionHeartbeatAndSubscribeAnswers) {
 // The session hook runs before the client can learn its session, the open hook after: a room
 // that registers the session there finds the client's first call.
 TEST(LoopbackSignalServer, SessionHookRunsBeforeTheSessionPackageOpenHookAfter) {
-    SignalServer server(tcpOnly());
-    server.onSession([](SignalServer& s, const SignalServer::Connection& c) {
-        s.push(c.id, 90, std::string_view("session"));
-    });
-    server.onOpen([](SignalServer& s, const SignalServer::Connection& c) {
-        s.push(c.id, 91, std::string_view("open"));
-    });
+    // Installed before the server listens.
+    auto options = tcpOnly();
+    options.install = [](SignalServer& server) {
+        server.onSession([](SignalServer& s, const SignalServer::Connection& c) {
+            s.push(c.id, 90, std::string_view("session"));
+        });
+        server.onOpen([](SignalServer& s, const SignalServer::Connection& c) {
+            s.push(c.id, 91, std::string_view("open"));
+        });
+    };
+    SignalServer server(options);
     RawClient client(server.tcpPort());
     std::vector<int> types;
     while (auto frame = client.read()) {

@@ -223,11 +223,14 @@ private:
         return std::ranges::all_of(names, [&](const std::string& n) { return cues_[n].contains(cue); });
     }
 
+    // True while a member runs, or members are still to come and none has failed (a failed member
+    // gives no cue, so the next would never come).
     bool membersRunning() {
         for (auto& m : members_) {
             if (!m.exitCode || m.out >= 0) return true;
         }
-        return members_.size() < kMembers.size();
+        const bool failed = std::ranges::any_of(members_, [](const Child& c) { return c.exitCode != 0; });
+        return members_.size() < kMembers.size() && !failed;
     }
 
     // Tells the loopback services one command.
