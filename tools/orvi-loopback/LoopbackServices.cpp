@@ -139,6 +139,11 @@ bool runCommand(LoopbackServices& services, const std::string& line, std::ostrea
         last = n + 1;
     }
     if (command == "kill-signal") {
+        // Every candidate falls silent first: a client dropped by one must not find another still
+        // handing out sessions while the rest are being killed.
+        for (std::size_t i = first; i < last; ++i) {
+            if (auto* server = signal.signal(i)) server->setSilent(true);
+        }
         for (std::size_t i = first; i < last; ++i) signal.killSignal(i);
         out << "signal=down" << std::endl;
         return true;
