@@ -73,7 +73,7 @@ public:
         std::size_t maxOutboundBytes = 8 << 20;
         // Installs the hooks (onSession, onOpen, …) before the server listens, so that no client
         // comes before them.
-        std::function<void(SignalServer&)> install;
+        std::function<void(SignalServer&)> install = nullptr;
     };
 
     struct Connection {
