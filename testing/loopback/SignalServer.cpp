@@ -288,6 +288,7 @@ std::unique_ptr<SignalServer::Transport> makeKcpTransport(SignalServer& server,
 
 SignalServer::SignalServer(Options options)
     : options_(std::move(options)), state_(std::make_shared<State>()) {
+    if (options_.install) options_.install(*this);
     if (options_.tcp) {
         auto tcp = std::make_unique<TcpTransport>(*this, state_, options_.host, options_.maxPackageLength,
                                                   options_.tcpPort);
@@ -345,6 +346,11 @@ platform::Json SignalServer::sessionRecord(const Connection& connection, std::st
 void SignalServer::onOpen(OpenHandler handler) {
     std::lock_guard lock(state_->mu);
     state_->onOpen = std::move(handler);
+}
+
+void SignalServer::onSession(OpenHandler handler) {
+    std::lock_guard lock(state_->mu);
+    state_->onSession = std::move(handler);
 }
 
 void SignalServer::onPackage(PackageHandler handler) {
@@ -551,13 +557,15 @@ void SignalServer::closeAll() {
 void SignalServer::opened(ConnectionId id) {
     auto info = connection(id);
     if (!info) return;
-    if (info->transport == SignalTransport::Tcp && options_.sessionOnConnect) {
-        push(id, kSessionOpened, sessionRecord(*info));
-    }
-    OpenHandler handler;
+    OpenHandler handler, session;
     {
         std::lock_guard lock(state_->mu);
         handler = state_->onOpen;
+        session = state_->onSession;
+    }
+    if (session) session(*this, *info);
+    if (info->transport == SignalTransport::Tcp && options_.sessionOnConnect) {
+        push(id, kSessionOpened, sessionRecord(*info));
     }
     if (handler) handler(*this, *info);
 }

@@ -15,6 +15,8 @@
 // run on the transport's thread for every new connection and every received package, after the
 // default behaviour, and `onClose` for every connection that closes while the server runs (not
 // for those that stop() closes), all without the server's lock held, so they may push and close.
+// `onSession` runs for every new connection before the client can learn its session (before the
+// TCP session package), so that a call the client makes with it at once finds it.
 #pragma once
 
 #include "platform/json/Json.h"
@@ -69,6 +71,9 @@ public:
         std::size_t keptClosedConnections = 16;
         // Bytes queued for a client that does not read; a write past this closes its connection.
         std::size_t maxOutboundBytes = 8 << 20;
+        // Installs the hooks (onSession, onOpen, …) before the server listens, so that no client
+        // comes before them.
+        std::function<void(SignalServer&)> install = nullptr;
     };
 
     struct Connection {
@@ -101,6 +106,7 @@ public:
     platform::Json sessionRecord(const Connection& connection, std::string_view clientId = {}) const;
 
     void onOpen(OpenHandler handler);
+    void onSession(OpenHandler handler);
     void onPackage(PackageHandler handler);
     void onClose(CloseHandler handler);
 

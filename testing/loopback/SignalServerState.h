@@ -60,6 +60,7 @@ struct SignalServer::State {
     std::size_t pieceBytes = 0;
     double piecePause = 0;
     SignalServer::OpenHandler onOpen;
+    SignalServer::OpenHandler onSession;
     SignalServer::PackageHandler onPackage;
     SignalServer::CloseHandler onClose;
     std::vector<SignalServer::ConnectionId> closedUnreported;  // closed by a transport's loop

@@ -56,25 +56,31 @@ std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int 
     signal.kcpPort = kcpPort;
     signal.sessionPrefix = "session-" + c.address.substr(c.address.rfind('.') + 1) + "-";
     if (c.restarts > 0) signal.sessionPrefix += "r" + std::to_string(c.restarts) + "-";
-    auto server = std::make_unique<SignalServer>(signal);
     SignalRooms* rooms = rooms_.get();
-    server->onOpen([rooms](SignalServer& s, const SignalServer::Connection& conn) {
-        rooms->openSession(conn.sessionId, conn.sessionToken, &s,
-                           [server = &s, id = conn.id](uint8_t type, const std::string& body) {
-                               server->push(id, type, std::string_view(body));
-                           });
-    });
-    server->onPackage([rooms](SignalServer&, const SignalServer::Connection& conn, const SignalFrame& frame) {
-        if (frame.type == 81) {
-            auto body = platform::parseJson(frame.body, {.logErrors = false});
-            if (body) takeSessionExtend(*rooms, conn.sessionId, body.value());
-            return;
-        }
-        rooms->socketPackage(conn.sessionId, frame.type, frame.body);
-    });
-    server->onClose([rooms](SignalServer&, const SignalServer::Connection& conn) {
-        rooms->closeSession(conn.sessionId);
-    });
+    // The hooks are in place before the server listens: a client that keeps reconnecting may come
+    // the moment a restarted server opens its ports.
+    signal.install = [rooms](SignalServer& server) {
+        // The session joins the rooms before the client learns it: its first call may follow at once.
+        server.onSession([rooms](SignalServer& s, const SignalServer::Connection& conn) {
+            rooms->openSession(conn.sessionId, conn.sessionToken, &s,
+                               [server = &s, id = conn.id](uint8_t type, const std::string& body) {
+                                   server->push(id, type, std::string_view(body));
+                               });
+        });
+        server.onPackage(
+            [rooms](SignalServer&, const SignalServer::Connection& conn, const SignalFrame& frame) {
+                if (frame.type == 81) {
+                    auto body = platform::parseJson(frame.body, {.logErrors = false});
+                    if (body) takeSessionExtend(*rooms, conn.sessionId, body.value());
+                    return;
+                }
+                rooms->socketPackage(conn.sessionId, frame.type, frame.body);
+            });
+        server.onClose([rooms](SignalServer&, const SignalServer::Connection& conn) {
+            rooms->closeSession(conn.sessionId);
+        });
+    };
+    auto server = std::make_unique<SignalServer>(signal);
     return server;
 }
 

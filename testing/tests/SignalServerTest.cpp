@@ -111,6 +111,29 @@ TEST(LoopbackSignalServer, SessionHeartbeatAndSubscribeAnswers) {
     EXPECT_EQ(received[1].body, R"({"client_id":"42"})");
 }
 
+// The session hook runs before the client can learn its session, the open hook after: a room
+// that registers the session there finds the client's first call.
+TEST(LoopbackSignalServer, SessionHookRunsBeforeTheSessionPackageOpenHookAfter) {
+    // Installed before the server listens.
+    auto options = tcpOnly();
+    options.install = [](SignalServer& server) {
+        server.onSession([](SignalServer& s, const SignalServer::Connection& c) {
+            s.push(c.id, 90, std::string_view("session"));
+        });
+        server.onOpen([](SignalServer& s, const SignalServer::Connection& c) {
+            s.push(c.id, 91, std::string_view("open"));
+        });
+    };
+    SignalServer server(options);
+    RawClient client(server.tcpPort());
+    std::vector<int> types;
+    while (auto frame = client.read()) {
+        types.push_back(frame->type);
+        if (types.size() == 3) break;
+    }
+    EXPECT_EQ(types, (std::vector<int>{90, 82, 91}));
+}
+
 TEST(LoopbackSignalServer, SilenceAnswersAndSendsNothing) {
     SignalServer server(tcpOnly());
     RawClient client(server.tcpPort());

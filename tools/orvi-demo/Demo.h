@@ -1,19 +1,22 @@
-// The first demo: the conductor starts orvi-loopback, then a teacher and two students, each a
-// process of its own with its own ORVI_HOME (the teacher over TCP, the first student over KCP,
-// the late student over TCP), relays what each one prints, and succeeds only when every member
-// saw what it should.
+// The classroom demo: the conductor starts orvi-loopback, then the class — a teacher, an
+// assistant, two students (Student A over KCP), a listener and, later, a late student — each a
+// process of its own with its own ORVI_HOME, in the room controller of its role. It relays what
+// each member prints, starts the members in their order on their cues, drops the signalling link
+// through the loopback's standard input, and succeeds only when every member saw what it should.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace orvi::demo {
 
 struct MemberOptions {
-    std::string name;      // "teacher", "student" or "late"
+    std::string name;      // a member's name of kMembers
     std::string groupUrl;  // the signalling server-group URL
     std::string mediaUrl;  // the media server-group look-up URL
     std::string room;
-    double seconds = 40;  // the member gives up after this long
+    double seconds = 80;  // the member gives up after this long
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).
@@ -23,20 +26,46 @@ struct ConductorOptions {
     std::string loopback;  // path of orvi-loopback
     std::string self;      // path of this program
     std::string output;    // where each member writes "room-<member>.png" of its room view
-    double seconds = 50;   // the whole demo's bound
+    double seconds = 100;  // the whole demo's bound
 };
 
 int runConductor(const ConductorOptions& options);
 
-// The user id of a member's account of the loopback API service ("" for an unknown member).
-inline std::string memberUserId(const std::string& name) {
-    if (name == "teacher") return "20001";
-    if (name == "student") return "20002";
-    if (name == "late") return "20003";
-    return "";
+// A member of the class and its account of the loopback API service (its password is "pw-" + the
+// user id; see tools/orvi-loopback/README.md).
+struct DemoMember {
+    const char* name;
+    const char* phone;
+    const char* userId;
+    const char* nickname;
+    bool kcp;  // the signalling link over KCP (UDP), else TCP
+};
+
+// In the order the conductor starts them: the followers first (their controllers play a stream
+// whose status arrives once they are in the room), the teacher once they are in, the late student
+// on the teacher's cue.
+inline constexpr std::array<DemoMember, 6> kMembers = {{
+    {"assistant", "13900000005", "20005", "Assistant", false},
+    {"student", "13900000002", "20002", "Student A", true},
+    {"student2", "13900000003", "20003", "Student B", false},
+    {"listener", "13900000004", "20004", "Listener", false},
+    {"teacher", "13900000001", "20001", "Teacher", false},
+    {"late", "13900000006", "20006", "Student C", false},
+}};
+
+// The member of that name, or nullptr.
+constexpr const DemoMember* findMember(std::string_view name) {
+    for (const auto& m : kMembers)
+        if (name == m.name) return &m;
+    return nullptr;
 }
 
-// Printed by the teacher once its chat, layout snapshot and status are out: the late student may come.
-inline constexpr const char* kLateJoinerCue = "@late-joiner-may-come";
+// Cues: lines a member prints for the conductor only (not relayed).
+inline constexpr const char* kInRoomCue = "@in-room";                   // its room login completed
+inline constexpr const char* kWatchedCue = "@watched";                  // it judged the teacher's media
+inline constexpr const char* kLateJoinerCue = "@late-joiner-may-come";  // the teacher's answers are in
+// How long the conductor keeps the signalling sockets down: past the 6 s after which the room shows
+// its offline notice.
+inline constexpr double kLinkOutageSeconds = 7.0;
 
 }  // namespace orvi::demo

@@ -1,6 +1,8 @@
 // The conductor: starts orvi-loopback and the members as child processes, relays their lines with
-// the member's name in front, starts the late student on the teacher's cue, and bounds the whole
-// demo in time. Each member's log goes to member.log in its own ORVI_HOME.
+// the member's name in front, starts the teacher once the followers are in the room and the late
+// student on the teacher's cue, drops the signalling link once every follower has judged the
+// teacher's media, and bounds the whole demo in time. Each member's log goes to member.log in its
+// own ORVI_HOME.
 #include "platform/json/Json.h"
 #include "testing/loopback/MediaService.h"
 #include "tools/orvi-demo/Demo.h"
@@ -16,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -121,8 +124,9 @@ public:
 
     int run() {
         if (!makeWorkFolder() || !startLoopback()) return 1;
-        startMember("teacher");
-        startMember("student");
+        for (const auto& m : kMembers) {
+            if (isFollower(m.name)) startMember(m.name);
+        }
         relayMembers();
         bool ok = judgeMembers();
         stopLoopback();
@@ -157,8 +161,8 @@ private:
     // "key=value" lines up to "ready".
     bool startLoopback() {
         std::cout << "demo: starting the loopback services" << std::endl;
-        loopback_ =
-            spawn("loopback", {options_.loopback, "--exit-on-eof"}, {}, base_ + "/loopback.log", true);
+        loopback_ = spawn("loopback", {options_.loopback, "--exit-on-eof", "--commands"}, {},
+                          base_ + "/loopback.log", true);
         while (!ports_.contains("ready") && loopback_.out >= 0 && secondsLeft(deadline_) > 0) {
             pollfd p{loopback_.out, POLLIN, 0};
             poll(&p, 1, 100);
@@ -207,28 +211,57 @@ private:
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     }
 
+    // The followers start first; the teacher once they are all in the room, the late student on the
+    // teacher's cue.
+    static bool isFollower(const std::string& name) { return name != "teacher" && name != "late"; }
+
+    bool started(const std::string& name) const {
+        return std::ranges::any_of(members_, [&](const Child& c) { return c.name == name; });
+    }
+    // Every member of `names` gave the cue.
+    bool allCued(const std::vector<std::string>& names, const std::string& cue) {
+        return std::ranges::all_of(names, [&](const std::string& n) { return cues_[n].contains(cue); });
+    }
+
+    // True while a member runs, or members are still to come and none has failed (a failed member
+    // gives no cue, so the next would never come).
     bool membersRunning() {
         for (auto& m : members_) {
             if (!m.exitCode || m.out >= 0) return true;
         }
-        return !lateStarted_;
+        const bool failed = std::ranges::any_of(members_, [](const Child& c) { return c.exitCode != 0; });
+        return members_.size() < kMembers.size() && !failed;
+    }
+
+    // Tells the loopback services one command.
+    void command(const std::string& line) {
+        std::cout << "demo: " << line << std::endl;
+        const std::string text = line + "\n";
+        if (write(loopback_.in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            std::cout << "demo: the loopback services took no command" << std::endl;
     }
 
     // Relays the members' lines with their names in front until every member is done or the
-    // demo's time is up; the teacher's cue starts the late student.
+    // demo's time is up; the members' cues start the next ones and the link's drop.
     void relayMembers() {
+        std::vector<std::string> followers, watchers;
+        for (const auto& m : kMembers) {
+            if (isFollower(m.name)) followers.push_back(m.name);
+            if (std::string(m.name) != "teacher") watchers.push_back(m.name);
+        }
+        bool restartDue = false;
+        Clock::time_point restartAt{};
         while (membersRunning() && secondsLeft(deadline_) > 0) {
             std::vector<pollfd> fds;
             for (auto& m : members_) {
                 if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
             }
             poll(fds.data(), fds.size(), 100);
-            bool cued = false;
             for (auto& m : members_) {
                 if (m.out >= 0) {
                     for (const auto& line : readLines(m)) {
-                        if (line == kLateJoinerCue) {
-                            cued = true;
+                        if (line.starts_with('@')) {
+                            cues_[m.name].insert(line);
                         } else {
                             std::cout << "[" << m.name << "] " << line << std::endl;
                         }
@@ -237,16 +270,26 @@ private:
                 reap(m, false);
             }
             // After the pass: starting a member may move `members_`.
-            if (cued && !lateStarted_) {
-                lateStarted_ = true;
-                startMember("late");
+            if (!started("teacher") && allCued(followers, kInRoomCue)) startMember("teacher");
+            if (!started("late") && allCued({"teacher"}, kLateJoinerCue)) startMember("late");
+            if (!linkDropped_ && started("late") && allCued(watchers, kWatchedCue)) {
+                linkDropped_ = true;
+                command("kill-signal");
+                restartDue = true;
+                restartAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(kLinkOutageSeconds));
+            }
+            if (restartDue && Clock::now() >= restartAt) {
+                restartDue = false;
+                command("restart-signal");
             }
         }
     }
 
-    // True when the late student came and every member exited 0 in time; stops the others.
+    // True when every member came, the link dropped, and every member exited 0 in time; stops the
+    // others.
     bool judgeMembers() {
-        bool ok = lateStarted_;
+        bool ok = members_.size() == kMembers.size() && linkDropped_;
         for (auto& m : members_) {
             reap(m, false);
             if (!m.exitCode) {
@@ -258,7 +301,10 @@ private:
             if (m.exitCode != 0) ok = false;
             if (m.out >= 0) close(m.out);
         }
-        if (!lateStarted_) std::cout << "demo: the teacher never let the late student in" << std::endl;
+        for (const auto& m : kMembers) {
+            if (!started(m.name)) std::cout << "demo: " << m.name << " was never started" << std::endl;
+        }
+        if (!linkDropped_) std::cout << "demo: the signalling link was never dropped" << std::endl;
         return ok;
     }
 
@@ -321,7 +367,7 @@ private:
         }
         bool ok = true;
         for (const auto& m : members_) {
-            const std::string userId = memberUserId(m.name);
+            const std::string userId = findMember(m.name)->userId;
             auto types = collected[userId];
             const std::size_t received = types.size();
             std::ifstream file(base_ + "/" + m.name + "/Documents/General.log");
@@ -358,7 +404,8 @@ private:
     Child loopback_;
     std::map<std::string, std::string> ports_;
     std::vector<Child> members_;
-    bool lateStarted_ = false;
+    std::map<std::string, std::set<std::string>> cues_;  // member → the cues it gave
+    bool linkDropped_ = false;
 };
 
 }  // namespace

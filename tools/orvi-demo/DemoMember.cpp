@@ -1,45 +1,46 @@
-// One member of the demo: runs in the room controller of its role (the teacher's own controller, or
-// DemoRoom, derived from the interactive room controller, for the students) that connects over its
-// transport and logs into the room, plays its part, checks off what it expected to see, writes a
-// PNG of its room view, and leaves through the controller. Everything it sees is printed as one
-// line.
+// One member of the classroom demo: signs in, enters the class through the entry road in the
+// real room controller of its role (orvi::registerRoleControllers), plays its part there headless,
+// checks off what it expected to see, writes a PNG of its room view, and leaves through the
+// controller. Everything it sees is printed as one line.
 #include "foundation/session/RootClass.h"
+#include "live/roles/FollowerInteractiveViewController.h"
+#include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/InteractiveViewController.h"
-#include "live/room/RoomControllerRegistry.h"
 #include "live/room/UIViewController+BusinessLogic.h"
+#include "live/tools/AnswerCardReceiver.h"
+#include "live/tools/OVH5AnswerView.h"
+#include "live/tools/UIView+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
 #include "platform/av/CaptureAccess.h"
-#include "platform/core/DispatchQueue.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/json/Json.h"
 #include "platform/net/HostResolver.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
-#include "sdk/JsonUtils.h"
+#include "platform/web/WebView.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
-#include "sdk/v3/manager/ChatManagerDelegate.h"
-#include "sdk/v3/manager/OrviPkgIOManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
-#include "sdk/v3/manager/PkgManagerDelegate.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
-#include "sdk/v3/manager/V3_PkgManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "tools/orvi-demo/Demo.h"
 #include "tools/orvi-demo/DemoMedia.h"
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,29 +51,23 @@ namespace orvi::demo {
 namespace {
 
 constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
-constexpr const char* kTeacher = "Teacher";
-constexpr const char* kStudentA = "Student A";
-constexpr const char* kStudentB = "Student B";
-constexpr const char* kMorning = "Good morning, class";
-constexpr const char* kHello = "Hello teacher";
-constexpr const char* kLate = "Hi, I'm late";
-constexpr const char* kStroke = "stroke 10,20 30,40";
-constexpr const char* kLayout = R"({"layout":"grid"})";
-
-// A member's account of the loopback API service (its password is "pw-" + the user id).
-struct Part {
-    bool kcp;
-    std::string phone;
-    std::string userId;
-    std::string nickname;
-};
-
-// The teacher's room controller class, and those of the other roles, for which the demo's
-// controller stands in.
-constexpr const char* kTeacherController = "TeacherInteractiveViewController";
-constexpr const char* kFollowerControllers[] = {"StudentInteractiveViewController",
-                                                "AssitantInteractiveViewController",
-                                                "ListenerInteractiveViewController"};
+// The members' nicknames, which name them in the checklists.
+constexpr const char* kTeacher = findMember("teacher")->nickname;
+constexpr const char* kStudentA = findMember("student")->nickname;
+constexpr const char* kStudentB = findMember("student2")->nickname;
+constexpr const char* kStudentC = findMember("late")->nickname;
+constexpr const char* kAssistant = findMember("assistant")->nickname;
+constexpr const char* kListener = findMember("listener")->nickname;
+// The scripted session's count-down (4011, stored as "timeCount") and answer card (4026), and the
+// option every answering member picks on the card's page.
+constexpr int kCountDownSeconds = 60;
+constexpr const char* kQuestion = R"({"type":"question","id":"q1","title":"2 + 2 = ?","options":["3","4"]})";
+constexpr const char* kOption = "4";
+// The answer-card panel's tag on the main view, and the page's message handler.
+constexpr int64_t kAnswerCardTag = 2800;
+constexpr const char* kPageHandler = "orvi";
+// Seconds a member gives its controller to play (or to open a card) before it asks for it itself.
+constexpr double kControllerGrace = 2.0;
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -94,6 +89,10 @@ std::optional<std::string> nicknameOf(const std::string& sessionId) {
 std::string nameOf(const User& u) {
     auto user = OrviUser::fromUserExtend(u.user_extend);
     return user ? user->user_nickname : u.session_id;
+}
+std::string ownSessionId() {
+    auto session = OrviSDKManager::getConnectManager()->getSession();
+    return session ? session->session_id : "";
 }
 
 // Everything a member saw, recorded from before it connects, and what it expects and must not
@@ -128,9 +127,6 @@ public:
     }
     bool met(const std::string& kind, const std::string& who, const std::string& detail = {}) {
         return seen({kind, who, detail, true});
-    }
-    bool allMet() {
-        return std::all_of(items_.begin(), items_.end(), [&](const Item& i) { return seen(i.event); });
     }
     // Prints the outcome; true when there was something to expect, all of it was seen and nothing
     // forbidden was.
@@ -189,20 +185,12 @@ private:
     std::vector<Item> forbidden_;
 };
 
-// Every listener protocol in one object; each event becomes a line and a record of the checklist.
-// The demo's controller hands the classroom RPCs on to it. The teacher's controller keeps them, so
-// for the teacher the observer routes each RPC itself as the classroom dispatcher routes it for a
-// teacher, privileged types only from a sender who may command them (D3).
-class Observer : public UserDelegate,
-                 public ChatDelegate,
-                 public RpcDelegate,
-                 public StatusDelegate,
-                 public PkgDelegate,
-                 public OrviRpcIODelegate,
-                 public OrviPkgIODelegate {
+// The SDK's listener protocols the demo watches, in one object; each event becomes a line and a
+// record of the checklist. RPCs are heard on the RPC manager, as every listener hears them (the
+// room controller is the classroom dispatcher's delegate).
+class Observer : public UserDelegate, public RpcDelegate, public StatusDelegate {
 public:
-    Observer(Checklist& checklist, bool routesClassroomRpcs)
-        : checklist_(checklist), routesClassroomRpcs_(routesClassroomRpcs) {}
+    explicit Observer(Checklist& checklist) : checklist_(checklist) {}
 
     void onUserIn(const User& u) override { member("in", u, " joined the room"); }
     void onUserOut(const User& u) override {
@@ -213,9 +201,17 @@ public:
         checklist_.learnName(u.session_id, nameOf(u));
         member("out", u, " was disconnected");
     }
-    void onChatReceive(const Chat& c) override {
-        event("chat", c.send_session_id, c.message,
-              fmt::format("chat from {}: \"{}\"", label(c.send_session_id), c.message));
+    void onSelfDisconnect() override {
+        linkDownAt = platform::Clock::shared().monotonic();
+        say("saw its signalling link drop");
+        checklist_.record("link-down", "", true);
+    }
+    void onSelfConnect(const Room&) override {
+        const double outage = platform::Clock::shared().monotonic() - linkDownAt;
+        say(fmt::format("saw its link return and the room logged into again, {:.1f} s after the drop",
+                        outage));
+        checklist_.record("link-up", "", true);
+        if (linkDownAt >= 0 && outage > kOfflineNoticeSeconds) checklist_.record("outage", "", true);
     }
     void onStatusAdd(const Status& s) override {
         event("status", s.session_id, s.tag,
@@ -225,40 +221,34 @@ public:
         event("status-gone", s.session_id, s.tag, "status \"" + s.tag + "\" deleted");
     }
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
-    // Every RPC also reaches the RPC manager's listeners. The classroom dispatcher below drops one
-    // that arrives before the room login's reply (it cannot check roles yet: sdk/README.md), so
-    // the layout counts from either.
     void onRpcReceive(const Rpc& r) override {
-        if (r.type == OrviRpcIOManager::kVideoSnapShot) {
-            event("layout", r.send_session_id, {},
-                  fmt::format("RPC 4020 (video layout) from {} reach the RPC listeners",
-                              label(r.send_session_id)));
+        switch (r.type) {
+            case OrviRpcIOManager::kHandsUp:
+            case OrviRpcIOManager::kHandsDown: {
+                const bool up = r.type == OrviRpcIOManager::kHandsUp;
+                event(up ? "hand-up" : "hand-down", r.send_session_id, {},
+                      fmt::format("RPC {} from {}: {}", r.type, label(r.send_session_id),
+                                  up ? "a hand raised" : "the hand lowered"));
+                break;
+            }
+            case OrviRpcIOManager::kCountDownStart:
+                event("count-down", r.send_session_id, {},
+                      fmt::format("RPC 4011 (count-down) from {}: {}", label(r.send_session_id), r.message));
+                break;
+            case OrviRpcIOManager::kAnswerData: {
+                // The question from the teacher, or a member's answer with its option.
+                const auto body = platform::Json::parse(r.message, nullptr, false);
+                const bool answer = body.is_object() && body.contains("option");
+                if (!answer && r.send_session_id != ownSessionId()) question = r;
+                const auto option = answer ? body["option"] : platform::Json();
+                event(answer ? "answer" : "answer-card", r.send_session_id,
+                      option.is_string() ? option.get<std::string>() : std::string(),
+                      fmt::format("RPC 4026 (answer card) from {}: {}", label(r.send_session_id), r.message));
+                break;
+            }
+            default:
+                break;
         }
-        if (routesClassroomRpcs_) routeAsTeacher(r);
-    }
-    void receiveRpcVideoSnapShot(const Rpc& r) override {
-        event("layout", r.send_session_id, {},
-              fmt::format("classroom RPC 4020 (video layout) from {}: {}", label(r.send_session_id),
-                          r.message));
-    }
-    void receiveRpcHandsUp(const Rpc& r, bool up) override {
-        event(up ? "hand-up" : "hand-down", r.message, {},
-              label(r.message) + (up ? " raised a hand" : " lowered a hand"));
-    }
-    void receiveRpcAudioAllBan(const Rpc& r) override {
-        event("mute-all", r.send_session_id, {},
-              fmt::format("classroom RPC 4029 (mute everyone) from {}", label(r.send_session_id)));
-    }
-    void reciveRpcCustemDefine(const Rpc& r) override {
-        event("custom", r.send_session_id, std::to_string(r.type),
-              fmt::format("RPC {} from {}", r.type, label(r.send_session_id)));
-    }
-    // Packages are heard on the package manager, whichever controller receives them.
-    void onPkgReceive(const Pkg& pkg) override { recivePkgAction(pkg.body); }
-    void recivePkgAction(const std::string& body) override {
-        // Relayed packages carry no sender.
-        say("saw package: " + body);
-        checklist_.record("pkg", "", true, body);
     }
 
     // The nickname when the member list knows the session, else the session id.
@@ -266,29 +256,12 @@ public:
         return nicknameOf(sessionId).value_or(sessionId);
     }
 
+    // The room shows its offline notice once an outage passes this.
+    static constexpr double kOfflineNoticeSeconds = 6.0;
+    double linkDownAt = -1;
+    std::optional<Rpc> question;  // the last answer card another member sent
+
 private:
-    void routeAsTeacher(const Rpc& r) {
-        constexpr int32_t kTeacherRole = 1;
-        const auto route = OrviRpcIOManager::route(r.type, kTeacherRole, r.message == ownSessionId());
-        if (!route) return;
-        if (OrviRpcIOManager::isPrivileged(r.type)) {
-            std::optional<OrviUser> sender;
-            if (auto users = OrviSDKManager::getUserManager()) {
-                for (const auto& u : users->getUserArr())
-                    if (u.session_id == r.send_session_id) sender = OrviUser::fromUserExtend(u.user_extend);
-            }
-            if (!OrviRpcIOManager::senderMayCommand(r.type, sender)) {
-                say(fmt::format("refused RPC {} from {}: the sender may not command it", r.type,
-                                label(r.send_session_id)));
-                return;
-            }
-        }
-        OrviRpcIOManager::deliver(*this, *route, r);
-    }
-    static std::string ownSessionId() {
-        auto session = OrviSDKManager::getConnectManager()->getSession();
-        return session ? session->session_id : "";
-    }
     void member(const std::string& kind, const User& u, const std::string& what) {
         say("saw " + nameOf(u) + what);
         checklist_.record(kind, nameOf(u), true);
@@ -299,192 +272,112 @@ private:
         checklist_.record(kind, sessionId, false, detail);
     }
     Checklist& checklist_;
-    const bool routesClassroomRpcs_;
-};
-
-// The demo's room controller, wired as the role controllers wire the interactive room: the main
-// view's user type from the role, the member-state list and the class status after the room
-// login, the class status again on every stream status. Its login success keeps the room; the
-// classroom RPCs it receives go on to the member's observer.
-class DemoRoom : public InteractiveViewController {
-public:
-    static constexpr int64_t kTeacherRole = 1;
-
-    DemoRoom(const RoomControllerStart& start, std::shared_ptr<Observer> observer)
-        : InteractiveViewController(start), observer_(std::move(observer)) {}
-
-    void viewDidLoad() override {
-        InteractiveViewController::viewDidLoad();
-        interactiveView()->setInteractiveUserType(role == kTeacherRole ? kTeacherUserType : 1);
-        if (classStatusSet) classStatusSet(*this, "when the room view loaded");
-    }
-    void loginSuccess(const std::optional<Room>& room) override {
-        loginRoom = room.value_or(Room{});
-        loggedIn = true;
-        updateUserStatuList();
-        classStatus("after the room login");
-    }
-    void onStatusAdd(const Status& s) override {
-        if (s.tag == "stream") classStatus("on a \"stream\" status added");
-    }
-    void onStatusDelete(const Status& s) override {
-        if (s.tag == "stream") classStatus("on a \"stream\" status deleted");
-    }
-    void receiveRpcVideoSnapShot(const Rpc& r) override { observer_->receiveRpcVideoSnapShot(r); }
-    void receiveRpcHandsUp(const Rpc& r, bool up) override { observer_->receiveRpcHandsUp(r, up); }
-    void receiveRpcAudioAllBan(const Rpc& r) override { observer_->receiveRpcAudioAllBan(r); }
-    void reciveRpcCustemDefine(const Rpc& r) override { observer_->reciveRpcCustemDefine(r); }
-
-    bool loggedIn = false;
-    Room loginRoom;
-    // Told of the class-status page's state after the view loads and after each decision.
-    std::function<void(InteractiveViewController&, const std::string& when)> classStatusSet;
-
-private:
-    void classStatus(const std::string& when) {
-        checkStartTime();
-        if (classStatusSet) classStatusSet(*this, when);
-    }
-    std::shared_ptr<Observer> observer_;
 };
 
 class Member {
 public:
-    Member(const MemberOptions& options, Part part) : options_(options), part_(std::move(part)) {}
+    Member(const MemberOptions& options, const DemoMember& account) : options_(options), account_(account) {}
 
     int run() {
         platform::HostResolver::setLoopbackOnly(true);
         // The loopback services are the member's whole network: a machine whose only interface is
         // the loopback counts as offline, and the room would never upload its logs.
         platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
-        OrviSDK::udp(part_.kcp);
+        OrviSDK::udp(account_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
         OrviSDK::setMediaServerGroupUrl(options_.mediaUrl);
-        if (options_.name == "teacher") useToneMicrophone();
+        if (teacher()) useToneMicrophone();
         deadline_ = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(options_.seconds));
         users_ = std::dynamic_pointer_cast<V3_UserManager>(OrviSDKManager::getUserManager());
-        const bool teacher = options_.name == "teacher";
-        observer_ = std::make_shared<Observer>(checklist_, teacher);
+        observer_ = std::make_shared<Observer>(checklist_);
         users_->addDelegate(observer_);
-        OrviSDKManager::getChatManager()->addDelegate(observer_);
         OrviSDKManager::getRpcManager()->addDelegate(observer_);
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
-        OrviSDKManager::getPkgManager()->addDelegate(observer_);
-        // Until the role controllers replace it, every role enters in the demo's controller.
-        // The teacher enters in its own controller; every other role in the demo's.
-        RoomControllerRegistry::shared().registerClass(
-            kTeacherController, [](const RoomControllerStart& start) {
-                return std::static_pointer_cast<platform::ViewController>(
-                    std::make_shared<TeacherInteractiveViewController>(start));
-            });
-        auto observer = observer_;
-        for (const char* name : kFollowerControllers) {
-            RoomControllerRegistry::shared().registerClass(
-                name, [this, observer](const RoomControllerStart& start) {
-                    auto room = std::make_shared<DemoRoom>(start, observer);
-                    room->classStatusSet = [this](InteractiveViewController& r, const std::string& when) {
-                        judgeClassStatus(r, when);
-                    };
-                    return room;
-                });
-        }
+        orvi::registerRoleControllers();
 
         expectations();
         bool ok = enter();
-        if (ok) {
-            if (options_.name == "teacher") ok = teach();
-            if (options_.name == "student") ok = follow();
-            if (options_.name == "late") ok = joinLate();
-        }
+        if (ok) ok = teacher() ? teach() : follow();
         checklist_.nameSenders();
         const bool leftCleanly = leave();
-        const bool passed = checklist_.report(part_.nickname);
+        const bool passed = checklist_.report(account_.nickname);
         return passed && ok && leftCleanly ? 0 : 1;
     }
 
 private:
+    bool teacher() const { return name() == "teacher"; }
+    bool late() const { return name() == "late"; }
+    bool listener() const { return name() == "listener"; }
+    // The members who answer the card: the students who were there when it came, and the assistant.
+    bool answers() const { return !teacher() && !late() && !listener(); }
+    std::string name() const { return account_.name; }
+
     // What each member must see, and must not, written down before it connects.
     void expectations() {
         auto& c = checklist_;
-        if (options_.name == "teacher") {
+        if (teacher()) {
             c.expect("status", kTeacher, "stream",
                      "its controller's \"stream\" status, published at the login");
             c.expect("status", kTeacher, "rtmp", "its controller's live-push status \"rtmp\"");
             c.expect("own-tile", kTeacher, {}, "its own tile in the main view");
-            c.expect("in", kStudentA, {}, "Student A joined");
-            c.expect("chat", kStudentA, kHello, "Student A's chat");
-            c.expect("pkg", "", kStroke, "Student A's package (strokes)");
+            for (const char* who : {kAssistant, kStudentA, kStudentB, kListener})
+                c.expect("in-at-login", who, {}, std::string(who) + " in the room at its login");
             c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
-            c.expect("in", kStudentB, {}, "Student B joined late");
-            c.expect("chat", kStudentB, kLate, "Student B's chat");
-            c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
+            c.expect("hand-down", kStudentA, {},
+                     "Student A's hand lowered at the end of its count (RPC 1011)");
+            for (const char* who : {kStudentA, kStudentB, kAssistant})
+                c.expect("answer", who, kOption, std::string(who) + "'s answer on the card (RPC 4026)");
+            c.forbid("answer", kListener, kOption, "an answer from the listener");
+            c.expect("in", kStudentC, {}, "Student C joined late");
             c.forbid("page-wrong", "", {}, "its class-status page shown");
-        } else if (options_.name == "student") {
-            c.expect("chat", kTeacher, kMorning, "the teacher's chat");
-            c.expect("layout", kTeacher, {}, "the teacher's layout RPC 4020");
-            c.expect("status", kTeacher, "stream",
-                     "the teacher's \"stream\" status (pushed, or found at its login)");
-            expectMedia();
-            c.expect("in", kStudentB, {}, "Student B joined late");
-            c.expect("chat", kStudentB, kLate, "Student B's chat");
-            c.expect("out", kTeacher, {}, "the teacher left");
-            c.forbid("mute-all", kStudentA, {}, "its own room-wide mute (RPC 4029, refused: D3)");
-            c.forbid("pkg", "", kStroke, "its own package (the relay leaves the sender out)");
-            expectClassStatus();
         } else {
-            c.expect("snapshot", kTeacher, kLayout, "the stored layout snapshot \"videomain\" at login");
-            c.expect("status-at-login", kTeacher, "stream", "the teacher's \"stream\" status at login");
+            c.expect("status", kTeacher, "stream",
+                     late() ? "the teacher's \"stream\" status at its login"
+                            : "the teacher's \"stream\" status pushed");
             expectMedia();
-            c.expect("in-at-login", kTeacher, {}, "the teacher at login");
-            c.expect("in-at-login", kStudentA, {}, "Student A at login");
-            c.expect("out", kTeacher, {}, "the teacher left");
-            c.forbid("mute-all", kStudentA, {}, "a student's room-wide mute (RPC 4029, refused: D3)");
-            expectClassStatus();
+            // A late student's controller decides the page at its login, once that lands.
+            if (!late()) {
+                c.expect("page-hides", "", {}, "the class-status page hidden while the teacher streams");
+                c.forbid("page-wrong", "", {}, "the class-status page shown while the teacher streams");
+            }
+            if (late()) {
+                for (const char* who : {kTeacher, kAssistant, kStudentA, kStudentB, kListener})
+                    c.expect("in-at-login", who, {}, std::string(who) + " in the room at its login");
+            } else {
+                c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
+                c.expect("count-down", kTeacher, {}, "the count-down (RPC 4011)");
+                c.expect("answer-card", kTeacher, {}, "the answer card (RPC 4026)");
+                c.expect("in", kStudentC, {}, "Student C joined late");
+            }
+            if (answers())
+                c.expect("answer", account_.nickname, kOption, "its own answer, sent from the card's page");
+            if (listener()) c.forbid("card", "", {}, "an answer card opened");
         }
+        c.expect("link-down", "", {}, "its signalling link dropped");
+        c.expect("link-up", "", {}, "its link back and the room logged into again");
+        // A KCP link notices the loss only when its watchdog finds it silent (14 s), by when the
+        // sockets are back: its outage is short.
+        if (!account_.kcp) c.expect("outage", "", {}, "the outage longer than 6 s");
     }
 
-    void expectClassStatus() {
-        checklist_.expect("page-covers", "", {},
-                          "the class-status page covering the room before the teacher streams");
-        checklist_.expect("page-hides", "", {}, "the class-status page hidden once the teacher streams");
-        checklist_.forbid("page-wrong", "", {},
-                          "the class-status page shown while the teacher streams, or hidden (or not covering "
-                          "the room) while it does not");
+    void expectMedia() {
+        checklist_.expect("pictures", kTeacher, {}, "≥ 90 % of the teacher's pictures, over ≥ 5 s");
+        checklist_.expect("audio", kTeacher, {}, "≥ 90 % of the teacher's tone, over ≥ 5 s");
+        checklist_.expect("tone", kTeacher, {}, "the tone's frequency in what it played");
     }
 
-    // Judges the class-status page after the view loads and after each of the controller's
-    // decisions: a follower's page covers the whole main view exactly while the teacher's stream
-    // is unknown; the teacher's page never shows. The teacher is found by name, not by role.
-    void judgeClassStatus(InteractiveViewController& room, const std::string& when) {
-        room.view()->layoutIfNeeded();
-        const auto& main = room.interactiveView();
+    // The class-status page: a follower's is hidden while the teacher streams; the teacher's never
+    // shows.
+    void judgeClassStatus(const std::string& when) {
+        room_->view()->layoutIfNeeded();
+        const auto& main = room_->interactiveView();
         const auto& page = main->roomStatusView();
         const bool shown = !page->isHidden() && page->superview() == main;
-        const auto frame = page->frame();
-        const auto bounds = main->bounds();
-        // Within half a point: the layout's arithmetic may leave a rounding error.
-        constexpr double kSlack = 0.5;
-        const bool covers =
-            shown && frame.origin.x <= bounds.origin.x + kSlack &&
-            frame.origin.y <= bounds.origin.y + kSlack &&
-            frame.origin.x + frame.size.width >= bounds.origin.x + bounds.size.width - kSlack &&
-            frame.origin.y + frame.size.height >= bounds.origin.y + bounds.size.height - kSlack;
-        const auto streams = OrviMediaManager::sharedInstance()->getStreamArr();
-        const bool teacherStreams = std::ranges::any_of(
-            streams, [](const auto& s) { return s && s->user_extend.user_nickname == kTeacher; });
-        const bool follower = options_.name != "teacher";
-        const bool right = follower ? (teacherStreams ? !shown : covers) : !shown;
-        say(fmt::format("class-status page {} {} (the teacher {}){}",
-                        shown ? (covers ? "covers the room" : "shown, not covering the room") : "hidden",
-                        when, teacherStreams ? "streams" : "does not stream", right ? "" : ": wrong"));
-        if (!right) {
-            checklist_.record("page-wrong", "", true);
-        } else if (follower) {
-            checklist_.record(shown ? "page-covers" : "page-hides", "", true);
-        }
+        say(fmt::format("class-status page {} {}", shown ? "shown" : "hidden", when));
+        if (!late()) checklist_.record(shown ? "page-wrong" : "page-hides", "", true);
     }
 
     // Writes "room-<member>.png" of the room view into $ORVI_SNAPSHOT_DIR (the conductor's output
@@ -492,7 +385,7 @@ private:
     bool roomPicture() {
         const auto& view = room_->view();
         view->layoutIfNeeded();
-        const auto path = platform::saveSnapshot(*view, "room-" + options_.name);
+        const auto path = platform::saveSnapshot(*view, "room-" + name());
         if (!path.empty()) {
             say("wrote a picture of its room view: " + path);
             return true;
@@ -503,32 +396,30 @@ private:
         return false;
     }
 
-    void expectMedia() {
-        checklist_.expect("pictures", kTeacher, {}, "≥ 90 % of the teacher's pictures, over ≥ 5 s");
-        checklist_.expect("audio", kTeacher, {}, "≥ 90 % of the teacher's tone, over ≥ 5 s");
-        checklist_.expect("tone", kTeacher, {}, "the tone's frequency in what it played");
+    // The teacher's stream, once the room controller plays it in a tile of the main view.
+    std::shared_ptr<OrviStatus> teacherTile() {
+        const auto* teacherAccount = findMember("teacher");
+        auto tile = room_->interactiveView()->getStreamView(teacherAccount->userId);
+        auto stream = tile ? tile->stream() : nullptr;
+        return stream && stream->view && OrviMediaManager::sharedInstance()->isPlay(stream) ? stream
+                                                                                            : nullptr;
     }
 
-    // Plays the teacher's stream through the media facade, watches it for a little over five
-    // seconds, judges it and stops it.
-    bool playTeacher() {
-        auto facade = OrviMediaManager::sharedInstance();
+    // Waits for the controller to play the teacher's stream, watches it for a little over five
+    // seconds and judges it. A member that came after the teacher published asks its controller to
+    // play the room's streams when it has not after a moment (its login plays them once that lands).
+    bool watchTeacher() {
         std::shared_ptr<OrviStatus> stream;
-        if (!await(
-                [&] {
-                    for (const auto& s : facade->getStreamArr()) {
-                        if (Observer::label(s->session_id) == kTeacher) stream = s;
-                    }
-                    return stream != nullptr;
-                },
-                "the teacher's stream"))
+        if (late() && !platform::RunLoop::main().runUntil([&] { return (stream = teacherTile()) != nullptr; },
+                                                          kControllerGrace)) {
+            say("its controller plays nothing yet: asking it to play the room's streams (synPlayStreams)");
+            std::static_pointer_cast<FollowerInteractiveViewController>(room_)->synPlayStreams();
+        }
+        if (!await([&] { return (stream = teacherTile()) != nullptr; }, "the teacher's stream in a tile"))
             return false;
-        PlayedMedia media(*facade);
-        if (!requestOnQueue("the play", [facade, stream](auto r) { facade->playStream(stream, r); }))
-            return false;
-        say(fmt::format("playing the teacher's stream (audio id {}, video id {})", stream->stream_info.aid,
-                        stream->stream_info.vid));
-        room_->interactiveView()->addStream(stream);
+        say(fmt::format("its controller plays the teacher's stream in a tile (audio id {}, video id {})",
+                        stream->stream_info.aid, stream->stream_info.vid));
+        PlayedMedia media(*OrviMediaManager::sharedInstance());
         const double enough = kMediaSeconds + 0.5;
         await(
             [&] {
@@ -541,9 +432,8 @@ private:
         if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
         if (verdict.audio) checklist_.record("audio", kTeacher, true);
         if (verdict.tone) checklist_.record("tone", kTeacher, true);
-        const bool pictured = roomPicture();
-        requestOnQueue("the stop of the play", [facade, stream](auto r) { facade->stopPlay(stream, r); });
-        return pictured;
+        judgeClassStatus("while the teacher streams");
+        return true;
     }
 
     // Pumps the main loop until `done` holds or the member's time is up.
@@ -554,29 +444,25 @@ private:
         say("gave up waiting for " + what);
         return false;
     }
-    // Runs `call` with a completion and waits for its result; the success value, or nothing.
-    std::optional<std::any> request(const std::string& what,
-                                    const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
-        auto result = std::make_shared<std::optional<std::any>>();
-        auto error = std::make_shared<std::optional<std::string>>();
-        call(ReceiptDelegate::init([result](const std::any& v) { *result = v; },
-                                   [error](const std::string& e) { *error = e; }));
-        if (!await([&] { return result->has_value() || error->has_value(); }, what)) return std::nullopt;
-        if (*error) {
-            say(what + " failed: " + **error);
-            return std::nullopt;
-        }
-        return *result;
-    }
-    std::string sessionId() const {
-        auto session = OrviSDKManager::getConnectManager()->getSession();
-        return session ? session->session_id : "";
+    // Runs `call` with a completion and waits for its result; true on success.
+    bool request(const std::string& what, const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
+        auto result = std::make_shared<std::optional<bool>>();
+        auto error = std::make_shared<std::string>();
+        call(ReceiptDelegate::init([result](const std::any&) { *result = true; },
+                                   [result, error](const std::string& e) {
+                                       *result = false;
+                                       *error = e;
+                                   }));
+        if (!await([&] { return result->has_value(); }, what)) return false;
+        if (!**result) say(what + " failed: " + *error);
+        return **result;
     }
 
     // Signs in with the member's account of the service API; the session is stored for the room.
     bool signIn() {
         auto signedIn = std::make_shared<std::optional<bool>>();
-        RootClass::sign(part_.phone, "pw-" + part_.userId, "demo-device-" + part_.userId, nullptr,
+        RootClass::sign(account_.phone, std::string("pw-") + account_.userId,
+                        std::string("demo-device-") + account_.userId, nullptr,
                         [signedIn](std::optional<RootClass> session, std::optional<platform::NetError>) {
                             *signedIn = session.has_value();
                         });
@@ -585,8 +471,9 @@ private:
         return **signedIn;
     }
 
-    // Signs in, enters the class by its alias through the entry road, which presents the room
-    // controller of the member's role; the controller connects and logs into the room.
+    // Signs in and enters the class by its alias through the entry road, which presents the room
+    // controller of the member's role; the controller connects and logs into the room (the
+    // teacher's publishes at once after it).
     bool enter() {
         if (!signIn()) return false;
         using platform::CaptureAccess;
@@ -596,8 +483,8 @@ private:
                                               CaptureAuthorizationStatus::Authorized);
         CaptureAccess::setAuthorizationStatus(CaptureMediaType::Audio,
                                               CaptureAuthorizationStatus::Authorized);
-        say(fmt::format("signed in as {}; entering \"{}\" over {}", part_.nickname, options_.room,
-                        part_.kcp ? "KCP (UDP)" : "TCP"));
+        say(fmt::format("signed in as {}; entering \"{}\" over {}", account_.nickname, options_.room,
+                        account_.kcp ? "KCP (UDP)" : "TCP"));
         window_->makeKeyAndVisible();
         window_->setRootViewController(screen_);
         BusinessLogic::search(*screen_, options_.room);
@@ -611,125 +498,145 @@ private:
             return false;
         // Laid out as the first display pass would lay it out, before the room login completes.
         room_->view()->layoutIfNeeded();
-        if (!await([&] { return loggedIn(); }, "the room login")) return false;
+        say(fmt::format("entered in {}", room_->className()));
+        const auto teacherRoom = std::dynamic_pointer_cast<TeacherInteractiveViewController>(room_);
+        // Logged in once the member list holds the member itself (the login reply fills it).
+        if (!await(
+                [&] {
+                    return users_->isLogin() &&
+                           std::ranges::any_of(
+                               users_->getUserArr(),
+                               [](const User& u) { return u.session_id == ownSessionId(); }) &&
+                           (!teacherRoom || teacherRoom->selfTempStatus);
+                },
+                teacherRoom ? "the room login and the publish" : "the room login"))
+            return false;
         auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
-        if (connect && connect->isUDP() != part_.kcp)
+        if (connect && connect->isUDP() != account_.kcp)
             say("note: the connection did not use the transport asked for");
         std::string names;
         for (const auto& u : users_->getUserArr()) {
             names += (names.empty() ? "" : ", ") + nameOf(u);
-            if (u.session_id != sessionId()) checklist_.record("in-at-login", nameOf(u), true);
+            if (u.session_id != ownSessionId()) checklist_.record("in-at-login", nameOf(u), true);
         }
         say(fmt::format("joined room {} as {} (session {}); members: {}",
-                        room_->roomModel.room_id.value_or(""), part_.nickname, sessionId(), names));
+                        room_->roomModel.room_id.value_or(""), account_.nickname, ownSessionId(), names));
         if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
             for (const auto& s : *streams) {
                 say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
                                 s.status_extend));
-                checklist_.record("status-at-login", s.session_id, false, s.tag);
+                checklist_.record("status", s.session_id, false, s.tag);
             }
         }
+        say(kInRoomCue);
         return true;
     }
 
-    // The room login completed: the demo's controller says so; the teacher's publishes at once
-    // after it.
-    bool loggedIn() const {
-        if (auto demo = std::dynamic_pointer_cast<DemoRoom>(room_)) return demo->loggedIn;
-        auto teacher = std::dynamic_pointer_cast<TeacherInteractiveViewController>(room_);
-        return teacher && teacher->selfTempStatus;
-    }
-
-    // Runs `call` on the room's task queue (media work is queued there), on the main queue.
-    std::optional<std::any> requestOnQueue(const std::string& what,
-                                           std::function<void(std::shared_ptr<ReceiptDelegate>)> call) {
-        return request(what, [&](auto receipt) {
-            room_->addTaskToQueue(
-                [call, receipt] { platform::dispatchMain([call, receipt] { call(receipt); }); });
-        });
-    }
-
+    // The teacher: its controller published at the login; it waits for Student A's hand, then a
+    // scripted session (plain SDK calls on the teacher's link, nothing of the room controller)
+    // sends a count-down and an answer card and collects the answers; then the late student may
+    // come, and the link drops and returns.
     bool teach() {
-        // Student A may have joined before the teacher's login, or be counted in it.
-        if (!await(
-                [&] { return checklist_.met("in", kStudentA) || checklist_.met("in-at-login", kStudentA); },
-                "Student A"))
-            return false;
-        checklist_.record("in", kStudentA, true);
-
         const auto& own = std::static_pointer_cast<TeacherInteractiveViewController>(room_)->selfTempStatus;
         say(fmt::format(
-            "its controller published camera and microphone at the room login (audio id {}, video "
-            "id {}): the status \"stream\"",
+            "its controller published camera and microphone at the room login (audio id {}, video id "
+            "{}): the status \"stream\"",
             own->stream_info.aid, own->stream_info.vid));
-        judgeClassStatus(*room_, "once it published");
-        if (auto tile = room_->interactiveView()->getStreamView(part_.userId);
+        if (auto tile = room_->interactiveView()->getStreamView(account_.userId);
             tile && tile->stream() == own) {
             say("shows its own tile");
             checklist_.record("own-tile", kTeacher, true);
         }
-        auto io = OrviRpcIOManager::sharedInstance();
-        const bool sent =
-            request("the chat",
-                    [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kMorning, r); }) &&
-            request("the layout snapshot",
-                    [&](auto r) { io->sendRpcUpdateVideoSnapShot(kLayout, std::string("videomain"), r); });
-        if (!sent) return false;
-        say("sent a chat and the classroom RPC 4020 with snapshot \"videomain\"");
-        say(kLateJoinerCue);
-        if (!await([&] { return checklist_.allMet(); }, "the students")) return false;
-        judgeClassStatus(*room_, "once it saw everything");
-        return roomPicture();
-    }
+        judgeClassStatus("once it published");
+        if (!await([&] { return checklist_.met("hand-up", kStudentA); }, "Student A's hand")) return false;
 
-    bool follow() {
+        auto io = OrviRpcIOManager::sharedInstance();
+        const std::string countDown =
+            platform::Json{{"time", kCountDownSeconds},
+                           {"currentTime", static_cast<int64_t>(std::time(nullptr))}}
+                .dump();
+        if (!request(
+                "the count-down",
+                [&](auto r) { io->sendRPC(OrviRpcIOManager::kCountDownStart, countDown, "timeCount", r); }) ||
+            !request("the answer card",
+                     [&](auto r) { io->sendRPC(OrviRpcIOManager::kAnswerData, std::string(kQuestion), r); }))
+            return false;
+        say("the scripted session sent a count-down of 60 s (stored as \"timeCount\") and an answer card");
         if (!await(
                 [&] {
-                    return checklist_.met("chat", kTeacher, kMorning) && checklist_.met("layout", kTeacher) &&
-                           (checklist_.met("status", kTeacher, "stream") ||
-                            checklist_.met("status-at-login", kTeacher, "stream"));
+                    return checklist_.met("answer", kStudentA, kOption) &&
+                           checklist_.met("answer", kStudentB, kOption) &&
+                           checklist_.met("answer", kAssistant, kOption);
                 },
-                "the teacher's chat, layout and status")) {
+                "the answers"))
             return false;
-        }
-        // The teacher publishes at its own room login: a student who comes after it finds the status
-        // in its login instead of a push.
-        checklist_.record("status", kTeacher, true, "stream");
-        if (!playTeacher()) return false;
-        auto io = OrviRpcIOManager::sharedInstance();
-        if (!request("the chat",
-                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kHello, r); }))
-            return false;
-        if (!request("the package",
-                     [&](auto r) { OrviPkgIOManager::sharedInstance()->sendPkgAction(kStroke, r); }))
-            return false;
-        // A student may not mute the room: every member ignores this one (D3).
-        if (!request("the mute RPC", [&](auto r) {
-                io->sendRPC(OrviRpcIOManager::kAudioAllBan, std::string(R"({"room_mute":1})"), r);
-            })) {
-            return false;
-        }
-        io->sendRpcHandsUp(true, nullptr);
-        say("sent a chat, a package, a room-wide mute (which nobody obeys) and a raised hand");
-        return await([&] { return checklist_.allMet(); }, "the late student and the teacher's leave");
+        say("the scripted session collected every answer");
+        say(kLateJoinerCue);
+        return awaitLink() && roomPicture();
     }
 
-    bool joinLate() {
-        const Room& login = std::static_pointer_cast<DemoRoom>(room_)->loginRoom;
-        if (login.snapshot_data && login.snapshot_data->contains("videomain")) {
-            const auto& snap = (*login.snapshot_data)["videomain"];
-            const std::string from = snap.value("send_session_id", "");
-            say(fmt::format("saw snapshot \"videomain\" at login: type {} from {}: {}", snap.value("type", 0),
-                            Observer::label(from), snap.value("message", "")));
-            if (snap.value("type", 0) == 4020)
-                checklist_.record("snapshot", from, false, snap.value("message", ""));
-        }
-        if (!playTeacher()) return false;
-        if (!request("the chat",
-                     [&](auto r) { OrviSDKManager::getChatManager()->sendBroadcastChat(kLate, r); }))
+    // A follower: its controller plays the teacher's stream; Student A raises its hand; those who
+    // answer give the card's page their answer; everyone sees the link drop and return.
+    bool follow() {
+        if (!await([&] { return checklist_.met("status", kTeacher, "stream"); },
+                   "the teacher's stream status") ||
+            !watchTeacher())
             return false;
-        say("sent a chat");
-        return await([&] { return checklist_.allMet(); }, "the teacher's leave");
+        say(kWatchedCue);
+        if (name() == "student") {
+            room_->interactiveView()->studentHandsView()->handsBtnAction();
+            say("pressed the hands-up button of its main view");
+        }
+        if (!late() && !await([&] { return checklist_.met("answer-card", kTeacher); }, "the answer card"))
+            return false;
+        if (answers() && !answerCard()) return false;
+        if (listener()) {
+            platform::RunLoop::main().runFor(kControllerGrace);  // time enough for a card to open
+            if (answerPanel()) checklist_.record("card", "", true);
+        }
+        return awaitLink() && roomPicture();
+    }
+
+    // The open answer-card panel of the main view, if any.
+    std::shared_ptr<OVH5AnswerView> answerPanel() const {
+        return BusinessLogic::taggedSubview<OVH5AnswerView>(*room_->interactiveView(), kAnswerCardTag);
+    }
+
+    // Answers the card through its page: the page says it loaded and sends the option. The
+    // controller opens the card on the RPC; when it has not after a moment, the member hands the
+    // RPC to the answer-card receiver itself (the controller does that once its receivers land).
+    bool answerCard() {
+        auto panel = answerPanel();
+        if (!panel && !platform::RunLoop::main().runUntil([&] { return (panel = answerPanel()) != nullptr; },
+                                                          kControllerGrace)) {
+            say("its controller opened no answer card: handing the RPC to the answer-card receiver");
+            const auto members = users_->getUserArr();
+            const auto self = std::ranges::find(members, ownSessionId(), &User::session_id);
+            if (!observer_->question || self == members.end()) return false;
+            answers_ = AnswerCardReceiver::create(room_->interactiveView());
+            answers_->receiveAnswerData(*observer_->question, *self);
+            panel = answerPanel();
+        }
+        if (!panel) {
+            say("no answer card opened");
+            return false;
+        }
+        auto web = panel->webView();
+        platform::RunLoop::main().drain();
+        const bool answered =
+            web->simulateLoadFinished() &&
+            web->simulateScriptMessage(kPageHandler, {{"clickerAction", {{"type", "loaded"}}}}) &&
+            web->simulateScriptMessage(
+                kPageHandler, {{"clickerSend", {{"type", "answer"}, {"id", "q1"}, {"option", kOption}}}});
+        say(answered ? "its answer card's page sent the option " + std::string(kOption)
+                     : "its answer card's page took no message");
+        return answered;
+    }
+
+    // Waits for the link to drop and to come back (the conductor stops the signalling sockets).
+    bool awaitLink() {
+        return await([&] { return checklist_.met("link-down", ""); }, "the link to drop") &&
+               await([&] { return checklist_.met("link-up", ""); }, "the link to return");
     }
 
     // Leaves through the controller; true when the leave ran its completion and the controller
@@ -742,9 +649,7 @@ private:
         const bool completed = await([&] { return done; }, "the end of the leave");
         std::weak_ptr<InteractiveViewController> weak = room_;
         room_.reset();
-        RoomControllerRegistry::shared().registerClass(kTeacherController, nullptr);
-        for (const char* name : kFollowerControllers)
-            RoomControllerRegistry::shared().registerClass(name, nullptr);
+        answers_.reset();
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         const bool silent = OrviMediaManager::sharedInstance()->playingStreams().empty();
         OrviSDKManager::getConnectManager()->disconnect();
@@ -757,30 +662,26 @@ private:
     }
 
     MemberOptions options_;
-    Part part_;
+    const DemoMember& account_;
     Checklist checklist_;
     std::shared_ptr<Observer> observer_;
     std::shared_ptr<V3_UserManager> users_;
     std::shared_ptr<platform::Window> window_ = platform::Window::create();
     std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
     std::shared_ptr<InteractiveViewController> room_;
+    std::shared_ptr<AnswerCardReceiver> answers_;
     std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace
 
 int runMember(const MemberOptions& options) {
-    static const std::map<std::string, Part> parts = {
-        {"teacher", {false, "13900000001", memberUserId("teacher"), kTeacher}},
-        {"student", {true, "13900000002", memberUserId("student"), kStudentA}},
-        {"late", {false, "13900000003", memberUserId("late"), kStudentB}},
-    };
-    auto it = parts.find(options.name);
-    if (it == parts.end()) {
+    const auto* account = findMember(options.name);
+    if (account == nullptr) {
         std::cerr << "orvi-demo: unknown member " << options.name << '\n';
         return 2;
     }
-    return Member(options, it->second).run();
+    return Member(options, *account).run();
 }
 
 }  // namespace orvi::demo

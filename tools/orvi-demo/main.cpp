@@ -1,5 +1,5 @@
-// orvi-demo: the first demo of the real-time SDK on the loopback services. Without --member it
-// conducts the demo; with --member NAME it is one of the members the conductor starts.
+// orvi-demo: a whole class on the loopback services. Without --member it conducts the demo; with
+// --member NAME it is one of the members the conductor starts.
 #include "platform/core/CommandLine.h"
 #include "platform/net/Settings.h"
 #include "tools/orvi-demo/Demo.h"
@@ -24,9 +24,10 @@ std::filesystem::path selfPath() {
 int main(int argc, char** argv) {
     platform::CommandLine commandLine(
         "orvi-demo",
-        "Runs a teacher and two students in one room on orvi-loopback, or one member with --member.",
+        "Runs a class (teacher, assistant, students, listener) in one room on orvi-loopback, or one member "
+        "with --member.",
         {{"--loopback", "PATH", "the orvi-loopback program (default: the one built beside this one)"},
-         {"--member", "NAME", "run one member only: teacher, student or late"},
+         {"--member", "NAME", "run one member only: teacher, assistant, student, student2, listener or late"},
          {"--group", "URL", "with --member: the signalling server-group URL (orvi-loopback's group_url)"},
          {"--media", "URL",
           "with --member: the media server-group look-up URL (orvi-loopback's media_lookup_url)"},

@@ -1,6 +1,7 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace orvi::loopback {
@@ -8,8 +9,8 @@ namespace orvi::loopback {
 // <!-- demo room -->
 namespace {
 
-// The demo class of the service API: chapter "demo-room" (id 2048, open), with a teacher, two
-// students and a listener, who sign in with their phone and "pw-" + their user id.
+// The demo class of the service API: chapter "demo-room" (id 2048, open), with a teacher, an
+// assistant, three students and a listener, who sign in with their phone and "pw-" + their user id.
 void addDemoRoom(ApiService& api) {
     ApiService::Room room;
     room.alias = "demo-room";
@@ -21,10 +22,9 @@ void addDemoRoom(ApiService& api) {
         const char* userId;
         const char* nickname;
         int64_t relation;
-    } members[] = {{"13900000001", "20001", "Teacher", 1},
-                   {"13900000002", "20002", "Student A", 2},
-                   {"13900000003", "20003", "Student B", 2},
-                   {"13900000004", "20004", "Listener", 4}};
+    } members[] = {{"13900000001", "20001", "Teacher", 1},   {"13900000002", "20002", "Student A", 2},
+                   {"13900000003", "20003", "Student B", 2}, {"13900000004", "20004", "Listener", 4},
+                   {"13900000005", "20005", "Assistant", 3}, {"13900000006", "20006", "Student C", 2}};
     for (const auto& m : members) {
         ApiService::Account account;
         account.phone = m.phone;
@@ -109,6 +109,62 @@ void printCollected(const LoopbackServices& services, std::ostream& out) {
         first = false;
     }
     out << std::endl;
+}
+
+}  // namespace orvi::loopback
+
+namespace orvi::loopback {
+
+bool runCommand(LoopbackServices& services, const std::string& line, std::ostream& out, std::ostream& err) {
+    std::istringstream words(line);
+    std::string command, extra;
+    words >> command;
+    if (command.empty()) return true;
+    auto& signal = *services.signal;
+    std::size_t first = 0, last = signal.count();
+    if (std::string index; words >> index) {
+        std::size_t used = 0;
+        unsigned long n = 0;
+        try {
+            n = std::stoul(index, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != index.size() || n >= signal.count() || words >> extra) {
+            err << "orvi-loopback: " << command << ": no signalling candidate \"" << index << "\" (0–"
+                << signal.count() - 1 << ")" << std::endl;
+            return false;
+        }
+        first = n;
+        last = n + 1;
+    }
+    if (command == "kill-signal") {
+        // Every candidate falls silent first: a client dropped by one must not find another still
+        // handing out sessions while the rest are being killed.
+        for (std::size_t i = first; i < last; ++i) {
+            if (auto* server = signal.signal(i)) server->setSilent(true);
+        }
+        for (std::size_t i = first; i < last; ++i) signal.killSignal(i);
+        out << "signal=down" << std::endl;
+        return true;
+    }
+    if (command == "restart-signal") {
+        // A candidate that still runs keeps its socket side (its ports are taken).
+        for (std::size_t i = first; i < last; ++i) {
+            if (signal.signal(i) != nullptr) continue;
+            try {
+                signal.restartSignal(i);
+            } catch (const std::exception& e) {
+                err << "orvi-loopback: restart-signal: candidate " << i << ": " << e.what() << std::endl;
+                return false;
+            }
+        }
+        out << "signal=up" << std::endl;
+        return true;
+    }
+    err << "orvi-loopback: unknown command \"" << command << "\" (kill-signal [N], restart-signal [N])"
+        << std::endl;
+    return false;
 }
 
 }  // namespace orvi::loopback

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace orvi::loopback {
 
@@ -39,5 +40,13 @@ void printRelayed(const LoopbackServices& services, std::ostream& out);
 // When the services stop: "collected_log=USER:TYPE,…;…", the types of the log records the
 // collector received from each user id, in the order they arrived.
 void printCollected(const LoopbackServices& services, std::ostream& out);
+
+// One command line of the standard input (blanks around it ignored; an empty line does nothing):
+//   kill-signal [N]     kills the socket side of every signalling candidate (or of candidate N):
+//                       its connections close, its sessions leave their rooms, its ports free
+//   restart-signal [N]  brings it back on the same ports
+// Answers one "signal=down" or "signal=up" line on `out`; an unknown command or a bad candidate
+// number is named on `err` and changes nothing. False for such a line.
+bool runCommand(LoopbackServices& services, const std::string& line, std::ostream& out, std::ostream& err);
 
 }  // namespace orvi::loopback

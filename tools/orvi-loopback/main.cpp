@@ -1,8 +1,9 @@
 // orvi-loopback: runs the loopback services (signalling with rooms, the service API, the media
 // servers, the log collector) on 127.0.0.x and prints their ports and URLs, one "key=value" per
 // line, then "ready". It runs until SIGINT or SIGTERM; with --exit-on-eof it also stops when its
-// standard input ends (the demo conductor holds that pipe, so the services go when it does).
-// When it stops it says why, on standard error.
+// standard input ends (the demo conductor holds that pipe, so the services go when it does). With
+// --commands it reads commands on its standard input, one a line (runCommand: kill and restart
+// the signalling socket side). When it stops it says why, on standard error.
 #include "platform/core/CommandLine.h"
 #include "platform/net/HostResolver.h"
 #include "tools/orvi-loopback/LoopbackServices.h"
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -34,7 +37,8 @@ int main(int argc, char** argv) {
         "orvi-loopback",
         "Runs the loopback signalling, API, media and log services and prints their ports; runs until "
         "SIGINT or SIGTERM.",
-        {{"--exit-on-eof", "", "also stop when standard input ends"}});
+        {{"--exit-on-eof", "", "also stop when standard input ends"},
+         {"--commands", "", "read commands on standard input: kill-signal [N], restart-signal [N]"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
     struct sigaction action {};
@@ -54,17 +58,28 @@ int main(int argc, char** argv) {
     }
     orvi::loopback::printPorts(*services, std::cout);
 
-    if (commandLine.has("--exit-on-eof")) {
-        std::thread([] {
-            char buffer[256];
-            while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    // The services are stopped under this lock, and no command runs once they are (static: the
+    // reader thread may outlive main).
+    static std::mutex servicesMu;
+    static bool stopped = false;
+    const bool commands = commandLine.has("--commands");
+    const bool exitOnEof = commandLine.has("--exit-on-eof");
+    if (commands || exitOnEof) {
+        std::thread([&services, commands, exitOnEof] {
+            for (std::string line; std::getline(std::cin, line);) {
+                if (!commands) continue;
+                std::lock_guard lock(servicesMu);
+                if (stopped) return;
+                orvi::loopback::runCommand(*services, line, std::cout, std::cerr);
             }
-            requestStop(kInputEnded);
+            if (exitOnEof) requestStop(kInputEnded);
         }).detach();
     }
     char reason = kInputEnded;
     while (read(stopPipe[0], &reason, 1) < 0 && errno == EINTR) {
     }
+    std::lock_guard lock(servicesMu);
+    stopped = true;
     if (reason == kInputEnded) {
         std::cerr << "orvi-loopback: stopping: standard input ended (--exit-on-eof)" << std::endl;
     } else {
