@@ -30,6 +30,7 @@ constexpr int64_t kReconnectClockTag = 2100;
 constexpr const char* kTakenDown = "你已被下台";
 constexpr const char* kRoomChatBan = "系统消息:课堂已开启全体禁言";
 constexpr const char* kOwnChatBan = "系统消息:你已被禁言!";
+constexpr const char* kOwnChatBanLifted = "系统消息:你已被取消禁言!";
 constexpr uint8_t kReconnectUserChanged = 100;
 
 class FollowerReconnection : public FollowerReplayTest {
@@ -170,8 +171,12 @@ void FollowerReconnection::resynchronises(FollowerRole role) {
     }));
     EXPECT_EQ(api->requestsTo(orvi::test::kRoomStatusPath).size(), statusRequests + 1);
     EXPECT_TRUE(room->allBan);
-    EXPECT_TRUE(room->oneBan);
-    EXPECT_EQ(systemRows(*room), (std::vector<std::string>{kRoomChatBan, kOwnChatBan}));
+    // The own ban read again shows its row. The take-down then rewrites the own record, which in
+    // this room carries no chat ban (only the scripted status does), so its change lifts the ban.
+    const std::vector<std::string> rows{kRoomChatBan, kOwnChatBan, kOwnChatBanLifted};
+    EXPECT_TRUE(runUntil([&] { return systemRows(*room) == rows; }))
+        << ::testing::PrintToString(systemRows(*room));
+    EXPECT_FALSE(room->oneBan);
     std::vector<std::string> expected;
     if (role == FollowerRole::Student) expected.push_back("synSnapShot:");
     expected.insert(expected.end(), {"synPlayStreams", "publish", "stopPublish"});

@@ -30,7 +30,8 @@ struct HudLog {
     std::set<std::string> ignored;  // texts not logged
     void poll(platform::View& view) {
         for (const auto& hud : platform::ProgressHUD::HUDsForView(view))
-            if (seen.insert(hud).second && !ignored.contains(hud->labelText())) texts.push_back(hud->labelText());
+            if (seen.insert(hud).second && !ignored.contains(hud->labelText()))
+                texts.push_back(hud->labelText());
     }
     // Waits for the first HUD.
     bool waitForAny(platform::View& view) {
