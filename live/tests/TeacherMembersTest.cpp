@@ -217,6 +217,14 @@ TEST_P(TeacherMembers, RefusalsChangeNothing) {
     EXPECT_EQ(hudTexts(), std::vector<std::string>{});
 }
 
+// The list's video reset is the layout's own (its records are the layout tests' concern).
+TEST_P(TeacherMembers, VideoResetFromTheListResetsTheTiles) {
+    clearHuds();
+    room->memberAction(kMemberActionVideoReset, studentWith(nullptr));
+    ASSERT_TRUE(runUntil([&] { return !hudTexts().empty(); }));
+    EXPECT_EQ(hudTexts(), std::vector<std::string>{Teacher::kVideoResetText});
+}
+
 TEST_P(TeacherMembers, RoomWideSwitchesFollowTheCourseAndTheNextSetUpReadsThem) {
     auto list = openList();
     ASSERT_TRUE(list);
