@@ -18,6 +18,7 @@
 #include "testing/loopback/StreamPublisher.h"
 #include "ui/popups/OVAlertView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -202,6 +203,14 @@ TEST_P(FollowerCalls, CallStopsTheMediaAndItsEndRestoresIt) {
         EXPECT_EQ(servers->requestCount(kCallsStopPublishRequest), stops + (c.onStage ? 1 : 0));
         EXPECT_TRUE(runUntil([&] { return recordsOf(1012).size() == (c.stopRefused ? 1u : 0u); }));
         EXPECT_EQ(room->isUP, c.onStage) << "a call does not take the member off stage";
+        // The student's stop task writes its trace when it runs; the call ends only after it.
+        if (std::ranges::find(c.traces, "停止推送") != c.traces.end()) {
+            ASSERT_TRUE(runUntil([&] {
+                const auto records = recordsOf(643);
+                return std::any_of(records.begin() + long(tracesBefore), records.end(),
+                                   [](const std::string& t) { return t.starts_with("停止推送"); });
+            })) << "the call's stop ran";
+        }
         call(platform::kCallStateConnected);
 
         call(platform::kCallStateDisconnected);

@@ -8,7 +8,6 @@
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/InteractiveViewController.h"
 #include "live/room/UIViewController+BusinessLogic.h"
-#include "live/tools/AnswerCardReceiver.h"
 #include "live/tools/OVH5AnswerView.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
@@ -239,7 +238,6 @@ public:
                 // The question from the teacher, or a member's answer with its option.
                 const auto body = platform::Json::parse(r.message, nullptr, false);
                 const bool answer = body.is_object() && body.contains("option");
-                if (!answer && r.send_session_id != ownSessionId()) question = r;
                 const auto option = answer ? body["option"] : platform::Json();
                 event(answer ? "answer" : "answer-card", r.send_session_id,
                       option.is_string() ? option.get<std::string>() : std::string(),
@@ -259,7 +257,6 @@ public:
     // The room shows its offline notice once an outage passes this.
     static constexpr double kOfflineNoticeSeconds = 6.0;
     double linkDownAt = -1;
-    std::optional<Rpc> question;  // the last answer card another member sent
 
 private:
     void member(const std::string& kind, const User& u, const std::string& what) {
@@ -406,15 +403,9 @@ private:
     }
 
     // Waits for the controller to play the teacher's stream, watches it for a little over five
-    // seconds and judges it. A member that came after the teacher published asks its controller to
-    // play the room's streams when it has not after a moment (its login plays them once that lands).
+    // seconds and judges it.
     bool watchTeacher() {
         std::shared_ptr<OrviStatus> stream;
-        if (late() && !platform::RunLoop::main().runUntil([&] { return (stream = teacherTile()) != nullptr; },
-                                                          kControllerGrace)) {
-            say("its controller plays nothing yet: asking it to play the room's streams (synPlayStreams)");
-            std::static_pointer_cast<FollowerInteractiveViewController>(room_)->synPlayStreams();
-        }
         if (!await([&] { return (stream = teacherTile()) != nullptr; }, "the teacher's stream in a tile"))
             return false;
         say(fmt::format("its controller plays the teacher's stream in a tile (audio id {}, video id {})",
@@ -597,26 +588,17 @@ private:
         return awaitLink() && roomPicture();
     }
 
-    // The open answer-card panel of the main view, if any.
+    // The open answer-card panel, shown on the controller's view, if any.
     std::shared_ptr<OVH5AnswerView> answerPanel() const {
-        return BusinessLogic::taggedSubview<OVH5AnswerView>(*room_->interactiveView(), kAnswerCardTag);
+        return BusinessLogic::taggedSubview<OVH5AnswerView>(*room_->view(), kAnswerCardTag);
     }
 
     // Answers the card through its page: the page says it loaded and sends the option. The
-    // controller opens the card on the RPC; when it has not after a moment, the member hands the
-    // RPC to the answer-card receiver itself (the controller does that once its receivers land).
+    // controller opens the card on the RPC.
     bool answerCard() {
-        auto panel = answerPanel();
-        if (!panel && !platform::RunLoop::main().runUntil([&] { return (panel = answerPanel()) != nullptr; },
-                                                          kControllerGrace)) {
-            say("its controller opened no answer card: handing the RPC to the answer-card receiver");
-            const auto members = users_->getUserArr();
-            const auto self = std::ranges::find(members, ownSessionId(), &User::session_id);
-            if (!observer_->question || self == members.end()) return false;
-            answers_ = AnswerCardReceiver::create(room_->interactiveView());
-            answers_->receiveAnswerData(*observer_->question, *self);
-            panel = answerPanel();
-        }
+        std::shared_ptr<OVH5AnswerView> panel;
+        platform::RunLoop::main().runUntil([&] { return (panel = answerPanel()) != nullptr; },
+                                           kControllerGrace);
         if (!panel) {
             say("no answer card opened");
             return false;
@@ -649,7 +631,6 @@ private:
         const bool completed = await([&] { return done; }, "the end of the leave");
         std::weak_ptr<InteractiveViewController> weak = room_;
         room_.reset();
-        answers_.reset();
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
         const bool silent = OrviMediaManager::sharedInstance()->playingStreams().empty();
         OrviSDKManager::getConnectManager()->disconnect();
@@ -669,7 +650,6 @@ private:
     std::shared_ptr<platform::Window> window_ = platform::Window::create();
     std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
     std::shared_ptr<InteractiveViewController> room_;
-    std::shared_ptr<AnswerCardReceiver> answers_;
     std::chrono::steady_clock::time_point deadline_;
 };
 
