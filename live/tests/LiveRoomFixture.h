@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/session/RootClass.h"
+#include "live/room/OVVideoMoveModel.h"
 #include "live/room/RoomControllerRegistry.h"
 #include "live/room/RoomTimings.h"
 #include "media/MediaTimings.h"
@@ -123,5 +124,20 @@ protected:
     std::shared_ptr<platform::Window> window = platform::Window::create();
     std::shared_ptr<platform::ViewController> screen = std::make_shared<platform::ViewController>();
 };
+
+// A tile's record for a free place (300, 120, 160 × 90) in a main view of `parent` size.
+inline OVVideoMoveModel freeTilePlace(const std::string& streamKey, platform::Size parent) {
+    OVVideoMoveModel place;
+    place.ID = streamKey;
+    place.type = 1;
+    place.valid = true;
+    place.x = 300;
+    place.y = 120;
+    place.width = 160;
+    place.height = 90;
+    place.pWidth = static_cast<int32_t>(parent.width);
+    place.pHeight = static_cast<int32_t>(parent.height);
+    return place;
+}
 
 }  // namespace orvi::test

@@ -492,16 +492,8 @@ TEST_P(RolePlaying, KeptTilePlaceRestoredWhenTheMemberPlaysAgain) {
         ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") != nullptr; }));
         // The tile was moved out to a free place; then the member leaves and its tile is kept.
         const auto size = view->bounds().size;
-        OVVideoMoveModel place;
-        place.ID = V3_MediaManager::getStreamKey(earlier->aid(), earlier->vid());
-        place.type = 1;
-        place.valid = true;
-        place.x = 300;
-        place.y = 120;
-        place.width = 160;
-        place.height = 90;
-        place.pWidth = static_cast<int32_t>(size.width);
-        place.pHeight = static_cast<int32_t>(size.height);
+        const auto place =
+            orvi::test::freeTilePlace(V3_MediaManager::getStreamKey(earlier->aid(), earlier->vid()), size);
         view->videoMove(place, false);
         room->checkOffLineUser(User{s2.sessionId(), kRoom, orvi::test::userExtend(kStudent, "s2"), ""}, 0,
                                nullptr);

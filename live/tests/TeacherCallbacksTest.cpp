@@ -367,16 +367,8 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     // The student's tile was placed freely and its record stored, in the room and in the teacher's
     // store.
     const auto size = view->bounds().size;
-    OVVideoMoveModel place;
-    place.ID = V3_MediaManager::getStreamKey(studentStream->aid(), studentStream->vid());
-    place.type = 1;
-    place.valid = true;
-    place.x = 300;
-    place.y = 120;
-    place.width = 160;
-    place.height = 90;
-    place.pWidth = static_cast<int32_t>(size.width);
-    place.pHeight = static_cast<int32_t>(size.height);
+    const auto place = orvi::test::freeTilePlace(
+        V3_MediaManager::getStreamKey(studentStream->aid(), studentStream->vid()), size);
     const std::string record = orvi::layoutRecordJSON(place).dump();
     orvi::test::Outcome stored;
     OrviRpcIOManager::sharedInstance()->sendRpcUpdateVideoSnapShot(
