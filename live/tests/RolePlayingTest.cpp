@@ -35,6 +35,13 @@ constexpr int kTeacher = 1, kStudent = 2, kAssistant = 3, kListener = 4;
 // The signed-in member's user id (the room tests' session).
 constexpr const char* kOwnId = "42";
 
+// The two roles whose playing shares a behaviour.
+struct RoleCase {
+    const char* name;
+    int role;
+};
+constexpr RoleCase kTeacherAndStudent[] = {{"teacher", kTeacher}, {"student", kStudent}};
+
 // A role controller whose own start in the room only fills the member-state list: each test
 // starts the plays itself.
 template <class Role>
@@ -383,12 +390,8 @@ TEST_P(RolePlaying, FollowerDeleteStopsOnlyAPlayingStreamAndAlwaysClearsHasStrea
 
 // A failed play is asked for again every 2 s; once its status is deleted the retries end.
 TEST_P(RolePlaying, RetriesEveryTwoSecondsUntilTheStatusIsDeleted) {
-    struct Case {
-        const char* name;
-        int role;
-    } cases[] = {{"teacher", kTeacher}, {"student", kStudent}};
     RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
-    for (const auto& c : cases) {
+    for (const auto& c : kTeacherAndStudent) {
         SCOPED_TRACE(c.name);
         servers->clearRecords();
         auto room = enterAs(c.role);
@@ -479,12 +482,8 @@ TEST_P(RolePlaying, SharedMediaWindowPlacedAtOnceByTheAssistantASecondLaterByThe
 
 // A member who dropped out and comes back, with a new stream, gets the kept tile place back.
 TEST_P(RolePlaying, KeptTilePlaceRestoredWhenTheMemberPlaysAgain) {
-    struct Case {
-        const char* name;
-        int role;
-    } cases[] = {{"teacher", kTeacher}, {"student", kStudent}};
     RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
-    for (const auto& c : cases) {
+    for (const auto& c : kTeacherAndStudent) {
         SCOPED_TRACE(c.name);
         auto room = enterAs(c.role);
         auto view = room->interactiveView();
