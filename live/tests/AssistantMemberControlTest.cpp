@@ -23,8 +23,7 @@ using orvi::test::runUntil;
 using platform::Json;
 using Assistant = AssitantInteractiveViewController;
 
-// Where the teacher's chat bans and room-wide switches go.
-constexpr const char* kCourseActionPath = "/orvi/api/course/action.do";
+using orvi::test::kCourseActionPath;
 
 class AssistantMemberControl : public orvi::test::FollowerRoomTest {
 protected:

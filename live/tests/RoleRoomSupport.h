@@ -20,6 +20,8 @@
 namespace orvi::test {
 
 inline constexpr const char* kRoomStatusPath = "/orvi/api/course/select.do";
+// Where the teacher's chat bans and room-wide switches go.
+inline constexpr const char* kCourseActionPath = "/orvi/api/course/action.do";
 inline constexpr uint8_t kUserChangedPush = 100;
 
 // The texts of the HUDs shown on a view, each once, in the order they were seen. The HUDs are

@@ -25,7 +25,7 @@ using orvi::test::runUntil;
 using platform::Json;
 using Teacher = TeacherInteractiveViewController;
 
-constexpr const char* kMembersCourseActionPath = "/orvi/api/course/action.do";
+using orvi::test::kCourseActionPath;
 
 class TeacherMembers : public orvi::test::FollowerRoomTest {
 protected:
@@ -148,7 +148,7 @@ TEST_P(TeacherMembers, PrivilegeTogglesShowTheirNoticeOnceTheChangeIsTaken) {
         SCOPED_TRACE(c.name);
         clearHuds();
         const auto pushes = student->received(orvi::test::kUserChangedPush).size();
-        const auto actions = api->requestsTo(kMembersCourseActionPath).size();
+        const auto actions = api->requestsTo(kCourseActionPath).size();
         room->memberAction(c.code, studentWith(c.privilegeBefore));
         ASSERT_TRUE(student->waitFor(orvi::test::kUserChangedPush, pushes + 1));
         const auto sent = lastExtension();
@@ -161,7 +161,7 @@ TEST_P(TeacherMembers, PrivilegeTogglesShowTheirNoticeOnceTheChangeIsTaken) {
         ASSERT_TRUE(runUntil([&] { return !hudTexts().empty(); }));
         EXPECT_EQ(hudTexts(), std::vector<std::string>{c.notice});
         // Only the chat ban asks the course, before the member's record changes.
-        const auto courseActions = api->requestsTo(kMembersCourseActionPath);
+        const auto courseActions = api->requestsTo(kCourseActionPath);
         if (c.code != kMemberActionChatBan) {
             EXPECT_EQ(courseActions.size(), actions);
             continue;
@@ -192,7 +192,7 @@ TEST_P(TeacherMembers, RefusalsChangeNothing) {
     // The room-wide switches: the switch, the list's head and the room stay as they were.
     room->allCanChat();
     room->allEnableMic();
-    ASSERT_TRUE(runUntil([&] { return api->requestsTo(kMembersCourseActionPath).size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return api->requestsTo(kCourseActionPath).size() == 3; }));
     settle();
     EXPECT_FALSE(room->allBan);
     EXPECT_FALSE(room->hasAllAudio);
@@ -242,12 +242,11 @@ TEST_P(TeacherMembers, RoomWideSwitchesFollowTheCourseAndTheNextSetUpReadsThem) 
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"全体禁言"});
     EXPECT_TRUE(list->isAllBan());
     EXPECT_FALSE(list->isAllMute());
-    EXPECT_EQ(api->requestsTo(kMembersCourseActionPath).back().json(),
-              (Json{{"course_id", kRoom},
-                    {"flag_user", 0},
-                    {"key", Json::array({"room_speak"})},
-                    {"value", Json::array({1})},
-                    {"login_id", "42"}}));
+    EXPECT_EQ(api->requestsTo(kCourseActionPath).back().json(), (Json{{"course_id", kRoom},
+                                                                      {"flag_user", 0},
+                                                                      {"key", Json::array({"room_speak"})},
+                                                                      {"value", Json::array({1})},
+                                                                      {"login_id", "42"}}));
 
     clearHuds();
     room->allEnableMic();
