@@ -246,6 +246,7 @@ TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndTriesAgain) {
     if (udp()) GTEST_SKIP() << "the subscribe POST is the TCP path";
     auto timings = orvi::SdkTimings::current();
     timings.serverRefetchSeconds = 0.05;
+    timings.heartbeatSeconds = 0.1;  // the link stays alive for the watchdog: only the manager may end it
     orvi::SdkTimings::set(timings);
     SignalService service({.candidates = 1});
     use(service);
