@@ -102,12 +102,6 @@ void V3_UserManager::sendLogin(const std::string& roomId, const std::string& use
 
 void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend,
                                   const platform::Json& reply) {
-    {
-        std::lock_guard lock(usersMu_);
-        loginRoomSdkId_ = roomId;
-        loginUserExtend_ = userExtend;
-        isLoginValue_ = true;
-    }
     auto res = JsonUtils::parser<V3_UserAddResBean>(reply);
     if (res.user_list.is_array()) {
         for (const auto& element : res.user_list) {
@@ -130,6 +124,14 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
         }
     } else if (!res.status_map.is_null()) {
         platform::logWarn(kV3UserManagerTag, "room login: status_map is not an object");
+    }
+    // Logged in once the members and statuses of the reply are in: whoever sees isLogin() (this
+    // reply is handled off the main thread) finds them filled.
+    {
+        std::lock_guard lock(usersMu_);
+        loginRoomSdkId_ = roomId;
+        loginUserExtend_ = userExtend;
+        isLoginValue_ = true;
     }
     Room room;
     if (res.snapshot_map.is_object()) room.snapshot_data = res.snapshot_map;
