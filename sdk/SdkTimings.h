@@ -25,6 +25,8 @@ struct SdkTimings : platform::Tunables<SdkTimings> {
     double subscribeTimeoutSeconds = 10.0;    // the TCP subscribe POST
     double signalCallTimeoutSeconds = 3.0;    // the other signalling POSTs
     double connectBoundSeconds = 30.0;        // a connect with no session by then fails its completions
+    // Room members.
+    double reloginRetrySeconds = 1.0;  // a failed automatic room login is sent again after this
 };
 
 }  // namespace orvi

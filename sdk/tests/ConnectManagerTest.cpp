@@ -242,17 +242,27 @@ TEST_P(ConnectManagerTest, SubscribeReplyAfterDisconnectIsDropped) {
     EXPECT_EQ(out.successes + out.errors, 0);
 }
 
-TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndStaysConnecting) {
+TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndTriesAgain) {
     if (udp()) GTEST_SKIP() << "the subscribe POST is the TCP path";
+    auto timings = orvi::SdkTimings::current();
+    timings.serverRefetchSeconds = 0.05;
+    timings.heartbeatSeconds = 0.1;  // the link stays alive for the watchdog: only the manager may end it
+    orvi::SdkTimings::set(timings);
     SignalService service({.candidates = 1});
     use(service);
-    service.http(0)->on("POST", "/session/subscribe.do", Reply::json({{"errorcode", 7}, {"errormsg", "no"}}));
+    service.refuseSubscribes(0, 1);  // its connection stays open: no further session package comes
     Outcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }));
-    EXPECT_EQ(out.error, R"({"errorcode":7,"errormsg":"no"})");
-    EXPECT_TRUE(manager->isConnecting());
-    EXPECT_FALSE(manager->isConnect());
+    EXPECT_EQ(out.error, R"({"errorcode":1,"errormsg":"unknown session"})");
+    // The attempt ends a moment later and the next one opens a session.
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 5.0));
+    EXPECT_FALSE(manager->isConnecting());
+    EXPECT_EQ(listener->connected, 1);
+    EXPECT_EQ(listener->disconnected, 0);  // no session was lost
+    EXPECT_EQ(out.successes, 0);
+    EXPECT_EQ(service.http(0)->requestsTo("/session/subscribe.do").size(), 2u);
+    EXPECT_EQ(manager->getSession()->session_id, service.signal(0)->latest(GetParam())->sessionId);
 }
 
 TEST_P(ConnectManagerTest, ForeignClientIdIsIgnored) {

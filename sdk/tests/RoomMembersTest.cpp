@@ -2,7 +2,9 @@
 // (members, statuses and snapshots without callbacks), the pushes that change them, the look-up
 // behind a change push, the automatic login after a reconnection, and the gates.
 #include "sdk/JsonUtils.h"
+#include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/PkgManagerDelegate.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
@@ -226,6 +228,51 @@ TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
     EXPECT_EQ(logins.back().json().value()["user_extend"], refreshed);
     EXPECT_EQ(sessionIds(users->getUserArr()), (std::vector<std::string>{teacher.sessionId(), newSession}));
     EXPECT_FALSE(heard->has("in " + teacher.sessionId()));  // refilled by the login, no callbacks
+}
+
+// An outage of every candidate that catches reconnection attempts, as the demo's: the sockets fall
+// silent and close while the client keeps trying, then come back. Over TCP the first subscribe after
+// the return is refused while its connection stays open (the service lost the session between its
+// package 82 and the subscribe, as a socket side restarting under a client does), and the first
+// automatic room login after it is refused as well. The member must be back in its room.
+TEST_P(RoomMembers, MemberReturnsToItsRoomAfterAnOutageThatCaughtItsAttempts) {
+    auto timings = orvi::SdkTimings::current();
+    timings.serverRefetchSeconds = 0.05;
+    timings.reloginRetrySeconds = 0.05;
+    orvi::SdkTimings::set(timings);
+    service = std::make_unique<orvi::loopback::SignalService>(orvi::loopback::SignalService::Options{});
+    OrviSDK::setSingalServerGroupUrl(service->groupUrl());
+    ASSERT_TRUE(connect());
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    ASSERT_TRUE(login(2, "me"));
+    const std::string oldSession = ownSessionId();
+    auto count = [&](const char* path) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < service->count(); ++i) n += service->http(i)->requestsTo(path).size();
+        return n;
+    };
+
+    for (std::size_t i = 0; i < service->count(); ++i) service->signal(i)->setSilent(true);
+    for (std::size_t i = 0; i < service->count(); ++i) service->killSignal(i);
+    if (!udp()) {
+        // A TCP link drops at once; attempts go on (their connects refused) while the sockets are down.
+        ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("self disconnect"); }));
+        ASSERT_TRUE(orvi::test::runUntil([&] { return connectManager->isConnecting(); }));
+    }
+    // The KCP link is found lost by its watchdog and comes back over TCP (the switching rule).
+    for (std::size_t i = 0; i < service->count(); ++i) service->refuseSubscribes(i, 1);
+    service->rooms().answerNextCall("room/user/add.do", {{"errorcode", 1}, {"errormsg", "unknown session"}});
+    const auto subscribesBefore = count("/session/subscribe.do");
+    const auto loginsBefore = count("/room/user/add.do");
+    for (std::size_t i = 0; i < service->count(); ++i) service->restartSignal(i);
+
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->reconnected.has_value(); }));
+    const std::string newSession = ownSessionId();
+    EXPECT_NE(newSession, oldSession);
+    EXPECT_TRUE(users->isLogin());
+    EXPECT_EQ(service->rooms().members(kRoom), (std::vector<std::string>{teacher.sessionId(), newSession}));
+    EXPECT_GE(count("/session/subscribe.do") - subscribesBefore, 2U);  // the refused one, then another
+    EXPECT_GE(count("/room/user/add.do") - loginsBefore, 2U);          // the same for the room login
 }
 
 TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {

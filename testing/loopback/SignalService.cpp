@@ -19,9 +19,13 @@ struct SignalService::Candidate {
     std::string address;
     std::unique_ptr<HttpServer> http;
     std::unique_ptr<SignalServer> signal;
-    std::mutex mu;  // guards signal against the HTTP threads
+    // The socket side whose sessions the subscribe accepts: set before it listens (a restarted
+    // server hands out sessions before `signal` holds it), cleared before it goes.
+    SignalServer* serving = nullptr;
+    std::mutex mu;  // guards signal and serving against the HTTP threads
     std::atomic<double> probeDelay{0};
-    int restarts = 0;  // session ids of a restarted socket side never repeat earlier ones
+    int refusedSubscribes = 0;  // under mu
+    int restarts = 0;           // session ids of a restarted socket side never repeat earlier ones
 };
 
 SignalService::SignalService(Options options) : options_(options) {
@@ -45,7 +49,7 @@ SignalService::~SignalService() {
     }
 }
 
-std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int httpPort, int tcpPort,
+std::unique_ptr<SignalServer> SignalService::makeSignal(Candidate& c, int httpPort, int tcpPort,
                                                         int kcpPort) {
     SignalServer::Options signal;
     signal.host = c.address;
@@ -57,9 +61,14 @@ std::unique_ptr<SignalServer> SignalService::makeSignal(const Candidate& c, int 
     signal.sessionPrefix = "session-" + c.address.substr(c.address.rfind('.') + 1) + "-";
     if (c.restarts > 0) signal.sessionPrefix += "r" + std::to_string(c.restarts) + "-";
     SignalRooms* rooms = rooms_.get();
+    Candidate* candidate = &c;
     // The hooks are in place before the server listens: a client that keeps reconnecting may come
-    // the moment a restarted server opens its ports.
-    signal.install = [rooms](SignalServer& server) {
+    // the moment a restarted server opens its ports, and subscribe at once.
+    signal.install = [rooms, candidate](SignalServer& server) {
+        {
+            std::lock_guard lock(candidate->mu);
+            candidate->serving = &server;
+        }
         // The session joins the rooms before the client learns it: its first call may follow at once.
         server.onSession([rooms](SignalServer& s, const SignalServer::Connection& conn) {
             rooms->openSession(conn.sessionId, conn.sessionToken, &s,
@@ -129,9 +138,12 @@ void SignalService::installHttp(Candidate& c) {
         auto body = request.json().value_or(platform::Json::object());
         const std::string sessionId = body.value("session_id", "");
         std::lock_guard lock(candidate->mu);
-        if (candidate->signal && !sessionId.empty()) {
-            for (const auto& connection : candidate->signal->connections()) {
-                if (connection.sessionId != sessionId) continue;
+        if (candidate->refusedSubscribes > 0) {
+            --candidate->refusedSubscribes;
+        } else if (candidate->serving && !sessionId.empty()) {
+            for (const auto& connection : candidate->serving->connections()) {
+                // A closed connection's session has left the service.
+                if (connection.sessionId != sessionId || !connection.open) continue;
                 takeSessionExtend(*rooms, sessionId, body);
                 return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
             }
@@ -181,6 +193,11 @@ void SignalService::delayProbe(std::size_t i, double seconds) {
     candidates_.at(i)->probeDelay.store(seconds);
 }
 
+void SignalService::refuseSubscribes(std::size_t i, int count) {
+    std::lock_guard lock(candidates_.at(i)->mu);
+    candidates_.at(i)->refusedSubscribes = count;
+}
+
 void SignalService::refuseProbe(std::size_t i) {
     candidates_.at(i)->http->stop();
 }
@@ -190,15 +207,25 @@ void SignalService::killSignal(std::size_t i) {
     {
         std::lock_guard lock(candidates_.at(i)->mu);
         old = std::move(candidates_.at(i)->signal);
+        candidates_.at(i)->serving = nullptr;
     }
-    if (old) rooms_->closeOwner(old.get());  // its sessions leave their rooms
-    old.reset();                             // connections close, ports free
+    if (!old) return;
+    old->stop();                    // connections close: none opens after this
+    rooms_->closeOwner(old.get());  // its sessions, the last accepted too, leave their rooms
+    old.reset();                    // ports free
 }
 
 void SignalService::restartSignal(std::size_t i) {
     auto& c = *candidates_.at(i);
     ++c.restarts;
-    auto fresh = makeSignal(c, httpPort_, tcpPort_, kcpPort_);
+    std::unique_ptr<SignalServer> fresh;
+    try {
+        fresh = makeSignal(c, httpPort_, tcpPort_, kcpPort_);
+    } catch (...) {
+        std::lock_guard lock(c.mu);
+        c.serving = nullptr;  // the server that failed to listen is gone
+        throw;
+    }
     std::lock_guard lock(c.mu);
     c.signal = std::move(fresh);
 }

@@ -2,7 +2,8 @@
 // candidates are 127.0.0.2, 127.0.0.3 … ; every candidate serves the same HTTP, TCP and KCP ports
 // (found free on all of them; a bind that fails is retried with fresh ports), answers HEAD
 // "assist/ok.do" (at once, after a delay, or not at all when refused: its HTTP port is closed),
-// "session/subscribe.do" (errorcode 0 for a session id its socket side handed out, else 1), and
+// "session/subscribe.do" (errorcode 0 for a session id whose connection its running socket side
+// holds open, else 1 "unknown session"; a restarted socket side counts from before it listens), and
 // runs a SignalServer: over TCP package 82 at connect, over KCP package 82 in answer to 81,
 // echoing the client id. Rooms (SignalRooms.h) are shared by every candidate: the room calls are
 // answered on each candidate's HTTP port, the packages 83–86 on its sockets, and a connection that
@@ -56,6 +57,9 @@ public:
     // Probe behaviour of one candidate.
     void delayProbe(std::size_t i, double seconds);
     void refuseProbe(std::size_t i);  // closes the candidate's HTTP port
+    // The candidate's next `count` subscribes are refused as unknown sessions, their connections
+    // left open: the service lost the session between its package 82 and the subscribe.
+    void refuseSubscribes(std::size_t i, int count);
     // Kills the candidate's socket side (connections close, ports free) and brings it back.
     void killSignal(std::size_t i);
     void restartSignal(std::size_t i);
@@ -63,7 +67,7 @@ public:
 private:
     struct Candidate;
     bool tryStart(int httpPort, int tcpPort, int kcpPort);
-    std::unique_ptr<SignalServer> makeSignal(const Candidate& c, int httpPort, int tcpPort, int kcpPort);
+    std::unique_ptr<SignalServer> makeSignal(Candidate& c, int httpPort, int tcpPort, int kcpPort);
     void installHttp(Candidate& c);
 
     Options options_;

@@ -236,24 +236,49 @@ void V3_ConnectManager::onSecretConnectSuccess(V3_SessionBean bean) {
     if (url.empty()) return finish(std::move(bean), attempt);
 
     std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
-    orvi::postSignal(url, body, orvi::SdkTimings::current().subscribeTimeoutSeconds,
-                     [weak, bean = std::move(bean), attempt](orvi::SignalReply reply) mutable {
-                         auto self = weak.lock();
-                         if (!self) return;
-                         {
-                             std::lock_guard lock(self->receiptLock());
-                             if (attempt != self->attempt_ || !self->currentConnectStatusDelegate_) {
-                                 platform::logInfo(kV3ConnectManagerTag,
-                                                   "subscribe reply of an ended attempt dropped");
-                                 return;
-                             }
-                         }
-                         if (reply.transportFailed)
-                             return self->onSecretExecuteReceiptDelegateOnError(reply.httpError);
-                         if (!reply.success)
-                             return self->onSecretExecuteReceiptDelegateOnError(reply.text.value_or(""));
-                         self->finish(std::move(bean), attempt);
-                     });
+    orvi::postSignal(
+        url, body, orvi::SdkTimings::current().subscribeTimeoutSeconds,
+        [weak, bean = std::move(bean), attempt](orvi::SignalReply reply) mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->receiptLock());
+                if (attempt != self->attempt_ || !self->currentConnectStatusDelegate_) {
+                    platform::logInfo(kV3ConnectManagerTag, "subscribe reply of an ended attempt dropped");
+                    return;
+                }
+            }
+            if (reply.success) return self->finish(std::move(bean), attempt);
+            const std::string error = reply.transportFailed ? reply.httpError : reply.text.value_or("");
+            platform::logWarn(kV3ConnectManagerTag, "subscribe of {} on {} failed: {}",
+                              bean.session_id.value_or(""), bean.server_ip.value_or(""), error);
+            self->onSecretExecuteReceiptDelegateOnError(error);
+            self->retryAfterFailedSubscribe(attempt);
+        });
+}
+
+void V3_ConnectManager::retryAfterFailedSubscribe(uint64_t attempt) {
+    // The server did not take the session it handed out (it restarted between the session
+    // package and the subscribe, or its HTTP side is down): the link stays up and no further
+    // session package comes, so waiting would keep the member out for good. The attempt ends like
+    // a lost link, after a pause so that a server that keeps refusing is not hammered.
+    std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
+    retryTimer_.startOneShot(orvi::SdkTimings::current().serverRefetchSeconds, [weak, attempt] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::shared_ptr<V3_ConnectStatusDelegate> callbacks;
+        std::string ip;
+        int32_t port = 0;
+        {
+            std::lock_guard lock(self->receiptLock());
+            if (attempt != self->attempt_ || !self->currentConnectStatusDelegate_) return;
+            callbacks = self->currentConnectStatusDelegate_;
+            ip = self->connectIp_;
+            port = self->connectPort_;
+        }
+        platform::logInfo(kV3ConnectManagerTag, "attempt on {} ended after its failed subscribe", ip);
+        callbacks->onDisConnected(ip, port);
+    });
 }
 
 void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {

@@ -11,7 +11,9 @@
 // another manager or a listener runs.
 //
 // Errors: a connect that has no session after SdkTimings::connectBoundSeconds fails its pending
-// completions with -40 "连接超时"; the other rules of an attempt are in sdk/README.md (Connection).
+// completions with -40 "连接超时"; a subscribe that fails (refused or unanswered) gives its error to
+// the pending completions and, a pause later, ends the attempt as a lost link does (next server);
+// the other rules of an attempt are in sdk/README.md (Connection).
 
 #pragma once
 
@@ -68,6 +70,8 @@ private:
     void connected(const std::string& ip, int32_t port);
     void disconnected(const std::string& ip, int32_t port);
     void finish(V3_SessionBean bean, uint64_t attempt);
+    // Main thread, after a pause: ends the attempt whose subscribe failed, as a lost link would.
+    void retryAfterFailedSubscribe(uint64_t attempt);
     void checkConnect(const std::string& ip);
     // With the lock held: the state change of checkConnect; true when the caller must then close
     // the link and load the servers again (outside the lock).
@@ -93,5 +97,6 @@ private:
     uint64_t attempt_ = 0;  // changes whenever an attempt begins or ends
     uint64_t bound_ = 0;    // the connect bound in force (0: none)
     platform::OwnedTimer boundTimer_;
+    platform::OwnedTimer retryTimer_;  // the pause after a failed subscribe
     platform::NotificationCenter::Token reachabilityToken_ = 0;
 };

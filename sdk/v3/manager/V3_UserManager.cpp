@@ -5,6 +5,7 @@
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
@@ -101,12 +102,6 @@ void V3_UserManager::sendLogin(const std::string& roomId, const std::string& use
 
 void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend,
                                   const platform::Json& reply) {
-    {
-        std::lock_guard lock(usersMu_);
-        loginRoomSdkId_ = roomId;
-        loginUserExtend_ = userExtend;
-        isLoginValue_ = true;
-    }
     auto res = JsonUtils::parser<V3_UserAddResBean>(reply);
     if (res.user_list.is_array()) {
         for (const auto& element : res.user_list) {
@@ -129,6 +124,14 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
         }
     } else if (!res.status_map.is_null()) {
         platform::logWarn(kV3UserManagerTag, "room login: status_map is not an object");
+    }
+    // Logged in once the members and statuses of the reply are in: whoever sees isLogin() (this
+    // reply is handled off the main thread) finds them filled.
+    {
+        std::lock_guard lock(usersMu_);
+        loginRoomSdkId_ = roomId;
+        loginUserExtend_ = userExtend;
+        isLoginValue_ = true;
     }
     Room room;
     if (res.snapshot_map.is_object()) room.snapshot_data = res.snapshot_map;
@@ -274,6 +277,10 @@ void V3_UserManager::onSecretUserChanged(V3_UserUpdateBean bean) {
 }
 
 void V3_UserManager::onSecretSelfDisconnect() {
+    {
+        std::lock_guard lock(usersMu_);
+        ++reloginRound_;
+    }
     setLogin(false);
     if (auto store = statuses()) store->clearStatusArr();
     clearUserArr();
@@ -281,24 +288,60 @@ void V3_UserManager::onSecretSelfDisconnect() {
 }
 
 void V3_UserManager::onSecretSelfConnect() {
+    uint64_t round = 0;
+    {
+        std::lock_guard lock(usersMu_);
+        round = ++reloginRound_;
+    }
+    relogin(round);
+}
+
+void V3_UserManager::relogin(uint64_t round) {
     auto roomId = loginRoomSdkId();
     if (!roomId) return;
+    const std::string sessionId = orvi::currentSessionId();
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
-    auto relogin = ReceiptDelegate::init(
+    auto receipt = ReceiptDelegate::init(
         [weak](const std::any& value) {
             auto self = weak.lock();
             const auto* room = std::any_cast<Room>(&value);
             if (self && room) self->onSelfConnect(*room);
         },
-        [](const std::string& error) {
+        [weak, round, sessionId](const std::string& error) {
             platform::logWarn(kV3UserManagerTag, "onSecretSelfConnect-error：{}", error);
+            if (auto self = weak.lock()) self->reloginFailed(round, sessionId);
         });
-    login(*roomId, loginUserExtend().value_or(""), relogin);
+    login(*roomId, loginUserExtend().value_or(""), receipt);
+}
+
+void V3_UserManager::reloginFailed(uint64_t round, const std::string& sessionId) {
+    platform::checkMainThread();
+    {
+        std::lock_guard lock(usersMu_);
+        if (round != reloginRound_ || isLoginValue_ || !loginRoomSdkId_) return;
+    }
+    // Without a session, or on another one, the next return of the session logs in by itself.
+    auto connect = OrviSDKManager::getConnectManager();
+    if (!connect || !connect->isConnect() || sessionId.empty() || orvi::currentSessionId() != sessionId)
+        return;
+    platform::logInfo(kV3UserManagerTag, "automatic room login sent again in {} s",
+                      orvi::SdkTimings::current().reloginRetrySeconds);
+    std::weak_ptr<V3_UserManager> weak = weak_from_this();
+    reloginTimer_.startOneShot(orvi::SdkTimings::current().reloginRetrySeconds, [weak, round] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->usersMu_);
+            if (round != self->reloginRound_) return;
+        }
+        self->relogin(round);
+    });
 }
 
 void V3_UserManager::cancelLoginStatus() {
     if (auto store = statuses()) store->clearStatusArr();
     std::lock_guard lock(usersMu_);
+    ++reloginRound_;
     loginUserExtend_.reset();
     loginRoomSdkId_.reset();
     isLoginValue_ = false;

@@ -3,7 +3,10 @@
 // extension, the member count, the pushes 97 (in), 99 (count), 100 (changed), 101 (out) and 103
 // (disconnected) passed on to the listeners. The room login also loads the room's statuses (into
 // the status manager) and snapshots (handed to the caller), and the manager logs in again by
-// itself when the session comes back after a loss.
+// itself when the session comes back after a loss. An automatic login that fails is sent again
+// (SdkTimings::reloginRetrySeconds later) while the session it was made for is still in force and
+// no login has succeeded since, so a member is never left out of its room without a word; a new
+// session brings its own automatic login.
 //
 // Threads: pushes arrive on the main thread; the replies of the signalling calls (the room login
 // among them) are handled on the URL session's queue; the connection manager reports a session
@@ -15,9 +18,11 @@
 // carrying the reply text. D2 applies to user_extend (sdk/README.md).
 #pragma once
 
+#include "platform/core/OwnedTimer.h"
 #include "sdk/v3/manager/BaseUserManager.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +72,14 @@ private:
     void sendLogin(const std::string& roomId, const std::string& userExtend);
     void loginReplied(const std::string& roomId, const std::string& userExtend, const platform::Json& reply);
     void memberLeft(const std::string& sessionId, bool disconnected);
+    // The automatic login of one return of the session (`round`), and its repetition after a
+    // failure while that session is still in force.
+    void relogin(uint64_t round);
+    void reloginFailed(uint64_t round, const std::string& sessionId);
 
     std::optional<std::string> loginRoomSdkId_;
     std::optional<std::string> loginUserExtend_;
     std::optional<Num> num_;
+    uint64_t reloginRound_ = 0;  // changes at every return, loss and leave of the session (usersMu_)
+    platform::OwnedTimer reloginTimer_;
 };
