@@ -16,7 +16,7 @@ struct MemberOptions {
     std::string groupUrl;  // the signalling server-group URL
     std::string mediaUrl;  // the media server-group look-up URL
     std::string room;
-    double seconds = 80;  // the member gives up after this long
+    double seconds = 150;  // the member gives up after this long
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).
@@ -26,7 +26,7 @@ struct ConductorOptions {
     std::string loopback;  // path of orvi-loopback
     std::string self;      // path of this program
     std::string output;    // where each member writes "room-<member>.png" of its room view
-    double seconds = 100;  // the whole demo's bound
+    double seconds = 180;  // the whole demo's bound
 };
 
 int runConductor(const ConductorOptions& options);
@@ -64,8 +64,14 @@ constexpr const DemoMember* findMember(std::string_view name) {
 inline constexpr const char* kInRoomCue = "@in-room";                   // its room login completed
 inline constexpr const char* kWatchedCue = "@watched";                  // it judged the teacher's media
 inline constexpr const char* kLateJoinerCue = "@late-joiner-may-come";  // the teacher's answers are in
+inline constexpr const char* kBeforeOutageCue = "@before-outage";       // it did its part before the outage
 // How long the conductor keeps the signalling sockets down: past the 6 s after which the room shows
 // its offline notice.
 inline constexpr double kLinkOutageSeconds = 7.0;
+
+// The comment a member gives in its course evaluation, which names it to the conductor.
+inline std::string evaluationComment(const DemoMember& member) {
+    return std::string("Demo class, evaluated by ") + member.userId;
+}
 
 }  // namespace orvi::demo

@@ -1,8 +1,9 @@
 // The conductor: starts orvi-loopback and the members as child processes, relays their lines with
-// the member's name in front, starts the teacher once the followers are in the room and the late
-// student on the teacher's cue, drops the signalling link once every follower has judged the
-// teacher's media, and bounds the whole demo in time. Each member's log goes to member.log in its
-// own ORVI_HOME.
+// the member's name in front and their cues to every member (on its standard input, "<member>
+// <cue>"), starts the teacher once the followers are in the room and the late student on the
+// teacher's cue, drops the signalling link once every member has done its part before the outage,
+// checks what the service API recorded of the evaluations, and bounds the whole demo in time. Each
+// member's log goes to member.log in its own ORVI_HOME.
 #include "platform/json/Json.h"
 #include "testing/loopback/MediaService.h"
 #include "tools/orvi-demo/Demo.h"
@@ -33,12 +34,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRoom = "demo-room";
+constexpr int64_t kChapterId = 2048;  // the demo room's chapter in the service API
 
 struct Child {
     std::string name;
     pid_t pid = -1;
     int out = -1;  // its standard output
-    int in = -1;   // its standard input (the loopback's: closing it stops the services)
+    int in = -1;   // its standard input (the loopback's: closing it stops the services; a member's:
+                   // the cues of the others)
     std::string pending;
     std::optional<int> exitCode;
 };
@@ -132,6 +135,7 @@ public:
         stopLoopback();
         ok = judgeRelay() && ok;
         ok = judgeLogs() && ok;
+        ok = judgeEvaluations() && ok;
         return conclude(ok);
     }
 
@@ -207,7 +211,9 @@ private:
         members_.push_back(spawn(name,
                                  {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
                                   ports_["media_lookup_url"], "--room", kRoom},
-                                 env, home + "/member.log", false));
+                                 env, home + "/member.log", true));
+        // The cues given so far, for a member that comes late.
+        for (const auto& cue : cueLog_) tell(members_.back(), cue);
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     }
 
@@ -233,6 +239,16 @@ private:
         return members_.size() < kMembers.size() && !failed;
     }
 
+    // Writes one line to a member's standard input; a member that has gone takes nothing.
+    static void tell(Child& member, const std::string& line) {
+        if (member.in < 0) return;
+        const std::string text = line + "\n";
+        if (write(member.in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            close(member.in);
+            member.in = -1;
+        }
+    }
+
     // Tells the loopback services one command.
     void command(const std::string& line) {
         std::cout << "demo: " << line << std::endl;
@@ -244,10 +260,10 @@ private:
     // Relays the members' lines with their names in front until every member is done or the
     // demo's time is up; the members' cues start the next ones and the link's drop.
     void relayMembers() {
-        std::vector<std::string> followers, watchers;
+        std::vector<std::string> followers, everyone;
         for (const auto& m : kMembers) {
             if (isFollower(m.name)) followers.push_back(m.name);
-            if (std::string(m.name) != "teacher") watchers.push_back(m.name);
+            everyone.push_back(m.name);
         }
         bool restartDue = false;
         Clock::time_point restartAt{};
@@ -262,6 +278,8 @@ private:
                     for (const auto& line : readLines(m)) {
                         if (line.starts_with('@')) {
                             cues_[m.name].insert(line);
+                            cueLog_.push_back(m.name + " " + line);
+                            for (auto& other : members_) tell(other, cueLog_.back());
                         } else {
                             std::cout << "[" << m.name << "] " << line << std::endl;
                         }
@@ -272,7 +290,7 @@ private:
             // After the pass: starting a member may move `members_`.
             if (!started("teacher") && allCued(followers, kInRoomCue)) startMember("teacher");
             if (!started("late") && allCued({"teacher"}, kLateJoinerCue)) startMember("late");
-            if (!linkDropped_ && started("late") && allCued(watchers, kWatchedCue)) {
+            if (!linkDropped_ && started("late") && allCued(everyone, kBeforeOutageCue)) {
                 linkDropped_ = true;
                 command("kill-signal");
                 restartDue = true;
@@ -300,6 +318,7 @@ private:
             }
             if (m.exitCode != 0) ok = false;
             if (m.out >= 0) close(m.out);
+            if (m.in >= 0) close(m.in);
         }
         for (const auto& m : kMembers) {
             if (!started(m.name)) std::cout << "demo: " << m.name << " was never started" << std::endl;
@@ -386,6 +405,43 @@ private:
         return ok;
     }
 
+    // True when the service API recorded, for each member that leaves through the course
+    // evaluation, one evaluation with its comment, five stars, the class's chapter, and the
+    // session's device and token: five keys.
+    bool judgeEvaluations() {
+        const auto recorded = platform::Json::parse(ports_["evaluations"], nullptr, false);
+        if (!recorded.is_array()) {
+            std::cout << "demo: the service API's evaluations could not be read" << std::endl;
+            return false;
+        }
+        const std::set<std::string> keys = {"user_device", "user_token", "course_chapter_id", "content",
+                                            "score"};
+        bool ok = true;
+        for (const char* name : {"student", "assistant", "late"}) {
+            const auto& member = *findMember(name);
+            int found = 0;
+            bool right = false;
+            for (const auto& body : recorded) {
+                if (!body.is_object() || body.value("content", std::string()) != evaluationComment(member))
+                    continue;
+                ++found;
+                std::set<std::string> have;
+                for (const auto& [key, value] : body.items()) have.insert(key);
+                right = have == keys && body["score"] == 5 && body["course_chapter_id"] == kChapterId &&
+                        body["user_token"].is_string() && !body["user_token"].get<std::string>().empty();
+                std::cout << "demo: the service API recorded " << member.nickname
+                          << "'s evaluation: " << body.dump() << std::endl;
+            }
+            if (found != 1 || !right) {
+                std::cout << "demo: " << member.nickname << "'s evaluation "
+                          << (found ? "is not as sent" : "never came")
+                          << (found > 1 ? " (more than one)" : "") << std::endl;
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
     int conclude(bool ok) {
         if (ok) {
             std::error_code ec;
@@ -405,6 +461,7 @@ private:
     std::map<std::string, std::string> ports_;
     std::vector<Child> members_;
     std::map<std::string, std::set<std::string>> cues_;  // member → the cues it gave
+    std::vector<std::string> cueLog_;                    // "<member> <cue>", in order
     bool linkDropped_ = false;
 };
 

@@ -17,8 +17,9 @@ namespace orvi::demo {
 
 namespace {
 
-// A 10 ms frame counts as tone when its RMS is above this (the source is silent otherwise).
-constexpr double kToneRms = 1000.0;
+// A 10 ms frame counts as tone when the tone's amplitude in it is above this (the sources' tones
+// are 8000; another tone in the mix leaks far less than this through the window).
+constexpr double kToneAmplitude = 1000.0;
 
 // Power of `samples` at `hz` (Goertzel).
 double powerAt(const std::vector<int16_t>& samples, int rate, double hz) {
@@ -32,14 +33,30 @@ double powerAt(const std::vector<int16_t>& samples, int rate, double hz) {
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
+// Amplitude of the `hz` component of one frame, through a Hann window (coherent gain 1/2), so that
+// another tone in the mix does not leak into it.
+double amplitudeAt(const int16_t* samples, std::size_t count, int rate, double hz) {
+    if (count < 2) return 0;
+    const double w = 2 * std::numbers::pi * hz / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count - 1));
+        const double s = samples[i] * hann + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
+    return 2 * std::sqrt(power) / (double(count) * 0.5);
+}
+
 }  // namespace
 
-void useToneMicrophone() {
+void useToneMicrophone(double hz) {
     platform::AudioInputDevice tone;
     tone.name = "Tone";
     tone.guid = "tone";
-    tone.signal = [](int64_t n, int rate) {
-        return int16_t(8000 * std::sin(2 * std::numbers::pi * kToneHz * double(n) / rate));
+    tone.signal = [hz](int64_t n, int rate) {
+        return int16_t(8000 * std::sin(2 * std::numbers::pi * hz * double(n) / rate));
     };
     platform::setAudioInputDevices({tone});
 }
@@ -53,15 +70,14 @@ struct PlayedMedia::Pcm {
     std::vector<int16_t> toneSamples;  // up to two seconds of tone frames, for the frequency
 };
 
-PlayedMedia::PlayedMedia(OrviMediaManager& facade) : facade_(facade), pcm_(std::make_shared<Pcm>()) {
-    facade_.outAveRemotePcmBlock = [pcm = pcm_](const MediaData& data, int32_t len, int32_t channel,
-                                                int32_t rate) {
+PlayedMedia::PlayedMedia(OrviMediaManager& facade, double hz)
+    : facade_(facade), hz_(hz), pcm_(std::make_shared<Pcm>()) {
+    facade_.outAveRemotePcmBlock = [pcm = pcm_, hz](const MediaData& data, int32_t len, int32_t channel,
+                                                    int32_t rate) {
         if (!data || channel != 1 || rate <= 0) return;
         const auto* samples = reinterpret_cast<const int16_t*>(data->data());
         const std::size_t count = std::min<std::size_t>(data->size(), std::size_t(std::max(len, 0))) / 2;
-        double sum = 0;
-        for (std::size_t i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
-        const bool tone = count > 0 && std::sqrt(sum / double(count)) > kToneRms;
+        const bool tone = amplitudeAt(samples, count, rate, hz) > kToneAmplitude;
         std::lock_guard lock(pcm->mu);
         pcm->rate = rate;
         ++pcm->frames;
@@ -101,6 +117,16 @@ double PlayedMedia::toneSeconds() const {
     return double(std::distance(first, last.base())) * 0.01;
 }
 
+int PlayedMedia::framesPlayed() const {
+    std::lock_guard lock(pcm_->mu);
+    return pcm_->frames;
+}
+
+int PlayedMedia::toneFrames() const {
+    std::lock_guard lock(pcm_->mu);
+    return int(std::count(pcm_->toneFrames.begin(), pcm_->toneFrames.end(), true));
+}
+
 PlayedMedia::Verdict PlayedMedia::judge() const {
     Verdict v;
     // Pictures: the distinct frame numbers read against all those between the first and last.
@@ -124,15 +150,18 @@ PlayedMedia::Verdict PlayedMedia::judge() const {
         const double frames = double(std::distance(first, last));
         const double tone = double(std::count(first, last, true));
         v.audio = tone / frames >= 0.9 && frames * 0.01 >= kMediaSeconds;
-        // The strongest frequency from 200 to 2000 Hz in 10 Hz steps.
-        double best = 0, bestHz = 0;
+        // The strongest frequency from 200 to 2000 Hz in 10 Hz steps; other streams' tones may be
+        // in the mix, so the tone passes when it is (±10 Hz) at least half as strong as that.
+        double best = 0, bestHz = 0, atTone = 0;
         for (double hz = 200; hz <= 2000; hz += 10) {
             const double p = powerAt(pcm_->toneSamples, pcm_->rate, hz);
             if (p > best) best = p, bestHz = hz;
+            if (std::abs(hz - hz_) <= 10) atTone = std::max(atTone, p);
         }
-        v.tone = std::abs(bestHz - kToneHz) <= 10;
-        v.lines.push_back(fmt::format("audio: {:.1f} % of {:.1f} s of tone played; strongest frequency {} Hz",
-                                      100 * tone / frames, frames * 0.01, bestHz));
+        v.tone = best > 0 && atTone >= 0.5 * best;
+        v.lines.push_back(
+            fmt::format("audio: {:.1f} % of {:.1f} s of the {} Hz tone played; strongest frequency {} Hz",
+                        100 * tone / frames, frames * 0.01, hz_, bestHz));
     } else {
         v.lines.push_back(fmt::format("audio: no tone in {} frames played", pcm_->frames));
     }

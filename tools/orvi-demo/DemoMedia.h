@@ -1,6 +1,7 @@
-// Real media in the demo: the teacher's microphone is a generated tone; a student watches what its
-// played stream brings — the frame numbers of the pictures that reach the render view (read from
-// the camera scene's block code) and the PCM it plays — and judges it.
+// Real media in the demo: the teacher's microphone is a generated tone, Student A's another; a
+// member watches what a played stream brings — the frame numbers of the pictures that reach its
+// render view (read from the camera scene's block code) and, in the PCM it plays (every played
+// stream mixed), the 10 ms frames that carry that stream's tone — and judges it.
 #pragma once
 
 #include "media/OrviMediaManager.h"
@@ -16,17 +17,19 @@ class View;
 
 namespace orvi::demo {
 
-inline constexpr double kToneHz = 440.0;
+inline constexpr double kToneHz = 440.0;          // the teacher's microphone
+inline constexpr double kStudentToneHz = 1200.0;  // Student A's, told apart from the teacher's
 // What a student watches at least, between the first and the last picture and tone.
 inline constexpr double kMediaSeconds = 5.0;
 
-// The only microphone is a tone of kToneHz.
-void useToneMicrophone();
+// The only microphone is a tone of `hz`.
+void useToneMicrophone(double hz = kToneHz);
 
 class PlayedMedia {
 public:
-    // Counts the played PCM from now on (the facade's remote-PCM callback).
-    explicit PlayedMedia(OrviMediaManager& facade);
+    // Counts the played PCM from now on (the facade's remote-PCM callback); a 10 ms frame counts
+    // as tone when the tone of `hz` in it is loud enough.
+    explicit PlayedMedia(OrviMediaManager& facade, double hz = kToneHz);
     ~PlayedMedia();
 
     // Looks at the picture in the render view once; call it often (every few milliseconds).
@@ -34,6 +37,9 @@ public:
     // Seconds between the first and the last picture whose code was read, and of tone played.
     double pictureSeconds() const;
     double toneSeconds() const;
+    // The 10 ms frames played so far, and how many of them carried the tone.
+    int framesPlayed() const;
+    int toneFrames() const;
 
     struct Verdict {
         bool pictures = false;  // ≥ 90 % of the frame numbers between the first and last (≥ 5 s)
@@ -45,6 +51,7 @@ public:
 
 private:
     OrviMediaManager& facade_;
+    double hz_;
     std::shared_ptr<const void> lastPicture_;
     std::vector<uint32_t> frames_;  // frame numbers read, in arrival order
     std::vector<int64_t> latenciesMs_;

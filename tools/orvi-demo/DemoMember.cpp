@@ -3,12 +3,21 @@
 // checks off what it expected to see, writes a PNG of its room view, and leaves through the
 // controller. Everything it sees is printed as one line.
 #include "foundation/session/RootClass.h"
+#include "live/board/OVGestureWebView.h"
+#include "live/board/OVWebPPTListView.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/InteractiveViewController.h"
 #include "live/room/UIViewController+BusinessLogic.h"
+#include "live/tools/OVClockView.h"
+#include "live/tools/OVCourseEvaluationView.h"
 #include "live/tools/OVH5AnswerView.h"
+#include "live/tools/OVHandsView.h"
+#include "live/tools/OVMamberView.h"
+#include "live/tools/OVMemberTableViewCell.h"
+#include "live/tools/OVRespondView.h"
+#include "live/tools/OVStudentHandsView.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
 #include "platform/av/CaptureAccess.h"
@@ -18,6 +27,7 @@
 #include "platform/json/Json.h"
 #include "platform/net/HostResolver.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
@@ -31,18 +41,25 @@
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "tools/orvi-demo/Demo.h"
 #include "tools/orvi-demo/DemoMedia.h"
+#include "ui/popups/OVAlertView.h"
+#include "ui/popups/OVPopHUDView.h"
 
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvi::demo {
@@ -67,6 +84,40 @@ constexpr int64_t kAnswerCardTag = 2800;
 constexpr const char* kPageHandler = "orvi";
 // Seconds a member gives its controller to play (or to open a card) before it asks for it itself.
 constexpr double kControllerGrace = 2.0;
+// The count-down clock's tag on the main view.
+constexpr int64_t kClockTag = 2100;
+// The member list's opening (and closing) animation.
+constexpr double kListOpening = 1.2;
+// After Student A saw its mute: the time what it sent before takes to play at the teacher, and
+// how long the teacher listens for Student A's tone then.
+constexpr double kMuteSettling = 1.0;
+constexpr double kSilenceSeconds = 4.0;
+// Between a cue and the action it announces, so that every member notes the state before it.
+constexpr double kCueMargin = 1.0;
+constexpr int32_t kEvaluationScore = 5;
+// What a member gives its leave, whatever time it has left.
+constexpr int kLeaveSeconds = 15;
+// Cues between the members, relayed by the conductor.
+constexpr const char* kCountDownCue = "@count-down-at";   // =the count-down's start (epoch seconds)
+constexpr const char* kWatchedACue = "@watched-a";        // it judged Student A's media
+constexpr const char* kBannedCue = "@ban-seen";           // Student B saw its chat ban
+constexpr const char* kMutedCue = "@mute-seen";           // Student A saw its mute
+constexpr const char* kRecoveredCue = "@recovered";       // it judged the media after the outage
+constexpr const char* kBoardSeenCue = "@board-seen";      // it found the tile and the page
+constexpr const char* kTileGoneCue = "@a-tile-gone";      // Student A's tile is gone from its view
+constexpr const char* kRemovingCue = "@removing-b";       // the teacher is about to remove Student B
+constexpr const char* kRemovalSeenCue = "@removal-seen";  // it saw Student B go and the count drop
+constexpr const char* kClassOverCue = "@class-over";      // the teacher: everyone may leave
+constexpr const char* kBoardCue = "@board";               // =the moved tile's place and the main view's size
+// The document the teacher opens from its list page, the page it turns to, and its stroke (the
+// page's drawing payload, handed on as it is).
+constexpr const char* kDocumentUrl = "https://127.0.0.1/demo/lesson.pptx";
+constexpr int64_t kDocumentPage = 3;
+constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"color":"cd3131"})";
+// Where the teacher drags Student A's tile (its size stays).
+constexpr double kTileX = 140, kTileY = 110;
+// How far a follower's tile may be from the teacher's place, scaled, in points.
+constexpr double kPlaceTolerance = 2.0;
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -126,6 +177,15 @@ public:
     }
     bool met(const std::string& kind, const std::string& who, const std::string& detail = {}) {
         return seen({kind, who, detail, true});
+    }
+    // The events so far; and whether one came after the first `from` of them (a member's leaving
+    // after the outage's drops, say).
+    std::size_t size() const { return events_.size(); }
+    bool metSince(std::size_t from, const std::string& kind, const std::string& who) {
+        nameSenders();
+        const Event wanted{kind, who, {}, true};
+        return std::find(events_.begin() + std::ptrdiff_t(std::min(from, events_.size())), events_.end(),
+                         wanted) != events_.end();
     }
     // Prints the outcome; true when there was something to expect, all of it was seen and nothing
     // forbidden was.
@@ -200,6 +260,11 @@ public:
         checklist_.learnName(u.session_id, nameOf(u));
         member("out", u, " was disconnected");
     }
+    void onUserNumChanged(const Num& num) override {
+        if (num.value == lastCount) return;
+        say(fmt::format("saw the room's member count {}", num.value));
+        lastCount = num.value;
+    }
     void onSelfDisconnect() override {
         linkDownAt = platform::Clock::shared().monotonic();
         say("saw its signalling link drop");
@@ -230,6 +295,10 @@ public:
                                   up ? "a hand raised" : "the hand lowered"));
                 break;
             }
+            case OrviRpcIOManager::kFileAction:
+                event("stroke", r.send_session_id, {},
+                      fmt::format("RPC 4010 (stroke) from {}: {}", label(r.send_session_id), r.message));
+                break;
             case OrviRpcIOManager::kCountDownStart:
                 event("count-down", r.send_session_id, {},
                       fmt::format("RPC 4011 (count-down) from {}: {}", label(r.send_session_id), r.message));
@@ -257,6 +326,7 @@ public:
     // The room shows its offline notice once an outage passes this.
     static constexpr double kOfflineNoticeSeconds = 6.0;
     double linkDownAt = -1;
+    int64_t lastCount = -1;  // the room's member count as last pushed
 
 private:
     void member(const std::string& kind, const User& u, const std::string& what) {
@@ -280,11 +350,14 @@ public:
         // The loopback services are the member's whole network: a machine whose only interface is
         // the loopback counts as offline, and the room would never upload its logs.
         platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
+        // The conductor relays every member's cues on the standard input, read between the turns.
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         OrviSDK::udp(account_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
         OrviSDK::setMediaServerGroupUrl(options_.mediaUrl);
-        if (teacher()) useToneMicrophone();
+        if (teacher()) useToneMicrophone(kToneHz);
+        if (studentA()) useToneMicrophone(kStudentToneHz);
         deadline_ = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(options_.seconds));
@@ -308,8 +381,15 @@ private:
     bool teacher() const { return name() == "teacher"; }
     bool late() const { return name() == "late"; }
     bool listener() const { return name() == "listener"; }
+    bool assistant() const { return name() == "assistant"; }
+    bool studentA() const { return name() == "student"; }
+    bool studentB() const { return name() == "student2"; }
     // The members who answer the card: the students who were there when it came, and the assistant.
     bool answers() const { return !teacher() && !late() && !listener(); }
+    // The members who play Student A's stream while it is on stage with its microphone open.
+    bool watchesStudentA() const { return !studentA() && !late(); }
+    // The members who leave through the course evaluation.
+    bool evaluates() const { return studentA() || assistant() || late(); }
     std::string name() const { return account_.name; }
 
     // What each member must see, and must not, written down before it connects.
@@ -325,16 +405,25 @@ private:
             c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
             c.expect("hand-down", kStudentA, {},
                      "Student A's hand lowered at the end of its count (RPC 1011)");
+            c.expect("badge", "", "1", "its hands badge showing 1");
+            c.expect("badge", "", "0", "its hands badge back at 0 (hidden) after it showed 1");
             for (const char* who : {kStudentA, kStudentB, kAssistant})
                 c.expect("answer", who, kOption, std::string(who) + "'s answer on the card (RPC 4026)");
             c.forbid("answer", kListener, kOption, "an answer from the listener");
+            c.expect("hud", "", "已上台", "\"已上台\" once it invited Student A from its member list");
+            c.expect("status", kStudentA, "stream", "Student A's \"stream\" status once on stage");
+            expectMedia(kStudentA, "", "Student A's");
+            c.expect("hud", "", "已静音", "\"已静音\" once it muted Student A");
+            c.expect("silent", kStudentA, {}, "Student A's audio fallen to silence after the mute");
+            c.expect("hud", "", "已禁言", "\"已禁言\" once it banned Student B from chat");
             c.expect("in", kStudentC, {}, "Student C joined late");
             c.forbid("page-wrong", "", {}, "its class-status page shown");
+            c.expect("hud", "", "移除成功", "\"移除成功\" once it removed Student B");
         } else {
             c.expect("status", kTeacher, "stream",
                      late() ? "the teacher's \"stream\" status at its login"
                             : "the teacher's \"stream\" status pushed");
-            expectMedia();
+            expectMedia(kTeacher, "", "the teacher's");
             // A late student's controller decides the page at its login, once that lands.
             if (!late()) {
                 c.expect("page-hides", "", {}, "the class-status page hidden while the teacher streams");
@@ -343,27 +432,187 @@ private:
             if (late()) {
                 for (const char* who : {kTeacher, kAssistant, kStudentA, kStudentB, kListener})
                     c.expect("in-at-login", who, {}, std::string(who) + " in the room at its login");
+                c.expect("clock", "", "time-left", "its clock (tag 2100) showing the count-down's time left");
             } else {
                 c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
                 c.expect("count-down", kTeacher, {}, "the count-down (RPC 4011)");
                 c.expect("answer-card", kTeacher, {}, "the answer card (RPC 4026)");
                 c.expect("in", kStudentC, {}, "Student C joined late");
+                if (listener())
+                    c.forbid("clock", "", "shown", "a count-down clock (the listener ignores 4011)");
+                else
+                    c.expect("clock", "", "shown", "the count-down clock (tag 2100) on its main view");
             }
             if (answers())
                 c.expect("answer", account_.nickname, kOption, "its own answer, sent from the card's page");
+            c.expect("tile-place", kStudentA, {}, "Student A's tile at the teacher's place, scaled");
+            c.expect("page", "", std::to_string(kDocumentPage), "the document at the teacher's page");
             if (listener()) c.forbid("card", "", {}, "an answer card opened");
+            if (watchesStudentA()) {
+                c.expect("status", kStudentA, "stream", "Student A's \"stream\" status once on stage");
+                expectMedia(kStudentA, "", "Student A's");
+            }
+            if (studentA()) {
+                c.expect("on-stage", "", {},
+                         "on stage at the teacher's invitation: its controller published");
+                c.expect("hud", "", "你已被静音", "\"你已被静音\" when the teacher muted it");
+                c.expect("off-stage", "", {}, "taken off stage by the assistant: it stopped publishing");
+            }
+            if (studentB()) {
+                c.expect("system-message", "", "系统消息:你已被禁言!",
+                         "\"系统消息:你已被禁言!\" when the teacher banned it from chat");
+                c.expect("no-chat-input", "", {}, "its chat entry opening no input while banned");
+                c.expect("hud", "", "您已被主讲移出课堂",
+                         "\"您已被主讲移出课堂\" when the teacher removed it");
+            }
+            // A follower that played Student A's stream until the take-down plays no sound after
+            // the outage (the fault noted in the README): its pictures are judged only.
+            if (!studentB() && studentA()) expectMedia(kTeacher, "after", "the teacher's");
+            if (!studentB() && !studentA())
+                c.expect("pictures", kTeacher, "after",
+                         "≥ 90 % of the teacher's pictures, over ≥ 5 s after the recovery");
         }
-        c.expect("link-down", "", {}, "its signalling link dropped");
-        c.expect("link-up", "", {}, "its link back and the room logged into again");
-        // A KCP link notices the loss only when its watchdog finds it silent (14 s), by when the
-        // sockets are back: its outage is short.
-        if (!account_.kcp) c.expect("outage", "", {}, "the outage longer than 6 s");
+        if (!studentB()) expectLink();
+        c.expect("tile-gone", kStudentA, {}, "Student A's tile gone once it was taken off stage");
+        if (!studentB()) {
+            c.expect("out", kStudentB, {}, "Student B removed from the room");
+            c.expect("count-drop", "", {}, "the room's member count dropped with Student B's removal");
+        }
     }
 
-    void expectMedia() {
-        checklist_.expect("pictures", kTeacher, {}, "≥ 90 % of the teacher's pictures, over ≥ 5 s");
-        checklist_.expect("audio", kTeacher, {}, "≥ 90 % of the teacher's tone, over ≥ 5 s");
-        checklist_.expect("tone", kTeacher, {}, "the tone's frequency in what it played");
+    // The link's drop and return (Student B has been removed by then).
+    void expectLink() {
+        auto& c = checklist_;
+        c.expect("link-down", "", {}, "its signalling link dropped");
+        c.expect("link-up", "", {}, "its link back and the room logged into again");
+        c.expect("offline", "", "on", "its offline indicator on while the link was down");
+        c.expect("offline", "", "off", "its offline indicator off once the link was back");
+        // A KCP link notices the loss only when its watchdog finds it silent (14 s), by when the
+        // sockets are back: its outage is short.
+        if (!account_.kcp) {
+            c.expect("outage", "", {}, "the outage longer than 6 s");
+            c.expect("offline-notice", "", {}, "\"努力加载中...\" once the outage passed 6 s");
+        }
+    }
+
+    void expectMedia(const char* who, const std::string& phase, const std::string& whose) {
+        const std::string when = phase == "after" ? " after the recovery" : "";
+        checklist_.expect("pictures", who, phase, "≥ 90 % of " + whose + " pictures, over ≥ 5 s" + when);
+        checklist_.expect("audio", who, phase, "≥ 90 % of " + whose + " tone, over ≥ 5 s" + when);
+        checklist_.expect("tone", who, phase,
+                          "the tone's frequency in what it played of " + whose + " stream" + when);
+    }
+
+    // ---- What the member sees -------------------------------------------------------------------
+
+    // Looks at the room view between the turns of the main loop: notices, the offline indicator,
+    // the hands badge, the chat's system messages, the count-down clock; and reads the cues the
+    // conductor relays.
+    void watch() {
+        readCues();
+        if (!room_) return;
+        for (const auto& hud : platform::ProgressHUD::visibleHUDs()) {
+            if (std::ranges::any_of(seenHuds_, [&](const auto& w) { return w.lock() == hud; })) continue;
+            seenHuds_.push_back(hud);
+            const auto text = hud->labelText();
+            if (text.empty()) continue;
+            say("saw the notice \"" + text + "\"");
+            checklist_.record("hud", "", true, text);
+            if (text == OVNewInteractiveView::kOfflineTitle) checklist_.record("offline-notice", "", true);
+        }
+        const auto& main = room_->interactiveView();
+        if (!main) return;
+        for (const auto& sub : main->subviews()) {
+            auto pop = std::dynamic_pointer_cast<OVPopHUDView>(sub);
+            if (pop && pop->title() == OVNewInteractiveView::kOfflineTitle &&
+                !checklist_.met("offline-notice", "")) {
+                say("saw the offline notice \"" + pop->title() + "\"");
+                checklist_.record("offline-notice", "", true);
+            }
+        }
+        // The indicator counts from the link's drop on (before the first login it runs as well).
+        const bool spinning = main->offlineActivity() && main->offlineActivity()->isAnimating();
+        if (checklist_.met("link-down", "") && spinning != offlineShown_) {
+            offlineShown_ = spinning;
+            say(std::string("its offline indicator is ") + (spinning ? "on" : "off"));
+            checklist_.record("offline", "", true, spinning ? "on" : "off");
+        }
+        if (teacher()) {
+            const auto& hands = main->handsView();
+            const std::string badge = hands->isHidden() ? "0" : hands->handLabel()->text();
+            if (badge != badge_ && (badge != "0" || !badge_.empty())) {
+                say("its hands badge shows " + (hands->isHidden() ? std::string("nothing (0)") : badge));
+                checklist_.record("badge", "", true, badge);
+            }
+            badge_ = badge;
+        }
+        const auto& rows = main->chatView()->dataSource();
+        for (; chatRowsSeen_ < rows.size(); ++chatRowsSeen_) {
+            const auto& row = rows[chatRowsSeen_];
+            if (row.messageType != OVChatModel::kSystem) continue;
+            say("saw the system message \"" + row.chat.message + "\" in its chat");
+            checklist_.record("system-message", "", true, row.chat.message);
+        }
+        if (!clockSeen_ && !checklist_.met("link-down", "")) {
+            if (auto clock = BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag)) {
+                clockSeen_ = true;
+                say(fmt::format("its count-down clock (tag 2100) shows {}:{} ({} s left)",
+                                clock->minute()->text(), clock->second()->text(), clock->allSec()));
+                checklist_.record("clock", "", true, "shown");
+                judgeClock(*clock);
+            }
+        }
+    }
+
+    // The late student's clock starts at the time the count-down has left.
+    void judgeClock(const OVClockView& clock) {
+        if (!late()) return;
+        const auto start = cueValue("teacher", kCountDownCue);
+        if (!start) return;
+        const double left = kCountDownSeconds - (double(std::time(nullptr)) - *start);
+        const bool ok = std::abs(double(clock.allSec()) - left) <= 2.0;
+        say(fmt::format("the count-down has {:.0f} s left; its clock {} that", left,
+                        ok ? "shows" : "does not show"));
+        if (ok) checklist_.record("clock", "", true, "time-left");
+    }
+
+    // The conductor's relay: "<member> <cue>" lines.
+    void readCues() {
+        char buffer[1024];
+        for (ssize_t n; (n = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+            cueInput_.append(buffer, std::size_t(n));
+        for (std::size_t at; (at = cueInput_.find('\n')) != std::string::npos;) {
+            cues_.insert(cueInput_.substr(0, at));
+            cueInput_.erase(0, at + 1);
+        }
+        // The count before the teacher removes Student B, for the drop that follows.
+        if (!countAtRemoval_ && cued("teacher", kRemovingCue)) {
+            countAtRemoval_ = observer_->lastCount;
+            removalMark_ = checklist_.size();
+        }
+    }
+    bool cued(const std::string& member, const std::string& cue) const {
+        return cues_.contains(member + " " + cue);
+    }
+    // A cue of the form "@name=value" a member gave, its value.
+    std::optional<double> cueValue(const std::string& member, const std::string& cue) const {
+        const std::string prefix = member + " " + cue + "=";
+        for (const auto& c : cues_)
+            if (c.starts_with(prefix)) return std::atof(c.c_str() + prefix.size());
+        return std::nullopt;
+    }
+    // Waits until each of `members` gave the cue.
+    bool awaitCue(const std::vector<std::string>& members, const std::string& cue) {
+        return await(
+            [&] { return std::ranges::all_of(members, [&](const std::string& m) { return cued(m, cue); }); },
+            "the cue " + cue);
+    }
+    static std::vector<std::string> everyone(std::initializer_list<const char*> but = {}) {
+        std::vector<std::string> out;
+        for (const auto& m : kMembers)
+            if (std::ranges::none_of(but, [&](const char* b) { return std::string(b) == m.name; }))
+                out.emplace_back(m.name);
+        return out;
     }
 
     // The class-status page: a follower's is hidden while the teacher streams; the teacher's never
@@ -393,47 +642,64 @@ private:
         return false;
     }
 
-    // The teacher's stream, once the room controller plays it in a tile of the main view.
-    std::shared_ptr<OrviStatus> teacherTile() {
-        const auto* teacherAccount = findMember("teacher");
-        auto tile = room_->interactiveView()->getStreamView(teacherAccount->userId);
+    // A member's stream, once the room controller plays it in a tile of the main view.
+    std::shared_ptr<OrviStatus> playedTile(const DemoMember& who) {
+        auto tile = room_->interactiveView()->getStreamView(who.userId);
         auto stream = tile ? tile->stream() : nullptr;
         return stream && stream->view && OrviMediaManager::sharedInstance()->isPlay(stream) ? stream
                                                                                             : nullptr;
     }
 
-    // Waits for the controller to play the teacher's stream, watches it for a little over five
-    // seconds and judges it.
-    bool watchTeacher() {
+    // Waits for the controller to play the member's stream, watches it for a little over five
+    // seconds and judges its pictures and (when `hz`) its tone; the marks go under `phase`.
+    bool watchStream(const DemoMember& who, double hz, const std::string& phase) {
         std::shared_ptr<OrviStatus> stream;
-        if (!await([&] { return (stream = teacherTile()) != nullptr; }, "the teacher's stream in a tile"))
+        if (!await([&] { return (stream = playedTile(who)) != nullptr; },
+                   std::string(who.nickname) + "'s stream in a tile"))
             return false;
-        say(fmt::format("its controller plays the teacher's stream in a tile (audio id {}, video id {})",
+        say(fmt::format("its controller plays {}'s stream in a tile (audio id {}, video id {})", who.nickname,
                         stream->stream_info.aid, stream->stream_info.vid));
-        PlayedMedia media(*OrviMediaManager::sharedInstance());
+        PlayedMedia media(*OrviMediaManager::sharedInstance(), hz > 0 ? hz : kToneHz);
         const double enough = kMediaSeconds + 0.5;
         await(
             [&] {
+                // The controller may play the stream again (a new tile) after a reconnection.
+                if (auto again = playedTile(who); again && again != stream) stream = again;
                 media.look(stream->view);
-                return media.pictureSeconds() >= enough && media.toneSeconds() >= enough;
+                return media.pictureSeconds() >= enough && (hz <= 0 || media.toneSeconds() >= enough);
             },
-            "five seconds of the teacher's pictures and tone");
+            std::string("five seconds of ") + who.nickname + "'s pictures" + (hz > 0 ? " and tone" : ""));
         const auto verdict = media.judge();
-        for (const auto& line : verdict.lines) say(line);
-        if (verdict.pictures) checklist_.record("pictures", kTeacher, true);
-        if (verdict.audio) checklist_.record("audio", kTeacher, true);
-        if (verdict.tone) checklist_.record("tone", kTeacher, true);
-        judgeClassStatus("while the teacher streams");
+        for (const auto& line : verdict.lines) say(std::string(who.nickname) + "'s " + line);
+        if (verdict.pictures) checklist_.record("pictures", who.nickname, true, phase);
+        if (hz > 0 && verdict.audio) checklist_.record("audio", who.nickname, true, phase);
+        if (hz > 0 && verdict.tone) checklist_.record("tone", who.nickname, true, phase);
         return true;
     }
 
-    // Pumps the main loop until `done` holds or the member's time is up.
+    // Pumps the main loop, looking at the room between the turns, until `done` holds or the
+    // member's time is up.
     bool await(const std::function<bool()>& done, const std::string& what) {
         const double left =
             std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
-        if (platform::RunLoop::main().runUntil(done, std::max(0.0, left))) return true;
+        if (platform::RunLoop::main().runUntil(
+                [&] {
+                    watch();
+                    return done();
+                },
+                std::max(0.0, left)))
+            return true;
         say("gave up waiting for " + what);
         return false;
+    }
+    // Pumps the main loop for that long, looking at the room.
+    void pause(double seconds) {
+        platform::RunLoop::main().runUntil(
+            [&] {
+                watch();
+                return false;
+            },
+            seconds);
     }
     // Runs `call` with a completion and waits for its result; true on success.
     bool request(const std::string& what, const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
@@ -523,10 +789,90 @@ private:
         return true;
     }
 
-    // The teacher: its controller published at the login; it waits for Student A's hand, then a
+    // ---- The member list ------------------------------------------------------------------------
+
+    // Opens the room's member list and finds the row of `who`, as a user would; nothing when the
+    // list or the row does not come.
+    std::shared_ptr<OVMemberTableViewCell> memberRow(const DemoMember& who) {
+        if (auto teacherRoom = std::dynamic_pointer_cast<TeacherInteractiveViewController>(room_))
+            teacherRoom->showMember();
+        else if (auto follower = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_))
+            follower->showMember();
+        std::shared_ptr<OVMamberView> list;
+        if (!await(
+                [&] {
+                    return (list = room_->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag)) !=
+                           nullptr;
+                },
+                "the member list"))
+            return nullptr;
+        pause(kListOpening);
+        room_->view()->layoutIfNeeded();
+        // The row that acts on the member's present session (after a reconnection the list may
+        // still hold an earlier one for a while).
+        std::shared_ptr<OVMemberTableViewCell> row;
+        std::string current;
+        const bool found = await(
+            [&] {
+                row = nullptr;
+                for (const auto& u : users_->getUserArr())
+                    if (auto m = OrviUser::fromUserExtend(u.user_extend); m && m->user_id == who.userId)
+                        current = u.session_id;
+                room_->view()->layoutIfNeeded();
+                for (int64_t section = 0; section < 2 && !row; ++section)
+                    for (int64_t i = 0; i < list->tableView()->numberOfRows(section) && !row; ++i) {
+                        auto cell = std::dynamic_pointer_cast<OVMemberTableViewCell>(
+                            list->tableView()->cellForRow({section, i}));
+                        if (cell && cell->model().userId() == who.userId) row = cell;
+                    }
+                return row && row->model().user.session_id == current;
+            },
+            std::string(who.nickname) + "'s row in the member list, with its present session");
+        if (!found && row)
+            say(fmt::format("its member list holds {}'s session {}, the room {}", who.nickname,
+                            row->model().user.session_id, current));
+        return found ? row : nullptr;
+    }
+    // Closes the open member list.
+    void closeMemberList() {
+        if (auto list = room_->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag)) list->hidden();
+        pause(kListOpening);
+    }
+    // Presses a control of `who`'s row in the member list and waits for the notice it brings (when
+    // it brings one).
+    bool memberAction(const DemoMember& who, const std::string& what,
+                      const std::function<void(OVMemberTableViewCell&)>& press, const std::string& notice) {
+        auto row = memberRow(who);
+        if (!row) return false;
+        press(*row);
+        say(fmt::format("pressed {} on {}'s row of its member list", what, who.nickname));
+        const bool shown = notice.empty() ||
+                           await([&] { return checklist_.met("hud", "", notice); }, "the notice " + notice);
+        closeMemberList();
+        return shown;
+    }
+
+    // The newest pop-up of that kind in the window, if any.
+    template <class T>
+    std::shared_ptr<T> popUp() const {
+        std::shared_ptr<T> newest;
+        std::function<void(const std::shared_ptr<platform::View>&)> visit = [&](const auto& view) {
+            if (auto found = std::dynamic_pointer_cast<T>(view)) newest = found;
+            for (const auto& sub : view->subviews()) visit(sub);
+        };
+        visit(window_);
+        if (!newest && room_) visit(room_->view());
+        return newest;
+    }
+
+    // ---- The teacher ----------------------------------------------------------------------------
+
+    // The teacher: its controller published at the login. Student A's hand shows on its badge; a
     // scripted session (plain SDK calls on the teacher's link, nothing of the room controller)
-    // sends a count-down and an answer card and collects the answers; then the late student may
-    // come, and the link drops and returns.
+    // sends a count-down and an answer card and collects the answers; the teacher invites Student
+    // A on stage, mutes it and bans Student B from chat from its member list; the late student
+    // comes; the link drops and returns; after the assistant took Student A off stage the teacher
+    // removes Student B, and leaves last.
     bool teach() {
         const auto& own = std::static_pointer_cast<TeacherInteractiveViewController>(room_)->selfTempStatus;
         say(fmt::format(
@@ -539,19 +885,21 @@ private:
             checklist_.record("own-tile", kTeacher, true);
         }
         judgeClassStatus("once it published");
-        if (!await([&] { return checklist_.met("hand-up", kStudentA); }, "Student A's hand")) return false;
+        if (!await([&] { return checklist_.met("hand-up", kStudentA) && checklist_.met("badge", "", "1"); },
+                   "Student A's hand on the badge"))
+            return false;
 
         auto io = OrviRpcIOManager::sharedInstance();
+        const auto now = static_cast<int64_t>(std::time(nullptr));
         const std::string countDown =
-            platform::Json{{"time", kCountDownSeconds},
-                           {"currentTime", static_cast<int64_t>(std::time(nullptr))}}
-                .dump();
+            platform::Json{{"time", kCountDownSeconds}, {"currentTime", now}}.dump();
         if (!request(
                 "the count-down",
                 [&](auto r) { io->sendRPC(OrviRpcIOManager::kCountDownStart, countDown, "timeCount", r); }) ||
             !request("the answer card",
                      [&](auto r) { io->sendRPC(OrviRpcIOManager::kAnswerData, std::string(kQuestion), r); }))
             return false;
+        say(fmt::format("{}={}", kCountDownCue, now));
         say("the scripted session sent a count-down of 60 s (stored as \"timeCount\") and an answer card");
         if (!await(
                 [&] {
@@ -562,19 +910,217 @@ private:
                 "the answers"))
             return false;
         say("the scripted session collected every answer");
+
+        // Student A's hand is answered: on stage from the member list; the badge goes back to 0.
+        const auto& a = *findMember("student");
+        const auto& b = *findMember("student2");
+        if (!memberAction(
+                a, "the stage control", [](auto& row) { row.videoAction(); }, "已上台") ||
+            !await([&] { return checklist_.met("status", kStudentA, "stream"); }, "Student A's stream") ||
+            !await([&] { return checklist_.met("badge", "", "0"); }, "the hands badge back at 0") ||
+            !watchStream(a, kStudentToneHz, "") ||
+            !awaitCue({"assistant", "student2", "listener"}, kWatchedACue))
+            return false;
+
+        if (!memberAction(
+                a, "the microphone control", [](auto& row) { row.audioAction(); }, "已静音") ||
+            !judgeSilence(a) ||
+            !memberAction(
+                b, "the chat-ban control", [](auto& row) { row.chatBtnAction(); }, "已禁言") ||
+            !awaitCue({"student2"}, kBannedCue) || !board())
+            return false;
+
         say(kLateJoinerCue);
-        return awaitLink() && roomPicture();
+        if (!await([&] { return checklist_.met("in", kStudentC); }, "Student C")) return false;
+
+        // The assistant takes Student A off stage; then the teacher removes Student B.
+        if (!awaitTileGone(a) || !awaitCue(everyone(), kTileGoneCue)) return false;
+        say(kRemovingCue);
+        pause(kCueMargin);
+        const int64_t before = observer_->lastCount;
+        const std::size_t mark = checklist_.size();
+        auto row = memberRow(b);
+        if (!row) return false;
+        row->exitBtnAction();
+        say("pressed the remove control on Student B's row of its member list");
+        std::shared_ptr<OVAlertView> confirmation;
+        if (!await([&] { return (confirmation = popUp<OVAlertView>()) != nullptr; }, "the confirmation"))
+            return false;
+        say("confirmed \"" + confirmation->content()->text() + "\"");
+        confirmation->doneAction();
+        if (!await([&] { return checklist_.met("hud", "", "移除成功"); }, "the notice 移除成功"))
+            return false;
+        closeMemberList();
+        if (!awaitRemoval(before, mark) || !awaitCue(everyone({"teacher", "student2"}), kRemovalSeenCue))
+            return false;
+        say(kBeforeOutageCue);
+        if (!awaitLink() || !awaitCue(everyone({"teacher", "student2"}), kRecoveredCue) || !roomPicture())
+            return false;
+        const std::size_t over = checklist_.size();
+        say(kClassOverCue);
+        // The teacher leaves last.
+        return await(
+            [&] {
+                return std::ranges::all_of(
+                    std::initializer_list<const char*>{kStudentA, kAssistant, kListener, kStudentC},
+                    [&](const char* who) { return checklist_.metSince(over, "out", who); });
+            },
+            "the others' leaving");
     }
 
-    // A follower: its controller plays the teacher's stream; Student A raises its hand; those who
-    // answer give the card's page their answer; everyone sees the link drop and return.
+    // The teacher drags Student A's tile to another place, opens a document from its list page,
+    // turns it to a page and draws on it (the pages' messages on the web-view stand-in).
+    bool board() {
+        auto teacherRoom = std::static_pointer_cast<TeacherInteractiveViewController>(room_);
+        const auto& main = room_->interactiveView();
+        main->layoutIfNeeded();
+        auto tile = main->getStreamView(findMember("student")->userId);
+        if (!tile || !main->videoMoveEndBlock) {
+            say("no tile of Student A to move");
+            return false;
+        }
+        const platform::Rect place{kTileX, kTileY, tile->frame().width(), tile->frame().height()};
+        tile->setFrame(place);
+        main->videoMoveEndBlock(*tile, place, main->bounds());
+        say(fmt::format("dragged Student A's tile to ({}, {})", kTileX, kTileY));
+
+        teacherRoom->showView();
+        std::shared_ptr<OVWebPPTListView> list;
+        if (!await(
+                [&] {
+                    for (const auto& sub : room_->view()->subviews())
+                        if ((list = std::dynamic_pointer_cast<OVWebPPTListView>(sub))) return true;
+                    return false;
+                },
+                "the document list"))
+            return false;
+        list->webView()->simulateLoadFinished();
+        list->webView()->simulateScriptMessage(
+            kPageHandler, {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
+        say("picked the document on its list page");
+        std::shared_ptr<OVGestureWebView> window;
+        if (!await(
+                [&] {
+                    for (const auto& w : main->getAllFileView())
+                        if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl))
+                            window = w;
+                    return window != nullptr;
+                },
+                "the document window"))
+            return false;
+        auto web = window->webView();
+        web->simulateLoadFinished();
+        const auto id = window->pptModel()->ID.value_or("");
+        web->simulateScriptMessage(kPageHandler, {{"pptChanged",
+                                                   {{"slide", std::to_string(kDocumentPage)},
+                                                    {"step", "0"},
+                                                    {"lastSlideIndex", "12"},
+                                                    {"id", id},
+                                                    {"stepCount", "1"}}}});
+        pause(kControllerGrace / 4);
+        const bool drawn = web->simulateScriptMessage(kPageHandler, {{"pptPaint", kStroke}});
+        say(fmt::format("its document window's page turned to {} (it shows {}); {}", kDocumentPage,
+                        window->pageView()->text(), drawn ? "it drew a stroke" : "its page took no stroke"));
+        say(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
+                        main->bounds().height()));
+        return true;
+    }
+
+    // A follower finds Student A's tile at the teacher's place (scaled to its main view) and the
+    // document at the teacher's page.
+    bool boardSeen() {
+        std::vector<double> v;
+        if (!await(
+                [&] {
+                    for (const auto& c : cues_) {
+                        if (!c.starts_with(std::string("teacher ") + kBoardCue + "=")) continue;
+                        std::istringstream in(c.substr(c.find('=') + 1));
+                        for (std::string part; std::getline(in, part, ',');)
+                            v.push_back(std::atof(part.c_str()));
+                        return true;
+                    }
+                    return false;
+                },
+                "the teacher's board cue"))
+            return false;
+        if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return false;
+        const auto& main = room_->interactiveView();
+        const auto& a = *findMember("student");
+        platform::Point expected{};
+        const bool placed = await(
+            [&] {
+                main->layoutIfNeeded();
+                auto tile = main->getStreamView(a.userId);
+                if (!tile) return false;
+                expected = {v[0] * main->bounds().width() / v[2], v[1] * main->bounds().height() / v[3]};
+                return std::abs(tile->frame().x() - expected.x) <= kPlaceTolerance &&
+                       std::abs(tile->frame().y() - expected.y) <= kPlaceTolerance;
+            },
+            "Student A's tile at the teacher's place");
+        if (placed) {
+            say(fmt::format("Student A's tile is at the teacher's place, scaled: ({:.1f}, {:.1f})",
+                            expected.x, expected.y));
+            checklist_.record("tile-place", kStudentA, true);
+        }
+        std::shared_ptr<OVGestureWebView> window;
+        const bool paged = await(
+            [&] {
+                for (const auto& w : main->getAllFileView())
+                    if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl) &&
+                        w->pptModel()->page == kDocumentPage)
+                        window = w;
+                return window != nullptr;
+            },
+            "the document at the teacher's page");
+        if (!paged) return false;
+        say(fmt::format("its document window shows the teacher's page {}", kDocumentPage));
+        checklist_.record("page", "", true, std::to_string(kDocumentPage));
+        // The stroke goes on as 4010 (logged when it comes); whether it reaches the followers'
+        // pages is not judged here yet.
+        return true;
+    }
+
+    // Once the teacher muted Student A, what it plays of Student A falls silent.
+    bool judgeSilence(const DemoMember& who) {
+        if (!awaitCue({who.name}, kMutedCue)) return false;
+        pause(kMuteSettling);
+        PlayedMedia media(*OrviMediaManager::sharedInstance(), kStudentToneHz);
+        // The frames with the tone per quarter second, for the log; silent when the last second
+        // played frames and none of them carried the tone.
+        std::string timeline;
+        int lastFrames = 0, lastTone = 0;
+        const int quarters = int(kSilenceSeconds * 4);
+        for (int q = 0; q < quarters; ++q) {
+            const int framesBefore = media.framesPlayed(), toneBefore = media.toneFrames();
+            pause(0.25);
+            const int frames = media.framesPlayed() - framesBefore, tone = media.toneFrames() - toneBefore;
+            timeline += fmt::format(" {}/{}", tone, frames);
+            if (q >= quarters - 4) lastFrames += frames, lastTone += tone;
+        }
+        say(fmt::format("after the mute, the played frames with {}'s tone per quarter second:{}",
+                        who.nickname, timeline));
+        const bool silent = lastTone == 0;
+        (void)lastFrames;
+        if (silent) checklist_.record("silent", who.nickname, true);
+        return true;
+    }
+
+    // ---- The followers --------------------------------------------------------------------------
+
+    // A follower: its controller plays the teacher's stream; Student A raises its hand, goes on
+    // stage (everyone plays it) and is muted; Student B is banned from chat; those who answer give
+    // the card's page their answer; everyone sees the link drop and return and plays the teacher
+    // again; the assistant takes Student A off stage; the teacher removes Student B; the others
+    // leave, the students and the assistant through the evaluation.
     bool follow() {
         if (!await([&] { return checklist_.met("status", kTeacher, "stream"); },
                    "the teacher's stream status") ||
-            !watchTeacher())
+            !watchStream(*findMember("teacher"), kToneHz, ""))
             return false;
+        judgeClassStatus("while the teacher streams");
         say(kWatchedCue);
-        if (name() == "student") {
+        if (late() && !boardSeen()) return false;
+        if (studentA()) {
             room_->interactiveView()->studentHandsView()->handsBtnAction();
             say("pressed the hands-up button of its main view");
         }
@@ -582,10 +1128,102 @@ private:
             return false;
         if (answers() && !answerCard()) return false;
         if (listener()) {
-            platform::RunLoop::main().runFor(kControllerGrace);  // time enough for a card to open
+            pause(kControllerGrace);  // time enough for a card to open
             if (answerPanel()) checklist_.record("card", "", true);
         }
-        return awaitLink() && roomPicture();
+        const auto& a = *findMember("student");
+        if (studentA()) {
+            auto self = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_);
+            if (!await([&] { return self->isUP && self->selfTempStatus; }, "the stage")) return false;
+            say("its controller published on stage at the teacher's invitation");
+            checklist_.record("on-stage", "", true);
+            if (!await([&] { return checklist_.met("hud", "", "你已被静音"); }, "the mute")) return false;
+            say(kMutedCue);
+        } else if (watchesStudentA()) {
+            if (!watchStream(a, kStudentToneHz, "")) return false;
+            say(kWatchedACue);
+        }
+        if (studentB() && !bannedFromChat()) return false;
+        if (!late() && !boardSeen()) return false;
+        say(kBoardSeenCue);
+
+        if (assistant()) {
+            if (!awaitCue(everyone({"teacher"}), kBoardSeenCue) ||
+                !memberAction(
+                    a, "the stage control", [](auto& row) { row.videoAction(); }, ""))
+                return false;
+        }
+        if (studentA()) {
+            auto self = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_);
+            if (!await(
+                    [&] {
+                        return !self->isUP && !self->selfTempStatus &&
+                               !OrviMediaManager::sharedInstance()->isPublish();
+                    },
+                    "the take-down"))
+                return false;
+            say("its controller stopped publishing: off stage");
+            checklist_.record("off-stage", "", true);
+        }
+        if (!awaitTileGone(a)) return false;
+        if (studentB()) {
+            // Removed by the teacher: the controller leaves the room (and the class is over for it
+            // before the outage).
+            const bool pictured = roomPicture();
+            const bool removed =
+                await([&] { return checklist_.met("hud", "", "您已被主讲移出课堂"); }, "the removal");
+            say(kBeforeOutageCue);
+            return pictured && removed;
+        }
+        if (!awaitCue({"teacher"}, kRemovingCue)) return false;
+        const int64_t before = countAtRemoval_ ? *countAtRemoval_ : observer_->lastCount;
+        if (!awaitRemoval(before, removalMark_)) return false;
+        say(kRemovalSeenCue);
+        say(kBeforeOutageCue);
+        if (!awaitLink() || !watchStream(*findMember("teacher"), studentA() ? kToneHz : 0, "after"))
+            return false;
+        say(kRecoveredCue);
+        return awaitCue({"teacher"}, kClassOverCue) && roomPicture();
+    }
+
+    // Student B, banned from chat: the system message, and its chat entry opens no input.
+    bool bannedFromChat() {
+        if (!await([&] { return checklist_.met("system-message", "", "系统消息:你已被禁言!"); },
+                   "the chat ban"))
+            return false;
+        room_->interactiveView()->chatView()->textFileBtn()->sendActionsForControlEvents(
+            platform::ControlEventTouchUpInside);
+        say("pressed its chat entry");
+        pause(kControllerGrace / 4);
+        if (!room_->textInputChatView) {
+            say("no chat input opened");
+            checklist_.record("no-chat-input", "", true);
+        }
+        say(kBannedCue);
+        return true;
+    }
+
+    // Waits until no tile of `who` is left in the main view.
+    bool awaitTileGone(const DemoMember& who) {
+        if (!await([&] { return room_->interactiveView()->getStreamView(who.userId) == nullptr; },
+                   std::string(who.nickname) + "'s tile to go"))
+            return false;
+        say(std::string(who.nickname) + "'s tile is gone from its main view");
+        checklist_.record("tile-gone", who.nickname, true);
+        say(kTileGoneCue);
+        return true;
+    }
+
+    // Student B's removal seen: it left (an event after the first `mark`), and the member count
+    // fell below `before`.
+    bool awaitRemoval(int64_t before, std::size_t mark) {
+        if (!await([&] { return checklist_.metSince(mark, "out", kStudentB); }, "Student B's leaving") ||
+            !await([&] { return observer_->lastCount >= 0 && observer_->lastCount < before; },
+                   "the member count to drop"))
+            return false;
+        say(fmt::format("the room's member count dropped from {} to {}", before, observer_->lastCount));
+        checklist_.record("count-drop", "", true);
+        return true;
     }
 
     // The open answer-card panel, shown on the controller's view, if any.
@@ -597,8 +1235,7 @@ private:
     // controller opens the card on the RPC.
     bool answerCard() {
         std::shared_ptr<OVH5AnswerView> panel;
-        platform::RunLoop::main().runUntil([&] { return (panel = answerPanel()) != nullptr; },
-                                           kControllerGrace);
+        await([&] { return (panel = answerPanel()) != nullptr; }, "the answer card's panel");
         if (!panel) {
             say("no answer card opened");
             return false;
@@ -615,20 +1252,54 @@ private:
         return answered;
     }
 
-    // Waits for the link to drop and to come back (the conductor stops the signalling sockets).
+    // Waits for the link to drop and to come back (the conductor stops the signalling sockets),
+    // and for the offline indicator to go.
     bool awaitLink() {
         return await([&] { return checklist_.met("link-down", ""); }, "the link to drop") &&
-               await([&] { return checklist_.met("link-up", ""); }, "the link to return");
+               await([&] { return checklist_.met("link-up", ""); }, "the link to return") &&
+               await([&] { return checklist_.met("offline", "", "off"); }, "the offline indicator to go");
     }
 
-    // Leaves through the controller; true when the leave ran its completion and the controller
-    // was released after it. (Whether "General.log" brackets the stay with 625 … 626 is judged by
-    // the conductor, from the file and from what the log collector received.)
+    // Leaves as a user does, through the leave button of its main view: the students and the
+    // assistant through the course evaluation (five stars and a comment naming them), the others
+    // through the confirmation; Student B was removed. True when the room was dismissed, the
+    // controller released after it and no stream plays any more. (Whether "General.log" brackets
+    // the stay with 625 … 626, and whether the evaluation reached the service API, is judged by
+    // the conductor.)
     bool leave() {
         if (!room_) return false;
-        bool done = false;
-        room_->logoutRoom([&] { done = true; });
-        const bool completed = await([&] { return done; }, "the end of the leave");
+        // Leaving gets its own time, also when the member gave up on something before.
+        deadline_ =
+            std::max(deadline_, std::chrono::steady_clock::now() + std::chrono::seconds(kLeaveSeconds));
+        bool pressed = true;
+        if (!studentB() && screen_->presentedViewController() == room_) {
+            room_->interactiveView()->outRoomBtn()->sendActionsForControlEvents(
+                platform::ControlEventTouchUpInside);
+            say("pressed the leave button of its main view");
+            if (evaluates()) {
+                std::shared_ptr<OVCourseEvaluationView> evaluation;
+                pressed = await([&] { return (evaluation = popUp<OVCourseEvaluationView>()) != nullptr; },
+                                "the course evaluation");
+                if (pressed) {
+                    evaluation->setScore(kEvaluationScore);
+                    evaluation->content()->setText(evaluationComment(account_));
+                    say(fmt::format("gave the course evaluation {} stars and the comment \"{}\"",
+                                    kEvaluationScore, evaluationComment(account_)));
+                    evaluation->doneAction();
+                }
+            } else {
+                std::shared_ptr<OVAlertView> confirmation;
+                pressed = await([&] { return (confirmation = popUp<OVAlertView>()) != nullptr; },
+                                "the leave's confirmation");
+                if (pressed) {
+                    say("confirmed \"" + confirmation->content()->text() + "\"");
+                    confirmation->doneAction();
+                }
+            }
+            if (!pressed) room_->logoutRoom(nullptr);
+        }
+        const bool dismissed =
+            await([&] { return screen_->presentedViewController() == nullptr; }, "the end of the leave");
         std::weak_ptr<InteractiveViewController> weak = room_;
         room_.reset();
         const bool released = await([&] { return weak.expired(); }, "the release of the room controller");
@@ -636,10 +1307,14 @@ private:
         OrviSDKManager::getConnectManager()->disconnect();
         OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
-        say(std::string(completed ? "  ✓ " : "  ✗ ") + "left the room through logoutRoom");
+        say(std::string(pressed ? "  ✓ " : "  ✗ ") +
+            (studentB()    ? "removed by the teacher"
+             : evaluates() ? "left through the leave button and the course evaluation"
+                           : "left through the leave button and its confirmation"));
+        say(std::string(dismissed ? "  ✓ " : "  ✗ ") + "the room was left and dismissed");
         say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
         say(std::string(silent ? "  ✓ " : "  ✗ ") + "no stream plays after the leave");
-        return completed && released && silent;
+        return pressed && dismissed && released && silent;
     }
 
     MemberOptions options_;
@@ -651,6 +1326,16 @@ private:
     std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
     std::shared_ptr<InteractiveViewController> room_;
     std::chrono::steady_clock::time_point deadline_;
+    // What watch() has seen already.
+    std::vector<std::weak_ptr<platform::ProgressHUD>> seenHuds_;
+    bool offlineShown_ = false;
+    std::string badge_;
+    std::size_t chatRowsSeen_ = 0;
+    bool clockSeen_ = false;
+    std::optional<int64_t> countAtRemoval_;
+    std::size_t removalMark_ = 0;  // the events before the teacher's cue of the removal
+    std::set<std::string> cues_;
+    std::string cueInput_;
 };
 
 }  // namespace

@@ -89,6 +89,10 @@ void printRelayed(const LoopbackServices& services, std::ostream& out) {
     out << std::endl;
 }
 
+void printEvaluations(const LoopbackServices& services, std::ostream& out) {
+    out << "evaluations=" << platform::Json(services.api->evaluations()).dump() << std::endl;
+}
+
 void printCollected(const LoopbackServices& services, std::ostream& out) {
     std::map<std::string, std::string> types;  // user id → its record types, comma-separated
     for (const auto& record : services.log->records()) {

@@ -41,6 +41,10 @@ void printRelayed(const LoopbackServices& services, std::ostream& out);
 // collector received from each user id, in the order they arrived.
 void printCollected(const LoopbackServices& services, std::ostream& out);
 
+// When the services stop: "evaluations=[…]", the course-evaluation bodies the service API received,
+// in order, as one JSON array on one line (see ApiService::evaluations).
+void printEvaluations(const LoopbackServices& services, std::ostream& out);
+
 // One command line of the standard input (blanks around it ignored; an empty line does nothing):
 //   kill-signal [N]     kills the socket side of every signalling candidate (or of candidate N):
 //                       its connections close, its sessions leave their rooms, its ports free

@@ -27,6 +27,7 @@ wait $pid
 rc=$?
 [ $rc -eq 0 ] || fail "SIGTERM: exit $rc"
 grep -q 'stopping: SIGTERM received' "$dir/err" || fail "SIGTERM: no reason given"
+grep -qx 'evaluations=\[\]' "$dir/out" || fail "SIGTERM: no empty evaluations= line"
 
 "$prog" --exit-on-eof </dev/null >"$dir/out" 2>"$dir/err" || fail "--exit-on-eof: exit $?"
 grep -qx ready "$dir/out" || fail "--exit-on-eof: no ready line"

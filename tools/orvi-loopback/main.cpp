@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     }
     orvi::loopback::printRelayed(*services, std::cout);
     orvi::loopback::printCollected(*services, std::cout);
+    orvi::loopback::printEvaluations(*services, std::cout);
     services.reset();
     return 0;
 }

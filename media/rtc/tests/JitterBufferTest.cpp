@@ -132,6 +132,23 @@ TEST_F(JitterBuffer, AudioReportsMissingPacketsForConcealment) {
     EXPECT_FALSE(jb.insert(empty));
 }
 
+TEST_F(JitterBuffer, AudioFallsSilentWhenTheSenderStopsAndPlaysWhenItSendsAgain) {
+    AudioJitterBuffer jb({.targetDelayMs = 20, .maxDelayMs = 400, .maxConcealMs = 100});
+    jb.insert(opus(10, 9600, 10));
+    EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Packet);
+    // The sender stops (a muted microphone): 100 ms concealed, then silence, however long.
+    std::vector<AudioPull::Kind> kinds;
+    for (int i = 0; i < 8; ++i) kinds.push_back(jb.pull().kind);
+    using K = AudioPull::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::Missing, K::Missing, K::Missing, K::Missing, K::Missing, K::Empty,
+                                     K::Empty, K::Empty}));
+    EXPECT_TRUE(jb.playing());
+    // It sends again: the next packet plays, and a later gap is concealed again.
+    EXPECT_TRUE(jb.insert(opus(11, 10560, 11)));
+    EXPECT_EQ(jb.pull().payload[1], 11);
+    EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Missing);
+}
+
 TEST_F(JitterBuffer, AudioDropsBackToTheTargetWhenTooMuchPilesUp) {
     AudioJitterBuffer jb({.targetDelayMs = 60, .maxDelayMs = 200});
     for (uint16_t s = 0; s < 10; ++s) jb.insert(opus(s, s * 960u, static_cast<uint8_t>(s)));

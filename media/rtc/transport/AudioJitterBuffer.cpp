@@ -49,18 +49,23 @@ AudioPull AudioJitterBuffer::pull() {
         out.rtpTimestamp = static_cast<uint32_t>(it->second.timestamp);
         out.samples48k = it->second.samples;
         lastSamples_ = it->second.samples;
+        underrunSamples_ = 0;
         next_ = Position{next_->seq + 1, it->second.timestamp + it->second.samples};
         packets_.erase(it);
         return out;
     }
-    out.kind = AudioPull::Kind::Missing;
     out.rtpTimestamp = static_cast<uint32_t>(next_->timestamp);
     if (packets_.empty()) {
-        // Nothing here: conceal, but keep the place for the packet in case it is only late.
+        // Nothing here: conceal, but keep the place for the packet in case it is only late. A
+        // sender that stopped sending is not concealed for ever: past maxConcealMs, silence.
         ++stats_.underruns;
+        if (underrunSamples_ >= int64_t(config_.maxConcealMs) * kOpusClockRate / 1000) return out;
+        out.kind = AudioPull::Kind::Missing;
         out.samples48k = lastSamples_;
+        underrunSamples_ += lastSamples_;
         return out;
     }
+    out.kind = AudioPull::Kind::Missing;
     // Lost: a later packet is here. Spread the time up to it over the packets missing.
     const auto& [laterSeq, later] = *packets_.begin();
     const int64_t span = (later.timestamp - next_->timestamp) / (laterSeq - next_->seq);

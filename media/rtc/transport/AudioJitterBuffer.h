@@ -3,7 +3,9 @@
 // then on each pull() gives the next packet, or says it is missing — lost (a later packet is
 // already here), or not yet arrived — so the decoder runs its packet loss concealment for that
 // long (the following packet, when present, is passed along for Opus in-band FEC). A missing
-// packet that is only late keeps its place: it is played when it comes. Packets arriving after
+// packet that is only late keeps its place: it is played when it comes. When nothing has come for
+// `maxConcealMs` (the sender stopped sending: a muted microphone), the pulls say Empty instead, so
+// the stream falls silent rather than concealing on for ever. Packets arriving after
 // their turn are refused; when more than `maxDelayMs` piles up, the oldest are dropped back to
 // the target. Sequence numbers and timestamps wrap freely. Not thread-safe.
 #pragma once
@@ -21,6 +23,7 @@ namespace webrtc {
 struct AudioJitterBufferConfig {
     int targetDelayMs = 60;
     int maxDelayMs = 400;
+    int maxConcealMs = 200;  // concealment of nothing buffered, before the stream plays silence
 };
 
 struct AudioPull {
@@ -73,6 +76,7 @@ private:
     std::map<int64_t, Entry> packets_;
     std::optional<Position> next_;  // the packet due at the next pull, once playing
     int lastSamples_ = 960;
+    int64_t underrunSamples_ = 0;  // concealed since the last packet played, with nothing buffered
     Stats stats_;
 };
 
