@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kUrlSessionTag = "UrlSession";
+
+// Easy handles kept for reuse once their transfer ends: a new one costs an allocation of several
+// kilobytes and its set-up on the path of every request. More than this at once are freed.
+constexpr size_t kSpareHandles = 8;
 
 void globalInit() {
     static std::once_flag once;
@@ -42,6 +47,8 @@ std::string trim(std::string_view s) {
 }
 
 struct Transfer {
+    // The worker's spare easy handles, where this one goes back to when the transfer ends.
+    std::vector<CURL*>* spareHandles = nullptr;
     uint64_t id = 0;
     UrlRequest request;
     UrlSession::Completion done;
@@ -56,10 +63,19 @@ struct Transfer {
     char errbuf[CURL_ERROR_SIZE] = {};
     std::shared_ptr<DispatchQueue> queue;
 
+    // Runs on the worker once the completion was handed on, so resetting a handle for reuse is off
+    // the path of the reply.
     ~Transfer() {
+        if (easy != nullptr) {
+            if (spareHandles != nullptr && spareHandles->size() < kSpareHandles) {
+                curl_easy_reset(easy);  // drops every option: nothing points at this transfer any more
+                spareHandles->push_back(easy);
+            } else {
+                curl_easy_cleanup(easy);
+            }
+        }
         if (headerList != nullptr) curl_slist_free_all(headerList);
         if (connectTo != nullptr) curl_slist_free_all(connectTo);
-        if (easy != nullptr) curl_easy_cleanup(easy);
     }
 };
 
@@ -205,7 +221,13 @@ curl_slist* headerList(const UrlRequest& req, bool sendsBody) {
 // of the settings.
 void configureTransfer(Transfer& t) {
     const UrlRequest& req = t.request;
-    CURL* e = curl_easy_init();
+    CURL* e = nullptr;
+    if (t.spareHandles != nullptr && !t.spareHandles->empty()) {
+        e = t.spareHandles->back();  // reset when it was put back
+        t.spareHandles->pop_back();
+    } else {
+        e = curl_easy_init();
+    }
     t.easy = e;
     curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
@@ -300,7 +322,12 @@ struct UrlTask::Shared {
     std::vector<uint64_t> cancels;
     bool stopping = false;
 
-    std::map<uint64_t, std::unique_ptr<Transfer>> running;  // worker thread only
+    // Worker thread only.
+    std::map<uint64_t, std::unique_ptr<Transfer>> running;
+    std::vector<CURL*> spareHandles;
+    // The last URL parsed well (none at first), and what it names: a client mostly calls few URLs.
+    std::optional<std::string> lastUrl;
+    UrlTarget lastTarget;
 
     void wake() { curl_multi_wakeup(multi); }
     void run();
@@ -336,9 +363,14 @@ void UrlTask::Shared::finish(std::unique_ptr<Transfer> t, UrlResult result) {
 }
 
 void UrlTask::Shared::begin(std::unique_ptr<Transfer> t) {
-    auto target = parseTarget(t->request.url);
-    if (!target) return fail(std::move(t), target.error().code, target.error().detail);
-    if (auto routed = route(*t, *target); !routed) {
+    t->spareHandles = &spareHandles;
+    if (t->request.url != lastUrl) {
+        auto target = parseTarget(t->request.url);
+        if (!target) return fail(std::move(t), target.error().code, target.error().detail);
+        lastUrl = t->request.url;
+        lastTarget = std::move(target).value();
+    }
+    if (auto routed = route(*t, lastTarget); !routed) {
         return fail(std::move(t), routed.error().code, routed.error().detail);
     }
     configureTransfer(*t);
@@ -439,6 +471,8 @@ UrlSession::~UrlSession() {
     }
     shared_->wake();
     shared_->worker.join();
+    for (CURL* e : shared_->spareHandles) curl_easy_cleanup(e);
+    shared_->spareHandles.clear();
     curl_multi_cleanup(shared_->multi);
     shared_->multi = nullptr;
 }

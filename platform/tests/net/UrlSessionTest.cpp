@@ -339,6 +339,53 @@ private:
     std::thread thread_;
 };
 
+// The session reuses its easy handles and remembers the last URL it parsed: nothing of one request
+// (method, body, headers, bound, a refused URL) may reach the next.
+TEST(UrlSession, ARequestCarriesNothingFromTheOneBefore) {
+    HttpServer server;
+    server.on("*", "/echo", [](const orvi::loopback::RecordedRequest& r) {
+        return Reply::text(r.method + "|" + r.body + "|" + r.header("X-Trace"));
+    });
+    const std::string echo = server.url("/echo");
+    struct Case {
+        const char* method;
+        std::string url;
+        std::string body;
+        std::string trace;
+        int64_t limit;
+        std::string reply;  // empty with `code`: a failure
+        int code;
+    };
+    const Case cases[] = {
+        {"HEAD", echo, "", "", 0, "", 0},
+        {"GET", echo, "", "", 0, "GET||", 0},
+        {"PUT", echo, "x", "t", 0, "PUT|x|t", 0},
+        {"GET", echo, "", "", 0, "GET||", 0},
+        {"GET", echo, "", "", 2, "", urlerror::DataLengthExceedsMaximum},
+        {"POST", echo, "", "", 0, "POST||", 0},
+        {"GET", "http://", "", "", 0, "", urlerror::BadURL},
+        {"GET", echo, "", "", 0, "GET||", 0},
+        {"GET", "", "", "", 0, "", urlerror::UnsupportedURL},
+    };
+    auto session = UrlSession::create();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        UrlRequest req = request(c.method, c.url);
+        req.body = c.body;
+        req.maxResponseBytes = c.limit;
+        if (!c.trace.empty()) req.headers.set("X-Trace", c.trace);
+        UrlResult r = session->sendSync(req);
+        if (c.code != 0) {
+            ASSERT_FALSE(r.ok()) << "request " << i;
+            EXPECT_EQ(r.error().code, c.code) << "request " << i;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << "request " << i << ": " << r.error().detail;
+        EXPECT_EQ(r->body, c.reply) << "request " << i;
+        EXPECT_EQ(server.requests().back().method, c.method) << "request " << i;
+    }
+}
+
 TEST(UrlSession, ABodyOverItsLimitFailsWithoutTheBody) {
     HttpServer server;
     server.on("GET", "/big", Reply::text(std::string(300000, 'x')));
