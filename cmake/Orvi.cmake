@@ -39,17 +39,23 @@ endif()
 
 # Unity builds: each target's sources compile in batches of ORVI_UNITY_BATCH files, one translation
 # unit per batch, so the headers and the template code they share are compiled once per batch
-# instead of once per file (figures in the README's "Build time"). Batches follow the globbed source
-# order, so new files join without a list. In a batch, names local to one file (anonymous namespace,
-# static) share one scope with the other files': give them names of their own (kBundleTag, not
-# kTag). Off by default until every file's local names are its own (the role controllers' are
-# not yet); -DORVI_UNITY=ON turns it on.
-option(ORVI_UNITY "Compile each target's sources in unity batches" OFF)
+# instead of once per file (figures in the README's "Build time": 5,060 CPU-s for the cold build
+# of everything against 12,170 file by file). Batches follow the globbed source order, so new files
+# join without a list, and a new file can land in any batch: in a batch, names local to one file
+# (anonymous namespace, static) share one scope with the other files', so give them names of their
+# own (kBundleTag, kStageTag, not kTag) and qualify a call that two visible namespaces answer.
+# -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect. The sanitizer and
+# fuzz presets batch too.
+option(ORVI_UNITY "Compile each target's sources in unity batches" ON)
 set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
 
-# Heavy headers every target pulls in; one precompiled header shared by all our targets.
+# Heavy headers every target pulls in; one precompiled header shared by all our targets. In batches
+# it no longer pays: four batches compiled with and without it in the same minutes took 251 and
+# 240 CPU-s (0 to -14 % without it; README). It stays until a full build with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON has shown that no source leans on it for an include it does
+# not write; that option is also how to build without it.
 # The test executables share it too: a header of their own that adds <gtest/gtest.h> and
 # testing/Fixtures.h was measured and does not pay, as a test source's time goes to generating
 # the code of its test bodies. 31 test sources cold (ccache off, 3 jobs, load 15): 388 s wall and

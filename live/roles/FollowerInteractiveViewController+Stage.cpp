@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kTag = "stage";
+constexpr const char* kStageTag = "stage";
 constexpr double kPublishRetrySeconds = 2.0;
 constexpr int64_t kPublishRetries = 3;
 constexpr int64_t kFollowerHoverType = 1;
@@ -263,7 +263,8 @@ void FollowerInteractiveViewController::rewriteOwnRecord(
             if (fetched) fetched(*own);
             auto text = rewrite(own->user_extend);
             if (!text) {
-                platform::logWarn(kTag, "the own user extension is not a record: no privilege change sent");
+                platform::logWarn(kStageTag,
+                                  "the own user extension is not a record: no privilege change sent");
                 return;
             }
             auto users = OrviSDKManager::getUserManager();

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kTag = "FollowerInteractiveViewController";
+constexpr const char* kFollowerTag = "FollowerInteractiveViewController";
 // The main view's hover menus: the student's and the assistant's, and the listener's.
 constexpr int64_t kFollowerMenu = 1;
 constexpr int64_t kListenerMenu = 3;
@@ -131,7 +131,7 @@ void FollowerInteractiveViewController::Make() {
 
 void FollowerInteractiveViewController::showMember() {
     if (!takesTheStage()) {
-        platform::logWarn(kTag, "a listener has no member list");
+        platform::logWarn(kFollowerTag, "a listener has no member list");
         return;
     }
     saveMethodLog(fmt::format("MARK: -[{} showMember], {}", className(), __LINE__));

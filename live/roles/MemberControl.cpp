@@ -16,7 +16,7 @@
 namespace orvi {
 
 namespace {
-constexpr const char* kTag = "MemberControl";
+constexpr const char* kMemberControlTag = "MemberControl";
 constexpr int32_t kUserExtendFailed = 1003;
 }  // namespace
 
@@ -24,7 +24,8 @@ bool toggleMemberPrivilege(InteractiveViewController& room, const OVUserSelectSt
                            OVUserExtend::PrivilegeWriter writer, PrivilegeChanged changed) {
     auto rewrite = OVUserExtend::rewritePrivilege(member.user.user_extend, writer);
     if (!rewrite) {
-        platform::logWarn(kTag, "the member's user extension is not a record; its privilege stays");
+        platform::logWarn(kMemberControlTag,
+                          "the member's user extension is not a record; its privilege stays");
         return false;
     }
     auto users = OrviSDKManager::getUserManager();

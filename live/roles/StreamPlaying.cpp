@@ -20,7 +20,7 @@ namespace orvi::playing {
 
 namespace {
 
-constexpr const char* kTag = "RolePlaying";
+constexpr const char* kRolePlayingTag = "RolePlaying";
 
 std::weak_ptr<OVBaseLiveViewController> weakRoom(OVBaseLiveViewController& room) {
     return std::static_pointer_cast<OVBaseLiveViewController>(room.shared_from_this());
@@ -32,7 +32,7 @@ StreamStatus streamStatusOf(const Status& status) {
     if (status.tag != kStreamTag) return nullptr;
     const auto extend = ParserModel::jsonStringToDic(status.status_extend);
     if (!extend || !extend->is_object()) {
-        platform::logWarn(kTag, "stream status {} refused: its extension is not a JSON object",
+        platform::logWarn(kRolePlayingTag, "stream status {} refused: its extension is not a JSON object",
                           status.status_id);
         return nullptr;
     }
@@ -55,7 +55,7 @@ void requestPlay(const StreamStatus& status, PlayOutcome outcome) {
                                        if (played) played(shown && *shown ? *shown : status);
                                    },
                                    [failed = outcome.failed, status](const std::string& error) {
-                                       platform::logInfo(kTag, "play of {}_{} failed: {}",
+                                       platform::logInfo(kRolePlayingTag, "play of {}_{} failed: {}",
                                                          status->stream_info.aid, status->stream_info.vid,
                                                          error);
                                        if (failed) failed(status);
@@ -80,8 +80,8 @@ void retryPlay(const std::weak_ptr<OVBaseLiveViewController>& room, StreamStatus
             auto strong = room.lock();
             if (!strong || strong->isDisable) return;
             if (!isAnnounced(*status)) {
-                platform::logInfo(kTag, "no retry of {}_{}: its status is gone", status->stream_info.aid,
-                                  status->stream_info.vid);
+                platform::logInfo(kRolePlayingTag, "no retry of {}_{}: its status is gone",
+                                  status->stream_info.aid, status->stream_info.vid);
                 return;
             }
             queuePlay(*strong, std::move(status), std::move(outcome));

@@ -13,12 +13,12 @@ namespace orvi::strokes {
 
 namespace {
 
-constexpr const char* kTag = "StrokeForwarding";
+constexpr const char* kStrokeForwardingTag = "StrokeForwarding";
 
 std::optional<OVBrashModel> strokeOn(const OVGestureWebView& window, const std::string& data) {
     const auto& record = window.pptModel();
     if (!record || !record->ID) {
-        platform::logWarn(kTag, "stroke of a window without a document id not sent");
+        platform::logWarn(kStrokeForwardingTag, "stroke of a window without a document id not sent");
         return std::nullopt;
     }
     return OVBrashModel{.ID = record->ID, .data = data};

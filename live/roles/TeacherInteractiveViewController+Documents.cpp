@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kTag = "TeacherInteractiveViewController";
+constexpr const char* kTeacherDocumentsTag = "TeacherInteractiveViewController";
 constexpr int32_t kPageRecordCode = 634;
 constexpr int32_t kDocumentOpenedCode = 584;
 constexpr int32_t kImageOpenedCode = 586;
@@ -50,14 +50,14 @@ void TeacherInteractiveViewController::showView() {
 void TeacherInteractiveViewController::openListFile(const platform::Json& body) {
     const auto file = pickedFile(body);
     if (!file) {
-        platform::logInfo(kTag, "document list message without a file: ignored");
+        platform::logInfo(kTeacherDocumentsTag, "document list message without a file: ignored");
         return;
     }
     const std::string type = file->type.value_or("");
     const std::string url = file->url.value_or("");
     // Only web addresses are opened or put on the board (D4).
     if (!orvi::board::isWebAddress(url)) {
-        platform::logWarn(kTag, "document '{}' of type '{}' not opened: no web address",
+        platform::logWarn(kTeacherDocumentsTag, "document '{}' of type '{}' not opened: no web address",
                           file->name.value_or(""), type);
         return;
     }
@@ -114,11 +114,11 @@ void TeacherInteractiveViewController::h5PageChange(const std::string& page,
                                                     OVGestureWebView& window) {
     const auto report = orvi::modelWithJSONText<OVHtmlPageModel>(page);
     if (!report) {
-        platform::logWarn(kTag, "page report that is not a JSON object: ignored");
+        platform::logWarn(kTeacherDocumentsTag, "page report that is not a JSON object: ignored");
         return;
     }
     if (!window.pptModel()) {
-        platform::logWarn(kTag, "page report of a window without a record: ignored");
+        platform::logWarn(kTeacherDocumentsTag, "page report of a window without a record: ignored");
         return;
     }
     const std::string slide = report->slide.value_or(""), count = report->lastSlideIndex.value_or("");
@@ -140,9 +140,9 @@ void TeacherInteractiveViewController::configDocumentCallBacks() {
         if (auto self = weak.lock()) self->coursewarePlayChange(record, current, playing);
     };
     room.videoBlock = [weak](const OVHtmlPptModel& record, float current, float, bool playing) {
-        platform::logDebug(kTag, "currentTime = {:f}", current);
+        platform::logDebug(kTeacherDocumentsTag, "currentTime = {:f}", current);
         if (auto self = weak.lock()) self->coursewarePlayChange(record, current, playing);
-        platform::logDebug(kTag, "endHtml:PptModel currentTime = {:f}", current);
+        platform::logDebug(kTeacherDocumentsTag, "endHtml:PptModel currentTime = {:f}", current);
     };
     const auto moved = [weak](const OVHtmlPptModel& record, float current, float, bool playing) {
         if (auto self = weak.lock()) self->coursewareProgressChange(record, current, playing);

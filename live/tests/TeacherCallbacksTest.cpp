@@ -38,8 +38,8 @@ using platform::Json;
 using Teacher = TeacherInteractiveViewController;
 
 constexpr int kStudent = 2;
-constexpr int kMethodRecord = 643;
-constexpr uint8_t kStatusAddPush = 105;
+constexpr int kCallbacksMethodRecord = 643;
+constexpr uint8_t kCallbacksStatusAddPush = 105;
 constexpr int64_t kHandUp = 1004, kHandDown = 1011, kStageError = 1009, kUserOut = 1020;
 
 class TeacherCallbacks : public orvi::test::LiveRoomTest {
@@ -130,7 +130,7 @@ protected:
     static std::vector<std::string> marks() {
         std::vector<std::string> out;
         const std::string prefix = "MARK: -[TeacherInteractiveViewController ";
-        for (const auto& m : recordsOf(kMethodRecord))
+        for (const auto& m : recordsOf(kCallbacksMethodRecord))
             if (m.starts_with(prefix)) out.push_back(m.substr(prefix.size(), m.find(']') - prefix.size()));
         return out;
     }
@@ -384,7 +384,7 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
 
     const auto ownAnnouncements = [&] {
         size_t n = 0;
-        for (const auto& push : watcher.received(kStatusAddPush)) {
+        for (const auto& push : watcher.received(kCallbacksStatusAddPush)) {
             if (push.value("tag", "") != "stream") continue;
             const auto extend = Json::parse(push.value("status_extend", "{}"));
             const auto info = Json::parse(extend.value("stream_info", "{}"));
