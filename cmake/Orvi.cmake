@@ -44,9 +44,10 @@ endif()
 # join without a list, and a new file can land in any batch: in a batch, names local to one file
 # (anonymous namespace, static) share one scope with the other files', so give them names of their
 # own (kBundleTag, kStageTag, not kTag) and qualify a call that two visible namespaces answer.
-# -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect. The sanitizer and
-# fuzz presets batch too.
-option(ORVI_UNITY "Compile each target's sources in unity batches" ON)
+# -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect. Off by default
+# until a full batched build and test run of the current tree (the sanitizer and fuzz presets
+# included) has passed; -DORVI_UNITY=ON turns it on.
+option(ORVI_UNITY "Compile each target's sources in unity batches" OFF)
 set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
