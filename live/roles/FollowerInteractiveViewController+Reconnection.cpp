@@ -19,6 +19,8 @@ void FollowerInteractiveViewController::onSelfConnect(const Room& room) {
     if (isLeaving()) return;
     const auto main = interactiveView();
     main->stopOfflineTime();
+    replaceUserStatuList();
+    refreshOpenMemberList();
     synSnapShot(room);
     snapshotClearVideo();
     synPlayStreams();

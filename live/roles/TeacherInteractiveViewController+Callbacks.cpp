@@ -161,6 +161,8 @@ void TeacherInteractiveViewController::onSelfDisconnect() {
 
 void TeacherInteractiveViewController::onSelfConnect(const Room& room) {
     interactiveView()->stopOfflineTime();
+    replaceUserStatuList();
+    refreshOpenMemberList();
     synSnapShot(room);
     snapshotClearVideo();
     newSynPlayStreams();

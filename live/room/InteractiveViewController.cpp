@@ -343,6 +343,22 @@ void InteractiveViewController::updateUserStatuList() {
     userStatus.insert(userStatus.end(), fresh.begin(), fresh.end());
 }
 
+void InteractiveViewController::replaceUserStatuList() {
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return;
+    const auto current = users->getUserArr();
+    std::erase_if(userStatus, [&](OVUserSelectStatu& entry) {
+        const auto id = entry.userId();
+        const auto user = std::ranges::find_if(current, [&](const User& u) {
+            return !id.empty() && OVUserExtend::readMember(u.user_extend).user_id == id;
+        });
+        if (user == current.end()) return true;
+        entry.user = *user;
+        return false;
+    });
+    updateUserStatuList();
+}
+
 void InteractiveViewController::addUserStatue(const User& user) {
     const auto member = OVUserExtend::readMember(user.user_extend);
     if (member.role == kListenerRole) return;

@@ -165,6 +165,11 @@ public:
     // Adds an entry for every current SDK member (not a listener, with a user id) that has none;
     // a member listed twice gets one. Existing entries keep their flags.
     void updateUserStatuList();
+    // After the room login that follows a reconnection: the SDK's member list is the room's again,
+    // and the members that left while the link was down were never reported out. Entries of members
+    // no longer in the room go; the others take the member's new record (its new session) and keep
+    // their flags; members who came meanwhile are added.
+    void replaceUserStatuList();
     // Appends an entry unless the member is a listener (no check for an existing one).
     void addUserStatue(const User& user);
     void updateUserInfo(const User& user);

@@ -204,6 +204,37 @@ TEST_P(FollowerReconnection, ListenerOnlyReplaysAfterTheLinkCameBack) {
     resynchronises(FollowerRole::Listener);
 }
 
+// While the link is down every member's leave push is missed: a student who came back with a new
+// session is listed with it, and one who left for good is no longer listed.
+TEST_P(FollowerReconnection, MemberListNamesTheRoomsSessionsAfterTheLinkCameBack) {
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    auto comesBack = std::make_unique<RoomMember>(service->rooms(), kRoom, 2, "sA");
+    auto leaves = std::make_unique<RoomMember>(service->rooms(), kRoom, 2, "sB");
+    auto room = present(FollowerRole::Assistant);
+    const auto sessionOf = [&](const std::string& id) -> std::optional<std::string> {
+        for (const auto& entry : room->userStatus)
+            if (entry.userId() == id) return entry.user.session_id;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(runUntil([&] { return sessionOf("sA") && sessionOf("sB"); }));
+    EXPECT_EQ(sessionOf("sA"), comesBack->sessionId());
+
+    clock.emplace();
+    dropLink(*room);
+    comesBack->call("room/user/delete.do", Json::object());
+    leaves->call("room/user/delete.do", Json::object());
+    const auto oldSession = comesBack->sessionId();
+    comesBack = std::make_unique<RoomMember>(service->rooms(), kRoom, 2, "sA");
+    ASSERT_NE(comesBack->sessionId(), oldSession);
+    restoreLink(*room);
+
+    EXPECT_EQ(sessionOf("sA"), comesBack->sessionId());
+    EXPECT_EQ(sessionOf("sB"), std::nullopt);
+    EXPECT_EQ(sessionOf("t1"), teacher.sessionId());
+    EXPECT_EQ(std::ranges::count_if(room->userStatus, [](const auto& e) { return e.userId() == "sA"; }), 1);
+    ASSERT_TRUE(leaveRoom(room));
+}
+
 // Invited, taken down (the take-down stored under a name the publisher never deletes), invited
 // again: a reconnection keeps the member on stage and announces its stream again, muted under a
 // room-wide mute. A take-down stored after that invitation still takes it down.

@@ -360,9 +360,16 @@ TEST_P(TeacherCallbacks, FailedLookUpsAreRecordedAndChangeNothing) {
 
 TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain) {
     RoomMember watcher(service->rooms(), kRoom, kStudent, "w1");
+    auto comesBack = std::make_unique<RoomMember>(service->rooms(), kRoom, kStudent, "w2");
     auto room = enterWithPlayingStudent();
     auto view = room->interactiveView();
     const auto own = room->selfTempStatus;
+    const auto sessionOf = [&](const std::string& id) -> std::optional<std::string> {
+        for (const auto& entry : room->userStatus)
+            if (entry.userId() == id) return entry.user.session_id;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(runUntil([&] { return sessionOf("w2") == comesBack->sessionId(); }));
 
     // The student's tile was placed freely and its record stored, in the room and in the teacher's
     // store.
@@ -402,6 +409,9 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     ASSERT_TRUE(runUntil([&] { return view->isOfflineTimerRunning(); }));
     EXPECT_TRUE(view->offlineActivity()->isAnimating());
     tile->setFrame({10, 10, 160, 90});
+    // A member leaves and comes back with a new session: both pushes are missed.
+    comesBack->call("room/user/delete.do", Json::object());
+    comesBack = std::make_unique<RoomMember>(service->rooms(), kRoom, kStudent, "w2");
 
     // It comes back: the room login's reply is replayed and the own stream announced again.
     service->restartSignal(0);
@@ -414,6 +424,7 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     EXPECT_EQ(view->getStreamView("s2"), tile);
     EXPECT_TRUE(playing(*studentStream));
     EXPECT_EQ(view->getStreamView("42")->stream(), own) << "the own tile stays";
+    EXPECT_EQ(sessionOf("w2"), comesBack->sessionId()) << "the member list names the new session";
 
     auto after = marks();
     after.erase(after.begin(), after.begin() + marksBefore.size());

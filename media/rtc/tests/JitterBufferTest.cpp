@@ -149,6 +149,40 @@ TEST_F(JitterBuffer, AudioFallsSilentWhenTheSenderStopsAndPlaysWhenItSendsAgain)
     EXPECT_EQ(jb.pull().kind, AudioPull::Kind::Missing);
 }
 
+// A sender that went silent comes back: after a pause with its numbering going on, or
+// republished with its sequence numbers and timestamps started afresh (lower, or far ahead).
+TEST_F(JitterBuffer, AudioPlaysAgainWhenASilentSenderComesBackWithAnyNumbering) {
+    struct Case {
+        const char* what;
+        uint16_t seq;
+        uint32_t ts;
+    };
+    const Case cases[] = {
+        {"numbering goes on after a pause", 1010, 19200 + 48000 * 5},
+        {"republished, numbering restarted lower", 7, 1200},
+        {"republished, numbering restarted far ahead", 40000, 3000000000u},
+        {"republished across the wrap", 65530, 4294967000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioJitterBuffer jb({.targetDelayMs = 20, .maxDelayMs = 400, .maxConcealMs = 100});
+        for (uint16_t s = 1000; s < 1010; ++s) jb.insert(opus(s, 9600u + (s - 1000u) * 960u, 1));
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(jb.pull().kind, AudioPull::Kind::Packet);
+        // The sender stops (an outage): concealment, then silence.
+        for (int i = 0; i < 50; ++i) jb.pull();
+        ASSERT_EQ(jb.pull().kind, AudioPull::Kind::Empty);
+        // It sends again: its packets play, in order, with no endless concealment before them.
+        for (uint16_t k = 0; k < 3; ++k)
+            EXPECT_TRUE(jb.insert(opus(uint16_t(c.seq + k), c.ts + k * 960u, uint8_t(20 + k))));
+        std::vector<int> tags;
+        for (int i = 0; i < 6; ++i) {
+            const auto pull = jb.pull();
+            if (pull.kind == AudioPull::Kind::Packet) tags.push_back(pull.payload[1]);
+        }
+        EXPECT_EQ(tags, (std::vector<int>{20, 21, 22}));
+    }
+}
+
 TEST_F(JitterBuffer, AudioDropsBackToTheTargetWhenTooMuchPilesUp) {
     AudioJitterBuffer jb({.targetDelayMs = 60, .maxDelayMs = 200});
     for (uint16_t s = 0; s < 10; ++s) jb.insert(opus(s, s * 960u, static_cast<uint8_t>(s)));

@@ -15,8 +15,22 @@ int AudioJitterBuffer::bufferedMs() const {
     return samples <= 0 ? 0 : static_cast<int>(samples * 1000 / kOpusClockRate);
 }
 
+bool AudioJitterBuffer::silent() const {
+    return next_ && packets_.empty() &&
+           underrunSamples_ >= int64_t(config_.maxConcealMs) * kOpusClockRate / 1000;
+}
+
 bool AudioJitterBuffer::insert(const RtpPacket& packet) {
     const auto opus = depacketizeOpus(packet);
+    if (opus && silent()) {
+        // The sender had stopped and sends again: after a pause, or republished with its sequence
+        // numbers and timestamps started afresh. Its first packet starts the playout anew, as at
+        // the start; otherwise a numbering behind the old one would be refused for ever.
+        next_.reset();
+        seqUnwrapper_ = {};
+        tsUnwrapper_ = {};
+        underrunSamples_ = 0;
+    }
     const int64_t seq = seqUnwrapper_.peek(packet.sequenceNumber());
     if (!opus || packets_.count(seq) != 0 || (next_ && seq < next_->seq)) {
         ++stats_.packetsRefused;
@@ -59,7 +73,7 @@ AudioPull AudioJitterBuffer::pull() {
         // Nothing here: conceal, but keep the place for the packet in case it is only late. A
         // sender that stopped sending is not concealed for ever: past maxConcealMs, silence.
         ++stats_.underruns;
-        if (underrunSamples_ >= int64_t(config_.maxConcealMs) * kOpusClockRate / 1000) return out;
+        if (silent()) return out;
         out.kind = AudioPull::Kind::Missing;
         out.samples48k = lastSamples_;
         underrunSamples_ += lastSamples_;

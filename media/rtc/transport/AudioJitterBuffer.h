@@ -5,9 +5,10 @@
 // long (the following packet, when present, is passed along for Opus in-band FEC). A missing
 // packet that is only late keeps its place: it is played when it comes. When nothing has come for
 // `maxConcealMs` (the sender stopped sending: a muted microphone), the pulls say Empty instead, so
-// the stream falls silent rather than concealing on for ever. Packets arriving after
-// their turn are refused; when more than `maxDelayMs` piles up, the oldest are dropped back to
-// the target. Sequence numbers and timestamps wrap freely. Not thread-safe.
+// the stream falls silent rather than concealing on for ever; the next packet that comes then
+// starts the playout anew, whatever its numbering (a republished sender starts afresh). Packets arriving
+// after their turn are refused; when more than `maxDelayMs` piles up, the oldest are dropped back to the
+// target. Sequence numbers and timestamps wrap freely. Not thread-safe.
 #pragma once
 
 #include "media/rtc/rtp/RtpPacket.h"
@@ -69,6 +70,9 @@ private:
         int64_t seq;
         int64_t timestamp;
     };
+
+    // Concealed past maxConcealMs with nothing buffered: the sender stopped.
+    bool silent() const;
 
     AudioJitterBufferConfig config_;
     SequenceNumberUnwrapper seqUnwrapper_;
