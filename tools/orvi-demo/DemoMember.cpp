@@ -59,6 +59,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -417,6 +418,7 @@ private:
             c.expect("silent", kStudentA, {}, "Student A's audio fallen to silence after the mute");
             c.expect("hud", "", "已禁言", "\"已禁言\" once it banned Student B from chat");
             c.expect("in", kStudentC, {}, "Student C joined late");
+            c.expect("stroke", kTeacher, {}, "its own stroke's echo (RPC 4010)");
             c.forbid("page-wrong", "", {}, "its class-status page shown");
             c.expect("hud", "", "移除成功", "\"移除成功\" once it removed Student B");
         } else {
@@ -447,6 +449,12 @@ private:
                 c.expect("answer", account_.nickname, kOption, "its own answer, sent from the card's page");
             c.expect("tile-place", kStudentA, {}, "Student A's tile at the teacher's place, scaled");
             c.expect("page", "", std::to_string(kDocumentPage), "the document at the teacher's page");
+            // Strokes are not stored: a late student sees none of those drawn before it came.
+            if (!late()) {
+                c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
+                c.expect("stroke-drawn", "", {},
+                         "the teacher's stroke handed to its document page (orviAction)");
+            }
             if (listener()) c.forbid("card", "", {}, "an answer card opened");
             if (watchesStudentA()) {
                 c.expect("status", kStudentA, "stream", "Student A's \"stream\" status once on stage");
@@ -994,7 +1002,9 @@ private:
                 },
                 "the document list"))
             return false;
-        list->webView()->simulateLoadFinished();
+        // A page posts its messages once it has loaded; its load begins on the main loop.
+        if (!await([&] { return list->webView()->simulateLoadFinished(); }, "the document list's page load"))
+            return false;
         list->webView()->simulateScriptMessage(
             kPageHandler, {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
         say("picked the document on its list page");
@@ -1009,7 +1019,8 @@ private:
                 "the document window"))
             return false;
         auto web = window->webView();
-        web->simulateLoadFinished();
+        // Messages posted while the page is still loading would wait for a load that never ends.
+        if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load")) return false;
         const auto id = window->pptModel()->ID.value_or("");
         web->simulateScriptMessage(kPageHandler, {{"pptChanged",
                                                    {{"slide", std::to_string(kDocumentPage)},
@@ -1075,9 +1086,26 @@ private:
         if (!paged) return false;
         say(fmt::format("its document window shows the teacher's page {}", kDocumentPage));
         checklist_.record("page", "", true, std::to_string(kDocumentPage));
-        // The stroke goes on as 4010 (logged when it comes); whether it reaches the followers'
-        // pages is not judged here yet.
+        // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
+        if (late()) return true;
+        const bool drawn =
+            await([&] { return drewStroke(*window->webView()); }, "the teacher's stroke on its page");
+        if (drawn) {
+            say("its document page drew the teacher's stroke");
+            checklist_.record("stroke-drawn", "", true);
+        }
         return true;
+    }
+
+    // Whether the page was handed the teacher's stroke: orviAction with the payload as a string.
+    static bool drewStroke(const platform::WebView& page) {
+        constexpr std::string_view call = "orviAction(";
+        return std::ranges::any_of(page.evaluatedScripts(), [&](const std::string& script) {
+            if (!script.starts_with(call) || !script.ends_with(")")) return false;
+            const auto argument = platform::Json::parse(
+                script.substr(call.size(), script.size() - call.size() - 1), nullptr, false);
+            return argument.is_string() && argument.get<std::string>() == kStroke;
+        });
     }
 
     // Once the teacher muted Student A, what it plays of Student A falls silent.
