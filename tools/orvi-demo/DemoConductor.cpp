@@ -429,8 +429,11 @@ private:
                 for (const auto& [key, value] : body.items()) have.insert(key);
                 right = have == keys && body["score"] == 5 && body["course_chapter_id"] == kChapterId &&
                         body["user_token"].is_string() && !body["user_token"].get<std::string>().empty();
+                // The session token is a secret: shown masked.
+                auto shown = body;
+                if (shown.contains("user_token")) shown["user_token"] = "***";
                 std::cout << "demo: the service API recorded " << member.nickname
-                          << "'s evaluation: " << body.dump() << std::endl;
+                          << "'s evaluation: " << shown.dump() << std::endl;
             }
             if (found != 1 || !right) {
                 std::cout << "demo: " << member.nickname << "'s evaluation "
