@@ -9,6 +9,7 @@
 #include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/InteractiveViewController.h"
+#include "live/room/OVNewInteractiveView.h"
 #include "live/room/UIViewController+BusinessLogic.h"
 #include "live/tools/OVClockView.h"
 #include "live/tools/OVCourseEvaluationView.h"
@@ -80,13 +81,8 @@ constexpr const char* kListener = findMember("listener")->nickname;
 constexpr int kCountDownSeconds = 60;
 constexpr const char* kQuestion = R"({"type":"question","id":"q1","title":"2 + 2 = ?","options":["3","4"]})";
 constexpr const char* kOption = "4";
-// The answer-card panel's tag on the main view, and the page's message handler.
-constexpr int64_t kAnswerCardTag = 2800;
-constexpr const char* kPageHandler = "orvi";
 // Seconds a member gives its controller to play (or to open a card) before it asks for it itself.
 constexpr double kControllerGrace = 2.0;
-// The count-down clock's tag on the main view.
-constexpr int64_t kClockTag = 2100;
 // The member list's opening (and closing) animation.
 constexpr double kListOpening = 1.2;
 // After Student A saw its mute: the time what it sent before takes to play at the teacher, and
@@ -562,7 +558,7 @@ private:
             checklist_.record("system-message", "", true, row.chat.message);
         }
         if (!clockSeen_ && !checklist_.met("link-down", "")) {
-            if (auto clock = BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag)) {
+            if (auto clock = BusinessLogic::taggedSubview<OVClockView>(*main, BusinessLogic::kClockTag)) {
                 clockSeen_ = true;
                 say(fmt::format("its count-down clock (tag 2100) shows {}:{} ({} s left)",
                                 clock->minute()->text(), clock->second()->text(), clock->allSec()));
@@ -1006,7 +1002,8 @@ private:
         if (!await([&] { return list->webView()->simulateLoadFinished(); }, "the document list's page load"))
             return false;
         list->webView()->simulateScriptMessage(
-            kPageHandler, {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
+            OVWebPPTListView::kHandlerName,
+            {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
         say("picked the document on its list page");
         std::shared_ptr<OVGestureWebView> window;
         if (!await(
@@ -1022,14 +1019,16 @@ private:
         // Messages posted while the page is still loading would wait for a load that never ends.
         if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load")) return false;
         const auto id = window->pptModel()->ID.value_or("");
-        web->simulateScriptMessage(kPageHandler, {{"pptChanged",
-                                                   {{"slide", std::to_string(kDocumentPage)},
-                                                    {"step", "0"},
-                                                    {"lastSlideIndex", "12"},
-                                                    {"id", id},
-                                                    {"stepCount", "1"}}}});
+        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                   {{"pptChanged",
+                                     {{"slide", std::to_string(kDocumentPage)},
+                                      {"step", "0"},
+                                      {"lastSlideIndex", "12"},
+                                      {"id", id},
+                                      {"stepCount", "1"}}}});
         pause(kControllerGrace / 4);
-        const bool drawn = web->simulateScriptMessage(kPageHandler, {{"pptPaint", kStroke}});
+        const bool drawn =
+            web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
         say(fmt::format("its document window's page turned to {} (it shows {}); {}", kDocumentPage,
                         window->pageView()->text(), drawn ? "it drew a stroke" : "its page took no stroke"));
         say(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
@@ -1256,7 +1255,7 @@ private:
 
     // The open answer-card panel, shown on the controller's view, if any.
     std::shared_ptr<OVH5AnswerView> answerPanel() const {
-        return BusinessLogic::taggedSubview<OVH5AnswerView>(*room_->view(), kAnswerCardTag);
+        return BusinessLogic::taggedSubview<OVH5AnswerView>(*room_->view(), BusinessLogic::kAnswerTag);
     }
 
     // Answers the card through its page: the page says it loaded and sends the option. The
@@ -1270,11 +1269,12 @@ private:
         }
         auto web = panel->webView();
         platform::RunLoop::main().drain();
-        const bool answered =
-            web->simulateLoadFinished() &&
-            web->simulateScriptMessage(kPageHandler, {{"clickerAction", {{"type", "loaded"}}}}) &&
-            web->simulateScriptMessage(
-                kPageHandler, {{"clickerSend", {{"type", "answer"}, {"id", "q1"}, {"option", kOption}}}});
+        const bool answered = web->simulateLoadFinished() &&
+                              web->simulateScriptMessage(OVH5AnswerView::kHandlerName,
+                                                         {{"clickerAction", {{"type", "loaded"}}}}) &&
+                              web->simulateScriptMessage(
+                                  OVH5AnswerView::kHandlerName,
+                                  {{"clickerSend", {{"type", "answer"}, {"id", "q1"}, {"option", kOption}}}});
         say(answered ? "its answer card's page sent the option " + std::string(kOption)
                      : "its answer card's page took no message");
         return answered;
