@@ -441,19 +441,26 @@ void OVBaseLiveViewController::stopAllMedia(std::function<void()> completion) {
     isPublishing = false;
     auto queue = platform::DispatchQueue::createConcurrent("stopAllMediaQueue");
     std::weak_ptr<OVBaseLiveViewController> weak = self();
-    queue->async([weak] {
+    // The steps run on the queue's workers while the controller may be let go on the main thread:
+    // a step that held it last hands it back there, where its views must go.
+    auto onRoom = [weak](const std::function<void(OVBaseLiveViewController&)>& step) {
+        auto room = weak.lock();
+        if (room) step(*room);
+        platform::releaseOnMain(std::move(room));
+    };
+    queue->async([onRoom] {
         platform::logInfo(kOVBaseLiveViewControllerTag, "====1");
-        if (auto room = weak.lock()) room->stopLocalAllVideo();
+        onRoom([](OVBaseLiveViewController& room) { room.stopLocalAllVideo(); });
     });
     queue->barrierAsync([] {});
-    queue->async([weak] {
+    queue->async([onRoom] {
         platform::logInfo(kOVBaseLiveViewControllerTag, "====2");
-        if (auto room = weak.lock()) room->baseCloseMediaAndPublish();
+        onRoom([](OVBaseLiveViewController& room) { room.baseCloseMediaAndPublish(); });
     });
     queue->barrierAsync([] {});
-    queue->async([weak, completion = std::move(completion)] {
+    queue->async([onRoom, completion = std::move(completion)] {
         platform::logInfo(kOVBaseLiveViewControllerTag, "====3");
-        if (auto room = weak.lock()) room->baseCloseSignal(completion);
+        onRoom([&completion](OVBaseLiveViewController& room) { room.baseCloseSignal(completion); });
     });
 }
 
@@ -509,6 +516,7 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
         platform::NotificationCenter::defaultCenter().post(kClosedRoomNotification,
                                                            platform::NotificationObject::value(roomModel));
         platform::dispatchMain([room, completion] { room->dismissRoom(completion); });
+        platform::releaseOnMain(std::move(room));
         return;
     }
     auto step = std::make_shared<orvi::StepWait>();
@@ -528,7 +536,7 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
     };
     users->logout(ReceiptDelegate::init([close](const std::any&) { close(std::nullopt); },
                                         [close](const std::string& error) { close(error); }));
-    room.reset();
+    platform::releaseOnMain(std::move(room));
     if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
     platform::logWarn(kOVBaseLiveViewControllerTag, "the room logout did not answer within {} s",
                       timings_.leaveStepBoundSeconds);

@@ -425,4 +425,9 @@ void DispatchQueue::after(double seconds, std::function<void()> task) {
     Clock::shared().schedule(seconds, shared_from_this(), std::move(task));
 }
 
+void releaseOnMain(std::shared_ptr<void> object) {
+    if (!object || RunLoop::isMainThread()) return;
+    dispatchMain([held = std::move(object)] {});
+}
+
 }  // namespace platform

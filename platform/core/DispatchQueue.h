@@ -65,4 +65,9 @@ inline void dispatchMain(std::function<void()> task) {
     DispatchQueue::main()->async(std::move(task));
 }
 
+// Drops a reference on the main thread. An object whose destructor must run there (a controller
+// with its views) and that a worker may be holding last is handed over this way; on the main
+// thread the reference is dropped at once.
+void releaseOnMain(std::shared_ptr<void> object);
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "testing/loopback/HttpServer.h"
 
+#include "testing/loopback/HeapTrim.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <httplib.h>
 #include <list>
-#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -92,7 +93,7 @@ private:
         lock.unlock();
         // The last thread gone idle: freed request memory goes back to the system (memory freed
         // inside a heap is not returned by itself).
-        if (idle) malloc_trim(0);
+        if (idle) trimHeap();
     }
 
     const size_t max_;

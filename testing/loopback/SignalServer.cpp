@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
+#include "testing/loopback/HeapTrim.h"
 #include "testing/loopback/SignalServerState.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -391,7 +391,7 @@ void SignalServer::reportClosed() {
     }
     // The last client gone: what the flood left in the allocator's free lists goes back to the
     // system (freed memory inside a heap is not returned by itself).
-    if (idle) malloc_trim(0);
+    if (idle) trimHeap();
 }
 
 std::vector<SignalServer::Connection> SignalServer::connections() const {

@@ -257,3 +257,29 @@ TEST(DispatchQueue, OnceRunsExactlyOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(calls.load(), 1);
 }
+
+TEST(DispatchQueue, ReleaseOnMainDropsAWorkersLastReferenceOnTheMainThread) {
+    struct Owned {
+        Owned(std::atomic<bool>* onMain, std::atomic<bool>* ended) : mainThread(onMain), gone(ended) {}
+        std::atomic<bool>* mainThread;
+        std::atomic<bool>* gone;
+        ~Owned() {
+            *mainThread = RunLoop::isMainThread();
+            *gone = true;
+        }
+    };
+    std::atomic<bool> onMain{false}, gone{false};
+    auto object = std::make_shared<Owned>(&onMain, &gone);
+    std::weak_ptr<Owned> weak = object;
+    std::thread worker([held = std::move(object)]() mutable { releaseOnMain(std::move(held)); });
+    worker.join();
+    EXPECT_FALSE(gone) << "the worker let go of it";
+    ASSERT_TRUE(pumpUntil([&] { return gone.load(); }));
+    EXPECT_TRUE(onMain);
+
+    // On the main thread the reference goes at once.
+    gone = false;
+    auto here = std::make_shared<Owned>(&onMain, &gone);
+    releaseOnMain(std::move(here));
+    EXPECT_TRUE(gone);
+}
