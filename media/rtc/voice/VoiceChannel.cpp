@@ -236,8 +236,8 @@ bool Channel::decodeNext() {
     const int chunks = n * 100 / playoutRate_;
     // Concealment plays none of the sender's audio: it leaves the playout time where it was.
     for (int k = 0; k < chunks; ++k)
-        decodedTimestamps_.push_back(concealed ? std::nullopt
-                                               : std::optional<uint32_t>(pull.rtpTimestamp + uint32_t(k * 480)));
+        decodedTimestamps_.push_back(
+            concealed ? std::nullopt : std::optional<uint32_t>(pull.rtpTimestamp + uint32_t(k * 480)));
     return true;
 }
 
