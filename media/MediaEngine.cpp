@@ -157,7 +157,8 @@ int MediaEngine::StartAudioPlayout(int streamId) {
 int MediaEngine::StopAudioPlayout(int streamId) {
     return onChannel(streamId, true, 1505, 252, "StopAudioPlayout", [&](int channel) {
         monitor_->removePlayout(streamId);
-        devices_->SetRemotePCMSink(channel, nullptr);
+        // The sink takes the mix of every played stream: it goes with the last of them.
+        if (!monitor_->playing()) devices_->SetRemotePCMSink(channel, nullptr);
         return devices_->StopPlayout(channel);
     });
 }

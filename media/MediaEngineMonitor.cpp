@@ -53,6 +53,11 @@ void MediaEngineMonitor::removePlayout(int streamId) {
     playoutEmpty_ = playout_.empty();
 }
 
+bool MediaEngineMonitor::playing() {
+    std::lock_guard lock(listMu_);
+    return !playout_.empty();
+}
+
 void MediaEngineMonitor::registerStream(int streamId) {
     std::lock_guard lock(idMu_);
     ids_.insert(streamId);

@@ -29,6 +29,7 @@ public:
     void setSending(bool sending);
     void addPlayout(int streamId, int receiveChannel);
     void removePlayout(int streamId);
+    bool playing();  // some stream is in the playout list
     void registerStream(int streamId);
     void unregisterStream(int streamId);
 

@@ -36,7 +36,9 @@ public:
     void OutAveRemoteYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override {}
     void InAveLocalYuv(const uint8_t*, int32_t, int32_t, int32_t, int32_t) override {}
     void OutAveLocalPcm(const int16_t*, int32_t, int32_t, int32_t) override {}
-    void OutAveRemotePcm(const int16_t*, int32_t, int32_t, int32_t) override {}
+    void OutAveRemotePcm(const int16_t*, int32_t, int32_t, int32_t) override {
+        add([&] { ++remotePcm; });
+    }
     void OutAveBandwidth(int64_t, int64_t) override {}
     void OutAveStreamBandwidth(int32_t, int64_t) override {}
     void OutAveAlarmLog(int32_t result, int32_t code, const char* text, int32_t length) override {
@@ -76,6 +78,7 @@ public:
         rtcp.clear();
         localLevels = 0;
         remoteLevelIds.clear();
+        remotePcm = 0;
     }
 
     std::mutex mu;
@@ -84,6 +87,7 @@ public:
     std::vector<Rtcp> rtcp;
     int localLevels = 0;
     std::vector<int32_t> remoteLevelIds;
+    int remotePcm = 0;  // played (mixed) PCM reports
 
 private:
     template <class Fn>

@@ -378,6 +378,26 @@ TEST_F(MediaEngineTest, StreamsConfigureTheCallAsTheServerExpects) {
     EXPECT_EQ(AveStopRendererVideo(both, view), 0);
 }
 
+// The played PCM is the mix of every played stream: it goes on while one of them still plays, and
+// ends with the last.
+TEST_F(MediaEngineTest, PlayedPcmGoesOnWhileAStreamStillPlays) {
+    start();
+    int first = -1, second = -1;
+    ASSERT_EQ(play(1, 28, 27, &first), 0);
+    ASSERT_EQ(play(1, 38, 37, &second, kVideoId + 10, kAudioId + 10), 0);
+    ASSERT_EQ(AveStartAudioPlayout(first), 0);
+    ASSERT_EQ(AveStartAudioPlayout(second), 0);
+    EXPECT_TRUE(events_.waitUntil([&] { return events_.remotePcm > 0; }));
+    ASSERT_EQ(AveStopAudioPlayout(first), 0);
+    events_.clear();
+    EXPECT_TRUE(events_.waitUntil([&] { return events_.remotePcm >= 5; })) << "the second stream still plays";
+    ASSERT_EQ(AveStopAudioPlayout(second), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    events_.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(events_.read([&] { return events_.remotePcm; }), 0);
+}
+
 TEST_F(MediaEngineTest, MonitorPostsLevelsOnlyWhileSendingOrPlayingAndStatisticsOncePerSecond) {
     orvi::MediaTimings timings;
     timings.monitorWaitSeconds = 0.02;

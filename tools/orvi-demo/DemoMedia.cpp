@@ -67,11 +67,13 @@ struct PlayedMedia::Pcm {
     int rate = 0;
     int frames = 0;                    // 10 ms frames played
     std::vector<bool> toneFrames;      // per frame: tone or not
+    std::vector<double> playedAt;      // per frame: when it was played (monotonic seconds)
     std::vector<int16_t> toneSamples;  // up to two seconds of tone frames, for the frequency
 };
 
 PlayedMedia::PlayedMedia(OrviMediaManager& facade, double hz)
     : facade_(facade), hz_(hz), pcm_(std::make_shared<Pcm>()) {
+    if (hz <= 0) return;
     facade_.outAveRemotePcmBlock = [pcm = pcm_, hz](const MediaData& data, int32_t len, int32_t channel,
                                                     int32_t rate) {
         if (!data || channel != 1 || rate <= 0) return;
@@ -81,6 +83,7 @@ PlayedMedia::PlayedMedia(OrviMediaManager& facade, double hz)
         std::lock_guard lock(pcm->mu);
         pcm->rate = rate;
         ++pcm->frames;
+        pcm->playedAt.push_back(platform::Clock::shared().monotonic());
         pcm->toneFrames.push_back(tone);
         if (tone && pcm->toneSamples.size() < std::size_t(2 * rate))
             pcm->toneSamples.insert(pcm->toneSamples.end(), samples, samples + count);
@@ -88,7 +91,7 @@ PlayedMedia::PlayedMedia(OrviMediaManager& facade, double hz)
 }
 
 PlayedMedia::~PlayedMedia() {
-    facade_.outAveRemotePcmBlock = nullptr;
+    if (hz_ > 0) facade_.outAveRemotePcmBlock = nullptr;
 }
 
 void PlayedMedia::look(const std::shared_ptr<platform::View>& renderView) {
@@ -143,13 +146,19 @@ PlayedMedia::Verdict PlayedMedia::judge() const {
     } else {
         v.lines.push_back("pictures: none read");
     }
+    if (hz_ <= 0) return v;
     std::lock_guard lock(pcm_->mu);
     auto first = std::find(pcm_->toneFrames.begin(), pcm_->toneFrames.end(), true);
     auto last = std::find(pcm_->toneFrames.rbegin(), pcm_->toneFrames.rend(), true).base();
     if (first != pcm_->toneFrames.end() && pcm_->rate > 0) {
         const double frames = double(std::distance(first, last));
         const double tone = double(std::count(first, last, true));
-        v.audio = tone / frames >= 0.9 && frames * 0.01 >= kMediaSeconds;
+        // The frames played against the time they took: a playout that stalled plays less.
+        const auto at = [&](auto it) {
+            return pcm_->playedAt[std::size_t(std::distance(pcm_->toneFrames.begin(), it))];
+        };
+        const double took = at(last - 1) - at(first) + 0.01;
+        v.audio = tone / frames >= 0.9 && frames * 0.01 >= kMediaSeconds && frames * 0.01 >= 0.9 * took;
         // The strongest frequency from 200 to 2000 Hz in 10 Hz steps; other streams' tones may be
         // in the mix, so the tone passes when it is (±10 Hz) at least half as strong as that.
         double best = 0, bestHz = 0, atTone = 0;
@@ -159,9 +168,10 @@ PlayedMedia::Verdict PlayedMedia::judge() const {
             if (std::abs(hz - hz_) <= 10) atTone = std::max(atTone, p);
         }
         v.tone = best > 0 && atTone >= 0.5 * best;
-        v.lines.push_back(
-            fmt::format("audio: {:.1f} % of {:.1f} s of the {} Hz tone played; strongest frequency {} Hz",
-                        100 * tone / frames, frames * 0.01, hz_, bestHz));
+        v.lines.push_back(fmt::format(
+            "audio: {:.1f} % of {:.1f} s of the {} Hz tone played, in {:.1f} s (the first {:.1f} s after the "
+            "watch began); strongest frequency {} Hz",
+            100 * tone / frames, frames * 0.01, hz_, took, at(first) - pcm_->playedAt.front(), bestHz));
     } else {
         v.lines.push_back(fmt::format("audio: no tone in {} frames played", pcm_->frames));
     }

@@ -28,7 +28,8 @@ void useToneMicrophone(double hz = kToneHz);
 class PlayedMedia {
 public:
     // Counts the played PCM from now on (the facade's remote-PCM callback); a 10 ms frame counts
-    // as tone when the tone of `hz` in it is loud enough.
+    // as tone when the tone of `hz` in it is loud enough. With `hz` 0 it watches pictures only and
+    // leaves the callback alone (one PlayedMedia at a time may listen).
     explicit PlayedMedia(OrviMediaManager& facade, double hz = kToneHz);
     ~PlayedMedia();
 

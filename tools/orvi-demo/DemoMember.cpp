@@ -81,6 +81,7 @@ constexpr const char* kListener = findMember("listener")->nickname;
 constexpr int kCountDownSeconds = 60;
 constexpr const char* kQuestion = R"({"type":"question","id":"q1","title":"2 + 2 = ?","options":["3","4"]})";
 constexpr const char* kOption = "4";
+constexpr const char* kQuestionClose = R"({"type":"close","id":"q1"})";
 // Seconds a member gives its controller to play (or to open a card) before it asks for it itself.
 constexpr double kControllerGrace = 2.0;
 // The member list's opening (and closing) animation.
@@ -95,21 +96,23 @@ constexpr int32_t kEvaluationScore = 5;
 // What a member gives its leave, whatever time it has left.
 constexpr int kLeaveSeconds = 15;
 // Cues between the members, relayed by the conductor.
-constexpr const char* kCountDownCue = "@count-down-at";   // =the count-down's start (epoch seconds)
-constexpr const char* kWatchedACue = "@watched-a";        // it judged Student A's media
-constexpr const char* kBannedCue = "@ban-seen";           // Student B saw its chat ban
-constexpr const char* kMutedCue = "@mute-seen";           // Student A saw its mute
-constexpr const char* kRecoveredCue = "@recovered";       // it judged the media after the outage
-constexpr const char* kBoardSeenCue = "@board-seen";      // it found the tile and the page
-constexpr const char* kTileGoneCue = "@a-tile-gone";      // Student A's tile is gone from its view
-constexpr const char* kRemovingCue = "@removing-b";       // the teacher is about to remove Student B
-constexpr const char* kRemovalSeenCue = "@removal-seen";  // it saw Student B go and the count drop
-constexpr const char* kClassOverCue = "@class-over";      // the teacher: everyone may leave
-constexpr const char* kBoardCue = "@board";               // =the moved tile's place and the main view's size
+constexpr const char* kCountDownCue = "@count-down-at";    // =the count-down's start (epoch seconds)
+constexpr const char* kWatchedACue = "@watched-a";         // it judged Student A's media
+constexpr const char* kBannedCue = "@ban-seen";            // Student B saw its chat ban
+constexpr const char* kMutedCue = "@mute-seen";            // Student A saw its mute
+constexpr const char* kRecoveredCue = "@recovered";        // it judged the media after the outage
+constexpr const char* kBackOnStageCue = "@back-on-stage";  // Student A announced its stream again
+constexpr const char* kBoardSeenCue = "@board-seen";       // it found the tile and the page
+constexpr const char* kTileGoneCue = "@a-tile-gone";       // Student A's tile is gone from its view
+constexpr const char* kRemovingCue = "@removing-b";        // the teacher is about to remove Student B
+constexpr const char* kRemovalSeenCue = "@removal-seen";   // it saw Student B go and the count drop
+constexpr const char* kClassOverCue = "@class-over";       // the teacher: everyone may leave
+constexpr const char* kBoardCue = "@board";                // =the moved tile's place and the main view's size
 // The document the teacher opens from its list page, the page it turns to, and its stroke (the
 // page's drawing payload, handed on as it is).
 constexpr const char* kDocumentUrl = "https://127.0.0.1/demo/lesson.pptx";
 constexpr int64_t kDocumentPage = 3;
+constexpr int64_t kDocumentPages = 12;
 constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"color":"cd3131"})";
 // Where the teacher drags Student A's tile (its size stays).
 constexpr double kTileX = 140, kTileY = 110;
@@ -178,9 +181,10 @@ public:
     // The events so far; and whether one came after the first `from` of them (a member's leaving
     // after the outage's drops, say).
     std::size_t size() const { return events_.size(); }
-    bool metSince(std::size_t from, const std::string& kind, const std::string& who) {
+    bool metSince(std::size_t from, const std::string& kind, const std::string& who,
+                  const std::string& detail = {}) {
         nameSenders();
-        const Event wanted{kind, who, {}, true};
+        const Event wanted{kind, who, detail, true};
         return std::find(events_.begin() + std::ptrdiff_t(std::min(from, events_.size())), events_.end(),
                          wanted) != events_.end();
     }
@@ -416,6 +420,9 @@ private:
             c.expect("in", kStudentC, {}, "Student C joined late");
             c.expect("stroke", kTeacher, {}, "its own stroke's echo (RPC 4010)");
             c.forbid("page-wrong", "", {}, "its class-status page shown");
+            c.expect("pictures", kStudentA, "after",
+                     "≥ 90 % of Student A's pictures, over ≥ 5 s after the recovery");
+            c.expect("silent", kStudentA, "after", "Student A's audio still silent after the recovery");
             c.expect("hud", "", "移除成功", "\"移除成功\" once it removed Student B");
         } else {
             c.expect("status", kTeacher, "stream",
@@ -441,10 +448,15 @@ private:
                 else
                     c.expect("clock", "", "shown", "the count-down clock (tag 2100) on its main view");
             }
-            if (answers())
+            if (answers()) {
                 c.expect("answer", account_.nickname, kOption, "its own answer, sent from the card's page");
+                c.expect("card-closed", "", {}, "its answer card closed by the session (RPC 4027)");
+            }
             c.expect("tile-place", kStudentA, {}, "Student A's tile at the teacher's place, scaled");
             c.expect("page", "", std::to_string(kDocumentPage), "the document at the teacher's page");
+            c.expect("page-label", "", fmt::format("{}/{}", kDocumentPage, kDocumentPages),
+                     fmt::format("its document's label \"{}/{}\" once the page was ready", kDocumentPage,
+                                 kDocumentPages));
             // Strokes are not stored: a late student sees none of those drawn before it came.
             if (!late()) {
                 c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
@@ -460,6 +472,7 @@ private:
                 c.expect("on-stage", "", {},
                          "on stage at the teacher's invitation: its controller published");
                 c.expect("hud", "", "你已被静音", "\"你已被静音\" when the teacher muted it");
+                c.expect("on-stage", "", "after", "still on stage after the recovery: it publishes");
                 c.expect("off-stage", "", {}, "taken off stage by the assistant: it stopped publishing");
             }
             if (studentB()) {
@@ -469,14 +482,12 @@ private:
                 c.expect("hud", "", "您已被主讲移出课堂",
                          "\"您已被主讲移出课堂\" when the teacher removed it");
             }
-            // A follower that played Student A's stream until the take-down plays no sound after
-            // the outage (the fault noted in the README): its pictures are judged only.
-            if (!studentB() && studentA()) expectMedia(kTeacher, "after", "the teacher's");
-            if (!studentB() && !studentA())
-                c.expect("pictures", kTeacher, "after",
-                         "≥ 90 % of the teacher's pictures, over ≥ 5 s after the recovery");
+            expectMedia(kTeacher, "after", "the teacher's");
+            if (!studentA())
+                c.expect("pictures", kStudentA, "after",
+                         "≥ 90 % of Student A's pictures, over ≥ 5 s after the recovery");
         }
-        if (!studentB()) expectLink();
+        expectLink();
         c.expect("tile-gone", kStudentA, {}, "Student A's tile gone once it was taken off stage");
         if (!studentB()) {
             c.expect("out", kStudentB, {}, "Student B removed from the room");
@@ -484,7 +495,7 @@ private:
         }
     }
 
-    // The link's drop and return (Student B has been removed by then).
+    // The link's drop and return.
     void expectLink() {
         auto& c = checklist_;
         c.expect("link-down", "", {}, "its signalling link dropped");
@@ -654,30 +665,67 @@ private:
                                                                                             : nullptr;
     }
 
-    // Waits for the controller to play the member's stream, watches it for a little over five
-    // seconds and judges its pictures and (when `hz`) its tone; the marks go under `phase`.
+    // A stream to watch: the member's, its tone (0: its pictures only), and whether that tone must
+    // stay silent (a muted member) rather than be heard.
+    struct Watched {
+        const DemoMember& who;
+        double hz = 0;
+        bool silent = false;
+    };
     bool watchStream(const DemoMember& who, double hz, const std::string& phase) {
-        std::shared_ptr<OrviStatus> stream;
-        if (!await([&] { return (stream = playedTile(who)) != nullptr; },
-                   std::string(who.nickname) + "'s stream in a tile"))
-            return false;
-        say(fmt::format("its controller plays {}'s stream in a tile (audio id {}, video id {})", who.nickname,
-                        stream->stream_info.aid, stream->stream_info.vid));
-        PlayedMedia media(*OrviMediaManager::sharedInstance(), hz > 0 ? hz : kToneHz);
+        return watchStreams({{who, hz}}, phase);
+    }
+    // Waits for the controller to play each member's stream, watches them together for a little
+    // over five seconds and judges their pictures and (when `hz`) their tone; the marks go under
+    // `phase`. At most one of them listens (the played PCM is every stream mixed).
+    bool watchStreams(const std::vector<Watched>& watched, const std::string& phase) {
+        std::vector<std::shared_ptr<OrviStatus>> streams;
+        std::vector<std::unique_ptr<PlayedMedia>> media;
+        for (const auto& w : watched) {
+            std::shared_ptr<OrviStatus> stream;
+            if (!await([&] { return (stream = playedTile(w.who)) != nullptr; },
+                       std::string(w.who.nickname) + "'s stream in a tile"))
+                return false;
+            say(fmt::format("its controller plays {}'s stream in a tile (audio id {}, video id {})",
+                            w.who.nickname, stream->stream_info.aid, stream->stream_info.vid));
+            streams.push_back(stream);
+        }
+        for (const auto& w : watched)
+            media.push_back(std::make_unique<PlayedMedia>(*OrviMediaManager::sharedInstance(), w.hz));
         const double enough = kMediaSeconds + 0.5;
+        std::string what = "five seconds of";
+        for (const auto& w : watched)
+            what += fmt::format(" {}'s pictures{}", w.who.nickname, w.hz > 0 && !w.silent ? " and tone" : "");
         await(
             [&] {
-                // The controller may play the stream again (a new tile) after a reconnection.
-                if (auto again = playedTile(who); again && again != stream) stream = again;
-                media.look(stream->view);
-                return media.pictureSeconds() >= enough && (hz <= 0 || media.toneSeconds() >= enough);
+                bool done = true;
+                for (std::size_t i = 0; i < watched.size(); ++i) {
+                    // The controller may play the stream again (a new tile) after a reconnection.
+                    if (auto again = playedTile(watched[i].who); again && again != streams[i])
+                        streams[i] = again;
+                    media[i]->look(streams[i]->view);
+                    done = done && media[i]->pictureSeconds() >= enough &&
+                           (watched[i].hz <= 0 || watched[i].silent || media[i]->toneSeconds() >= enough);
+                }
+                return done;
             },
-            std::string("five seconds of ") + who.nickname + "'s pictures" + (hz > 0 ? " and tone" : ""));
-        const auto verdict = media.judge();
-        for (const auto& line : verdict.lines) say(std::string(who.nickname) + "'s " + line);
-        if (verdict.pictures) checklist_.record("pictures", who.nickname, true, phase);
-        if (hz > 0 && verdict.audio) checklist_.record("audio", who.nickname, true, phase);
-        if (hz > 0 && verdict.tone) checklist_.record("tone", who.nickname, true, phase);
+            what);
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            const auto& w = watched[i];
+            const auto verdict = media[i]->judge();
+            for (const auto& line : verdict.lines) say(std::string(w.who.nickname) + "'s " + line);
+            if (verdict.pictures) checklist_.record("pictures", w.who.nickname, true, phase);
+            if (w.hz <= 0) continue;
+            if (w.silent) {
+                // Muted: none of the frames played while its pictures came carried its tone.
+                say(fmt::format("{} of {} frames played carried {}'s tone", media[i]->toneFrames(),
+                                media[i]->framesPlayed(), w.who.nickname));
+                if (media[i]->toneFrames() == 0) checklist_.record("silent", w.who.nickname, true, phase);
+                continue;
+            }
+            if (verdict.audio) checklist_.record("audio", w.who.nickname, true, phase);
+            if (verdict.tone) checklist_.record("tone", w.who.nickname, true, phase);
+        }
         return true;
     }
 
@@ -873,10 +921,11 @@ private:
 
     // The teacher: its controller published at the login. Student A's hand shows on its badge; a
     // scripted session (plain SDK calls on the teacher's link, nothing of the room controller)
-    // sends a count-down and an answer card and collects the answers; the teacher invites Student
-    // A on stage, mutes it and bans Student B from chat from its member list; the late student
-    // comes; the link drops and returns; after the assistant took Student A off stage the teacher
-    // removes Student B, and leaves last.
+    // sends a count-down and an answer card, collects the answers and closes the card; the teacher
+    // invites Student A on stage, mutes it and bans Student B from chat from its member list; the
+    // late student comes; the link drops and returns, and the teacher plays Student A again (still
+    // muted); after the assistant took Student A off stage the teacher removes Student B, and
+    // leaves last.
     bool teach() {
         const auto& own = std::static_pointer_cast<TeacherInteractiveViewController>(room_)->selfTempStatus;
         say(fmt::format(
@@ -914,6 +963,12 @@ private:
                 "the answers"))
             return false;
         say("the scripted session collected every answer");
+        // With every answer in, the session closes the card in the room.
+        if (!request("the card's close", [&](auto r) {
+                io->sendRPC(OrviRpcIOManager::kAnswerClose, std::string(kQuestionClose), r);
+            }))
+            return false;
+        say("the scripted session closed the answer card (RPC 4027)");
 
         // Student A's hand is answered: on stage from the member list; the badge goes back to 0.
         const auto& a = *findMember("student");
@@ -935,10 +990,20 @@ private:
             return false;
 
         say(kLateJoinerCue);
-        if (!await([&] { return checklist_.met("in", kStudentC); }, "Student C")) return false;
+        if (!await([&] { return checklist_.met("in", kStudentC); }, "Student C") ||
+            !awaitCue(everyone({"teacher"}), kBoardSeenCue))
+            return false;
+        say(kBeforeOutageCue);
+
+        // The link drops and comes back; Student A, still on stage, plays again (muted: silent).
+        if (!awaitLink() || !awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, kStudentToneHz))
+            return false;
+        say(kRecoveredCue);
 
         // The assistant takes Student A off stage; then the teacher removes Student B.
-        if (!awaitTileGone(a) || !awaitCue(everyone(), kTileGoneCue)) return false;
+        if (!awaitCue(everyone({"teacher"}), kRecoveredCue) || !awaitTileGone(a) ||
+            !awaitCue(everyone(), kTileGoneCue))
+            return false;
         say(kRemovingCue);
         pause(kCueMargin);
         const int64_t before = observer_->lastCount;
@@ -955,10 +1020,8 @@ private:
         if (!await([&] { return checklist_.met("hud", "", "移除成功"); }, "the notice 移除成功"))
             return false;
         closeMemberList();
-        if (!awaitRemoval(before, mark) || !awaitCue(everyone({"teacher", "student2"}), kRemovalSeenCue))
-            return false;
-        say(kBeforeOutageCue);
-        if (!awaitLink() || !awaitCue(everyone({"teacher", "student2"}), kRecoveredCue) || !roomPicture())
+        if (!awaitRemoval(before, mark) || !awaitCue(everyone({"teacher", "student2"}), kRemovalSeenCue) ||
+            !roomPicture())
             return false;
         const std::size_t over = checklist_.size();
         say(kClassOverCue);
@@ -1023,7 +1086,7 @@ private:
                                    {{"pptChanged",
                                      {{"slide", std::to_string(kDocumentPage)},
                                       {"step", "0"},
-                                      {"lastSlideIndex", "12"},
+                                      {"lastSlideIndex", std::to_string(kDocumentPages)},
                                       {"id", id},
                                       {"stepCount", "1"}}}});
         pause(kControllerGrace / 4);
@@ -1083,8 +1146,19 @@ private:
             },
             "the document at the teacher's page");
         if (!paged) return false;
-        say(fmt::format("its document window shows the teacher's page {}", kDocumentPage));
+        say(fmt::format("its document window shows the teacher's page {}; its label reads \"{}\"",
+                        kDocumentPage, window->pageView()->text()));
         checklist_.record("page", "", true, std::to_string(kDocumentPage));
+        // The page loads and says it is ready, as a document page does; the room then tells it the
+        // window's page, and the label shows that page of the document's pages.
+        auto web = window->webView();
+        if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load")) return false;
+        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"orviPrepared", "1"}});
+        const std::string label = fmt::format("{}/{}", kDocumentPage, kDocumentPages);
+        if (await([&] { return window->pageView()->text() == label; }, "the page label " + label)) {
+            say("its document page loaded and said it was ready; its label reads \"" + label + "\"");
+            checklist_.record("page-label", "", true, label);
+        }
         // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
         if (late()) return true;
         const bool drawn =
@@ -1136,13 +1210,16 @@ private:
 
     // A follower: its controller plays the teacher's stream; Student A raises its hand, goes on
     // stage (everyone plays it) and is muted; Student B is banned from chat; those who answer give
-    // the card's page their answer; everyone sees the link drop and return and plays the teacher
-    // again; the assistant takes Student A off stage; the teacher removes Student B; the others
-    // leave, the students and the assistant through the evaluation.
+    // the card's page their answer and see the session close the card; everyone sees the link drop
+    // and return and plays the teacher and Student A again; the assistant takes Student A off
+    // stage; the teacher removes Student B; the others leave, the students and the assistant
+    // through the evaluation.
     bool follow() {
+        const auto& teacher = *findMember("teacher");
+        const auto& a = *findMember("student");
         if (!await([&] { return checklist_.met("status", kTeacher, "stream"); },
                    "the teacher's stream status") ||
-            !watchStream(*findMember("teacher"), kToneHz, ""))
+            !watchStream(teacher, kToneHz, ""))
             return false;
         judgeClassStatus("while the teacher streams");
         say(kWatchedCue);
@@ -1153,12 +1230,11 @@ private:
         }
         if (!late() && !await([&] { return checklist_.met("answer-card", kTeacher); }, "the answer card"))
             return false;
-        if (answers() && !answerCard()) return false;
+        if (answers() && (!answerCard() || !awaitCardClosed())) return false;
         if (listener()) {
             pause(kControllerGrace);  // time enough for a card to open
             if (answerPanel()) checklist_.record("card", "", true);
         }
-        const auto& a = *findMember("student");
         if (studentA()) {
             auto self = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_);
             if (!await([&] { return self->isUP && self->selfTempStatus; }, "the stage")) return false;
@@ -1173,9 +1249,19 @@ private:
         if (studentB() && !bannedFromChat()) return false;
         if (!late() && !boardSeen()) return false;
         say(kBoardSeenCue);
+        say(kBeforeOutageCue);
+
+        // The link drops and comes back: the teacher's stream plays again, and Student A's, still
+        // on stage, once it announced its stream again (muted: its pictures only).
+        const std::size_t beforeOutage = checklist_.size();
+        if (!awaitLink()) return false;
+        if (studentA() && !backOnStage(beforeOutage)) return false;
+        if (!watchStream(teacher, kToneHz, "after")) return false;
+        if (!studentA() && (!awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, 0))) return false;
+        say(kRecoveredCue);
 
         if (assistant()) {
-            if (!awaitCue(everyone({"teacher"}), kBoardSeenCue) ||
+            if (!awaitCue(everyone(), kRecoveredCue) ||
                 !memberAction(
                     a, "the stage control", [](auto& row) { row.videoAction(); }, ""))
                 return false;
@@ -1194,23 +1280,50 @@ private:
         }
         if (!awaitTileGone(a)) return false;
         if (studentB()) {
-            // Removed by the teacher: the controller leaves the room (and the class is over for it
-            // before the outage).
+            // Removed by the teacher: the controller leaves the room.
             const bool pictured = roomPicture();
             const bool removed =
                 await([&] { return checklist_.met("hud", "", "您已被主讲移出课堂"); }, "the removal");
-            say(kBeforeOutageCue);
             return pictured && removed;
         }
         if (!awaitCue({"teacher"}, kRemovingCue)) return false;
         const int64_t before = countAtRemoval_ ? *countAtRemoval_ : observer_->lastCount;
         if (!awaitRemoval(before, removalMark_)) return false;
         say(kRemovalSeenCue);
-        say(kBeforeOutageCue);
-        if (!awaitLink() || !watchStream(*findMember("teacher"), studentA() ? kToneHz : 0, "after"))
-            return false;
-        say(kRecoveredCue);
         return awaitCue({"teacher"}, kClassOverCue) && roomPicture();
+    }
+
+    // Student A after the recovery: its controller still publishes and announced its stream to the
+    // room again (its "stream" status back since the events before the outage, `mark`).
+    bool backOnStage(std::size_t mark) {
+        auto self = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_);
+        if (!await(
+                [&] {
+                    return self->isUP && self->selfTempStatus &&
+                           OrviMediaManager::sharedInstance()->isPublish() &&
+                           checklist_.metSince(mark, "status", kStudentA, "stream");
+                },
+                "its stream announced again after the recovery"))
+            return false;
+        say("its controller still publishes on stage after the recovery and announced its stream again");
+        checklist_.record("on-stage", "", true, "after");
+        say(kBackOnStageCue);
+        return true;
+    }
+
+    // After the recovery, once Student A announced its stream again: its pictures (and `hz`, its
+    // tone, which its mute keeps silent) as the controller plays them anew.
+    bool watchAgain(const DemoMember& who, double hz) {
+        pause(kCueMargin);
+        return watchStreams({{who, hz, hz > 0}}, "after");
+    }
+
+    // The session closes the card once every answer is in (RPC 4027): the panel goes.
+    bool awaitCardClosed() {
+        if (!await([&] { return answerPanel() == nullptr; }, "the answer card to close")) return false;
+        say("its answer card closed");
+        checklist_.record("card-closed", "", true);
+        return true;
     }
 
     // Student B, banned from chat: the system message, and its chat entry opens no input.

@@ -40,6 +40,9 @@ constexpr int64_t kSenderReportMs = 1000;
 constexpr int64_t kFeedbackMs = 100;
 constexpr int64_t kPliRepeatMs = 500;
 constexpr int64_t kMaxSyncHoldMs = 1000;  // a frame waits at most this long for the audio
+// Before any audio has played, a frame waits for it only while audio packets arrive (a muted
+// sender sends none): one came within this long.
+constexpr int64_t kAudioArrivingMs = 500;
 
 std::optional<uint8_t> transportSequenceId(const std::vector<RtpExtension>& extensions) {
     for (const auto& e : extensions)
@@ -229,11 +232,22 @@ public:
     void onRtp(RtpPacket packet);
     void onRtcp(const RtcpPacket& packet);
     void tick(int64_t nowMs);
-    // The sender's wall time of the audio now playing out.
-    std::optional<int64_t> playoutWallMs() const {
-        const auto ts = channel_->playoutTimestamp();
+    // The sender's wall time of the audio now playing out, at `nowMs`. The audio clock runs on
+    // through a silence: when nothing has come to play since (a sender that stopped sending audio,
+    // muted), the last audio played is taken as having gone on playing, so that pictures keep the
+    // delay they had rather than wait for audio that does not come.
+    std::optional<int64_t> playoutWallMs(int64_t nowMs) const {
+        const auto playout = channel_->playout();
+        if (!playout) return std::nullopt;
         std::lock_guard lock(mu_);
-        return ts ? side_.mapping.wallMs(*ts, kOpusClockRate) : std::nullopt;
+        const auto wall = side_.mapping.wallMs(playout->rtpTimestamp, kOpusClockRate);
+        if (!wall) return std::nullopt;
+        return *wall + std::max<int64_t>(0, nowMs - playout->sinceMs);
+    }
+    // Whether audio is coming in: a packet arrived within kAudioArrivingMs of `nowMs`.
+    bool arriving(int64_t nowMs) const {
+        std::lock_guard lock(mu_);
+        return lastPacketMs_ && nowMs - *lastPacketMs_ <= kAudioArrivingMs;
     }
 
 private:
@@ -244,6 +258,7 @@ private:
     mutable std::mutex mu_;  // the worker changes, GetStats reads
     ReceiveSide side_;
     int64_t bytes_ = 0;
+    std::optional<int64_t> lastPacketMs_;
 };
 
 // ---- Video send ------------------------------------------------------------------------------
@@ -584,6 +599,7 @@ void AudioReceiveStreamImpl::onRtp(RtpPacket packet) {
     {
         std::lock_guard lock(mu_);
         bytes_ += int64_t(packet.size());
+        lastPacketMs_ = rtcNowMs();
         side_.onRtp(packet);
     }
     if (started_) channel_->InsertPacket(packet);
@@ -806,13 +822,15 @@ int32_t VideoReceiveStreamImpl::Decoded(VideoFrame& frame, std::optional<uint8_t
 }
 
 // Frames go out at once, or, in a sync group, once the audio playing out has reached their
-// capture time (at most kMaxSyncHoldMs later).
+// capture time (at most kMaxSyncHoldMs later). Before any audio has played they wait for it only
+// while it is arriving; after, the audio clock runs on through a silence.
 void VideoReceiveStreamImpl::render(int64_t nowMs) {
     AudioReceiveStreamImpl* audio = call_.syncedAudio(config_.sync_group);
-    const auto audioWall = audio ? audio->playoutWallMs() : std::nullopt;
+    const auto audioWall = audio ? audio->playoutWallMs(nowMs) : std::nullopt;
+    const bool synced = audio && (audioWall || audio->arriving(nowMs));
     while (!toRender_.empty()) {
         const Pending& next = toRender_.front();
-        const bool hold = audio && next.frame.ntpTimeMs() != 0 && nowMs - next.decodedMs < kMaxSyncHoldMs &&
+        const bool hold = synced && next.frame.ntpTimeMs() != 0 && nowMs - next.decodedMs < kMaxSyncHoldMs &&
                           (!audioWall || *audioWall < next.frame.ntpTimeMs());
         if (hold) break;
         ++stats_.frames_rendered;

@@ -7,7 +7,8 @@
 //   retransmissions are lost as well is still recovered in time, without a key frame; two pictures
 //   captured in one millisecond are both rendered.
 // - With the audio 150 ms behind the video on the link, a sync group holds the rendered offset
-//   within ±50 ms; without one the offset shows the skew.
+//   within ±50 ms; without one the offset shows the skew. When the sender stops its audio, the
+//   pictures keep their delay.
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
 //   camera frames (timestamp 0) stamped on arrival.
 #include "media/rtc/call/Call.h"
@@ -266,6 +267,22 @@ protected:
         videoReceive_->Start();
     }
 
+    // Runs a second with the camera on; the median time from capture to render of the pictures
+    // rendered meanwhile (their RTP time is the capture clock), or nothing when too few were.
+    std::optional<int64_t> medianDelayMs() {
+        const size_t before = renderer_.count();
+        run(1.0, true);
+        std::lock_guard lock(renderer_.mu_);
+        std::vector<int64_t> delays;
+        for (size_t k = before; k < renderer_.frames.size(); ++k) {
+            const auto& f = renderer_.frames[k];
+            delays.push_back(int64_t(int32_t(uint32_t(f.atMs * 90) - f.rtp)) / 90);
+        }
+        if (delays.size() < size_t(kFps / 2)) return std::nullopt;
+        std::sort(delays.begin(), delays.end());
+        return delays[delays.size() / 2];
+    }
+
     // Runs `seconds` in 10 ms steps, capturing a picture every 1/30 s while `camera` is on.
     void run(double seconds, bool camera) {
         const int steps = int(std::lround(seconds * 100));
@@ -414,5 +431,33 @@ TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithout, SyncTest, ::testing::Bool());
+
+// A sender whose audio stops (a muted publisher holds its audio back) keeps its pictures on time in
+// a sync group: they keep the delay they had, rather than wait a whole second each for audio that
+// does not come; and a player that starts on a sender already silent shows them without waiting.
+TEST_F(CallTest, PicturesKeepTheirDelayWhenTheSenderStopsItsAudio) {
+    startAudio("17-18");
+    startVideo("17-18");
+    run(3.0, true);
+    const auto playing = medianDelayMs();
+    audioSend_->Stop();
+    run(1.5, true);
+    const auto silent = medianDelayMs();
+    ASSERT_TRUE(playing && silent);
+    std::printf("picture delay at the median: %lld ms with audio, %lld ms once the audio stopped\n",
+                (long long)*playing, (long long)*silent);
+    EXPECT_LE(*silent - *playing, 50);
+}
+
+TEST_F(CallTest, PlayerOfASenderWithoutAudioShowsPicturesWithoutWaiting) {
+    startAudio("17-18");
+    audioSend_->Stop();
+    startVideo("17-18");
+    run(3.0, true);
+    const auto delay = medianDelayMs();
+    ASSERT_TRUE(delay);
+    std::printf("picture delay at the median, the sender sending no audio: %lld ms\n", (long long)*delay);
+    EXPECT_LE(*delay, 200);
+}
 
 }  // namespace

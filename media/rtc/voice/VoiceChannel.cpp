@@ -221,8 +221,10 @@ bool Channel::decodeNext() {
         n = decoder_->Decode(pull.payload, out);
         if (n > 0) receiveStats_.framesDecoded += uint64_t(n) * 100 / uint64_t(playoutRate_);
     }
+    bool concealed = false;
     if (n <= 0) {
         const bool fec = !pull.nextPayload.empty() && decoder_->PacketHasFec(pull.nextPayload);
+        concealed = !fec;
         n = fec ? decoder_->DecodeRedundant(pull.nextPayload, samples, out)
                 : decoder_->DecodePlc(samples, out);
         ++receiveStats_.packetsConcealed;
@@ -232,7 +234,10 @@ bool Channel::decodeNext() {
     if (n <= 0) return false;
     decoded_.insert(decoded_.end(), out.begin(), out.begin() + n);
     const int chunks = n * 100 / playoutRate_;
-    for (int k = 0; k < chunks; ++k) decodedTimestamps_.push_back(pull.rtpTimestamp + uint32_t(k * 480));
+    // Concealment plays none of the sender's audio: it leaves the playout time where it was.
+    for (int k = 0; k < chunks; ++k)
+        decodedTimestamps_.push_back(
+            concealed ? std::nullopt : std::optional<uint32_t>(pull.rtpTimestamp + uint32_t(k * 480)));
     return true;
 }
 
@@ -248,7 +253,10 @@ bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
     std::copy_n(decoded_.begin(), out.size(), out.begin());
     decoded_.erase(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(out.size()));
     if (!decodedTimestamps_.empty()) {
-        playoutTimestamp_ = decodedTimestamps_.front();
+        if (const auto played = decodedTimestamps_.front()) {
+            playoutTimestamp_ = played;
+            playoutSinceMs_ = rtcNowMs();
+        }
         decodedTimestamps_.pop_front();
     }
     outputLevel_ = audioLevelOf(out);
@@ -258,6 +266,12 @@ bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
 std::optional<uint32_t> Channel::playoutTimestamp() const {
     std::lock_guard lock(receiveMu_);
     return playoutTimestamp_;
+}
+
+std::optional<Channel::Playout> Channel::playout() const {
+    std::lock_guard lock(receiveMu_);
+    if (!playoutTimestamp_) return std::nullopt;
+    return Playout{*playoutTimestamp_, playoutSinceMs_};
 }
 
 Channel::ReceiveStats Channel::receiveStats() const {

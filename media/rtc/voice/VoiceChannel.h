@@ -105,6 +105,13 @@ public:
     unsigned outputLevel() const { return outputLevel_; }
     // The RTP timestamp (48 kHz) of the audio now playing out, once anything has.
     std::optional<uint32_t> playoutTimestamp() const;
+    // That timestamp and the time (rtcNowMs) it began to play out; it stays while nothing of the
+    // sender's plays (loss concealment, or a sender that stopped sending audio).
+    struct Playout {
+        uint32_t rtpTimestamp = 0;
+        int64_t sinceMs = 0;
+    };
+    std::optional<Playout> playout() const;
 
     struct ReceiveStats {
         uint64_t framesDecoded = 0;    // 10 ms frames of decoded packets
@@ -147,8 +154,10 @@ private:
     AudioJitterBuffer jitterBuffer_;
     std::unique_ptr<AudioDecoderOpus> decoder_;
     std::deque<int16_t> decoded_;
-    std::deque<uint32_t> decodedTimestamps_;  // RTP timestamp of each queued 10 ms
+    std::deque<std::optional<uint32_t>> decodedTimestamps_;  // RTP timestamp of each queued 10 ms
+                                                             // (none: concealment)
     std::optional<uint32_t> playoutTimestamp_;
+    int64_t playoutSinceMs_ = 0;
     ReceiveStats receiveStats_;
     std::atomic<unsigned> outputLevel_{0};
 };
