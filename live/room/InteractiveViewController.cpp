@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <tuple>
 
 namespace {
 
@@ -248,7 +249,10 @@ void InteractiveViewController::stopLocalAllVideo() {
         // Each stop answers on the main queue: waiting here would hold the answers back.
         platform::logWarn(kInteractiveViewControllerTag,
                           "stopLocalAllVideo called on the main thread; it runs on a pool thread");
-        platform::DispatchQueue::global()->async([room = selfPtr()] { room->stopLocalAllVideo(); });
+        platform::DispatchQueue::global()->async([room = selfPtr()]() mutable {
+            room->stopLocalAllVideo();
+            platform::releaseOnMain(std::move(room));
+        });
         return;
     }
     logMethod(__func__, __LINE__);
@@ -295,6 +299,10 @@ void InteractiveViewController::stopLocalAllVideo() {
                 room->interactiveView_->removeFileWithContentType3();
         });
     }
+    // The room may have been let go meanwhile: the views this step still holds go on the main thread.
+    platform::releaseOnMain(std::make_shared<std::tuple<std::shared_ptr<OVNewInteractiveView>, Tiles,
+                                                        std::vector<OVNewInteractiveView::Window>>>(
+        std::move(view), std::move(tiles), std::move(windows)));
 }
 
 void InteractiveViewController::backLastView() {
