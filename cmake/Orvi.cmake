@@ -37,6 +37,13 @@ elseif(ORVI_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# LLVM's linker where it is installed: it links a test executable in a third of the CPU time of
+# the GNU linker (live_tests: 5.5 against 16 CPU-s), and a build links about sixty executables.
+find_program(ORVI_LLD ld.lld)
+if(ORVI_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Unity builds: each target's sources compile in batches of ORVI_UNITY_BATCH files, one translation
 # unit per batch, so the headers and the template code they share are compiled once per batch
 # instead of once per file (figures in the README's "Build time": 5,060 CPU-s for the cold build
@@ -44,10 +51,8 @@ endif()
 # join without a list, and a new file can land in any batch: in a batch, names local to one file
 # (anonymous namespace, static) share one scope with the other files', so give them names of their
 # own (kBundleTag, kStageTag, not kTag) and qualify a call that two visible namespaces answer.
-# -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect. Off by default
-# until a full batched build and test run of the current tree (the sanitizer and fuzz presets
-# included) has passed; -DORVI_UNITY=ON turns it on.
-option(ORVI_UNITY "Compile each target's sources in unity batches" OFF)
+# -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect.
+option(ORVI_UNITY "Compile each target's sources in unity batches" ON)
 set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
@@ -102,6 +107,21 @@ function(orvi_use_pch target)
   target_precompile_headers(${target} REUSE_FROM orvi_pch)
 endfunction()
 
+# Test code in the optimised build with debug information: line tables only (-g1), which keep file
+# and line in backtraces and a debugger's stack, and the test executables at -O1. Full debug
+# information and -O2 cost a test source about twice the compile time (live/tests/LayoutRecordsTest.cpp
+# alone: 23.4 CPU-s at -O2 -g, 11.7 at -O1 -g1) and buy a test nothing; the libraries under test keep
+# the build type's flags, and the sanitizer presets (Debug) keep full debug information.
+# OPTIMISED: keeps -O2 (the loopback services, which the benchmarks load).
+function(orvi_test_code target)
+  cmake_parse_arguments(C "OPTIMISED" "" "" ${ARGN})
+  set(level -O1)
+  if(C_OPTIMISED)
+    set(level)
+  endif()
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${level};-g1>")
+endfunction()
+
 # orvi_add_gtest(name LIBS lib... SOURCES src...): one GoogleTest executable; every test runs in
 # its own process with a fresh temporary ORVI_HOME (see testing/TestMain.cpp).
 # SERIAL: each test runs alone (RUN_SERIAL), for tests that need the whole machine.
@@ -113,6 +133,7 @@ function(orvi_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   orvi_module(${name})
   orvi_use_pch(${name})
+  orvi_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} orvi_test_main GTest::gtest GTest::gmock)
   set(serial)
   if(T_SERIAL)
@@ -180,6 +201,7 @@ function(orvi_check_headers name)
   add_library(orvi_headers_${name} OBJECT ${sources})
   # One source per header, on purpose: batching them would hide a header that needs another.
   set_target_properties(orvi_headers_${name} PROPERTIES UNITY_BUILD OFF)
-  target_compile_options(orvi_headers_${name} PRIVATE ${ORVI_WARNINGS})
+  # Only whether they compile matters: no optimisation, no debug information.
+  target_compile_options(orvi_headers_${name} PRIVATE ${ORVI_WARNINGS} -O0 -g0)
   target_link_libraries(orvi_headers_${name} PRIVATE ${H_LIB})
 endfunction()

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>

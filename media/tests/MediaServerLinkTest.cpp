@@ -10,6 +10,7 @@
 #include "testing/Fixtures.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <json/json.h>
