@@ -57,11 +57,10 @@ set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
 
-# Heavy headers every target pulls in; one precompiled header shared by all our targets. In batches
-# it no longer pays: four batches compiled with and without it in the same minutes took 251 and
-# 240 CPU-s (0 to -14 % without it; README). It stays until a full build with
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON has shown that no source leans on it for an include it does
-# not write; that option is also how to build without it.
+# Heavy headers every target pulls in: one precompiled header shared by all our targets, in
+# file-by-file builds only. In batches it does not pay: a batch parses those headers once anyway,
+# and loading the 133 MB header costs more than that (the cold build on two cores, batch by batch:
+# 2,924 s of batches with it and 2,615 s without, its own 21 s aside; README "Build time").
 # The test executables share it too: a header of their own that adds <gtest/gtest.h> and
 # testing/Fixtures.h was measured and does not pay, as a test source's time goes to generating
 # the code of its test bodies. 31 test sources cold (ccache off, 3 jobs, load 15): 388 s wall and
@@ -98,13 +97,17 @@ function(orvi_module target)
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/orvi>)
 endfunction()
 
-add_library(orvi_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(orvi_pch PUBLIC fmt::fmt nlohmann_json::nlohmann_json)
-target_compile_options(orvi_pch PRIVATE ${ORVI_WARNINGS})
-target_precompile_headers(orvi_pch PRIVATE ${ORVI_PCH_HEADERS})
+if(NOT ORVI_UNITY)
+  add_library(orvi_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(orvi_pch PUBLIC fmt::fmt nlohmann_json::nlohmann_json)
+  target_compile_options(orvi_pch PRIVATE ${ORVI_WARNINGS})
+  target_precompile_headers(orvi_pch PRIVATE ${ORVI_PCH_HEADERS})
+endif()
 
 function(orvi_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM orvi_pch)
+  if(TARGET orvi_pch)
+    target_precompile_headers(${target} REUSE_FROM orvi_pch)
+  endif()
 endfunction()
 
 # Test code in the optimised build with debug information: line tables only (-g1), which keep file
