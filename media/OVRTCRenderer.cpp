@@ -29,10 +29,11 @@ bool OVRTCOpenGLRenderer::Init(std::shared_ptr<platform::View> parent, int32_t c
 }
 
 void OVRTCOpenGLRenderer::OnFrame(const VideoFrame& frame) {
-    const platform::Rect viewFrame = videoView_->frame();
-    if (uint64_t(viewFrame.size.width) != width_ || uint64_t(viewFrame.size.height) != height_) {
-        width_ = uint64_t(viewFrame.size.width);
-        height_ = uint64_t(viewFrame.size.height);
+    // Pictures arrive on the capture or decoding thread: the view's size is read from its copy.
+    const platform::Size shown = videoView_->shownSize();
+    if (uint64_t(shown.width) != width_ || uint64_t(shown.height) != height_) {
+        width_ = uint64_t(shown.width);
+        height_ = uint64_t(shown.height);
         videoView_->setSize({double(width_), double(height_)});
     }
     const bool sideways = frame.rotation() == kVideoRotation_90 || frame.rotation() == kVideoRotation_270;

@@ -10,7 +10,17 @@
 namespace webrtc {
 
 OVRTCVideoView::OVRTCVideoView(const platform::Rect& frame) {
+    // The geometry is the main thread's; pictures come on other threads and read this copy.
+    observeBounds([this](const platform::Rect&, const platform::Rect& bounds) {
+        std::lock_guard lock(mu_);
+        shown_ = bounds.size;
+    });
     setFrame(frame);
+}
+
+platform::Size OVRTCVideoView::shownSize() const {
+    std::lock_guard lock(mu_);
+    return shown_;
 }
 
 void OVRTCVideoView::setSize(platform::Size size) {

@@ -23,10 +23,13 @@ public:
     // Shows a picture (thread-safe): rotated upright, converted to RGBA, set as contents on main.
     void renderFrame(const VideoFrame& frame);
     uint64_t framesRendered() const { return framesRendered_; }
+    // The view's size as the main thread last set it, for the thread that renders (thread-safe).
+    platform::Size shownSize() const;
 
 private:
     mutable std::mutex mu_;
     platform::Size size_;
+    platform::Size shown_;
     std::atomic<uint64_t> framesRendered_{0};
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ui/Render.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace webrtc;
 
@@ -52,6 +53,12 @@ TEST(RendererTest, SizesFollowRotationAndTheParentView) {
     EXPECT_EQ(view->reportedSize(), (Size{640, 360}));
     EXPECT_EQ(gl->width(), 640u);
     EXPECT_EQ(view->framesRendered(), 2u);
+
+    // Pictures come on the capture or decoding thread; they see the size the main thread set.
+    parent->setFrame(Rect{{0, 0}, {480, 270}});
+    std::thread([&] { renderer->OnFrame(colourFrame(320, 180, kVideoRotation_0)); }).join();
+    EXPECT_EQ(gl->width(), 480u);
+    EXPECT_EQ(gl->height(), 270u);
 
     renderer.reset();
     EXPECT_TRUE(parent->subviews().empty());
