@@ -409,15 +409,14 @@ TEST_P(RolePlaying, RetriesEveryTwoSecondsUntilTheStatusIsDeleted) {
             orvi::loopback::VirtualClockScope clock;
             auto stream = publish(s2, kStudent, "s2");
             ASSERT_TRUE(waitForPlays(1));
-            ASSERT_TRUE(runUntil([&] { return !playing(*stream); }));
-            settle(0.2);
+            // The failure's log line and its retry's timer come in one step on the main thread.
+            ASSERT_TRUE(runUntil([&] { return attempts() >= 1 && !playing(*stream); }));
             clock.advance(1.9);
             settle(0.2);
             EXPECT_EQ(servers->requestCount(ml::kStartPlay), 1U) << "not before 2 s";
             clock.advance(0.1);
             ASSERT_TRUE(waitForPlays(2));
-            ASSERT_TRUE(runUntil([&] { return !playing(*stream); }));
-            settle(0.2);
+            ASSERT_TRUE(runUntil([&] { return attempts() >= 2 && !playing(*stream); }));
 
             ASSERT_TRUE(stream->withdraw());
             ASSERT_TRUE(runUntil([&] { return !known(*stream); }));
