@@ -37,8 +37,8 @@ elseif(ORVI_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
-# LLVM's linker where it is installed: it links a test executable in a third of the CPU time of
-# the GNU linker (live_tests: 5.5 against 16 CPU-s), and a build links about sixty executables.
+# LLVM's linker where it is installed: it links in about a third of the GNU linker's CPU time, and
+# a build links about sixty executables (figures in the README's "Build time").
 find_program(ORVI_LLD ld.lld)
 if(ORVI_LLD)
   add_link_options(-fuse-ld=lld)
@@ -46,8 +46,7 @@ endif()
 
 # Unity builds: each target's sources compile in batches of ORVI_UNITY_BATCH files, one translation
 # unit per batch, so the headers and the template code they share are compiled once per batch
-# instead of once per file (figures in the README's "Build time": 5,060 CPU-s for the cold build
-# of everything against 12,170 file by file). Batches follow the globbed source order, so new files
+# instead of once per file (figures in the README's "Build time"). Batches follow the globbed source order, so new files
 # join without a list, and a new file can land in any batch: in a batch, names local to one file
 # (anonymous namespace, static) share one scope with the other files', so give them names of their
 # own (kBundleTag, kStageTag, not kTag) and qualify a call that two visible namespaces answer.
@@ -59,8 +58,7 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
 
 # Heavy headers every target pulls in: one precompiled header shared by all our targets, in
 # file-by-file builds only. In batches it does not pay: a batch parses those headers once anyway,
-# and loading the 133 MB header costs more than that (the cold build on two cores, batch by batch:
-# 2,924 s of batches with it and 2,615 s without, its own 21 s aside; README "Build time").
+# and loading the 133 MB header costs more than that (README "Build time").
 # The test executables share it too: a header of their own that adds <gtest/gtest.h> and
 # testing/Fixtures.h was measured and does not pay, as a test source's time goes to generating
 # the code of its test bodies. 31 test sources cold (ccache off, 3 jobs, load 15): 388 s wall and
@@ -112,9 +110,9 @@ endfunction()
 
 # Test code in the optimised build with debug information: line tables only (-g1), which keep file
 # and line in backtraces and a debugger's stack, and the test executables at -O1. Full debug
-# information and -O2 cost a test source about twice the compile time (live/tests/LayoutRecordsTest.cpp
-# alone: 23.4 CPU-s at -O2 -g, 11.7 at -O1 -g1) and buy a test nothing; the libraries under test keep
-# the build type's flags, and the sanitizer presets (Debug) keep full debug information.
+# information and -O2 cost a test source about twice the compile time (README "Build time") and buy
+# a test nothing; the libraries under test keep the build type's flags, and the sanitizer presets
+# (Debug) keep full debug information.
 # OPTIMISED: keeps -O2 (the loopback services, which the benchmarks load).
 function(orvi_test_code target)
   cmake_parse_arguments(C "OPTIMISED" "" "" ${ARGN})
