@@ -63,6 +63,10 @@ struct V3_MediaManager::QueuedPlay {
         std::lock_guard lock(mu);
         return cancelled;
     }
+    bool isDone() {
+        std::lock_guard lock(mu);
+        return done;
+    }
 };
 
 // ---- Playing ------------------------------------------------------------------------------------
@@ -87,7 +91,10 @@ void V3_MediaManager::startPlay(int64_t aid, int64_t vid, bool hasVideo, bool ha
             std::lock_guard lock(mu_);
             playing = playMap_.contains(getStreamKey(aid, vid));
         }
-        for (const auto& q : shouldPlaySet_) playing = playing || (q->aid == aid && q->vid == vid);
+        // A finished play stays queued until its operation wakes; it no longer counts: a play
+        // that succeeded is in the play map, one that failed plays nothing.
+        for (const auto& q : shouldPlaySet_)
+            playing = playing || (q->aid == aid && q->vid == vid && !q->isDone());
         if (playing) return failPlayReceipt(receipt, operationError("这个流已经播放了"));
         shouldPlaySet_.push_back(play);
     }
@@ -243,7 +250,7 @@ void V3_MediaManager::playWithIds(const std::shared_ptr<QueuedPlay>& play, const
 std::shared_ptr<V3_MediaManager::QueuedPlay> V3_MediaManager::queuedPlay(int64_t aid, int64_t vid) const {
     std::lock_guard queued(playMu_);
     for (const auto& q : shouldPlaySet_) {
-        if (q->aid == aid && q->vid == vid) return q;
+        if (q->aid == aid && q->vid == vid && !q->isDone()) return q;
     }
     return nullptr;
 }

@@ -28,6 +28,7 @@ using platform::Json;
 
 constexpr int64_t kReconnectClockTag = 2100;
 constexpr const char* kTakenDown = "你已被下台";
+constexpr const char* kMuted = "你已被静音";
 constexpr const char* kRoomChatBan = "系统消息:课堂已开启全体禁言";
 constexpr const char* kOwnChatBan = "系统消息:你已被禁言!";
 constexpr const char* kOwnChatBanLifted = "系统消息:你已被取消禁言!";
@@ -237,7 +238,8 @@ TEST_P(FollowerReconnection, MemberListNamesTheRoomsSessionsAfterTheLinkCameBack
 
 // Invited, taken down (the take-down stored under a name the publisher never deletes), invited
 // again: a reconnection keeps the member on stage and announces its stream again, muted under a
-// room-wide mute. A take-down stored after that invitation still takes it down.
+// room-wide mute, which turns its microphone off with the mute notice. A take-down stored after that
+// invitation still takes it down.
 TEST_P(FollowerReconnection, OnlyATakeDownNewerThanTheLastInvitationTakesTheMemberDown) {
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     auto room = present(FollowerRole::Student);
@@ -263,8 +265,14 @@ TEST_P(FollowerReconnection, OnlyATakeDownNewerThanTheLastInvitationTakesTheMemb
         auto privilege = ownPrivilegeSeenBy(teacher);
         return privilege.is_object() && privilege.value("person_mute", -1) == 1;
     })) << "the stream announced again, muted under the room-wide mute";
-    huds.poll(*room->view());
-    EXPECT_EQ(huds.texts.size(), hudsBefore) << ::testing::PrintToString(huds.texts);
+    // Its own record comes back muted: the microphone goes off with its notice, and no take-down.
+    EXPECT_TRUE(runUntil([&] {
+        huds.poll(*room->view());
+        return huds.texts.size() > hudsBefore;
+    }));
+    EXPECT_EQ(std::vector<std::string>(huds.texts.begin() + static_cast<std::ptrdiff_t>(hudsBefore),
+                                       huds.texts.end()),
+              std::vector<std::string>{kMuted});
     EXPECT_TRUE(room->isUP);
     EXPECT_TRUE(OrviMediaManager::sharedInstance()->isPublish());
     EXPECT_EQ(servers->requestCount(orvi::test::kFollowerPublishRequest), 2u) << "not published a third time";

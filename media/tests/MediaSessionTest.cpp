@@ -384,6 +384,27 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     EXPECT_EQ(unknown.reason(), "没有找到正在播放的这个流");
 }
 
+// A stream stopped as soon as its play answered can be played again at once: the finished play
+// no longer counts as queued, whether or not its operation has woken yet.
+TEST_P(MediaSessionTest, AStreamStoppedRightAfterItsPlayPlaysAgainAtOnce) {
+    RoomMember teacher = member("other");
+    announce(teacher, streamInfo(9001, 9002, 3));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Answers play, stop, again;
+        session->startPlay(9001, 9002, play.receipt());
+        ASSERT_TRUE(play.wait()) << play.reason();
+        session->stopPlay(9001, 9002, stop.receipt());
+        EXPECT_FALSE(session->isPlay(9001, 9002));
+        session->startPlay(9001, 9002, again.receipt());
+        ASSERT_TRUE(again.wait()) << again.reason();
+        EXPECT_TRUE(session->isPlay(9001, 9002));
+        Answers last;
+        session->stopPlay(9001, 9002, last.receipt());
+        ASSERT_TRUE(last.wait()) << last.reason();
+    }
+}
+
 TEST_P(MediaSessionTest, AStopOfAQueuedPlayCancelsItWithoutEngineCalls) {
     RoomMember teacher = member("other");
     announce(teacher, streamInfo(9001, 9002, 3));

@@ -9,7 +9,9 @@
 #include "testing/loopback/HttpServer.h"
 #include "testing/loopback/SignalService.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -75,6 +77,55 @@ struct ScriptedProber {
     std::vector<Probe> all() {
         std::lock_guard lock(mu);
         return probes;
+    }
+};
+
+// Probes held until the test answers them, so the order of the answers is the test's, not the
+// scheduler's. Once `answerAll` is set, later probes answer at once.
+struct GatedProber {
+    std::mutex mu;
+    std::vector<std::pair<std::string, std::function<void(bool)>>> pending;
+    bool answerAll = false;
+
+    V3_NetManager::Prober prober() {
+        return [this](const std::string& url, double, std::function<void(bool)> done) {
+            {
+                std::lock_guard lock(mu);
+                if (!answerAll) {
+                    pending.emplace_back(url, std::move(done));
+                    return;
+                }
+            }
+            done(true);
+        };
+    }
+    std::size_t waiting() {
+        std::lock_guard lock(mu);
+        return pending.size();
+    }
+    // Answers the held probe of `host`; false when none is held.
+    bool answer(const std::string& host) {
+        std::function<void(bool)> done;
+        {
+            std::lock_guard lock(mu);
+            auto it = std::ranges::find_if(
+                pending, [&](const auto& p) { return p.first.find("//" + host + ":") != std::string::npos; });
+            if (it == pending.end()) return false;
+            done = std::move(it->second);
+            pending.erase(it);
+        }
+        done(true);
+        return true;
+    }
+    void answerTheRest() {
+        std::vector<std::function<void(bool)>> rest;
+        {
+            std::lock_guard lock(mu);
+            answerAll = true;
+            for (auto& p : pending) rest.push_back(std::move(p.second));
+            pending.clear();
+        }
+        for (auto& done : rest) done(true);
     }
 };
 
@@ -185,13 +236,20 @@ TEST_F(NetManagerTest, BadGroupRepliesAreFetchedAgainAfterOneSecondAndTheDelegat
 TEST_F(NetManagerTest, RemoveIpAndSetIp) {
     SignalService service({.candidates = 3});
     OrviSDK::setSingalServerGroupUrl(service.groupUrl());
-    service.delayProbe(1, 0.1);
-    service.delayProbe(2, 0.2);
+    GatedProber gate;
+    net.setProberForTesting(gate.prober());
     std::atomic<int> calls{0};
     auto delegate = counter(calls);
     net.loadServer(delegate);
-    ASSERT_TRUE(runUntil([&] { return net.getIpArr().size() == 3; }));
     const auto a = service.address(0), b = service.address(1), c = service.address(2);
+    ASSERT_TRUE(runUntil([&] { return gate.waiting() == 3; }));
+    // Answers in the order a, b, c: each is listed before the next answers.
+    for (const auto& host : {a, b, c}) {
+        const auto listed = net.getIpArr().size();
+        ASSERT_TRUE(gate.answer(host)) << host;
+        ASSERT_TRUE(runUntil([&] { return net.getIpArr().size() == listed + 1; }));
+    }
+    gate.answerTheRest();
     ASSERT_EQ(net.socketIp(), a);
     ASSERT_EQ(net.getIpArr(), (std::vector<std::string>{c, b, a}));
 
