@@ -155,7 +155,8 @@ void OVLiveSetting::subViewLayout() {
     }
     const std::pair<std::shared_ptr<platform::ImageView>, std::shared_ptr<platform::Label>> icons[] = {
         {videoImage_, videoTitle_}, {camareImage_, camareTitle_}, {audioImage_, audioTitle_}};
-    for (const auto& [icon, title] : icons) {
+    for (const auto& [icon, iconTitle] : icons) {
+        const auto& title = iconTitle;  // a structured binding is not captured by every compiler
         icon->makeConstraints([&](ConstraintMaker& make) {
             make.size().equalTo(platform::Size{24, 24});
             make.leading().equalTo(title).offset(10);
@@ -164,7 +165,8 @@ void OVLiveSetting::subViewLayout() {
     }
     const std::pair<std::shared_ptr<platform::Switch>, std::shared_ptr<platform::Label>> switches[] = {
         {videoSwitch_, videoTitle_}, {audioSwitch_, audioTitle_}};
-    for (const auto& [control, title] : switches) {
+    for (const auto& [control, switchTitle] : switches) {
+        const auto& title = switchTitle;
         control->makeConstraints([&](ConstraintMaker& make) {
             make.size().equalTo(platform::Size{40, 30});
             make.centerY().equalTo(title);

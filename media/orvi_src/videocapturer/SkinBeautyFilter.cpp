@@ -1,7 +1,9 @@
 #include "media/orvi_src/videocapturer/SkinBeautyFilter.h"
 
-// The row loops are written for the vectoriser, which -O2 runs only on its cheapest cost model.
+// The row loops are written for the vectoriser, which GCC's -O2 runs only on its cheapest cost model.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
+#endif
 
 #include <algorithm>
 #include <cmath>

@@ -201,9 +201,8 @@ private:
 
 class AudioReceiveStreamImpl final : public AudioReceiveStream {
 public:
-    AudioReceiveStreamImpl(CallImpl& call, Config config, std::shared_ptr<voe::Channel> channel)
-        : call_(call),
-          config_(std::move(config)),
+    AudioReceiveStreamImpl(Config config, std::shared_ptr<voe::Channel> channel)
+        : config_(std::move(config)),
           channel_(std::move(channel)),
           side_(config_.rtp.local_ssrc, config_.rtp.remote_ssrc, kOpusClockRate,
                 // Audio keeps the fixed round trip: its 20 ms packets reorder often under jitter,
@@ -251,7 +250,6 @@ public:
     }
 
 private:
-    CallImpl& call_;
     const Config config_;
     const std::shared_ptr<voe::Channel> channel_;
     std::atomic<bool> started_{false};
@@ -388,7 +386,7 @@ public:
     AudioReceiveStream* CreateAudioReceiveStream(const AudioReceiveStream::Config& config) override {
         auto channel = voiceChannel(config.voe_channel_id);
         if (!channel || config.rtp.remote_ssrc == 0) return nullptr;
-        auto stream = std::make_unique<AudioReceiveStreamImpl>(*this, config, std::move(channel));
+        auto stream = std::make_unique<AudioReceiveStreamImpl>(config, std::move(channel));
         std::lock_guard lock(mu_);
         if (audioReceive_.count(config.rtp.remote_ssrc)) return nullptr;  // one stream per SSRC and direction
         return (audioReceive_[config.rtp.remote_ssrc] = std::move(stream)).get();
