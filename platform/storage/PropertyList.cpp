@@ -48,6 +48,71 @@ bool isUtf8(std::string_view s) {
     return true;
 }
 
+// Big-endian unsigned integer of `n` bytes at `at`; nullopt past the end or wider than 8 bytes.
+std::optional<uint64_t> readBigEndian(std::string_view bytes, uint64_t at, uint64_t n) {
+    if (n == 0 || n > 8 || at > bytes.size() || n > bytes.size() - at) return std::nullopt;
+    uint64_t v = 0;
+    for (uint64_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// The library asserts, and so aborts the process, when a dictionary key holds a NUL character.
+// Before a binary list reaches it, every dictionary's keys are looked at: a key that is a string
+// with a NUL, or a list whose trailer, offset table or references point outside it, is refused.
+std::optional<std::string> checkBinaryKeys(std::string_view bytes) {
+    constexpr uint64_t kHeader = 8, kTrailer = 32;
+    if (bytes.size() < kHeader + kTrailer) return "too short";
+    const uint64_t trailer = bytes.size() - kTrailer;
+    const auto offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const auto refSize = static_cast<unsigned char>(bytes[trailer + 7]);
+    const auto count = readBigEndian(bytes, trailer + 8, 8);
+    const auto table = readBigEndian(bytes, trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || !count || !table)
+        return "a bad trailer";
+    if (*table > trailer || *count > (trailer - *table) / offsetSize) return "a bad offset table";
+    const auto objectAt = [&](uint64_t ref) -> std::optional<uint64_t> {
+        if (ref >= *count) return std::nullopt;
+        auto at = readBigEndian(bytes, *table + ref * offsetSize, offsetSize);
+        if (!at || *at < kHeader || *at >= trailer) return std::nullopt;
+        return at;
+    };
+    // The length of the object whose marker is at `at`, and where its content starts.
+    const auto lengthOf = [&](uint64_t at) -> std::optional<std::pair<uint64_t, uint64_t>> {
+        const auto marker = static_cast<unsigned char>(bytes[at]);
+        if ((marker & 0x0F) != 0x0F) return std::pair<uint64_t, uint64_t>{marker & 0x0Fu, at + 1};
+        if (at + 1 >= trailer) return std::nullopt;
+        const auto intMarker = static_cast<unsigned char>(bytes[at + 1]);
+        if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) return std::nullopt;
+        const uint64_t width = 1u << (intMarker & 0x0F);
+        auto n = readBigEndian(bytes, at + 2, width);
+        if (!n) return std::nullopt;
+        return std::pair<uint64_t, uint64_t>{*n, at + 2 + width};
+    };
+    for (uint64_t ref = 0; ref < *count; ++ref) {
+        auto at = objectAt(ref);
+        if (!at) return "an object outside the list";
+        if ((static_cast<unsigned char>(bytes[*at]) & 0xF0) != 0xD0) continue;
+        auto entries = lengthOf(*at);
+        if (!entries || entries->first > (trailer - entries->second) / refSize) return "a bad dictionary";
+        for (uint64_t k = 0; k < entries->first; ++k) {
+            auto keyRef = readBigEndian(bytes, entries->second + k * refSize, refSize);
+            auto keyAt = keyRef ? objectAt(*keyRef) : std::nullopt;
+            if (!keyAt) return "a dictionary key outside the list";
+            const auto type = static_cast<unsigned char>(bytes[*keyAt]) & 0xF0;
+            if (type != 0x50 && type != 0x60 && type != 0x70) continue;  // not a string: the library decides
+            auto length = lengthOf(*keyAt);
+            const uint64_t unit = type == 0x60 ? 2 : 1;
+            if (!length || length->first > (trailer - length->second) / unit) return "a bad dictionary key";
+            const auto text = bytes.substr(length->second, length->first * unit);
+            for (uint64_t i = 0; i < text.size(); i += unit) {
+                if (text[i] == '\0' && (unit == 1 || text[i + 1] == '\0'))
+                    return "a dictionary key with a NUL";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Converts one node; an error text on failure.
 std::optional<std::string> convert(plist_t node, int depth, Json& out) {
     if (depth > kMaxDepth) return "nested too deeply";
@@ -151,6 +216,12 @@ std::optional<Json> fromData(std::string_view bytes) {
     if (!binary && !xml) {
         logWarn(kPropertyListTag, "not a property list ({} bytes)", bytes.size());
         return std::nullopt;
+    }
+    if (binary) {
+        if (auto error = checkBinaryKeys(bytes)) {
+            logWarn(kPropertyListTag, "binary property list refused: {}", *error);
+            return std::nullopt;
+        }
     }
     plist_t root = nullptr;
     if (binary) {

@@ -37,22 +37,36 @@ TEST(PropertyList, EveryKindOfValueOfAnXmlList) {
     EXPECT_EQ(json->begin().key(), "zeta");
 }
 
-TEST(PropertyList, BinaryListReadsLikeTheXmlOne) {
+// A binary list of {"/ku": "emotion_ku", "list": [7], "键x": 1}.
+std::string binaryList() {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "/ku", plist_new_string("emotion_ku"));
     plist_t list = plist_new_array();
     plist_array_append_item(list, plist_new_uint(7));
     plist_dict_set_item(dict, "list", list);
+    plist_dict_set_item(dict, "键x", plist_new_uint(1));
     char* bin = nullptr;
     uint32_t length = 0;
     plist_to_bin(dict, &bin, &length);
     std::string bytes(bin, length);
     free(bin);
     plist_free(dict);
+    return bytes;
+}
 
+// The list with `from` replaced by `to` (same length) once.
+std::string patched(std::string bytes, std::string_view from, std::string_view to) {
+    auto at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << "no " << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+TEST(PropertyList, BinaryListReadsLikeTheXmlOne) {
+    const std::string bytes = binaryList();
     auto json = fromData(bytes);
     ASSERT_TRUE(json);
-    EXPECT_EQ(*json, Json::parse(R"({"/ku": "emotion_ku", "list": [7]})"));
+    EXPECT_EQ(*json, Json::parse(R"({"/ku": "emotion_ku", "list": [7], "键x": 1})"));
     // Cut short, the same bytes give nothing.
     platform::ScopedLogCapture log;
     EXPECT_FALSE(fromData(bytes.substr(0, bytes.size() / 2)));
@@ -74,6 +88,11 @@ TEST(PropertyList, BadInputGivesNothingWithALogLine) {
         {"not UTF-8", xmlPlist("<dict><key>/wx</key><string>\xff\xfe</string></dict>")},
         {"too deep", xmlPlist(deep)},
         {"binary header only", "bplist00"},
+        // The library would abort on these keys.
+        {"binary key with a NUL", patched(binaryList(), "/ku", std::string("/\0u", 3))},
+        {"binary UTF-16 key with a NUL",
+         patched(binaryList(), std::string("\x95\x2e\x00x", 4), std::string("\0\0\0x", 4))},
+        {"binary trailer pointing outside", patched(binaryList(), "list", "list") + std::string(32, '\xff')},
     };
     for (const auto& c : cases) {
         platform::ScopedLogCapture log;
