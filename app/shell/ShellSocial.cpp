@@ -1,0 +1,9 @@
+#include "app/shell/ShellSocial.h"
+
+namespace orvi::shell {
+
+bool isWXAppInstalled() {
+    return false;
+}
+
+}  // namespace orvi::shell
