@@ -46,10 +46,11 @@ struct OVShareModel {
         return platform::fieldList(
             ORVI_FIELD(data_url), ORVI_FIELD(phone_num), ORVI_FIELD(room_alias), ORVI_FIELD(room_create_time),
             ORVI_FIELD(room_description), ORVI_FIELD(room_encryption), ORVI_FIELD(room_id),
-            ORVI_FIELD(room_img_url), ORVI_FIELD(room_like_num), ORVI_FIELD(room_name), ORVI_FIELD(room_sdk_id),
-            ORVI_FIELD(room_sign_json), ORVI_FIELD(room_type), ORVI_FIELD(share_type), ORVI_FIELD(user_area),
-            ORVI_FIELD(user_avatar_url), ORVI_FIELD(user_birthday), ORVI_FIELD(user_id),
-            ORVI_FIELD(user_nickname), ORVI_FIELD(user_room_max_user_num), ORVI_FIELD(user_sex),
-            ORVI_FIELD(share_url), ORVI_FIELD(share_img), ORVI_FIELD(share_title), ORVI_FIELD(share_content));
+            ORVI_FIELD(room_img_url), ORVI_FIELD(room_like_num), ORVI_FIELD(room_name),
+            ORVI_FIELD(room_sdk_id), ORVI_FIELD(room_sign_json), ORVI_FIELD(room_type),
+            ORVI_FIELD(share_type), ORVI_FIELD(user_area), ORVI_FIELD(user_avatar_url),
+            ORVI_FIELD(user_birthday), ORVI_FIELD(user_id), ORVI_FIELD(user_nickname),
+            ORVI_FIELD(user_room_max_user_num), ORVI_FIELD(user_sex), ORVI_FIELD(share_url),
+            ORVI_FIELD(share_img), ORVI_FIELD(share_title), ORVI_FIELD(share_content));
     }
 };

@@ -24,10 +24,9 @@
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "ui/popups/OVAlertOneBtn.h"
 
+#include <cctype>
 #include <fmt/format.h>
 #include <fmt/printf.h>
-
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -104,7 +103,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     return true;
 }
 
-void AppDelegate::observe(const std::string& name, void (AppDelegate::*handler)(const platform::Notification&)) {
+void AppDelegate::observe(const std::string& name,
+                          void (AppDelegate::*handler)(const platform::Notification&)) {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     platform::NotificationCenter::defaultCenter().addObserver(
         shared_from_this(), name, [weak, handler](const platform::Notification& n) {
@@ -203,16 +203,19 @@ std::shared_ptr<OVNavigationController> AppDelegate::getLoginControllerWithLogin
 }
 
 void AppDelegate::logOutRoom() {
-    if (auto connect = OrviSDKManager::getConnectManager(); connect && connect->isConnect()) connect->disconnect();
-    auto alert = OVAlertOneBtn::initAlertView("您的账号在另一设备登录，已被下线！如非本人操作,建议修改密码", "退出登录", [] {
-        auto session = RootClass::rootEntity();
-        if (!session) return;  // another log-out came first
-        session->logout([](bool, std::optional<std::string>) {
-            auto phone = platform::UserDefaults::standardUserDefaults().stringForKey(RootClass::kPhoneNumKey);
-            platform::NotificationCenter::defaultCenter().post(
-                kChangeRoot, "LoginController" + phone.value_or("(null)"));
+    if (auto connect = OrviSDKManager::getConnectManager(); connect && connect->isConnect())
+        connect->disconnect();
+    auto alert = OVAlertOneBtn::initAlertView(
+        "您的账号在另一设备登录，已被下线！如非本人操作,建议修改密码", "退出登录", [] {
+            auto session = RootClass::rootEntity();
+            if (!session) return;  // another log-out came first
+            session->logout([](bool, std::optional<std::string>) {
+                auto phone =
+                    platform::UserDefaults::standardUserDefaults().stringForKey(RootClass::kPhoneNumKey);
+                platform::NotificationCenter::defaultCenter().post(
+                    kChangeRoot, "LoginController" + phone.value_or("(null)"));
+            });
         });
-    });
     alert->showInView(window_);
 }
 
@@ -246,7 +249,8 @@ void AppDelegate::pushRecordListVC(const platform::Notification& n) {
 }
 
 void AppDelegate::creatNewRoomView(const platform::Notification&) {
-    platform::NotificationCenter::defaultCenter().post("presentLive", platform::NotificationObject::value(false));
+    platform::NotificationCenter::defaultCenter().post("presentLive",
+                                                       platform::NotificationObject::value(false));
 }
 
 std::string AppDelegate::attachmentForException(const std::string&) const {

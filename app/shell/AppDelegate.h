@@ -32,7 +32,8 @@ public:
     void configVC();
     void installChangeRootViewControllerNotification();
     void changeRootViewController(const platform::Notification& n);
-    static std::shared_ptr<OVNavigationController> getLoginControllerWithLoginID(std::optional<std::string> loginID);
+    static std::shared_ptr<OVNavigationController> getLoginControllerWithLoginID(
+        std::optional<std::string> loginID);
     void logOutRoom();
     void pushRecordListVC(const platform::Notification& n);
     void creatNewRoomView(const platform::Notification& n);

@@ -69,10 +69,10 @@ Login4ViewController::~Login4ViewController() {
 
 // ---- Views ---------------------------------------------------------------------------------
 
-#define ORVI_LAZY(member, ...)       \
-    do {                             \
+#define ORVI_LAZY(member, ...)             \
+    do {                                   \
         if (!member) member = __VA_ARGS__; \
-        return member;               \
+        return member;                     \
     } while (false)
 
 const std::shared_ptr<platform::ImageView>& Login4ViewController::titleBg() {
@@ -89,7 +89,8 @@ const std::shared_ptr<platform::ImageView>& Login4ViewController::waterBg() {
 
 const std::shared_ptr<OVTextFieldImage>& Login4ViewController::userNameTextField() {
     if (!userNameTextField_) {
-        userNameTextField_ = OVTextFieldImage::create({}, "账号", localizedString("请输入账号"), hex("999999"));
+        userNameTextField_ =
+            OVTextFieldImage::create({}, "账号", localizedString("请输入账号"), hex("999999"));
         userNameTextField_->setFieldImageStyle(1);
         userNameTextField_->setDelegate(this);
         if (loginID_) userNameTextField_->setText(*loginID_ == "(null)" ? "" : *loginID_);
@@ -99,7 +100,8 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::userNameTextField
 
 const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField() {
     if (!passwordTextField_) {
-        passwordTextField_ = OVTextFieldImage::create({}, "密码", localizedString("请输入密码"), hex("999999"));
+        passwordTextField_ =
+            OVTextFieldImage::create({}, "密码", localizedString("请输入密码"), hex("999999"));
         passwordTextField_->setFieldImageStyle(1);
         passwordTextField_->setDelegate(this);
         passwordTextField_->setSecureTextEntry(true);
@@ -110,30 +112,37 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField
 
 const std::shared_ptr<OVButton>& Login4ViewController::findPwdBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    ORVI_LAZY(findPwdBtn_, linkButton(localizedString("忘记密码?"), hex("EF334E"), 12, [weak](platform::Control&) {
-                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->findBtnAction();
+    ORVI_LAZY(findPwdBtn_,
+              linkButton(localizedString("忘记密码?"), hex("EF334E"), 12, [weak](platform::Control&) {
+                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                      self->findBtnAction();
               }));
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::loginBtn() {
     if (!loginBtn_) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        loginBtn_ = linkButton(localizedString("登 录"), platform::Color::white(), 18, [weak](platform::Control&) {
-            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->loginBtnAction();
-        });
+        loginBtn_ =
+            linkButton(localizedString("登 录"), platform::Color::white(), 18, [weak](platform::Control&) {
+                if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                    self->loginBtnAction();
+            });
         loginBtn_->setBackgroundImage(platform::Image::named("登录按钮"));
     }
     return loginBtn_;
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::registLabel() {
-    ORVI_LAZY(registLabel_, label(localizedString("没有账号?"), hex("666666"), 14, platform::TextAlignment::Left));
+    ORVI_LAZY(registLabel_,
+              label(localizedString("没有账号?"), hex("666666"), 14, platform::TextAlignment::Left));
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::registBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    ORVI_LAZY(registBtn_, linkButton(localizedString("立即注册"), hex("EF334E"), 14, [weak](platform::Control&) {
-                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->registBtnAction();
+    ORVI_LAZY(registBtn_,
+              linkButton(localizedString("立即注册"), hex("EF334E"), 14, [weak](platform::Control&) {
+                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                      self->registBtnAction();
               }));
 }
 
@@ -161,7 +170,8 @@ const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
     if (!wxLoginBtn_) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
         wxLoginBtn_ = OVButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->wxLoginBtnAction();
+            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                self->wxLoginBtnAction();
         });
         wxLoginBtn_->setImage(platform::Image::named("微信登录"));
         wxLoginBtn_->setImage(platform::Image::named("微信登录-点击"), platform::ControlStateHighlighted);
@@ -170,8 +180,8 @@ const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::versionLabel() {
-    ORVI_LAZY(versionLabel_, label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), hex("999999"), 12,
-                                   platform::TextAlignment::Center));
+    ORVI_LAZY(versionLabel_, label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), hex("999999"),
+                                   12, platform::TextAlignment::Center));
 }
 
 #undef ORVI_LAZY
@@ -187,10 +197,11 @@ void Login4ViewController::viewDidLoad() {
     content->sendSubviewToBack(waterBg().get());
     content->sendSubviewToBack(titleBg().get());
     for (const std::shared_ptr<platform::View>& v :
-         {std::shared_ptr<platform::View>(userNameTextField()), std::shared_ptr<platform::View>(passwordTextField()),
-          std::shared_ptr<platform::View>(findPwdBtn()), std::shared_ptr<platform::View>(loginBtn()),
-          std::shared_ptr<platform::View>(registLabel()), std::shared_ptr<platform::View>(registBtn()), leftLine(),
-          rightLine(), std::shared_ptr<platform::View>(thirdLoginLB()), std::shared_ptr<platform::View>(wxLoginBtn()),
+         {std::shared_ptr<platform::View>(userNameTextField()),
+          std::shared_ptr<platform::View>(passwordTextField()), std::shared_ptr<platform::View>(findPwdBtn()),
+          std::shared_ptr<platform::View>(loginBtn()), std::shared_ptr<platform::View>(registLabel()),
+          std::shared_ptr<platform::View>(registBtn()), leftLine(), rightLine(),
+          std::shared_ptr<platform::View>(thirdLoginLB()), std::shared_ptr<platform::View>(wxLoginBtn()),
           std::shared_ptr<platform::View>(versionLabel())})
         content->addSubview(v);
     creatLayout();
@@ -318,9 +329,8 @@ void Login4ViewController::creatLayout() {
             make.top().equalTo(*wxLoginBtn(), platform::LayoutAttribute::Bottom).offset(10);
         });
     }
-    content->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.bottom().equalTo(*versionLabel());
-    });
+    content->makeConstraints(
+        [&](platform::ConstraintMaker& make) { make.bottom().equalTo(*versionLabel()); });
 }
 
 void Login4ViewController::viewWillAppear(bool animated) {
@@ -357,22 +367,23 @@ void Login4ViewController::loginUserID(const std::string& userID, const std::str
     platform::ProgressHUD::showHUDAddedTo(view(), true);
     std::weak_ptr<platform::ProgressHUD> shownBefore = newestWindowHud();
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    RootClass::sign(userID, pwd, device, loginBtn(),
-                    [weak, shownBefore](std::optional<RootClass> session, std::optional<platform::NetError> error) {
-                        if (auto self = weak.lock()) platform::ProgressHUD::hideHUDForView(*self->view(), true);
-                        if (error) {
-                            PushVC::errorReport(*error);
-                        } else if (session) {
-                            platform::NotificationCenter::defaultCenter().post("changeRootViewController",
-                                                                               "TabBarController");
-                        } else {
-                            // A refusal has shown the service's message; a reply that was no JSON
-                            // object has shown nothing.
-                            auto newest = newestWindowHud();
-                            if (!newest || newest == shownBefore.lock())
-                                PushVC::showMBProgressHUDInWindow(PushVC::networkErrorText(0));
-                        }
-                    });
+    RootClass::sign(
+        userID, pwd, device, loginBtn(),
+        [weak, shownBefore](std::optional<RootClass> session, std::optional<platform::NetError> error) {
+            if (auto self = weak.lock()) platform::ProgressHUD::hideHUDForView(*self->view(), true);
+            if (error) {
+                PushVC::errorReport(*error);
+            } else if (session) {
+                platform::NotificationCenter::defaultCenter().post("changeRootViewController",
+                                                                   "TabBarController");
+            } else {
+                // A refusal has shown the service's message; a reply that was no JSON
+                // object has shown nothing.
+                auto newest = newestWindowHud();
+                if (!newest || newest == shownBefore.lock())
+                    PushVC::showMBProgressHUDInWindow(PushVC::networkErrorText(0));
+            }
+        });
 }
 
 bool Login4ViewController::checkAcountUserID(const std::string& userID, const std::string& pwd) {
@@ -429,7 +440,8 @@ void Login4ViewController::pwdChange(platform::Button& sender) {
 
 void Login4ViewController::showAlertController(const std::string& message) {
     view()->endEditing(true);
-    auto alert = OVAlertController::alertControllerWithTitle(" ", message, platform::AlertControllerStyle::Alert);
+    auto alert =
+        OVAlertController::alertControllerWithTitle(" ", message, platform::AlertControllerStyle::Alert);
     auto ok = OVAlertAction::actionWithTitle(localizedString("确定"), platform::AlertActionStyle::Cancel);
     ok->setTextColor(hex("cd3131"));
     alert->addAction(ok);

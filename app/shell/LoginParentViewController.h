@@ -20,7 +20,9 @@ class LoginParentViewController : public platform::ViewController {
 public:
     std::string className() const override { return "LoginParentViewController"; }
     void viewDidLoad() override;
-    platform::StatusBarStyle preferredStatusBarStyle() const override { return platform::StatusBarStyle::Default; }
+    platform::StatusBarStyle preferredStatusBarStyle() const override {
+        return platform::StatusBarStyle::Default;
+    }
 
     // The views (held by the view tree).
     std::shared_ptr<platform::View> contentView() const { return contentView_.lock(); }

@@ -9,7 +9,8 @@ void OVGuideViewController::viewDidLoad() {
     view()->setBackgroundColor(platform::Color::white());
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     goonButton_ = OVRedButton::initWithTarget([weak](platform::Control&) {
-        if (auto self = std::static_pointer_cast<OVGuideViewController>(weak.lock())) self->goonButtonAction();
+        if (auto self = std::static_pointer_cast<OVGuideViewController>(weak.lock()))
+            self->goonButtonAction();
     });
     goonButton_->setTitle("立即体验");
     goonButton_->layer().cornerRadius = 22;

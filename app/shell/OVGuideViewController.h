@@ -4,8 +4,8 @@
 // sign-in screen with an empty account field. The pages come with the guide's own screens.
 #pragma once
 
-#include "ui/popups/OVButton.h"
 #include "platform/ui/ViewController.h"
+#include "ui/popups/OVButton.h"
 
 #include <memory>
 

@@ -11,8 +11,8 @@ platform::Color rowWhite() {
 }  // namespace
 
 std::shared_ptr<OVLoginTextField> OVLoginTextField::initWithFrame(platform::Rect frame,
-                                                                  const std::string& placeholder, int64_t style,
-                                                                  ButtonBlock block) {
+                                                                  const std::string& placeholder,
+                                                                  int64_t style, ButtonBlock block) {
     auto row = std::make_shared<OVLoginTextField>(frame);
     row->creatContent();
     row->setBackgroundColor(rowWhite());
@@ -55,7 +55,8 @@ void OVLoginTextField::sizeButton(double width) {
     });
 }
 
-void OVLoginTextField::setLoginTextFieldStyle(int64_t style, const std::string& placeholder, ButtonBlock block) {
+void OVLoginTextField::setLoginTextFieldStyle(int64_t style, const std::string& placeholder,
+                                              ButtonBlock block) {
     loginTextFieldStyle_ = style;
     setBackgroundColor(rowWhite());
     auto field = textField_.lock();

@@ -21,8 +21,9 @@ class OVLoginTextField : public platform::View {
 public:
     using ButtonBlock = std::function<void(OVCountDownButton& button, const std::string& text)>;
 
-    static std::shared_ptr<OVLoginTextField> initWithFrame(platform::Rect frame, const std::string& placeholder,
-                                                           int64_t style, ButtonBlock block);
+    static std::shared_ptr<OVLoginTextField> initWithFrame(platform::Rect frame,
+                                                           const std::string& placeholder, int64_t style,
+                                                           ButtonBlock block);
     explicit OVLoginTextField(platform::Rect frame = {}) : platform::View(frame) {}
     std::string className() const override { return "OVLoginTextField"; }
 

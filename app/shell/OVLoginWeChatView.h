@@ -14,7 +14,8 @@ class OVLoginWeChatView : public platform::View {
 public:
     using Block = std::function<void()>;
 
-    static std::shared_ptr<OVLoginWeChatView> initWithFrame(platform::Rect frame, const std::string& imageName,
+    static std::shared_ptr<OVLoginWeChatView> initWithFrame(platform::Rect frame,
+                                                            const std::string& imageName,
                                                             const std::string& title, Block block);
     explicit OVLoginWeChatView(platform::Rect frame = {}) : platform::View(frame) {}
     std::string className() const override { return "OVLoginWeChatView"; }

@@ -26,7 +26,8 @@ bool OVNavigationController::shouldAutorotate() const {
 
 unsigned OVNavigationController::supportedInterfaceOrientations() const {
     auto top = topViewController();
-    return top ? top->supportedInterfaceOrientations() : platform::ViewController::supportedInterfaceOrientations();
+    return top ? top->supportedInterfaceOrientations()
+               : platform::ViewController::supportedInterfaceOrientations();
 }
 
 void OVNavigationController::viewDidLoad() {

@@ -13,7 +13,8 @@ class OVNavigationController : public platform::NavigationController,
                                public platform::NavigationControllerDelegate {
 public:
     // A new stack holding `root` (none: empty).
-    static std::shared_ptr<OVNavigationController> create(std::shared_ptr<platform::ViewController> root = nullptr);
+    static std::shared_ptr<OVNavigationController> create(
+        std::shared_ptr<platform::ViewController> root = nullptr);
     OVNavigationController();
     std::string className() const override { return "OVNavigationController"; }
 

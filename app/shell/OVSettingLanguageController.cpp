@@ -17,8 +17,8 @@ struct Language {
     const char* code;
     const char* notification;
 };
-constexpr std::array<Language, 2> kLanguages{{{"简体中文", "zh-Hans", "kDisplayChinese"},
-                                               {"English", "en", "kDisplayEnglish"}}};
+constexpr std::array<Language, 2> kLanguages{
+    {{"简体中文", "zh-Hans", "kDisplayChinese"}, {"English", "en", "kDisplayEnglish"}}};
 
 constexpr const char* kChecked = "选中-1";
 constexpr const char* kUnchecked = "未选中";

@@ -22,7 +22,8 @@ public:
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }
 
     int64_t numberOfRows(platform::TableView&, int64_t section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return kRowHeight; }
     void didSelectRow(platform::TableView&, platform::IndexPath ip) override;
 

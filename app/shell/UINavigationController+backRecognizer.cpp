@@ -1,5 +1,4 @@
 #include "app/shell/UINavigationController+backRecognizer.h"
-
 #include "platform/core/Associated.h"
 
 #include <algorithm>
@@ -61,7 +60,8 @@ void pushViewControllerInstallingSwipeBack(platform::NavigationController& nav,
         }
     }
     auto& stack = nav.viewControllers();
-    if (std::find(stack.begin(), stack.end(), vc) == stack.end()) nav.pushViewController(std::move(vc), animated);
+    if (std::find(stack.begin(), stack.end(), vc) == stack.end())
+        nav.pushViewController(std::move(vc), animated);
 }
 
 }  // namespace backRecognizer
