@@ -7,6 +7,22 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
 
+namespace {
+
+// A scroll view whose content size is its content view's size after each layout pass.
+class FormScrollView : public platform::ScrollView {
+public:
+    std::string className() const override { return "FormScrollView"; }
+    std::weak_ptr<platform::View> content;
+
+    void layoutSubviews() override {
+        platform::ScrollView::layoutSubviews();
+        if (auto c = content.lock()) setContentSize(c->frame().size);
+    }
+};
+
+}  // namespace
+
 void LoginParentViewController::viewDidLoad() {
     auto& root = view();
 
@@ -15,7 +31,7 @@ void LoginParentViewController::viewDidLoad() {
     bg->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(root); });
     bgImageView_ = bg;
 
-    auto scroll = std::make_shared<platform::ScrollView>();
+    auto scroll = std::make_shared<FormScrollView>();
     scroll->showsVerticalScrollIndicator = false;
     scroll->avoidsKeyboard = true;
     root->addSubview(scroll);
@@ -24,11 +40,13 @@ void LoginParentViewController::viewDidLoad() {
 
     auto content = platform::View::create();
     scroll->addSubview(content);
+    // The content's own height (from the subclass's last view) is what scrolls.
     content->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.edges().equalTo(scroll);
+        make.top().left().equalTo(scroll);
         make.width().equalTo(scroll);
     });
     contentView_ = content;
+    scroll->content = content;
 
     auto logo = platform::ImageView::create();
     logo->layer().cornerRadius = 3;

@@ -237,7 +237,8 @@ TEST_F(AppDelegateTest, RecordingsListPerRootAndTheLoginIdRule) {
             nav = std::dynamic_pointer_cast<platform::NavigationController>(tabs->selectedViewController());
         else
             nav = std::dynamic_pointer_cast<platform::NavigationController>(root());
-        return nav ? std::dynamic_pointer_cast<OVRecordingManagerViewController>(nav->topViewController()) : nullptr;
+        return nav ? std::dynamic_pointer_cast<OVRecordingManagerViewController>(nav->topViewController())
+                   : nullptr;
     };
 
     launch();  // fresh install: the guide

@@ -20,10 +20,9 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +39,8 @@ public:
         if (mkdtemp(tmpl.data())) dir_ = tmpl;
         std::error_code ec;
         for (auto& entry : fs::directory_iterator(real, ec))
-            if (entry.path().filename() != "Info.json") fs::create_symlink(entry.path(), dir_ / entry.path().filename(), ec);
+            if (entry.path().filename() != "Info.json")
+                fs::create_symlink(entry.path(), dir_ / entry.path().filename(), ec);
         auto info = platform::Bundle::mainBundle().infoDictionary();
         info["CFBundleVersion"] = build;
         std::ofstream(dir_ / "Info.json") << info.dump();
@@ -88,8 +88,8 @@ inline void storeSession(bool withDevice) {
 // Forgets what a launch stored (the user defaults stay one object for the process): the keys of
 // start-up and sign-in, and the session archive.
 inline void forgetInstallation() {
-    for (const char* key : {"Version", "firstLaunch", "firstLogin5", "firstLC", "appLanguage", "AppleLanguages",
-                            "UserDefaultPhoneNum"})
+    for (const char* key : {"Version", "firstLaunch", "firstLogin5", "firstLC", "appLanguage",
+                            "AppleLanguages", "UserDefaultPhoneNum"})
         defaults().removeObjectForKey(key);
     RootClass::deleteRoot();
 }
