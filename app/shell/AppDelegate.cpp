@@ -87,6 +87,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
         app.setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
     OVChangeLogoManager::shareInstance().setIsChange(true);
     OrviLiveUIManager::sharedInstance().setShowHelp(false);
+    // Started plainly: the reporter is not given this delegate, so reports carry no attachment.
+    platform::CrashReporter::startWithAppId(platform::CrashReporter::settingsAppId());
 
     observe("creatLiveView", &AppDelegate::creatNewRoomView);
     observe("NotificationRecordList", &AppDelegate::pushRecordListVC);
@@ -253,7 +255,7 @@ void AppDelegate::creatNewRoomView(const platform::Notification&) {
                                                        platform::NotificationObject::value(false));
 }
 
-std::string AppDelegate::attachmentForException(const std::string&) const {
+std::optional<std::string> AppDelegate::attachmentForException(const std::string&) {
     auto session = RootClass::rootEntity();
     std::string userName = session && session->user ? session->user->user_name.value_or("") : "";
     std::string sdkLog = readText(Archive::archivePath("sdkLog.log"));

@@ -11,6 +11,7 @@
 
 #include "app/shell/OVNavigationController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/device/CrashReporter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -19,7 +20,9 @@
 #include <optional>
 #include <string>
 
-class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public platform::ApplicationDelegate,
+                    public platform::CrashReporterDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     // The application's delegate when it is an AppDelegate.
     static std::shared_ptr<AppDelegate> shared();
@@ -39,7 +42,7 @@ public:
     void creatNewRoomView(const platform::Notification& n);
     // The crash report's attachment: the room, the user, the app URLs and the SDK and app logs,
     // with secrets replaced (D1).
-    std::string attachmentForException(const std::string& exception) const;
+    std::optional<std::string> attachmentForException(const std::string& exception) override;
 
     const std::shared_ptr<platform::Window>& window() const { return window_; }
     // The current root when it is the tab bar or the sign-in stack; nothing under the guide.

@@ -3,7 +3,6 @@
 #include "app/shell/Find4ViewController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/Regist4ViewController.h"
-#include "app/shell/ShellSocial.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/session/RootClass.h"
@@ -12,6 +11,7 @@
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/room/UIViewController+BusinessLogic.h"
 #include "platform/device/Device.h"
+#include "platform/device/WeChat.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
@@ -215,7 +215,7 @@ void Login4ViewController::viewDidLoad() {
         shared_from_this(), "notificatURLShemeToVC", [weak](const platform::Notification& n) {
             if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->jumpVC(n);
         });
-    if (!orvi::shell::isWXAppInstalled()) {
+    if (!platform::WXApi::isWXAppInstalled()) {
         leftLine()->setHidden(true);
         rightLine()->setHidden(true);
         wxLoginBtn()->setHidden(true);

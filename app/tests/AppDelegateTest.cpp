@@ -28,6 +28,7 @@ TEST_F(AppDelegateTest, FreshInstallShowsTheGuideAndFillsTheKeys) {
     EXPECT_FALSE(defaults().boolForKey("firstLC"));
     EXPECT_EQ(defaults().stringForKey("appLanguage"), "en");
     EXPECT_TRUE(OVChangeLogoManager::shareInstance().isChange());
+    EXPECT_EQ(platform::CrashReporter::startCount(), 1);
 }
 
 // The first root is built and shown before the language is chosen: a tab bar built at launch
@@ -111,7 +112,7 @@ TEST_F(AppDelegateTest, InterfaceLanguageFromTheDeviceUnlessChosen) {
 }
 
 TEST_F(AppDelegateTest, ABuildNumberThatIsNoIntegerComparesByItsLeadingInteger) {
-    BundleWithBuild bundle("5.4.3");
+    TestBundle bundle("5.4.3");
     defaults().setObject(int64_t(5), "Version");
     defaults().setBool(true, "firstLaunch");
     defaults().setBool(true, "firstLogin5");
@@ -286,7 +287,7 @@ TEST_F(AppDelegateTest, TheCrashAttachmentHidesSecrets) {
     launch();
     delegate->setURLShemeUrl("orviclient://?room_id=42&login_id=guest-7&token=tok-secret&pwd=class-secret");
     delegate->setCallAppUrl("orvicallapp://?alias=abc");
-    auto text = delegate->attachmentForException("boom");
+    auto text = delegate->attachmentForException("boom").value_or("");
     EXPECT_TRUE(text.starts_with("Exception:roomInfoJson=== "));
     EXPECT_NE(text.find("room_id=42"), std::string::npos);
     EXPECT_NE(text.find("callAppUrl=====orvicallapp://?alias=abc"), std::string::npos);

@@ -4,7 +4,6 @@
 #include "platform/ui/TouchSimulator.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 

@@ -15,6 +15,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
@@ -24,35 +25,44 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orvi::test {
 
-// The main bundle's resources with Info.json's build number replaced, while the object lives.
-class BundleWithBuild {
+// The main bundle's resources seen through another folder while the object lives: Info.json with
+// another build number (when given), and one-colour pictures for names the resources lack.
+class TestBundle {
 public:
-    explicit BundleWithBuild(const std::string& build) {
+    explicit TestBundle(std::optional<std::string> build, const std::vector<std::string>& pictures = {}) {
         namespace fs = std::filesystem;
         const fs::path real = platform::Bundle::mainBundle().bundlePath();
-        std::string tmpl = (fs::temp_directory_path() / "orvi-build-XXXXXX").string();
+        std::string tmpl = (fs::temp_directory_path() / "orvi-bundle-XXXXXX").string();
         if (mkdtemp(tmpl.data())) dir_ = tmpl;
         std::error_code ec;
         for (auto& entry : fs::directory_iterator(real, ec))
             if (entry.path().filename() != "Info.json")
                 fs::create_symlink(entry.path(), dir_ / entry.path().filename(), ec);
         auto info = platform::Bundle::mainBundle().infoDictionary();
-        info["CFBundleVersion"] = build;
+        if (build) info["CFBundleVersion"] = *build;
         std::ofstream(dir_ / "Info.json") << info.dump();
+        for (auto& name : pictures) {
+            if (platform::Bundle::mainBundle().pathForResource(name + "@2x", "png") ||
+                platform::Bundle::mainBundle().pathForResource(name, "png"))
+                continue;
+            std::ofstream(dir_ / (name + ".png"), std::ios::binary)
+                << platform::Image::filled(platform::Color::rgb255(0xFC, 0x3A, 0x2A), {18, 18})->pngData();
+        }
         platform::Bundle::setMainBundlePath(dir_.string());
     }
-    ~BundleWithBuild() {
+    ~TestBundle() {
         platform::Bundle::setMainBundlePath("");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    BundleWithBuild(const BundleWithBuild&) = delete;
-    BundleWithBuild& operator=(const BundleWithBuild&) = delete;
+    TestBundle(const TestBundle&) = delete;
+    TestBundle& operator=(const TestBundle&) = delete;
 
 private:
     std::filesystem::path dir_;

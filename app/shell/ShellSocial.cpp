@@ -1,9 +1,0 @@
-#include "app/shell/ShellSocial.h"
-
-namespace orvi::shell {
-
-bool isWXAppInstalled() {
-    return false;
-}
-
-}  // namespace orvi::shell
