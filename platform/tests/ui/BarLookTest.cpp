@@ -77,8 +77,7 @@ TEST_F(BarLookTest, NavigationBarDrawsItsStretchedBackgroundTitleAttributesShado
     EXPECT_TRUE(near(png->pixelAt(330, 80), hex("0000ff")));  // right cap
     // The layer shadow: 2 points of "f2b8b8" at 25 % over the white content below the bar.
     Color shade = png->pixelAt(100, 89);
-    EXPECT_TRUE(near(shade, Color::rgba(0.987, 0.930, 0.930)))
-        << shade.r << " " << shade.g << " " << shade.b;
+    EXPECT_TRUE(near(shade, Color::rgba(0.987, 0.930, 0.930))) << shade.r << " " << shade.g << " " << shade.b;
     EXPECT_EQ(png->pixelAt(100, 92), Color::white());
 
     bar->setShadowImage(Image::filled(hex("333333"), {1, 3}));
@@ -150,7 +149,8 @@ TEST_F(BarLookTest, TabBarDrawsItsTintOnTheSelectedItemAndTakesTheDefaults) {
     EXPECT_TRUE(near(iconCentre(0), hex("FC3A2A")));
     EXPECT_TRUE(near(iconCentre(1), Color::gray()));
 
-    tabs->tabBar()->tapItem(1);  // the tint moves with the selection; an item without a selected image tints its image
+    tabs->tabBar()->tapItem(
+        1);  // the tint moves with the selection; an item without a selected image tints its image
     window->layoutIfNeeded();
     png = renderView(*window, 1);
     EXPECT_TRUE(near(iconCentre(1), hex("FC3A2A")));
