@@ -29,8 +29,10 @@ bool isQQUrl(const std::string& url) {
 
 }  // namespace
 
-std::shared_ptr<QQApiImageObject> QQApiImageObject::objectWithData(std::string data, std::string previewImageData,
-                                                                   std::string title, std::string description) {
+std::shared_ptr<QQApiImageObject> QQApiImageObject::objectWithData(std::string data,
+                                                                   std::string previewImageData,
+                                                                   std::string title,
+                                                                   std::string description) {
     auto o = std::make_shared<QQApiImageObject>();
     o->data = std::move(data);
     o->previewImageData = std::move(previewImageData);
@@ -39,7 +41,8 @@ std::shared_ptr<QQApiImageObject> QQApiImageObject::objectWithData(std::string d
     return o;
 }
 
-std::shared_ptr<TencentOAuth> TencentOAuth::initWithAppId(std::string appId, TencentSessionDelegate* delegate) {
+std::shared_ptr<TencentOAuth> TencentOAuth::initWithAppId(std::string appId,
+                                                          TencentSessionDelegate* delegate) {
     return std::make_shared<TencentOAuth>(std::move(appId), delegate);
 }
 

@@ -150,7 +150,8 @@ bool WXApi::refuseAuth() {
 
 std::string WXApi::authReturnUrl(int errCode, const std::string& code, const std::string& stateText) {
     std::string url = appId() + "://oauth?";
-    if (errCode == WXSuccess) return url + "code=" + openurl::encode(code) + "&state=" + openurl::encode(stateText);
+    if (errCode == WXSuccess)
+        return url + "code=" + openurl::encode(code) + "&state=" + openurl::encode(stateText);
     return url + "state=" + openurl::encode(stateText) + "&errCode=" + std::to_string(errCode);
 }
 

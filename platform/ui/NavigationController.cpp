@@ -17,10 +17,70 @@ constexpr double kEdgeWidth = 30;
 
 NavigationBar::NavigationBar() {
     setBackgroundColor(Color::white());
+    backgroundView_ = ImageView::create();
+    backgroundView_->setUserInteractionEnabled(false);
+    addSubview(backgroundView_);
+    shadowView_ = ImageView::create();
+    shadowView_->setUserInteractionEnabled(false);
+    shadowView_->setHidden(true);
+    addSubview(shadowView_);
     titleLabel_ = Label::create();
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(titleLabel_);
+    applyLook();
+}
+
+NavigationBarAppearance& NavigationBar::appearance() {
+    static NavigationBarAppearance a;
+    return a;
+}
+
+std::optional<Color> NavigationBar::barTintColor() const {
+    return barTint_ ? barTint_ : appearance().barTintColor;
+}
+bool NavigationBar::isTranslucent() const {
+    return translucent_.value_or(appearance().translucent.value_or(true));
+}
+std::shared_ptr<Image> NavigationBar::backgroundImage() const {
+    return backgroundImage_ ? *backgroundImage_ : appearance().backgroundImage.value_or(nullptr);
+}
+void NavigationBar::setBackgroundImage(std::shared_ptr<Image> image) {
+    backgroundImage_ = std::move(image);
+    applyLook();
+}
+std::shared_ptr<Image> NavigationBar::shadowImage() const {
+    return shadowImage_ ? *shadowImage_ : appearance().shadowImage.value_or(nullptr);
+}
+void NavigationBar::setShadowImage(std::shared_ptr<Image> image) {
+    shadowImage_ = std::move(image);
+    setNeedsLayout();
+    applyLook();
+}
+TextAttributes NavigationBar::titleTextAttributes() const {
+    return titleAttributes_ ? *titleAttributes_ : appearance().titleTextAttributes.value_or(TextAttributes{});
+}
+void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
+    titleAttributes_ = std::move(attributes);
+    applyLook();
+}
+
+void NavigationBar::applyLook() {
+    Color fill = barTintColor().value_or(Color::white());
+    setBackgroundColor(fill);
+    backgroundView_->setBackgroundColor(fill);
+    backgroundView_->setImage(backgroundImage());
+    auto shadow = shadowImage();
+    shadowView_->setImage(shadow);
+    shadowView_->setHidden(!shadow || shadow->size().height <= 0);
+    auto attributes = titleTextAttributes();
+    titleLabel_->setFont(attributes.font.value_or(Font::boldSystemFont(17)));
+    titleLabel_->setTextColor(attributes.foregroundColor.value_or(Color::black()));
+}
+
+void NavigationBar::didMoveToWindow() {
+    applyLook();
+    setNeedsLayout();
 }
 
 std::vector<std::shared_ptr<View>> NavigationBar::makeViews(
@@ -51,7 +111,13 @@ void NavigationBar::show(NavigationItem& item, std::shared_ptr<BarButtonItem> ba
 }
 
 void NavigationBar::layoutSubviews() {
+    applyLook();
     const double h = bounds().size.height;
+    // The background reaches up over the status bar (the bar's distance from its container's top).
+    const double above = std::max(0.0, frame().y());
+    backgroundView_->setFrame({0, -above, bounds().size.width, h + above});
+    if (auto shadow = shadowImage())
+        shadowView_->setFrame({0, h, bounds().size.width, shadow->size().height});
     auto width = [](View& v) {
         Size s = v.intrinsicContentSize();
         double w = s.width > 0 ? s.width : v.bounds().size.width;

@@ -76,7 +76,8 @@ TEST_F(SocialSdkTest, WeChatMissingSendsNothingAndInstalledRecordsEveryRequest) 
     EXPECT_FALSE(messages[0].bText);
     EXPECT_EQ(std::get<WXImageObject>(messages[0].message.mediaObject).imageData, "\x89PNG");
     EXPECT_EQ(messages[0].message.thumbImage->size(), (Size{4, 4}));
-    EXPECT_EQ(std::get<WXWebpageObject>(messages[1].message.mediaObject).webpageUrl, "https://m.orvi.example/c/1");
+    EXPECT_EQ(std::get<WXWebpageObject>(messages[1].message.mediaObject).webpageUrl,
+              "https://m.orvi.example/c/1");
     EXPECT_EQ(messages[1].message.title, "课");
     EXPECT_EQ(messages[1].message.description, "介绍");
     EXPECT_TRUE(messages[2].bText);
