@@ -1,6 +1,7 @@
 #include "app/shell/OVNavigationController.h"
 
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/ui/Image.h"
 
 #include <algorithm>
 
@@ -48,6 +49,16 @@ void OVNavigationController::willShowViewController(platform::NavigationControll
 }
 
 void OVNavigationController::setupNavigationBar() {
+    auto& appearance = platform::NavigationBar::appearance();
+    appearance.barTintColor = Extend::colorWithHexString("ffffff");
+    appearance.translucent = false;
+    appearance.tintColor = Extend::colorWithHexString("41c0ff");
+
     auto& bar = *navigationBar();
-    bar.barTintColor = Extend::colorWithHexString("ffffff");
+    bar.setBackgroundImage(
+        platform::Image::filled(platform::Color::white(), {201, 11})->resizable({5, 100, 5, 100}));
+    bar.setShadowImage(platform::Image::create({1, 1}));  // clear: no hairline under the bar
+    bar.layer().shadowColor = Extend::colorWithHexString("f2b8b8");
+    bar.layer().shadowOffset = {0, 2};
+    bar.layer().shadowOpacity = 0.25;
 }

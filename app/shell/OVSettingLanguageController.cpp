@@ -1,12 +1,14 @@
 #include "app/shell/OVSettingLanguageController.h"
 
-#include "app/shell/ShellBackItem.h"
+#include "app/shell/ShellNavigation.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <array>
 
@@ -25,6 +27,14 @@ constexpr const char* kUnchecked = "未选中";
 
 }  // namespace
 
+void OVSettingLanguageController::loadView() {
+    // The list's top inset of 5 lies below the bar.
+    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 5);
+    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
+                                                 : platform::Screen::main().bounds());
+    setView(root);
+}
+
 void OVSettingLanguageController::viewDidLoad() {
     setTitle(platform::localizedString("设置语言"));
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
@@ -33,12 +43,12 @@ void OVSettingLanguageController::viewDidLoad() {
     tableView_ = platform::TableView::create();
     tableView_->separatorStyleNone = true;
     tableView_->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    tableView_->setContentInset({5, 0, 0, 0});
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->registerCell(OVSettingLanguageCell::kReuseIdentifier,
                              [] { return std::make_shared<OVSettingLanguageCell>(); });
     view()->addSubview(tableView_);
+    if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view())) root->list = tableView_;
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
 }
 

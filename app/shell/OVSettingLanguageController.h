@@ -17,6 +17,7 @@ public:
     static constexpr double kRowHeight = 54;
 
     std::string className() const override { return "OVSettingLanguageController"; }
+    void loadView() override;
     void viewDidLoad() override;
 
     const std::shared_ptr<platform::TableView>& tableView() const { return tableView_; }

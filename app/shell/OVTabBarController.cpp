@@ -5,6 +5,7 @@
 #include "app/rooms/OVV53RoomViewController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVNavigationController.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Image.h"
 
@@ -36,4 +37,10 @@ void OVTabBarController::viewDidLoad() {
         auto lc = tab(std::make_shared<OVLCViewController>(), "学习中心", "学习中心-默认", "学习中心-选中");
         setViewControllers({home, lc, mine});
     }
+    tabBar()->setTintColor(Extend::colorWithHexString(kTintHex));
+    auto& appearance = platform::TabBar::appearance();
+    appearance.backgroundColor = platform::Color::white();
+    appearance.barTintColor = platform::Color::white();
+    appearance.backgroundImage = std::shared_ptr<platform::Image>();
+    appearance.shadowImage = std::shared_ptr<platform::Image>();
 }

@@ -184,6 +184,33 @@ TEST_F(SignInTest, EveryAttemptSendsANewDeviceId) {
     EXPECT_EQ(devices.size(), 2u);
 }
 
+// The register row follows the device's language, whatever the app's.
+TEST_F(SignInTest, RegisterRowByDeviceLanguage) {
+    for (const char* device : {"en-US", "zh-Hans-CN", "fr-FR"}) {
+        SCOPED_TRACE(device);
+        setPreferredLanguage(device);
+        switchRoot("LoginController");
+        screen = signIn();
+        window()->layoutIfNeeded();
+        auto login = screen->loginBtn()->frame();
+        auto label = screen->registLabel()->frame();
+        auto button = screen->registBtn()->frame();
+        EXPECT_EQ(screen->registLabel()->text(), "没有账号?");
+        EXPECT_DOUBLE_EQ(label.minY(), login.maxY() + 17);
+        EXPECT_DOUBLE_EQ(button.midY(), label.midY());
+        EXPECT_EQ(button.size, (platform::Size{80, 20}));
+        if (std::string(device) == "en-US") {
+            EXPECT_EQ(label.size, (platform::Size{145, 20}));
+            EXPECT_DOUBLE_EQ(label.minX(), login.minX() + 100);
+            EXPECT_DOUBLE_EQ(button.minX(), label.maxX() + 8);
+        } else {
+            EXPECT_EQ(label.size, (platform::Size{110, 20}));
+            EXPECT_DOUBLE_EQ(label.midX(), 187.5);
+            EXPECT_DOUBLE_EQ(button.maxX(), label.maxX() + 25);
+        }
+    }
+}
+
 TEST_F(SignInTest, FieldsUnderlineInRedWhileEdited) {
     auto& account = *screen->userNameTextField();
     account.becomeFirstResponder();

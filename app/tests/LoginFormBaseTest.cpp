@@ -30,12 +30,13 @@ RowLook lookOf(OVLoginTextField& row) {
     row.layoutIfNeeded();
     auto button = row.button();
     auto bg = row.backgroundColor().value_or(platform::Color::clear());
-    return {row.textField()->isEnabled(),
-            row.textField()->isSecureTextEntry(),
-            button->isHidden(),
-            button->frame().width(),
-            button->backgroundImageForState(platform::ControlStateNormal) != nullptr,
-            bg == hex("c8c8c8") ? "c8c8c8" : (bg == platform::Color::white().withAlpha(0.7) ? nullptr : "other")};
+    return {
+        row.textField()->isEnabled(),
+        row.textField()->isSecureTextEntry(),
+        button->isHidden(),
+        button->frame().width(),
+        button->backgroundImageForState(platform::ControlStateNormal) != nullptr,
+        bg == hex("c8c8c8") ? "c8c8c8" : (bg == platform::Color::white().withAlpha(0.7) ? nullptr : "other")};
 }
 
 void expectLook(OVLoginTextField& row, const RowLook& want) {
@@ -53,11 +54,11 @@ void expectLook(OVLoginTextField& row, const RowLook& want) {
 TEST(LoginTextField, FiveStyles) {
     ImageAssets images({{"btn_last", platform::Color::blue()}});
     const RowLook looks[] = {
-        {true, false, false, 40, true, nullptr},   // 0
-        {true, true, false, 40, true, nullptr},    // 1
-        {true, false, true, 40, false, nullptr},   // 2
+        {true, false, false, 40, true, nullptr},     // 0
+        {true, true, false, 40, true, nullptr},      // 1
+        {true, false, true, 40, false, nullptr},     // 2
         {false, false, false, 90, false, "c8c8c8"},  // 3
-        {true, false, false, 90, false, nullptr},  // 4
+        {true, false, false, 90, false, nullptr},    // 4
     };
     for (int64_t style = 0; style < 5; ++style) {
         SCOPED_TRACE(style);
@@ -115,7 +116,8 @@ TEST(LoginTextField, TheButtonHandsItsOwnerTheButtonAndTheText) {
     row->buttonAction();
     row->setLoginTextFieldStyle(2, "x", [&](OVCountDownButton&, const std::string&) { seen = "called"; });
     window->layoutIfNeeded();
-    EXPECT_EQ(platform::touch::tap(*window, row->button()->convertPointTo({45, 20}, window.get())), row->textField());
+    EXPECT_EQ(platform::touch::tap(*window, row->button()->convertPointTo({45, 20}, window.get())),
+              row->textField());
     EXPECT_EQ(seen, "13800000000");
 }
 
@@ -188,7 +190,8 @@ TEST_F(LoginParentTest, ShareDataOfAnAcceptedReplyOnly) {
         bool delivered;
     };
     const Case cases[] = {
-        {{{"errorcode", 0}, {"room_id", 42}, {"room_img_url", "https://img/1.png"}, {"share_title", "课"}}, true},
+        {{{"errorcode", 0}, {"room_id", 42}, {"room_img_url", "https://img/1.png"}, {"share_title", "课"}},
+         true},
         {{{"errorcode", 2}, {"errormsg", "参数错误"}, {"room_id", "42"}}, false},
         {platform::Json::array({1, 2}), false},
     };

@@ -35,7 +35,11 @@ namespace orvi::test {
 // another build number (when given), and one-colour pictures for names the resources lack.
 class TestBundle {
 public:
-    explicit TestBundle(std::optional<std::string> build, const std::vector<std::string>& pictures = {}) {
+    struct Picture {
+        std::string name;
+        platform::Color color = platform::Color::rgb255(0xFC, 0x3A, 0x2A);
+    };
+    explicit TestBundle(std::optional<std::string> build, const std::vector<Picture>& pictures = {}) {
         namespace fs = std::filesystem;
         const fs::path real = platform::Bundle::mainBundle().bundlePath();
         std::string tmpl = (fs::temp_directory_path() / "orvi-bundle-XXXXXX").string();
@@ -47,12 +51,10 @@ public:
         auto info = platform::Bundle::mainBundle().infoDictionary();
         if (build) info["CFBundleVersion"] = *build;
         std::ofstream(dir_ / "Info.json") << info.dump();
-        for (auto& name : pictures) {
-            if (platform::Bundle::mainBundle().pathForResource(name + "@2x", "png") ||
-                platform::Bundle::mainBundle().pathForResource(name, "png"))
-                continue;
-            std::ofstream(dir_ / (name + ".png"), std::ios::binary)
-                << platform::Image::filled(platform::Color::rgb255(0xFC, 0x3A, 0x2A), {18, 18})->pngData();
+        for (auto& p : pictures) {
+            if (platform::Image::named(p.name)) continue;
+            std::ofstream(dir_ / (p.name + ".png"), std::ios::binary)
+                << platform::Image::filled(p.color, {12, 12})->pngData();
         }
         platform::Bundle::setMainBundlePath(dir_.string());
     }

@@ -5,7 +5,9 @@
 #include "app/shell/OVSettingLanguageController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/TouchSimulator.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,16 @@ protected:
         pastTheGuide();
         storeSession(true);
     }
-    TestBundle bundle{std::nullopt, {"首页", "首页-选中", "我的", "我的-选中", "学习中心-默认", "学习中心-选中",
-                                     "选中-1", "未选中", "返回"}};
+    TestBundle bundle{std::nullopt,
+                      {{"首页"},
+                       {"首页-选中"},
+                       {"我的"},
+                       {"我的-选中"},
+                       {"学习中心-默认"},
+                       {"学习中心-选中"},
+                       {"选中-1"},
+                       {"未选中"},
+                       {"返回"}}};
     // A new tab bar in the variant and language given.
     void rebuild(bool reduced, const std::string& language) {
         OVChangeLogoManager::shareInstance().setIsChange(reduced);
@@ -54,10 +64,46 @@ TEST_F(TabBarTest, TabsByVariant) {
     EXPECT_EQ(mine.image ? mine.image->name() : "", "我的");
     EXPECT_EQ(mine.selectedImage ? mine.selectedImage->name() : "", "我的-选中");
 
+    ViewSnapshot(*window(), "tabs-2");
+
     rebuild(false, "zh-Hans");
     EXPECT_EQ(titles(), (std::vector<std::string>{"首页", "学习中心", "我的"}));
     EXPECT_EQ(screens(), (std::vector<std::string>{"OVV53RoomViewController", "OVLCViewController",
                                                    "OVMyViewController"}));
+    ViewSnapshot(*window(), "tabs-3");
+
+    rebuild(false, "en");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Home", "Learning", "Me"}));
+    auto& lc = tabBar()->viewControllers()[1]->tabBarItem();
+    EXPECT_EQ(lc.image ? lc.image->name() : "", "学习中心-默认");  // image names stay Chinese
+    ViewSnapshot(*window(), "tabs-3-en");
+}
+
+TEST_F(TabBarTest, TheSelectedItemIsRedOnAWhiteBar) {
+    launch();
+    rebuild(false, "zh-Hans");
+    auto& bar = *tabBar()->tabBar();
+    const auto red = Extend::colorWithHexString("FC3A2A");
+    EXPECT_EQ(bar.tintColor(), red);
+    EXPECT_EQ(bar.itemButtons()[0]->currentTitleColor(), red);
+    EXPECT_NE(bar.itemButtons()[1]->currentTitleColor(), red);
+    tabBar()->setSelectedIndex(2);
+    bar.layoutIfNeeded();
+    EXPECT_EQ(bar.itemButtons()[2]->currentTitleColor(), red);
+    EXPECT_EQ(bar.barTintColor().value_or(platform::Color::clear()), platform::Color::white());
+    EXPECT_FALSE(bar.shadowImage());
+    EXPECT_FALSE(bar.backgroundImage());
+
+    auto nav = std::dynamic_pointer_cast<OVNavigationController>(tabBar()->viewControllers()[0]);
+    auto& navBar = *nav->navigationBar();
+    EXPECT_FALSE(navBar.isTranslucent());
+    EXPECT_EQ(navBar.barTintColor(), Extend::colorWithHexString("ffffff"));
+    EXPECT_EQ(navBar.tintColor(), Extend::colorWithHexString("41c0ff"));
+    ASSERT_TRUE(navBar.backgroundImage());
+    EXPECT_TRUE(navBar.backgroundImage()->isResizable());
+    EXPECT_EQ(navBar.layer().shadowColor, Extend::colorWithHexString("f2b8b8"));
+    EXPECT_EQ(navBar.layer().shadowOffset, (platform::Size{0, 2}));
+    EXPECT_DOUBLE_EQ(navBar.layer().shadowOpacity, 0.25);
 }
 
 TEST_F(TabBarTest, TheBarSitsAtTheBottomAndHidesAbovePushedScreens) {
@@ -116,7 +162,8 @@ protected:
         return screen;
     }
     static std::string mark(OVSettingLanguageController& screen, int64_t row) {
-        auto cell = std::dynamic_pointer_cast<OVSettingLanguageCell>(screen.tableView()->cellForRow({0, row}));
+        auto cell =
+            std::dynamic_pointer_cast<OVSettingLanguageCell>(screen.tableView()->cellForRow({0, row}));
         if (!cell) return "<no row>";
         auto image = cell->changeBtn()->imageForState(platform::ControlStateNormal);
         return image ? image->name() : "<none>";
@@ -131,7 +178,12 @@ TEST_F(LanguageScreenTest, RowsAndMarks) {
         auto& table = *screen->tableView();
         ASSERT_EQ(table.numberOfRows(0), 2);
         EXPECT_DOUBLE_EQ(table.rectForRow({0, 0}).height(), 54);
-        EXPECT_DOUBLE_EQ(table.contentInset().top, 5);
+        // 5 below the opaque bar, wherever the platform puts the view.
+        auto nav = screen->navigationController()->navigationBar();
+        auto row0 = std::dynamic_pointer_cast<OVSettingLanguageCell>(table.cellForRow({0, 0}));
+        ASSERT_TRUE(row0);
+        EXPECT_DOUBLE_EQ(row0->bgView()->convertRectTo(row0->bgView()->bounds(), nullptr).minY(),
+                         nav->convertRectTo(nav->bounds(), nullptr).maxY() + 5 + 5);
         bool chinese = std::string(language) == "zh-Hans";
         EXPECT_EQ(mark(*screen, 0), chinese ? "选中-1" : "未选中");
         EXPECT_EQ(mark(*screen, 1), chinese ? "未选中" : "选中-1");
@@ -139,6 +191,9 @@ TEST_F(LanguageScreenTest, RowsAndMarks) {
         EXPECT_EQ(row1->titleLB()->text(), "English");  // as written in every language
         EXPECT_EQ(row1->bgView()->frame(), (platform::Rect{10, 5, 355, 44}));
         EXPECT_EQ(row1->changeBtn()->frame(), (platform::Rect{355 - 10 - 18, 13, 18, 18}));
+        ViewSnapshot shot(*window(), std::string("language-screen-") + language);
+        EXPECT_TRUE(shot.showsContent(*row1->titleLB()));
+        EXPECT_TRUE(shot.showsContent(*row1->changeBtn()));
     }
 }
 
@@ -148,9 +203,8 @@ TEST_F(LanguageScreenTest, AChoiceIsStoredAnnouncedAndRebuildsTheRoot) {
     auto& center = platform::NotificationCenter::defaultCenter();
     std::vector<platform::NotificationCenter::Token> tokens;
     for (const char* name : {"kDisplayEnglish", "kDisplayChinese", "changeRootViewController"})
-        tokens.push_back(center.addObserverForName(name, {}, nullptr, [&](const platform::Notification& n) {
-            events.push_back(n.name);
-        }));
+        tokens.push_back(center.addObserverForName(
+            name, {}, nullptr, [&](const platform::Notification& n) { events.push_back(n.name); }));
     struct Case {
         const char* current;
         int64_t row;
