@@ -1,5 +1,4 @@
 #include "app/shell/UIViewController+navBackgroundImage.h"
-
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/NavigationController.h"
 

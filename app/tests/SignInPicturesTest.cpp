@@ -25,8 +25,17 @@ class SignInPicturesTest : public ShellTest, public ::testing::WithParamInterfac
 protected:
     static constexpr platform::Color kPale = {0xDD / 255.0, 0xE6 / 255.0, 0xF0 / 255.0, 1};
     TestBundle bundle{std::nullopt,
-                      {{"背景", kPale}, {"背景-浮层", kPale}, {"logoVelmar"}, {"账号"}, {"密码"}, {"眼睛"}, {"眼睛-打开"},
-                       {"登录按钮"}, {"微信登录"}, {"微信登录-点击"}, {"bg_login", kPale}}};
+                      {{"背景", kPale},
+                       {"背景-浮层", kPale},
+                       {"logoVelmar"},
+                       {"账号"},
+                       {"密码"},
+                       {"眼睛"},
+                       {"眼睛-打开"},
+                       {"登录按钮"},
+                       {"微信登录"},
+                       {"微信登录-点击"},
+                       {"bg_login", kPale}}};
 };
 
 platform::Rect inWindow(const platform::View& v) {
@@ -76,7 +85,8 @@ TEST_P(SignInPicturesTest, LayoutTextsAndPicture) {
     EXPECT_DOUBLE_EQ(login.minY(), password.maxY() + 47);
     auto regist = inWindow(*screen->registBtn());
     EXPECT_DOUBLE_EQ(version.size.width, 200);
-    EXPECT_DOUBLE_EQ(version.minY(), variant.reduced ? regist.maxY() + 50 : inWindow(*screen->wxLoginBtn()).maxY() + 10);
+    EXPECT_DOUBLE_EQ(version.minY(),
+                     variant.reduced ? regist.maxY() + 50 : inWindow(*screen->wxLoginBtn()).maxY() + 10);
     EXPECT_DOUBLE_EQ(screen->scrollView()->contentSize().height, version.maxY());
 
     const bool wechatRow = !variant.reduced && variant.wechat;
@@ -85,10 +95,13 @@ TEST_P(SignInPicturesTest, LayoutTextsAndPicture) {
         EXPECT_EQ(v->isHidden(), !wechatRow) << v->className();
 
     orvi::ViewSnapshot shot(*window(), std::string("sign-in-") + variant.name);
-    std::vector<std::shared_ptr<platform::View>> shown{screen->userNameTextField(), screen->passwordTextField(),
-                                                      screen->findPwdBtn()->titleLabel(),
-                                                      screen->loginBtn()->titleLabel(), screen->registLabel(),
-                                                      screen->registBtn()->titleLabel(), screen->versionLabel()};
+    std::vector<std::shared_ptr<platform::View>> shown{screen->userNameTextField(),
+                                                       screen->passwordTextField(),
+                                                       screen->findPwdBtn()->titleLabel(),
+                                                       screen->loginBtn()->titleLabel(),
+                                                       screen->registLabel(),
+                                                       screen->registBtn()->titleLabel(),
+                                                       screen->versionLabel()};
     if (wechatRow) shown.push_back(screen->thirdLoginLB());
     for (auto& v : shown) {
         auto label = std::dynamic_pointer_cast<platform::Label>(v);
@@ -97,21 +110,17 @@ TEST_P(SignInPicturesTest, LayoutTextsAndPicture) {
 }
 
 const Variant kVariants[] = {
-    {"zh-Hans-reduced", "zh-Hans", true, true},
-    {"en-reduced", "en", true, true},
-    {"zh-Hans-full-wechat", "zh-Hans", false, true},
-    {"zh-Hans-full-no-wechat", "zh-Hans", false, false},
-    {"en-full-wechat", "en", false, true},
-    {"en-full-no-wechat", "en", false, false},
+    {"zh-Hans-reduced", "zh-Hans", true, true},      {"en-reduced", "en", true, true},
+    {"zh-Hans-full-wechat", "zh-Hans", false, true}, {"zh-Hans-full-no-wechat", "zh-Hans", false, false},
+    {"en-full-wechat", "en", false, true},           {"en-full-no-wechat", "en", false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Variants, SignInPicturesTest, ::testing::ValuesIn(kVariants),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (auto& ch : n)
-                                 if (ch == '-') ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, SignInPicturesTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
+    std::string n = info.param.name;
+    for (auto& ch : n)
+        if (ch == '-') ch = '_';
+    return n;
+});
 
 }  // namespace
 }  // namespace orvi::test
