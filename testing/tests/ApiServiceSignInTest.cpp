@@ -16,7 +16,8 @@ std::optional<platform::Json> signIn(const std::string& phone, const std::string
     std::optional<platform::Json> out;
     bool done = false;
     OrviLoginManager::sharedInstance().loginOrviUserSystem(
-        phone, password, "dev-1", [&](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+        phone, password, "dev-1",
+        [&](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             out = std::move(reply);
             done = true;
         });
@@ -43,12 +44,17 @@ TEST(ApiServiceSignIn, TheReplyCarriesTheAccountsFlatSessionFields) {
     auto reply = signIn("13900000009", "pw-20009");
     ASSERT_TRUE(reply && reply->is_object());
     EXPECT_EQ(reply->at("errorcode"), 0);
-    const platform::Json expected = {{"token", "tok-20009"},       {"user_id", "20009"},
-                                     {"user_nickname", "Second"},  {"user_phone_num", "13900000009"},
-                                     {"num_type", "0"},            {"flag_password", "0"},
+    const platform::Json expected = {{"token", "tok-20009"},
+                                     {"user_id", "20009"},
+                                     {"user_nickname", "Second"},
+                                     {"user_phone_num", "13900000009"},
+                                     {"num_type", "0"},
+                                     {"flag_password", "0"},
                                      {"user_avatar_url", "https://localhost/a.png"},
-                                     {"user_sex_id", "2"},         {"user_area_id", "110000"}};
-    for (const auto& [key, value] : expected.items()) EXPECT_EQ(reply->value(key, platform::Json()), value) << key;
+                                     {"user_sex_id", "2"},
+                                     {"user_area_id", "110000"}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(reply->value(key, platform::Json()), value) << key;
     auto extends = platform::Json::parse(reply->at("user_extends").get<std::string>());
     EXPECT_EQ(extends.at("window_flag"), 1);
     EXPECT_EQ(reply->at("user").at("phone_num"), "13900000009");
