@@ -5,7 +5,8 @@
 //
 //   void orvi::app::registerAppScreens() {
 //       orvi::app::setLauncher([] { return std::make_shared<AppDelegate>(); });
-//       orvi::app::setReducedVariantSwitch([](bool on) { OVChangeLogoManager::shareInstance().setIsChange(on); });
+//       orvi::app::setReducedVariantSwitch([](bool on) {
+//       OVChangeLogoManager::shareInstance().setIsChange(on); });
 //       orvi::app::registerScreen("OVSettingLanguageController",
 //                                 [] { return std::make_shared<OVSettingLanguageController>(); });
 //   }

@@ -20,8 +20,8 @@
 #include "tools/orvi-app/AppRegistry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
@@ -75,7 +75,8 @@ std::optional<std::string> textOf(const View& v) {
         auto a = l->attributedText().string();
         return a.empty() ? std::nullopt : std::optional(a);
     }
-    if (auto* f = dynamic_cast<const platform::TextField*>(&v)) return f->text().empty() ? f->placeholder() : f->text();
+    if (auto* f = dynamic_cast<const platform::TextField*>(&v))
+        return f->text().empty() ? f->placeholder() : f->text();
     if (auto* t = dynamic_cast<const platform::TextView*>(&v)) return t->text();
     return std::nullopt;
 }
@@ -138,7 +139,8 @@ std::shared_ptr<platform::ViewController> topController() {
 // selected tab.
 std::shared_ptr<platform::NavigationController> currentNavigation() {
     auto vc = topController();
-    if (auto tabs = std::dynamic_pointer_cast<platform::TabBarController>(vc)) vc = tabs->selectedViewController();
+    if (auto tabs = std::dynamic_pointer_cast<platform::TabBarController>(vc))
+        vc = tabs->selectedViewController();
     if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(vc)) return nav;
     return vc ? vc->navigationController() : nullptr;
 }
@@ -173,10 +175,9 @@ std::string slug(const std::string& rest) {
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
     static const std::map<std::string, bool> v = {
-        {"defaults", false}, {"launch", false}, {"tap", true},      {"type", true},
-        {"open-url", true},  {"wechat", true},  {"post", true},     {"change", false},
-        {"push", true},      {"back", true},    {"wait-for", true}, {"expect", true},
-        {"expect-absent", true}};
+        {"defaults", false}, {"launch", false}, {"tap", true},          {"type", true}, {"open-url", true},
+        {"wechat", true},    {"post", true},    {"change", false},      {"push", true}, {"back", true},
+        {"wait-for", true},  {"expect", true},  {"expect-absent", true}};
     return v;
 }
 
@@ -206,7 +207,8 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
     } else if (s.verb == "push") {
         if (r.empty()) return "needs a screen class";
         auto names = registeredScreens();
-        if (std::find(names.begin(), names.end(), r) == names.end()) return fmt::format("no screen class \"{}\" in the host's table", r);
+        if (std::find(names.begin(), names.end(), r) == names.end())
+            return fmt::format("no screen class \"{}\" in the host's table", r);
     } else if (s.verb == "wait-for") {
         if (waitArguments(r).first.empty()) return "needs a text";
     } else if (r.empty()) {
@@ -233,11 +235,14 @@ platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
         auto [verb, rest] = split(content);
         WalkStep step{line, verb, rest};
         auto known = verbs().find(verb);
-        if (known == verbs().end()) return platform::makeErr(fmt::format("line {}: unknown step \"{}\"", line, verb));
-        if (auto why = checkArguments(step)) return platform::makeErr(fmt::format("line {}: {}: {}", line, verb, *why));
+        if (known == verbs().end())
+            return platform::makeErr(fmt::format("line {}: unknown step \"{}\"", line, verb));
+        if (auto why = checkArguments(step))
+            return platform::makeErr(fmt::format("line {}: {}: {}", line, verb, *why));
         if (verb == "defaults" && launched)
             return platform::makeErr(fmt::format("line {}: defaults: only before launch", line));
-        if (verb == "launch" && launched) return platform::makeErr(fmt::format("line {}: launch: launched already", line));
+        if (verb == "launch" && launched)
+            return platform::makeErr(fmt::format("line {}: launch: launched already", line));
         const bool installedSwitch = verb == "wechat" && split(rest).first == "installed";
         if (known->second && !launched && !installedSwitch)
             return platform::makeErr(fmt::format("line {}: {}: needs launch first", line, verb));
@@ -325,13 +330,14 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             platform::WXApi::setWXAppInstalled(after == "on");
             return std::nullopt;
         }
-        bool answered = first == "confirm" ? platform::WXApi::confirmAuth(after)
+        bool answered = first == "confirm"  ? platform::WXApi::confirmAuth(after)
                         : first == "cancel" ? platform::WXApi::cancelAuth()
                                             : platform::WXApi::refuseAuth();
         if (!answered) return "no WeChat sign-in request is waiting (or no WeChat app id in the settings)";
     } else if (s.verb == "post") {
         platform::NotificationCenter::defaultCenter().post(
-            first, after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
+            first,
+            after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
     } else if (s.verb == "change") {
         if (!setReducedVariant(s.rest == "on")) return "the app registers no reduced-variant switch";
     } else if (s.verb == "push") {
@@ -391,7 +397,8 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         file += ".png";
         if (auto window = platform::Window::keyWindow()) {
             window->layoutIfNeeded();
-            if (!platform::writeViewPng(*window, (std::filesystem::path(options.outDir) / file).string(), 2.0))
+            if (!platform::writeViewPng(*window, (std::filesystem::path(options.outDir) / file).string(),
+                                        2.0))
                 err << "orvi-app: cannot write " << file << "\n";
         }
         if (failure) {
