@@ -350,4 +350,31 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     bar_->setHidden(hidden);
 }
 
+// ---- The shared back item -----------------------------------------------------------------
+
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::function<void()> back) {
+    auto button = Button::create(ButtonType::Custom, {0, 0, 44, 44});
+    button->setImage(Image::named("返回"));
+    button->setImageEdgeInsets({0, -20, 0, 20});
+    button->setIdentifier("back");
+    button->addAction(
+        [back = std::move(back)](Control&) {
+            if (back) back();
+        },
+        ControlEventTouchUpInside);
+    return BarButtonItem::withCustomView(button);
+}
+
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::weak_ptr<ViewController> vc) {
+    return backBarButtonItem([vc = std::move(vc)] {
+        auto screen = vc.lock();
+        if (!screen) return;
+        if (auto nav = screen->navigationController()) nav->popViewController(true);
+    });
+}
+
+std::shared_ptr<Button> backItemButton(const std::shared_ptr<BarButtonItem>& item) {
+    return item ? std::dynamic_pointer_cast<Button>(item->customView()) : nullptr;
+}
+
 }  // namespace platform

@@ -159,4 +159,15 @@ private:
     NavigationControllerDelegate* delegate_ = nullptr;
 };
 
+// The app's shared back item, for every screen's left bar button: a 44 × 44 button showing the
+// image "返回", its image moved 20 points towards the bar's edge (image insets left −20,
+// right +20), that runs `back` when tapped. Screens pass their back action (the foundation's
+// `backLastView`); the second form pops `vc`'s navigation controller, animated, as that does.
+//
+//   navigationItem().setLeftBarButtonItem(platform::backBarButtonItem(weak_from_this()));
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::function<void()> back);
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::weak_ptr<ViewController> vc);
+// The button inside a back item made above (tests tap it), or nothing.
+std::shared_ptr<Button> backItemButton(const std::shared_ptr<BarButtonItem>& item);
+
 }  // namespace platform

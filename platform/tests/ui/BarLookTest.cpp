@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,37 @@ TEST_F(BarLookTest, TabBarDrawsItsTintOnTheSelectedItemAndTakesTheDefaults) {
     look.shadowImage = Image::filled(hex("cccccc"), {1, 1});  // a later default shows too
     window->layoutIfNeeded();
     EXPECT_EQ(tabs->tabBar()->shadowImageView()->frame(), (Rect{0, -1, 375, 1}));
+}
+
+TEST_F(BarLookTest, TheSharedBackItemShowsTheBackArrowNearTheEdgeAndPops) {
+    auto home = std::make_shared<ViewController>();
+    auto details = std::make_shared<ViewController>();
+    details->navigationItem().setLeftBarButtonItem(backBarButtonItem(std::weak_ptr<ViewController>(details)));
+    auto nav = NavigationController::create(home);
+    auto window = show(nav);
+    nav->pushViewController(details, false);
+    window->layoutIfNeeded();
+    auto button = backItemButton(details->navigationItem().leftBarButtonItem());
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->currentImage());
+    EXPECT_EQ(button->currentImage()->name(), "返回");
+    EXPECT_EQ(button->frame(), (Rect{8, 0, 44, 44}));
+    EXPECT_EQ(button->imageEdgeInsets(), (EdgeInsets{0, -20, 0, 20}));
+    Rect arrow = button->imageView()->frame();
+    EXPECT_EQ(arrow.midX(), 22 - 20);  // moved 20 points towards the edge
+    auto png = renderView(*window, 2);
+    saveSnapshot(*window, "bar-look-back");
+    int dark = 0;  // the chevron is drawn left of the button's centre, within the bar
+    for (int y = 44 * 2; y < 88 * 2; ++y)
+        for (int x = 0; x < 30 * 2; ++x) dark += png->pixelAt(x, y).r < 0.5;
+    EXPECT_GT(dark, 20);
+
+    touch::tap(*button);
+    EXPECT_EQ(nav->topViewController(), home);
+    int taps = 0;
+    auto item = backBarButtonItem([&] { ++taps; });
+    backItemButton(item)->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
