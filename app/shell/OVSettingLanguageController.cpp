@@ -1,12 +1,14 @@
 #include "app/shell/OVSettingLanguageController.h"
 
 #include "app/shell/ShellNavigation.h"
+#include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -38,7 +40,10 @@ void OVSettingLanguageController::loadView() {
 void OVSettingLanguageController::viewDidLoad() {
     setTitle(platform::localizedString("设置语言"));
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    orvi::shell::addBackItem(*this);
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
+        if (auto self = weak.lock()) PushVC::backLastView(*self);
+    }));
 
     tableView_ = platform::TableView::create();
     tableView_->separatorStyleNone = true;

@@ -1,18 +1,12 @@
-// What the app's pushed screens share about their navigation bar: the back item, and keeping a
-// list clear of an opaque bar.
+// Keeping a screen's list clear of an opaque navigation bar.
 #pragma once
 
-#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
 
 namespace orvi::shell {
-
-// The left navigation item of a pushed screen: a 44 × 44 button showing the picture "返回" moved
-// to the left (image insets −20 left, +20 right) that pops the screen (backLastView).
-std::shared_ptr<platform::Button> addBackItem(platform::ViewController& vc);
 
 // How far the screen's opaque, shown navigation bar reaches over the top of its view (0 when the
 // view starts below the bar, or without a bar).

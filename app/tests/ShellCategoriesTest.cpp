@@ -48,7 +48,8 @@ TEST(NavBackgroundImage, PictureAndPlainLooks) {
     auto screen = std::make_shared<OVBaseViewController>();
     auto nav = OVNavigationController::create(screen);
     auto& bar = *nav->navigationBar();
-    navBackgroundImage::setNavBackgroundImage(*screen, platform::Image::filled(platform::Color::red(), {300, 20}));
+    navBackgroundImage::setNavBackgroundImage(*screen,
+                                              platform::Image::filled(platform::Color::red(), {300, 20}));
     ASSERT_TRUE(bar.backgroundImage());
     EXPECT_TRUE(bar.backgroundImage()->isResizable());
     EXPECT_EQ(bar.backgroundImage()->capInsets(), (platform::EdgeInsets{5, 100, 5, 100}));
@@ -86,7 +87,8 @@ TEST(SwipeBack, InstalledOncePopsOnlyOnARightSwipeOverTwoScreens) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     platform::touch::pan(*window, {100, 400}, {250, 400});
     EXPECT_EQ(nav->viewControllers().size(), 1u);
-    EXPECT_FALSE(backRecognizer::fullScreenPopGestureRecognizerDelegate(*nav)->gestureRecognizerShouldBegin(*pan));
+    EXPECT_FALSE(
+        backRecognizer::fullScreenPopGestureRecognizerDelegate(*nav)->gestureRecognizerShouldBegin(*pan));
 }
 
 }  // namespace

@@ -31,15 +31,11 @@
 
 namespace orvi::test {
 
-// The main bundle's resources seen through another folder while the object lives: Info.json with
-// another build number (when given), and one-colour pictures for names the resources lack.
+// The main bundle's resources seen through another folder while the object lives, with another
+// build number in its Info.json.
 class TestBundle {
 public:
-    struct Picture {
-        std::string name;
-        platform::Color color = platform::Color::rgb255(0xFC, 0x3A, 0x2A);
-    };
-    explicit TestBundle(std::optional<std::string> build, const std::vector<Picture>& pictures = {}) {
+    explicit TestBundle(const std::string& build) {
         namespace fs = std::filesystem;
         const fs::path real = platform::Bundle::mainBundle().bundlePath();
         std::string tmpl = (fs::temp_directory_path() / "orvi-bundle-XXXXXX").string();
@@ -49,13 +45,8 @@ public:
             if (entry.path().filename() != "Info.json")
                 fs::create_symlink(entry.path(), dir_ / entry.path().filename(), ec);
         auto info = platform::Bundle::mainBundle().infoDictionary();
-        if (build) info["CFBundleVersion"] = *build;
+        info["CFBundleVersion"] = build;
         std::ofstream(dir_ / "Info.json") << info.dump();
-        for (auto& p : pictures) {
-            if (platform::Image::named(p.name)) continue;
-            std::ofstream(dir_ / (p.name + ".png"), std::ios::binary)
-                << platform::Image::filled(p.color, {12, 12})->pngData();
-        }
         platform::Bundle::setMainBundlePath(dir_.string());
     }
     ~TestBundle() {

@@ -21,22 +21,7 @@ void PrintTo(const Variant& v, std::ostream* os) {
     *os << v.name;
 }
 
-class SignInPicturesTest : public ShellTest, public ::testing::WithParamInterface<Variant> {
-protected:
-    static constexpr platform::Color kPale = {0xDD / 255.0, 0xE6 / 255.0, 0xF0 / 255.0, 1};
-    TestBundle bundle{std::nullopt,
-                      {{"背景", kPale},
-                       {"背景-浮层", kPale},
-                       {"logoVelmar"},
-                       {"账号"},
-                       {"密码"},
-                       {"眼睛"},
-                       {"眼睛-打开"},
-                       {"登录按钮"},
-                       {"微信登录"},
-                       {"微信登录-点击"},
-                       {"bg_login", kPale}}};
-};
+class SignInPicturesTest : public ShellTest, public ::testing::WithParamInterface<Variant> {};
 
 platform::Rect inWindow(const platform::View& v) {
     return v.convertRectTo(v.bounds(), nullptr);

@@ -21,16 +21,6 @@ protected:
         pastTheGuide();
         storeSession(true);
     }
-    TestBundle bundle{std::nullopt,
-                      {{"首页"},
-                       {"首页-选中"},
-                       {"我的"},
-                       {"我的-选中"},
-                       {"学习中心-默认"},
-                       {"学习中心-选中"},
-                       {"选中-1"},
-                       {"未选中"},
-                       {"返回"}}};
     // A new tab bar in the variant and language given.
     void rebuild(bool reduced, const std::string& language) {
         OVChangeLogoManager::shareInstance().setIsChange(reduced);
@@ -238,7 +228,7 @@ TEST_F(LanguageScreenTest, TheBackItemPops) {
     auto nav = screen->navigationController();
     auto item = screen->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(item);
-    auto button = std::dynamic_pointer_cast<platform::Button>(item->customView());
+    auto button = platform::backItemButton(item);
     ASSERT_TRUE(button);
     EXPECT_EQ(button->bounds().size, (platform::Size{44, 44}));
     EXPECT_EQ(button->imageEdgeInsets().left, -20);
