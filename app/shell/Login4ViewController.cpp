@@ -91,6 +91,7 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::userNameTextField
     if (!userNameTextField_) {
         userNameTextField_ =
             OVTextFieldImage::create({}, "账号", localizedString("请输入账号"), hex("999999"));
+        userNameTextField_->setIdentifier("account");
         userNameTextField_->setFieldImageStyle(1);
         userNameTextField_->setDelegate(this);
         if (loginID_) userNameTextField_->setText(*loginID_ == "(null)" ? "" : *loginID_);
@@ -102,6 +103,7 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField
     if (!passwordTextField_) {
         passwordTextField_ =
             OVTextFieldImage::create({}, "密码", localizedString("请输入密码"), hex("999999"));
+        passwordTextField_->setIdentifier("password");
         passwordTextField_->setFieldImageStyle(1);
         passwordTextField_->setDelegate(this);
         passwordTextField_->setSecureTextEntry(true);
@@ -128,6 +130,7 @@ const std::shared_ptr<OVButton>& Login4ViewController::loginBtn() {
                     self->loginBtnAction();
             });
         loginBtn_->setBackgroundImage(platform::Image::named("登录按钮"));
+        loginBtn_->setIdentifier("login");
     }
     return loginBtn_;
 }

@@ -210,7 +210,11 @@ TEST_F(LanguageScreenTest, AChoiceIsStoredAnnouncedAndRebuildsTheRoot) {
         events.clear();
         std::weak_ptr<OVSettingLanguageController> weak = screen;
         std::weak_ptr<platform::ViewController> oldRoot = root();
-        ASSERT_TRUE(screen->tableView()->tapRow({0, c.row}));
+        // A finger on the row's name.
+        auto cell =
+            std::dynamic_pointer_cast<OVSettingLanguageCell>(screen->tableView()->cellForRow({0, c.row}));
+        ASSERT_TRUE(cell);
+        platform::touch::tap(*cell->titleLB());
         screen.reset();
         EXPECT_EQ(defaults().stringForKey("appLanguage"), c.stored);
         EXPECT_EQ(events, (std::vector<std::string>{c.announced, "changeRootViewController"}));
