@@ -441,6 +441,12 @@ void Login4ViewController::pwdChange(platform::Button& sender) {
     passwordTextField()->becomeFirstResponder();
 }
 
+void Login4ViewController::fetchData(const OVURLRoomInfoModel& model) {
+    if (!model.room_id || model.room_id->empty()) return;
+    BusinessLogic::setTempRoomM(*this, model);
+    BusinessLogic::search(*this, *model.room_id);
+}
+
 void Login4ViewController::showAlertController(const std::string& message) {
     view()->endEditing(true);
     auto alert =

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/shell/LoginParentViewController.h"
+#include "live/room/OVURLRoomInfoModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -81,6 +82,8 @@ public:
     void pwdChange(platform::Button& sender);
     void showAlertController(const std::string& message);
     void thirdLoginAction(int64_t, platform::Button&) {}
+    // Keeps an app URL's record and looks its room up, when it names one.
+    void fetchData(const OVURLRoomInfoModel& model);
 
 private:
     std::optional<std::string> loginID_;

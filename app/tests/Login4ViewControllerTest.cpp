@@ -211,6 +211,16 @@ TEST_F(SignInTest, RegisterRowByDeviceLanguage) {
     }
 }
 
+// An app URL while the screen shows enters its class without a sign-in: the room is looked up.
+TEST_F(SignInTest, AnAppUrlLooksItsRoomUpWithoutASignIn) {
+    platform::NotificationCenter::defaultCenter().post(
+        "notificatURLShemeToVC", "orviclient://?room_id=2048&role=2&nickname=guest&login_id=g-1");
+    ASSERT_TRUE(loopback::runUntil(
+        [&] { return !api.server().requestsTo("/orvi/api/course/list/info.do").empty(); }));
+    EXPECT_EQ(requests(), 0u);
+    EXPECT_FALSE(RootClass::rootEntity());
+}
+
 TEST_F(SignInTest, FieldsUnderlineInRedWhileEdited) {
     auto& account = *screen->userNameTextField();
     account.becomeFirstResponder();
