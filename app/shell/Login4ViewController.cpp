@@ -52,6 +52,15 @@ std::shared_ptr<platform::Label> label(const std::string& text, const platform::
     return l;
 }
 
+// An underlined field (style 1) with its icon and a grey placeholder.
+std::shared_ptr<OVTextFieldImage> underlinedField(const char* identifier, const char* icon,
+                                                  const char* placeholder) {
+    auto field = OVTextFieldImage::create({}, icon, localizedString(placeholder), hex("999999"));
+    field->setIdentifier(identifier);
+    field->setFieldImageStyle(1);
+    return field;
+}
+
 // The newest text shown on the key window, to tell whether the session code showed the service's
 // message for a refusal.
 std::shared_ptr<platform::ProgressHUD> newestWindowHud() {
@@ -89,10 +98,7 @@ const std::shared_ptr<platform::ImageView>& Login4ViewController::waterBg() {
 
 const std::shared_ptr<OVTextFieldImage>& Login4ViewController::userNameTextField() {
     if (!userNameTextField_) {
-        userNameTextField_ =
-            OVTextFieldImage::create({}, "账号", localizedString("请输入账号"), hex("999999"));
-        userNameTextField_->setIdentifier("account");
-        userNameTextField_->setFieldImageStyle(1);
+        userNameTextField_ = underlinedField("account", "账号", "请输入账号");
         userNameTextField_->setDelegate(this);
         if (loginID_) userNameTextField_->setText(*loginID_ == "(null)" ? "" : *loginID_);
     }
@@ -101,10 +107,7 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::userNameTextField
 
 const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField() {
     if (!passwordTextField_) {
-        passwordTextField_ =
-            OVTextFieldImage::create({}, "密码", localizedString("请输入密码"), hex("999999"));
-        passwordTextField_->setIdentifier("password");
-        passwordTextField_->setFieldImageStyle(1);
+        passwordTextField_ = underlinedField("password", "密码", "请输入密码");
         passwordTextField_->setDelegate(this);
         passwordTextField_->setSecureTextEntry(true);
         passwordTextField_->setPwdBtn(platform::Image::named("眼睛"), platform::Image::named("眼睛-打开"));

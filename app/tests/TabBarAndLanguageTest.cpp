@@ -101,8 +101,10 @@ TEST_F(TabBarTest, TheBarSitsAtTheBottomAndHidesAbovePushedScreens) {
     rebuild(true, "zh-Hans");
     auto bar = tabBar()->tabBar();
     auto frame = bar->convertRectTo(bar->bounds(), window().get());
-    EXPECT_GE(frame.height(), 49);
-    EXPECT_DOUBLE_EQ(frame.maxY(), window()->bounds().height());
+    EXPECT_DOUBLE_EQ(frame.maxY(), window()->bounds().height());  // its items 49 high above the home area
+    ASSERT_FALSE(bar->itemButtons().empty());
+    EXPECT_DOUBLE_EQ(bar->itemButtons()[0]->frame().height(), 49);
+    EXPECT_DOUBLE_EQ(bar->itemButtons()[0]->frame().minY(), 0);
     EXPECT_FALSE(bar->isHidden());
 
     auto home = std::dynamic_pointer_cast<OVNavigationController>(tabBar()->viewControllers().front());
