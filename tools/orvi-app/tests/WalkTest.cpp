@@ -51,6 +51,11 @@ public:
         view()->addSubview(wechat);
         status = platform::Label::create({20, 240, 300, 30});
         view()->addSubview(status);
+        auto pin = platform::TextField::create();
+        pin->setIdentifier("pin");
+        pin->setSecureTextEntry(true);
+        pin->setFrame({20, 320, 300, 44});
+        view()->addSubview(pin);
         auto secret = platform::Label::create({20, 280, 300, 30});
         secret->setText("秘密");
         secret->setHidden(true);
@@ -156,6 +161,13 @@ post WalkPing
               16);
     EXPECT_NE(said.str().find("test.walk:7: tap 登录: ok (07-tap-登录.png)"), std::string::npos)
         << said.str();
+}
+
+TEST_F(WalkTest, TextTypedIntoASecureFieldIsNeverPrinted) {
+    ASSERT_EQ(walk("launch\ntype #pin pw-20001\ntype #account 139\n"), 0) << errors.str();
+    EXPECT_EQ(said.str().find("pw-20001"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #pin ***: ok (02-type-pin.png)"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #account 139: ok"), std::string::npos);
 }
 
 TEST_F(WalkTest, WaitForRunsTheLoopUntilTheTextShowsAndFailsNamingItsLineAfterItsTime) {
