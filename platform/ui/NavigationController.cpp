@@ -17,13 +17,7 @@ constexpr double kEdgeWidth = 30;
 
 NavigationBar::NavigationBar() {
     setBackgroundColor(Color::white());
-    backgroundView_ = ImageView::create();
-    backgroundView_->setUserInteractionEnabled(false);
-    addSubview(backgroundView_);
-    shadowView_ = ImageView::create();
-    shadowView_->setUserInteractionEnabled(false);
-    shadowView_->setHidden(true);
-    addSubview(shadowView_);
+    pictures_.install(*this);
     titleLabel_ = Label::create();
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -68,11 +62,8 @@ void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
 void NavigationBar::applyLook() {
     Color fill = barTintColor().value_or(Color::white());
     setBackgroundColor(fill);
-    backgroundView_->setBackgroundColor(fill);
-    backgroundView_->setImage(backgroundImage());
-    auto shadow = shadowImage();
-    shadowView_->setImage(shadow);
-    shadowView_->setHidden(!shadow || shadow->size().height <= 0);
+    pictures_.background->setBackgroundColor(fill);
+    pictures_.show(backgroundImage(), shadowImage());
     auto attributes = titleTextAttributes();
     titleLabel_->setFont(attributes.font.value_or(Font::boldSystemFont(17)));
     titleLabel_->setTextColor(attributes.foregroundColor.value_or(Color::black()));
@@ -115,9 +106,9 @@ void NavigationBar::layoutSubviews() {
     const double h = bounds().size.height;
     // The background reaches up over the status bar (the bar's distance from its container's top).
     const double above = std::max(0.0, frame().y());
-    backgroundView_->setFrame({0, -above, bounds().size.width, h + above});
+    pictures_.background->setFrame({0, -above, bounds().size.width, h + above});
     if (auto shadow = shadowImage())
-        shadowView_->setFrame({0, h, bounds().size.width, shadow->size().height});
+        pictures_.shadow->setFrame({0, h, bounds().size.width, shadow->size().height});
     auto width = [](View& v) {
         Size s = v.intrinsicContentSize();
         double w = s.width > 0 ? s.width : v.bounds().size.width;

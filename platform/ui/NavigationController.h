@@ -11,9 +11,9 @@
 #pragma once
 
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/BarPictures.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -82,8 +82,8 @@ public:
     TextAttributes titleTextAttributes() const;
     void setTitleTextAttributes(TextAttributes attributes);
     // The views that draw the background and shadow images (tests read their frames).
-    const std::shared_ptr<ImageView>& backgroundImageView() const { return backgroundView_; }
-    const std::shared_ptr<ImageView>& shadowImageView() const { return shadowView_; }
+    const std::shared_ptr<ImageView>& backgroundImageView() const { return pictures_.background; }
+    const std::shared_ptr<ImageView>& shadowImageView() const { return pictures_.shadow; }
 
     void layoutSubviews() override;
     void didMoveToWindow() override;
@@ -97,8 +97,7 @@ private:
     void applyLook();
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<View> titleView_;
-    std::shared_ptr<ImageView> backgroundView_;
-    std::shared_ptr<ImageView> shadowView_;
+    BarPictures pictures_;
     std::vector<std::shared_ptr<View>> leftViews_, rightViews_;
     std::vector<std::shared_ptr<BarButtonItem>> leftItems_, rightItems_;
     std::optional<Color> barTint_;

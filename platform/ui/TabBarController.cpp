@@ -43,13 +43,7 @@ TabBarItem shownItem(ViewController& vc) {
 
 TabBar::TabBar(TabBarController* owner) : owner_(owner) {
     setBackgroundColor(Color::white());
-    backgroundView_ = ImageView::create();
-    backgroundView_->setUserInteractionEnabled(false);
-    addSubview(backgroundView_);
-    shadowView_ = ImageView::create();
-    shadowView_->setUserInteractionEnabled(false);
-    shadowView_->setHidden(true);
-    addSubview(shadowView_);
+    pictures_.install(*this);
 }
 
 TabBarAppearance& TabBar::appearance() {
@@ -73,10 +67,7 @@ Color TabBar::unselectedItemTintColor() const {
 void TabBar::applyLook() {
     Color fill = barTintColor().value_or(appearance().backgroundColor.value_or(Color::white()));
     setBackgroundColor(fill);
-    backgroundView_->setImage(backgroundImage());
-    auto shadow = shadowImage();
-    shadowView_->setImage(shadow);
-    shadowView_->setHidden(!shadow || shadow->size().height <= 0);
+    pictures_.show(backgroundImage(), shadowImage());
     const Color on = tintColor();
     const Color off = unselectedItemTintColor();
     for (size_t i = 0; i < buttons_.size() && i < items_.size(); ++i) {
@@ -110,9 +101,9 @@ void TabBar::rebuild(const std::vector<std::shared_ptr<ViewController>>& vcs, si
 void TabBar::layoutSubviews() {
     applyLook();
     const Size size = bounds().size;
-    backgroundView_->setFrame({0, 0, size.width, size.height});
+    pictures_.background->setFrame({0, 0, size.width, size.height});
     if (auto shadow = shadowImage())
-        shadowView_->setFrame({0, -shadow->size().height, size.width, shadow->size().height});
+        pictures_.shadow->setFrame({0, -shadow->size().height, size.width, shadow->size().height});
     if (buttons_.empty()) return;
     double w = size.width / static_cast<double>(buttons_.size());
     for (size_t i = 0; i < buttons_.size(); ++i)

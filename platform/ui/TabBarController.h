@@ -6,8 +6,8 @@
 //   tabs->tabBar()->tapItem(1);       // as a user's tap: asks the delegate, then selects
 #pragma once
 
+#include "platform/ui/BarPictures.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -61,8 +61,8 @@ public:
     std::optional<Color> defaultTintColor() const override { return appearance().tintColor; }
     Color unselectedItemTintColor() const;
     void setUnselectedItemTintColor(std::optional<Color> c) { unselectedTint_ = c; }
-    const std::shared_ptr<ImageView>& backgroundImageView() const { return backgroundView_; }
-    const std::shared_ptr<ImageView>& shadowImageView() const { return shadowView_; }
+    const std::shared_ptr<ImageView>& backgroundImageView() const { return pictures_.background; }
+    const std::shared_ptr<ImageView>& shadowImageView() const { return pictures_.shadow; }
 
     void layoutSubviews() override;
 
@@ -74,8 +74,7 @@ private:
     TabBarController* owner_;
     std::vector<std::shared_ptr<Button>> buttons_;
     std::vector<TabBarItem> items_;
-    std::shared_ptr<ImageView> backgroundView_;
-    std::shared_ptr<ImageView> shadowView_;
+    BarPictures pictures_;
     std::optional<Color> barTint_;
     std::optional<std::shared_ptr<Image>> backgroundImage_;
     std::optional<std::shared_ptr<Image>> shadowImage_;

@@ -1,5 +1,6 @@
 #include "tools/orvi-app/Walk.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/WeChat.h"
@@ -389,11 +390,19 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
     int number = 0;
     for (const auto& step : steps) {
         ++number;
-        const std::string label = step.rest.empty() ? step.verb : step.verb + " " + step.rest;
+        // Text typed into a secure field, or a field named like a secret, is never printed (D1).
+        std::string shown = step.rest;
+        if (step.verb == "type") {
+            auto [id, text] = split(step.rest);
+            auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(id));
+            if ((field && field->isSecureTextEntry()) || platform::Log::isSecretKey(id.substr(1)))
+                shown = id + " ***";
+        }
+        const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
         auto failure = runStep(step, options);
         if (!failure && step.verb != "wait-for") platform::RunLoop::main().runFor(options.settleSeconds);
         std::string file = fmt::format("{:02}-{}", number, step.verb);
-        if (auto part = slug(step.rest); !part.empty()) file += "-" + part;
+        if (auto part = slug(shown); !part.empty()) file += "-" + part;
         file += ".png";
         if (auto window = platform::Window::keyWindow()) {
             window->layoutIfNeeded();

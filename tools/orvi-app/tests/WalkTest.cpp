@@ -2,6 +2,8 @@
 // off-screen ones do not show), typing, tapping, pushing a registered screen and going back, URLs
 // through the application, the reduced-variant switch, notifications, waiting, WeChat's answer
 // through the application's URL handling, and a failure naming its line.
+#include "tools/orvi-app/Walk.h"
+
 #include "platform/core/DispatchQueue.h"
 #include "platform/device/WeChat.h"
 #include "platform/net/Settings.h"
@@ -11,7 +13,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tools/orvi-app/AppRegistry.h"
-#include "tools/orvi-app/Walk.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +43,19 @@ public:
         auto wechat = platform::Button::create();
         wechat->setTitle("微信");
         wechat->setFrame({160, 180, 120, 44});
-        wechat->addAction([](platform::Control&) { platform::WXApi::sendReq(platform::SendAuthReq{"snsapi_userinfo", "st-9"}); },
-                          platform::ControlEventTouchUpInside);
+        wechat->addAction(
+            [](platform::Control&) {
+                platform::WXApi::sendReq(platform::SendAuthReq{"snsapi_userinfo", "st-9"});
+            },
+            platform::ControlEventTouchUpInside);
         view()->addSubview(wechat);
         status = platform::Label::create({20, 240, 300, 30});
         view()->addSubview(status);
+        auto pin = platform::TextField::create();
+        pin->setIdentifier("pin");
+        pin->setSecureTextEntry(true);
+        pin->setFrame({20, 320, 300, 44});
+        view()->addSubview(pin);
         auto secret = platform::Label::create({20, 280, 300, 30});
         secret->setText("秘密");
         secret->setHidden(true);
@@ -148,8 +157,17 @@ post WalkPing
     EXPECT_EQ(pings, (std::vector<std::string>{"hello", "(none)"}));
     EXPECT_TRUE(std::filesystem::exists(out + "/05-type-account_13900000001.png"));
     EXPECT_TRUE(std::filesystem::exists(out + "/09-push-DetailsScreen.png"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 16);
-    EXPECT_NE(said.str().find("test.walk:7: tap 登录: ok (07-tap-登录.png)"), std::string::npos) << said.str();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
+              16);
+    EXPECT_NE(said.str().find("test.walk:7: tap 登录: ok (07-tap-登录.png)"), std::string::npos)
+        << said.str();
+}
+
+TEST_F(WalkTest, TextTypedIntoASecureFieldIsNeverPrinted) {
+    ASSERT_EQ(walk("launch\ntype #pin pw-20001\ntype #account 139\n"), 0) << errors.str();
+    EXPECT_EQ(said.str().find("pw-20001"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #pin ***: ok (02-type-pin.png)"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #account 139: ok"), std::string::npos);
 }
 
 TEST_F(WalkTest, WaitForRunsTheLoopUntilTheTextShowsAndFailsNamingItsLineAfterItsTime) {
@@ -178,9 +196,10 @@ TEST_F(WalkTest, FindersSeeOnlyWhatShows) {
     EXPECT_FALSE(findTarget("秘密"));
     EXPECT_FALSE(findTarget("远处"));
     EXPECT_FALSE(findTarget("#nobody"));
-    EXPECT_TRUE(textShows("Home"));  // the navigation bar's title
+    EXPECT_TRUE(textShows("Home"));            // the navigation bar's title
     EXPECT_EQ(walk("launch\ntap 秘密\n"), 1);  // a new walk in the same process launches again
-    EXPECT_NE(errors.str().find("test.walk:2: tap 秘密: nothing shows \"秘密\""), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("test.walk:2: tap 秘密: nothing shows \"秘密\""), std::string::npos)
+        << errors.str();
 }
 
 }  // namespace
