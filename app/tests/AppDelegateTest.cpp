@@ -6,6 +6,7 @@
 #include "app/tests/ShellTestSupport.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/core/RunLoop.h"
+#include "sdk/OrviSDK.h"
 #include "ui/popups/OVAlertOneBtn.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,14 @@ using AppDelegateTest = ShellTest;
 
 TEST_F(AppDelegateTest, FreshInstallShowsTheGuideAndFillsTheKeys) {
     setPreferredLanguage("en-GB");
+    platform::Settings::shared().set("sdk", "signalServerGroupUrl", "https://127.0.0.1:9/select.do");
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
     launch();
+    EXPECT_EQ(platform::Application::shared().statusBarOrientation(),
+              platform::InterfaceOrientation::Portrait);
+    EXPECT_EQ(OrviSDK::getSingalServerGroupUrl(), "https://127.0.0.1:9/select.do");
+    EXPECT_TRUE(OrviSDK::canUdp());
+    EXPECT_FALSE(OrviSDK::isDebug());
     EXPECT_TRUE(std::dynamic_pointer_cast<OVGuideViewController>(root()));
     EXPECT_EQ(delegate->mainTabBar(), nullptr);
     EXPECT_TRUE(window()->isKeyWindow());
