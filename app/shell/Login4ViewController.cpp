@@ -78,14 +78,15 @@ Login4ViewController::~Login4ViewController() {
 
 // ---- Views ---------------------------------------------------------------------------------
 
-#define ORVI_LAZY(member, ...)             \
-    do {                                   \
-        if (!member) member = __VA_ARGS__; \
-        return member;                     \
-    } while (false)
+// Makes the view on first access and keeps it.
+template <class T, class Make>
+const std::shared_ptr<T>& lazily(std::shared_ptr<T>& member, Make make) {
+    if (!member) member = make();
+    return member;
+}
 
 const std::shared_ptr<platform::ImageView>& Login4ViewController::titleBg() {
-    ORVI_LAZY(titleBg_, platform::ImageView::create(platform::Image::named("背景")));
+    return lazily(titleBg_, [&] { return platform::ImageView::create(platform::Image::named("背景")); });
 }
 
 const std::shared_ptr<platform::ImageView>& Login4ViewController::waterBg() {
@@ -117,11 +118,12 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField
 
 const std::shared_ptr<OVButton>& Login4ViewController::findPwdBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    ORVI_LAZY(findPwdBtn_,
-              linkButton(localizedString("忘记密码?"), hex("EF334E"), 12, [weak](platform::Control&) {
-                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
-                      self->findBtnAction();
-              }));
+    return lazily(findPwdBtn_, [&] {
+        return linkButton(localizedString("忘记密码?"), hex("EF334E"), 12, [weak](platform::Control&) {
+            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                self->findBtnAction();
+        });
+    });
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::loginBtn() {
@@ -139,17 +141,19 @@ const std::shared_ptr<OVButton>& Login4ViewController::loginBtn() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::registLabel() {
-    ORVI_LAZY(registLabel_,
-              label(localizedString("没有账号?"), hex("666666"), 14, platform::TextAlignment::Left));
+    return lazily(registLabel_, [&] {
+        return label(localizedString("没有账号?"), hex("666666"), 14, platform::TextAlignment::Left);
+    });
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::registBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    ORVI_LAZY(registBtn_,
-              linkButton(localizedString("立即注册"), hex("EF334E"), 14, [weak](platform::Control&) {
-                  if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
-                      self->registBtnAction();
-              }));
+    return lazily(registBtn_, [&] {
+        return linkButton(localizedString("立即注册"), hex("EF334E"), 14, [weak](platform::Control&) {
+            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
+                self->registBtnAction();
+        });
+    });
 }
 
 const std::shared_ptr<platform::View>& Login4ViewController::leftLine() {
@@ -169,7 +173,8 @@ const std::shared_ptr<platform::View>& Login4ViewController::rightLine() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::thirdLoginLB() {
-    ORVI_LAZY(thirdLoginLB_, label("第三方登录", hex("999999"), 12, platform::TextAlignment::Center));
+    return lazily(thirdLoginLB_,
+                  [&] { return label("第三方登录", hex("999999"), 12, platform::TextAlignment::Center); });
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
@@ -186,11 +191,11 @@ const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::versionLabel() {
-    ORVI_LAZY(versionLabel_, label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), hex("999999"),
-                                   12, platform::TextAlignment::Center));
+    return lazily(versionLabel_, [&] {
+        return label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), hex("999999"), 12,
+                     platform::TextAlignment::Center);
+    });
 }
-
-#undef ORVI_LAZY
 
 // ---- Life cycle ----------------------------------------------------------------------------
 
