@@ -54,8 +54,9 @@ struct NavigationBarAppearance {
 // (white without one); a background image (stretched by its cap insets) covers it, reaching up
 // over the status bar as the bar's background does; a shadow image hangs below the bar, as wide as
 // it and as high as the image (the bar draws no hairline of its own); the title text attributes
-// give the title's font and colour (bold 17 black without them); a layer shadow (`layer()`) falls
-// below the bar.
+// give the title's font and colour (bold 17 black without them; the bar puts them on its title
+// label at each layout, so set the title's look here, not on the label); a layer shadow
+// (`layer()`) falls below the bar.
 class NavigationBar : public View {
 public:
     static constexpr double kHeight = 44;

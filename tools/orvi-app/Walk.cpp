@@ -174,6 +174,52 @@ std::string slug(const std::string& rest) {
     return out;
 }
 
+// The alert views on screen are headless (not views): for the pictures they are drawn as an
+// alert would look, a dimmed screen with a white box of title, message and buttons, put on the
+// window only while it is drawn.
+std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
+    auto alerts = platform::AlertView::visibleAlertViews();
+    if (alerts.empty()) return nullptr;
+    const auto& alert = alerts.back();
+    auto dim = View::create(screen);
+    dim->setBackgroundColor(platform::Color::black().withAlpha(0.4));
+    const double width = 270;
+    auto box = View::create();
+    box->setBackgroundColor(platform::Color::white());
+    box->layer().cornerRadius = 12;
+    dim->addSubview(box);
+    double y = 20;
+    auto addLabel = [&](const std::string& text, const platform::Font& font) {
+        if (text.empty()) return;
+        auto label = platform::Label::create();
+        label->setText(text);
+        label->setFont(font);
+        label->setNumberOfLines(0);
+        label->setTextAlignment(platform::TextAlignment::Center);
+        platform::Size size = label->sizeThatFits({width - 32, 1000});
+        label->setFrame({16, y, width - 32, size.height});
+        box->addSubview(label);
+        y += size.height + 8;
+    };
+    addLabel(alert->title(), platform::Font::boldSystemFont(17));
+    addLabel(alert->message(), platform::Font::systemFont(13));
+    y += 8;
+    const auto& buttons = alert->buttonTitles();
+    const double each = buttons.empty() ? width : width / static_cast<double>(buttons.size());
+    auto line = View::create({{0, y}, {width, 0.5}});
+    line->setBackgroundColor(platform::Color::lightGray());
+    box->addSubview(line);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto title = platform::Label::create({each * static_cast<double>(i), y, each, 44});
+        title->setText(buttons[i]);
+        title->setTextColor(platform::Color::systemBlue());
+        title->setTextAlignment(platform::TextAlignment::Center);
+        box->addSubview(title);
+    }
+    box->setFrame({(screen.width() - width) / 2, (screen.height() - y - 44) / 2, width, y + 44});
+    return dim;
+}
+
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
     static const std::map<std::string, bool> v = {
         {"defaults", false}, {"launch", false}, {"tap", true},          {"type", true}, {"open-url", true},
@@ -406,9 +452,12 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         file += ".png";
         if (auto window = platform::Window::keyWindow()) {
             window->layoutIfNeeded();
+            auto overlay = alertOverlay(window->bounds());
+            if (overlay) window->addSubview(overlay);
             if (!platform::writeViewPng(*window, (std::filesystem::path(options.outDir) / file).string(),
                                         2.0))
                 err << "orvi-app: cannot write " << file << "\n";
+            if (overlay) overlay->removeFromSuperview();
         }
         if (failure) {
             err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;

@@ -7,7 +7,9 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/device/WeChat.h"
 #include "platform/net/Settings.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -81,8 +83,9 @@ public:
 class TestApp : public platform::ApplicationDelegate, public platform::WXApiDelegate {
 public:
     std::vector<std::string> urls;
-    std::shared_ptr<HomeScreen> home = std::make_shared<HomeScreen>();
+    std::shared_ptr<HomeScreen> home;
     bool didFinishLaunching(platform::Application&, const platform::UserInfo&) override {
+        home = std::make_shared<HomeScreen>();  // a walk launches anew
         window = platform::Window::create();
         window->setRootViewController(platform::NavigationController::create(home));
         window->makeKeyAndVisible();
@@ -93,8 +96,12 @@ public:
         return platform::WXApi::handleOpenURL(url, this);
     }
     void onResp(const platform::BaseResp& resp) override {
-        if (auto* auth = dynamic_cast<const platform::SendAuthResp*>(&resp))
+        auto* auth = dynamic_cast<const platform::SendAuthResp*>(&resp);
+        if (auth && auth->errCode == 0) {
             home->status->setText("code " + auth->code.value_or("none") + " " + auth->state.value_or(""));
+        } else if (auth) {
+            platform::AlertView::create("登录失败", "reason : (null)", {}, "取消", {"确定"})->show();
+        }
     }
     std::shared_ptr<platform::Window> window;
 };
@@ -183,6 +190,13 @@ TEST_F(WalkTest, WeChatAnswersThePendingSignInThroughTheApplication) {
         << errors.str();
     ASSERT_EQ(app->urls.size(), 1u);
     EXPECT_EQ(app->urls[0].rfind("wxwalktest://oauth?", 0), 0u);
+    // Cancelled: the app's alert shows, is drawn in the picture, and a tap on its button closes it.
+    EXPECT_EQ(walk("launch\ntap 微信\nwechat cancel\nexpect 登录失败\ntap 确定\nexpect-absent 登录失败\n"), 0)
+        << errors.str();
+    auto picture = platform::Image::fromFile(out + "/04-expect-登录失败.png", 2);
+    ASSERT_TRUE(picture);
+    EXPECT_LT(picture->pixelAt(10, 10).r, 0.7);  // the screen dimmed under the alert
+    EXPECT_TRUE(platform::AlertView::visibleAlertViews().empty());
     auto refused = parseWalk("wechat cancel\n");  // refused before anything runs
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "line 1: wechat: needs launch first");
