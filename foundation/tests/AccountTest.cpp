@@ -110,7 +110,10 @@ TEST_F(AccountTest, SignInStoresTheSessionAndSurvivesARestart) {
 
 TEST_F(AccountTest, SignInWithoutAPhoneNumberRemovesTheSavedOne) {
     defaults.setObject("13700000000", "UserDefaultPhoneNum");
-    // The default reply carries the user record only, no flat "user_phone_num".
+    // A reply with the user record only, no flat "user_phone_num".
+    auto reply = signInReply();
+    reply.erase("user_phone_num");
+    api.server().on("POST", kLoginPath, Reply::json(reply));
     auto out = signIn(api.account().password);
     ASSERT_TRUE(out.session);
     EXPECT_FALSE(defaults.objectForKey("UserDefaultPhoneNum"));

@@ -5,8 +5,10 @@
 #include "platform/storage/StringsTable.h"
 #include "platform/storage/UserDefaults.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <unistd.h>
@@ -154,11 +156,54 @@ std::string Bundle::shortVersionString() const {
     return infoText(*info_, "CFBundleShortVersionString");
 }
 
+namespace {
+
+// The fragments "Localizable.<module>.strings" of a folder, in name order; the listing is kept
+// while the folder's modification time stays the same.
+std::vector<std::string> localizableFragments(const std::string& folder) {
+    struct Entry {
+        fs::file_time_type stamp;
+        std::vector<std::string> paths;
+    };
+    static std::mutex mu;
+    static std::map<std::string, Entry> listings;
+    std::error_code ec;
+    auto stamp = fs::last_write_time(folder, ec);
+    if (ec) return {};
+    {
+        std::lock_guard lock(mu);
+        auto it = listings.find(folder);
+        if (it != listings.end() && it->second.stamp == stamp) return it->second.paths;
+    }
+    std::vector<std::string> paths;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = "Localizable.", suffix = ".strings";
+        if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+            name.ends_with(suffix) && it->is_regular_file(ec))
+            paths.push_back(it->path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::lock_guard lock(mu);
+    listings[folder] = Entry{stamp, paths};
+    return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> Bundle::stringsTablePaths(std::string_view table) const {
+    std::string name = table.empty() ? std::string("Localizable") : std::string(table);
+    std::vector<std::string> paths;
+    if (auto path = pathForResource(name, "strings")) paths.push_back(*path);
+    if (name == "Localizable")
+        for (auto& fragment : localizableFragments(path_)) paths.push_back(fragment);
+    return paths;
+}
+
 std::string Bundle::localizedString(std::string_view key, std::string_view value,
                                     std::string_view table) const {
-    std::string name = table.empty() ? std::string("Localizable") : std::string(table);
-    if (auto path = pathForResource(name, "strings")) {
-        if (auto strings = StringsTable::cached(*path)) {
+    for (const auto& path : stringsTablePaths(table)) {
+        if (auto strings = StringsTable::cached(path)) {
             if (const std::string* hit = strings->find(key)) return *hit;
         }
     }

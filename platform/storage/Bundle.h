@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -38,9 +39,14 @@ public:
     std::string shortVersionString() const;  // "CFBundleShortVersionString"
 
     // The entry of `key` in the table "<table>.strings" at the bundle's top (table "" = "Localizable");
-    // without an entry: `value` when not empty, else the key itself.
+    // without an entry: `value` when not empty, else the key itself. The "Localizable" table also
+    // reads the fragments each module adds beside it, "Localizable.<module>.strings": the first
+    // file with an entry answers, "Localizable.strings" first, then the fragments in name order.
+    // A corrupt file is logged once and skipped; the others still serve.
     std::string localizedString(std::string_view key, std::string_view value = {},
                                 std::string_view table = {}) const;
+    // The files that table reads, in lookup order (those that exist).
+    std::vector<std::string> stringsTablePaths(std::string_view table = {}) const;
 
 private:
     explicit Bundle(std::string path);

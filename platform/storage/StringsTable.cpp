@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fmt/format.h>
 #include <map>
@@ -121,6 +122,7 @@ public:
             if (i_ < s_.size() && s_[i_] == ';') {
                 ++i_;
                 std::string value = key;
+                if (entries.count(key)) repeated.push_back(key);
                 entries[std::move(key)] = std::move(value);
                 continue;
             }
@@ -132,10 +134,14 @@ public:
             if (!skipSpace()) return fail(error_);
             if (i_ >= s_.size() || s_[i_] != ';') return fail("expected ';'");
             ++i_;
+            if (entries.count(key)) repeated.push_back(key);
             entries[std::move(key)] = std::move(value);
         }
         return entries;
     }
+
+    // Keys given more than once (once for each repeat), in order.
+    std::vector<std::string> repeated;
 
 private:
     Err<std::string> fail(std::string_view why) const {
@@ -284,10 +290,12 @@ Result<StringsTable> StringsTable::parse(std::string_view bytes) {
         if (!validUtf8(bytes)) return makeErr(std::string("not UTF-8 and no UTF-16 byte-order mark"));
         text.assign(bytes);
     }
-    auto entries = Parser(text).run();
+    Parser parser(text);
+    auto entries = parser.run();
     if (!entries) return makeErr(entries.error());
     StringsTable table;
     table.entries_ = std::move(entries).value();
+    table.repeated_ = std::move(parser.repeated);
     return table;
 }
 
@@ -328,6 +336,14 @@ std::shared_ptr<const StringsTable> StringsTable::cached(const std::string& path
     std::lock_guard<std::mutex> lock(mu);
     cache[path] = Entry{stamp, table};
     return table;
+}
+
+std::vector<std::string> StringsTable::keys() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const auto& [key, value] : entries_) out.push_back(key);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 const std::string* StringsTable::find(std::string_view key) const {

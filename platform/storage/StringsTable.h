@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -29,9 +30,13 @@ public:
 
     const std::string* find(std::string_view key) const;
     std::size_t size() const { return entries_.size(); }
+    // The keys, sorted; and the keys the file gave more than once (a later entry wins).
+    std::vector<std::string> keys() const;
+    const std::vector<std::string>& repeatedKeys() const { return repeated_; }
 
 private:
     std::unordered_map<std::string, std::string> entries_;
+    std::vector<std::string> repeated_;
 };
 
 }  // namespace platform

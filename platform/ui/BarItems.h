@@ -105,10 +105,10 @@ private:
 
 // A controller's entry in a tab bar.
 struct TabBarItem {
-    std::string title;
-    std::shared_ptr<Image> image;
-    std::shared_ptr<Image> selectedImage;
-    std::optional<std::string> badgeValue;
+    std::string title{};
+    std::shared_ptr<Image> image{};
+    std::shared_ptr<Image> selectedImage{};
+    std::optional<std::string> badgeValue{};
     int64_t tag = 0;
 };
 

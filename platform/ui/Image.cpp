@@ -483,6 +483,24 @@ std::shared_ptr<Image> Image::resizable(const EdgeInsets& caps) const {
     return img;
 }
 
+std::shared_ptr<Image> Image::tinted(const Color& color) const {
+    std::vector<uint8_t> px = *pixels_;
+    auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    const uint8_t r = channel(color.r), g = channel(color.g), b = channel(color.b);
+    const double a = std::clamp(color.a, 0.0, 1.0);
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = static_cast<uint8_t>(std::lround(px[i + 3] * a));
+    }
+    auto img = std::make_shared<Image>(pixelWidth_, pixelHeight_,
+                                       std::make_shared<const std::vector<uint8_t>>(std::move(px)), scale_);
+    ImageAccess::setName(*img, name_);
+    if (resizable_) ImageAccess::setCaps(*img, capInsets_);
+    return img;
+}
+
 std::shared_ptr<Image> Image::stretchable(double left, double top) const {
     Size s = size();
     EdgeInsets caps{top, left, top > 0 ? std::max(0.0, s.height - top - 1) : 0,

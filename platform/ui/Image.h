@@ -73,6 +73,9 @@ public:
 
     // The same bitmap with cap insets (in points) that stay unstretched when drawn larger.
     std::shared_ptr<Image> resizable(const EdgeInsets& capInsets) const;
+    // The image as a template in one colour: every pixel takes the colour, keeping its own alpha
+    // (times the colour's). Same size, scale, name and caps.
+    std::shared_ptr<Image> tinted(const Color& color) const;
     // Caps from a left and a top width: right = width − left − 1, bottom = height − top − 1.
     std::shared_ptr<Image> stretchable(double leftCapWidth, double topCapHeight) const;
     const EdgeInsets& capInsets() const { return capInsets_; }

@@ -17,10 +17,61 @@ constexpr double kEdgeWidth = 30;
 
 NavigationBar::NavigationBar() {
     setBackgroundColor(Color::white());
+    pictures_.install(*this);
     titleLabel_ = Label::create();
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(titleLabel_);
+    applyLook();
+}
+
+NavigationBarAppearance& NavigationBar::appearance() {
+    static NavigationBarAppearance a;
+    return a;
+}
+
+std::optional<Color> NavigationBar::barTintColor() const {
+    return barTint_ ? barTint_ : appearance().barTintColor;
+}
+bool NavigationBar::isTranslucent() const {
+    return translucent_.value_or(appearance().translucent.value_or(true));
+}
+std::shared_ptr<Image> NavigationBar::backgroundImage() const {
+    return backgroundImage_ ? *backgroundImage_ : appearance().backgroundImage.value_or(nullptr);
+}
+void NavigationBar::setBackgroundImage(std::shared_ptr<Image> image) {
+    backgroundImage_ = std::move(image);
+    applyLook();
+}
+std::shared_ptr<Image> NavigationBar::shadowImage() const {
+    return shadowImage_ ? *shadowImage_ : appearance().shadowImage.value_or(nullptr);
+}
+void NavigationBar::setShadowImage(std::shared_ptr<Image> image) {
+    shadowImage_ = std::move(image);
+    setNeedsLayout();
+    applyLook();
+}
+TextAttributes NavigationBar::titleTextAttributes() const {
+    return titleAttributes_ ? *titleAttributes_ : appearance().titleTextAttributes.value_or(TextAttributes{});
+}
+void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
+    titleAttributes_ = std::move(attributes);
+    applyLook();
+}
+
+void NavigationBar::applyLook() {
+    Color fill = barTintColor().value_or(Color::white());
+    setBackgroundColor(fill);
+    pictures_.background->setBackgroundColor(fill);
+    pictures_.show(backgroundImage(), shadowImage());
+    auto attributes = titleTextAttributes();
+    titleLabel_->setFont(attributes.font.value_or(Font::boldSystemFont(17)));
+    titleLabel_->setTextColor(attributes.foregroundColor.value_or(Color::black()));
+}
+
+void NavigationBar::didMoveToWindow() {
+    applyLook();
+    setNeedsLayout();
 }
 
 std::vector<std::shared_ptr<View>> NavigationBar::makeViews(
@@ -51,7 +102,13 @@ void NavigationBar::show(NavigationItem& item, std::shared_ptr<BarButtonItem> ba
 }
 
 void NavigationBar::layoutSubviews() {
+    applyLook();
     const double h = bounds().size.height;
+    // The background reaches up over the status bar (the bar's distance from its container's top).
+    const double above = std::max(0.0, frame().y());
+    pictures_.background->setFrame({0, -above, bounds().size.width, h + above});
+    if (auto shadow = shadowImage())
+        pictures_.shadow->setFrame({0, h, bounds().size.width, shadow->size().height});
     auto width = [](View& v) {
         Size s = v.intrinsicContentSize();
         double w = s.width > 0 ? s.width : v.bounds().size.width;
@@ -282,6 +339,33 @@ void NavigationController::updateNavigationBar() {
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     (void)animated;
     bar_->setHidden(hidden);
+}
+
+// ---- The shared back item -----------------------------------------------------------------
+
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::function<void()> back) {
+    auto button = Button::create(ButtonType::Custom, {0, 0, 44, 44});
+    button->setImage(Image::named("返回"));
+    button->setImageEdgeInsets({0, -20, 0, 20});
+    button->setIdentifier("back");
+    button->addAction(
+        [back = std::move(back)](Control&) {
+            if (back) back();
+        },
+        ControlEventTouchUpInside);
+    return BarButtonItem::withCustomView(button);
+}
+
+std::shared_ptr<BarButtonItem> backBarButtonItem(std::weak_ptr<ViewController> vc) {
+    return backBarButtonItem([vc = std::move(vc)] {
+        auto screen = vc.lock();
+        if (!screen) return;
+        if (auto nav = screen->navigationController()) nav->popViewController(true);
+    });
+}
+
+std::shared_ptr<Button> backItemButton(const std::shared_ptr<BarButtonItem>& item) {
+    return item ? std::dynamic_pointer_cast<Button>(item->customView()) : nullptr;
 }
 
 }  // namespace platform

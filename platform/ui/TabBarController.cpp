@@ -8,28 +8,104 @@
 
 namespace platform {
 
+namespace {
+
+// A tab's button: the image centred at the top, the title in one line below it.
+class TabBarButton : public Button {
+public:
+    TabBarButton() {
+        titleLabel()->setFont(Font::systemFont(10));
+        titleLabel()->setTextAlignment(TextAlignment::Center);
+    }
+    std::string className() const override { return "TabBarButton"; }
+    Rect imageRectForContentRect(const Rect& content) const override {
+        auto image = currentImage();
+        if (!image) return {content.midX(), 4, 0, 0};
+        Size s = image->size();
+        double k = std::min({1.0, 30 / std::max(s.width, 1e-9), 30 / std::max(s.height, 1e-9)});
+        Size fit{s.width * k, s.height * k};
+        return {content.midX() - fit.width / 2, 4 + (30 - fit.height) / 2, fit.width, fit.height};
+    }
+    Rect titleRectForContentRect(const Rect& content) const override {
+        return {content.minX(), 35, content.width(), 12};
+    }
+};
+
+}  // namespace
+
+// A navigation controller without an item of its own shows its root controller's.
+TabBarItem shownItem(ViewController& vc) {
+    const TabBarItem& own = vc.tabBarItem();
+    auto* nav = dynamic_cast<NavigationController*>(&vc);
+    if (!nav || !own.title.empty() || own.image || nav->viewControllers().empty()) return own;
+    return nav->viewControllers().front()->tabBarItem();
+}
+
+TabBar::TabBar(TabBarController* owner) : owner_(owner) {
+    setBackgroundColor(Color::white());
+    pictures_.install(*this);
+}
+
+TabBarAppearance& TabBar::appearance() {
+    static TabBarAppearance a;
+    return a;
+}
+
+std::optional<Color> TabBar::barTintColor() const {
+    return barTint_ ? barTint_ : appearance().barTintColor;
+}
+std::shared_ptr<Image> TabBar::backgroundImage() const {
+    return backgroundImage_ ? *backgroundImage_ : appearance().backgroundImage.value_or(nullptr);
+}
+std::shared_ptr<Image> TabBar::shadowImage() const {
+    return shadowImage_ ? *shadowImage_ : appearance().shadowImage.value_or(nullptr);
+}
+Color TabBar::unselectedItemTintColor() const {
+    return unselectedTint_.value_or(appearance().unselectedItemTintColor.value_or(Color::gray()));
+}
+
+void TabBar::applyLook() {
+    Color fill = barTintColor().value_or(appearance().backgroundColor.value_or(Color::white()));
+    setBackgroundColor(fill);
+    pictures_.show(backgroundImage(), shadowImage());
+    const Color on = tintColor();
+    const Color off = unselectedItemTintColor();
+    for (size_t i = 0; i < buttons_.size() && i < items_.size(); ++i) {
+        auto& b = buttons_[i];
+        auto& item = items_[i];
+        b->setTitleColor(off);
+        b->setTitleColor(on, ControlStateSelected);
+        b->setImage(item.image ? item.image->tinted(off) : nullptr);
+        auto selected = item.selectedImage ? item.selectedImage : item.image;
+        b->setImage(selected ? selected->tinted(on) : nullptr, ControlStateSelected);
+    }
+}
+
 void TabBar::rebuild(const std::vector<std::shared_ptr<ViewController>>& vcs, size_t selected) {
     for (auto& b : buttons_) b->removeFromSuperview();
     buttons_.clear();
+    items_.clear();
     for (size_t i = 0; i < vcs.size(); ++i) {
-        auto& item = vcs[i]->tabBarItem();
-        auto b = Button::create();
-        b->setTitle(item.title);
-        b->setTitleColor(Color::gray());
-        b->setTitleColor(tintColor(), ControlStateSelected);
-        if (item.image) b->setImage(item.image);
-        if (item.selectedImage) b->setImage(item.selectedImage, ControlStateSelected);
+        items_.push_back(shownItem(*vcs[i]));
+        auto b = std::make_shared<TabBarButton>();
+        b->setTitle(items_.back().title);
         b->setSelected(i == selected);
         b->addAction([this, i](Control&) { tapItem(i); }, ControlEventTouchUpInside);
         addSubview(b);
         buttons_.push_back(b);
     }
+    applyLook();
     setNeedsLayout();
 }
 
 void TabBar::layoutSubviews() {
+    applyLook();
+    const Size size = bounds().size;
+    pictures_.background->setFrame({0, 0, size.width, size.height});
+    if (auto shadow = shadowImage())
+        pictures_.shadow->setFrame({0, -shadow->size().height, size.width, shadow->size().height});
     if (buttons_.empty()) return;
-    double w = bounds().size.width / static_cast<double>(buttons_.size());
+    double w = size.width / static_cast<double>(buttons_.size());
     for (size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setFrame({w * static_cast<double>(i), 0, w, kHeight});
 }

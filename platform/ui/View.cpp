@@ -217,8 +217,10 @@ void View::setAlpha(double a) {
 }
 
 Color View::tintColor() const {
-    for (const View* v = this; v; v = v->superview_)
+    for (const View* v = this; v; v = v->superview_) {
         if (v->tintColor_) return *v->tintColor_;
+        if (auto d = v->defaultTintColor()) return *d;
+    }
     return Color::systemBlue();
 }
 

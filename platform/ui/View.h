@@ -138,9 +138,13 @@ public:
     void setOpaque(bool o) { opaque_ = o; }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode m) { contentMode_ = m; }
-    // The tint colour: the view's own, else its superview's, else system blue.
+    // The tint colour: the view's own, else its class's default (the bars' appearance), else its
+    // superview's, else system blue.
     Color tintColor() const;
     void setTintColor(std::optional<Color> c) { tintColor_ = c; }
+    const std::optional<Color>& ownTintColor() const { return tintColor_; }
+    // A class's tint when the view has none of its own (nothing by default).
+    virtual std::optional<Color> defaultTintColor() const { return std::nullopt; }
     Layer& layer() { return *layer_; }
     const Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& layerPtr() const { return layer_; }

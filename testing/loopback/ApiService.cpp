@@ -60,11 +60,18 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
         if (it == table->accounts.end())
             return Reply::json({{"errorcode", 2}, {"errormsg", "账号或密码错误"}});
         const Account& a = *it;
-        // The sign-in reads the account from the top-level fields; the nested "user" stays for
-        // readers of the user record.
+        // The session is read from the top-level fields; the nested "user" stays for readers of
+        // the SDK's user record.
         return Reply::json(ok({{"token", a.token},
                                {"user_id", a.userId},
                                {"user_nickname", a.nickname},
+                               {"user_phone_num", a.phone},
+                               {"num_type", a.numType},
+                               {"flag_password", a.flagPassword},
+                               {"user_extends", a.userExtends},
+                               {"user_avatar_url", a.avatarUrl},
+                               {"user_sex_id", a.sexId},
+                               {"user_area_id", a.areaId},
                                {"user",
                                 {{"phone_num", a.phone},
                                  {"user_id", a.userId},

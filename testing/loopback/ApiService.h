@@ -2,9 +2,11 @@
 // room logins), over HTTPS by default with the test CA; the client is pointed at it through
 // settings ("app"."apiBaseProduction" and "apiBaseTest", "net"."caBundle").
 //
-// Default replies: sign-in answers errorcode 0 with a token, the account's top-level user fields
-// ("user_id", "user_nickname", which the client's sign-in reads) and a nested user
-// record when the phone and password match a registered account, else errorcode 2 "账号或密码错误"; sign-out
+// Default replies: sign-in ("orvi/api/user/login.do") answers errorcode 0 with a token, the
+// account's flat session fields ("user_id", "user_nickname", "user_phone_num", "num_type",
+// "flag_password", "user_extends", "user_avatar_url", "user_sex_id", "user_area_id", which the
+// client's session reads from the reply's top level) and a nested user record when the phone and
+// password match a registered account, else errorcode 2 "账号或密码错误"; sign-out
 // answers errorcode 0. Until a room is added, room info, role ({"user_relation": 2}) and room logins answer
 // errorcode 0 with a small payload; once rooms are added they answer from the room table (below).
 // The file upload
@@ -58,6 +60,15 @@ public:
         std::string token = "tok-loopback-1";
         std::string userId = "10001";
         std::string nickname = "Loopback";
+        // The flat session fields the sign-in reply carries beside the token (texts, as the
+        // service sends them): "num_type" (0 a sub-account), "flag_password" ("0": no password
+        // yet), "user_extends" (JSON text), "user_avatar_url", "user_sex_id", "user_area_id".
+        std::string numType = "1";
+        std::string flagPassword = "1";
+        std::string userExtends = R"({"user_intro":"","window_flag":1})";
+        std::string avatarUrl;
+        std::string sexId = "1";
+        std::string areaId = "0";
     };
 
     // One class of the room table. Room info ("course/list/info.do") finds it by alias and answers

@@ -9,11 +9,15 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tools/orvi-app/AppRegistry.h"
+#include "tools/orvi-app/Walk.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace orvi {
 
@@ -58,7 +62,10 @@ platform::Result<AppHostOptions, int> parseAppHostOptions(int argc, const char* 
         "orvi-app",
         "Runs the phone app headless; with --snapshot, draws its key window into a PNG and exits.",
         {{"--snapshot", "PATH", "write a PNG of the key window after start-up and exit"},
-         {"--settle", "SECONDS", "how long start-up runs before the snapshot (default 0.5)"}});
+         {"--settle", "SECONDS", "how long start-up runs before the snapshot (default 0.5)"},
+         {"--walk", "FILE", "run a walk: one step a line, a PNG of the key window after each"},
+         {"--out", "DIR", "where a walk writes its PNGs (default walk-out)"},
+         {"--placeholder", "", "launch the placeholder app, not the app's delegate"}});
     if (!commandLine.parse(argc, argv)) return platform::makeErr(commandLine.exitCode());
     AppHostOptions o;
     o.snapshotPath = commandLine.value("--snapshot");
@@ -67,18 +74,20 @@ platform::Result<AppHostOptions, int> parseAppHostOptions(int argc, const char* 
     auto settle = commandLine.number("--settle", 0, 600, o.settleSeconds);
     if (!settle) return platform::makeErr(commandLine.exitCode());
     o.settleSeconds = *settle;
+    o.walkPath = commandLine.value("--walk");
+    if (o.walkPath && o.walkPath->empty())
+        return platform::makeErr(commandLine.fail("--walk needs a file name"));
+    if (auto out = commandLine.value("--out")) {
+        if (out->empty()) return platform::makeErr(commandLine.fail("--out needs a folder"));
+        o.outDir = *out;
+    }
+    o.placeholder = commandLine.has("--placeholder");
+    if (o.walkPath && o.snapshotPath)
+        return platform::makeErr(commandLine.fail("--walk and --snapshot do not go together"));
     return o;
 }
 
-int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::ApplicationDelegate> delegate) {
-    if (auto error = platform::Settings::shared().loadError()) {
-        std::cerr << "orvi-app: " << *error << "\n";
-        return 1;
-    }
-    if (!options.snapshotPath) stopOnSignals();
-    auto& app = platform::Application::shared();
-    if (!app.launch(delegate ? std::move(delegate) : std::make_shared<platform::ApplicationDelegate>()))
-        platform::logWarn("app", "the application delegate did not finish launching");
+void ensureKeyWindow() {
     auto window = platform::Window::keyWindow();
     if (!window) {
         window = platform::Window::create();
@@ -87,6 +96,45 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
     if (!window->rootViewController())
         window->setRootViewController(std::make_shared<PlaceholderController>());
     window->layoutIfNeeded();
+}
+
+namespace {
+
+int runWalkFile(const AppHostOptions& options) {
+    std::ifstream in(*options.walkPath, std::ios::binary);
+    if (!in) {
+        std::cerr << "orvi-app: cannot read the walk " << *options.walkPath << "\n";
+        return 1;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = std::filesystem::path(*options.walkPath).filename().string();
+    auto steps = app::parseWalk(text);
+    if (!steps) {
+        std::cerr << name << ": " << steps.error() << " (nothing was run)" << std::endl;
+        return 1;
+    }
+    app::WalkOptions walk;
+    walk.outDir = options.outDir;
+    walk.placeholder = options.placeholder;
+    int code = app::runWalk(*steps, walk, name, std::cout, std::cerr);
+    platform::Application::shared().terminate();
+    return code;
+}
+
+}  // namespace
+
+int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::ApplicationDelegate> delegate) {
+    if (auto error = platform::Settings::shared().loadError()) {
+        std::cerr << "orvi-app: " << *error << "\n";
+        return 1;
+    }
+    if (options.walkPath) return runWalkFile(options);
+    if (!options.snapshotPath) stopOnSignals();
+    auto& app = platform::Application::shared();
+    if (!delegate && !options.placeholder) delegate = app::makeApplicationDelegate();
+    if (!app.launch(delegate ? std::move(delegate) : std::make_shared<platform::ApplicationDelegate>()))
+        platform::logWarn("app", "the application delegate did not finish launching");
+    ensureKeyWindow();
 
     if (!options.snapshotPath) {
         platform::RunLoop::main().run();
@@ -95,7 +143,7 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
         return 0;
     }
     platform::RunLoop::main().runFor(options.settleSeconds);
-    window = platform::Window::keyWindow();
+    auto window = platform::Window::keyWindow();
     if (!window) {
         std::cerr << "orvi-app: no key window to draw\n";
         return 1;

@@ -1,10 +1,15 @@
 #include "platform/storage/Bundle.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/StringsTable.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/tests/storage/StorageTestUtil.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform;
 
@@ -120,6 +125,77 @@ TEST_F(LocalizedText, CorruptTableMeansKeysAreShownAndIsLogged) {
     ScopedLogCapture log;
     EXPECT_EQ(localizedString("设置"), "设置");
     EXPECT_TRUE(log.contains("strings table"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalizedText, ModulesFragmentsServeAfterTheMainTableInNameOrder) {
+    const std::string en = root_ + "/en.lproj/";
+    writeRaw(en + "Localizable.shell.strings", "\"首页\" = \"Home\";\n\"设置\" = \"Shell settings\";");
+    writeRaw(en + "Localizable.home.strings", "\"首页\" = \"Home page\";\n\"学习中心\" = \"Learning\";");
+    writeRaw(en + "Localizable.strings.bak", "\"我的\" = \"not a fragment\";");
+    useLanguage("en");
+    auto bundle = Bundle::bundleWithPath(en);
+    ASSERT_TRUE(bundle);
+    const std::vector<std::string> order = {en + "Localizable.strings", en + "Localizable.home.strings",
+                                            en + "Localizable.shell.strings"};
+    EXPECT_EQ(bundle->stringsTablePaths(), order);
+    EXPECT_EQ(localizedString("设置"), "Settings");   // the main table first
+    EXPECT_EQ(localizedString("首页"), "Home page");  // then "home" before "shell"
+    EXPECT_EQ(localizedString("学习中心"), "Learning");
+    EXPECT_EQ(localizedString("我的"), "我的");
+    EXPECT_TRUE(bundle->stringsTablePaths("Errors").empty());  // other tables have no fragments
+
+    writeRaw(en + "Localizable.profile.strings", "\"我的\" = \"Me\";");  // a fragment added later
+    EXPECT_EQ(localizedString("我的"), "Me");
+}
+
+TEST_F(LocalizedText, ACorruptFragmentIsLoggedAndSkippedWhileTheOthersServe) {
+    const std::string en = root_ + "/en.lproj/";
+    writeRaw(en + "Localizable.broken.strings", "\"首页\" = \"Broken\"\n\"x\" = ");
+    writeRaw(en + "Localizable.shell.strings", "\"首页\" = \"Home\";");
+    useLanguage("en");
+    ScopedLogCapture log;
+    EXPECT_EQ(localizedString("首页"), "Home");
+    EXPECT_EQ(localizedString("设置"), "Settings");
+    EXPECT_TRUE(log.contains("Localizable.broken.strings"));
+    writeRaw(en + "Localizable.strings", "not a table");  // a corrupt main table: fragments still serve
+    EXPECT_EQ(localizedString("首页"), "Home");
+    EXPECT_EQ(localizedString("设置"), "设置");
+}
+
+// Every strings file the app ships parses, and no key is defined twice among the files of one
+// language: with fragments of several modules, a repeated key would depend on file order.
+TEST(ShippedStrings, EveryFileParsesAndNoKeyIsDefinedTwicePerLanguage) {
+    const std::string resources = Bundle::mainBundle().bundlePath();
+    for (const char* language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        const std::filesystem::path folder =
+            std::filesystem::path(resources) / (std::string(language) + ".lproj");
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".strings") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty());
+        std::map<std::string, std::string> definedIn;  // key → file name
+        for (const auto& file : files) {
+            auto bytes = FileManager::readFile(file.string(), 16u << 20);
+            ASSERT_TRUE(bytes) << file;
+            auto table = StringsTable::parse(*bytes);
+            ASSERT_TRUE(table) << file.filename() << ": " << table.error();
+            for (const auto& key : table->repeatedKeys())
+                ADD_FAILURE() << "\"" << key << "\" defined twice in " << file.filename().string();
+            for (const auto& key : table->keys()) {
+                auto [it, fresh] = definedIn.emplace(key, file.filename().string());
+                if (!fresh)
+                    ADD_FAILURE() << "\"" << key << "\" defined in " << it->second << " and in "
+                                  << file.filename().string();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "app/shell/OVChangeLogoManager.h"
+
+OVChangeLogoManager& OVChangeLogoManager::shareInstance() {
+    static OVChangeLogoManager instance;
+    return instance;
+}

@@ -1,0 +1,28 @@
+// Keeping a screen's list clear of an opaque navigation bar.
+#pragma once
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+
+namespace orvi::shell {
+
+// How far the screen's opaque, shown navigation bar reaches over the top of its view (0 when the
+// view starts below the bar, or without a bar).
+double topCoveredByBar(platform::ViewController& vc);
+
+// A screen's root view that, at every layout, gives a scroll view filling it a top inset of
+// `topInset` plus what an opaque navigation bar covers, so its first rows are not hidden.
+class BarAwareRootView : public platform::View {
+public:
+    BarAwareRootView(platform::ViewController& owner, double topInset);
+    std::weak_ptr<platform::ScrollView> list;
+    void layoutSubviews() override;
+
+private:
+    std::weak_ptr<platform::ViewController> owner_;
+    double topInset_;
+};
+
+}  // namespace orvi::shell

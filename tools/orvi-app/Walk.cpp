@@ -1,0 +1,471 @@
+#include "tools/orvi-app/Walk.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/device/WeChat.h"
+#include "platform/json/Json.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+#include "tools/orvi-app/AppHost.h"
+#include "tools/orvi-app/AppRegistry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <fmt/format.h>
+#include <functional>
+#include <map>
+
+namespace orvi::app {
+
+namespace {
+
+using platform::View;
+
+std::string trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(first, last - first + 1));
+}
+
+// The first word of a text and the rest after it (trimmed).
+std::pair<std::string, std::string> split(const std::string& s) {
+    const auto blank = s.find_first_of(" \t");
+    if (blank == std::string::npos) return {s, {}};
+    return {s.substr(0, blank), trim(s.substr(blank))};
+}
+
+std::optional<double> number(const std::string& s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !(v >= 0) || v > 3600) return std::nullopt;
+    return v;
+}
+
+// `wait-for TEXT [S]`: the text and the seconds (the last word when it is a number and not alone).
+std::pair<std::string, std::optional<double>> waitArguments(const std::string& rest) {
+    const auto blank = rest.find_last_of(" \t");
+    if (blank == std::string::npos) return {rest, std::nullopt};
+    if (auto s = number(rest.substr(blank + 1))) return {trim(rest.substr(0, blank)), s};
+    return {rest, std::nullopt};
+}
+
+// ---- Finding what shows ---------------------------------------------------------------------
+
+std::optional<std::string> textOf(const View& v) {
+    if (auto* b = dynamic_cast<const platform::Button*>(&v)) {
+        if (auto a = b->currentAttributedTitle()) return a->string();
+        return b->currentTitle();
+    }
+    if (auto* l = dynamic_cast<const platform::Label*>(&v)) {
+        if (!l->text().empty()) return l->text();
+        auto a = l->attributedText().string();
+        return a.empty() ? std::nullopt : std::optional(a);
+    }
+    if (auto* f = dynamic_cast<const platform::TextField*>(&v))
+        return f->text().empty() ? f->placeholder() : f->text();
+    if (auto* t = dynamic_cast<const platform::TextView*>(&v)) return t->text();
+    return std::nullopt;
+}
+
+bool visible(const View& v) {
+    const View* window = nullptr;
+    for (const View* p = &v; p; p = p->superviewPtr()) {
+        if (p->isHidden() || p->alpha() < 0.01) return false;
+        window = p;
+    }
+    if (!dynamic_cast<const platform::Window*>(window)) return false;
+    platform::Rect r = v.convertRectTo(v.bounds(), window);
+    platform::Rect w = window->bounds();
+    return r.maxX() > w.minX() && r.minX() < w.maxX() && r.maxY() > w.minY() && r.minY() < w.maxY();
+}
+
+// Every visible view of the application's windows, back to front.
+std::vector<std::shared_ptr<View>> visibleViews() {
+    std::vector<std::shared_ptr<View>> out;
+    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+        if (v->isHidden() || v->alpha() < 0.01) return;
+        if (visible(*v)) out.push_back(v);
+        for (const auto& s : v->subviews()) walk(s);
+    };
+    for (const auto& w : platform::Application::shared().windows())
+        if (!w->isHidden()) walk(w);
+    return out;
+}
+
+bool matchesId(const View& v, const std::string& id) {
+    if (v.identifier() == id) return true;
+    int64_t tag = 0;
+    auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), tag);
+    return ec == std::errc() && end == id.data() + id.size() && v.tag() == tag;
+}
+
+std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index) {
+    auto alerts = platform::AlertView::visibleAlertViews();
+    for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+        const auto& titles = (*it)->buttonTitles();
+        for (size_t i = 0; i < titles.size(); ++i)
+            if (titles[i] == title) {
+                index = static_cast<int64_t>(i);
+                return *it;
+            }
+    }
+    return nullptr;
+}
+
+// ---- Screens --------------------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> topController() {
+    auto window = platform::Window::keyWindow();
+    auto vc = window ? window->rootViewController() : nullptr;
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+    return vc;
+}
+
+// The navigation controller on screen: the front-most controller's, looking into a tab bar's
+// selected tab.
+std::shared_ptr<platform::NavigationController> currentNavigation() {
+    auto vc = topController();
+    if (auto tabs = std::dynamic_pointer_cast<platform::TabBarController>(vc))
+        vc = tabs->selectedViewController();
+    if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(vc)) return nav;
+    return vc ? vc->navigationController() : nullptr;
+}
+
+std::string listShown() {
+    auto texts = shownTexts();
+    std::string out;
+    for (size_t i = texts.size() > 12 ? texts.size() - 12 : 0; i < texts.size(); ++i)
+        out += (out.empty() ? "" : ", ") + fmt::format("\"{}\"", texts[i]);
+    return out.empty() ? "no text shows" : "showing " + out;
+}
+
+// A file name part from a step's arguments: letters, digits and non-ASCII kept, the rest "_",
+// at most about 32 bytes (whole characters).
+std::string slug(const std::string& rest) {
+    std::string out;
+    for (size_t i = 0; i < rest.size();) {
+        unsigned char c = static_cast<unsigned char>(rest[i]);
+        size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (out.size() + len > 32) break;
+        if (c < 0x80) {
+            out += std::isalnum(c) ? static_cast<char>(c) : '_';
+        } else {
+            out += rest.substr(i, len);
+        }
+        i += len;
+    }
+    while (!out.empty() && out.front() == '_') out.erase(out.begin());
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+// The alert views on screen are headless (not views): for the pictures they are drawn as an
+// alert would look, a dimmed screen with a white box of title, message and buttons, put on the
+// window only while it is drawn.
+std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
+    auto alerts = platform::AlertView::visibleAlertViews();
+    if (alerts.empty()) return nullptr;
+    const auto& alert = alerts.back();
+    auto dim = View::create(screen);
+    dim->setBackgroundColor(platform::Color::black().withAlpha(0.4));
+    const double width = 270;
+    auto box = View::create();
+    box->setBackgroundColor(platform::Color::white());
+    box->layer().cornerRadius = 12;
+    dim->addSubview(box);
+    double y = 20;
+    auto addLabel = [&](const std::string& text, const platform::Font& font) {
+        if (text.empty()) return;
+        auto label = platform::Label::create();
+        label->setText(text);
+        label->setFont(font);
+        label->setNumberOfLines(0);
+        label->setTextAlignment(platform::TextAlignment::Center);
+        platform::Size size = label->sizeThatFits({width - 32, 1000});
+        label->setFrame({16, y, width - 32, size.height});
+        box->addSubview(label);
+        y += size.height + 8;
+    };
+    addLabel(alert->title(), platform::Font::boldSystemFont(17));
+    addLabel(alert->message(), platform::Font::systemFont(13));
+    y += 8;
+    const auto& buttons = alert->buttonTitles();
+    const double each = buttons.empty() ? width : width / static_cast<double>(buttons.size());
+    auto line = View::create({{0, y}, {width, 0.5}});
+    line->setBackgroundColor(platform::Color::lightGray());
+    box->addSubview(line);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto title = platform::Label::create({each * static_cast<double>(i), y, each, 44});
+        title->setText(buttons[i]);
+        title->setTextColor(platform::Color::systemBlue());
+        title->setTextAlignment(platform::TextAlignment::Center);
+        box->addSubview(title);
+    }
+    box->setFrame({(screen.width() - width) / 2, (screen.height() - y - 44) / 2, width, y + 44});
+    return dim;
+}
+
+const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
+    static const std::map<std::string, bool> v = {
+        {"defaults", false}, {"launch", false}, {"tap", true},          {"type", true}, {"open-url", true},
+        {"wechat", true},    {"post", true},    {"change", false},      {"push", true}, {"back", true},
+        {"wait-for", true},  {"expect", true},  {"expect-absent", true}};
+    return v;
+}
+
+// Checks a step's arguments; the reason when they cannot run.
+std::optional<std::string> checkArguments(const WalkStep& s) {
+    const std::string& r = s.rest;
+    auto [first, after] = split(r);
+    if (s.verb == "launch" || s.verb == "back") {
+        if (!r.empty()) return "takes no arguments";
+    } else if (s.verb == "defaults") {
+        if (first.empty() || after.empty()) return "needs a key and a JSON value";
+        if (!platform::parseJson(after)) return fmt::format("\"{}\" is not JSON", after);
+    } else if (s.verb == "type") {
+        if (first.size() < 2 || first[0] != '#') return "needs #id and the text";
+    } else if (s.verb == "wechat") {
+        if (first == "confirm") {
+            if (after.empty()) return "confirm needs a code";
+        } else if (first == "installed") {
+            if (after != "on" && after != "off") return "installed needs on or off";
+        } else if (first != "cancel" && first != "refuse") {
+            return "needs confirm CODE, cancel, refuse or installed on|off";
+        } else if (!after.empty()) {
+            return first + " takes no arguments";
+        }
+    } else if (s.verb == "change") {
+        if (r != "on" && r != "off") return "needs on or off";
+    } else if (s.verb == "push") {
+        if (r.empty()) return "needs a screen class";
+        auto names = registeredScreens();
+        if (std::find(names.begin(), names.end(), r) == names.end())
+            return fmt::format("no screen class \"{}\" in the host's table", r);
+    } else if (s.verb == "wait-for") {
+        if (waitArguments(r).first.empty()) return "needs a text";
+    } else if (r.empty()) {
+        return "needs an argument";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---- Parsing --------------------------------------------------------------------------------
+
+platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
+    std::vector<WalkStep> steps;
+    bool launched = false;
+    int line = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string content = trim(text.substr(at, end - at));
+        at = end + 1;
+        ++line;
+        if (content.empty() || content[0] == '#') continue;
+        auto [verb, rest] = split(content);
+        WalkStep step{line, verb, rest};
+        auto known = verbs().find(verb);
+        if (known == verbs().end())
+            return platform::makeErr(fmt::format("line {}: unknown step \"{}\"", line, verb));
+        if (auto why = checkArguments(step))
+            return platform::makeErr(fmt::format("line {}: {}: {}", line, verb, *why));
+        if (verb == "defaults" && launched)
+            return platform::makeErr(fmt::format("line {}: defaults: only before launch", line));
+        if (verb == "launch" && launched)
+            return platform::makeErr(fmt::format("line {}: launch: launched already", line));
+        const bool installedSwitch = verb == "wechat" && split(rest).first == "installed";
+        if (known->second && !launched && !installedSwitch)
+            return platform::makeErr(fmt::format("line {}: {}: needs launch first", line, verb));
+        launched = launched || verb == "launch";
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+// ---- Finders --------------------------------------------------------------------------------
+
+std::shared_ptr<View> findTarget(const std::string& target) {
+    auto views = visibleViews();
+    if (target.size() > 1 && target[0] == '#') {
+        const std::string id = target.substr(1);
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (matchesId(**it, id)) return *it;
+        return nullptr;
+    }
+    std::shared_ptr<View> partial;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        auto t = textOf(**it);
+        if (!t) continue;
+        if (*t == target) return *it;
+        if (!partial && t->find(target) != std::string::npos) partial = *it;
+    }
+    return partial;
+}
+
+bool textShows(const std::string& text) {
+    for (const auto& t : shownTexts())
+        if (t.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> shownTexts() {
+    std::vector<std::string> out;
+    for (const auto& v : visibleViews())
+        if (auto t = textOf(*v); t && !t->empty() && (out.empty() || out.back() != *t)) out.push_back(*t);
+    for (const auto& alert : platform::AlertView::visibleAlertViews()) {
+        if (!alert->title().empty()) out.push_back(alert->title());
+        if (!alert->message().empty()) out.push_back(alert->message());
+        for (const auto& b : alert->buttonTitles()) out.push_back(b);
+    }
+    return out;
+}
+
+// ---- Running --------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options) {
+    auto [first, after] = split(s.rest);
+    auto& app = platform::Application::shared();
+    if (s.verb == "defaults") {
+        platform::UserDefaults::standardUserDefaults().setObject(*platform::parseJson(after), first);
+    } else if (s.verb == "launch") {
+        auto delegate = options.placeholder ? nullptr : makeApplicationDelegate();
+        if (!app.launch(delegate ? delegate : std::make_shared<platform::ApplicationDelegate>()))
+            return "the application delegate did not finish launching";
+        ensureKeyWindow();
+    } else if (s.verb == "tap") {
+        int64_t index = -1;
+        if (auto alert = alertWithButton(s.rest, index)) {
+            alert->pressButton(index);
+            return std::nullopt;
+        }
+        auto view = findTarget(s.rest);
+        if (!view) return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        platform::touch::tap(*view);
+    } else if (s.verb == "type") {
+        auto view = findTarget(first);
+        if (!view) return fmt::format("no {} on screen", first);
+        if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
+            if (!field->typeText(after)) return fmt::format("{} refused the text", first);
+        } else if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view)) {
+            if (!textView->typeText(after)) return fmt::format("{} refused the text", first);
+        } else {
+            return fmt::format("{} is a {}, not a text input", first, view->className());
+        }
+    } else if (s.verb == "open-url") {
+        app.handleOpenURL(s.rest);
+    } else if (s.verb == "wechat") {
+        if (first == "installed") {
+            platform::WXApi::setWXAppInstalled(after == "on");
+            return std::nullopt;
+        }
+        bool answered = first == "confirm"  ? platform::WXApi::confirmAuth(after)
+                        : first == "cancel" ? platform::WXApi::cancelAuth()
+                                            : platform::WXApi::refuseAuth();
+        if (!answered) return "no WeChat sign-in request is waiting (or no WeChat app id in the settings)";
+    } else if (s.verb == "post") {
+        platform::NotificationCenter::defaultCenter().post(
+            first,
+            after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
+    } else if (s.verb == "change") {
+        if (!setReducedVariant(s.rest == "on")) return "the app registers no reduced-variant switch";
+    } else if (s.verb == "push") {
+        auto nav = currentNavigation();
+        if (!nav) return "no navigation controller on screen";
+        auto screen = makeScreen(s.rest);
+        if (!screen) return fmt::format("the factory of {} made nothing", s.rest);
+        nav->pushViewController(screen, true);
+    } else if (s.verb == "back") {
+        // A presented screen on top: pop its own stack, else dismiss it; otherwise pop the stack on screen.
+        auto top = topController();
+        auto nav = currentNavigation();
+        const bool presented = top && top->presentingViewController();
+        if (presented && std::dynamic_pointer_cast<platform::NavigationController>(top) != nav) nav = nullptr;
+        if (nav && nav->viewControllers().size() > 1) {
+            nav->popViewController(true);
+        } else if (presented) {
+            top->dismissViewController(true);
+        } else {
+            return "nothing to go back from";
+        }
+    } else if (s.verb == "wait-for") {
+        auto [text, seconds] = waitArguments(s.rest);
+        const double limit = seconds.value_or(options.defaultWaitSeconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        while (!textShows(text)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
+            platform::RunLoop::main().runFor(0.05);
+        }
+    } else if (s.verb == "expect") {
+        if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
+    } else if (s.verb == "expect-absent") {
+        if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, const std::string& name,
+            std::ostream& out, std::ostream& err) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    if (ec) {
+        err << "orvi-app: cannot make " << options.outDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    int number = 0;
+    for (const auto& step : steps) {
+        ++number;
+        // Text typed into a secure field, or a field named like a secret, is never printed (D1).
+        std::string shown = step.rest;
+        if (step.verb == "type") {
+            auto [id, text] = split(step.rest);
+            auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(id));
+            if ((field && field->isSecureTextEntry()) || platform::Log::isSecretKey(id.substr(1)))
+                shown = id + " ***";
+        }
+        const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
+        auto failure = runStep(step, options);
+        if (!failure && step.verb != "wait-for") platform::RunLoop::main().runFor(options.settleSeconds);
+        std::string file = fmt::format("{:02}-{}", number, step.verb);
+        if (auto part = slug(shown); !part.empty()) file += "-" + part;
+        file += ".png";
+        if (auto window = platform::Window::keyWindow()) {
+            window->layoutIfNeeded();
+            auto overlay = alertOverlay(window->bounds());
+            if (overlay) window->addSubview(overlay);
+            if (!platform::writeViewPng(*window, (std::filesystem::path(options.outDir) / file).string(),
+                                        2.0))
+                err << "orvi-app: cannot write " << file << "\n";
+            if (overlay) overlay->removeFromSuperview();
+        }
+        if (failure) {
+            err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;
+            return 1;
+        }
+        out << name << ":" << step.line << ": " << label << ": ok (" << file << ")" << std::endl;
+    }
+    return 0;
+}
+
+}  // namespace orvi::app

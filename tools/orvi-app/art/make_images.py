@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Draws the app shell's pictures into resources/ as @2x PNGs (standard library only).
+
+    python3 tools/orvi-app/art/make_images.py [RESOURCES_DIR]
+
+Every picture is drawn here from shapes (no outside art): the sign-in header, card, background,
+logo, field icons, eye, sign-in button and WeChat icon; the code button; the tab icons (outline
+and filled, drawn as templates: the tab bar tints them); the navigation-bar picture "title"; the
+language check marks; the back arrow "返回". Sizes are in points; files are written at scale 2.
+Running it again writes the same bytes.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SCALE = 2
+
+
+def hexcolor(text, alpha=1.0):
+    text = text.lstrip('#')
+    return (int(text[0:2], 16) / 255, int(text[2:4], 16) / 255, int(text[4:6], 16) / 255, alpha)
+
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(4))
+
+
+class Canvas:
+    """Straight RGBA floats, drawn over in painter's order; shapes are tested per sample."""
+
+    def __init__(self, w, h, background=(0, 0, 0, 0), samples=4):
+        self.pw, self.ph = int(w * SCALE), int(h * SCALE)
+        self.px = [list(background) for _ in range(self.pw * self.ph)]
+        self.samples = samples
+
+    def paint(self, inside, color, bbox=None):
+        """inside(x, y) in points → bool; color: RGBA or function (x, y) → RGBA."""
+        n = self.samples
+        x0, y0, x1, y1 = (0, 0, self.pw, self.ph) if bbox is None else (
+            max(0, int(bbox[0] * SCALE) - 1), max(0, int(bbox[1] * SCALE) - 1),
+            min(self.pw, int(math.ceil(bbox[2] * SCALE)) + 1), min(self.ph, int(math.ceil(bbox[3] * SCALE)) + 1))
+        for py in range(y0, y1):
+            for px in range(x0, x1):
+                hits = 0
+                for sy in range(n):
+                    for sx in range(n):
+                        if inside((px + (sx + 0.5) / n) / SCALE, (py + (sy + 0.5) / n) / SCALE):
+                            hits += 1
+                if not hits:
+                    continue
+                cx, cy = (px + 0.5) / SCALE, (py + 0.5) / SCALE
+                c = color(cx, cy) if callable(color) else color
+                self.over(px, py, c, hits / (n * n))
+
+    def over(self, px, py, c, coverage):
+        d = self.px[py * self.pw + px]
+        a = c[3] * coverage
+        out_a = a + d[3] * (1 - a)
+        if out_a <= 0:
+            return
+        for i in range(3):
+            d[i] = (c[i] * a + d[i] * d[3] * (1 - a)) / out_a
+        d[3] = out_a
+
+    def write(self, path):
+        rows = bytearray()
+        for y in range(self.ph):
+            rows.append(0)
+            for x in range(self.pw):
+                r, g, b, a = self.px[y * self.pw + x]
+                rows += bytes(max(0, min(255, int(round(v * 255)))) for v in (r, g, b, a))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xffffffff)
+
+        png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.pw, self.ph, 8, 6, 0, 0, 0))
+        png += chunk(b'IDAT', zlib.compress(bytes(rows), 9)) + chunk(b'IEND', b'')
+        with open(path, 'wb') as f:
+            f.write(png)
+
+
+# ---- Shapes (functions of a point in points) ------------------------------------------------
+
+def rect(x, y, w, h):
+    return lambda px, py: x <= px < x + w and y <= py < y + h
+
+
+def rounded(x, y, w, h, r):
+    def inside(px, py):
+        if not (x <= px < x + w and y <= py < y + h):
+            return False
+        cx = min(max(px, x + r), x + w - r)
+        cy = min(max(py, y + r), y + h - r)
+        return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+    return inside
+
+
+def circle(cx, cy, r):
+    return lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, width):
+    return lambda px, py: (r - width) ** 2 <= (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def ellipse(cx, cy, rx, ry):
+    return lambda px, py: ((px - cx) / rx) ** 2 + ((py - cy) / ry) ** 2 <= 1
+
+
+def segment(x0, y0, x1, y1, width):
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(px, py):
+        t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+        qx, qy = x0 + t * dx, y0 + t * dy
+        return (px - qx) ** 2 + (py - qy) ** 2 <= (width / 2) ** 2
+    return inside
+
+
+def polyline(points, width):
+    parts = [segment(*points[i], *points[i + 1], width) for i in range(len(points) - 1)]
+    return lambda px, py: any(p(px, py) for p in parts)
+
+
+def polygon(points):
+    def inside(px, py):
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return inside
+
+
+def union(*shapes):
+    return lambda px, py: any(s(px, py) for s in shapes)
+
+
+def minus(shape, hole):
+    return lambda px, py: shape(px, py) and not hole(px, py)
+
+
+# 5 × 7 letters for the logo's word.
+LETTERS = {
+    'o': ["     ", "     ", " ### ", "#   #", "#   #", "#   #", " ### "],
+    'r': ["     ", "     ", "# ## ", "##  #", "#    ", "#    ", "#    "],
+    'v': ["     ", "     ", "#   #", "#   #", "#   #", " # # ", "  #  "],
+    'i': ["  #  ", "     ", " ##  ", "  #  ", "  #  ", "  #  ", " ### "],
+}
+
+
+def word(text, x, y, cell):
+    boxes = []
+    for n, ch in enumerate(text):
+        for row, line in enumerate(LETTERS[ch]):
+            for col, mark in enumerate(line):
+                if mark == '#':
+                    boxes.append(rect(x + (n * 6 + col) * cell, y + row * cell, cell * 1.02, cell * 1.02))
+    return union(*boxes)
+
+
+RED = hexcolor('FC3A2A')
+RED2 = hexcolor('EF334E')
+WHITE = hexcolor('ffffff')
+GREY = hexcolor('999999')
+DARK = hexcolor('333333')
+BLACK = hexcolor('000000')
+
+
+def vertical(top, bottom, y0, y1):
+    return lambda x, y: mix(top, bottom, max(0.0, min(1.0, (y - y0) / (y1 - y0))))
+
+
+def horizontal(left, right, x0, x1):
+    return lambda x, y: mix(left, right, max(0.0, min(1.0, (x - x0) / (x1 - x0))))
+
+
+# ---- The pictures ---------------------------------------------------------------------------
+
+def header():  # 背景: the red header of the sign-in screen, with two soft waves
+    c = Canvas(375, 196, samples=1)
+    c.paint(rect(0, 0, 375, 196), vertical(hexcolor('FF6A4D'), RED, 0, 196))
+    c.paint(lambda x, y: y > 120 + 22 * math.sin(x / 60), hexcolor('ffffff', 0.12))
+    c.paint(lambda x, y: y > 150 + 16 * math.sin(x / 45 + 1.3), hexcolor('ffffff', 0.12))
+    for cx, cy, r in ((40, 40, 18), (330, 70, 26), (250, 24, 10)):
+        c.paint(circle(cx, cy, r), hexcolor('ffffff', 0.10), (cx - r, cy - r, cx + r, cy + r))
+    return c
+
+
+def card():  # 背景-浮层: the white card, rounded at the top, over the header
+    c = Canvas(375, 548, samples=1)
+    c.paint(rounded(10, 2, 355, 560, 16), hexcolor('C81E10', 0.10))
+    c.paint(rounded(10, 0, 355, 560, 14), WHITE)
+    return c
+
+
+def login_background():  # bg_login: the sign-in forms' page
+    c = Canvas(375, 812, samples=1)
+    c.paint(rect(0, 0, 375, 812), vertical(hexcolor('FFF3F1'), hexcolor('F7F7F7'), 0, 812))
+    c.paint(lambda x, y: y > 700 + 30 * math.sin(x / 70), hexcolor('FC3A2A', 0.06))
+    return c
+
+
+def logo():  # logoVelmar: the brand: a red badge with a play mark, and the word "orvi"
+    c = Canvas(110, 66)
+    c.paint(rounded(0, 0, 110, 66, 10), WHITE)
+    c.paint(rounded(8, 13, 40, 40, 10), horizontal(RED, RED2, 8, 48))
+    c.paint(polygon([(22, 23), (22, 43), (39, 33)]), WHITE, (20, 21, 41, 45))
+    c.paint(word('orvi', 54, 20, 2.2), DARK, (54, 20, 110, 40))
+    return c
+
+
+def account():  # 账号: a person
+    c = Canvas(20, 20)
+    c.paint(union(circle(10, 6.5, 4), minus(ellipse(10, 19, 8, 7), rect(0, 18, 20, 5))), GREY)
+    return c
+
+
+def password():  # 密码: a padlock
+    c = Canvas(20, 20)
+    c.paint(minus(ring(10, 8, 5.5, 1.8), rect(0, 8, 20, 12)), GREY)
+    c.paint(union(segment(4.6, 8, 4.6, 10, 1.8), segment(15.4, 8, 15.4, 10, 1.8)), GREY)
+    c.paint(minus(rounded(3, 9, 14, 10, 2), rect(9, 12, 2, 4)), GREY)
+    return c
+
+
+def eye(open_):  # 眼睛 (closed: a lid with lashes), 眼睛-打开 (open: the eye and its pupil)
+    c = Canvas(20, 20)
+    if open_:
+        c.paint(minus(ellipse(10, 10, 8.5, 5.5), ellipse(10, 10, 7, 4)), GREY)
+        c.paint(circle(10, 10, 2.6), GREY)
+    else:
+        c.paint(lambda x, y: abs(y - (8 + 4 * math.sin(math.pi * (x - 1.5) / 17))) < 0.9 and 1.5 <= x <= 18.5, GREY)
+        c.paint(union(segment(5, 11, 3.5, 14, 1.3), segment(10, 12, 10, 15.5, 1.3), segment(15, 11, 16.5, 14, 1.3)), GREY)
+    return c
+
+
+def login_button():  # 登录按钮: the red capsule under the sign-in title (the button draws the title)
+    c = Canvas(285, 64, samples=2)
+    c.paint(rounded(6, 14, 273, 44, 22), hexcolor('CD3131', 0.25), (0, 10, 285, 64))
+    c.paint(rounded(4, 8, 277, 44, 22), horizontal(hexcolor('FF6A4D'), RED2, 4, 281), (0, 6, 285, 56))
+    return c
+
+
+def wechat(pressed):  # 微信登录 / 微信登录-点击: a green disc with two chat bubbles
+    c = Canvas(42, 42)
+    c.paint(circle(21, 21, 21), hexcolor('05A850' if pressed else '07C160'))
+    c.paint(union(ellipse(17, 18, 10, 8), polygon([(11, 23), (10, 29), (16, 25)])), WHITE)
+    c.paint(union(ellipse(26, 25, 8.5, 7), polygon([(30, 29), (33, 34), (27, 31)])), WHITE)
+    c.paint(union(ellipse(26, 25, 7, 5.6)), hexcolor('05A850' if pressed else '07C160', 0.25))
+    for x, y in ((13.5, 16.5), (20.5, 16.5)):
+        c.paint(circle(x, y, 1.4), hexcolor('07C160'))
+    for x, y in ((23.5, 24), (28.5, 24)):
+        c.paint(circle(x, y, 1.2), hexcolor('07C160'))
+    return c
+
+
+def code_button():  # btn_last: the code button's picture, a white arrow on blue
+    c = Canvas(40, 40)
+    c.paint(circle(20, 20, 20), hexcolor('00A8FF'))
+    c.paint(union(segment(12, 20, 27, 20, 3), polyline([(21, 13), (28, 20), (21, 27)], 3)), WHITE)
+    return c
+
+
+def tab_home(filled):  # 首页 / 首页-选中: a house
+    c = Canvas(25, 25)
+    roof = polygon([(2, 12), (12.5, 2.5), (23, 12)])
+    body = rect(5, 11, 15, 12)
+    door = rect(10.5, 16, 4, 7)
+    if filled:
+        c.paint(minus(union(roof, body), door), BLACK)
+    else:
+        c.paint(polyline([(2, 12), (12.5, 2.5), (23, 12)], 2), BLACK)
+        c.paint(minus(rect(5, 11, 15, 12), rect(7, 11, 11, 10)), BLACK)
+        c.paint(minus(rect(9.5, 15, 6, 8), rect(11.5, 17, 2, 6)), BLACK)
+    return c
+
+
+def tab_learning(filled):  # 学习中心-默认 / 学习中心-选中: an open book
+    c = Canvas(25, 25)
+    left = polygon([(2, 5), (12, 7), (12, 22), (2, 20)])
+    right = polygon([(23, 5), (13, 7), (13, 22), (23, 20)])
+    if filled:
+        c.paint(union(left, right), BLACK)
+    else:
+        c.paint(polyline([(2, 5), (12, 7), (12, 22), (2, 20), (2, 5)], 1.8), BLACK)
+        c.paint(polyline([(23, 5), (13, 7), (13, 22), (23, 20), (23, 5)], 1.8), BLACK)
+        c.paint(union(segment(5, 10, 9.5, 11, 1.3), segment(15.5, 11, 20, 10, 1.3)), BLACK)
+    return c
+
+
+def tab_mine(filled):  # 我的 / 我的-选中: a person
+    c = Canvas(25, 25)
+    head = circle(12.5, 8, 5)
+    shoulders = minus(ellipse(12.5, 23.5, 10, 8.5), rect(0, 23, 25, 5))
+    if filled:
+        c.paint(union(head, shoulders), BLACK)
+    else:
+        c.paint(ring(12.5, 8, 5, 1.8), BLACK)
+        c.paint(minus(shoulders, minus(ellipse(12.5, 23.5, 8.2, 6.7), rect(0, 23, 25, 5))), BLACK)
+        c.paint(rect(2.5, 21.3, 20, 1.8), BLACK)
+    return c
+
+
+def nav_title():  # title: the coloured navigation-bar picture (stretched between 100-point caps)
+    c = Canvas(375, 64, samples=1)
+    c.paint(rect(0, 0, 375, 64), horizontal(hexcolor('FF6A4D'), RED2, 0, 375))
+    return c
+
+
+def check(selected):  # 选中-1 / 未选中: the language marks
+    c = Canvas(18, 18)
+    if selected:
+        c.paint(circle(9, 9, 9), RED)
+        c.paint(polyline([(4.5, 9.5), (7.8, 12.5), (13.5, 6)], 1.8), WHITE)
+    else:
+        c.paint(ring(9, 9, 9, 1.2), hexcolor('CCCCCC'))
+    return c
+
+
+def back():  # 返回: the back chevron of every screen's bar
+    c = Canvas(22, 22)
+    c.paint(polyline([(14, 3.5), (6.5, 11), (14, 18.5)], 2.2), DARK)
+    return c
+
+
+PICTURES = {
+    '背景': header,
+    '背景-浮层': card,
+    'bg_login': login_background,
+    'logoVelmar': logo,
+    '账号': account,
+    '密码': password,
+    '眼睛': lambda: eye(False),
+    '眼睛-打开': lambda: eye(True),
+    '登录按钮': login_button,
+    '微信登录': lambda: wechat(False),
+    '微信登录-点击': lambda: wechat(True),
+    'btn_last': code_button,
+    '首页': lambda: tab_home(False),
+    '首页-选中': lambda: tab_home(True),
+    '学习中心-默认': lambda: tab_learning(False),
+    '学习中心-选中': lambda: tab_learning(True),
+    '我的': lambda: tab_mine(False),
+    '我的-选中': lambda: tab_mine(True),
+    'title': nav_title,
+    '选中-1': lambda: check(True),
+    '未选中': lambda: check(False),
+    '返回': back,
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', '..', '..', 'resources')
+    for name, draw in PICTURES.items():
+        path = os.path.join(out, name + '@2x.png')
+        draw().write(path)
+        print(path)
+
+
+if __name__ == '__main__':
+    main()

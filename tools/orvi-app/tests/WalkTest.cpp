@@ -1,0 +1,219 @@
+// The walk steps on a small app of the test's own: finding views by text and id (hidden and
+// off-screen ones do not show), typing, tapping, pushing a registered screen and going back, URLs
+// through the application, the reduced-variant switch, notifications, waiting, WeChat's answer
+// through the application's URL handling, and a failure naming its line.
+#include "tools/orvi-app/Walk.h"
+
+#include "platform/core/DispatchQueue.h"
+#include "platform/device/WeChat.h"
+#include "platform/net/Settings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "tools/orvi-app/AppRegistry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace orvi::app;
+
+class HomeScreen : public platform::ViewController {
+public:
+    std::shared_ptr<platform::Label> status;
+    void viewDidLoad() override {
+        navigationItem().setTitle("Home");
+        auto field = platform::TextField::create();
+        field->setIdentifier("account");
+        field->setPlaceholder("请输入账号");
+        field->setFrame({20, 120, 300, 44});
+        view()->addSubview(field);
+        auto login = platform::Button::create();
+        login->setTitle("登录");
+        login->setTitleColor(platform::Color::black());
+        login->setFrame({20, 180, 120, 44});
+        login->addAction([this](platform::Control&) { status->setText("Signed in"); },
+                         platform::ControlEventTouchUpInside);
+        view()->addSubview(login);
+        auto wechat = platform::Button::create();
+        wechat->setTitle("微信");
+        wechat->setFrame({160, 180, 120, 44});
+        wechat->addAction(
+            [](platform::Control&) {
+                platform::WXApi::sendReq(platform::SendAuthReq{"snsapi_userinfo", "st-9"});
+            },
+            platform::ControlEventTouchUpInside);
+        view()->addSubview(wechat);
+        status = platform::Label::create({20, 240, 300, 30});
+        view()->addSubview(status);
+        auto pin = platform::TextField::create();
+        pin->setIdentifier("pin");
+        pin->setSecureTextEntry(true);
+        pin->setFrame({20, 320, 300, 44});
+        view()->addSubview(pin);
+        auto secret = platform::Label::create({20, 280, 300, 30});
+        secret->setText("秘密");
+        secret->setHidden(true);
+        view()->addSubview(secret);
+        auto away = platform::Label::create({20, 2000, 300, 30});
+        away->setText("远处");
+        view()->addSubview(away);
+        platform::DispatchQueue::main()->after(0.3, [weak = std::weak_ptr<platform::Label>(status)] {
+            if (auto s = weak.lock(); s && s->text().empty()) s->setText("Later");
+        });
+    }
+};
+
+class DetailsScreen : public platform::ViewController {
+public:
+    void viewDidLoad() override {
+        auto title = platform::Label::create({20, 120, 300, 30});
+        title->setText("Details");
+        view()->addSubview(title);
+    }
+};
+
+class TestApp : public platform::ApplicationDelegate, public platform::WXApiDelegate {
+public:
+    std::vector<std::string> urls;
+    std::shared_ptr<HomeScreen> home;
+    bool didFinishLaunching(platform::Application&, const platform::UserInfo&) override {
+        home = std::make_shared<HomeScreen>();  // a walk launches anew
+        window = platform::Window::create();
+        window->setRootViewController(platform::NavigationController::create(home));
+        window->makeKeyAndVisible();
+        return true;
+    }
+    bool openURL(platform::Application&, const std::string& url, const platform::UserInfo&) override {
+        urls.push_back(url);
+        return platform::WXApi::handleOpenURL(url, this);
+    }
+    void onResp(const platform::BaseResp& resp) override {
+        auto* auth = dynamic_cast<const platform::SendAuthResp*>(&resp);
+        if (auth && auth->errCode == 0) {
+            home->status->setText("code " + auth->code.value_or("none") + " " + auth->state.value_or(""));
+        } else if (auth) {
+            platform::AlertView::create("登录失败", "reason : (null)", {}, "取消", {"确定"})->show();
+        }
+    }
+    std::shared_ptr<platform::Window> window;
+};
+
+struct WalkTest : ::testing::Test {
+    std::shared_ptr<TestApp> app = std::make_shared<TestApp>();
+    std::optional<bool> reduced;
+    std::vector<std::string> pings;
+    platform::NotificationCenter::Token token = 0;
+    std::string out = std::string(std::getenv("ORVI_HOME")) + "/walk";  // the test's own sandbox
+    std::ostringstream said, errors;
+
+    void SetUp() override {
+        setLauncher([this] { return app; });
+        setReducedVariantSwitch([this](bool on) { reduced = on; });
+        registerScreen("DetailsScreen", [] { return std::make_shared<DetailsScreen>(); });
+        token = platform::NotificationCenter::defaultCenter().addObserverForName(
+            "WalkPing", {}, nullptr,
+            [this](const platform::Notification& n) { pings.push_back(n.object.text().value_or("(none)")); });
+        platform::Settings::shared().set("social", "wechatAppId", "wxwalktest");
+        std::filesystem::remove_all(out);
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        resetRegistry();
+        platform::WXApi::reset();
+    }
+    int walk(const std::string& text) {
+        auto steps = parseWalk(text);
+        EXPECT_TRUE(steps) << (steps ? "" : steps.error());
+        if (!steps) return -1;
+        WalkOptions options;
+        options.outDir = out;
+        options.settleSeconds = 0.01;
+        return runWalk(*steps, options, "test.walk", said, errors);
+    }
+};
+
+TEST_F(WalkTest, StepsDriveTheAppAndEachDrawsAPicture) {
+    const int code = walk(R"(launch
+expect 请输入账号
+expect-absent 秘密
+expect-absent 远处
+type #account 13900000001
+expect 13900000001
+tap 登录
+expect Signed in
+push DetailsScreen
+expect Details
+back
+expect-absent Details
+open-url orviclient://?room_id=12
+change off
+post WalkPing hello
+post WalkPing
+)");
+    ASSERT_EQ(code, 0) << errors.str();
+    EXPECT_EQ(app->urls, (std::vector<std::string>{"orviclient://?room_id=12"}));
+    EXPECT_EQ(reduced, false);
+    EXPECT_EQ(pings, (std::vector<std::string>{"hello", "(none)"}));
+    EXPECT_TRUE(std::filesystem::exists(out + "/05-type-account_13900000001.png"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/09-push-DetailsScreen.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
+              16);
+    EXPECT_NE(said.str().find("test.walk:7: tap 登录: ok (07-tap-登录.png)"), std::string::npos)
+        << said.str();
+}
+
+TEST_F(WalkTest, TextTypedIntoASecureFieldIsNeverPrinted) {
+    ASSERT_EQ(walk("launch\ntype #pin pw-20001\ntype #account 139\n"), 0) << errors.str();
+    EXPECT_EQ(said.str().find("pw-20001"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #pin ***: ok (02-type-pin.png)"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("type #account 139: ok"), std::string::npos);
+}
+
+TEST_F(WalkTest, WaitForRunsTheLoopUntilTheTextShowsAndFailsNamingItsLineAfterItsTime) {
+    EXPECT_EQ(walk("launch\nwait-for Later 2\n"), 0) << errors.str();
+    EXPECT_EQ(walk("launch\n\n# nothing will say this\nwait-for Never 0.2\nexpect Home\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:4: wait-for Never 0.2: \"Never\" did not show within 0.2 s"),
+              std::string::npos)
+        << errors.str();
+}
+
+TEST_F(WalkTest, WeChatAnswersThePendingSignInThroughTheApplication) {
+    EXPECT_EQ(walk("wechat installed on\nlaunch\ntap 微信\nwechat confirm C-1\nexpect code C-1 st-9\n"), 0)
+        << errors.str();
+    ASSERT_EQ(app->urls.size(), 1u);
+    EXPECT_EQ(app->urls[0].rfind("wxwalktest://oauth?", 0), 0u);
+    // Cancelled: the app's alert shows, is drawn in the picture, and a tap on its button closes it.
+    EXPECT_EQ(walk("launch\ntap 微信\nwechat cancel\nexpect 登录失败\ntap 确定\nexpect-absent 登录失败\n"), 0)
+        << errors.str();
+    auto picture = platform::Image::fromFile(out + "/04-expect-登录失败.png", 2);
+    ASSERT_TRUE(picture);
+    EXPECT_LT(picture->pixelAt(10, 10).r, 0.7);  // the screen dimmed under the alert
+    EXPECT_TRUE(platform::AlertView::visibleAlertViews().empty());
+    auto refused = parseWalk("wechat cancel\n");  // refused before anything runs
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "line 1: wechat: needs launch first");
+}
+
+TEST_F(WalkTest, FindersSeeOnlyWhatShows) {
+    ASSERT_EQ(walk("launch\n"), 0);
+    EXPECT_TRUE(findTarget("#account"));
+    EXPECT_TRUE(findTarget("登录"));
+    EXPECT_TRUE(findTarget("录"));  // containing, when nothing shows exactly that text
+    EXPECT_FALSE(findTarget("秘密"));
+    EXPECT_FALSE(findTarget("远处"));
+    EXPECT_FALSE(findTarget("#nobody"));
+    EXPECT_TRUE(textShows("Home"));            // the navigation bar's title
+    EXPECT_EQ(walk("launch\ntap 秘密\n"), 1);  // a new walk in the same process launches again
+    EXPECT_NE(errors.str().find("test.walk:2: tap 秘密: nothing shows \"秘密\""), std::string::npos)
+        << errors.str();
+}
+
+}  // namespace
