@@ -27,6 +27,8 @@ struct SdkTimings : platform::Tunables<SdkTimings> {
     double connectBoundSeconds = 30.0;        // a connect with no session by then fails its completions
     // Room members.
     double reloginRetrySeconds = 1.0;  // a failed automatic room login is sent again after this
+    // The SDK's JSON requests to the API service (sign-in, roles, room records, course actions).
+    double apiCallTimeoutSeconds = 60.0;
 };
 
 }  // namespace orvi

@@ -61,15 +61,6 @@ std::shared_ptr<OVTextFieldImage> underlinedField(const char* identifier, const 
     return field;
 }
 
-// The newest text shown on the key window, to tell whether the session code showed the service's
-// message for a refusal.
-std::shared_ptr<platform::ProgressHUD> newestWindowHud() {
-    auto window = platform::Window::keyWindow();
-    if (!window) return nullptr;
-    auto huds = platform::ProgressHUD::HUDsForView(*window);
-    return huds.empty() ? nullptr : huds.back();
-}
-
 }  // namespace
 
 Login4ViewController::~Login4ViewController() {
@@ -376,25 +367,20 @@ void Login4ViewController::loginUserID(const std::string& userID, const std::str
     view()->endEditing(true);
     const std::string device = orvi::randomUuid();
     platform::ProgressHUD::showHUDAddedTo(view(), true);
-    std::weak_ptr<platform::ProgressHUD> shownBefore = newestWindowHud();
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    RootClass::sign(
-        userID, pwd, device, loginBtn(),
-        [weak, shownBefore](std::optional<RootClass> session, std::optional<platform::NetError> error) {
-            if (auto self = weak.lock()) platform::ProgressHUD::hideHUDForView(*self->view(), true);
-            if (error) {
-                PushVC::errorReport(*error);
-            } else if (session) {
-                platform::NotificationCenter::defaultCenter().post("changeRootViewController",
-                                                                   "TabBarController");
-            } else {
-                // A refusal has shown the service's message; a reply that was no JSON
-                // object has shown nothing.
-                auto newest = newestWindowHud();
-                if (!newest || newest == shownBefore.lock())
-                    PushVC::showMBProgressHUDInWindow(PushVC::networkErrorText(0));
-            }
-        });
+    RootClass::sign(userID, pwd, device, loginBtn(),
+                    [weak](std::optional<RootClass> session, std::optional<platform::NetError> error) {
+                        if (auto self = weak.lock())
+                            platform::ProgressHUD::hideHUDForView(*self->view(), true);
+                        // A failed request, or a reply that is no JSON object ("连接错误"); a
+                        // refusal has shown the service's message itself.
+                        if (error) {
+                            PushVC::errorReport(*error);
+                        } else if (session) {
+                            platform::NotificationCenter::defaultCenter().post("changeRootViewController",
+                                                                               "TabBarController");
+                        }
+                    });
 }
 
 bool Login4ViewController::checkAcountUserID(const std::string& userID, const std::string& pwd) {

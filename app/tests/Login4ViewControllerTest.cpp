@@ -2,6 +2,7 @@
 // screen checks, and what a success leaves behind.
 #include "app/tests/ShellTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
+#include "sdk/SdkTimings.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -138,6 +139,24 @@ TEST_F(SignInTest, AFailedRequestShowsTheNetworkText) {
     EXPECT_FALSE(spinnerShown());
     EXPECT_TRUE(screen->loginBtn()->isEnabled());
     EXPECT_EQ(root(), screen->navigationController());
+}
+
+TEST_F(SignInTest, ASilentServiceTimesOutWithItsText) {
+    auto timings = orvi::SdkTimings::current();
+    timings.apiCallTimeoutSeconds = 0.3;
+    orvi::SdkTimings::set(timings);
+    auto silent = loopback::Reply::json({{"errorcode", 0}});
+    silent.delaySeconds = 30;  // cut short when the server stops
+    api.server().on("POST", kLoginPath, silent);
+    type("13800000000", "pw-loopback-1");
+    platform::touch::tap(*screen->loginBtn());
+    ASSERT_TRUE(loopback::runUntil([&] { return !windowTexts().empty(); }));
+    EXPECT_EQ(windowTexts(), std::vector<std::string>{"请求超时"});
+    EXPECT_FALSE(spinnerShown());
+    EXPECT_TRUE(screen->loginBtn()->isEnabled());
+    EXPECT_EQ(screen->passwordTextField()->text(), "pw-loopback-1");
+    EXPECT_FALSE(RootClass::rootEntity());
+    orvi::SdkTimings::reset();
 }
 
 TEST_F(SignInTest, HistoryIsDroppedForAnotherNumberEvenWhenTheSignInFails) {

@@ -122,8 +122,10 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
             if (error || !reply) {
                 finish(std::nullopt, std::move(error));
             } else if (!reply->is_object()) {
+                // Neither a session nor a refusal: the caller hears of it as a failed request.
                 platform::logWarn(kRootClassTag, "sign-in reply is not a JSON object");
-                finish(std::nullopt, std::nullopt);
+                finish(std::nullopt, platform::NetError::make(platform::urlerror::CannotDecodeContentData,
+                                                              "sign-in reply is not a JSON object"));
             } else if (orvi::errorcodeOf(*reply) != 0) {
                 PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
                 finish(std::nullopt, std::nullopt);

@@ -130,12 +130,14 @@ TEST_F(AccountTest, EveryOutcomeEnablesTheButtonAgain) {
     EXPECT_FALSE(RootClass::rootEntity());
     EXPECT_FALSE(defaults.objectForKey("firstLogin5"));
 
-    // A reply that is no object: no session, nothing stored.
+    // A reply that is no object: no session, nothing stored, and the caller hears of a reply it
+    // could not read (not a silent nothing).
     clearWindow();
     api.server().on("POST", kLoginPath, Reply::json(platform::Json::array({1})));
     auto array = signIn(api.account().password);
     EXPECT_FALSE(array.session);
-    EXPECT_FALSE(array.error);
+    ASSERT_TRUE(array.error);
+    EXPECT_EQ(array.error->code, platform::urlerror::CannotDecodeContentData);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(RootClass::rootEntity());
 

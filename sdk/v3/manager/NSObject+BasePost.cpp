@@ -3,6 +3,7 @@
 #include "platform/net/UrlSession.h"
 #include "platform/storage/Bundle.h"
 #include "sdk/OrviSDKFoundationManager.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/v3/manager/NSObject+BasePost.h"
 
@@ -45,6 +46,7 @@ platform::UrlRequest makeRequest(const std::string& url, std::string body) {
     request.url = url;
     request.body = std::move(body);
     request.headers.set("Content-Type", "application/json");
+    request.timeoutSeconds = orvi::SdkTimings::current().apiCallTimeoutSeconds;
     return request;
 }
 
