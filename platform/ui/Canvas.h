@@ -57,7 +57,7 @@ public:
 
     // One line of text with its top-left corner at `origin`, in real glyphs.
     void drawTextLine(std::string_view text, Point origin, const Font& font, const Color& color);
-    // Text broken into lines by the metrics model (Font::layout), one line per 1.2 em from the
+    // Text broken into lines as Font::layout measures it, one line per 1.2 em from the
     // top of `rect`, each placed by the alignment. Answers the layout it drew.
     TextLayout drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
                         HorizontalAlignment alignment = HorizontalAlignment::Left, int maxLines = 0,

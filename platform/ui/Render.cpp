@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -10,13 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <pango/pangocairo.h>
 
 namespace platform {
 
 namespace {
 constexpr std::string_view kRenderTag = "ui.render";
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei, DejaVu Sans, sans-serif";
 
 void setSourceColor(cairo_t* cr, const Color& c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
@@ -72,16 +71,6 @@ std::shared_ptr<Image> imageOf(cairo_surface_t* s, double scale) {
     return Image::fromPixels(w, h, std::move(out), scale);
 }
 
-PangoLayout* textLayout(cairo_t* cr, std::string_view text, const Font& font) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* desc = pango_font_description_from_string(kFontFamily);
-    pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
-    pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return layout;
-}
 }  // namespace
 
 // ---- Canvas ---------------------------------------------------------------------------------
@@ -219,14 +208,9 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
 
 void Canvas::drawTextLine(std::string_view text, Point origin, const Font& font, const Color& color) {
     if (text.empty() || color.isClear()) return;
-    PangoLayout* layout = textLayout(cr_, text, font);
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    double glyphHeight = static_cast<double>(h) / PANGO_SCALE;
-    cairo_move_to(cr_, origin.x, origin.y + (font.lineHeight() - glyphHeight) / 2);
+    cairo_move_to(cr_, origin.x, origin.y + (font.lineHeight() - text::glyphLineHeight(font)) / 2);
     setSourceColor(cr_, color);
-    pango_cairo_show_layout(cr_, layout);
-    g_object_unref(layout);
+    text::showLine(cr_, text, font);
 }
 
 TextLayout Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,

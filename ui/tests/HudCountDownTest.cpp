@@ -24,6 +24,16 @@ double nowSeconds() {
 
 using HudCountDownTest = orvi::PopupTest;
 
+// A centred text is drawn in the middle of its label: its ink's centre is the label's (within
+// the glyphs' unequal side bearings).
+void expectInkCentred(const orvi::ViewSnapshot& shot, const platform::Label& label,
+                      const platform::View& root) {
+    const Rect frame = label.convertRectTo(label.bounds(), &root);
+    const Rect ink = shot.inkBounds(label);
+    ASSERT_FALSE(ink.isEmpty()) << label.text();
+    EXPECT_NEAR(ink.midX(), frame.midX(), 1.0) << label.text();
+}
+
 TEST_F(HudCountDownTest, HudPopupGrowsInTheMiddleWithoutDimmingAndIgnoresTaps) {
     auto hud = OVPopHUDView::initWithFrame({}, "努力加载中...");
     hud->showInView(window);
@@ -42,6 +52,7 @@ TEST_F(HudCountDownTest, HudPopupGrowsInTheMiddleWithoutDimmingAndIgnoresTaps) {
     orvi::ViewSnapshot shot(*window, "pop-hud");
     EXPECT_TRUE(shot.showsContent(*hud->hud()->label()));
     EXPECT_TRUE(shot.showsContent(*hud->hud()->bezelView()));
+    expectInkCentred(shot, *hud->hud()->label(), *window);
 
     platform::touch::tap(*window, {20, 20});
     platform::touch::tap(*hud);
@@ -124,6 +135,9 @@ TEST_F(HudCountDownTest, CountDownPopupLayoutAndClosesOnlyByItsButton) {
     EXPECT_TRUE(shot.showsContent(*popup->titleLabel()));
     EXPECT_TRUE(shot.showsContent(*popup->timeLabel()));
     EXPECT_TRUE(shot.showsContent(*popup->doneBtn()));
+    const platform::Label* labels[] = {popup->titleLabel().get(), popup->timeLabel().get(),
+                                       popup->doneBtn()->titleLabel().get()};
+    for (auto* label : labels) expectInkCentred(shot, *label, *window);
 
     platform::touch::tap(*window, {20, 20});
     platform::touch::tapAt(*popup, {5, 5});
