@@ -170,6 +170,9 @@ void OVNewInteractiveView::setHoverButtonType(int64_t type) {
             setMenuImages(ImageNames::live("菜单"), ImageNames::live("菜单-选中"));
             hidenThirdBtn();
             chatBtn_->setHidden(true);
+            // A listener never gets a tool, so nothing else would hide the brush colour button.
+            hidColorSelectView();
+            brashColorSelectBtn_->setHidden(true);
             break;
         default:
             return;

@@ -316,6 +316,17 @@ TEST_F(BoardToolsTest, EachToolHasItsImagesAndTagsAndOnlyThePenShowsTheColourBut
     EXPECT_TRUE(sameImage(normal(room->menuBtn()), "大画笔-未选中"));
 }
 
+// A listener's menu sets no tool; the brush colour button, shown on a new room, goes with it.
+TEST_F(BoardToolsTest, AListenersMenuHidesTheBrushColourButton) {
+    EXPECT_FALSE(room->brashColorSelectBtn()->isHidden());
+    room->showColorSelectView();
+    ASSERT_TRUE(room->tempColorSelectView());
+    room->setHoverButtonType(3);
+    EXPECT_TRUE(room->brashColorSelectBtn()->isHidden());
+    EXPECT_FALSE(room->tempColorSelectView());
+    EXPECT_FALSE(room->isShowColor());
+}
+
 TEST_F(BoardToolsTest, ToolsReachEveryDocumentWindowInOrderThenTheWhiteboardNeverTheSharedMedia) {
     openBoards();
     const Strings docsThenWhite = {"docA", "docB", "white"};

@@ -180,8 +180,12 @@ std::vector<Drawn> projectImages() {
     const auto marked = ImageNames::liveSeries("颜色{}-选中", 1, 12);
     for (int i = 0; i < 12; ++i) {
         const Color color = hex(OVNewInteractiveView::brushColor(i).c_str());
-        out.push_back({"resources.bundle/image/" + plain[i], {30, 30}, [color](Canvas& c) { swatch(c, color, false); }});
-        out.push_back({"resources.bundle/image/" + marked[i], {30, 30}, [color](Canvas& c) { swatch(c, color, true); }});
+        out.push_back({"resources.bundle/image/" + plain[i], {30, 30}, [color](Canvas& c) {
+                           swatch(c, color, false);
+                       }});
+        out.push_back({"resources.bundle/image/" + marked[i], {30, 30}, [color](Canvas& c) {
+                           swatch(c, color, true);
+                       }});
     }
     out.push_back({"unselectPoint", {16, 16}, [](Canvas& c) { radioDot(c, false); }});
     out.push_back({"selectPoint", {16, 16}, [](Canvas& c) { radioDot(c, true); }});

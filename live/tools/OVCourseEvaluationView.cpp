@@ -71,6 +71,8 @@ OVCourseEvaluationView::OVCourseEvaluationView() {
     content_->layer().borderWidth = 1;
     content_->layer().borderColor = Extend::colorWithHexString("cccccc");
     content_->layer().cornerRadius = 2;
+    // The comment and its placeholder keep off the border as the views' text fields do (8 points).
+    content_->setTextContainerInset({8, 8, 8, 8});
     OrVi_Placeholder::setPlaceholder(*content_, "老师讲的怎么样？吐槽一下～",
                                      Extend::colorWithHexString("999999"));
     content_->setDelegate(this);

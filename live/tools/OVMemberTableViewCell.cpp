@@ -10,6 +10,7 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 #include "ui/extensions/ImageNames.h"
 #include "ui/extensions/NSString+atLastAddImage.h"
+#include "ui/extensions/UIButton+ImageTitleSpacing.h"
 #include "ui/extensions/UIView+AddLine.h"
 
 #include <algorithm>
@@ -109,6 +110,8 @@ OVMemberTableViewCell::OVMemberTableViewCell()
     userCount->setBackgroundColor(Extend::colorWithHexString("f4f4f4"));
     userCount->layer().cornerRadius = 10;
     userCount->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Center);
+    // 4 points between the icon and the count, which otherwise touch.
+    ImageTitleSpacing::layoutButtonWithEdgeInsetsStyle(*userCount, ImageTitleSpacing::ImageLeft, 4);
 
     content.addSubview(headImage);
     content.addSubview(userName);

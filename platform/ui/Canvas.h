@@ -47,6 +47,9 @@ public:
     // The stroke lies inside the rectangle (as a layer border does).
     void strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c);
     void drawLine(Point a, Point b, double lineWidth, const Color& c);
+    // A layer's shadow: the rounded rectangle filled with the colour and blurred by `blurRadius`
+    // points (a Gaussian of standard deviation blurRadius / 2; 0 gives the hard shape).
+    void fillShadow(const Rect& r, double cornerRadius, double blurRadius, const Color& c);
     // An arc of the circle around `center`, clockwise from `startAngle` to `endAngle` (radians,
     // 0 pointing right), with round caps.
     void strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -148,6 +149,68 @@ void Canvas::drawLine(Point a, Point b, double lineWidth, const Color& c) {
     cairo_stroke(cr_);
 }
 
+namespace {
+// One pass of a box blur of `radius` pixels along rows (step 1) or columns (step stride) of an
+// 8-bit mask, in place, through a line buffer.
+void boxBlur(unsigned char* data, int lines, int length, int lineStep, int step, int radius,
+             std::vector<unsigned char>& line) {
+    if (radius <= 0) return;
+    line.resize(static_cast<size_t>(length));
+    const int window = 2 * radius + 1;
+    for (int l = 0; l < lines; ++l) {
+        unsigned char* p = data + static_cast<size_t>(l) * lineStep;
+        for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = p[static_cast<size_t>(i) * step];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            p[static_cast<size_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+            const int out = i - radius, in = i + radius + 1;
+            if (out >= 0) sum -= line[static_cast<size_t>(out)];
+            if (in < length) sum += line[static_cast<size_t>(in)];
+        }
+    }
+}
+}  // namespace
+
+void Canvas::fillShadow(const Rect& r, double radius, double blur, const Color& c) {
+    if (c.isClear() || r.isEmpty()) return;
+    if (!(blur > 0) || !std::isfinite(blur)) {
+        fillRoundedRect(r, radius, c);
+        return;
+    }
+    // The shape in a mask of its own, with room for the blur, at the canvas's scale.
+    const double margin = 1.5 * blur;
+    const Rect area = r.insetBy(-margin, -margin);
+    const int w = static_cast<int>(std::ceil(area.width() * scale_)),
+              h = static_cast<int>(std::ceil(area.height() * scale_));
+    if (w <= 0 || h <= 0 || static_cast<double>(w) * h > (16 << 20)) {
+        fillRoundedRect(r, radius, c);
+        return;
+    }
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_set_device_scale(mask, scale_, scale_);
+    cairo_t* mc = cairo_create(mask);
+    Canvas shape(mc, scale_);
+    shape.fillRoundedRect(r.offsetBy(-area.x(), -area.y()), radius, Color::black());
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    // Three box blurs approximate the Gaussian.
+    const double sigma = blur / 2 * scale_;
+    const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    std::vector<unsigned char> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(data, h, w, stride, 1, box, line);
+        boxBlur(data, w, h, 1, stride, box, line);
+    }
+    cairo_surface_mark_dirty(mask);
+    setSourceColor(cr_, c);
+    cairo_mask_surface(cr_, mask, area.x(), area.y());
+    cairo_surface_destroy(mask);
+}
+
 void Canvas::strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,
                        const Color& c) {
     if (radius <= 0 || lineWidth <= 0) return;
@@ -273,8 +336,9 @@ void drawLayer(Canvas& c, const Layer& layer) {
     c.translate(layer.frame.x(), layer.frame.y());
     Rect b{{0, 0}, layer.frame.size};
     if (layer.shadowOpacity > 0 && layer.backgroundColor)
-        c.fillRoundedRect(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
-                          layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
+        c.fillShadow(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
+                     layer.shadowRadius,
+                     layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
     if (layer.backgroundColor) c.fillRoundedRect(b, layer.cornerRadius, *layer.backgroundColor);
     c.save();
     if (layer.masksToBounds) c.clip(b, layer.cornerRadius);
@@ -299,8 +363,9 @@ void drawView(Canvas& c, const View& v) {
     const Layer& layer = v.layer();
     const Rect b = v.bounds();
     if (layer.shadowOpacity > 0 && v.backgroundColor())
-        c.fillRoundedRect(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
-                          layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
+        c.fillShadow(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
+                     layer.shadowRadius,
+                     layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
     if (v.backgroundColor()) c.fillRoundedRect(b, layer.cornerRadius, *v.backgroundColor());
     c.save();
     if (v.clipsToBounds()) c.clip(b, layer.cornerRadius);

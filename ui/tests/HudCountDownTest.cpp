@@ -84,6 +84,10 @@ TEST_F(HudCountDownTest, TimeLabelTicks) {
         {"the last second", 1, {"0天 0时 0分 1秒", "0天 0时 0分 0秒", "0天 0时 0分 0秒"}, true},
         {"past", -93784, {"-1天 -2时 -3分 -4秒", end, end}, true},
         {"no target", std::nullopt, {"", end, end}, true},
+        // Past about ±9.2e15 s the span overflows 64-bit milliseconds: the end text, not a count.
+        {"far future", 1e16, {end, end}, true},
+        {"far past", -1e16, {end, end}, true},
+        {"largest double", 1.7e308, {end}, true},
     };
     for (const auto& c : cases) {
         auto label = OVTimeLabel::initWithFrame();

@@ -3,9 +3,10 @@
 // `setImageName` (the live library's bundle, "resources/resources.bundle/image/"), and each name
 // marked as data with `ImageNames::app`, `ImageNames::live` or `ImageNames::liveSeries`; a name
 // with no file fails the check, naming the code that asks for it.
+#include "ui/extensions/ImageNames.h"
+
 #include "platform/core/Log.h"
 #include "platform/ui/Image.h"
-#include "ui/extensions/ImageNames.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 struct NameUse {
     std::string name;
-    bool live = false;   // the live library's bundle, else the main bundle
-    std::string where;   // "live/tools/OVHandsView.cpp:12"
+    bool live = false;  // the live library's bundle, else the main bundle
+    std::string where;  // "live/tools/OVHandsView.cpp:12"
 };
 
 std::string readFile(const fs::path& path) {
@@ -112,8 +113,11 @@ std::vector<NameUse> namesInFile(const fs::path& file, const std::string& shown)
         const char* name;
         bool live;
     };
-    const Call calls[] = {{"Image::named(", false},  {"setImageName(", true}, {"ImageNames::app(", false},
-                          {"ImageNames::live(", true}, {"ImageNames::liveSeries(", true}};
+    const Call calls[] = {{"Image::named(", false},
+                          {"setImageName(", true},
+                          {"ImageNames::app(", false},
+                          {"ImageNames::live(", true},
+                          {"ImageNames::liveSeries(", true}};
     for (const Call& call : calls) {
         const std::string needle = call.name;
         for (size_t at = code.find(needle); at != std::string::npos; at = code.find(needle, at + 1)) {
@@ -178,7 +182,7 @@ std::string fileFor(const NameUse& use, const fs::path& resources) {
         candidates = {stem + "@3x" + ext, stem + "@2x" + ext, use.name};
     } else {
         candidates = {use.name + "@3x.png", use.name + "@2x.png", use.name + ".png",
-                      use.name + ".jpg", use.name + ".jpeg", use.name + ".gif"};
+                      use.name + ".jpg",    use.name + ".jpeg",   use.name + ".gif"};
     }
     for (auto& c : candidates)
         if (fs::is_regular_file(folder / c)) return fs::relative(folder / c, resources).generic_string();
@@ -251,7 +255,8 @@ TEST(ImageNames, AMissingImageAtRunTimeIsLoggedOnceAndGivesNothing) {
     for (auto& l : log.sink().lines())
         if (l.text.find("no-such-image-anywhere") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1);
-    EXPECT_EQ(ImageNames::liveSeries("颜色{}-选中", 11, 12), (std::vector<std::string>{"颜色11-选中", "颜色12-选中"}));
+    EXPECT_EQ(ImageNames::liveSeries("颜色{}-选中", 11, 12),
+              (std::vector<std::string>{"颜色11-选中", "颜色12-选中"}));
 }
 
 }  // namespace
