@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/TextEngine.h"
 #include "platform/ui/View.h"
@@ -354,6 +355,19 @@ void drawLayer(Canvas& c, const Layer& layer) {
     }
 }
 
+// Where a view is drawn: its centre, or where a running layer animation of its position shows it.
+Point presentedCenter(const View& v) {
+    Point c = v.center();
+    if (!const_cast<Layer&>(v.layer()).animationSlot()) return c;
+    if (auto p = presentationValue(v.layer(), "position"))
+        if (auto* point = std::get_if<Point>(&*p)) c = *point;
+    if (auto x = presentationValue(v.layer(), "position.x"))
+        if (auto* d = std::get_if<double>(&*x)) c.x = *d;
+    if (auto y = presentationValue(v.layer(), "position.y"))
+        if (auto* d = std::get_if<double>(&*y)) c.y = *d;
+    return c;
+}
+
 // Draws v in its own bounds coordinates (the canvas is already placed there).
 void drawView(Canvas& c, const View& v) {
     if (v.isHidden() || v.alpha() <= 0) return;
@@ -379,7 +393,7 @@ void drawView(Canvas& c, const View& v) {
     c.restore();
     for (auto& sub : v.subviews()) {
         c.save();
-        Point center = sub->center();
+        Point center = presentedCenter(*sub);
         c.translate(center.x, center.y);
         if (!sub->transform().isIdentity()) c.concat(sub->transform());
         Rect sb = sub->bounds();

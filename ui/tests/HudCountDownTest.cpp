@@ -135,6 +135,7 @@ TEST_F(HudCountDownTest, CountDownPopupLayoutAndClosesOnlyByItsButton) {
     EXPECT_EQ(popup->timeLabel()->text(), "0天 1时 0分 0秒");
     EXPECT_EQ(popup->doneBtn()->currentTitle(), "知道了");
 
+    advance(0.3);  // the pop-up has slid up
     orvi::ViewSnapshot shot(*window, "pop-count-down");
     EXPECT_TRUE(shot.showsContent(*popup->titleLabel()));
     EXPECT_TRUE(shot.showsContent(*popup->timeLabel()));

@@ -83,6 +83,7 @@ TEST_F(PopPhotoViewTest, StripOfTheTenNewestAndItsLayout) {
         EXPECT_TRUE(photo->imageBKG()->isUserInteractionEnabled());
     }
 
+    advance(0.3);  // the pop-up has slid up
     orvi::ViewSnapshot shot(*window, "photo-pop-up");
     EXPECT_TRUE(shot.showsContent(button));
     // A whole picture shows: the strip's last row of points is still the picture's colour.
