@@ -29,6 +29,7 @@ std::vector<BlockEntry>& blockRegistry() {
     return entries;
 }
 uint64_t g_nextBlock = 0;
+std::function<void(const BlockAnimationInfo&)> g_blockWillRun;  // main thread only
 
 void runBlockAnimation(double duration, double delay, unsigned options, const View* view,
                        const std::function<void()>& animations, AnimationCompletion completion) {
@@ -36,6 +37,7 @@ void runBlockAnimation(double duration, double delay, unsigned options, const Vi
     delay = sanitize(delay);
     uint64_t id = ++g_nextBlock;
     blockRegistry().push_back({id, {duration, delay, options, Clock::shared().monotonic(), view}});
+    if (g_blockWillRun) g_blockWillRun(blockRegistry().back().info);
     if (animations) animations();
     if (options & AnimationOptionRepeat) return;  // never completes
     Clock::shared().schedule(delay + duration, nullptr, [id, completion = std::move(completion)] {
@@ -179,6 +181,10 @@ void animateWithDuration(double duration, double delay, unsigned options,
 void transitionWithView(View& view, double duration, unsigned options,
                         const std::function<void()>& animations, AnimationCompletion completion) {
     runBlockAnimation(duration, 0, options, &view, animations, std::move(completion));
+}
+
+void setBlockAnimationWillRun(std::function<void(const BlockAnimationInfo&)> observer) {
+    g_blockWillRun = std::move(observer);
 }
 
 std::vector<BlockAnimationInfo> blockAnimationsInFlight() {

@@ -90,6 +90,9 @@ struct BlockAnimationInfo {
     const View* transitionView = nullptr;
 };
 std::vector<BlockAnimationInfo> blockAnimationsInFlight();
+// For tests: called as each block animation begins, before its block applies the end state, so
+// a test sees the state the animation starts from (an empty function removes the observer).
+void setBlockAnimationWillRun(std::function<void(const BlockAnimationInfo&)> observer);
 
 // ---- Layer animations ------------------------------------------------------------------
 
