@@ -4,6 +4,7 @@
 #include "platform/ui/Geometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -91,6 +92,8 @@ TEST(TextMetrics, MeasuredWidthIsTheDrawnAdvance) {
                     double drawn = inkEnd(std::string(t) + "|", f, scale) - bar;
                     EXPECT_NEAR(f.widthOf(t), drawn, 0.5)
                         << t << " at " << size << (bold ? " bold" : "") << " scale " << scale;
+                    if (size == 16 && !bold && scale == 2)  // the table, for a reader of the log
+                        std::printf("  %-22s measured %7.3f  drawn %7.3f\n", t, f.widthOf(t), drawn);
                 }
             }
         }
