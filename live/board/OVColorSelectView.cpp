@@ -3,8 +3,7 @@
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIView+toImage.h"
 #include "platform/ui/Constraints.h"
-
-#include <fmt/format.h>
+#include "ui/extensions/ImageNames.h"
 
 namespace {
 
@@ -27,11 +26,12 @@ OVColorSelectView::OVColorSelectView(platform::Rect frame) : platform::View(fram
 
 void OVColorSelectView::loadImages() {
     // The marked look is the "-选中" image; the rows take (selected, normal) lists.
-    for (int64_t n = 1; n <= 12; ++n) {
-        auto& marked = n <= kColoursPerRow ? unSelectBtnImageArr1_ : unSelectBtnImageArr2_;
-        auto& plain = n <= kColoursPerRow ? selectBtnImageArr1_ : selectBtnImageArr2_;
-        marked.push_back(fmt::format("颜色{}-选中", n));
-        plain.push_back(fmt::format("颜色{}", n));
+    const auto marked = ImageNames::liveSeries("颜色{}-选中", 1, 12);
+    const auto plain = ImageNames::liveSeries("颜色{}", 1, 12);
+    for (size_t i = 0; i < marked.size(); ++i) {
+        const bool top = static_cast<int64_t>(i) < kColoursPerRow;
+        (top ? unSelectBtnImageArr1_ : unSelectBtnImageArr2_).push_back(marked[i]);
+        (top ? selectBtnImageArr1_ : selectBtnImageArr2_).push_back(plain[i]);
     }
     for (double size : kCircleSizes) {
         unSelectBtnImageArrLineWidth_.push_back(

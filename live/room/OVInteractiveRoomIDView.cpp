@@ -2,6 +2,7 @@
 
 #include "foundation/tools/UIImage+Util.h"
 #include "platform/ui/Constraints.h"
+#include "ui/extensions/ImageNames.h"
 
 #include <fmt/format.h>
 
@@ -45,7 +46,8 @@ std::string OVInteractiveRoomIDView::caption(std::string_view roomName, std::str
 }
 
 void OVInteractiveRoomIDView::setNetStat(int64_t level) {
-    static constexpr const char* kIcons[] = {"信号优", "信号良", "信号差"};
+    static constexpr const char* kIcons[] = {ImageNames::live("信号优"), ImageNames::live("信号良"),
+                                             ImageNames::live("信号差")};
     if (level < 0 || level > 2) return;
     netWorkStatImage_->setImage(Util::setImageName(kIcons[level]));
 }

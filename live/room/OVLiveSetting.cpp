@@ -4,6 +4,7 @@
 #include "foundation/tools/UIImage+Util.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Font.h"
+#include "ui/extensions/ImageNames.h"
 
 using platform::ConstraintMaker;
 using platform::LayoutAttribute;
@@ -55,9 +56,9 @@ OVLiveSetting::OVLiveSetting(Block cancelBlock, Block doneBlock, SwitchBlock vid
     videoTitle_ = rowTitle("视频输入");
     camareTitle_ = rowTitle("摄像头");
     audioTitle_ = rowTitle("音频输入");
-    videoImage_ = rowIcon("翻转镜头set");
-    camareImage_ = rowIcon("摄像头set");
-    audioImage_ = rowIcon("麦克风set");
+    videoImage_ = rowIcon(ImageNames::live("翻转镜头set"));
+    camareImage_ = rowIcon(ImageNames::live("摄像头set"));
+    audioImage_ = rowIcon(ImageNames::live("麦克风set"));
 
     videoSwitch_ = platform::Switch::create();
     videoSwitch_->setOnTintColor(Extend::colorWithHexString(kBlue));

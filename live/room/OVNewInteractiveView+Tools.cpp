@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
+#include "ui/extensions/ImageNames.h"
 
 #include <algorithm>
 #include <array>
@@ -38,21 +39,21 @@ struct ToolLook {
 
 constexpr std::array<ToolLook, 3> kToolLooks = {{
     {OVNewInteractiveView::kEditBoard,
-     {"大选择-默认", "大选择-选中"},
-     {"橡皮檫-小", "橡皮檫-选中"},
-     {"画笔-未选中", "画笔-选中"},
+     {ImageNames::live("大选择-默认"), ImageNames::live("大选择-选中")},
+     {ImageNames::live("橡皮檫-小"), ImageNames::live("橡皮檫-选中")},
+     {ImageNames::live("画笔-未选中"), ImageNames::live("画笔-选中")},
      OVNewInteractiveView::kWipeBoard,
      OVNewInteractiveView::kPenBoard},
     {OVNewInteractiveView::kPenBoard,
-     {"大画笔-未选中", "大画笔-选中"},
-     {"橡皮檫-小", "橡皮檫-选中"},
-     {"选择-未选中", "选择-选中"},
+     {ImageNames::live("大画笔-未选中"), ImageNames::live("大画笔-选中")},
+     {ImageNames::live("橡皮檫-小"), ImageNames::live("橡皮檫-选中")},
+     {ImageNames::live("选择-未选中"), ImageNames::live("选择-选中")},
      OVNewInteractiveView::kWipeBoard,
      OVNewInteractiveView::kEditBoard},
     {OVNewInteractiveView::kWipeBoard,
-     {"橡皮檫-默认", "橡皮檫-小-选中"},
-     {"选择-未选中", "选择-选中"},
-     {"画笔-未选中", "画笔-选中"},
+     {ImageNames::live("橡皮檫-默认"), ImageNames::live("橡皮檫-小-选中")},
+     {ImageNames::live("选择-未选中"), ImageNames::live("选择-选中")},
+     {ImageNames::live("画笔-未选中"), ImageNames::live("画笔-选中")},
      OVNewInteractiveView::kEditBoard,
      OVNewInteractiveView::kPenBoard},
 }};
@@ -61,7 +62,20 @@ constexpr std::array<const char*, 12> kBrushColors = {"cd3131", "92400D", "F9960
                                                       "1DB93F", "F4CF0A", "544B0C", "641201",
                                                       "2BA7DF", "232831", "CFD2D9", "FFFFFF"};
 constexpr std::array<double, 3> kLineWidths = {2.0, 3.0, 5.0};
-constexpr const char* kHelp = "求助";
+constexpr const char* kHelp = ImageNames::live("求助");
+
+// The hover buttons' images: normal and pressed (help keeps its own picture when pressed).
+struct HoverLook {
+    const char* normal;
+    const char* pressed;
+};
+constexpr std::array<HoverLook, 5> kHoverLooks = {{
+    {ImageNames::live("设置"), ImageNames::live("设置-选中")},
+    {kHelp, kHelp},
+    {ImageNames::live("通讯录"), ImageNames::live("通讯录-选中")},
+    {ImageNames::live("文件"), ImageNames::live("文件-选中")},
+    {ImageNames::live("拍照"), ImageNames::live("拍照-选中")},
+}};
 
 void setLook(OVButton& button, Look look, unsigned otherState) {
     button.setImage(image(look.normal));
@@ -142,20 +156,23 @@ void OVNewInteractiveView::setHoverButtonType(int64_t type) {
     btnArr_.clear();
     switch (type) {
         case 0:
-            setMenuImages("大选择-默认", "大选择-选中");
+            setMenuImages(ImageNames::live("大选择-默认"), ImageNames::live("大选择-选中"));
             menuBtn_->setSelected(false);
             break;
         case 1:
             changeEditStatusImage();
-            setMenuImages("菜单", "菜单-选中");
+            setMenuImages(ImageNames::live("菜单"), ImageNames::live("菜单-选中"));
             break;
         case 2:
-            setMenuImages("大选择-默认", "大选择-选中");
+            setMenuImages(ImageNames::live("大选择-默认"), ImageNames::live("大选择-选中"));
             break;
         case 3:
-            setMenuImages("菜单", "菜单-选中");
+            setMenuImages(ImageNames::live("菜单"), ImageNames::live("菜单-选中"));
             hidenThirdBtn();
             chatBtn_->setHidden(true);
+            // A listener never gets a tool, so nothing else would hide the brush colour button.
+            hidColorSelectView();
+            brashColorSelectBtn_->setHidden(true);
             break;
         default:
             return;
@@ -164,9 +181,12 @@ void OVNewInteractiveView::setHoverButtonType(int64_t type) {
     for (size_t i = 0; i < names.size(); ++i) {
         auto button = OVButton::initWithTarget(this, &OVNewInteractiveView::btnsAction);
         const std::string& name = names[i];
-        button->setImage(image(name.c_str()));
-        button->setImage(image(name == kHelp ? kHelp : (name + "-选中").c_str()),
-                         platform::ControlStateHighlighted);
+        const auto look = std::find_if(kHoverLooks.begin(), kHoverLooks.end(),
+                                       [&](const HoverLook& l) { return name == l.normal; });
+        if (look != kHoverLooks.end()) {
+            button->setImage(image(look->normal));
+            button->setImage(image(look->pressed), platform::ControlStateHighlighted);
+        }
         button->setTag(kMenuTagBase + static_cast<int64_t>(i));
         button->setBounds({0, 0, 40, 40});
         button->setCenter(menuBtn_->center());

@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/TextRange.h"
+#include "ui/extensions/ImageNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,18 +91,20 @@ void OVNewInteractiveView::initWithFrame() {
     handsView_ = OVHandsView::create();
     handsView_->setHidden(true);
 
-    menuBtn_ = makeButton("大选择-默认", "大选择-选中");
+    menuBtn_ = makeButton(ImageNames::live("大选择-默认"), ImageNames::live("大选择-选中"));
     menuBtn_->setTag(kMenuBtnTag);
-    thirdBtn_ = makeButton("橡皮檫-默认", "橡皮檫-选中", platform::ControlStateHighlighted);
+    thirdBtn_ = makeButton(ImageNames::live("橡皮檫-默认"), ImageNames::live("橡皮檫-选中"),
+                           platform::ControlStateHighlighted);
     thirdBtn_->setTag(kThirdBtnTag);
-    fourBtn_ = makeButton("画笔-未选中", "画笔-选中", platform::ControlStateHighlighted);
+    fourBtn_ = makeButton(ImageNames::live("画笔-未选中"), ImageNames::live("画笔-选中"),
+                          platform::ControlStateHighlighted);
     fourBtn_->setTag(kFourBtnTag);
     thirdBtn_->setAlpha(0);
     fourBtn_->setAlpha(0);
-    deleteBtn_ = makeButton("清屏");
-    brashColorSelectBtn_ = makeButton("选中颜色");
-    chatBtn_ = makeButton("开启聊天", "消息_选中54");
-    outRoomBtn_ = makeButton("退出课堂54");
+    deleteBtn_ = makeButton(ImageNames::live("清屏"));
+    brashColorSelectBtn_ = makeButton(ImageNames::live("选中颜色"));
+    chatBtn_ = makeButton(ImageNames::live("开启聊天"), ImageNames::live("消息_选中54"));
+    outRoomBtn_ = makeButton(ImageNames::live("退出课堂54"));
     redPoint_ = platform::ImageView::create(Util::setImageName("消息小红点"));
     redPoint_->setAlpha(0);
     chatView_ = OVRespondView::create();

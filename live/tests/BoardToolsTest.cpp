@@ -4,7 +4,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
 #include "testing/Fixtures.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <algorithm>
 #include <functional>
@@ -312,6 +316,17 @@ TEST_F(BoardToolsTest, EachToolHasItsImagesAndTagsAndOnlyThePenShowsTheColourBut
     EXPECT_TRUE(sameImage(normal(room->menuBtn()), "大画笔-未选中"));
 }
 
+// A listener's menu sets no tool; the brush colour button, shown on a new room, goes with it.
+TEST_F(BoardToolsTest, AListenersMenuHidesTheBrushColourButton) {
+    EXPECT_FALSE(room->brashColorSelectBtn()->isHidden());
+    room->showColorSelectView();
+    ASSERT_TRUE(room->tempColorSelectView());
+    room->setHoverButtonType(3);
+    EXPECT_TRUE(room->brashColorSelectBtn()->isHidden());
+    EXPECT_FALSE(room->tempColorSelectView());
+    EXPECT_FALSE(room->isShowColor());
+}
+
 TEST_F(BoardToolsTest, ToolsReachEveryDocumentWindowInOrderThenTheWhiteboardNeverTheSharedMedia) {
     openBoards();
     const Strings docsThenWhite = {"docA", "docB", "white"};
@@ -373,6 +388,58 @@ TEST_F(BoardToolsTest, LeavingDrawingSetsTheWhiteboardByUserAndMenuType) {
         for (const auto& w : windows()) EXPECT_EQ(w->isMove(), k.windowsMove);
         EXPECT_EQ(room->boardStatus(), 5000);
     }
+}
+
+// Each swatch of the picker shows the colour that picking it sends to the pages. The sheet
+// "colour-picker-swatches" shows the picker and, per swatch, its pixel beside the colour sent.
+TEST_F(BoardToolsTest, EachSwatchShowsTheColourItSends) {
+    openBoards();
+    press(*room->fourBtn());  // the pen
+    take();
+    auto sheet = platform::View::create({0, 0, 220, 100 + 12 * 16 + 10});
+    sheet->setBackgroundColor(platform::Color::rgb255(153, 153, 153));
+    for (int64_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        press(*room->brashColorSelectBtn());
+        auto pad = room->tempColorSelectView();
+        ASSERT_TRUE(pad);
+        auto button = (i < 6 ? pad->topView() : pad->bottomView())->getBtnIndex(i % 6);
+        auto picture = platform::renderView(*room, orvi::ViewSnapshot::kScale);
+        ASSERT_TRUE(picture);
+        const platform::Rect r = button->convertRectTo(button->bounds(), room.get());
+        const platform::Color shown = picture->pixelAt(int(r.midX() * orvi::ViewSnapshot::kScale),
+                                                       int(r.midY() * orvi::ViewSnapshot::kScale));
+        if (i == 0) {
+            // The picker as drawn in the room: the room's picture seen through a window.
+            const platform::Rect p = pad->frame();
+            auto window = platform::View::create({10, 5, p.width(), p.height()});
+            window->setClipsToBounds(true);
+            auto image = platform::ImageView::create(picture);
+            image->setFrame({-p.x(), -p.y(), room->bounds().width(), room->bounds().height()});
+            window->addSubview(image);
+            sheet->addSubview(window);
+        }
+        press(*button);
+        const std::string sent = "white orviColor(\"" + OVNewInteractiveView::brushColor(i) + "\")";
+        const Strings scripts = take();
+        ASSERT_NE(std::find(scripts.begin(), scripts.end(), sent), scripts.end());
+        const platform::Color expected = *platform::Color::fromHex(OVNewInteractiveView::brushColor(i));
+        EXPECT_NEAR(shown.r, expected.r, 1.5 / 255) << OVNewInteractiveView::brushColor(i);
+        EXPECT_NEAR(shown.g, expected.g, 1.5 / 255) << OVNewInteractiveView::brushColor(i);
+        EXPECT_NEAR(shown.b, expected.b, 1.5 / 255) << OVNewInteractiveView::brushColor(i);
+        const double y = 100 + 16 * double(i);
+        auto pixel = platform::View::create({10, y, 30, 14});
+        pixel->setBackgroundColor(shown);
+        auto colour = platform::View::create({44, y, 30, 14});
+        colour->setBackgroundColor(expected);
+        auto label = platform::Label::create();
+        label->setFont(platform::Font::systemFont(10));
+        label->setTextColor(platform::Color::white());
+        label->setText("#" + std::to_string(i + 1) + " swatch | sent " + OVNewInteractiveView::brushColor(i));
+        label->setFrame({80, y, 140, 14});
+        for (auto v : {pixel, colour, std::static_pointer_cast<platform::View>(label)}) sheet->addSubview(v);
+    }
+    orvi::ViewSnapshot shot(*sheet, "colour-picker-swatches");
 }
 
 TEST_F(BoardToolsTest, ColourAndWidthPicksKeepTheOtherAndThePickerClosesWhenItShould) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/PopupFixture.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -73,8 +74,17 @@ TEST_F(ChatInputBar, PhoneFrameByDeviceType) {
         EXPECT_DOUBLE_EQ(bar->frame().size.height, 50);
         EXPECT_DOUBLE_EQ(bar->frame().maxY(), keyboardTop());
         EXPECT_TRUE(bar->textField()->isFirstResponder());
-        if (std::string(c.machine) == "iPhone10,3")
-            platform::saveSnapshot(*window, "chat-input-bar-iphone-x");
+        if (std::string(c.machine) == "iPhone10,3") {
+            // The placeholder starts 8 points into the field, as in the views' text fields.
+            auto& field = *bar->textField();
+            EXPECT_DOUBLE_EQ(field.placeholderRectForBounds(field.bounds()).minX(), 8);
+            orvi::ViewSnapshot shot(*window, "chat-input-bar-iphone-x");
+            const platform::Rect box = field.convertRectTo(field.bounds(), window.get());
+            // Across the middle of the field the first 8 points are bare; the text comes after.
+            const platform::Color white = platform::Color::white();
+            EXPECT_FALSE(shot.showsOtherThan({{box.minX() + 1, box.midY() - 6}, {7, 12}}, white));
+            EXPECT_TRUE(shot.showsOtherThan({{box.minX() + 8, box.midY() - 6}, {20, 12}}, white));
+        }
         bar->close();
         settle();
         EXPECT_FALSE(shown(*bar));

@@ -8,7 +8,9 @@
 #include "sdk/v3/manager/OrviUser.h"
 #include "testing/loopback/RoomLogin.h"
 #include "ui/tests/PopupFixture.h"
+#include "ui/tests/ViewSnapshot.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -195,10 +197,22 @@ TEST_P(ChatRows, OwnAndOtherRows) {
             EXPECT_EQ(cell->grayView->backgroundColor(), otherBubble);
             EXPECT_EQ(cell->username->textAlignment(), platform::TextAlignment::Left);
             EXPECT_DOUBLE_EQ(bubble.minX(), 12);
-            EXPECT_NEAR(bubble.size.width, textWidth + 18, 1e-6);
+            EXPECT_DOUBLE_EQ(text.size.width, std::ceil(textWidth));  // labels round up
+            EXPECT_DOUBLE_EQ(bubble.size.width, text.size.width + 18);
         }
     }
-    platform::saveSnapshot(*panel, "chat-panel-rows");
+    // As drawn: the own row "other device" has 12 points of bubble before its text and 8 after;
+    // the role tag follows the name at the width the name is measured.
+    orvi::ViewSnapshot shot(*panel, "chat-panel-rows");
+    auto own = cellAt(*panel, 1);
+    const platform::Rect bubble = own->grayView->convertRectTo(own->grayView->bounds(), panel.get());
+    const platform::Rect ink = shot.inkBounds(*own->content);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.minX() - bubble.minX(), 12, 1.5);
+    EXPECT_NEAR(bubble.maxX() - ink.maxX(), 8, 1.5);
+    auto tagged = cellAt(*panel, 2);
+    const platform::Rect name = shot.inkBounds(*tagged->username);
+    EXPECT_NEAR(name.width(), platform::Font::systemFont(10).widthOf("Tea · 主讲"), 1.5);
 }
 
 TEST_P(ChatRows, SessionDecidesWhenTheOwnUserIsUnavailable) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/PopupFixture.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -72,7 +73,14 @@ TEST_F(CourseEvaluation, CardLayout) {
     EXPECT_FALSE(view->shadowTap());
     for (const auto& s : view->starBtnArr()) EXPECT_TRUE(isImage(s->currentImage(), "Star1"));
     star(3);
-    platform::saveSnapshot(*window, "course-evaluation");
+    // The placeholder keeps 8 points off the comment's border, as the views' text fields do.
+    orvi::ViewSnapshot shot(*window, "course-evaluation");
+    const auto& content = *view->content();
+    EXPECT_DOUBLE_EQ(content.placeholderLabel()->frame().minX(), 8);
+    const platform::Rect box = content.convertRectTo(content.bounds(), window.get());
+    const platform::Rect ink = shot.inkBounds(*content.placeholderLabel());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.minX() - box.minX(), 8);
 }
 
 TEST_F(CourseEvaluation, StarsFillUpToTheLastTapped) {

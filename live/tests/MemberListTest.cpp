@@ -293,6 +293,12 @@ TEST_F(MemberListShown, TeacherRowCountAndRoomWideControls) {
     EXPECT_DOUBLE_EQ(teacherRow->firstBtn->frame().maxX(), width - 8);
     EXPECT_DOUBLE_EQ(teacherRow->userCount->frame().maxX(), teacherRow->allMuteBtn->frame().minX() - 8);
     EXPECT_DOUBLE_EQ(teacherRow->userCount->frame().size.height, 20);
+    // The count's icon keeps 4 points from the digits, and the pair stays centred in the pill.
+    teacherRow->userCount->layoutIfNeeded();
+    const auto icon = teacherRow->userCount->imageView()->frame();
+    const auto count = teacherRow->userCount->titleLabel()->frame();
+    EXPECT_NEAR(count.minX() - icon.maxX(), 4, 1e-9);
+    EXPECT_NEAR((icon.minX() + count.maxX()) / 2, teacherRow->userCount->bounds().midX(), 1e-9);
     // Member rows: controls from the right, 40 wide and 8 apart; icon and name on the left.
     auto student = row(1, 0);
     ASSERT_TRUE(student);

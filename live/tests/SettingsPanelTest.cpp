@@ -126,7 +126,7 @@ TEST_F(SettingsPanelTest, BoxRowsTextsAndColours) {
     // A white row on the grey box: the gap between two rows shows the box.
     const Rect row = panel->videoTitle()->convertRectTo(panel->videoTitle()->bounds(), window.get());
     EXPECT_EQ(shot.colorAt({row.midX(), row.maxY() + 0.25}), Extend::colorWithHexString("f4f4f4"));
-    EXPECT_EQ(shot.colorAt({row.x() + 100, row.midY()}), Color::white());
+    EXPECT_EQ(shot.colorAt({row.x() + 200, row.midY()}), Color::white());  // between the text and the switch
 }
 
 TEST_F(SettingsPanelTest, EachSwitchLocksTheOtherUntilFlippedBack) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Constraints.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextRange.h"
+#include "ui/extensions/ImageNames.h"
 #include "ui/extensions/UITextView+OrVi_Placeholder.h"
 
 using platform::ConstraintMaker;
@@ -13,8 +14,8 @@ using platform::LayoutAttribute;
 
 namespace {
 
-constexpr const char* kStarOn = "StarCopy2";
-constexpr const char* kStarOff = "Star1";
+constexpr const char* kStarOn = ImageNames::live("StarCopy2");
+constexpr const char* kStarOff = ImageNames::live("Star1");
 constexpr int32_t kStars = 5;
 
 std::shared_ptr<platform::Label> label(std::string_view text, double size) {
@@ -70,13 +71,15 @@ OVCourseEvaluationView::OVCourseEvaluationView() {
     content_->layer().borderWidth = 1;
     content_->layer().borderColor = Extend::colorWithHexString("cccccc");
     content_->layer().cornerRadius = 2;
+    // The comment and its placeholder keep off the border as the views' text fields do (8 points).
+    content_->setTextContainerInset({8, 8, 8, 8});
     OrVi_Placeholder::setPlaceholder(*content_, "老师讲的怎么样？吐槽一下～",
                                      Extend::colorWithHexString("999999"));
     content_->setDelegate(this);
     cancelBtn_ = OVButton::initWithTarget(this, &OVCourseEvaluationView::cancelAction);
-    styleFooterButton(*cancelBtn_, "暂不评价", "Star暂不评价");
+    styleFooterButton(*cancelBtn_, "暂不评价", ImageNames::live("Star暂不评价"));
     doneBtn_ = OVButton::initWithTarget(this, &OVCourseEvaluationView::doneAction);
-    styleFooterButton(*doneBtn_, "提交", "Star提交");
+    styleFooterButton(*doneBtn_, "提交", ImageNames::live("Star提交"));
 
     addSubview(scrollView_);
     scrollView_->addSubview(container_);

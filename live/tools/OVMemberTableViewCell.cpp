@@ -8,7 +8,9 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
+#include "ui/extensions/ImageNames.h"
 #include "ui/extensions/NSString+atLastAddImage.h"
+#include "ui/extensions/UIButton+ImageTitleSpacing.h"
 #include "ui/extensions/UIView+AddLine.h"
 
 #include <algorithm>
@@ -31,19 +33,19 @@ void setNormalImage(OVButton& button, std::string_view normal) {
 std::optional<std::string> OVMemberTableViewCell::platformIconName(const std::string& sdk) {
     switch (orvi::integerValueOfText(sdk)) {
         case 0:
-            return "pc1";
+            return ImageNames::live("pc1");
         case 1:
-            return "ie";
+            return ImageNames::live("ie");
         case 2:
-            return "window";
+            return ImageNames::live("window");
         case 3:
-            return "android";
+            return ImageNames::live("android");
         case 4:
-            return "ios";
+            return ImageNames::live("ios");
         case 5:
-            return "Mac";
+            return ImageNames::live("Mac");
         case 6:
-            return "ie";
+            return ImageNames::live("ie");
         default:
             return std::nullopt;
     }
@@ -79,28 +81,28 @@ OVMemberTableViewCell::OVMemberTableViewCell()
     userName->setTextColor(Extend::colorWithHexString("333333"));
 
     micBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::audioAction);
-    setNormalImage(*micBtn, "静音1");
+    setNormalImage(*micBtn, ImageNames::live("静音1"));
     videoBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::videoAction);
-    setNormalImage(*videoBtn, "上台");
+    setNormalImage(*videoBtn, ImageNames::live("上台"));
     authorizeBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::grantAction);
-    setNormalImage(*authorizeBtn, "未授权");
+    setNormalImage(*authorizeBtn, ImageNames::live("未授权"));
     chatBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::chatBtnAction);
-    setNormalImage(*chatBtn, "禁言54");
-    chatBtn->setImage(image("取消禁言54"), platform::ControlStateSelected);
-    chatBtn->setImage(image("禁言-禁用"), platform::ControlStateDisabled);
+    setNormalImage(*chatBtn, ImageNames::live("禁言54"));
+    chatBtn->setImage(image(ImageNames::live("取消禁言54")), platform::ControlStateSelected);
+    chatBtn->setImage(image(ImageNames::live("禁言-禁用")), platform::ControlStateDisabled);
     exitBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::exitBtnAction);
-    setNormalImage(*exitBtn, "移出课堂");
-    exitBtn->setImage(image("退出课堂-禁用"), platform::ControlStateDisabled);
+    setNormalImage(*exitBtn, ImageNames::live("移出课堂"));
+    exitBtn->setImage(image(ImageNames::live("退出课堂-禁用")), platform::ControlStateDisabled);
     resetVideoBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::resetVideoAction);
-    setNormalImage(*resetVideoBtn, "禁言all54");
-    resetVideoBtn->setImage(image("取消禁言all54"), platform::ControlStateSelected);
+    setNormalImage(*resetVideoBtn, ImageNames::live("禁言all54"));
+    resetVideoBtn->setImage(image(ImageNames::live("取消禁言all54")), platform::ControlStateSelected);
     allMuteBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::allMuteAction);
-    setNormalImage(*allMuteBtn, "全体静音54");
-    allMuteBtn->setImage(image("取消全体静音54"), platform::ControlStateSelected);
+    setNormalImage(*allMuteBtn, ImageNames::live("全体静音54"));
+    allMuteBtn->setImage(image(ImageNames::live("取消全体静音54")), platform::ControlStateSelected);
     firstBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::firstBtnAction);
-    setNormalImage(*firstBtn, "视频复位54");
+    setNormalImage(*firstBtn, ImageNames::live("视频复位54"));
     userCount = OVButton::initWithTarget();
-    setNormalImage(*userCount, "在线人数");
+    setNormalImage(*userCount, ImageNames::live("在线人数"));
     userCount->setTitle("1人");
     userCount->titleLabel()->setFont(platform::Font::systemFont(12));
     userCount->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -108,6 +110,8 @@ OVMemberTableViewCell::OVMemberTableViewCell()
     userCount->setBackgroundColor(Extend::colorWithHexString("f4f4f4"));
     userCount->layer().cornerRadius = 10;
     userCount->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Center);
+    // 4 points between the icon and the count, which otherwise touch.
+    ImageTitleSpacing::layoutButtonWithEdgeInsetsStyle(*userCount, ImageTitleSpacing::ImageLeft, 4);
 
     content.addSubview(headImage);
     content.addSubview(userName);
@@ -193,29 +197,32 @@ void OVMemberTableViewCell::showStates(const OVUserSelectStatu& model, const Orv
         authorizeBtn->setEnabled(false);
         micBtn->setEnabled(false);
         videoBtn->setEnabled(false);
-        setNormalImage(*authorizeBtn, "不能授权");
-        setNormalImage(*micBtn, "不能静音");
-        setNormalImage(*videoBtn, "不能上台");
+        setNormalImage(*authorizeBtn, ImageNames::live("不能授权"));
+        setNormalImage(*micBtn, ImageNames::live("不能静音"));
+        setNormalImage(*videoBtn, ImageNames::live("不能上台"));
     } else {
         const OVPrivilege privilege = OVPrivilege::fromValue(member.privilege);
         platform::logInfo(kOVMemberTableViewCellTag, "privilege.person_speak = {}", privilege.person_speak);
         chatBtn->setSelected(privilege.bannedFromChat());
         if (model.hasStream) {
             for (const auto& b : {authorizeBtn, micBtn, videoBtn}) b->setEnabled(true);
-            setNormalImage(*videoBtn, "下台");
-            setNormalImage(*micBtn, privilege.rowShowsUnmute() ? "取消静音" : "静音");
-            setNormalImage(*authorizeBtn, privilege.holdsBrush() ? "未授权" : "授权");
+            setNormalImage(*videoBtn, ImageNames::live("下台"));
+            setNormalImage(*micBtn, privilege.rowShowsUnmute() ? ImageNames::live("取消静音")
+                                                               : ImageNames::live("静音"));
+            setNormalImage(*authorizeBtn,
+                           privilege.holdsBrush() ? ImageNames::live("未授权") : ImageNames::live("授权"));
         } else {
             authorizeBtn->setEnabled(false);
             micBtn->setEnabled(false);
             videoBtn->setEnabled(true);
-            setNormalImage(*authorizeBtn, "不能授权");
-            setNormalImage(*micBtn, "不能静音");
-            setNormalImage(*videoBtn, "上台");
+            setNormalImage(*authorizeBtn, ImageNames::live("不能授权"));
+            setNormalImage(*micBtn, ImageNames::live("不能静音"));
+            setNormalImage(*videoBtn, ImageNames::live("上台"));
         }
     }
     if (model.isHansUp)
-        userName->setAttributedText(atLastAddImage::attatchImage(member.user_nickname, image("举手")));
+        userName->setAttributedText(
+            atLastAddImage::attatchImage(member.user_nickname, image(ImageNames::live("举手"))));
     else if (member.role == 1)
         userName->setText(fmt::format("{} · 主讲", member.user_nickname));
     else if (member.role == 3)

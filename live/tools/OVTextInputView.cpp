@@ -59,6 +59,9 @@ OVChatInputBar::OVChatInputBar() {
     textField_ = platform::TextField::create();
     textField_->setReturnKeyType(platform::ReturnKeyType::Send);
     textField_->setPlaceholder("和大家说点什么");
+    // The text and the placeholder start 8 points in, as in the views' text fields.
+    textField_->setLeftView(platform::View::create({0, 0, 8, 8}));
+    textField_->setLeftViewMode(platform::TextFieldViewMode::Always);
     textField_->setDelegate(this);
     textField_->addTarget(this, &OVChatInputBar::textFieldDidChange, platform::ControlEventEditingChanged);
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/OwnedTimer.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ std::vector<BlockEntry>& blockRegistry() {
     return entries;
 }
 uint64_t g_nextBlock = 0;
+std::function<void(const BlockAnimationInfo&)> g_blockWillRun;  // main thread only
 
 void runBlockAnimation(double duration, double delay, unsigned options, const View* view,
                        const std::function<void()>& animations, AnimationCompletion completion) {
@@ -35,6 +37,7 @@ void runBlockAnimation(double duration, double delay, unsigned options, const Vi
     delay = sanitize(delay);
     uint64_t id = ++g_nextBlock;
     blockRegistry().push_back({id, {duration, delay, options, Clock::shared().monotonic(), view}});
+    if (g_blockWillRun) g_blockWillRun(blockRegistry().back().info);
     if (animations) animations();
     if (options & AnimationOptionRepeat) return;  // never completes
     Clock::shared().schedule(delay + duration, nullptr, [id, completion = std::move(completion)] {
@@ -77,7 +80,7 @@ double applyTiming(TimingFunction f, double p) {
 }
 
 double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
+    return t >= 1 ? b : a + (b - a) * t;  // exactly the end value at the end
 }
 
 AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double t) {
@@ -180,6 +183,10 @@ void transitionWithView(View& view, double duration, unsigned options,
     runBlockAnimation(duration, 0, options, &view, animations, std::move(completion));
 }
 
+void setBlockAnimationWillRun(std::function<void(const BlockAnimationInfo&)> observer) {
+    g_blockWillRun = std::move(observer);
+}
+
 std::vector<BlockAnimationInfo> blockAnimationsInFlight() {
     std::vector<BlockAnimationInfo> out;
     for (auto& e : blockRegistry()) out.push_back(e.info);
@@ -278,6 +285,49 @@ void ended(const std::weak_ptr<Layer>& weak, uint64_t id) {
 }
 }  // namespace
 
+namespace {
+// The layer's own (model) value for a key path; nothing for a key path this stand-in does not know.
+std::optional<AnimationValue> modelValue(const Layer& layer, std::string_view keyPath) {
+    const View* view = layer.owningView();
+    const Point position = view ? view->center() : Point{layer.frame.midX(), layer.frame.midY()};
+    const AffineTransform transform = view ? view->transform() : AffineTransform::identity();
+    if (keyPath == "position") return position;
+    if (keyPath == "position.x") return position.x;
+    if (keyPath == "position.y") return position.y;
+    if (keyPath == "opacity") return layer.opacity;
+    if (keyPath == "transform") return transform;
+    if (keyPath == "transform.scale" || keyPath == "transform.scale.x")
+        return std::hypot(transform.a, transform.b);
+    if (keyPath == "transform.scale.y") return std::hypot(transform.c, transform.d);
+    if (keyPath == "transform.rotation.z" || keyPath == "transform.rotation")
+        return std::atan2(transform.b, transform.a);
+    if (keyPath == "bounds") return view ? view->bounds() : Rect{{0, 0}, layer.frame.size};
+    if (keyPath == "backgroundColor") return layer.backgroundColor.value_or(Color::clear());
+    if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer)) {
+        if (keyPath == "strokeStart") return shape->strokeStart;
+        if (keyPath == "strokeEnd") return shape->strokeEnd;
+    }
+    return std::nullopt;
+}
+
+// An animation without a fromValue starts from what the layer shows when it is added: the value
+// of a running animation of that key path, or else the model value.
+void fillFromValues(const Layer& layer, Animation& animation) {
+    if (auto* basic = dynamic_cast<BasicAnimation*>(&animation)) {
+        if (!std::holds_alternative<std::monostate>(basic->fromValue)) return;
+        if (std::holds_alternative<std::monostate>(basic->toValue) &&
+            std::holds_alternative<std::monostate>(basic->byValue))
+            return;
+        auto current = presentationValue(layer, basic->keyPath);
+        if (!current) current = modelValue(layer, basic->keyPath);
+        if (current) basic->fromValue = *current;
+    } else if (auto* group = dynamic_cast<AnimationGroup*>(&animation)) {
+        for (auto& child : group->animations)
+            if (child) fillFromValues(layer, *child);
+    }
+}
+}  // namespace
+
 std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Animation>& animation,
                                         const std::string& key) {
     if (!animation) return nullptr;
@@ -288,6 +338,7 @@ std::shared_ptr<Animation> addAnimation(Layer& layer, const std::shared_ptr<Anim
         return nullptr;
     }
     auto copy = animation->clone();
+    fillFromValues(layer, *copy);  // before a running animation under the key is replaced
     if (!key.empty()) removeAnimation(layer, key);
     auto& slot = layer.animationSlot();
     if (!slot) slot = std::make_shared<LayerAnimations>();

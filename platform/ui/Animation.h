@@ -13,7 +13,9 @@
 // An animation starts when added (or at its begin time), runs duration × repeat count (twice
 // that when it autoreverses; an endless repeat count never ends), then tells its delegate
 // animationDidStop(finished = true) and, when removedOnCompletion, leaves the layer. Removing
-// it earlier tells the delegate at once with finished = false.
+// it earlier tells the delegate at once with finished = false. A basic animation with a toValue
+// or byValue but no fromValue starts from what the layer shows when it is added (Render.h draws
+// views at their presented position).
 //
 //   auto slide = platform::BasicAnimation::create("position");
 //   slide->fromValue = platform::Point{w / 2, 1.5 * h};
@@ -88,6 +90,9 @@ struct BlockAnimationInfo {
     const View* transitionView = nullptr;
 };
 std::vector<BlockAnimationInfo> blockAnimationsInFlight();
+// For tests: called as each block animation begins, before its block applies the end state, so
+// a test sees the state the animation starts from (an empty function removes the observer).
+void setBlockAnimationWillRun(std::function<void(const BlockAnimationInfo&)> observer);
 
 // ---- Layer animations ------------------------------------------------------------------
 

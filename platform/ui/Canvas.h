@@ -47,6 +47,9 @@ public:
     // The stroke lies inside the rectangle (as a layer border does).
     void strokeRoundedRect(const Rect& r, double radius, double lineWidth, const Color& c);
     void drawLine(Point a, Point b, double lineWidth, const Color& c);
+    // A layer's shadow: the rounded rectangle filled with the colour and blurred by `blurRadius`
+    // points (a Gaussian of standard deviation blurRadius / 2; 0 gives the hard shape).
+    void fillShadow(const Rect& r, double cornerRadius, double blurRadius, const Color& c);
     // An arc of the circle around `center`, clockwise from `startAngle` to `endAngle` (radians,
     // 0 pointing right), with round caps.
     void strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,
@@ -57,7 +60,7 @@ public:
 
     // One line of text with its top-left corner at `origin`, in real glyphs.
     void drawTextLine(std::string_view text, Point origin, const Font& font, const Color& color);
-    // Text broken into lines by the metrics model (Font::layout), one line per 1.2 em from the
+    // Text broken into lines as Font::layout measures it, one line per 1.2 em from the
     // top of `rect`, each placed by the alignment. Answers the layout it drew.
     TextLayout drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
                         HorizontalAlignment alignment = HorizontalAlignment::Left, int maxLines = 0,

@@ -1,5 +1,7 @@
 #include "platform/ui/Font.h"
 
+#include "platform/ui/TextEngine.h"
+
 #include <cmath>
 #include <fmt/format.h>
 
@@ -95,8 +97,7 @@ std::string encodeUtf8(std::u32string_view s) {
 }
 
 double Font::widthOf(char32_t ch) const {
-    if (ch == U'\n' || ch == U'\r') return 0;
-    return size_ * (isWideCharacter(ch) ? 1.0 : 0.55);
+    return text::advanceOf(*this, ch);
 }
 
 namespace {

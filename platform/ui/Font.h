@@ -1,12 +1,13 @@
-// Fonts and the deterministic text-metrics model every view measures with.
+// Fonts and the text metrics every view measures with.
 //
-// Metrics do not come from any real font, so they are the same on every machine:
-//   - a CJK or other full-width character (East Asian width W or F, emoji included) is 1.0 em wide;
-//   - every other character is 0.55 em wide (a bold font is no wider);
-//   - a line is 1.2 em high; a text of n lines is n × 1.2 em high; an empty text measures 0 × 0.
-// Wrapping breaks after spaces and on either side of a wide character; a word longer than the
-// line breaks between characters. Drawing (Render.h) uses real glyphs, which may be narrower
-// or wider than these boxes; layout never asks the real font.
+// Widths come from the font engine that draws (TextEngine.h): a character is as wide as its
+// glyph's advance in the drawing fonts (WenQuanYi Micro Hei, DejaVu Sans for what it lacks), a
+// bold font is measured bold, and a text is as wide as the sum of its characters, which is where
+// the drawn glyphs end. So a centred text is centred as drawn and a bubble fits its ink. Heights
+// stay a model: a line is 1.2 em high; a text of n lines is n × 1.2 em high; an empty text
+// measures 0 × 0. Wrapping breaks after spaces and on either side of a wide character
+// (`isWideCharacter`); a word longer than the line breaks between characters. Tests compare
+// relations (fits, centred, narrower than), not font numbers.
 #pragma once
 
 #include "platform/ui/Geometry.h"
@@ -72,7 +73,7 @@ private:
     bool system_ = true;
 };
 
-// True for CJK and other full-width characters (1.0 em in the metrics model).
+// True for CJK and other full-width characters (a line may break on either side of them).
 bool isWideCharacter(char32_t ch);
 // UTF-8 helpers; a malformed byte decodes as U+FFFD.
 std::u32string decodeUtf8(std::string_view text);

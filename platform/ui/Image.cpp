@@ -10,7 +10,9 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <mutex>
 #include <png.h>
+#include <set>
 
 namespace platform {
 
@@ -391,6 +393,12 @@ std::shared_ptr<Image> Image::named(std::string_view name, const Bundle& bundle)
         ImageAccess::setName(*img, n);
         return img;
     }
+    // Logged once per name and bundle: a screen asks again on every layout.
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::string key = bundle.bundlePath() + "/" + n;
+    std::lock_guard lock(mutex);
+    if (reported.insert(key).second) logWarn(kImageTag, "no image \"{}\" in {}", n, bundle.bundlePath());
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // Images: RGBA bitmaps with a size in points and a scale (pixels per point).
 //
 // Images are shared objects (std::shared_ptr<Image>) and immutable once made. They come from
-//   - a resource bundle by name:   Image::named("btn_back")  (nothing when the name is missing),
+//   - a resource bundle by name:   Image::named("btn_back")  (nothing, logged once, for a name with no file),
 //   - encoded bytes:               Image::fromData(bytes)    (PNG, JPEG or GIF; nothing when undecodable),
 //   - a file:                      Image::fromFile(path),
 //   - pixels or drawing:           Image::create(size, scale), Image::filled(colour, size), Render.h.

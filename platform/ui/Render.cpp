@@ -2,7 +2,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -10,13 +12,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <pango/pangocairo.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 constexpr std::string_view kRenderTag = "ui.render";
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei, DejaVu Sans, sans-serif";
 
 void setSourceColor(cairo_t* cr, const Color& c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
@@ -72,16 +73,6 @@ std::shared_ptr<Image> imageOf(cairo_surface_t* s, double scale) {
     return Image::fromPixels(w, h, std::move(out), scale);
 }
 
-PangoLayout* textLayout(cairo_t* cr, std::string_view text, const Font& font) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* desc = pango_font_description_from_string(kFontFamily);
-    pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
-    pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return layout;
-}
 }  // namespace
 
 // ---- Canvas ---------------------------------------------------------------------------------
@@ -159,6 +150,68 @@ void Canvas::drawLine(Point a, Point b, double lineWidth, const Color& c) {
     cairo_stroke(cr_);
 }
 
+namespace {
+// One pass of a box blur of `radius` pixels along rows (step 1) or columns (step stride) of an
+// 8-bit mask, in place, through a line buffer.
+void boxBlur(unsigned char* data, int lines, int length, int lineStep, int step, int radius,
+             std::vector<unsigned char>& line) {
+    if (radius <= 0) return;
+    line.resize(static_cast<size_t>(length));
+    const int window = 2 * radius + 1;
+    for (int l = 0; l < lines; ++l) {
+        unsigned char* p = data + static_cast<size_t>(l) * lineStep;
+        for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = p[static_cast<size_t>(i) * step];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            p[static_cast<size_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+            const int out = i - radius, in = i + radius + 1;
+            if (out >= 0) sum -= line[static_cast<size_t>(out)];
+            if (in < length) sum += line[static_cast<size_t>(in)];
+        }
+    }
+}
+}  // namespace
+
+void Canvas::fillShadow(const Rect& r, double radius, double blur, const Color& c) {
+    if (c.isClear() || r.isEmpty()) return;
+    if (!(blur > 0) || !std::isfinite(blur)) {
+        fillRoundedRect(r, radius, c);
+        return;
+    }
+    // The shape in a mask of its own, with room for the blur, at the canvas's scale.
+    const double margin = 1.5 * blur;
+    const Rect area = r.insetBy(-margin, -margin);
+    const int w = static_cast<int>(std::ceil(area.width() * scale_)),
+              h = static_cast<int>(std::ceil(area.height() * scale_));
+    if (w <= 0 || h <= 0 || static_cast<double>(w) * h > (16 << 20)) {
+        fillRoundedRect(r, radius, c);
+        return;
+    }
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_set_device_scale(mask, scale_, scale_);
+    cairo_t* mc = cairo_create(mask);
+    Canvas shape(mc, scale_);
+    shape.fillRoundedRect(r.offsetBy(-area.x(), -area.y()), radius, Color::black());
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    // Three box blurs approximate the Gaussian.
+    const double sigma = blur / 2 * scale_;
+    const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    std::vector<unsigned char> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(data, h, w, stride, 1, box, line);
+        boxBlur(data, w, h, 1, stride, box, line);
+    }
+    cairo_surface_mark_dirty(mask);
+    setSourceColor(cr_, c);
+    cairo_mask_surface(cr_, mask, area.x(), area.y());
+    cairo_surface_destroy(mask);
+}
+
 void Canvas::strokeArc(Point center, double radius, double startAngle, double endAngle, double lineWidth,
                        const Color& c) {
     if (radius <= 0 || lineWidth <= 0) return;
@@ -219,14 +272,9 @@ void Canvas::drawImage(const Image& image, const Rect& dest, double alpha) {
 
 void Canvas::drawTextLine(std::string_view text, Point origin, const Font& font, const Color& color) {
     if (text.empty() || color.isClear()) return;
-    PangoLayout* layout = textLayout(cr_, text, font);
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    double glyphHeight = static_cast<double>(h) / PANGO_SCALE;
-    cairo_move_to(cr_, origin.x, origin.y + (font.lineHeight() - glyphHeight) / 2);
+    cairo_move_to(cr_, origin.x, origin.y + (font.lineHeight() - text::glyphLineHeight(font)) / 2);
     setSourceColor(cr_, color);
-    pango_cairo_show_layout(cr_, layout);
-    g_object_unref(layout);
+    text::showLine(cr_, text, font);
 }
 
 TextLayout Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
@@ -289,8 +337,9 @@ void drawLayer(Canvas& c, const Layer& layer) {
     c.translate(layer.frame.x(), layer.frame.y());
     Rect b{{0, 0}, layer.frame.size};
     if (layer.shadowOpacity > 0 && layer.backgroundColor)
-        c.fillRoundedRect(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
-                          layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
+        c.fillShadow(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
+                     layer.shadowRadius,
+                     layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
     if (layer.backgroundColor) c.fillRoundedRect(b, layer.cornerRadius, *layer.backgroundColor);
     c.save();
     if (layer.masksToBounds) c.clip(b, layer.cornerRadius);
@@ -306,6 +355,19 @@ void drawLayer(Canvas& c, const Layer& layer) {
     }
 }
 
+// Where a view is drawn: its centre, or where a running layer animation of its position shows it.
+Point presentedCenter(const View& v) {
+    Point c = v.center();
+    if (!const_cast<Layer&>(v.layer()).animationSlot()) return c;
+    if (auto p = presentationValue(v.layer(), "position"))
+        if (auto* point = std::get_if<Point>(&*p)) c = *point;
+    if (auto x = presentationValue(v.layer(), "position.x"))
+        if (auto* d = std::get_if<double>(&*x)) c.x = *d;
+    if (auto y = presentationValue(v.layer(), "position.y"))
+        if (auto* d = std::get_if<double>(&*y)) c.y = *d;
+    return c;
+}
+
 // Draws v in its own bounds coordinates (the canvas is already placed there).
 void drawView(Canvas& c, const View& v) {
     if (v.isHidden() || v.alpha() <= 0) return;
@@ -315,8 +377,9 @@ void drawView(Canvas& c, const View& v) {
     const Layer& layer = v.layer();
     const Rect b = v.bounds();
     if (layer.shadowOpacity > 0 && v.backgroundColor())
-        c.fillRoundedRect(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
-                          layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
+        c.fillShadow(b.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height), layer.cornerRadius,
+                     layer.shadowRadius,
+                     layer.shadowColor.value_or(Color::black()).withAlpha(layer.shadowOpacity));
     if (v.backgroundColor()) c.fillRoundedRect(b, layer.cornerRadius, *v.backgroundColor());
     c.save();
     if (v.clipsToBounds()) c.clip(b, layer.cornerRadius);
@@ -330,7 +393,7 @@ void drawView(Canvas& c, const View& v) {
     c.restore();
     for (auto& sub : v.subviews()) {
         c.save();
-        Point center = sub->center();
+        Point center = presentedCenter(*sub);
         c.translate(center.x, center.y);
         if (!sub->transform().isIdentity()) c.concat(sub->transform());
         Rect sb = sub->bounds();

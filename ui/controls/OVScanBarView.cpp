@@ -2,6 +2,7 @@
 
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Animation.h"
+#include "ui/extensions/ImageNames.h"
 
 namespace {
 using platform::LayoutAttribute;
@@ -52,7 +53,7 @@ void OVScanBarView::creatContent() {
     });
     title_ = title;
 
-    auto frameView = platform::ImageView::create(stretched("bg_scan", 30, 30));
+    auto frameView = platform::ImageView::create(stretched(ImageNames::app("bg_scan"), 30, 30));
     frameView->setClipsToBounds(true);
     frameView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(frameView);
@@ -67,7 +68,7 @@ void OVScanBarView::creatContent() {
 
     setOverView();
 
-    auto scanLine = platform::ImageView::create(stretched("bg_scan_red", 1, 10));
+    auto scanLine = platform::ImageView::create(stretched(ImageNames::app("bg_scan_red"), 1, 10));
     scanLine->setTranslatesAutoresizingMaskIntoConstraints(false);
     frameView->addSubview(scanLine);
     scanLineTopConstraint_ =

@@ -36,8 +36,10 @@ class OVPopPhotoView : public OVPopShadowView,
                        public platform::CollectionViewDataSource,
                        public platform::CollectionViewDelegate {
 public:
-    static constexpr platform::Size kItemSize{140, 204};
     static constexpr double kStripHeight = 260;
+    // The strip is 184 high (260 less 10 above, 10 below, the 40-high button and its 16 below),
+    // so the items are 184 high too: 204-high items lost their bottom 20 points (ui/README.md).
+    static constexpr platform::Size kItemSize{140, kStripHeight - 10 - 10 - 40 - 16};
 
     static std::shared_ptr<OVPopPhotoView> initWithFrame(platform::Rect frame = {});
     explicit OVPopPhotoView(platform::Rect frame = {});

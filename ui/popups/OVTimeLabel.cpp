@@ -29,6 +29,15 @@ void OVTimeLabel::setContentInfo(double targetSeconds) {
     platform::logDebug("ui", "---当前时间：{}", nowMs / 1000);
     platform::logDebug("ui", "----结束时间{}", targetSeconds);
     if (!std::isfinite(targetSeconds)) return;
+    // A target whose span in milliseconds does not fit 64 bits (past about ±9.2e15 s) cannot be
+    // counted: it shows the end text rather than an overflowed count.
+    const double spanMs = targetSeconds * 1000 - double(nowMs);
+    if (!(std::fabs(spanMs) < 9.2e18)) {
+        platform::logWarn("ui", "count-down target {} out of range", targetSeconds);
+        setText(kEndText);
+        stop();
+        return;
+    }
     // Whole seconds of the span, truncated toward zero like calendar components (negative when past).
     const int64_t span = (std::llround(targetSeconds * 1000) - nowMs) / 1000;
     day_ = span / 86400;

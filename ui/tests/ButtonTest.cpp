@@ -139,6 +139,17 @@ TEST(OVRedButton, RedFaceAndShadowOverTheHouseLook) {
     orvi::ViewSnapshot shot(*window, "button-red");
     EXPECT_EQ(shot.colorAt({103, 103}), buttonHex("FC3A2A"));
     EXPECT_TRUE(shot.showsContent(*b->titleLabel()));
+    // The shadow is blurred by its 3-point radius: under the button (bottom at 132) it fades
+    // from less than the full tint to nothing, and it shows a little beside the button too; a
+    // hard band would be the full tint for 2 points and then stop.
+    const auto tint = [&](double x, double y) { return 1 - shot.colorAt({x, y}).g; };  // white: 0
+    const double full = 0.52 * (1 - buttonHex("cd3131").g);
+    EXPECT_LT(tint(148, 132.25), full - 0.05);
+    EXPECT_GT(tint(148, 132.25), tint(148, 133.75));
+    EXPECT_GT(tint(148, 133.75), tint(148, 135.25));
+    EXPECT_GT(tint(148, 135.25), 0.01);
+    EXPECT_NEAR(tint(148, 141), 0, 0.01);
+    EXPECT_GT(tint(98.75, 120), 0.01);
 }
 
 TEST(OVRoundCornerButton, SelectedAndNot) {

@@ -62,8 +62,11 @@ TEST_F(ChoiceActionSheetTest, FramesFollowTheScreenWidth) {
         auto titled = ChoiceActionSheet::actionSheetWithTitle(title, {"相机", "从相册选择"}, "取消", 0);
         auto label = titled->titleLabel();
         ASSERT_TRUE(label);
+        // The title block is the title's height plus 40: one line of 13 points here.
+        const platform::Font small = platform::Font::systemFont(13);
+        ASSERT_LT(small.widthOf(title), w);
         const double a = label->frame().size.height;
-        EXPECT_GT(a, 40);
+        EXPECT_DOUBLE_EQ(a, small.lineHeight() + 40);
         expectFrame(*label, Rect{0, 0, w, a});
         EXPECT_EQ(label->textColor(), Color::gray());
         EXPECT_EQ(label->font().pointSize(), 13);
@@ -74,6 +77,15 @@ TEST_F(ChoiceActionSheetTest, FramesFollowTheScreenWidth) {
         expectFrame(*titled->choiceButtons()[0], Rect{0, a + 0.5, w, r});
         expectFrame(*titled->choiceButtons()[1], Rect{0, a + r + 1, w, r});
         expectFrame(*titled->cancelBtn(), Rect{0, a + 2 * (r + 0.5) + 3, w, r});
+
+        // A title of several lines: each 1.2 em, 5 points between lines, plus 40.
+        std::string longTitle;
+        for (int i = 0; i < 4; ++i) longTitle += title;
+        const size_t titleLines = small.layout(longTitle, w).lines.size();
+        ASSERT_GE(titleLines, 2u);
+        auto tall = ChoiceActionSheet::actionSheetWithTitle(longTitle, {"相机"}, "取消", 0);
+        EXPECT_NEAR(tall->titleLabel()->frame().size.height,
+                    double(titleLines) * small.lineHeight() + 5 * double(titleLines - 1) + 40, 1e-9);
 
         // Without a title: no line above the first choice, whose row starts 0.5 from the top.
         auto plain = ChoiceActionSheet::actionSheetWithTitle(std::nullopt, {"删除"}, "取消", 2);

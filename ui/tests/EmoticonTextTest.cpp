@@ -5,11 +5,14 @@
 #include "platform/core/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Render.h"
+#include "testing/Fixtures.h"
 #include "ui/controls/OVCFTextAttachment.h"
 #include "ui/controls/OVCFTextModel.h"
 #include "ui/controls/OVCFTextView.h"
 #include "ui/tests/UiTestSupport.h"
+#include "ui/tests/ViewSnapshot.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,13 +142,36 @@ TEST(EmoticonText, TextViewLaysAGifOverEveryAttachment) {
 }
 
 TEST(EmoticonText, Snapshot) {
+    orvi::loopback::VirtualClockScope clock;  // the faces' frames stay put while they are compared
     auto view = OVCFTextView::create({{0, 0}, {335, 120}});
     view->setBackgroundColor(platform::Color::white());
     OVCFTextModel model;
     model.setContentString("上课啦/wx 今天讲分数/haha，听懂了吗/y 没听懂/ku");
     view->setAttributedText(model.attributedString());
-    EXPECT_EQ(overlays(*view).size(), 4u);
-    platform::saveSnapshot(*view, "emoticon-text");
+    ASSERT_EQ(overlays(*view).size(), 4u);
+    // Each face is drawn at its slot: the picture there is the frame the face shows now, stretched
+    // over the 20-point slot, not the white of the text view.
+    orvi::ViewSnapshot shot(*view, "emoticon-text");
+    for (const auto& face : overlays(*view)) {
+        const Rect slot = face->frame();
+        ASSERT_TRUE(face->image());
+        EXPECT_TRUE(shot.showsOtherThan(slot, platform::Color::white()));
+        const auto& frame = *face->displayedImage();
+        int matched = 0, inked = 0;
+        for (double y = 2.5; y < 20; y += 5)
+            for (double x = 2.5; x < 20; x += 5) {
+                const platform::Color want =
+                    frame.pixelAt(int(x / 20 * frame.pixelWidth()), int(y / 20 * frame.pixelHeight()));
+                if (want.a < 0.99) continue;  // an edge or a transparent corner
+                ++inked;
+                const platform::Color got = shot.colorAt({slot.x() + x, slot.y() + y});
+                if (std::abs(got.r - want.r) < 0.1 && std::abs(got.g - want.g) < 0.1 &&
+                    std::abs(got.b - want.b) < 0.1)
+                    ++matched;
+            }
+        EXPECT_GT(inked, 4);
+        EXPECT_GE(matched, inked - 1) << face->image()->name();
+    }
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ double nowSeconds() {
 
 using HudCountDownTest = orvi::PopupTest;
 
+// A centred text is drawn in the middle of its label: its ink's centre is the label's (within
+// the glyphs' unequal side bearings).
+void expectInkCentred(const orvi::ViewSnapshot& shot, const platform::Label& label,
+                      const platform::View& root) {
+    const Rect frame = label.convertRectTo(label.bounds(), &root);
+    const Rect ink = shot.inkBounds(label);
+    ASSERT_FALSE(ink.isEmpty()) << label.text();
+    EXPECT_NEAR(ink.midX(), frame.midX(), 1.0) << label.text();
+}
+
 TEST_F(HudCountDownTest, HudPopupGrowsInTheMiddleWithoutDimmingAndIgnoresTaps) {
     auto hud = OVPopHUDView::initWithFrame({}, "努力加载中...");
     hud->showInView(window);
@@ -42,6 +52,7 @@ TEST_F(HudCountDownTest, HudPopupGrowsInTheMiddleWithoutDimmingAndIgnoresTaps) {
     orvi::ViewSnapshot shot(*window, "pop-hud");
     EXPECT_TRUE(shot.showsContent(*hud->hud()->label()));
     EXPECT_TRUE(shot.showsContent(*hud->hud()->bezelView()));
+    expectInkCentred(shot, *hud->hud()->label(), *window);
 
     platform::touch::tap(*window, {20, 20});
     platform::touch::tap(*hud);
@@ -73,6 +84,10 @@ TEST_F(HudCountDownTest, TimeLabelTicks) {
         {"the last second", 1, {"0天 0时 0分 1秒", "0天 0时 0分 0秒", "0天 0时 0分 0秒"}, true},
         {"past", -93784, {"-1天 -2时 -3分 -4秒", end, end}, true},
         {"no target", std::nullopt, {"", end, end}, true},
+        // Past about ±9.2e15 s the span overflows 64-bit milliseconds: the end text, not a count.
+        {"far future", 1e16, {end, end}, true},
+        {"far past", -1e16, {end, end}, true},
+        {"largest double", 1.7e308, {end}, true},
     };
     for (const auto& c : cases) {
         auto label = OVTimeLabel::initWithFrame();
@@ -120,10 +135,14 @@ TEST_F(HudCountDownTest, CountDownPopupLayoutAndClosesOnlyByItsButton) {
     EXPECT_EQ(popup->timeLabel()->text(), "0天 1时 0分 0秒");
     EXPECT_EQ(popup->doneBtn()->currentTitle(), "知道了");
 
+    advance(0.3);  // the pop-up has slid up
     orvi::ViewSnapshot shot(*window, "pop-count-down");
     EXPECT_TRUE(shot.showsContent(*popup->titleLabel()));
     EXPECT_TRUE(shot.showsContent(*popup->timeLabel()));
     EXPECT_TRUE(shot.showsContent(*popup->doneBtn()));
+    const platform::Label* labels[] = {popup->titleLabel().get(), popup->timeLabel().get(),
+                                       popup->doneBtn()->titleLabel().get()};
+    for (auto* label : labels) expectInkCentred(shot, *label, *window);
 
     platform::touch::tap(*window, {20, 20});
     platform::touch::tapAt(*popup, {5, 5});

@@ -49,8 +49,9 @@ TEST_F(PopPhotoViewTest, StripOfTheTenNewestAndItsLayout) {
     EXPECT_EQ(pop->collectionView()->frame(), (Rect{10, 10, 355, 184}));
     EXPECT_EQ(pop->backView()->backgroundColor(), Extend::colorWithHexString("f4f4f4"));
     EXPECT_EQ(pop->collectionView()->backgroundColor(), Extend::colorWithHexString("f4f4f4"));
+    // Each item is as high as the strip, so a whole picture shows.
     for (int i : {0, 1, 9})
-        EXPECT_EQ(pop->collectionView()->frameForItem({0, i}), (Rect{150.0 * i, 0, 140, 204})) << i;
+        EXPECT_EQ(pop->collectionView()->frameForItem({0, i}), (Rect{150.0 * i, 0, 140, 184})) << i;
 
     auto& button = *pop->photoLibBtn();
     EXPECT_EQ(button.titleForState(platform::ControlStateNormal), "打开设备上的图片");
@@ -78,13 +79,20 @@ TEST_F(PopPhotoViewTest, StripOfTheTenNewestAndItsLayout) {
     for (auto& cell : cells) {
         auto photo = std::static_pointer_cast<OVPopPhotoCollectionViewCell>(cell);
         ASSERT_TRUE(photo->imageBKG()->image());
-        EXPECT_EQ(photo->imageBKG()->frame(), (Rect{0, 0, 140, 204}));
+        EXPECT_EQ(photo->imageBKG()->frame(), (Rect{0, 0, 140, 184}));
         EXPECT_TRUE(photo->imageBKG()->isUserInteractionEnabled());
     }
 
+    advance(0.3);  // the pop-up has slid up
     orvi::ViewSnapshot shot(*window, "photo-pop-up");
     EXPECT_TRUE(shot.showsContent(button));
-    EXPECT_TRUE(shot.showsContent(*cells[0]));
+    // A whole picture shows: the strip's last row of points is still the picture's colour.
+    const Rect strip = pop->collectionView()->convertRectTo(pop->collectionView()->bounds(), window.get());
+    const Rect first = cells[0]->convertRectTo(cells[0]->bounds(), window.get());
+    EXPECT_DOUBLE_EQ(first.maxY(), strip.maxY());
+    const platform::Color picture = shot.colorAt({first.midX(), first.midY()});
+    EXPECT_NE(picture, Extend::colorWithHexString("f4f4f4"));
+    EXPECT_EQ(shot.colorAt({first.midX(), strip.maxY() - 1}), picture);
 }
 
 TEST_F(PopPhotoViewTest, PickedImageReachesTheBlockBeforeClosing) {

@@ -73,8 +73,19 @@ TEST(ScanOverlay, SweepRunsFromAboveTheFrameToItsBottomWithoutEnd) {
     EXPECT_EQ(s.overlay->scanLineTopConstraint()->constant(), -5);
     EXPECT_EQ(s.overlay->line()->frame(), (Rect{{5, -5}, {258, 40}}));
 
+    // Each sweep starts with the line's top at 5 − S (S = 268), above the frame and hidden by its
+    // clipping, and runs to S − 5.
+    std::vector<double> startTops;
+    std::vector<Rect> startFrames;
+    platform::setBlockAnimationWillRun([&](const platform::BlockAnimationInfo&) {
+        startTops.push_back(s.overlay->scanLineTopConstraint()->constant());
+        startFrames.push_back(s.overlay->line()->frame());
+    });
     for (int start = 0; start < 2; ++start) {  // again when the screen reappears
         s.overlay->startAnimation();
+        ASSERT_EQ(startTops.size(), size_t(start + 1));
+        EXPECT_EQ(startTops.back(), 5 - 268);
+        EXPECT_EQ(startFrames.back(), (Rect{{5, 5 - 268}, {258, 40}}));
         EXPECT_EQ(s.overlay->scanLineTopConstraint()->constant(), 263);
         EXPECT_EQ(s.overlay->line()->frame(), (Rect{{5, 263}, {258, 40}}));
         auto flights = platform::blockAnimationsInFlight();
@@ -84,6 +95,7 @@ TEST(ScanOverlay, SweepRunsFromAboveTheFrameToItsBottomWithoutEnd) {
         clock.advance(60);
         EXPECT_EQ(platform::blockAnimationsInFlight().size(), size_t(start + 1));  // never completes
     }
+    platform::setBlockAnimationWillRun({});
 }
 
 TEST(ScanOverlay, BackButtonRunsTheBlockWhenSet) {

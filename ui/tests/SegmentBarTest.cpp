@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
 #include "ui/controls/OVSegment.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -86,6 +87,27 @@ TEST_F(SegmentBarTest, TapColoursSlidesAndReportsOnce) {
     EXPECT_EQ(bar->bannerView()->frame().midX(), bar->buttonList()[0]->frame().midX());
 }
 
+// The underline slides: the move gives only where it goes, so it starts where the underline is
+// and is drawn on its way; at 0.15 s it is between the two titles ("segment-bar-mid-slide").
+TEST_F(SegmentBarTest, TheUnderlineSlidesOnTheClock) {
+    auto bar = makeBar({"一", "二", "三"});
+    const double from = bar->buttonList()[0]->frame().midX(), to = bar->buttonList()[2]->frame().midX();
+    platform::touch::tap(*bar->buttonList()[2]);
+    EXPECT_EQ(underlineX(*bar), from);  // not a jump
+    advance(0.15);
+    const double mid = underlineX(*bar);
+    EXPECT_GT(mid, from + (to - from) / 2);  // eased out: past half way at half the time
+    EXPECT_LT(mid, to - 10);
+    orvi::ViewSnapshot shot(*bar, "segment-bar-mid-slide");
+    const double y = 44 - 0.75;  // the underline's middle, above the separator
+    EXPECT_EQ(shot.colorAt({mid, y}), blue);
+    EXPECT_NE(shot.colorAt({from, y}), blue);
+    EXPECT_NE(shot.colorAt({to + 45, y}), blue);
+    advance(0.15);
+    EXPECT_EQ(underlineX(*bar), to);
+    EXPECT_EQ(orvi::ViewSnapshot(*bar, "segment-bar-after-slide").colorAt({to, y}), blue);
+}
+
 TEST_F(SegmentBarTest, FollowsThePagesOffsetExactly) {
     auto bar = makeBar({"一", "二", "三"});
     auto log = std::make_shared<PageLog>();
@@ -96,18 +118,22 @@ TEST_F(SegmentBarTest, FollowsThePagesOffsetExactly) {
 
     bar->moveToOffsetX(2 * screen);  // lands on title 2
     EXPECT_EQ(titleColours(*bar), (std::vector<Color>{dark, dark, blue}));
+    advance(0.3);
     bar->moveToOffsetX(screen / 2);  // half way: colours stay
+    advance(0.3);
     EXPECT_EQ(underlineX(*bar), c0 + (c1 - c0) / 2);
     EXPECT_EQ(titleColours(*bar), (std::vector<Color>{dark, dark, blue}));
     bar->moveToOffsetX(0.000001);  // close to title 0 but not on it
     EXPECT_EQ(titleColours(*bar), (std::vector<Color>{dark, dark, blue}));
     bar->moveToOffsetX(0);
+    advance(0.3);
     EXPECT_EQ(underlineX(*bar), c0);
     EXPECT_EQ(titleColours(*bar), (std::vector<Color>{blue, dark, dark}));
     EXPECT_TRUE(log->pages.empty());  // following the pages reports nothing
 
     for (int i = 0; i < 10000; ++i) bar->moveToOffsetX(screen * (i % 3));
     EXPECT_LE(platform::attachedAnimations(bar->bannerView()->layer()).size(), 1u);
+    advance(0.3);
     EXPECT_EQ(underlineX(*bar), bar->buttonList()[0]->frame().midX());
 }
 
@@ -116,11 +142,13 @@ TEST_F(SegmentBarTest, FewTitles) {
     EXPECT_TRUE(empty->buttonList().empty());
     EXPECT_TRUE(empty->bannerView()->constraintsAffectingLayout().empty());
     empty->moveToOffsetX(100);
+    advance(0.3);
     EXPECT_EQ(underlineX(*empty), 0);
 
     auto one = makeBar({"全部"});
     EXPECT_EQ(one->buttonList()[0]->frame(), (platform::Rect{{0, 0}, {310, 44}}));
     one->moveToOffsetX(50);
+    advance(0.3);
     EXPECT_EQ(underlineX(*one), 0);
     EXPECT_EQ(titleColours(*one), (std::vector<Color>{blue}));
 }

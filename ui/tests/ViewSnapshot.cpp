@@ -42,10 +42,7 @@ platform::Color ViewSnapshot::colorAt(platform::Point p) const {
     return image_->pixelAt(int(std::floor(p.x * kScale)), int(std::floor(p.y * kScale)));
 }
 
-bool ViewSnapshot::showsContent(const platform::View& view) const {
-    if (!image_) return false;
-    platform::Rect r = view.convertRectTo(view.bounds(), &root_);
-    r = platform::Rect{{r.origin.x + 1, r.origin.y + 1}, {r.width() - 2, r.height() - 2}};
+platform::Color ViewSnapshot::dominantColor(const platform::Rect& r) const {
     std::map<uint32_t, int> counts;
     const PixelBox box = pixelsIn(*image_, r, kScale);
     for (int y = box.y0; y < box.y1; ++y) {
@@ -54,13 +51,36 @@ bool ViewSnapshot::showsContent(const platform::View& view) const {
             ++counts[uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]];
         }
     }
-    if (counts.empty()) return false;
+    if (counts.empty()) return platform::Color::clear();
     auto most = std::max_element(counts.begin(), counts.end(),
                                  [](const auto& a, const auto& b) { return a.second < b.second; });
     const uint32_t v = most->first;
-    const auto background = platform::Color::rgb255(int(v >> 24), int(v >> 16 & 0xff), int(v >> 8 & 0xff),
-                                                    double(v & 0xff) / 255);
-    return showsOtherThan(r, background);
+    return platform::Color::rgb255(int(v >> 24), int(v >> 16 & 0xff), int(v >> 8 & 0xff),
+                                   double(v & 0xff) / 255);
+}
+
+bool ViewSnapshot::showsContent(const platform::View& view) const {
+    if (!image_) return false;
+    platform::Rect r = view.convertRectTo(view.bounds(), &root_);
+    r = platform::Rect{{r.origin.x + 1, r.origin.y + 1}, {r.width() - 2, r.height() - 2}};
+    const PixelBox box = pixelsIn(*image_, r, kScale);
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return false;
+    return showsOtherThan(r, dominantColor(r));
+}
+
+platform::Rect ViewSnapshot::inkBounds(const platform::View& view) const {
+    if (!image_) return {};
+    const platform::Rect r = view.convertRectTo(view.bounds(), &root_);
+    const platform::Color background = dominantColor(r);
+    const PixelBox box = pixelsIn(*image_, r, kScale);
+    int x0 = box.x1, y0 = box.y1, x1 = box.x0 - 1, y1 = box.y0 - 1;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x)
+            if (differs(image_->pixelAt(x, y), background)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < x0) return {};
+    return {{x0 / kScale, y0 / kScale}, {(x1 + 1 - x0) / kScale, (y1 + 1 - y0) / kScale}};
 }
 
 bool ViewSnapshot::showsOtherThan(const platform::Rect& rectInRoot, const platform::Color& background) const {

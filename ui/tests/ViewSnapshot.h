@@ -35,8 +35,14 @@ public:
     bool showsContent(const platform::View& view) const;
     // Whether a rectangle of the root holds pixels that differ from `background`.
     bool showsOtherThan(const platform::Rect& rectInRoot, const platform::Color& background) const;
+    // Where the view's ink lies: the smallest rectangle (in the root's coordinates) holding the
+    // pixels of the view's rectangle that differ from the colour most of it shows — a label's
+    // drawn glyphs, an icon on a button. Empty when there are none.
+    platform::Rect inkBounds(const platform::View& view) const;
 
 private:
+    platform::Color dominantColor(const platform::Rect& rectInRoot) const;
+
     const platform::View& root_;
     std::shared_ptr<platform::Image> image_;
     std::string path_;

@@ -126,14 +126,16 @@ TEST(ButtonTest, ImageAndTitleArePlacedByAlignmentAndInsets) {
     auto b = Button::create(ButtonType::Custom, Rect{0, 0, 100, 40});
     b->setImage(Image::filled(Color::red(), {20, 20}));
     b->setTitle("ab");
-    b->titleLabel()->setFont(Font::systemFont(10));  // "ab": 11 × 12
+    b->titleLabel()->setFont(Font::systemFont(10));
+    const double tw = std::ceil(Font::systemFont(10).widthOf("ab"));  // the label's width; 12 high
     b->layoutIfNeeded();
-    EXPECT_EQ(b->imageView()->frame(), (Rect{34.5, 10, 20, 20}));  // image and title centred together
-    EXPECT_EQ(b->titleLabel()->frame(), (Rect{54.5, 14, 11, 12}));
+    const double left = (100 - 20 - tw) / 2;
+    EXPECT_EQ(b->imageView()->frame(), (Rect{left, 10, 20, 20}));  // image and title centred together
+    EXPECT_EQ(b->titleLabel()->frame(), (Rect{left + 20, 14, tw, 12}));
 
     b->setImageEdgeInsets({0, -20, 0, 0});  // centred: moves by half the inset
     b->layoutIfNeeded();
-    EXPECT_EQ(b->imageView()->frame().origin, (Point{24.5, 10}));
+    EXPECT_EQ(b->imageView()->frame().origin, (Point{left - 10, 10}));
 
     b->setImageEdgeInsets({});
     b->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
@@ -142,7 +144,7 @@ TEST(ButtonTest, ImageAndTitleArePlacedByAlignmentAndInsets) {
     b->layoutIfNeeded();
     EXPECT_EQ(b->imageView()->frame().origin, (Point{5, 10}));
     EXPECT_EQ(b->titleLabel()->frame().origin, (Point{29, 14}));
-    EXPECT_EQ(b->sizeThatFits({}), (Size{36, 20}));  // image + title + content insets
+    EXPECT_EQ(b->sizeThatFits({}), (Size{25 + tw, 20}));  // image + title + content insets
 }
 
 TEST(ButtonTest, PressingHighlightsWhileTheFingerIsInside) {
@@ -422,10 +424,12 @@ TEST(ValueControlTest, IndicatorAndProgress) {
 TEST(LabelTest, ShrinksToFitAndWraps) {
     auto label = Label::create(Rect{0, 0, 100, 20});
     label->setFont(Font::systemFont(16));
-    label->setText(std::string(30, 'x'));  // 264 points wide at 16
+    label->setText(std::string(30, 'x'));
+    const double wide = Font::systemFont(16).widthOf(label->text());
+    ASSERT_GT(wide, 200);  // more than twice the label
     EXPECT_EQ(label->displayFont(), Font::systemFont(16));
     label->setAdjustsFontSizeToFitWidth(true);
-    EXPECT_NEAR(label->displayFont().pointSize(), 16 * 100.0 / 264, 1e-9);
+    EXPECT_NEAR(label->displayFont().pointSize(), 16 * 100.0 / wide, 1e-9);
     EXPECT_LE(label->displayedLayout().size.width, 100 + 1e-9);
     EXPECT_FALSE(label->displayedLayout().truncated);
     label->setMinimumScaleFactor(0.5);  // cannot shrink that far: stops at 8 and truncates
@@ -465,8 +469,8 @@ TEST(LabelTest, ContentSizesDriveConstraintLayout) {
     double wrapped = label->sizeThatFits({100, 0}).height;
     EXPECT_GT(wrapped, 12);
     EXPECT_EQ(label->frame(), (Rect{0, 0, 100, wrapped}));
-    EXPECT_EQ(button->frame(),
-              (Rect{0, wrapped, std::ceil(5 * 0.55 * 15) + 8, 15 * 1.2 + 6}));  // labels round up
+    EXPECT_EQ(button->frame(), (Rect{0, wrapped, std::ceil(Font::systemFont(15).widthOf("hello")) + 8,
+                                     15 * 1.2 + 6}));  // labels round up
 }
 
 TEST(ImageViewTest, ContentModesPlaceTheImage) {

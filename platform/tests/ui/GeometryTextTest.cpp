@@ -1,8 +1,10 @@
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -56,32 +58,76 @@ TEST(Color, HexTexts) {
     EXPECT_EQ(Color::black().withAlpha(0.6).toHex(), "00000099");
 }
 
-TEST(TextMetrics, WidthsFollowTheModel) {
+// Where the ink of a drawn text ends: past the last column (in points) with a pixel half covered.
+double inkEnd(std::string_view text, const Font& f, double scale) {
+    ImageCanvas c(Size{f.widthOf(text) + 20, f.lineHeight()}, scale);
+    c.canvas().drawTextLine(text, {0, 0}, f, Color::black());
+    auto img = c.image();
+    for (int x = img->pixelWidth() - 1; x >= 0; --x)
+        for (int y = 0; y < img->pixelHeight(); ++y)
+            if (img->pixelAt(x, y).a > 0.5) return (x + 1) / scale;
+    return -1;
+}
+
+TEST(TextMetrics, MeasuredWidthIsTheDrawnAdvance) {
+    // A bar drawn after the text is drawn where the text's glyphs end: the end of its ink, less
+    // where a bar alone ends, is the text's drawn advance, at any scale.
+    const char* texts[] = {
+        "中文字",           // CJK
+        "Hello",            // Latin
+        "a b  c",           // spaces
+        "...,!?:;",         // punctuation
+        "😀",                // emoji
+        "0天 1时 0分 0秒",  // mixed, as the count-down pop-up shows it
+        "努力加载中...",    // CJK and dots
+        "other device",     // the own chat row's device text
+        "Wi-Fi (5G) 100%",  // digits, brackets, a percent sign
+    };
+    for (double size : {10.0, 16.0}) {
+        for (bool bold : {false, true}) {
+            Font f = bold ? Font::boldSystemFont(size) : Font::systemFont(size);
+            for (double scale : {2.0, 3.0}) {
+                double bar = inkEnd("|", f, scale);
+                for (const char* t : texts) {
+                    double drawn = inkEnd(std::string(t) + "|", f, scale) - bar;
+                    EXPECT_NEAR(f.widthOf(t), drawn, 0.5)
+                        << t << " at " << size << (bold ? " bold" : "") << " scale " << scale;
+                    if (size == 16 && !bold && scale == 2)  // the table, for a reader of the log
+                        std::printf("  %-22s measured %7.3f  drawn %7.3f\n", t, f.widthOf(t), drawn);
+                }
+            }
+        }
+    }
+}
+
+TEST(TextMetrics, WidthsAddUpAndKeepTheirRelations) {
     Font f = Font::systemFont(10);
-    struct Case {
-        const char* text;
-        double width;
-    };
-    const Case cases[] = {
-        {"abc", 16.5},                   // 3 × 0.55 em
-        {"中文", 20},                    // 2 × 1 em
-        {"A中", 15.5},    {"ＡＢ", 20},  // full-width Latin
-        {"가", 10},                      // Hangul
-        {"😀", 10},                       // emoji
-        {"ab\nabcd", 22},                // the widest line
-        {"", 0},
-    };
-    for (auto& c : cases) EXPECT_NEAR(f.widthOf(c.text), c.width, 1e-9) << c.text;
-    EXPECT_EQ(Font::boldSystemFont(10).widthOf("abc"), f.widthOf("abc"));
-    EXPECT_EQ(f.lineHeight(), 12);
-    EXPECT_EQ(f.sizeOf("ab\nabcd"), (Size{22, 24}));
+    // A text is as wide as its characters; the widest line counts; nothing is 0 × 0.
+    EXPECT_DOUBLE_EQ(f.widthOf("a b"), f.widthOf(U'a') + f.widthOf(U' ') + f.widthOf(U'b'));
+    EXPECT_DOUBLE_EQ(f.widthOf("ab\nabcd"), f.widthOf("abcd"));
+    EXPECT_EQ(f.sizeOf("ab\nabcd"), (Size{f.widthOf("abcd"), 24}));
     EXPECT_EQ(f.sizeOf(""), (Size{0, 0}));
+    EXPECT_EQ(f.widthOf(""), 0);
+    EXPECT_EQ(f.lineHeight(), 12);
+    // CJK characters are a full em; a space is far narrower than a letter; a combining mark and
+    // a zero-width joiner add nothing.
+    EXPECT_NEAR(f.widthOf("中"), 10, 0.5);
+    EXPECT_LT(f.widthOf(" "), 0.4 * 10);
+    EXPECT_LT(f.widthOf(" "), f.widthOf("a"));
+    EXPECT_LT(f.widthOf("a"), f.widthOf("中"));
+    EXPECT_DOUBLE_EQ(f.widthOf("e\u0301"), f.widthOf("e"));
+    EXPECT_DOUBLE_EQ(f.widthOf("a\u200Db"), f.widthOf("ab"));
+    // Twice the size is twice as wide (metrics are not hinted to a pixel grid).
+    EXPECT_NEAR(Font::systemFont(20).widthOf("abc"), 2 * f.widthOf("abc"), 1e-6);
     EXPECT_TRUE(Font::named("PingFangSC-Medium", 14).isBold());
     EXPECT_EQ(decodeUtf8("a\xffz"), (std::u32string{U'a', 0xFFFD, U'z'}));
 }
 
 TEST(TextMetrics, WrappingAndTruncation) {
-    Font f = Font::systemFont(10);  // Latin 5.5 wide, CJK 10 wide, lines 12 high
+    Font f = Font::systemFont(10);  // lines 12 high
+    // Widths are a little more than a measured piece, so the cases hold for any font. Digits
+    // share one advance, which fixes what middle truncation keeps.
+    auto w = [&](const char* t) { return f.widthOf(t) + 0.01; };
     struct Case {
         const char* text;
         double width;
@@ -91,17 +137,22 @@ TEST(TextMetrics, WrappingAndTruncation) {
         bool truncated;
     };
     const Case cases[] = {
-        {"hello world", 40, 0, LineBreakMode::WordWrap, {"hello", "world"}, false},
+        {"hello world", w("hello wo"), 0, LineBreakMode::WordWrap, {"hello", "world"}, false},
         {"hello world", 1000, 0, LineBreakMode::WordWrap, {"hello world"}, false},
-        {"abcdefghij", 30, 0, LineBreakMode::WordWrap, {"abcde", "fghij"}, false},  // a long word breaks
-        {"hello world", 40, 0, LineBreakMode::CharWrap, {"hello w", "orld"}, false},
-        {"请文明上网杜绝低俗", 40, 0, LineBreakMode::WordWrap, {"请文明上", "网杜绝低", "俗"}, false},
-        {"hello world again", 40, 2, LineBreakMode::TruncateTail, {"hello", "world…"}, true},
-        {"hello world again", 40, 2, LineBreakMode::Clip, {"hello", "world"}, true},
-        {"abcdefghij", 30, 1, LineBreakMode::TruncateTail, {"abcd…"}, true},
-        {"abcdefghij", 30, 1, LineBreakMode::TruncateHead, {"…ghij"}, true},
-        {"abcdefghij", 30, 1, LineBreakMode::TruncateMiddle, {"ab…ij"}, true},
-        {"abc", 30, 1, LineBreakMode::TruncateTail, {"abc"}, false},
+        {"abcdeabcde", w("abcde"), 0, LineBreakMode::WordWrap, {"abcde", "abcde"}, false},  // a long word
+        {"hello world", w("hello w"), 0, LineBreakMode::CharWrap, {"hello w", "orld"}, false},
+        {"请文明上网杜绝低俗",
+         w("请文明上"),
+         0,
+         LineBreakMode::WordWrap,
+         {"请文明上", "网杜绝低", "俗"},
+         false},
+        {"hello world again", w("hello wo"), 2, LineBreakMode::TruncateTail, {"hello", "world…"}, true},
+        {"hello world again", w("hello wo"), 2, LineBreakMode::Clip, {"hello", "world"}, true},
+        {"0123456789", w("0123…"), 1, LineBreakMode::TruncateTail, {"0123…"}, true},
+        {"0123456789", w("…6789"), 1, LineBreakMode::TruncateHead, {"…6789"}, true},
+        {"0123456789", w("01…89"), 1, LineBreakMode::TruncateMiddle, {"01…89"}, true},
+        {"abc", w("abc"), 1, LineBreakMode::TruncateTail, {"abc"}, false},
         {"one\ntwo", 1000, 1, LineBreakMode::TruncateTail, {"one…"}, true},
     };
     for (auto& c : cases) {
@@ -113,7 +164,7 @@ TEST(TextMetrics, WrappingAndTruncation) {
     }
     // The chat-row measurement: a bound of the largest float is "no bound" on height.
     Size s = f.boundingSize("系统消息：请文明上网", {190, 3.4e38});
-    EXPECT_EQ(s, (Size{100, 12}));
+    EXPECT_EQ(s, (Size{f.widthOf("系统消息：请文明上网"), 12}));
 }
 
 }  // namespace

@@ -4,17 +4,26 @@
 #include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 using platform::Rect;
 using platform::TextRange;
 
+void expectNear(const Rect& a, const Rect& b, const std::string& what) {
+    EXPECT_NEAR(a.x(), b.x(), 1e-9) << what;
+    EXPECT_NEAR(a.y(), b.y(), 1e-9) << what;
+    EXPECT_NEAR(a.width(), b.width(), 1e-9) << what;
+    EXPECT_NEAR(a.height(), b.height(), 1e-9) << what;
+}
+
 TEST(TextViewGeometry, FirstRectOfARange) {
-    // Font 10: Latin letters 5.5 wide, lines 12 high. The view is 100 wide with the default
-    // insets (8 above and below).
+    // Font 10: lines 12 high. The view is 100 wide with the default insets (8 above and below).
     auto view = platform::TextView::create({{0, 0}, {100, 200}});
-    view->setFont(platform::Font::systemFont(10));
+    const auto font = platform::Font::systemFont(10);
+    auto w = [&](const char* t) { return font.widthOf(t); };
+    view->setFont(font);
     EXPECT_EQ(view->firstRectForRange({0, 0}), (Rect{{0, 8}, {0, 12}}));  // empty text: the caret
 
     platform::AttributedString text("abcdefghij",
@@ -24,21 +33,30 @@ TEST(TextViewGeometry, FirstRectOfARange) {
     text.append(platform::AttributedString("klmnop"));
     view->setAttributedText(text);
 
-    // "abcdefghij" ends at 55, the attachment at 75; "o" no longer fits and starts line 2, which
-    // begins 20 (the attachment's height) + 4 below line 1.
+    // "klmnop" follows the attachment until a letter no longer fits in the 100 points; the rest
+    // starts line 2, which begins 20 (the attachment's height) + 4 below line 1.
+    const double attachmentEnd = w("abcdefghij") + 20;
+    const std::string tail = "klmnop";
+    size_t fit = 0;
+    while (fit < tail.size() && attachmentEnd + w(tail.substr(0, fit + 1).c_str()) <= 100) ++fit;
+    ASSERT_GE(fit, 2u);
+    ASSERT_LT(fit, tail.size());
+    const std::string wrapped = tail.substr(fit);  // the letters of line 2
     const struct {
         TextRange range;
         Rect rect;
     } cases[] = {
-        {{10, 1}, {{55, 8}, {20, 20}}},      // the attachment
-        {{0, 2}, {{0, 8}, {11, 20}}},        // "ab" on the attachment's line
-        {{12, 4}, {{80.5, 8}, {16.5, 20}}},  // "lmno": only "lmn" is on the first line
-        {{15, 2}, {{0, 32}, {11, 12}}},      // "op" on line 2
-        {{11, 0}, {{75, 8}, {0, 20}}},       // the caret before "k"
-        {{40, 0}, {{11, 32}, {0, 12}}},      // past the end: after "p"
+        {{10, 1}, {{w("abcdefghij"), 8}, {20, 20}}},  // the attachment
+        {{0, 2}, {{0, 8}, {w("ab"), 20}}},            // "ab" on the attachment's line
+        // from "l" to the end: only the letters before the break are on the first line
+        {{12, 5}, {{attachmentEnd + w("k"), 8}, {w(tail.substr(1, fit - 1).c_str()), 20}}},
+        {{static_cast<uint32_t>(11 + fit), 2}, {{0, 32}, {w(wrapped.substr(0, 2).c_str()), 12}}},  // line 2
+        {{11, 0}, {{attachmentEnd, 8}, {0, 20}}},        // the caret before "k"
+        {{40, 0}, {{w(wrapped.c_str()), 32}, {0, 12}}},  // past the end: after "p"
     };
     for (const auto& c : cases)
-        EXPECT_EQ(view->firstRectForRange(c.range), c.rect) << c.range.location << "+" << c.range.length;
+        expectNear(view->firstRectForRange(c.range), c.rect,
+                   std::to_string(c.range.location) + "+" + std::to_string(c.range.length));
 }
 
 }  // namespace

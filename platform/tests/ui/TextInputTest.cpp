@@ -327,8 +327,9 @@ TEST(AttributedStringTest, MeasuresLikeTheFontAndGrowsWithLargerRuns) {
     auto icon = std::make_shared<TextAttachment>(nullptr, Rect{0, -2, 15, 30});
     mixed.append(AttributedString::withAttachment(icon));
     Size m = mixed.boundingSize({0, 0});
-    EXPECT_DOUBLE_EQ(m.width, f.widthOf(text) + 3 * 0.55 * 10 + 15);  // "one" twice as wide, plus the image
-    EXPECT_DOUBLE_EQ(m.height, 30);                                   // the attachment is the tallest
+    EXPECT_NEAR(m.width, f.widthOf(text) + f.widthOf("one") + 15,
+                1e-9);               // "one" twice as wide, plus the image
+    EXPECT_DOUBLE_EQ(m.height, 30);  // the attachment is the tallest
 }
 
 TEST(TextRangeTest, Utf16Positions) {
