@@ -65,6 +65,7 @@ TEST_F(BarLookTest, NavigationBarDrawsItsStretchedBackgroundTitleAttributesShado
     bar->layer().shadowColor = hex("f2b8b8");
     bar->layer().shadowOffset = {0, 2};
     bar->layer().shadowOpacity = 0.25;
+    bar->layer().shadowRadius = 0;  // a hard band, so its pixels can be read exactly
     auto window = show(nav);
     ASSERT_EQ(bar->frame(), (Rect{0, 44, 375, 44}));
     EXPECT_EQ(bar->backgroundImageView()->frame(), (Rect{0, -44, 375, 88}));  // behind the status bar too

@@ -195,10 +195,10 @@ def header():  # 背景: the red header of the sign-in screen, with two soft wav
     return c
 
 
-def card():  # 背景-浮层: the white card, rounded at the top, over the header
+def card():  # 背景-浮层: the white card, rounded at the top, over the lower part of the header
     c = Canvas(375, 548, samples=1)
-    c.paint(rounded(10, 2, 355, 560, 16), hexcolor('C81E10', 0.10))
-    c.paint(rounded(10, 0, 355, 560, 14), WHITE)
+    c.paint(rounded(10, 124, 355, 440, 16), hexcolor('C81E10', 0.12))
+    c.paint(rounded(10, 120, 355, 440, 14), WHITE)
     return c
 
 
