@@ -222,9 +222,10 @@ std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
     static const std::map<std::string, bool> v = {
-        {"defaults", false}, {"launch", false}, {"tap", true},          {"type", true}, {"open-url", true},
-        {"wechat", true},    {"post", true},    {"change", false},      {"push", true}, {"back", true},
-        {"wait-for", true},  {"expect", true},  {"expect-absent", true}};
+        {"defaults", false}, {"launch", false},      {"tap", true},      {"type", true},
+        {"open-url", true},  {"wechat", true},       {"post", true},     {"change", false},
+        {"push", true},      {"back", true},         {"wait-for", true}, {"wait-for-absent", true},
+        {"expect", true},    {"expect-absent", true}};
     return v;
 }
 
@@ -256,7 +257,7 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         auto names = registeredScreens();
         if (std::find(names.begin(), names.end(), r) == names.end())
             return fmt::format("no screen class \"{}\" in the host's table", r);
-    } else if (s.verb == "wait-for") {
+    } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
         if (waitArguments(r).first.empty()) return "needs a text";
     } else if (r.empty()) {
         return "needs an argument";
@@ -406,13 +407,16 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         } else {
             return "nothing to go back from";
         }
-    } else if (s.verb == "wait-for") {
+    } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
+        const bool absent = s.verb == "wait-for-absent";
         auto [text, seconds] = waitArguments(s.rest);
         const double limit = seconds.value_or(options.defaultWaitSeconds);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        while (!textShows(text)) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
+        while (textShows(text) == absent) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return absent ? fmt::format("\"{}\" still shows after {} s", text, limit)
+                              : fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
+            }
             platform::RunLoop::main().runFor(0.05);
         }
     } else if (s.verb == "expect") {
@@ -446,7 +450,8 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         }
         const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
         auto failure = runStep(step, options);
-        if (!failure && step.verb != "wait-for") platform::RunLoop::main().runFor(options.settleSeconds);
+        if (!failure && !step.verb.starts_with("wait-for"))
+            platform::RunLoop::main().runFor(options.settleSeconds);
         std::string file = fmt::format("{:02}-{}", number, step.verb);
         if (auto part = slug(shown); !part.empty()) file += "-" + part;
         file += ".png";

@@ -185,6 +185,15 @@ TEST_F(WalkTest, WaitForRunsTheLoopUntilTheTextShowsAndFailsNamingItsLineAfterIt
         << errors.str();
 }
 
+TEST_F(WalkTest, WaitForAbsentRunsTheLoopUntilTheTextGoesAndFailsNamingItsLineAfterItsTime) {
+    EXPECT_EQ(walk("launch\nwait-for Later 2\ntap 登录\nwait-for-absent Later 2\nexpect Signed in\n"), 0)
+        << errors.str();
+    EXPECT_EQ(walk("launch\nwait-for-absent 登录 0.2\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:2: wait-for-absent 登录 0.2: \"登录\" still shows after 0.2 s"),
+              std::string::npos)
+        << errors.str();
+}
+
 TEST_F(WalkTest, WeChatAnswersThePendingSignInThroughTheApplication) {
     EXPECT_EQ(walk("wechat installed on\nlaunch\ntap 微信\nwechat confirm C-1\nexpect code C-1 st-9\n"), 0)
         << errors.str();
