@@ -4,6 +4,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "sdk/SdkTimings.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -130,33 +131,40 @@ TEST_F(SignInTest, AReplyThatIsNoObjectShowsAConnectionError) {
     }
 }
 
-TEST_F(SignInTest, AFailedRequestShowsTheNetworkText) {
-    platform::Settings::shared().set("app", "apiBaseProduction", "https://127.0.0.1:1/");
-    type("13800000000", "pw-loopback-1");
-    platform::touch::tap(*screen->loginBtn());
-    ASSERT_TRUE(loopback::runUntil([&] { return !windowTexts().empty(); }));
-    EXPECT_EQ(windowTexts(), std::vector<std::string>{"无法链接到服务器"});
-    EXPECT_FALSE(spinnerShown());
-    EXPECT_TRUE(screen->loginBtn()->isEnabled());
-    EXPECT_EQ(root(), screen->navigationController());
-}
-
-TEST_F(SignInTest, ASilentServiceTimesOutWithItsText) {
-    auto timings = orvi::SdkTimings::current();
-    timings.apiCallTimeoutSeconds = 0.3;
-    orvi::SdkTimings::set(timings);
-    auto silent = loopback::Reply::json({{"errorcode", 0}});
-    silent.delaySeconds = 30;  // cut short when the server stops
-    api.server().on("POST", kLoginPath, silent);
-    type("13800000000", "pw-loopback-1");
-    platform::touch::tap(*screen->loginBtn());
-    ASSERT_TRUE(loopback::runUntil([&] { return !windowTexts().empty(); }));
-    EXPECT_EQ(windowTexts(), std::vector<std::string>{"请求超时"});
-    EXPECT_FALSE(spinnerShown());
-    EXPECT_TRUE(screen->loginBtn()->isEnabled());
-    EXPECT_EQ(screen->passwordTextField()->text(), "pw-loopback-1");
-    EXPECT_FALSE(RootClass::rootEntity());
-    orvi::SdkTimings::reset();
+TEST_F(SignInTest, AFailedRequestShowsItsNetworkText) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* text;
+    } cases[] = {
+        {"silent service",
+         [&] {
+             auto timings = orvi::SdkTimings::current();
+             timings.apiCallTimeoutSeconds = 0.3;
+             orvi::SdkTimings::set(timings);
+             auto silent = loopback::Reply::json({{"errorcode", 0}});
+             silent.delaySeconds = 30;  // cut short when the server stops
+             api.server().on("POST", kLoginPath, silent);
+         },
+         "请求超时"},
+        {"closed port",
+         [] { platform::Settings::shared().set("app", "apiBaseProduction", "https://127.0.0.1:1/"); },
+         "无法链接到服务器"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ProgressHUD::hideAllHUDsForView(*window(), false);
+        c.arrange();
+        type("13800000000", "pw-loopback-1");
+        platform::touch::tap(*screen->loginBtn());
+        ASSERT_TRUE(loopback::runUntil([&] { return !windowTexts().empty(); }));
+        EXPECT_EQ(windowTexts(), std::vector<std::string>{c.text});
+        EXPECT_FALSE(spinnerShown());
+        EXPECT_TRUE(screen->loginBtn()->isEnabled());
+        EXPECT_EQ(screen->passwordTextField()->text(), "pw-loopback-1");
+        EXPECT_EQ(root(), screen->navigationController());
+        EXPECT_FALSE(RootClass::rootEntity());
+    }
 }
 
 TEST_F(SignInTest, HistoryIsDroppedForAnotherNumberEvenWhenTheSignInFails) {
