@@ -76,11 +76,14 @@ jpeg_error_mgr* silentErrors(JpegError& err) {
 
 struct JpegPixels {
     std::vector<uint8_t> rgba;
+    std::vector<uint8_t> row;  // one decoded line
     int w = 0;
     int h = 0;
 };
 
-// Kept apart from the caller so that nothing it owns lives across the error jump.
+// Kept apart from the caller so that nothing it owns lives across the error jump: the function
+// itself holds no object with a destructor, since a jump out of the decoder would skip it (a
+// leak, and undefined behaviour); the buffers belong to the caller's `out`.
 bool readJpeg(const unsigned char* data, unsigned long size, int64_t maxPixels, JpegPixels* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -108,10 +111,11 @@ bool readJpeg(const unsigned char* data, unsigned long size, int64_t maxPixels, 
         return false;
     }
     out->rgba.resize(static_cast<size_t>(out->w) * out->h * 4);
-    std::vector<uint8_t> row(static_cast<size_t>(out->w) * 3);
+    out->row.assign(static_cast<size_t>(out->w) * 3, 0);
+    const std::vector<uint8_t>& row = out->row;
     while (cinfo.output_scanline < cinfo.output_height) {
         size_t y = cinfo.output_scanline;
-        JSAMPROW rp = row.data();
+        JSAMPROW rp = out->row.data();
         jpeg_read_scanlines(&cinfo, &rp, 1);
         uint8_t* dst = out->rgba.data() + y * out->w * 4;
         for (int x = 0; x < out->w; ++x) {
