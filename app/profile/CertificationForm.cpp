@@ -28,8 +28,8 @@ constexpr const char* kProfileTag = "profile";
 constexpr int kCategoryRow = 1;
 constexpr int kAreaRow = 2;
 
-constexpr std::array<const char*, CertificationForm::kPersonRows> kPersonKeys{
-    "contact_name", "category_id", "area", "phone_num", "email"};
+constexpr std::array<const char*, CertificationForm::kPersonRows> kPersonKeys{"contact_name", "category_id",
+                                                                              "area", "phone_num", "email"};
 constexpr std::array<const char*, CertificationForm::kInstitutionRows> kInstitutionKeys{
     "organization_name", "category_id", "area", "contact_name", "phone_num", "email"};
 
@@ -101,7 +101,8 @@ std::shared_ptr<platform::TableView> CertificationForm::makeTable() {
         platform::TextField* field = cell->rightL().get();
         cell->rightL()->addAction(
             [weak, field](platform::Control&) {
-                if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock())) self->rowFieldChanged(*field);
+                if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock()))
+                    self->rowFieldChanged(*field);
             },
             platform::ControlEventEditingChanged);
         return cell;
@@ -109,11 +110,12 @@ std::shared_ptr<platform::TableView> CertificationForm::makeTable() {
     // A finger's tap on a row selects it (the list stand-in selects rows only through tapRow);
     // the value fields take their own taps.
     std::weak_ptr<platform::TableView> weakTable = table;
-    table->addGestureRecognizer(platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
-        auto t = weakTable.lock();
-        if (!t || g.state() != platform::GestureState::Ended) return;
-        if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
-    }));
+    table->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
+            auto t = weakTable.lock();
+            if (!t || g.state() != platform::GestureState::Ended) return;
+            if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
+        }));
     return table;
 }
 
@@ -122,7 +124,8 @@ void CertificationForm::tableviewUI() {
     auto makeFooter = [&](std::shared_ptr<OVRedButton>& button) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
         button = OVRedButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock())) self->completeBtnAction();
+            if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock()))
+                self->completeBtnAction();
         });
         button->setTitle(platform::localizedString("提交审核"));
         auto footer = platform::View::create({0, 0, 200, 100});
@@ -279,15 +282,17 @@ void CertificationForm::completeBtnAction() {
         });
 }
 
-void CertificationForm::submitted(std::optional<platform::Json> reply, const std::optional<platform::NetError>& error,
-                                  bool person) {
+void CertificationForm::submitted(std::optional<platform::Json> reply,
+                                  const std::optional<platform::NetError>& error, bool person) {
     submitting_.stop();
     if (!reply) {
-        platform::logWarn(kProfileTag, "certification: {}", error ? error->description : std::string("refused"));
+        platform::logWarn(kProfileTag, "certification: {}",
+                          error ? error->description : std::string("refused"));
         return;
     }
     // Only an accepted reply counts (D12): the request layer also passes on 2 and 200002.
-    const bool accepted = reply->is_object() && orvi::integerValue(reply->value("errorcode", platform::Json(0))) == 0;
+    const bool accepted =
+        reply->is_object() && orvi::integerValue(reply->value("errorcode", platform::Json(0))) == 0;
     if (!accepted) {
         platform::logWarn(kProfileTag, "certification not accepted: {}", reply->dump());
         return;
@@ -311,9 +316,10 @@ void CertificationForm::textFieldDidBeginEditing(platform::TextField&) {
     overlay->setIdentifier("registerView");
     overlay->setBackgroundColor(platform::Color::clear());
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    overlay->addGestureRecognizer(platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
-        if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock())) self->tapAction();
-    }));
+    overlay->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
+            if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock())) self->tapAction();
+        }));
     window->addSubview(overlay);
     registerView_ = overlay;
 }

@@ -43,7 +43,8 @@ const std::shared_ptr<platform::Label>& OVAuditViewController::auditL() {
 const std::shared_ptr<platform::Label>& OVAuditViewController::label() {
     if (!label_) {
         label_ = platform::Label::create();
-        label_->setText(platform::localizedString("您提交的认证正在审核\n审核期为1-2个工作日，审核结果将通过短信验证!"));
+        label_->setText(
+            platform::localizedString("您提交的认证正在审核\n审核期为1-2个工作日，审核结果将通过短信验证!"));
         label_->setFont(platform::Font::systemFont(14));
         label_->setTextColor(Extend::colorWithHexString("666666"));
         label_->setTextAlignment(platform::TextAlignment::Center);

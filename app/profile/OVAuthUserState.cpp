@@ -10,5 +10,6 @@ std::optional<OVAuthUserState> OVAuthUserState::fromReply(const std::optional<pl
 
 void fetchUserCenterAuthUserState(OVBasePost::Block block) {
     OVBasePost::postWithParametersHasDeviceAndToken(
-        platform::Json::object(), OVOutdoorApiManager::shareInstance().usercenterauthUserState(), std::move(block));
+        platform::Json::object(), OVOutdoorApiManager::shareInstance().usercenterauthUserState(),
+        std::move(block));
 }

@@ -6,6 +6,7 @@ std::vector<OVCatalogQueryModel> OVCatalogQueryModel::listFromReply(const platfo
     std::vector<OVCatalogQueryModel> list;
     if (!reply.is_array()) return list;
     for (const auto& item : reply)
-        if (auto category = orvi::modelWithJSON<OVCatalogQueryModel>(item)) list.push_back(std::move(*category));
+        if (auto category = orvi::modelWithJSON<OVCatalogQueryModel>(item))
+            list.push_back(std::move(*category));
     return list;
 }

@@ -18,5 +18,7 @@ struct OVCatalogQueryModel {
     static std::vector<OVCatalogQueryModel> listFromReply(const platform::Json& reply);
 
     using Self = OVCatalogQueryModel;
-    static constexpr auto fields() { return platform::fieldList(ORVI_FIELD(categoryId), ORVI_FIELD(categoryInfo)); }
+    static constexpr auto fields() {
+        return platform::fieldList(ORVI_FIELD(categoryId), ORVI_FIELD(categoryInfo));
+    }
 };

@@ -31,15 +31,16 @@ void OVEditPerAndinsViewController::recordArrived(OVAuthinfoModel record) {
     catalogQueryModel_ = OVCatalogQueryModel{record.categoryId, record.categoryName};
     const std::string values[][6] = {
         {record.contactName, record.categoryName, record.area, record.contactPhoneNum, record.email, ""},
-        {record.organizationName, record.categoryName, record.area, record.contactName, record.contactPhoneNum,
-         record.email}};
+        {record.organizationName, record.categoryName, record.area, record.contactName,
+         record.contactPhoneNum, record.email}};
     for (int row = 0; row < kPersonRows; ++row) setRowText(true, row, values[0][row]);
     for (int row = 0; row < kInstitutionRows; ++row) setRowText(false, row, values[1][row]);
     authinfoModel_ = std::move(record);
     showPersonalTable(showsPerson());
 }
 
-std::string OVEditPerAndinsViewController::confirmCategory(const std::optional<OVCatalogQueryModel>& category) {
+std::string OVEditPerAndinsViewController::confirmCategory(
+    const std::optional<OVCatalogQueryModel>& category) {
     // Without a record there is no category of the form's own to copy into.
     if (!catalogQueryModel_) return {};
     catalogQueryModel_->categoryId = category ? category->categoryId : 0;

@@ -19,7 +19,9 @@ public:
     void viewWillDisappear(bool animated) override;
 
     const std::optional<OVAuthinfoModel>& authinfoModel() const { return authinfoModel_; }
-    bool showsPerson() const override { return authinfoModel_ && authinfoModel_->authType == OVAuthinfoModel::kPerson; }
+    bool showsPerson() const override {
+        return authinfoModel_ && authinfoModel_->authType == OVAuthinfoModel::kPerson;
+    }
 
     // The record fetch (with its progress HUD over the form).
     void cataLogData();

@@ -53,7 +53,8 @@ void OVFeedbackViewController::viewDidLoad() {
              messageView(), QQField(), submitBtn(), rightLabel(), leftLabel()})
         p->addSubview(v);
     p->addGestureRecognizer(platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
-        if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock())) self->touchesBegan();
+        if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock()))
+            self->touchesBegan();
     }));
 
     messageView()->makeConstraints([&](platform::ConstraintMaker& make) {
@@ -98,9 +99,9 @@ const std::shared_ptr<platform::TextView>& OVFeedbackViewController::messageView
         messageView_->setBackgroundColor(platform::Color::white());
         messageView_->layer().cornerRadius = 3;
         messageView_->setDelegate(this);
-        OrVi_Placeholder::setPlaceholder(*messageView_,
-                                         platform::localizedString("请输入您遇到的问题或建议，您的建议是我们前进的动力"),
-                                         platform::Color::lightGray());
+        OrVi_Placeholder::setPlaceholder(
+            *messageView_, platform::localizedString("请输入您遇到的问题或建议，您的建议是我们前进的动力"),
+            platform::Color::lightGray());
     }
     return messageView_;
 }
@@ -123,7 +124,8 @@ const std::shared_ptr<OVRedButton>& OVFeedbackViewController::submitBtn() {
     if (!submitBtn_) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
         submitBtn_ = OVRedButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock())) self->submitBtnAction();
+            if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock()))
+                self->submitBtnAction();
         });
         submitBtn_->setIdentifier("submit");
         submitBtn_->setTitle(platform::localizedString("提交"));
@@ -214,14 +216,20 @@ void OVFeedbackViewController::submitBtnAction() {
                                   orvi::integerValue(reply->value("errorcode", platform::Json(-1))) == 0;
             if (!accepted) {
                 platform::logWarn(kFeedbackTag, "feedback not sent: {}",
-                                  error ? error->description : reply ? reply->dump() : std::string("refused"));
+                                  error   ? error->description
+                                  : reply ? reply->dump()
+                                          : std::string("refused"));
                 return;
             }
             auto window = orvi::profile::applicationWindow();
             if (!window || weak.expired()) return;
-            OVAlertOneBtn::initAlertView(platform::localizedString("提交成功"), platform::localizedString("确定"), [weak] {
-                if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock())) self->back();
-            })->showInView(window);
+            OVAlertOneBtn::initAlertView(
+                platform::localizedString("提交成功"), platform::localizedString("确定"),
+                [weak] {
+                    if (auto self = std::dynamic_pointer_cast<OVFeedbackViewController>(weak.lock()))
+                        self->back();
+                })
+                ->showInView(window);
         });
 }
 

@@ -12,10 +12,9 @@ constexpr const char* kAvatarPlaceholder = "默认头像-个人中心";
 }
 
 OVMyHeadView::OVMyHeadView(platform::Rect frame) : platform::View(frame) {
-    for (const std::shared_ptr<platform::View>& v :
-         std::initializer_list<std::shared_ptr<platform::View>>{myBkg(), headBigBkg(), headBkgView(), headImage(),
-                                                                myTitle(), myNickName(), idImage(), idExplain(),
-                                                                updateVIP(), settingBtn(), expireTimeL()})
+    for (const std::shared_ptr<platform::View>& v : std::initializer_list<std::shared_ptr<platform::View>>{
+             myBkg(), headBigBkg(), headBkgView(), headImage(), myTitle(), myNickName(), idImage(),
+             idExplain(), updateVIP(), settingBtn(), expireTimeL()})
         addSubview(v);
     creatLayout();
 }
@@ -57,9 +56,10 @@ const std::shared_ptr<platform::ImageView>& OVMyHeadView::headImage() {
         headImage_->setClipsToBounds(true);
         headImage_->setUserInteractionEnabled(true);
         platform::ViewRef alive = ref();
-        headImage_->addGestureRecognizer(platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
-            if (alive) headImageAction();
-        }));
+        headImage_->addGestureRecognizer(
+            platform::TapGestureRecognizer::create([alive, this](platform::GestureRecognizer&) {
+                if (alive) headImageAction();
+            }));
     }
     return headImage_;
 }

@@ -18,7 +18,8 @@ std::shared_ptr<T> nibSubview(platform::View& cell, const std::string& id) {
 
 std::shared_ptr<OVMyTableViewCell> OVMyTableViewCell::loadFromNib() {
     static const bool registered = [] {
-        platform::Nib::registerClass("OVMyTableViewCell", [] { return std::make_shared<OVMyTableViewCell>(); });
+        platform::Nib::registerClass("OVMyTableViewCell",
+                                     [] { return std::make_shared<OVMyTableViewCell>(); });
         return true;
     }();
     (void)registered;
@@ -29,7 +30,8 @@ std::shared_ptr<OVMyTableViewCell> OVMyTableViewCell::loadFromNib() {
 }
 
 void OVMyTableViewCell::registerNib(platform::TableView& table) {
-    table.registerCell(kReuseIdentifier, [] { return std::static_pointer_cast<platform::TableViewCell>(loadFromNib()); });
+    table.registerCell(kReuseIdentifier,
+                       [] { return std::static_pointer_cast<platform::TableViewCell>(loadFromNib()); });
 }
 
 void OVMyTableViewCell::awakeFromNib() {
@@ -42,9 +44,9 @@ void OVMyTableViewCell::awakeFromNib() {
     auto title = nibSubview<platform::Label>(*this, "myTitle");
     auto subTitle = nibSubview<platform::Label>(*this, "mySubTitle");
     auto arrowView = nibSubview<platform::ImageView>(*this, "arrow");
-    for (std::shared_ptr<platform::View> v : {std::static_pointer_cast<platform::View>(title),
-                                              std::static_pointer_cast<platform::View>(subTitle),
-                                              std::static_pointer_cast<platform::View>(arrowView)})
+    for (std::shared_ptr<platform::View> v :
+         {std::static_pointer_cast<platform::View>(title), std::static_pointer_cast<platform::View>(subTitle),
+          std::static_pointer_cast<platform::View>(arrowView)})
         if (v) content->addSubview(v);
     myTitle_ = title;
     mySubTitle_ = subTitle;

@@ -5,7 +5,8 @@
 // value is only stored.
 //
 //   OVMyTableViewCell::registerNib(*table);                     // under "OVMyTableViewCell"
-//   auto cell = std::dynamic_pointer_cast<OVMyTableViewCell>(table->dequeueReusableCell("OVMyTableViewCell"));
+//   auto cell =
+//   std::dynamic_pointer_cast<OVMyTableViewCell>(table->dequeueReusableCell("OVMyTableViewCell"));
 //   cell->setMyStyle(1);
 //   cell->myTitle()->setText("昵称");
 #pragma once

@@ -32,11 +32,12 @@ void OVPersonalAndInstitutionViewController::initTableViewData() {
     CertificationForm::initTableViewData();
     dateArr_.clear();
     mechanismRightArr_.clear();
-    for (const char* prompt : {"请输入联系人姓名", "请选择主营类目", "请选择所在地区", "请输入手机号码", "请填写联系人邮箱"})
+    for (const char* prompt :
+         {"请输入联系人姓名", "请选择主营类目", "请选择所在地区", "请输入手机号码", "请填写联系人邮箱"})
         dateArr_.push_back(platform::localizedString(prompt));
     mutableDateArr_ = dateArr_;
-    for (const char* prompt :
-         {"请输入机构名称", "请选择主营类目", "请选择所在区市", "请输入联系人姓名", "请输入手机号码", "请填写联系人邮箱"})
+    for (const char* prompt : {"请输入机构名称", "请选择主营类目", "请选择所在区市", "请输入联系人姓名",
+                               "请输入手机号码", "请填写联系人邮箱"})
         mechanismRightArr_.push_back(platform::localizedString(prompt));
 }
 
@@ -82,7 +83,8 @@ void OVPersonalAndInstitutionViewController::changeLocaleStrAction(const std::st
 
 bool OVPersonalAndInstitutionViewController::fieldMayBeginEditing(platform::TextField& field) {
     const std::string prompt = field.placeholder();
-    if (prompt == platform::localizedString("请选择主营类目") || prompt == platform::localizedString("请选择所在区市")) {
+    if (prompt == platform::localizedString("请选择主营类目") ||
+        prompt == platform::localizedString("请选择所在区市")) {
         field.resignFirstResponder();
         return false;
     }

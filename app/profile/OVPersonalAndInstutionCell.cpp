@@ -10,8 +10,9 @@ OVPersonalAndInstutionCell::OVPersonalAndInstutionCell()
     contentView()->addSubview(whiteBg());
     whiteBg()->addSubview(leftL());
     whiteBg()->addSubview(rightL());
-    whiteBg()->makeConstraints(
-        [&](platform::ConstraintMaker& make) { make.edges().equalTo(contentView()).insets({5, 10, 5, 10}); });
+    whiteBg()->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.edges().equalTo(contentView()).insets({5, 10, 5, 10});
+    });
     leftL()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.leading().equalTo(whiteBg()).offset(10);
         make.width().equalTo(150);

@@ -133,7 +133,8 @@ void OVPopPickerView::catalogQueryData() {
         [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             self->hideLoading();
             if (!reply) {
-                platform::logWarn("profile", "categories: {}", error ? error->description : std::string("refused"));
+                platform::logWarn("profile", "categories: {}",
+                                  error ? error->description : std::string("refused"));
                 return;
             }
             self->loaded(OVCatalogQueryModel::listFromReply(*reply));
