@@ -3,6 +3,7 @@
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPopPickerView.h"
 #include "app/profile/ProfilePage.h"
+#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -346,7 +347,20 @@ std::shared_ptr<orvi::ManagerListener> CertificationForm::asListener() {
 
 void CertificationForm::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
+    dressBar();
     if (auto manager = OrviSDKManager::getConnectManager()) manager->addDelegate(asListener());
+}
+
+void CertificationForm::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    dressBar();
+}
+
+void CertificationForm::dressBar() {
+    auto nav = navigationController();
+    if (!nav) return;
+    if (nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, true);
+    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
 }
 
 void CertificationForm::viewWillDisappear(bool animated) {
@@ -354,6 +368,7 @@ void CertificationForm::viewWillDisappear(bool animated) {
     if (auto& v = viewIfLoaded()) v->endEditing(true);
     removeOverlay();
     if (auto manager = OrviSDKManager::getConnectManager()) manager->removeDelegate(asListener());
+    navBackgroundImage::resetNavColor(*this);
 }
 
 void CertificationForm::onSessionOff() {

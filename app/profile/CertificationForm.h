@@ -49,6 +49,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // The bar's look again: a screen pushed onto a stack joins it only after viewWillAppear.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     platform::StatusBarStyle preferredStatusBarStyle() const override {
         return platform::StatusBarStyle::LightContent;
@@ -114,6 +116,9 @@ protected:
     // The category the picker confirmed (nothing for an empty list): keeps it as the form's
     // choice and answers the text for row 1.
     virtual std::string confirmCategory(const std::optional<OVCatalogQueryModel>& category) = 0;
+    // Shows the bar with the red picture (and what a form puts into it); from viewWillAppear and
+    // viewDidAppear.
+    virtual void dressBar();
     // Whether a field may start editing.
     virtual bool fieldMayBeginEditing(platform::TextField&) { return true; }
     // The back button with the white arrow, as the left item.

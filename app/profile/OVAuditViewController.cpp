@@ -1,5 +1,6 @@
 #include "app/profile/OVAuditViewController.h"
 
+#include "app/profile/ProfilePage.h"
 #include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -14,14 +15,25 @@ void OVAuditViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
         if (auto self = std::dynamic_pointer_cast<OVAuditViewController>(weak.lock())) self->backLastView();
     }));
-    view()->addSubview(image());
-    view()->addSubview(auditL());
-    view()->addSubview(label());
+    auto page = orvi::profile::pageOf(*this);
+    page->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    page->addSubview(image());
+    page->addSubview(auditL());
+    page->addSubview(label());
     setUpUI();
+}
+
+void OVAuditViewController::loadView() {
+    orvi::profile::loadPageRootView(*this);
 }
 
 void OVAuditViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
+    navBackgroundImage::resetNavColor(*this);
+}
+
+void OVAuditViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
     navBackgroundImage::resetNavColor(*this);
 }
 
@@ -58,9 +70,10 @@ void OVAuditViewController::backLastView() {
 }
 
 void OVAuditViewController::setUpUI() {
+    auto page = orvi::profile::pageOf(*this);
     image()->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.top().equalTo(view()).offset(66);
-        make.centerX().equalTo(view());
+        make.top().equalTo(page).offset(66);
+        make.centerX().equalTo(page);
         make.size().equalTo(platform::Size{168, 156});
     });
     auditL()->makeConstraints([&](platform::ConstraintMaker& make) {
@@ -69,7 +82,7 @@ void OVAuditViewController::setUpUI() {
     });
     label()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.top().equalTo(auditL(), platform::LayoutAttribute::Bottom).offset(13);
-        make.left().equalTo(view()).offset(30);
-        make.right().equalTo(view()).offset(-30);
+        make.left().equalTo(page).offset(30);
+        make.right().equalTo(page).offset(-30);
     });
 }

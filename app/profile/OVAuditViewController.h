@@ -14,6 +14,9 @@ public:
     std::string className() const override { return "OVAuditViewController"; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The plain bar again: a pushed screen joins its stack only after viewWillAppear.
+    void viewDidAppear(bool animated) override;
+    void loadView() override;
 
     const std::shared_ptr<platform::ImageView>& image();
     const std::shared_ptr<platform::Label>& auditL();

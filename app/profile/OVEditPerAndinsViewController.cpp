@@ -1,14 +1,12 @@
 #include "app/profile/OVEditPerAndinsViewController.h"
 
 #include "app/profile/ProfilePage.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/NavigationController.h"
 
 void OVEditPerAndinsViewController::viewDidLoad() {
     setTitle(platform::localizedString("认证信息"));
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     orvi::profile::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     addWhiteBackButton();
@@ -46,14 +44,4 @@ std::string OVEditPerAndinsViewController::confirmCategory(
     catalogQueryModel_->categoryId = category ? category->categoryId : 0;
     catalogQueryModel_->categoryInfo = category ? category->categoryInfo : std::string();
     return catalogQueryModel_->categoryInfo;
-}
-
-void OVEditPerAndinsViewController::viewWillAppear(bool animated) {
-    CertificationForm::viewWillAppear(animated);
-    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
-}
-
-void OVEditPerAndinsViewController::viewWillDisappear(bool animated) {
-    CertificationForm::viewWillDisappear(animated);
-    navBackgroundImage::resetNavColor(*this);
 }

@@ -15,8 +15,6 @@ class OVEditPerAndinsViewController : public orvi::profile::CertificationForm {
 public:
     std::string className() const override { return "OVEditPerAndinsViewController"; }
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     const std::optional<OVAuthinfoModel>& authinfoModel() const { return authinfoModel_; }
     bool showsPerson() const override {

@@ -1,13 +1,11 @@
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
 
 #include "app/profile/ProfilePage.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/NavigationController.h"
 
 void OVPersonalAndInstitutionViewController::viewDidLoad() {
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     orvi::profile::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     addWhiteBackButton();
@@ -45,23 +43,22 @@ void OVPersonalAndInstitutionViewController::placeSwitch() {
     auto nav = navigationController();
     if (!nav || !switchBtn_) return;
     auto bar = nav->navigationBar();
-    // The bar's centre as its superview measures it, moved into the bar's own coordinates.
+    // The bar's centre as its superview measures it, less the status bar's height, is the bar's
+    // own middle on the phones this was made for.
     const platform::Rect frame = bar->frame();
     const double offset = orvi::profile::isNotchDevice() ? 44 : 20;
-    switchBtn_->setCenter({frame.midX() - frame.minX(), frame.midY() - offset - frame.minY()});
+    switchBtn_->setCenter({frame.midX(), frame.midY() - offset});
     if (switchBtn_->superview() != bar) bar->addSubview(switchBtn_);
 }
 
-void OVPersonalAndInstitutionViewController::viewWillAppear(bool animated) {
-    CertificationForm::viewWillAppear(animated);
-    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
+void OVPersonalAndInstitutionViewController::dressBar() {
+    CertificationForm::dressBar();
     placeSwitch();
 }
 
 void OVPersonalAndInstitutionViewController::viewWillDisappear(bool animated) {
     CertificationForm::viewWillDisappear(animated);
     if (switchBtn_) switchBtn_->removeFromSuperview();
-    navBackgroundImage::resetNavColor(*this);
 }
 
 std::optional<std::string> OVPersonalAndInstitutionViewController::promptFor(bool person, int row) const {

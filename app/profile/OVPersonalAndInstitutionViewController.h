@@ -15,7 +15,6 @@ class OVPersonalAndInstitutionViewController : public orvi::profile::Certificati
 public:
     std::string className() const override { return "OVPersonalAndInstitutionViewController"; }
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // 0 institution, 1 person.
@@ -34,10 +33,12 @@ protected:
     std::optional<std::string> promptFor(bool person, int row) const override;
     std::string confirmCategory(const std::optional<OVCatalogQueryModel>& category) override;
     bool fieldMayBeginEditing(platform::TextField& field) override;
+    // Also puts the switch into the bar.
+    void dressBar() override;
 
 private:
-    // Puts the switch into the navigation bar, centred on the bar (44 above its centre on a notch
-    // device, 20 on another, in the bar's coordinates as the phone measures them).
+    // Puts the switch into the navigation bar: its centre is the bar's centre (in the bar's
+    // superview) moved up by 44 on a notch device, by 20 on another.
     void placeSwitch();
 
     int32_t item_ = 0;
