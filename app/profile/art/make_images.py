@@ -53,10 +53,11 @@ def mine_background():  # 背景my: the red upper part of the mine header, with 
     return c
 
 
-def avatar_card():  # 头像背景: the white card behind the avatar (stretched between its caps)
+def avatar_card():  # 头像背景: the white card behind the avatar; its top 40 points are clear, so the
+    # card starts below the header's title and settings button and the avatar rises over its edge
     c = Canvas(220, 164)
-    c.paint(rounded(2, 4, 216, 158, 8), hexcolor('CD3131', 0.10), (0, 2, 220, 164))
-    c.paint(rounded(2, 2, 216, 156, 8), WHITE)
+    c.paint(rounded(2, 42, 216, 120, 8), hexcolor('CD3131', 0.12), (0, 40, 220, 164))
+    c.paint(rounded(2, 40, 216, 120, 8), WHITE)
     return c
 
 
@@ -73,17 +74,15 @@ def shield(cx, cy, s):
                     (cx, cy + s * 1.15), (cx - s, cy + s * 0.1)])
 
 
-def badge(member):  # 未认证 (grey) / VIP会员 (gold): a capsule with a shield, a mark and a bar
+def badge(member):  # 未认证 (grey, a crossed shield) / VIP会员 (gold, a crowned shield): a capsule
     c = Canvas(75, 30)
     colour = GOLD if member else hexcolor('B5B5B5')
     c.paint(rounded(2, 5, 71, 20, 10), colour)
-    c.paint(shield(15, 15, 6.5), WHITE)
+    c.paint(shield(37.5, 15, 6.5), WHITE)
     if member:
-        c.paint(polygon([(10.5, 17), (11.5, 11.5), (13.5, 14), (15, 10.5), (16.5, 14), (18.5, 11.5), (19.5, 17)]), GOLD)
+        c.paint(polygon([(33, 17), (34, 11.5), (36, 14), (37.5, 10.5), (39, 14), (41, 11.5), (42, 17)]), GOLD)
     else:
-        c.paint(union(segment(12.5, 12.5, 17.5, 17.5, 1.8), segment(17.5, 12.5, 12.5, 17.5, 1.8)), colour)
-    for i in range(3):
-        c.paint(rounded(28 + i * 13, 12.5, 10, 5, 2.5), WHITE)
+        c.paint(union(segment(35, 12.5, 40, 17.5, 1.8), segment(40, 12.5, 35, 17.5, 1.8)), colour)
     return c
 
 
