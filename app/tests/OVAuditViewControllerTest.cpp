@@ -1,5 +1,6 @@
 // The under-review page: its picture and texts, in both languages, and the way back to the root.
 #include "app/profile/OVAuditViewController.h"
+
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"

@@ -1,6 +1,7 @@
 // The certification state: the reply mapping, and the state fetch against the loopback service
 // (the body, the states it scripts, refusals, the codes on which the block never runs).
 #include "app/profile/OVAuthUserState.h"
+
 #include "app/tests/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,10 @@ TEST(OVAuthUserStateRecord, MapsTheReplyObjectOnly) {
         const char* info;
     };
     const Case cases[] = {
-        {R"({"errorcode":0,"data":1})", 1, ""},
-        {R"({"errorcode":0,"data":7,"info":"x"})", 7, "x"},
-        {R"({"errorcode":0,"data":-1})", -1, ""},
-        {R"({"errorcode":0,"errormsg":"ok"})", 0, ""},
-        {R"({"errorcode":0,"data":"2"})", 2, ""},
-        {R"({"errorcode":0,"data":"abc"})", 0, ""},
-        {R"({"errorcode":0,"data":{"state":1}})", 0, ""},
-        {R"([1,2])", std::nullopt, ""},
+        {R"({"errorcode":0,"data":1})", 1, ""},           {R"({"errorcode":0,"data":7,"info":"x"})", 7, "x"},
+        {R"({"errorcode":0,"data":-1})", -1, ""},         {R"({"errorcode":0,"errormsg":"ok"})", 0, ""},
+        {R"({"errorcode":0,"data":"2"})", 2, ""},         {R"({"errorcode":0,"data":"abc"})", 0, ""},
+        {R"({"errorcode":0,"data":{"state":1}})", 0, ""}, {R"([1,2])", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -48,10 +45,11 @@ protected:
         int calls = 0;
         int64_t state = -99;
         const size_t sent = count(kStatePath);
-        fetchUserCenterAuthUserState([&](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            ++calls;
-            state = OVAuthUserState::stateOf(OVAuthUserState::fromReply(reply));
-        });
+        fetchUserCenterAuthUserState(
+            [&](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+                ++calls;
+                state = OVAuthUserState::stateOf(OVAuthUserState::fromReply(reply));
+            });
         EXPECT_TRUE(waitFor(kStatePath, sent + 1));
         loopback::runUntil([&] { return calls > 0; }, patience);
         return {calls, state};
@@ -64,7 +62,8 @@ TEST_F(StateFetchTest, ReadsTheScriptedStatesWithOnlyTheSessionInTheBody) {
         EXPECT_EQ(fetch(), std::make_pair(1, state));
     }
     for (const auto& body : bodies(kStatePath))
-        EXPECT_EQ(body, (platform::Json{{"user_device", "device-profile"}, {"user_token", "tok-loopback-1"}}));
+        EXPECT_EQ(body,
+                  (platform::Json{{"user_device", "device-profile"}, {"user_token", "tok-loopback-1"}}));
 
     // Signed out: both empty; the service refuses the unknown token, read as state 0.
     RootClass::deleteRoot();

@@ -1,6 +1,7 @@
 // The certification record: its mapping from the top level of the reply, and the fetch with its
 // progress HUD against the record the loopback service keeps.
 #include "app/profile/OVAuthinfoModel.h"
+
 #include "app/tests/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,9 @@ TEST(OVAuthinfoModelRecord, ReadsTheTopLevelFields) {
     const Case cases[] = {
         {R"({"errorcode":0,"authType":1,"contactName":"张三"})", 1, "张三"},
         {R"({"errorcode":0,"authType":"2","contactName":"李四"})", 2, "李四"},
-        {R"({"errorcode":0,"contactName":"王五"})", 0, "王五"},                          // institution everywhere
-        {R"({"errorcode":0,"data":{"authType":1,"contactName":"张三"}})", 0, ""},       // nested: empty
-        {R"([{"authType":1}])", 0, ""},                                                 // not an object
+        {R"({"errorcode":0,"contactName":"王五"})", 0, "王五"},                    // institution everywhere
+        {R"({"errorcode":0,"data":{"authType":1,"contactName":"张三"}})", 0, ""},  // nested: empty
+        {R"([{"authType":1}])", 0, ""},                                            // not an object
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -1,6 +1,7 @@
 // The certification edit form: rows filled from the stored record by its type, the category kept
 // by the form, an empty category list, and a form without a record.
 #include "app/profile/OVEditPerAndinsViewController.h"
+
 #include "app/profile/OVPopPickerView.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
@@ -46,9 +47,14 @@ protected:
         ASSERT_TRUE(loopback::runUntil([&] { return !picker->superview(); }));
     }
     platform::Json record(int authType) {
-        return {{"authType", authType},      {"organizationName", "橙子学堂"}, {"contactName", "张三"},
-                {"categoryId", 3},           {"categoryName", "兴趣爱好"},     {"area", "北京市北京市东城区"},
-                {"contactPhoneNum", "13912345678"}, {"email", "zhang@orvi.cn"}};
+        return {{"authType", authType},
+                {"organizationName", "橙子学堂"},
+                {"contactName", "张三"},
+                {"categoryId", 3},
+                {"categoryName", "兴趣爱好"},
+                {"area", "北京市北京市东城区"},
+                {"contactPhoneNum", "13912345678"},
+                {"email", "zhang@orvi.cn"}};
     }
     std::shared_ptr<OVEditPerAndinsViewController> form;
 };
@@ -59,8 +65,8 @@ TEST_F(EditFormTest, RowsFollowTheRecordsType) {
     EXPECT_EQ(form->title(), "认证信息");
     EXPECT_TRUE(form->institutionTableView()->isHidden());
     EXPECT_TRUE(form->label()->isHidden());
-    EXPECT_EQ(shownRows(true), (std::vector<std::string>{"张三", "兴趣爱好", "北京市北京市东城区", "13912345678",
-                                                         "zhang@orvi.cn"}));
+    EXPECT_EQ(shownRows(true), (std::vector<std::string>{"张三", "兴趣爱好", "北京市北京市东城区",
+                                                         "13912345678", "zhang@orvi.cn"}));
     EXPECT_EQ(form->getInfo(), (platform::Json{{"auth_type", 1},
                                                {"contact_name", "张三"},
                                                {"category_id", 3},
@@ -76,8 +82,8 @@ TEST_F(EditFormTest, RowsFollowTheRecordsType) {
         open();
         EXPECT_FALSE(form->institutionTableView()->isHidden());
         EXPECT_FALSE(form->label()->isHidden());
-        EXPECT_EQ(shownRows(false), (std::vector<std::string>{"橙子学堂", "兴趣爱好", "北京市北京市东城区", "张三",
-                                                              "13912345678", "zhang@orvi.cn"}));
+        EXPECT_EQ(shownRows(false), (std::vector<std::string>{"橙子学堂", "兴趣爱好", "北京市北京市东城区",
+                                                              "张三", "13912345678", "zhang@orvi.cn"}));
         EXPECT_EQ(form->getInfo()["auth_type"], 2);
     }
     ViewSnapshot shot(*window, "certification-edit-institution");
@@ -110,7 +116,8 @@ TEST_F(EditFormTest, APersonResubmissionRefreshesAndOpensTheReviewPage) {
     api.certifications().setRecord(api.account().userId, record(1));
     open();
     platform::touch::tap(*form->personalDoneBtn());
-    ASSERT_TRUE(loopback::runUntil([&] { return nav->topViewController()->className() == "OVAuditViewController"; }));
+    ASSERT_TRUE(
+        loopback::runUntil([&] { return nav->topViewController()->className() == "OVAuditViewController"; }));
     EXPECT_EQ(posted, (std::vector<std::string>{"MineControllerRefresh"}));
     EXPECT_EQ(bodies(kAuthPath).back()["auth_type"], 1);
 }

@@ -1,6 +1,7 @@
 // The feedback form: the counter and the 500-unit limit, empty and blank texts, the body, the
 // answer's alert and the way back, a refusal, the page's moves around the contact field, session off.
 #include "app/profile/OVFeedbackViewController.h"
+
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
@@ -73,9 +74,9 @@ TEST_F(FeedbackTest, SendsTheTextAsEnteredAndConfirms) {
     platform::touch::tap(*form->submitBtn());
     ASSERT_TRUE(loopback::runUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(bodies(kFeedbackPath).back(), (platform::Json{{"content", "   "},
-                                                             {"contact", ""},
-                                                             {"user_device", "device-profile"},
-                                                             {"user_token", "tok-loopback-1"}}));
+                                                            {"contact", ""},
+                                                            {"user_device", "device-profile"},
+                                                            {"user_token", "tok-loopback-1"}}));
     EXPECT_EQ(alert()->content()->text(), "提交成功");
     ViewSnapshot(*window, "feedback-sent");
     platform::touch::tap(*alert()->doneBtn());
@@ -115,11 +116,13 @@ TEST_F(FeedbackTest, ThePageMovesForTheContactField) {
         bool pad;
         std::optional<double> end;  // nothing: never moves
     };
-    const Case cases[] = {{"iPhone10,3", false, 84}, {"iPhone11,2", false, 64}, {"iPad8,1", true, std::nullopt}};
+    const Case cases[] = {
+        {"iPhone10,3", false, 84}, {"iPhone11,2", false, 64}, {"iPad8,1", true, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         platform::Device::current().setModelIdentifier(c.model);
-        platform::Device::current().setIdiom(c.pad ? platform::DeviceIdiom::Pad : platform::DeviceIdiom::Phone);
+        platform::Device::current().setIdiom(c.pad ? platform::DeviceIdiom::Pad
+                                                   : platform::DeviceIdiom::Phone);
         open();
         auto page = form->page();
         const double rest = page->frame().minY();

@@ -1,6 +1,7 @@
 // The mine header (its layout on devices with and without a notch, the badge and hint, the
 // upgrade button's tap, the user) and the mine row cell from its nib (styles 0, 1, 2 and 5).
 #include "app/profile/OVMyHeadView.h"
+
 #include "app/profile/OVMyTableViewCell.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
@@ -60,7 +61,8 @@ TEST_F(ProfileTest, TheHeaderBadgeHintAndUpgradeButton) {
     EXPECT_EQ(avatar + settings, 0);  // no blocks yet: nothing
     head->didHeadViewBlock = [&] { ++avatar; };
     head->didSettingAction = [&] { ++settings; };
-    head->updateVIP()->addAction([&](platform::Control&) { ++upgrades; }, platform::ControlEventTouchUpInside);
+    head->updateVIP()->addAction([&](platform::Control&) { ++upgrades; },
+                                 platform::ControlEventTouchUpInside);
     head->idExplain()->addAction([&](platform::Control&) { ++hints; }, platform::ControlEventTouchUpInside);
     platform::touch::tap(*head->headImage());
     platform::touch::tap(*head->settingBtn());
@@ -96,7 +98,8 @@ TEST_F(ProfileTest, RowCellStylesFromTheNib) {
         int64_t style;
         const char* title;
         const char* sub;
-    } rows[] = {{0, "账号", "13800000000"}, {1, "昵称", "小橙子"}, {2, "修改密码", ""}, {5, "认证", "未认证"}};
+    } rows[] = {
+        {0, "账号", "13800000000"}, {1, "昵称", "小橙子"}, {2, "修改密码", ""}, {5, "认证", "未认证"}};
     std::vector<std::shared_ptr<OVMyTableViewCell>> cells;
     for (size_t i = 0; i < 4; ++i) {
         auto c = OVMyTableViewCell::loadFromNib();

@@ -1,8 +1,9 @@
 // The first certification form: both sides of the switch, the rows each table keeps, the check
 // order, the bodies of both kinds and what follows a reply, the pickers' rows, the editing
 // overlay, the switch in the bar, and the pictures of both sides.
-#include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+
+#include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPopPickerView.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -103,7 +104,8 @@ TEST_F(CertificationFormTest, OpensOnTheInstitutionSide) {
     auto page = orvi::profile::pageOf(*form);
     EXPECT_EQ(page->frame().minY(), nav->navigationBar()->frame().maxY());
     const auto screen = window->bounds().size;
-    EXPECT_EQ(form->institutionTableView()->frame(), (platform::Rect{0, 34, screen.width, screen.height - 44}));
+    EXPECT_EQ(form->institutionTableView()->frame(),
+              (platform::Rect{0, 34, screen.width, screen.height - 44}));
     auto c = cell(false, 0);
     EXPECT_EQ(c->frame().size.height, 64);
     EXPECT_EQ(c->whiteBg()->frame(), (platform::Rect{10, 5, screen.width - 20, 54}));
@@ -119,8 +121,7 @@ TEST_F(CertificationFormTest, OpensOnTheInstitutionSide) {
     auto bar = nav->navigationBar();
     ASSERT_EQ(form->switchBtn()->superview(), bar);
     EXPECT_EQ(form->switchBtn()->bounds().size, (platform::Size{180, 30}));
-    EXPECT_EQ(form->switchBtn()->center(),
-              (platform::Point{bar->frame().midX(), bar->frame().midY() - 44}));
+    EXPECT_EQ(form->switchBtn()->center(), (platform::Point{bar->frame().midX(), bar->frame().midY() - 44}));
     EXPECT_EQ(form->switchBtn()->frame(), (platform::Rect{97.5, 7, 180, 30}));  // the bar's middle
 
     ViewSnapshot shot(*window, "certification-institution");
@@ -196,8 +197,8 @@ TEST_F(CertificationFormTest, ChecksRowsInOrderAndSendsNothingOnAFailure) {
              t.type(false, 5, "zhang@orvi");
          },
          "请输入有效邮箱"},
-        {"e-mail with a five-letter domain", [](CertificationFormTest& t) { t.type(false, 5, "zhang@orvi.abcde"); },
-         "请输入有效邮箱"},
+        {"e-mail with a five-letter domain",
+         [](CertificationFormTest& t) { t.type(false, 5, "zhang@orvi.abcde"); }, "请输入有效邮箱"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,14 +219,14 @@ TEST_F(CertificationFormTest, AnInstitutionSubmissionOpensTheReviewPageWithoutAR
     type(false, 3, "  ");  // spaces pass and are sent as they are
     submit(false);
     EXPECT_EQ(bodies(kAuthPath).back(), (platform::Json{{"user_device", "device-profile"},
-                                                         {"user_token", "tok-loopback-1"},
-                                                         {"auth_type", 2},
-                                                         {"organization_name", "橙子学堂"},
-                                                         {"category_id", 3},
-                                                         {"area", "香港特别行政区"},
-                                                         {"contact_name", "  "},
-                                                         {"phone_num", "13912345678"},
-                                                         {"email", "zhang@orvi.cn"}}));
+                                                        {"user_token", "tok-loopback-1"},
+                                                        {"auth_type", 2},
+                                                        {"organization_name", "橙子学堂"},
+                                                        {"category_id", 3},
+                                                        {"area", "香港特别行政区"},
+                                                        {"contact_name", "  "},
+                                                        {"phone_num", "13912345678"},
+                                                        {"email", "zhang@orvi.cn"}}));
     EXPECT_EQ(top(), "OVAuditViewController");
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(form->switchBtn()->superview());
@@ -246,13 +247,13 @@ TEST_F(CertificationFormTest, APersonSubmissionRefreshesTheMineTabFirst) {
     submit(true);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(bodies(kAuthPath).back(), (platform::Json{{"user_device", "device-profile"},
-                                                         {"user_token", "tok-loopback-1"},
-                                                         {"auth_type", 1},
-                                                         {"contact_name", "李四"},
-                                                         {"category_id", 1},
-                                                         {"area", "北京市北京市东城区"},
-                                                         {"phone_num", "13800001111"},
-                                                         {"email", "li@orvi.cn"}}));
+                                                        {"user_token", "tok-loopback-1"},
+                                                        {"auth_type", 1},
+                                                        {"contact_name", "李四"},
+                                                        {"category_id", 1},
+                                                        {"area", "北京市北京市东城区"},
+                                                        {"phone_num", "13800001111"},
+                                                        {"email", "li@orvi.cn"}}));
     EXPECT_EQ(order, (std::vector<std::string>{"OVPersonalAndInstitutionViewController"}));
     EXPECT_EQ(top(), "OVAuditViewController");
 }

@@ -2,6 +2,7 @@
 // reported, what "确定" and "取消" hand over, replies that are not lists, the dimmed area, the
 // loading indicator, and the panel's geometry.
 #include "app/profile/OVPopPickerView.h"
+
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -19,7 +20,8 @@ protected:
             settled.push_back(id);
             EXPECT_EQ(c.categoryId, id);
         });
-        picker->setTrueBtnBlock([this](const std::optional<OVCatalogQueryModel>& c) { confirmed.push_back(c); });
+        picker->setTrueBtnBlock(
+            [this](const std::optional<OVCatalogQueryModel>& c) { confirmed.push_back(c); });
         picker->showInView(root->view());
         window->layoutIfNeeded();
         return picker;
@@ -36,8 +38,9 @@ TEST_F(PickerTest, LoadsOnShowingAndConfirmsTheFirstCategory) {
     auto picker = show();
     EXPECT_TRUE(picker->loadingHUD());
     loaded(picker);
-    EXPECT_EQ(bodies(kCategoryPath),
-              (std::vector<platform::Json>{{{"user_device", "device-profile"}, {"user_token", "tok-loopback-1"}}}));
+    EXPECT_EQ(
+        bodies(kCategoryPath),
+        (std::vector<platform::Json>{{{"user_device", "device-profile"}, {"user_token", "tok-loopback-1"}}}));
     ASSERT_EQ(picker->pickviewArr().size(), 5u);
     EXPECT_EQ(picker->pickerView()->numberOfRowsInComponent(0), 5);
     ASSERT_TRUE(picker->selectModel());
@@ -83,7 +86,8 @@ TEST_F(PickerTest, EverySettleIsReportedAndCancelConfirmsNothing) {
 }
 
 TEST_F(PickerTest, RepliesWithoutAListConfirmNothing) {
-    const platform::Json replies[] = {platform::Json::array(), {{"errorcode", 0}, {"data", platform::Json::array()}},
+    const platform::Json replies[] = {platform::Json::array(),
+                                      {{"errorcode", 0}, {"data", platform::Json::array()}},
                                       platform::Json::array({{{"categoryId", 9}}})};
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.dump());

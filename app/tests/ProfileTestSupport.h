@@ -77,7 +77,8 @@ protected:
 
     std::vector<platform::Json> bodies(const std::string& path) {
         std::vector<platform::Json> out;
-        for (const auto& r : api.server().requestsTo(path)) out.push_back(r.json().value_or(platform::Json()));
+        for (const auto& r : api.server().requestsTo(path))
+            out.push_back(r.json().value_or(platform::Json()));
         return out;
     }
     size_t count(const std::string& path) { return api.server().requestsTo(path).size(); }
@@ -96,7 +97,8 @@ protected:
     }
     // A connection manager of the SDK, made when the SDK is not configured.
     static std::shared_ptr<V3_ConnectManager> connectManager() {
-        if (!OrviSDKManager::getConnectManager()) OrviSDKManager::setConnectManager(V3_ConnectManager::create());
+        if (!OrviSDKManager::getConnectManager())
+            OrviSDKManager::setConnectManager(V3_ConnectManager::create());
         return std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
     }
 
