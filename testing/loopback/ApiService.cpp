@@ -84,6 +84,12 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveEvaluations();
 
     courseProperties_.serve(server_);
+    certifications_.serve(server_, [table = table_](const std::string& token) {
+        std::lock_guard lock(table->mu);
+        for (const auto& a : table->accounts)
+            if (!token.empty() && a.token == token) return a.userId;
+        return std::string();
+    });
     // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
     // upload endpoints accept.
     auto uploads = std::make_shared<std::atomic<int>>(0);
@@ -245,6 +251,123 @@ void CourseProperties::serve(HttpServer& server) const {
 }
 
 // ---- end course properties ------------------------------------------------------------------------
+
+// ---- Certifications and feedback ------------------------------------------------------------------
+
+struct Certifications::Store {
+    std::mutex mu;
+    int64_t refusal = 0;
+    platform::Json categories = Certifications::defaultCategories();
+    std::map<std::string, std::pair<int64_t, std::string>> states;  // user → (data, info)
+    std::map<std::string, platform::Json> records;                  // user → record
+    std::vector<platform::Json> feedback;
+};
+
+Certifications::Certifications() : store_(std::make_shared<Store>()) {}
+
+platform::Json Certifications::defaultCategories() {
+    return platform::Json::array({{{"categoryId", 1}, {"categoryInfo", "职业技能"}},
+                                  {{"categoryId", 2}, {"categoryInfo", "语言学习"}},
+                                  {{"categoryId", 3}, {"categoryInfo", "兴趣爱好"}},
+                                  {{"categoryId", 4}, {"categoryInfo", "学历教育"}},
+                                  {{"categoryId", 5}, {"categoryInfo", "少儿培训"}}});
+}
+
+void Certifications::serve(HttpServer& server, TokenLookup userForToken) const {
+    // Runs `answer` for the caller's account under the store's lock, after the scripted refusal
+    // and the token check.
+    auto route = [store = store_, userForToken](auto answer) {
+        return [store, userForToken, answer](const RecordedRequest& request) {
+            const auto body = objectBody(request);
+            const std::string user = userForToken(textIn(body, "user_token"));
+            std::lock_guard lock(store->mu);
+            if (store->refusal != 0) return refusal(store->refusal, "操作失败");
+            if (user.empty()) return refusal(4, "账号不存在");
+            return answer(*store, user, body);
+        };
+    };
+    server.on(
+        "POST", "/orvi/api/usercenterauth/userstate.do",
+        route([](Store& store, const std::string& user, const platform::Json&) {
+            auto it = store.states.find(user);
+            const auto state = it == store.states.end() ? std::pair<int64_t, std::string>{0, ""} : it->second;
+            return Reply::json(ok({{"data", state.first}, {"info", state.second}}));
+        }));
+    server.on("POST", "/orvi/api/usercenterauth/allcategory.do",
+              route([](Store& store, const std::string&, const platform::Json&) {
+                  return Reply::json(store.categories);
+              }));
+    server.on("POST", "/orvi/api/usercenterauth/authinfo.do",
+              route([](Store& store, const std::string& user, const platform::Json&) {
+                  auto it = store.records.find(user);
+                  return Reply::json(ok(it == store.records.end() ? platform::Json::object() : it->second));
+              }));
+    server.on("POST", "/orvi/api/usercenterauth/auth.do",
+              route([](Store& store, const std::string& user, const platform::Json& body) {
+                  const int64_t type = numberIn(body, "auth_type");
+                  if (type != 1 && type != 2) return refusal(3, "参数错误");
+                  const int64_t category = numberIn(body, "category_id");
+                  std::string categoryName;
+                  for (const auto& c : store.categories)
+                      if (c.is_object() && c.value("categoryId", int64_t(-1)) == category)
+                          categoryName = c.value("categoryInfo", std::string());
+                  store.records[user] = {{"authId", int64_t(store.records.size() + 1)},
+                                         {"userId", user},
+                                         {"organizationName", textIn(body, "organization_name")},
+                                         {"contactName", textIn(body, "contact_name")},
+                                         {"categoryId", category < 0 ? 0 : category},
+                                         {"categoryName", categoryName},
+                                         {"area", textIn(body, "area")},
+                                         {"email", textIn(body, "email")},
+                                         {"contactPhoneNum", textIn(body, "phone_num")},
+                                         {"authType", type},
+                                         {"authStateId", "1"}};
+                  store.states[user] = {1, ""};
+                  return Reply::json(ok());
+              }));
+    server.on("POST", "/orvi/api/feedback.do",
+              route([](Store& store, const std::string& user, const platform::Json& body) {
+                  const std::string content = textIn(body, "content");
+                  if (content.empty()) return refusal(3, "参数错误");
+                  store.feedback.push_back(
+                      {{"user_id", user}, {"content", content}, {"contact", textIn(body, "contact")}});
+                  return Reply::json(ok());
+              }));
+}
+
+void Certifications::setState(const std::string& userId, int64_t state, const std::string& info) {
+    std::lock_guard lock(store_->mu);
+    store_->states[userId] = {state, info};
+}
+
+void Certifications::setCategories(platform::Json reply) {
+    std::lock_guard lock(store_->mu);
+    store_->categories = std::move(reply);
+}
+
+void Certifications::setRecord(const std::string& userId, platform::Json record) {
+    std::lock_guard lock(store_->mu);
+    store_->records[userId] = std::move(record);
+}
+
+std::optional<platform::Json> Certifications::record(const std::string& userId) const {
+    std::lock_guard lock(store_->mu);
+    auto it = store_->records.find(userId);
+    if (it == store_->records.end()) return std::nullopt;
+    return it->second;
+}
+
+void Certifications::refuse(int64_t errorcode) {
+    std::lock_guard lock(store_->mu);
+    store_->refusal = errorcode;
+}
+
+std::vector<platform::Json> Certifications::feedback() const {
+    std::lock_guard lock(store_->mu);
+    return store_->feedback;
+}
+
+// ---- end certifications ---------------------------------------------------------------------------
 
 void ApiService::addAccount(const Account& account) {
     std::lock_guard lock(table_->mu);

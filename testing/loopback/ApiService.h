@@ -19,9 +19,11 @@
 #include "testing/loopback/HttpServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +53,47 @@ private:
     std::shared_ptr<Store> store_;
 };
 // ---- end course properties ------------------------------------------------------------------------
+
+// ---- Certifications and feedback ------------------------------------------------------------------
+// Per account (found by the body's "user_token"; an unknown token answers 4 "账号不存在"):
+//   "orvi/api/usercenterauth/userstate.do"  {"errorcode":0, "data": state, "info": text}
+//   "orvi/api/usercenterauth/allcategory.do" the category list: a bare JSON array of
+//                                            {categoryId, categoryInfo} (or what a test scripts)
+//   "orvi/api/usercenterauth/auth.do"        keeps the submission as the account's record (keys
+//                                            renamed as the record's, the category's name added),
+//                                            state 1; auth_type other than 1 or 2 answers
+//                                            3 "参数错误" and keeps nothing
+//   "orvi/api/usercenterauth/authinfo.do"    errorcode 0 with the record's fields at the top level
+//   "orvi/api/feedback.do"                   keeps content and contact; an empty content answers
+//                                            3 "参数错误"
+// A scripted refusal answers every one of these paths with its code. Thread-safe; copies share
+// one store.
+class Certifications {
+public:
+    using TokenLookup = std::function<std::string(const std::string& token)>;  // user id, "" unknown
+
+    Certifications();
+    void serve(HttpServer& server, TokenLookup userForToken) const;
+
+    // The state "data" (and "info") of an account.
+    void setState(const std::string& userId, int64_t state, const std::string& info = "");
+    // The whole reply of the category list (an array by default; any JSON value for a test).
+    void setCategories(platform::Json reply);
+    // The record an account has (its fields as authinfo.do answers them).
+    void setRecord(const std::string& userId, platform::Json record);
+    std::optional<platform::Json> record(const std::string& userId) const;
+    // Every path answers `errorcode` ("操作失败"); 0 serves again.
+    void refuse(int64_t errorcode);
+    // Feedback received so far: {"user_id", "content", "contact"} each.
+    std::vector<platform::Json> feedback() const;
+
+    static platform::Json defaultCategories();
+
+private:
+    struct Store;
+    std::shared_ptr<Store> store_;
+};
+// ---- end certifications ---------------------------------------------------------------------------
 
 class ApiService {
 public:
@@ -112,6 +155,8 @@ public:
     void useAsApiBase() const;
     // The course properties this service keeps and serves.
     CourseProperties& courseProperties() { return courseProperties_; }
+    // The certifications and feedback this service keeps.
+    Certifications& certifications() { return certifications_; }
 
     // ---- Course evaluations -------------------------------------------------------------------
     // The evaluation a member sends when it leaves a class ("orvi/api/course/comment/create.do")
@@ -149,6 +194,7 @@ private:
     std::shared_ptr<EvaluationScript> evaluationScript_ = std::make_shared<EvaluationScript>();
 
     CourseProperties courseProperties_;
+    Certifications certifications_;
 };
 
 }  // namespace orvi::loopback

@@ -1,7 +1,11 @@
 // The app's part of the host: its delegate, its reduced-variant switch and the screens a walk may
 // push by class name.
 #include "app/home/OVLCViewController.h"
+#include "app/profile/OVAuditViewController.h"
+#include "app/profile/OVEditPerAndinsViewController.h"
+#include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
+#include "app/profile/OVPersonalAndInstitutionViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/rooms/OVV53RoomViewController.h"
 #include "app/shell/AppDelegate.h"
@@ -41,6 +45,12 @@ void registerAppScreens() {
     screen<OVLCViewController>("OVLCViewController");
     screen<OVMyViewController>("OVMyViewController");
     screen<OVRecordingManagerViewController>("OVRecordingManagerViewController");
+
+    // Profile and certification.
+    screen<OVPersonalAndInstitutionViewController>("OVPersonalAndInstitutionViewController");
+    screen<OVEditPerAndinsViewController>("OVEditPerAndinsViewController");
+    screen<OVAuditViewController>("OVAuditViewController");
+    screen<OVFeedbackViewController>("OVFeedbackViewController");
 }
 
 }  // namespace orvi::app

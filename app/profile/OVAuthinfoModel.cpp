@@ -1,0 +1,28 @@
+#include "app/profile/OVAuthinfoModel.h"
+
+#include "foundation/catalog/OVOutdoorApiManager.h"
+#include "foundation/tools/ModelMapping.h"
+#include "platform/core/Log.h"
+#include "platform/ui/ProgressHUD.h"
+
+OVAuthinfoModel OVAuthinfoModel::fromReply(const platform::Json& reply) {
+    return orvi::modelWithJSON<OVAuthinfoModel>(reply).value_or(OVAuthinfoModel{});
+}
+
+void fetchAuthinfo(const std::shared_ptr<platform::View>& hudView,
+                   std::function<void(OVAuthinfoModel)> done) {
+    std::weak_ptr<platform::ProgressHUD> hud;
+    if (hudView) hud = platform::ProgressHUD::showHUDAddedTo(hudView, true);
+    OVBasePost::postWithParametersHasDeviceAndToken(
+        platform::Json::object(), OVOutdoorApiManager::shareInstance().usercenterauthAuthinfo(),
+        [hud, done = std::move(done)](std::optional<platform::Json> reply,
+                                      std::optional<platform::NetError> error) {
+            if (auto h = hud.lock()) h->hideAnimated(true);
+            if (!reply) {
+                platform::logWarn("profile", "authinfo: {}",
+                                  error ? error->description : std::string("refused"));
+                return;
+            }
+            if (done) done(OVAuthinfoModel::fromReply(*reply));
+        });
+}

@@ -1,0 +1,47 @@
+#include "app/profile/OVEditPerAndinsViewController.h"
+
+#include "app/profile/ProfilePage.h"
+#include "foundation/tools/UIColor+Extend.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/NavigationController.h"
+
+void OVEditPerAndinsViewController::viewDidLoad() {
+    setTitle(platform::localizedString("认证信息"));
+    view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    orvi::profile::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    addWhiteBackButton();
+    cataLogData();
+    initTableViewData();
+    tableviewUI();
+    showPersonalTable(false);
+    addHintLabel();
+}
+
+void OVEditPerAndinsViewController::cataLogData() {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    fetchAuthinfo(view(), [weak](OVAuthinfoModel record) {
+        if (auto self = std::dynamic_pointer_cast<OVEditPerAndinsViewController>(weak.lock()))
+            self->recordArrived(std::move(record));
+    });
+}
+
+void OVEditPerAndinsViewController::recordArrived(OVAuthinfoModel record) {
+    catalogQueryModel_ = OVCatalogQueryModel{record.categoryId, record.categoryName};
+    const std::string values[][6] = {
+        {record.contactName, record.categoryName, record.area, record.contactPhoneNum, record.email, ""},
+        {record.organizationName, record.categoryName, record.area, record.contactName,
+         record.contactPhoneNum, record.email}};
+    for (int row = 0; row < kPersonRows; ++row) setRowText(true, row, values[0][row]);
+    for (int row = 0; row < kInstitutionRows; ++row) setRowText(false, row, values[1][row]);
+    authinfoModel_ = std::move(record);
+    showPersonalTable(showsPerson());
+}
+
+std::string OVEditPerAndinsViewController::confirmCategory(
+    const std::optional<OVCatalogQueryModel>& category) {
+    // Without a record there is no category of the form's own to copy into.
+    if (!catalogQueryModel_) return {};
+    catalogQueryModel_->categoryId = category ? category->categoryId : 0;
+    catalogQueryModel_->categoryInfo = category ? category->categoryInfo : std::string();
+    return catalogQueryModel_->categoryInfo;
+}
