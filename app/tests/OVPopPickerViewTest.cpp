@@ -4,6 +4,7 @@
 #include "app/profile/OVPopPickerView.h"
 
 #include "app/tests/ProfileTestSupport.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -55,6 +56,8 @@ TEST_F(PickerTest, LoadsOnShowingAndConfirmsTheFirstCategory) {
     EXPECT_EQ(picker->trueBtn()->frame(), (platform::Rect{screen.width - 52, 0, 44, 44}));
     EXPECT_EQ(picker->backBg()->tag(), OVPopShadowView::kContentBoxTag);
 
+    // The panel slides up for 0.3 s from its showing; a picture shows where it is drawn now.
+    platform::RunLoop::main().runFor(0.35);
     ViewSnapshot shot(*window, "category-picker");
     EXPECT_TRUE(shot.showsContent(*picker->betweenLabel()));
     EXPECT_TRUE(shot.showsContent(*picker->cancleBtn()));
