@@ -82,6 +82,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
     serveRoomTable();
     serveEvaluations();
+    serveClassTable();
 
     courseProperties_.serve(server_);
     // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
