@@ -47,6 +47,11 @@ std::shared_ptr<OVV53RoomCell> OVV53RoomCell::create() {
 }
 
 void OVV53RoomCell::awakeFromNib() {
+    // The nib's views belong in the content view, which lies over the row's own subviews.
+    std::vector<std::shared_ptr<platform::View>> nibViews;
+    for (const auto& sub : subviews())
+        if (sub != contentView()) nibViews.push_back(sub);
+    for (const auto& sub : nibViews) contentView()->addSubview(sub);
     headImage_ = outlet<platform::ImageView>(*this, "headImage");
     speakerName_ = outlet<platform::Label>(*this, "speakerName");
     courseTitle_ = outlet<platform::Label>(*this, "courseTitle");

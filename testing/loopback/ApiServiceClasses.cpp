@@ -24,27 +24,48 @@ struct Key {
 
 // The keys the class forms send (beside "user_token" and "user_device").
 constexpr Key kCreateKeys[] = {
-    {"title", Type::Text},           {"original_price", Type::Integer}, {"now_price", Type::Integer},
-    {"type_id", Type::Integer},      {"speaker_user_num", Type::Text},  {"assistant_user_list", Type::TextList},
-    {"is_shared", Type::Integer},    {"is_series", Type::Integer},      {"encryption", Type::Integer},
-    {"pwd", Type::Text},             {"start_time", Type::Integer},     {"end_time", Type::Integer},
-    {"join_end_time", Type::Integer}, {"auto_upstage", Type::Integer},
+    {"title", Type::Text},
+    {"original_price", Type::Integer},
+    {"now_price", Type::Integer},
+    {"type_id", Type::Integer},
+    {"speaker_user_num", Type::Text},
+    {"assistant_user_list", Type::TextList},
+    {"is_shared", Type::Integer},
+    {"is_series", Type::Integer},
+    {"encryption", Type::Integer},
+    {"pwd", Type::Text},
+    {"start_time", Type::Integer},
+    {"end_time", Type::Integer},
+    {"join_end_time", Type::Integer},
+    {"auto_upstage", Type::Integer},
 };
 constexpr Key kUpdateKeys[] = {
-    {"title", Type::Text},           {"is_series", Type::Integer},       {"original_price", Type::Integer},
-    {"now_price", Type::Integer},    {"speaker_user_num", Type::Text},   {"assistant_user_list", Type::TextList},
-    {"pwd", Type::Text},             {"start_time", Type::Integer},      {"end_time", Type::Integer},
-    {"course_id", Type::Integer},    {"alias", Type::Text},              {"course_chapter_id", Type::Integer},
-    {"encryption", Type::Integer},   {"join_end_time", Type::Integer},   {"auto_upstage", Type::Integer},
+    {"title", Type::Text},
+    {"is_series", Type::Integer},
+    {"original_price", Type::Integer},
+    {"now_price", Type::Integer},
+    {"speaker_user_num", Type::Text},
+    {"assistant_user_list", Type::TextList},
+    {"pwd", Type::Text},
+    {"start_time", Type::Integer},
+    {"end_time", Type::Integer},
+    {"course_id", Type::Integer},
+    {"alias", Type::Text},
+    {"course_chapter_id", Type::Integer},
+    {"encryption", Type::Integer},
+    {"join_end_time", Type::Integer},
+    {"auto_upstage", Type::Integer},
 };
 
 bool hasType(const platform::Json& value, Type type) {
     switch (type) {
-        case Type::Text: return value.is_string();
-        case Type::Integer: return value.is_number_integer();
+        case Type::Text:
+            return value.is_string();
+        case Type::Integer:
+            return value.is_number_integer();
         case Type::TextList:
-            return value.is_array() &&
-                   std::all_of(value.begin(), value.end(), [](const platform::Json& v) { return v.is_string(); });
+            return value.is_array() && std::all_of(value.begin(), value.end(),
+                                                   [](const platform::Json& v) { return v.is_string(); });
     }
     return false;
 }
@@ -130,10 +151,13 @@ void ApiService::serveClassTable() {
     auto scripted = [classes]() -> std::optional<Reply> {
         std::lock_guard lock(classes->mu);
         switch (classes->answer.kind) {
-            case ClassAnswer::Kind::Accept: return std::nullopt;
-            case ClassAnswer::Kind::Refuse: return refused(classes->answer.code, classes->answer.message);
+            case ClassAnswer::Kind::Accept:
+                return std::nullopt;
+            case ClassAnswer::Kind::Refuse:
+                return refused(classes->answer.code, classes->answer.message);
             case ClassAnswer::Kind::Cut: {
-                Reply cut = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"padding", std::string(256, 'x')}});
+                Reply cut =
+                    Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"padding", std::string(256, 'x')}});
                 cut.dropMidBody = true;
                 return cut;
             }
@@ -177,7 +201,8 @@ void ApiService::serveClassTable() {
         std::lock_guard lock(classes->mu);
         const auto& mine = classes->classes[*user];
         platform::Json data = platform::Json::array();
-        for (int64_t i = static_cast<int64_t>(mine.size()) - 1 - (page - 1) * cnt, n = 0; i >= 0 && n < cnt; --i, ++n)
+        for (int64_t i = static_cast<int64_t>(mine.size()) - 1 - (page - 1) * cnt, n = 0; i >= 0 && n < cnt;
+             --i, ++n)
             data.push_back(mine[static_cast<size_t>(i)]);
         return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"data", data}});
     });
