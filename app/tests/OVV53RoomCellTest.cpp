@@ -1,6 +1,7 @@
 // The class row from its nib: the start and length line in two time zones, the state and role
 // texts, the padlock, the speaker line, the buttons, and pictures of the row in each state.
 #include "app/rooms/OVV53RoomCell.h"
+
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Clock.h"
 #include "platform/storage/UserDefaults.h"
@@ -62,9 +63,12 @@ TEST_F(RoomCellTest, StartAndLengthInEachZone) {
         const char* shown;
     };
     const Length lengths[] = {
-        {5400, "2019-03-05 14:00 (1小时30分钟)"}, {2700, "2019-03-05 14:00 (45分钟)"},
-        {0, "2019-03-05 14:00 (0分钟)"},          {-1, "2019-03-05 14:00 不限时长"},
-        {25 * 3600, "2019-03-05 14:00 (25小时0分钟)"}, {59, "2019-03-05 14:00 (0分钟)"},
+        {5400, "2019-03-05 14:00 (1小时30分钟)"},
+        {2700, "2019-03-05 14:00 (45分钟)"},
+        {0, "2019-03-05 14:00 (0分钟)"},
+        {-1, "2019-03-05 14:00 不限时长"},
+        {25 * 3600, "2019-03-05 14:00 (25小时0分钟)"},
+        {59, "2019-03-05 14:00 (0分钟)"},
     };
     for (const auto& z : zones) {
         useZone(z.zone);
@@ -107,8 +111,8 @@ TEST_F(RoomCellTest, StateTextsAndColours) {
 
 TEST_F(RoomCellTest, RoleTextsPadlockAndSpeaker) {
     const std::pair<std::optional<std::string>, const char*> roles[] = {
-        {"1", "角色:主讲"}, {"2", "角色:学生"}, {"3", "角色:助教"}, {"4", "角色:旁听"}, {"5", "角色:学生"},
-        {"6", "角色:创建者"}, {"0", ""}, {"7", ""}, {std::nullopt, ""}, {"x", ""},
+        {"1", "角色:主讲"},   {"2", "角色:学生"}, {"3", "角色:助教"}, {"4", "角色:旁听"}, {"5", "角色:学生"},
+        {"6", "角色:创建者"}, {"0", ""},          {"7", ""},          {std::nullopt, ""}, {"x", ""},
     };
     for (const auto& [role, text] : roles) {
         auto r = room(kMarch5, kMarch5 + 60);
@@ -186,7 +190,8 @@ TEST_F(RoomCellTest, PicturesOfTheRowInEachState) {
             int64_t end;
             int32_t encryption;
         };
-        const Row rows[] = {{"1", start + 5400, 1}, {"2", start - 30, 0}, {"3", 0, 4}, {"6", start + 7200, 0}};
+        const Row rows[] = {
+            {"1", start + 5400, 1}, {"2", start - 30, 0}, {"3", 0, 4}, {"6", start + 7200, 0}};
         std::vector<std::shared_ptr<OVV53RoomCell>> cells;
         for (size_t i = 0; i < std::size(rows); ++i) {
             auto c = OVV53RoomCell::create();

@@ -46,7 +46,7 @@ namespace {
 // The class table of the demo teacher (20001): the demo room itself, a class with a password and
 // a paid class with two assistants.
 void addDemoClasses(ApiService& api) {
-    const int64_t start = 1798848000;  // 2027-01-01 08:00 in Beijing
+    const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
     api.addClass("20001", {{"course_chapter_id", 2048},
                            {"course_chapter_alias", "demo-room"},
                            {"course_id", 2048},
