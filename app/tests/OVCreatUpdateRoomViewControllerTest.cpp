@@ -9,15 +9,13 @@ namespace orvi::test {
 namespace {
 
 constexpr const char* kCreate = loopback::ApiService::kCreateClassPath;
-// 2027-01-01 08:00 in Beijing.
-constexpr int64_t kStart = 1798761600;
 
 using Form = OVCreatUpdateRoomViewController;
 
 // Fills every entry that the checks ask for.
 void fillValid(Form& form) {
     form.roomNameTF()->rightField()->setText("物理课");
-    form.startPicked(kStart + 0.7);
+    form.startPicked(kClassStart + 0.7);
 }
 
 TEST_F(ClassFormTest, ChecksInOrderWithTheirTextsAndFocus) {
@@ -38,11 +36,14 @@ TEST_F(ClassFormTest, ChecksInOrderWithTheirTextsAndFocus) {
         };
     };
     const Case cases[] = {
-        {"no title (start picked)", [](Form& f) { f.startPicked(kStart); }, "请输入课堂名称", nameField},
-        {"emoji title", [](Form& f) { fillValid(f), f.roomNameTF()->rightField()->setText("课\xF0\x9F\x98\x80"); },
+        {"no title (start picked)", [](Form& f) { f.startPicked(kClassStart); }, "请输入课堂名称", nameField},
+        {"emoji title",
+         [](Form& f) { fillValid(f), f.roomNameTF()->rightField()->setText("课\xF0\x9F\x98\x80"); },
          "请输入正确的课堂名称", nameField},
-        {"password empty", [](Form& f) { fillValid(f), f.changeHasPwd(true); }, "请输入1-8位数字或字母", password},
-        {"password with _", [](Form& f) { fillValid(f), f.changeHasPwd(true), f.passwordTF()->setText("ab_1"); },
+        {"password empty", [](Form& f) { fillValid(f), f.changeHasPwd(true); }, "请输入1-8位数字或字母",
+         password},
+        {"password with _",
+         [](Form& f) { fillValid(f), f.changeHasPwd(true), f.passwordTF()->setText("ab_1"); },
          "请输入1-8位数字或字母", password},
         {"price empty", pricing(""), "请输入正确价格", price},
         {"price 0.00", pricing("0.00"), "请输入正确价格", price},
@@ -59,11 +60,15 @@ TEST_F(ClassFormTest, ChecksInOrderWithTheirTextsAndFocus) {
              f.addTeacherAssistant()->textViewList()[1]->setText("1234");
          },
          "请输入正确的手机号",
-         [](Form& f) -> std::shared_ptr<platform::View> { return f.addTeacherAssistant()->textViewList()[1]; }},
+         [](Form& f) -> std::shared_ptr<platform::View> {
+             return f.addTeacherAssistant()->textViewList()[1];
+         }},
         {"assistant of 11 digits not starting with 1",
          [](Form& f) { fillValid(f), f.addTeacherAssistant()->textViewList()[0]->setText("23800000000"); },
          "请输入正确的手机号",
-         [](Form& f) -> std::shared_ptr<platform::View> { return f.addTeacherAssistant()->textViewList()[0]; }},
+         [](Form& f) -> std::shared_ptr<platform::View> {
+             return f.addTeacherAssistant()->textViewList()[0];
+         }},
     };
     for (const auto& c : cases) {
         auto form = createForm(1);
@@ -123,8 +128,9 @@ TEST_F(ClassFormTest, PriceFieldWhileTypingAndWhenEditingEnds) {
         const char* typed;
         const char* shown;
     };
-    for (const Case& c : {Case{"60000", "50000.00"}, Case{"12.3", "12.30"}, Case{"0", "0.01"}, Case{"", "0.00"},
-                          Case{"7", "7.00"}, Case{"12.345", "12.345"}, Case{"1e9", "1e9"}}) {
+    for (const Case& c :
+         {Case{"60000", "50000.00"}, Case{"12.3", "12.30"}, Case{"0", "0.01"}, Case{"", "0.00"},
+          Case{"7", "7.00"}, Case{"12.345", "12.345"}, Case{"1e9", "1e9"}}) {
         auto field = form->payTF();
         field->setText("");
         field->becomeFirstResponder();
@@ -134,11 +140,22 @@ TEST_F(ClassFormTest, PriceFieldWhileTypingAndWhenEditingEnds) {
     }
     // Exact hundredths: digits with at most two decimals, at most 50000.
     const std::pair<const char*, std::optional<int64_t>> parsed[] = {
-        {"12.3", 1230}, {"12.30", 1230}, {"0.01", 1}, {"50000", 5000000}, {"50000.01", std::nullopt},
-        {"1e9", std::nullopt}, {"12.345", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},
-        {".5", std::nullopt}, {"5.", std::nullopt}, {"0.1", 10}, {"19.99", 1999},
+        {"12.3", 1230},
+        {"12.30", 1230},
+        {"0.01", 1},
+        {"50000", 5000000},
+        {"50000.01", std::nullopt},
+        {"1e9", std::nullopt},
+        {"12.345", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {".5", std::nullopt},
+        {"5.", std::nullopt},
+        {"0.1", 10},
+        {"19.99", 1999},
     };
-    for (const auto& [text, value] : parsed) EXPECT_EQ(OVClassFormViewController::parsePriceHundredths(text), value) << text;
+    for (const auto& [text, value] : parsed)
+        EXPECT_EQ(OVClassFormViewController::parsePriceHundredths(text), value) << text;
 }
 
 TEST_F(ClassFormTest, PickerTexts) {
@@ -150,9 +167,9 @@ TEST_F(ClassFormTest, PickerTexts) {
         return false;
     };
     EXPECT_TRUE(shown((OVDataPickerView*)nullptr));
-    form->startPicked(kStart + 59.9);
+    form->startPicked(kClassStart + 59.9);
     EXPECT_EQ(form->openTime()->rightField()->text(), "01月01日 08时00分");
-    EXPECT_EQ(form->startDate(), kStart + 59);
+    EXPECT_EQ(form->startDate(), kClassStart + 59);
 
     struct Case {
         std::vector<std::pair<bool, const char*>> picks;
@@ -173,9 +190,9 @@ TEST_F(ClassFormTest, PickerTexts) {
         EXPECT_TRUE(shown((OVlengthOfClassTimePickerView*)nullptr));
         for (auto [hour, item] : c.picks) f->lengthPicked(hour, item);
         EXPECT_EQ(f->lengthOfClass()->rightField()->text(), c.shown);
-        f->startPicked(kStart);
+        f->startPicked(kClassStart);
         auto body = f->creatInfo();
-        EXPECT_EQ(body["end_time"], c.length ? kStart + c.length : 0) << c.shown;
+        EXPECT_EQ(body["end_time"], c.length ? kClassStart + c.length : 0) << c.shown;
         f->dismissViewController(false);
     }
 }
@@ -189,16 +206,28 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         platform::Json expected;  // the keys that differ from the open class's
     };
     const platform::Json open = {
-        {"title", "物理课"},      {"original_price", 0}, {"now_price", 0},        {"type_id", 1},
-        {"speaker_user_num", "13800000000"}, {"assistant_user_list", platform::Json::array()},
-        {"is_shared", 0},         {"is_series", 0},      {"encryption", 0},       {"pwd", ""},
-        {"start_time", kStart},   {"end_time", 0},       {"join_end_time", kStart}, {"auto_upstage", 1},
-        {"user_token", api.account().token}, {"user_device", "device-1"},
+        {"title", "物理课"},
+        {"original_price", 0},
+        {"now_price", 0},
+        {"type_id", 1},
+        {"speaker_user_num", "13800000000"},
+        {"assistant_user_list", platform::Json::array()},
+        {"is_shared", 0},
+        {"is_series", 0},
+        {"encryption", 0},
+        {"pwd", ""},
+        {"start_time", kClassStart},
+        {"end_time", 0},
+        {"join_end_time", kClassStart},
+        {"auto_upstage", 1},
+        {"user_token", api.account().token},
+        {"user_device", "device-1"},
     };
     const Case cases[] = {
         {"open", 0, false, [](Form&) {}, {}},
         {"password, video on stage, 1 h 30",
-         0, false,
+         0,
+         false,
          [](Form& f) {
              f.changeHasPwd(true);
              f.passwordTF()->setText("ab12");
@@ -206,9 +235,10 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
              f.lengthPicked(true, "01时");
              f.lengthPicked(false, "30分");
          },
-         {{"encryption", 1}, {"pwd", "ab12"}, {"auto_upstage", 2}, {"end_time", kStart + 5400}}},
+         {{"encryption", 1}, {"pwd", "ab12"}, {"auto_upstage", 2}, {"end_time", kClassStart + 5400}}},
         {"paid 12.3",
-         1, false,
+         1,
+         false,
          [](Form& f) {
              f.changePay(true);
              f.payTF()->becomeFirstResponder();
@@ -217,7 +247,8 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
          },
          {{"encryption", 4}, {"original_price", 1230}, {"now_price", 1230}}},
         {"price then password",
-         1, false,
+         1,
+         false,
          [](Form& f) {
              f.changePay(true);
              f.payTF()->setText("8.00");
@@ -226,7 +257,8 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
          },
          {{"encryption", 1}, {"pwd", "x1"}}},
         {"assistants valid and empty",
-         0, false,
+         0,
+         false,
          [](Form& f) {
              f.addTeacherAssistant()->addTextView();
              f.addTeacherAssistant()->textViewList()[0]->setText("13900000005");
@@ -234,7 +266,10 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
          {{"assistant_user_list", {"13900000005"}}}},
         {"no hour, 30 minutes", 0, false, [](Form& f) { f.lengthPicked(false, "30分"); }, {}},
         {"reduced variant: no paid rows though ishide 1", 1, true, [](Form& f) { f.changePay(true); }, {}},
-        {"speaker edited", 0, false, [](Form& f) { f.teacherSpeak()->rightField()->setText("13900000001"); },
+        {"speaker edited",
+         0,
+         false,
+         [](Form& f) { f.teacherSpeak()->rightField()->setText("13900000001"); },
          {{"speaker_user_num", "13900000001"}}},
     };
     for (const auto& c : cases) {
@@ -275,25 +310,45 @@ TEST_F(ClassFormTest, RefusedUnreadableAndFailedRequestsKeepTheForm) {
         const char* shown;  // in the window
     };
     const Case cases[] = {
-        {"errorcode 2", [&] { api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, 2, "课堂数量已达上限"}); },
+        {"errorcode 2",
+         [&] {
+             api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, 2, "课堂数量已达上限"});
+         },
          "课堂数量已达上限"},
-        {"errorcode 200002", [&] { api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, 200002, "审核中"}); },
+        {"errorcode 200002",
+         [&] {
+             api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, 200002, "审核中"});
+         },
          "审核中"},
         {"errorcode -100 (kept by the layer)",
-         [&] { api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, -100, "课程未购买"}); }, "课程未购买"},
+         [&] {
+             api.setClassAnswer({Api::ClassAnswer::Kind::Refuse, -100, "课程未购买"});
+         },
+         "课程未购买"},
         {"a list, not an object",
-         [&] { api.server().on("POST", kCreate, loopback::Reply::json(platform::Json::array({1, 2}))); },
+         [&] {
+             api.server().on("POST", kCreate, loopback::Reply::json(platform::Json::array({1, 2})));
+         },
          "网络异常"},
         {"errorcode of the wrong type (a refusal to the request layer)",
-         [&] { api.server().on("POST", kCreate, loopback::Reply::json({{"errorcode", true}})); }, nullptr},
-        {"no errorcode", [&] { api.server().on("POST", kCreate, loopback::Reply::json({{"errormsg", "ok"}})); },
+         [&] {
+             api.server().on("POST", kCreate, loopback::Reply::json({{"errorcode", true}}));
+         },
+         nullptr},
+        {"no errorcode",
+         [&] {
+             api.server().on("POST", kCreate, loopback::Reply::json({{"errormsg", "ok"}}));
+         },
          "网络异常"},
         {"not JSON", [&] { api.server().on("POST", kCreate, loopback::Reply::text("<html>")); }, "网络异常"},
-        {"cut connection", [&] { api.server().on("POST", kCreate, [](const loopback::RecordedRequest&) {
-             auto r = loopback::Reply::json({{"errorcode", 0}, {"padding", std::string(512, 'x')}});
-             r.dropMidBody = true;
-             return r;
-         }); },
+        {"cut connection",
+         [&] {
+             api.server().on("POST", kCreate, [](const loopback::RecordedRequest&) {
+                 auto r = loopback::Reply::json({{"errorcode", 0}, {"padding", std::string(512, 'x')}});
+                 r.dropMidBody = true;
+                 return r;
+             });
+         },
          nullptr},
     };
     for (const auto& c : cases) {
@@ -359,8 +414,8 @@ TEST_F(ClassFormTest, GeometryAndPictures) {
         ViewSnapshot shot(*window, s.name);
         const double left = 10, width = window->frame().width() - 20;
         for (const auto& row : std::initializer_list<std::shared_ptr<platform::View>>{
-                 form->roomNameTF(), form->teacherSpeak(), form->passTF(), form->openTime(), form->lengthOfClass(),
-                 form->videoBtn()}) {
+                 form->roomNameTF(), form->teacherSpeak(), form->passTF(), form->openTime(),
+                 form->lengthOfClass(), form->videoBtn()}) {
             EXPECT_EQ(row->frame().height(), 44) << s.name;
             EXPECT_EQ(row->frame().x(), left);
             EXPECT_EQ(row->frame().width(), width);

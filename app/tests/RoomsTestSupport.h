@@ -27,6 +27,9 @@
 
 namespace orvi::test {
 
+// 2027-01-01 08:00 in Beijing (the tests' device zone).
+inline constexpr int64_t kClassStart = 1798761600;
+
 class ClassFormTest : public ::testing::Test {
 protected:
     using Api = loopback::ApiService;
@@ -83,8 +86,9 @@ protected:
         const size_t before = api.server().requestsTo(path).size();
         form.creatAction();
         const bool disabled = !form.creatBtn()->isEnabled();
-        const bool sent = api.server().requestsTo(path).size() > before ||
-                          loopback::runUntil([&] { return api.server().requestsTo(path).size() > before; }, 0.3);
+        const bool sent =
+            api.server().requestsTo(path).size() > before ||
+            loopback::runUntil([&] { return api.server().requestsTo(path).size() > before; }, 0.3);
         if (sent) {
             EXPECT_TRUE(disabled) << "while the request runs";
             EXPECT_TRUE(loopback::runUntil([&] { return form.creatBtn()->isEnabled(); }));
