@@ -1,6 +1,7 @@
 // The class form rows: where text starts, the time rows' screen-wide button and untypable value
 // fields, the switch caption row.
 #include "app/rooms/OVCreatClassView.h"
+
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"

@@ -26,17 +26,31 @@ protected:
     }
     static platform::Json bodyWith(const platform::Json& changes) {
         platform::Json body = {
-            {"title", "物理课"},     {"is_series", 1},   {"original_price", 0},  {"now_price", 0},
-            {"speaker_user_num", "13900000001"}, {"assistant_user_list", platform::Json::array()},
-            {"pwd", ""},            {"start_time", kClassStart}, {"end_time", kClassStart + 5400}, {"course_id", 77},
-            {"alias", "C25"},        {"course_chapter_id", 25}, {"encryption", 0}, {"join_end_time", kClassStart - 600},
-            {"auto_upstage", 2},     {"user_token", "tok-loopback-1"}, {"user_device", "device-1"},
+            {"title", "物理课"},
+            {"is_series", 1},
+            {"original_price", 0},
+            {"now_price", 0},
+            {"speaker_user_num", "13900000001"},
+            {"assistant_user_list", platform::Json::array()},
+            {"pwd", ""},
+            {"start_time", kClassStart},
+            {"end_time", kClassStart + 5400},
+            {"course_id", 77},
+            {"alias", "C25"},
+            {"course_chapter_id", 25},
+            {"encryption", 0},
+            {"join_end_time", kClassStart - 600},
+            {"auto_upstage", 2},
+            {"user_token", "tok-loopback-1"},
+            {"user_device", "device-1"},
         };
         for (const auto& [key, value] : changes.items()) body[key] = value;
         return body;
     }
     static platform::Json base() {
-        return {{"course_chapter_end_time", kClassStart + 5400}, {"speaker_user_num", "13900000001"}, {"auto_upstage", "2"}};
+        return {{"course_chapter_end_time", kClassStart + 5400},
+                {"speaker_user_num", "13900000001"},
+                {"auto_upstage", "2"}};
     }
 };
 
@@ -81,7 +95,8 @@ TEST_F(EditFormTest, FilledFromTheRecord) {
         int64_t end;
         const char* shown;
     };
-    for (const Case& c : {Case{kClassStart + 25 * 3600 + 600, "25时10分"}, Case{0, "不限时长"}, Case{kClassStart, "00时00分"}}) {
+    for (const Case& c : {Case{kClassStart + 25 * 3600 + 600, "25时10分"}, Case{0, "不限时长"},
+                          Case{kClassStart, "00时00分"}}) {
         auto r = base();
         r.erase("speaker_user_num");
         r["course_chapter_end_time"] = c.end;
@@ -102,32 +117,77 @@ TEST_F(EditFormTest, BodiesAsTheServiceReceivesThem) {
         platform::Json sent;  // over bodyWith({})
     };
     const Case cases[] = {
-        {"password class unchanged", {{"course_chapter_encryption", 1}, {"course_chapter_pwd", "abc123"}}, 0, false,
-         [](auto&) {}, {{"encryption", 1}, {"pwd", "abc123"}}},
-        {"paid class with the paid rows", {{"course_chapter_encryption", 4}, {"course_now_price", 1230}}, 1, false,
-         [](auto& f) { EXPECT_EQ(f.payTF()->text(), "12.30");
-             EXPECT_FALSE(f.moneyLabel()->isHidden()); },
+        {"password class unchanged",
+         {{"course_chapter_encryption", 1}, {"course_chapter_pwd", "abc123"}},
+         0,
+         false,
+         [](auto&) {},
+         {{"encryption", 1}, {"pwd", "abc123"}}},
+        {"paid class with the paid rows",
+         {{"course_chapter_encryption", 4}, {"course_now_price", 1230}},
+         1,
+         false,
+         [](auto& f) {
+             EXPECT_EQ(f.payTF()->text(), "12.30");
+             EXPECT_FALSE(f.moneyLabel()->isHidden());
+         },
          {{"encryption", 4}, {"original_price", 1230}, {"now_price", 1230}}},
-        {"paid class, reduced variant (stays paid)", {{"course_chapter_encryption", 4}, {"course_now_price", 1230}},
-         1, true, [](auto& f) { EXPECT_FALSE(f.hasPaidRows()); },
+        {"paid class, reduced variant (stays paid)",
+         {{"course_chapter_encryption", 4}, {"course_now_price", 1230}},
+         1,
+         true,
+         [](auto& f) { EXPECT_FALSE(f.hasPaidRows()); },
          {{"encryption", 4}, {"original_price", 1230}, {"now_price", 1230}}},
         {"paid class without function 1, password turned on",
-         {{"course_chapter_encryption", 4}, {"course_now_price", 1230}}, 0, false,
-         [](auto& f) { f.changeHasPwd(true), f.passwordTF()->setText("x9"); }, {{"encryption", 1}, {"pwd", "x9"}}},
-        {"paid class, price turned off", {{"course_chapter_encryption", 4}, {"course_now_price", 1230}}, 1, false,
-         [](auto& f) { f.changePay(false); }, {}},
-        {"open class with the paid rows: switch off", {}, 1, false,
-         [](auto& f) { EXPECT_FALSE(f.paySwitchBtn()->isOn());
-             EXPECT_TRUE(f.payTF()->isHidden()); }, {}},
-        {"new start only", {}, 0, false, [](auto& f) { f.startPicked(kClassStart + 3600); },
+         {{"course_chapter_encryption", 4}, {"course_now_price", 1230}},
+         0,
+         false,
+         [](auto& f) { f.changeHasPwd(true), f.passwordTF()->setText("x9"); },
+         {{"encryption", 1}, {"pwd", "x9"}}},
+        {"paid class, price turned off",
+         {{"course_chapter_encryption", 4}, {"course_now_price", 1230}},
+         1,
+         false,
+         [](auto& f) { f.changePay(false); },
+         {}},
+        {"open class with the paid rows: switch off",
+         {},
+         1,
+         false,
+         [](auto& f) {
+             EXPECT_FALSE(f.paySwitchBtn()->isOn());
+             EXPECT_TRUE(f.payTF()->isHidden());
+         },
+         {}},
+        {"new start only",
+         {},
+         0,
+         false,
+         [](auto& f) { f.startPicked(kClassStart + 3600); },
          {{"start_time", kClassStart + 3600}, {"end_time", kClassStart + 3600 + 5400}}},
-        {"no end, 2 hours picked", {{"course_chapter_end_time", 0}}, 0, false,
-         [](auto& f) { f.lengthPicked(true, "02时"), f.lengthPicked(false, "00分"); }, {{"end_time", kClassStart + 7200}}},
-        {"no end, nothing picked", {{"course_chapter_end_time", 0}}, 0, false, [](auto&) {}, {{"end_time", 0}}},
-        {"不限时长 picked with 30 minutes", {}, 0, false,
-         [](auto& f) { f.lengthPicked(false, "30分"), f.lengthPicked(true, "不限时长"); }, {{"end_time", 0}}},
+        {"no end, 2 hours picked",
+         {{"course_chapter_end_time", 0}},
+         0,
+         false,
+         [](auto& f) { f.lengthPicked(true, "02时"), f.lengthPicked(false, "00分"); },
+         {{"end_time", kClassStart + 7200}}},
+        {"no end, nothing picked",
+         {{"course_chapter_end_time", 0}},
+         0,
+         false,
+         [](auto&) {},
+         {{"end_time", 0}}},
+        {"不限时长 picked with 30 minutes",
+         {},
+         0,
+         false,
+         [](auto& f) { f.lengthPicked(false, "30分"), f.lengthPicked(true, "不限时长"); },
+         {{"end_time", 0}}},
         {"auto stage 1", {{"auto_upstage", "1"}}, 0, false, [](auto&) {}, {{"auto_upstage", 1}}},
-        {"assistants", {{"assistant_users", {"13900000005"}}}, 0, false,
+        {"assistants",
+         {{"assistant_users", {"13900000005"}}},
+         0,
+         false,
          [](auto& f) {
              f.addTeacherAssistant()->addTextView();
              f.addTeacherAssistant()->textViewList()[1]->setText("13900000002");
