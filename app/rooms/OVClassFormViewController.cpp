@@ -135,6 +135,15 @@ int64_t OVClassFormViewController::itemNumber(const std::optional<std::string>& 
 
 // ---- Views ------------------------------------------------------------------------------------
 
+std::function<void(platform::Control&)> OVClassFormViewController::action(
+    std::function<void(OVClassFormViewController&, platform::Control&)> method) {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    return [weak, method = std::move(method)](platform::Control& control) {
+        if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
+            method(*self, control);
+    };
+}
+
 template <class T, class Make>
 static const std::shared_ptr<T>& lazily(std::shared_ptr<T>& member, Make make) {
     if (!member) member = make();
@@ -151,10 +160,8 @@ const std::shared_ptr<platform::View>& OVClassFormViewController::titleView() {
 
 const std::shared_ptr<OVButton>& OVClassFormViewController::backBtn() {
     return lazily(backBtn_, [&] {
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        auto button = OVButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock())) self->close();
-        });
+        auto button = OVButton::initWithTarget(
+            action([](OVClassFormViewController& self, platform::Control&) { self.close(); }));
         button->setImage(platform::Image::named("返回"));
         button->setIdentifier("back");
         return button;
@@ -214,13 +221,10 @@ const std::shared_ptr<OVTextFieldCreatClassImage>& OVClassFormViewController::pa
 const std::shared_ptr<platform::Switch>& OVClassFormViewController::pwdSwitchBtn() {
     return lazily(pwdSwitchBtn_, [&] {
         auto sw = makeSwitch("pwdSwitch");
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        sw->addAction(
-            [weak](platform::Control& c) {
-                if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                    self->changeHasPwd(static_cast<platform::Switch&>(c).isOn());
-            },
-            platform::ControlEventValueChanged);
+        sw->addAction(action([](OVClassFormViewController& self, platform::Control& c) {
+                          self.changeHasPwd(static_cast<platform::Switch&>(c).isOn());
+                      }),
+                      platform::ControlEventValueChanged);
         return sw;
     });
 }
@@ -231,12 +235,8 @@ const std::shared_ptr<OVPasswordCreatRoomTextField>& OVClassFormViewController::
         field->setFieldImageStyle(0);
         field->setIdentifier("password");
         field->setHidden(true);
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
         field->addAction(
-            [weak](platform::Control&) {
-                if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                    self->passwordChanged();
-            },
+            action([](OVClassFormViewController& self, platform::Control&) { self.passwordChanged(); }),
             platform::ControlEventEditingChanged);
         return field;
     });
@@ -266,12 +266,8 @@ const std::shared_ptr<OVCreatClassTimeLongView>& OVClassFormViewController::leng
         row->rightField()->setDelegate(this);
         row->btn()->setIdentifier("length");
         if (!isEditForm()) setPrompt(*row->rightField(), localizedString("不限时长"));
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
         row->btn()->addAction(
-            [weak](platform::Control&) {
-                if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                    self->didAction();
-            },
+            action([](OVClassFormViewController& self, platform::Control&) { self.didAction(); }),
             platform::ControlEventTouchUpInside);
         return row;
     });
@@ -284,13 +280,10 @@ const std::shared_ptr<OVTextFieldCreatClassImage>& OVClassFormViewController::pa
 const std::shared_ptr<platform::Switch>& OVClassFormViewController::paySwitchBtn() {
     return lazily(paySwitchBtn_, [&] {
         auto sw = makeSwitch("paySwitch");
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        sw->addAction(
-            [weak](platform::Control& c) {
-                if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                    self->changePay(static_cast<platform::Switch&>(c).isOn());
-            },
-            platform::ControlEventValueChanged);
+        sw->addAction(action([](OVClassFormViewController& self, platform::Control& c) {
+                          self.changePay(static_cast<platform::Switch&>(c).isOn());
+                      }),
+                      platform::ControlEventValueChanged);
         return sw;
     });
 }
@@ -303,12 +296,8 @@ const std::shared_ptr<OVTextFieldImage>& OVClassFormViewController::payTF() {
         field->setHidden(true);
         field->setDelegate(this);
         if (isEditForm()) field->setKeyboardType(platform::KeyboardType::NumberPad);
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
         field->addAction(
-            [weak](platform::Control&) {
-                if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                    self->priceChanged();
-            },
+            action([](OVClassFormViewController& self, platform::Control&) { self.priceChanged(); }),
             platform::ControlEventEditingChanged);
         return field;
     });
@@ -347,11 +336,8 @@ const std::shared_ptr<platform::Label>& OVClassFormViewController::topicLB() {
 
 const std::shared_ptr<OVRedButton>& OVClassFormViewController::creatBtn() {
     return lazily(creatBtn_, [&] {
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        auto button = OVRedButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::dynamic_pointer_cast<OVClassFormViewController>(weak.lock()))
-                self->creatAction();
-        });
+        auto button = OVRedButton::initWithTarget(
+            action([](OVClassFormViewController& self, platform::Control&) { self.creatAction(); }));
         button->setTitle(localizedString("完成"));
         button->setIdentifier("done");
         return button;

@@ -22,6 +22,7 @@
 #include "ui/popups/OVButton.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,9 @@ protected:
     void setHourStr(std::optional<std::string> item) { hourStr_ = std::move(item); }
 
 private:
+    // A control action that runs `method` on this form while it lives.
+    std::function<void(platform::Control&)> action(
+        std::function<void(OVClassFormViewController&, platform::Control&)> method);
     void creatLayout();
     void optimeUI();
     void classTextViewUI();
