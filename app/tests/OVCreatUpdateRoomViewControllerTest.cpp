@@ -444,3 +444,23 @@ TEST_F(ClassFormTest, GeometryAndPictures) {
 
 }  // namespace
 }  // namespace orvi::test
+
+namespace orvi::test {
+namespace {
+
+TEST_F(ClassFormTest, SessionOffAndTheBackButton) {
+    std::vector<std::string> posted;
+    auto token = platform::NotificationCenter::defaultCenter().addObserverForName(
+        "NotificationOnSessionOff", {}, nullptr,
+        [&](const platform::Notification& n) { posted.push_back(n.object.text().value_or("(none)")); });
+    auto form = createForm();
+    form->onSessionOff();
+    EXPECT_EQ(posted, std::vector<std::string>{"(none)"});
+    platform::touch::tap(*form->backBtn());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(events.empty());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+}  // namespace orvi::test
