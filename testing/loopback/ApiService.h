@@ -151,6 +151,7 @@ public:
     void addClass(const std::string& userId, platform::Json record);
     // The user's classes, oldest first.
     std::vector<platform::Json> classes(const std::string& userId) const;
+    struct ClassTable;
     // ---- end class table --------------------------------------------------------------------------
 
 private:
@@ -176,7 +177,6 @@ private:
     std::shared_ptr<EvaluationScript> evaluationScript_ = std::make_shared<EvaluationScript>();
 
     CourseProperties courseProperties_;
-    struct ClassTable;
     std::shared_ptr<ClassTable> classTable_;
 };
 

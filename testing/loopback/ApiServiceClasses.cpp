@@ -116,16 +116,24 @@ void ApiService::setClassAnswer(ClassAnswer answer) {
     classTable_->answer = std::move(answer);
 }
 
-void ApiService::addClass(const std::string& userId, platform::Json record) {
-    std::lock_guard lock(classTable_->mu);
+namespace {
+
+void storeClass(ApiService::ClassTable& table, const std::string& userId, platform::Json record) {
+    std::lock_guard lock(table.mu);
     if (!record.contains("course_chapter_id")) {
-        const int64_t id = classTable_->nextId++;
+        const int64_t id = table.nextId++;
         record["course_chapter_id"] = id;
         record["course_chapter_alias"] = fmt::format("C{}", id);
         record["course_id"] = id;
     }
     if (!record.contains("role")) record["role"] = "6";
-    classTable_->classes[userId].push_back(std::move(record));
+    table.classes[userId].push_back(std::move(record));
+}
+
+}  // namespace
+
+void ApiService::addClass(const std::string& userId, platform::Json record) {
+    storeClass(*classTable_, userId, std::move(record));
 }
 
 std::vector<platform::Json> ApiService::classes(const std::string& userId) const {
@@ -165,7 +173,7 @@ void ApiService::serveClassTable() {
         return std::nullopt;
     };
 
-    server_.on("POST", kCreateClassPath, [this, caller, scripted, classes](const RecordedRequest& request) {
+    server_.on("POST", kCreateClassPath, [caller, scripted, classes](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
         auto user = caller(body);
         if (!user) return refused(4, "账号不存在");
@@ -173,7 +181,7 @@ void ApiService::serveClassTable() {
         if (auto reply = scripted()) return *reply;
         platform::Json record = platform::Json::object();
         writeRecord(record, body);
-        addClass(*user, std::move(record));
+        storeClass(*classes, *user, std::move(record));
         return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
     });
     server_.on("POST", kUpdateClassPath, [caller, scripted, classes](const RecordedRequest& request) {
