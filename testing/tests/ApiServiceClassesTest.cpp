@@ -23,12 +23,22 @@ platform::Json post(const ApiService& api, const char* path, const platform::Jso
 }
 
 platform::Json createBody() {
-    return {{"user_token", "tok-loopback-1"}, {"user_device", "d"},  {"title", "物理课"},
-            {"original_price", 1230},         {"now_price", 1230},   {"type_id", 1},
-            {"speaker_user_num", "13800000000"}, {"assistant_user_list", {"13900000005"}},
-            {"is_shared", 0},                 {"is_series", 0},      {"encryption", 4},
-            {"pwd", ""},                      {"start_time", 100},   {"end_time", 5500},
-            {"join_end_time", 100},           {"auto_upstage", 1}};
+    return {{"user_token", "tok-loopback-1"},
+            {"user_device", "d"},
+            {"title", "物理课"},
+            {"original_price", 1230},
+            {"now_price", 1230},
+            {"type_id", 1},
+            {"speaker_user_num", "13800000000"},
+            {"assistant_user_list", {"13900000005"}},
+            {"is_shared", 0},
+            {"is_series", 0},
+            {"encryption", 4},
+            {"pwd", ""},
+            {"start_time", 100},
+            {"end_time", 5500},
+            {"join_end_time", 100},
+            {"auto_upstage", 1}};
 }
 
 TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
@@ -49,8 +59,10 @@ TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
     };
     for (const auto& c : cases) {
         auto body = createBody();
-        if (c.value.is_null()) body.erase(c.key);
-        else body[c.key] = c.value;
+        if (c.value.is_null())
+            body.erase(c.key);
+        else
+            body[c.key] = c.value;
         auto reply = post(api, ApiService::kCreateClassPath, body);
         EXPECT_EQ(reply.value("errorcode", int64_t(0)), c.code) << c.key;
         EXPECT_EQ(reply.value("errormsg", std::string()), c.message) << c.key;
@@ -69,7 +81,8 @@ TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
     EXPECT_EQ(stored[0]["course_chapter_encryption"], 4);
     EXPECT_EQ(stored[0]["auto_upstage"], "1");
 
-    auto page = post(api, ApiService::kClassListPath, {{"user_token", "tok-loopback-1"}, {"page", 1}, {"cnt", 1}});
+    auto page =
+        post(api, ApiService::kClassListPath, {{"user_token", "tok-loopback-1"}, {"page", 1}, {"cnt", 1}});
     ASSERT_EQ(page["data"].size(), 1u);
     EXPECT_EQ(page["data"][0]["course_chapter_title"], "化学课");
     page = post(api, ApiService::kClassListPath, {{"user_token", "tok-loopback-1"}, {"page", 2}, {"cnt", 1}});
