@@ -46,13 +46,14 @@ bool sendableParameters(const platform::Json& parameters) {
 
 // Parameters that are no JSON object or array: completion (nothing, -1000) without any traffic,
 // and the network text when the caller shows texts.
-void refuseParameters(const OVBasePost::Block& block, bool showText) {
+void refuseParameters(const OVBasePost::Block& block, bool showText, OVBasePost::Finally finally = {}) {
     platform::logWarn(kOVBasePostTag, "parameters are not a JSON object or array; nothing sent");
     auto error =
         platform::NetError::make(platform::urlerror::BadURL, "parameters are not a JSON object or array");
-    platform::dispatchMain([block, error, showText] {
+    platform::dispatchMain([block, error, showText, finally] {
         if (block) block(std::nullopt, error);
         if (showText) PushVC::errorReport(error);
+        if (finally) finally(OVBasePost::Outcome::Failed);
     });
 }
 
@@ -66,41 +67,44 @@ std::optional<std::string> parameterValue(const platform::Json& parameters, cons
     return it == parameters.end() ? std::nullopt : orvi::textValue(*it);
 }
 
-void applyReplyRule(const platform::Json& parameters, const std::string& url, const std::string& body,
-                    const OVBasePost::Block& block) {
+// Answers what became of the reply (for the second completion).
+OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::string& url,
+                                   const std::string& body, const OVBasePost::Block& block) {
+    using Outcome = OVBasePost::Outcome;
     auto [reply, errorcode] = orvi::readServiceReply(body);
     if (!reply || !reply->is_object()) {
-        if (!reply) platform::logInfo(kOVBasePostTag, "reply of {} is not JSON", url);
+        const bool readable = reply.has_value();
+        if (!readable) platform::logInfo(kOVBasePostTag, "reply of {} is not JSON", url);
         if (block) block(std::move(reply), std::nullopt);
-        return;
+        return readable ? Outcome::Delivered : Outcome::Unreadable;
     }
     if (errorcode == 0) {
         if (block) block(std::move(reply), std::nullopt);
-        return;
+        return Outcome::Delivered;
     }
     OVBasePost::logParameters(parameters, url, platform::dumpJson(*reply));
     switch (errorcode) {
         case 200002:
         case 2:
             if (block) block(std::move(reply), std::nullopt);
-            return;
+            return Outcome::Delivered;
         case -100:
             PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
-            return;
+            return Outcome::Kept;
         case -1:
             PushVC::showMBProgressHUDInWindow("-1");
-            return;
+            return Outcome::Kept;
         case OVBasePost::kForcedSignInCode: {
             PushVC::showMBProgressHUDInWindow("40");
             auto phone = platform::UserDefaults::standardUserDefaults().stringForKey("UserDefaultPhoneNum");
             platform::NotificationCenter::defaultCenter().post(OVBasePost::kChangeRootViewController,
                                                                "LoginController" + phone.value_or(""));
-            return;
+            return Outcome::Kept;
         }
         default:
             OVBasePost::showErrorMessage(errorcode);
             if (block) block(std::nullopt, std::nullopt);
-            return;
+            return Outcome::Refused;
     }
 }
 
@@ -112,17 +116,27 @@ std::shared_ptr<platform::HttpClient> OVBasePost::sharedHTTPSession() {
 }
 
 void OVBasePost::postWithParameters(const platform::Json& parameters, const std::string& url, Block block) {
-    if (!sendableParameters(parameters)) return refuseParameters(block, true);
+    postWithParameters(parameters, url, std::move(block), Finally());
+}
+
+void OVBasePost::postWithParameters(const platform::Json& parameters, const std::string& url, Block block,
+                                    Finally finally) {
+    if (!sendableParameters(parameters)) return refuseParameters(block, true, std::move(finally));
     sharedHTTPSession()->postJson(
         url, parameters,
-        [parameters, url, block](platform::HttpResult result) {
-            if (result.ok()) return applyReplyRule(parameters, url, result.value().body, block);
+        [parameters, url, block, finally](platform::HttpResult result) {
+            if (result.ok()) {
+                const Outcome outcome = applyReplyRule(parameters, url, result.value().body, block);
+                if (finally) finally(outcome);
+                return;
+            }
             const platform::NetError& error = result.error();
             if (block) block(std::nullopt, error);
             PushVC::errorReport(error);
             if (error.code != platform::urlerror::NotConnectedToInternet) {
                 logParameters(parameters, url, error.description);
             }
+            if (finally) finally(Outcome::Failed);
         },
         requestOptions(orvi::RequestTimings::current().jsonSeconds));
 }
@@ -134,14 +148,20 @@ void OVBasePost::singlePostWithParameters(const platform::Json& parameters, cons
 
 void OVBasePost::postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
                                                      Block block) {
-    if (!parameters.is_null() && !parameters.is_object()) return refuseParameters(block, true);
+    postWithParametersHasDeviceAndToken(parameters, url, std::move(block), Finally());
+}
+
+void OVBasePost::postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
+                                                     Block block, Finally finally) {
+    if (!parameters.is_null() && !parameters.is_object())
+        return refuseParameters(block, true, std::move(finally));
     auto session = RootClass::rootEntity();
     platform::Json merged = {{"user_device", session ? session->device.value_or("") : std::string()},
                              {"user_token", session ? session->token.value_or("") : std::string()}};
     if (parameters.is_object()) {
         for (const auto& [key, value] : parameters.items()) merged[key] = value;
     }
-    singlePostWithParameters(merged, url, std::move(block));
+    postWithParameters(merged, url, std::move(block), std::move(finally));
 }
 
 void OVBasePost::GETWithUrlString(const std::string& url, DataBlock block) {

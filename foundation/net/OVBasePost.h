@@ -46,15 +46,30 @@ public:
     static constexpr const char* kChangeRootViewController = "changeRootViewController";
     static constexpr int64_t kForcedSignInCode = 40;
 
+    // What became of a request, told to the optional second completion (`Finally`), which runs
+    // once after every request, after the block when the block runs, also when the layer keeps
+    // the reply to itself:
+    //   Delivered  — a JSON reply reached the block (errorcode 0, 2, 200002, or not an object);
+    //   Unreadable — the reply was not JSON (the block got nothing; nothing was shown);
+    //   Refused    — another errorcode: its text was shown and the block got nothing;
+    //   Kept       — -100, -1 or 40: the layer showed its text and did not call the block;
+    //   Failed     — a transport failure, or parameters that cannot be sent.
+    enum class Outcome { Delivered, Unreadable, Refused, Kept, Failed };
+    using Finally = std::function<void(Outcome)>;
+
     static std::shared_ptr<platform::HttpClient> sharedHTTPSession();
 
     static void postWithParameters(const platform::Json& parameters, const std::string& url, Block block);
+    static void postWithParameters(const platform::Json& parameters, const std::string& url, Block block,
+                                   Finally finally);
     static void singlePostWithParameters(const platform::Json& parameters, const std::string& url,
                                          Block block);
     // Adds "user_device" and "user_token" of the stored session ("" without one) under the
     // caller's parameters (a caller's key of the same name wins).
     static void postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
                                                     Block block);
+    static void postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
+                                                    Block block, Finally finally);
     // GET with the common headers; on success the raw bytes (nothing when the reply is empty).
     // Transport failures show the network text; no failure record.
     static void GETWithUrlString(const std::string& url, DataBlock block);

@@ -82,6 +82,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
     serveRoomTable();
     serveEvaluations();
+    serveClassTable();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -172,6 +172,33 @@ public:
     // The bodies received so far, in order (a body that is not JSON as its text).
     std::vector<platform::Json> evaluations() const;
 
+    // ---- Class table ----------------------------------------------------------------------------
+    // The classes each account created, kept per user id. "orvi/api/course/create.do" and
+    // "orvi/api/course/update.do" find the caller by "user_token" (4 "账号不存在" when unknown) and
+    // check the body's keys and types as the class forms send them (3 "参数错误" naming the first
+    // bad key, nothing stored); create stores a new class (chapter ids from 5001, alias "C" and the
+    // id) and update replaces the caller's class "course_chapter_id" (10 "课程不存在" when the caller
+    // has none of that id); both answer errorcode 0. "orvi/api/course/newchapterlist.do" lists the
+    // caller's classes, newest first, as course records in "data", by "page" (from 1) and "cnt".
+    // A scripted answer replaces acceptance: a refusal (code and message; nothing stored) or a
+    // connection cut in the middle of the reply. Thread-safe.
+    struct ClassAnswer {
+        enum class Kind { Accept, Refuse, Cut } kind = Kind::Accept;
+        int64_t code = 0;
+        std::string message;
+    };
+    static constexpr const char* kCreateClassPath = "/orvi/api/course/create.do";
+    static constexpr const char* kUpdateClassPath = "/orvi/api/course/update.do";
+    static constexpr const char* kClassListPath = "/orvi/api/course/newchapterlist.do";
+    void setClassAnswer(ClassAnswer answer);
+    // Adds a class record (service keys: "course_chapter_title", "course_chapter_start_time" …) to
+    // the user's table; a record without "course_chapter_id" gets the next id and its alias.
+    void addClass(const std::string& userId, platform::Json record);
+    // The user's classes, oldest first.
+    std::vector<platform::Json> classes(const std::string& userId) const;
+    struct ClassTable;
+    // ---- end class table --------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -183,6 +210,7 @@ private:
 
     void serveRoomTable();
     void serveEvaluations();
+    void serveClassTable();
 
     HttpServer server_;
     Account account_;
@@ -195,6 +223,7 @@ private:
 
     CourseProperties courseProperties_;
     Certifications certifications_;
+    std::shared_ptr<ClassTable> classTable_;
 };
 
 }  // namespace orvi::loopback

@@ -10,6 +10,7 @@ struct Registry {
     Launcher launcher;
     std::function<void(bool)> reducedVariant;
     std::map<std::string, ScreenFactory> screens;
+    std::map<std::string, ScreenSetup> setups;
 };
 
 Registry& registry() {
@@ -54,6 +55,21 @@ std::vector<std::string> registeredScreens() {
     std::vector<std::string> names;
     for (const auto& [name, factory] : registry().screens) names.push_back(name);
     return names;
+}
+
+void registerScreenSetup(const std::string& className, ScreenSetup setup) {
+    registry().setups[className] = std::move(setup);
+}
+
+bool hasScreenSetup(const std::string& className) {
+    auto it = registry().setups.find(className);
+    return it != registry().setups.end() && it->second;
+}
+
+std::optional<std::string> setUpScreen(const std::string& className, platform::ViewController& screen,
+                                       const platform::Json& arguments) {
+    if (!hasScreenSetup(className)) return "the class takes no set-up";
+    return registry().setups[className](screen, arguments);
 }
 
 void resetRegistry() {

@@ -6,6 +6,8 @@
 #include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+#include "app/rooms/OVCreatUpdateRoomViewController.h"
+#include "app/rooms/OVEditeCourseViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/rooms/OVV53RoomViewController.h"
 #include "app/shell/AppDelegate.h"
@@ -23,6 +25,12 @@
 namespace orvi::app {
 
 namespace {
+
+// An integer of a walk's arguments; 0 when absent or no integer.
+int64_t integerArgument(const platform::Json& arguments, const char* key) {
+    auto it = arguments.find(key);
+    return it != arguments.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
 
 template <class T>
 void screen(const char* name) {
@@ -51,6 +59,29 @@ void registerAppScreens() {
     screen<OVEditPerAndinsViewController>("OVEditPerAndinsViewController");
     screen<OVAuditViewController>("OVAuditViewController");
     screen<OVFeedbackViewController>("OVFeedbackViewController");
+
+    // Rooms: the class forms, set up as their openers do ({"creatUpdateStyle", "ishide"}; the
+    // edit form's "room" is the class record in the service's keys).
+    screen<OVCreatUpdateRoomViewController>("OVCreatUpdateRoomViewController");
+    screen<OVEditeCourseViewController>("OVEditeCourseViewController");
+    registerScreenSetup(
+        "OVCreatUpdateRoomViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            auto& form = static_cast<OVCreatUpdateRoomViewController&>(vc);
+            form.setCreatUpdateStyle(integerArgument(j, "creatUpdateStyle"));
+            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
+            return std::nullopt;
+        });
+    registerScreenSetup(
+        "OVEditeCourseViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            auto& form = static_cast<OVEditeCourseViewController&>(vc);
+            auto room = j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
+            if (!room) return "needs \"room\", a class record";
+            form.roomModel = room;
+            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
+            return std::nullopt;
+        });
 }
 
 }  // namespace orvi::app

@@ -221,11 +221,21 @@ std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
 }
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
-    static const std::map<std::string, bool> v = {
-        {"defaults", false}, {"launch", false},      {"tap", true},      {"type", true},
-        {"open-url", true},  {"wechat", true},       {"post", true},     {"change", false},
-        {"push", true},      {"back", true},         {"wait-for", true}, {"wait-for-absent", true},
-        {"expect", true},    {"expect-absent", true}};
+    static const std::map<std::string, bool> v = {{"defaults", false},
+                                                  {"launch", false},
+                                                  {"tap", true},
+                                                  {"type", true},
+                                                  {"open-url", true},
+                                                  {"wechat", true},
+                                                  {"post", true},
+                                                  {"change", false},
+                                                  {"push", true},
+                                                  {"back", true},
+                                                  {"present", true},
+                                                  {"wait-for", true},
+                                                  {"wait-for-absent", true},
+                                                  {"expect", true},
+                                                  {"expect-absent", true}};
     return v;
 }
 
@@ -257,8 +267,10 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         auto names = registeredScreens();
         if (std::find(names.begin(), names.end(), r) == names.end())
             return fmt::format("no screen class \"{}\" in the host's table", r);
-    } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
-        if (waitArguments(r).first.empty()) return "needs a text";
+        {"defaults", false}, {"launch", false}, {"tap", true}, {"type", true}, {"open-url", true},
+            {"wechat", true}, {"post", true}, {"change", false}, {"push", true}, {"back", true},
+            {"present", true}, {"wait-for", true}, {"wait-for-absent", true},
+            if (waitArguments(r).first.empty()) return "needs a text";
     } else if (r.empty()) {
         return "needs an argument";
     }
@@ -394,6 +406,16 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         auto screen = makeScreen(s.rest);
         if (!screen) return fmt::format("the factory of {} made nothing", s.rest);
         nav->pushViewController(screen, true);
+    } else if (s.verb == "present") {
+        auto top = topController();
+        if (!top) return "no screen to present from";
+        auto screen = makeScreen(first);
+        if (!screen) return fmt::format("the factory of {} made nothing", first);
+        if (!after.empty()) {
+            if (auto why = setUpScreen(first, *screen, *platform::parseJson(after))) return *why;
+        }
+        top->presentViewController(screen, true);
+        if (top->presentedViewController() != screen) return fmt::format("{} could not be presented", first);
     } else if (s.verb == "back") {
         // A presented screen on top: pop its own stack, else dismiss it; otherwise pop the stack on screen.
         auto top = topController();

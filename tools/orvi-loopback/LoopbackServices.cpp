@@ -40,11 +40,58 @@ void addDemoRoom(ApiService& api) {
 }  // namespace
 // <!-- end demo room -->
 
+// <!-- demo classes -->
+namespace {
+
+// The class table of the demo teacher (20001): the demo room itself, a class with a password and
+// a paid class with two assistants.
+void addDemoClasses(ApiService& api) {
+    const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
+    api.addClass("20001", {{"course_chapter_id", 2048},
+                           {"course_chapter_alias", "demo-room"},
+                           {"course_id", 2048},
+                           {"course_chapter_title", "Demo class"},
+                           {"course_title", "Demo class"},
+                           {"course_chapter_start_time", start},
+                           {"course_chapter_end_time", start + 5400},
+                           {"course_join_end_time", start},
+                           {"course_chapter_encryption", 0},
+                           {"speaker_user_num", "13900000001"},
+                           {"speaker_user_name", "Teacher"},
+                           {"assistant_users", {"13900000005"}},
+                           {"auto_upstage", "2"}});
+    api.addClass("20001", {{"course_chapter_title", "Password class"},
+                           {"course_chapter_start_time", start + 86400},
+                           {"course_chapter_end_time", 0},
+                           {"course_join_end_time", start + 86400},
+                           {"course_chapter_encryption", 1},
+                           {"course_chapter_pwd", "abc123"},
+                           {"speaker_user_num", "13900000001"},
+                           {"speaker_user_name", "Teacher"},
+                           {"assistant_users", platform::Json::array()},
+                           {"auto_upstage", "1"}});
+    api.addClass("20001", {{"course_chapter_title", "Paid class"},
+                           {"course_chapter_start_time", start + 2 * 86400},
+                           {"course_chapter_end_time", start + 2 * 86400 + 3600},
+                           {"course_join_end_time", start + 2 * 86400},
+                           {"course_chapter_encryption", 4},
+                           {"course_now_price", 1230},
+                           {"course_original_price", 1230},
+                           {"speaker_user_num", "13900000001"},
+                           {"speaker_user_name", "Teacher"},
+                           {"assistant_users", {"13900000005", "13900000002"}},
+                           {"auto_upstage", "2"}});
+}
+
+}  // namespace
+// <!-- end demo classes -->
+
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
     addDemoRoom(*services->api);
+    addDemoClasses(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;

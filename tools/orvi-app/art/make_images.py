@@ -358,6 +358,43 @@ PICTURES = {
 }
 
 
+# ---- The rooms' pictures (class row and class forms) ----------------------------------------
+
+def room_avatar():  # 头像: the class picture until the real one arrives: a grey person on a pale tile
+    c = Canvas(90, 90, background=hexcolor('eeeeee'))
+    c.paint(union(circle(45, 33, 15), minus(ellipse(45, 86, 30, 26), rect(0, 84, 90, 10))), hexcolor('c9c9c9'))
+    return c
+
+
+def room_lock(locked):  # 加密 / 未加密: a closed red padlock, or an open grey one
+    c = Canvas(16, 16)
+    color = hexcolor('cd3131') if locked else hexcolor('bbbbbb')
+    if locked:
+        c.paint(minus(ring(8, 6.5, 4, 1.5), rect(0, 6.5, 16, 10)), color)
+        c.paint(union(segment(4, 6.5, 4, 8, 1.5), segment(12, 6.5, 12, 8, 1.5)), color)
+    else:
+        c.paint(minus(ring(10, 5, 3.3, 1.4), rect(0, 5, 16, 11)), color)
+        c.paint(segment(13.3, 5, 13.3, 7, 1.4), color)
+    c.paint(minus(rounded(2.5, 7.5, 11, 7.5, 1.5), rect(7.3, 9.5, 1.4, 3)), color)
+    return c
+
+
+def disclosure():  # 进入: the grey chevron at the right end of the class forms' time rows
+    c = Canvas(10, 16)
+    c.paint(polyline([(2.5, 2.5), (7.5, 8), (2.5, 13.5)], 1.6), hexcolor('c9c9c9'))
+    return c
+
+
+PICTURES.update({
+    '头像': room_avatar,
+    '加密': lambda: room_lock(True),
+    '未加密': lambda: room_lock(False),
+    '进入': disclosure,
+})
+
+# ---- end of the rooms' pictures ---------------------------------------------------------------
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', '..', '..', 'resources')

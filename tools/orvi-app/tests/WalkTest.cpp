@@ -226,3 +226,41 @@ TEST_F(WalkTest, FindersSeeOnlyWhatShows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WalkTest, PresentShowsARegisteredScreenSetUpFromItsArguments) {
+    registerScreen("PlainScreen", [] { return std::make_shared<DetailsScreen>(); });
+    registerScreenSetup("DetailsScreen", [](platform::ViewController& vc, const platform::Json& j) {
+        if (!j.contains("title")) return std::optional<std::string>("needs a title");
+        vc.view()->setIdentifier(j["title"].get<std::string>());
+        return std::optional<std::string>();
+    });
+    ASSERT_EQ(
+        walk("launch\npresent DetailsScreen {\"title\": \"given\"}\nexpect Details\nback\nexpect-absent "
+             "Details\npresent PlainScreen\nexpect Details\n"),
+        0)
+        << errors.str();
+    EXPECT_EQ(walk("launch\npresent DetailsScreen {\"other\": 1}\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:2: present DetailsScreen {\"other\": 1}: needs a title"),
+              std::string::npos)
+        << errors.str();
+
+    struct Refusal {
+        const char* walk;
+        const char* why;
+    };
+    for (const Refusal& r :
+         {Refusal{"launch\npresent\n", "line 2: present: needs a screen class"},
+          Refusal{"launch\npresent Nowhere\n",
+                  "line 2: present: no screen class \"Nowhere\" in the host's table"},
+          Refusal{"launch\npresent DetailsScreen [1]\n", "line 2: present: \"[1]\" is not a JSON object"},
+          Refusal{"launch\npresent PlainScreen {}\n", "line 2: present: PlainScreen takes no set-up"},
+          Refusal{"present DetailsScreen\n", "line 1: present: needs launch first"}}) {
+        auto refused = parseWalk(r.walk);
+        ASSERT_FALSE(refused) << r.walk;
+        EXPECT_EQ(refused.error(), r.why);
+    }
+}
+
+}  // namespace
