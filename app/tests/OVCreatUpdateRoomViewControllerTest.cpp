@@ -10,10 +10,10 @@ namespace {
 
 constexpr const char* kCreate = loopback::ApiService::kCreateClassPath;
 
-using Form = OVCreatUpdateRoomViewController;
+using ClassForm = OVCreatUpdateRoomViewController;
 
 // Fills every entry that the checks ask for.
-void fillValid(Form& form) {
+void fillValid(ClassForm& form) {
     form.roomNameTF()->rightField()->setText("物理课");
     form.startPicked(kClassStart + 0.7);
 }
@@ -21,29 +21,32 @@ void fillValid(Form& form) {
 TEST_F(ClassFormTest, ChecksInOrderWithTheirTextsAndFocus) {
     struct Case {
         const char* name;
-        std::function<void(Form&)> set;
+        std::function<void(ClassForm&)> set;
         const char* text;
-        std::function<std::shared_ptr<platform::View>(Form&)> focus;  // null: none
+        std::function<std::shared_ptr<platform::View>(ClassForm&)> focus;  // null: none
     };
-    auto nameField = [](Form& f) -> std::shared_ptr<platform::View> { return f.roomNameTF()->rightField(); };
-    auto password = [](Form& f) -> std::shared_ptr<platform::View> { return f.passwordTF(); };
-    auto price = [](Form& f) -> std::shared_ptr<platform::View> { return f.payTF(); };
+    auto nameField = [](ClassForm& f) -> std::shared_ptr<platform::View> {
+        return f.roomNameTF()->rightField();
+    };
+    auto password = [](ClassForm& f) -> std::shared_ptr<platform::View> { return f.passwordTF(); };
+    auto price = [](ClassForm& f) -> std::shared_ptr<platform::View> { return f.payTF(); };
     auto pricing = [](const char* text) {
-        return [text](Form& f) {
+        return [text](ClassForm& f) {
             fillValid(f);
             f.changePay(true);
             f.payTF()->setText(text);
         };
     };
     const Case cases[] = {
-        {"no title (start picked)", [](Form& f) { f.startPicked(kClassStart); }, "请输入课堂名称", nameField},
+        {"no title (start picked)", [](ClassForm& f) { f.startPicked(kClassStart); }, "请输入课堂名称",
+         nameField},
         {"emoji title",
-         [](Form& f) { fillValid(f), f.roomNameTF()->rightField()->setText("课\xF0\x9F\x98\x80"); },
+         [](ClassForm& f) { fillValid(f), f.roomNameTF()->rightField()->setText("课\xF0\x9F\x98\x80"); },
          "请输入正确的课堂名称", nameField},
-        {"password empty", [](Form& f) { fillValid(f), f.changeHasPwd(true); }, "请输入1-8位数字或字母",
+        {"password empty", [](ClassForm& f) { fillValid(f), f.changeHasPwd(true); }, "请输入1-8位数字或字母",
          password},
         {"password with _",
-         [](Form& f) { fillValid(f), f.changeHasPwd(true), f.passwordTF()->setText("ab_1"); },
+         [](ClassForm& f) { fillValid(f), f.changeHasPwd(true), f.passwordTF()->setText("ab_1"); },
          "请输入1-8位数字或字母", password},
         {"price empty", pricing(""), "请输入正确价格", price},
         {"price 0.00", pricing("0.00"), "请输入正确价格", price},
@@ -52,21 +55,24 @@ TEST_F(ClassFormTest, ChecksInOrderWithTheirTextsAndFocus) {
         {"price -1", pricing("-1"), "请输入有效金额", price},
         {"price letters", pricing("abc"), "请输入有效金额", price},
         {"price above the cap", pricing("50000.01"), "请输入有效金额", price},
-        {"no start", [](Form& f) { f.roomNameTF()->rightField()->setText("物理课"); }, "开课时间", nullptr},
+        {"no start", [](ClassForm& f) { f.roomNameTF()->rightField()->setText("物理课"); }, "开课时间",
+         nullptr},
         {"assistant 1234",
-         [](Form& f) {
+         [](ClassForm& f) {
              fillValid(f);
              f.addTeacherAssistant()->addTextView();
              f.addTeacherAssistant()->textViewList()[1]->setText("1234");
          },
          "请输入正确的手机号",
-         [](Form& f) -> std::shared_ptr<platform::View> {
+         [](ClassForm& f) -> std::shared_ptr<platform::View> {
              return f.addTeacherAssistant()->textViewList()[1];
          }},
         {"assistant of 11 digits not starting with 1",
-         [](Form& f) { fillValid(f), f.addTeacherAssistant()->textViewList()[0]->setText("23800000000"); },
+         [](ClassForm& f) {
+             fillValid(f), f.addTeacherAssistant()->textViewList()[0]->setText("23800000000");
+         },
          "请输入正确的手机号",
-         [](Form& f) -> std::shared_ptr<platform::View> {
+         [](ClassForm& f) -> std::shared_ptr<platform::View> {
              return f.addTeacherAssistant()->textViewList()[0];
          }},
     };
@@ -202,7 +208,7 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         const char* name;
         int32_t ishide;
         bool reduced;
-        std::function<void(Form&)> set;
+        std::function<void(ClassForm&)> set;
         platform::Json expected;  // the keys that differ from the open class's
     };
     const platform::Json open = {
@@ -224,11 +230,11 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         {"user_device", "device-1"},
     };
     const Case cases[] = {
-        {"open", 0, false, [](Form&) {}, {}},
+        {"open", 0, false, [](ClassForm&) {}, {}},
         {"password, video on stage, 1 h 30",
          0,
          false,
-         [](Form& f) {
+         [](ClassForm& f) {
              f.changeHasPwd(true);
              f.passwordTF()->setText("ab12");
              f.videoSwitchBtn()->setOn(true);
@@ -239,7 +245,7 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         {"paid 12.3",
          1,
          false,
-         [](Form& f) {
+         [](ClassForm& f) {
              f.changePay(true);
              f.payTF()->becomeFirstResponder();
              f.payTF()->typeText("12.3");
@@ -249,7 +255,7 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         {"price then password",
          1,
          false,
-         [](Form& f) {
+         [](ClassForm& f) {
              f.changePay(true);
              f.payTF()->setText("8.00");
              f.changeHasPwd(true);
@@ -259,17 +265,21 @@ TEST_F(ClassFormTest, BodiesAsTheServiceReceivesThem) {
         {"assistants valid and empty",
          0,
          false,
-         [](Form& f) {
+         [](ClassForm& f) {
              f.addTeacherAssistant()->addTextView();
              f.addTeacherAssistant()->textViewList()[0]->setText("13900000005");
          },
          {{"assistant_user_list", {"13900000005"}}}},
-        {"no hour, 30 minutes", 0, false, [](Form& f) { f.lengthPicked(false, "30分"); }, {}},
-        {"reduced variant: no paid rows though ishide 1", 1, true, [](Form& f) { f.changePay(true); }, {}},
+        {"no hour, 30 minutes", 0, false, [](ClassForm& f) { f.lengthPicked(false, "30分"); }, {}},
+        {"reduced variant: no paid rows though ishide 1",
+         1,
+         true,
+         [](ClassForm& f) { f.changePay(true); },
+         {}},
         {"speaker edited",
          0,
          false,
-         [](Form& f) { f.teacherSpeak()->rightField()->setText("13900000001"); },
+         [](ClassForm& f) { f.teacherSpeak()->rightField()->setText("13900000001"); },
          {{"speaker_user_num", "13900000001"}}},
     };
     for (const auto& c : cases) {
@@ -385,26 +395,26 @@ TEST_F(ClassFormTest, GeometryAndPictures) {
     struct Shot {
         const char* name;
         int32_t ishide;
-        std::function<void(Form&)> set;
+        std::function<void(ClassForm&)> set;
     };
     const Shot shots[] = {
         {"class-form-paid", 1,
-         [](Form& f) {
+         [](ClassForm& f) {
              fillValid(f);
              f.changePay(true);
              f.payTF()->setText("12.30");
              f.addTeacherAssistant()->textViewList()[0]->setText("13900000005");
          }},
         {"class-form-password", 0,
-         [](Form& f) {
+         [](ClassForm& f) {
              fillValid(f);
              f.changeHasPwd(true);
              f.passwordTF()->setText("abc123");
              f.lengthPicked(true, "01时");
              f.lengthPicked(false, "30分");
          }},
-        {"class-form-start-picker", 1, [](Form& f) { f.didBtnAction(); }},
-        {"class-form-length-picker", 0, [](Form& f) { f.didAction(); }},
+        {"class-form-start-picker", 1, [](ClassForm& f) { f.didBtnAction(); }},
+        {"class-form-length-picker", 0, [](ClassForm& f) { f.didAction(); }},
     };
     for (const auto& s : shots) {
         auto form = createForm(s.ishide, 1);

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kUpdate = loopback::ApiService::kUpdateClassPath;
 
 // A class of the signed-in account's table: the form's record and the stored class agree.
-class EditFormTest : public ClassFormTest {
+class ClassEditFormTest : public ClassFormTest {
 protected:
     OVRoomModel storedClass(platform::Json record) {
         record["course_chapter_id"] = 25;
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(EditFormTest, FilledFromTheRecord) {
+TEST_F(ClassEditFormTest, FilledFromTheRecord) {
     auto record = base();
     record["course_chapter_encryption"] = 1;
     record["course_chapter_pwd"] = "abc123";
@@ -107,7 +107,7 @@ TEST_F(EditFormTest, FilledFromTheRecord) {
     }
 }
 
-TEST_F(EditFormTest, BodiesAsTheServiceReceivesThem) {
+TEST_F(ClassEditFormTest, BodiesAsTheServiceReceivesThem) {
     struct Case {
         const char* name;
         platform::Json record;  // over base()
@@ -214,7 +214,7 @@ TEST_F(EditFormTest, BodiesAsTheServiceReceivesThem) {
     EXPECT_EQ(stored.front()["assistant_users"], platform::Json({"13900000005", "13900000002"}));
 }
 
-TEST_F(EditFormTest, ChecksAndRefusals) {
+TEST_F(ClassEditFormTest, ChecksAndRefusals) {
     auto form = editForm(storedClass(base()), 1);
     form->roomNameTF()->rightField()->setText("");
     EXPECT_FALSE(press(*form, kUpdate));

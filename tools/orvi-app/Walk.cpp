@@ -267,10 +267,19 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         auto names = registeredScreens();
         if (std::find(names.begin(), names.end(), r) == names.end())
             return fmt::format("no screen class \"{}\" in the host's table", r);
-        {"defaults", false}, {"launch", false}, {"tap", true}, {"type", true}, {"open-url", true},
-            {"wechat", true}, {"post", true}, {"change", false}, {"push", true}, {"back", true},
-            {"present", true}, {"wait-for", true}, {"wait-for-absent", true},
-            if (waitArguments(r).first.empty()) return "needs a text";
+    } else if (s.verb == "present") {
+        if (first.empty()) return "needs a screen class";
+        auto names = registeredScreens();
+        if (std::find(names.begin(), names.end(), first) == names.end())
+            return fmt::format("no screen class \"{}\" in the host's table", first);
+        if (!after.empty()) {
+            auto arguments = platform::parseJson(after);
+            if (!arguments || !arguments.value().is_object())
+                return fmt::format("\"{}\" is not a JSON object", after);
+            if (!hasScreenSetup(first)) return fmt::format("{} takes no set-up", first);
+        }
+    } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
+        if (waitArguments(r).first.empty()) return "needs a text";
     } else if (r.empty()) {
         return "needs an argument";
     }
