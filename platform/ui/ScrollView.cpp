@@ -172,7 +172,8 @@ void ScrollView::setEmptyView(std::shared_ptr<View> v) {
 
 void ScrollView::updateEmptyView(bool empty) {
     if (!emptyView_) return;
-    emptyView_->setHidden(!empty);
+    const bool show = emptyStateObserver_ ? emptyStateObserver_(empty) : empty;
+    emptyView_->setHidden(!show);
     emptyView_->setFrame({contentOffset(), bounds().size});
     bringSubviewToFront(emptyView_.get());
 }
