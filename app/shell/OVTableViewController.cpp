@@ -33,7 +33,8 @@ std::shared_ptr<platform::ViewController> ownerOf(const platform::View& view,
     if (vc->viewIfLoaded().get() == &view) return vc;
     for (const auto& child : vc->childViewControllers())
         if (auto found = ownerOf(view, child)) return found;
-    if (auto presented = vc->presentedViewController(); presented && presented->presentingViewController() == vc)
+    if (auto presented = vc->presentedViewController();
+        presented && presented->presentingViewController() == vc)
         return ownerOf(view, presented);
     return nullptr;
 }
@@ -151,13 +152,14 @@ std::shared_ptr<platform::Image> OVTableViewController::imageForEmptyDataSet(pla
     return OVBasePost::hasNetWork() ? nullptr : platform::Image::named("ic_error_page");
 }
 
-std::optional<platform::AttributedString> OVTableViewController::descriptionForEmptyDataSet(platform::ScrollView&) {
+std::optional<platform::AttributedString> OVTableViewController::descriptionForEmptyDataSet(
+    platform::ScrollView&) {
     const char* text = OVBasePost::hasNetWork() ? "您还没加入房间，搜索房间试试" : "请检查网络连接";
     platform::TextAttributes attributes;
     attributes.font = platform::Font::systemFont(15);
     attributes.foregroundColor = platform::Color::rgb255(170, 171, 179);
-    attributes.paragraphStyle = platform::ParagraphStyle{
-        .alignment = platform::TextAlignment::Center, .lineBreakMode = platform::LineBreakMode::WordWrap};
+    attributes.paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center,
+                                                         .lineBreakMode = platform::LineBreakMode::WordWrap};
     return platform::AttributedString(platform::localizedString(text), attributes);
 }
 
@@ -221,7 +223,10 @@ void OVTableViewController::hiddenToolBar() {
     toolBarView_.reset();
     platform::animateWithDuration(
         kToolBarSeconds,
-        [&] { Transition::transitionWithAnimType(bar->layer(), kReveal, kFromRight, kDefaultCurve, kToolBarSeconds); },
+        [&] {
+            Transition::transitionWithAnimType(bar->layer(), kReveal, kFromRight, kDefaultCurve,
+                                               kToolBarSeconds);
+        },
         [bar](bool) { bar->removeFromSuperview(); });
 }
 

@@ -13,7 +13,8 @@
 //           tableView()->refreshHeader()->beginRefreshing();
 //       }
 //       void headerWithRefresh() override { currentPage = 1; load(); }
-//       std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+//       std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath)
+//       override;
 //   };
 //   dataSource.push_back(makeListRow(room));           // rows are records the edit mode can pick
 //
@@ -50,7 +51,9 @@ public:
     explicit OVListRecord(T r) : record(std::move(r)) {}
     T record;
     bool isSelect() const override {
-        if constexpr (requires { { record.isSelect } -> std::convertible_to<bool>; })
+        if constexpr (requires {
+                          { record.isSelect } -> std::convertible_to<bool>;
+                      })
             return record.isSelect;
         else
             return picked_;

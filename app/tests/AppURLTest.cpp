@@ -46,7 +46,8 @@ protected:
                     posts.push_back({n.name, n.object.text().value_or("?"), counting->URLShemeUrl(),
                                      counting->callAppUrl()});
                 if (n.name == "WXAuthorizationSuccess")
-                    if (auto* pairs = n.object.as<std::map<std::string, std::string>>()) wechat.push_back(*pairs);
+                    if (auto* pairs = n.object.as<std::map<std::string, std::string>>())
+                        wechat.push_back(*pairs);
             });
     }
     void TearDown() override {
@@ -75,15 +76,33 @@ TEST_F(AppURLTest, ClassEntryURLsArePostedThenKeptOrRefusedWithoutTheirValues) {
         Opt roomId, role, nickname, pwd;
     };
     const Case cases[] = {
-        {"every field", std::string("orviclient://?room_id=12&role=2&nickname=a%20b&pwd=") + kPwd, true, "12", "2",
-         "a b", kPwd},
+        {"every field", std::string("orviclient://?room_id=12&role=2&nickname=a%20b&pwd=") + kPwd, true, "12",
+         "2", "a b", kPwd},
         {"a repeated key keeps the last", "orviclient://?room_id=12&room_id=34", true, "34", {}, {}, {}},
-        {"an encoded = stays in its value", "orviclient://?room_id=12&flag&nickname=a%3Db", true, "12", {}, "a=b", {}},
+        {"an encoded = stays in its value",
+         "orviclient://?room_id=12&flag&nickname=a%3Db",
+         true,
+         "12",
+         {},
+         "a=b",
+         {}},
         {"a bad escape", "orviclient://?room_id=12&pwd=%ZZ", false, {}, {}, {}, {}},
-        {"a role outside 1-5", std::string("orviclient://?room_id=12&role=9&pwd=") + kPwd, false, {}, {}, {}, {}},
+        {"a role outside 1-5",
+         std::string("orviclient://?room_id=12&role=9&pwd=") + kPwd,
+         false,
+         {},
+         {},
+         {},
+         {}},
         {"a room id that is no number", "orviclient://?room_id=12a", false, {}, {}, {}, {}},
         {"an empty room id", "orviclient://?room_id=", false, {}, {}, {}, {}},
-        {"over 16 KiB", "orviclient://?room_id=12&nickname=" + std::string(16 * 1024, 'n'), false, {}, {}, {}, {}},
+        {"over 16 KiB",
+         "orviclient://?room_id=12&nickname=" + std::string(16 * 1024, 'n'),
+         false,
+         {},
+         {},
+         {},
+         {}},
         {"no ?", "orviclient://room_id=12", false, {}, {}, {}, {}},
         {"another case of the scheme", "OrviClient://?room_id=12", false, {}, {}, {}, {}},
     };
@@ -150,7 +169,8 @@ TEST_F(AppURLTest, WeChatAndQQReturnsGoToTheirSDKsAndOtherURLsAreLeftAlone) {
     EXPECT_EQ(platform::TencentOAuth::handledUrls(),
               std::vector<std::string>{"tencent31337://response_from_qq?error=0"});
 
-    for (const char* other : {"https://example.com/a?b=c", "tencent99://x", "wxother://oauth?code=1", "", "::"}) {
+    for (const char* other :
+         {"https://example.com/a?b=c", "tencent99://x", "wxother://oauth?code=1", "", "::"}) {
         SCOPED_TRACE(other);
         EXPECT_TRUE(open(other));
     }
@@ -207,7 +227,8 @@ TEST_F(AppURLTest, WeChatAnswers) {
         auto alerts = platform::AlertView::visibleAlertViews();
         EXPECT_EQ(wechat.size(), c.granted);
         if (c.granted) {
-            EXPECT_EQ(wechat[0], (std::map<std::string, std::string>{{"code", "code-9"}, {"state", "state-1"}}));
+            EXPECT_EQ(wechat[0],
+                      (std::map<std::string, std::string>{{"code", "code-9"}, {"state", "state-1"}}));
         }
         if (!c.message) {
             EXPECT_TRUE(alerts.empty());
@@ -247,12 +268,14 @@ TEST_F(AppURLTest, AnAppURLOnTheSignInScreenEntersItsClassWithoutASession) {
     room.chapterId = 4096;
     room.title = "url room";
     room.encryption = 3;
-    room.roleEncryption = platform::Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", 3}}});
+    room.roleEncryption =
+        platform::Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", 3}}});
     api.addRoom(room);
     auto choice = BusinessLogic::roomControllerForEntryRole(BusinessLogic::kEntryStudent);
     ASSERT_TRUE(choice);
-    RoomControllerRegistry::shared().registerClass(
-        choice->className, [](const RoomControllerStart& start) { return std::make_shared<RecordingRoom>(start); });
+    RoomControllerRegistry::shared().registerClass(choice->className, [](const RoomControllerStart& start) {
+        return std::make_shared<RecordingRoom>(start);
+    });
     pastTheGuide();
     counting = std::make_shared<CountingDelegate>();
     ASSERT_TRUE(platform::Application::shared().launch(counting));

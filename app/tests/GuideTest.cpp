@@ -34,7 +34,8 @@ TEST_F(GuidePagesTest, ThreePagesSideBySideWithTheirPicturesAndTexts) {
     EXPECT_FALSE(scroll->bounces);
     EXPECT_FALSE(scroll->showsHorizontalScrollIndicator);
     EXPECT_FALSE(scroll->showsVerticalScrollIndicator);
-    const char* texts[] = {"场景灵活，互动课堂乐趣多", "多端同步,全平台同步上课", "美颜美声,上课也要美美哒～"};
+    const char* texts[] = {"场景灵活，互动课堂乐趣多", "多端同步,全平台同步上课",
+                           "美颜美声,上课也要美美哒～"};
     ASSERT_EQ(guide->subViewArr()->size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -31,7 +31,8 @@ public:
         OVTableViewController::viewDidLoad();
         reloads = 0;
     }
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath ip) override {
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
+                                                        platform::IndexPath ip) override {
         auto cell = table.dequeueReusableCell("room");
         if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default, "room");
         auto* room = listRecord<Room>(dataSource[size_t(ip.row)]);
@@ -157,7 +158,7 @@ TEST_F(ListBaseTest, TheEmptyPageShowsByNetworkOnlyWithoutRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::Reachability::shared().inject(c.network ? platform::ReachabilityFlags::wifi()
-                                                           : platform::ReachabilityFlags::none());
+                                                          : platform::ReachabilityFlags::none());
         show(c.collection);
         std::shared_ptr<platform::ScrollView> scroll =
             c.collection ? std::shared_ptr<platform::ScrollView>(list->collectionView())
@@ -247,7 +248,8 @@ TEST_F(ListBaseTest, ALongPressStartsTheEditModeOnceWithItsToolBar) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->superview(), nav->navigationBar());
     EXPECT_EQ(bar->frame(), (platform::Rect{0, 0, 375, 44}));
-    auto reveal = std::dynamic_pointer_cast<platform::Transition>(platform::animationForKey(bar->layer(), "transition"));
+    auto reveal = std::dynamic_pointer_cast<platform::Transition>(
+        platform::animationForKey(bar->layer(), "transition"));
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->type, "reveal");
     EXPECT_EQ(reveal->subtype, "fromLeft");
@@ -280,7 +282,8 @@ TEST_F(ListBaseTest, ALongPressStartsTheEditModeOnceWithItsToolBar) {
     EXPECT_TRUE(picked().empty());
     EXPECT_EQ(marks(), std::vector<bool>(6, false));
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
-    auto away = std::dynamic_pointer_cast<platform::Transition>(platform::animationForKey(bar->layer(), "transition"));
+    auto away = std::dynamic_pointer_cast<platform::Transition>(
+        platform::animationForKey(bar->layer(), "transition"));
     ASSERT_TRUE(away);
     EXPECT_EQ(away->subtype, "fromRight");
     EXPECT_EQ(bar->superview(), nav->navigationBar());

@@ -17,8 +17,9 @@ EmptyDataSetView::EmptyDataSetView() {
     }
     button_ = Button::create();
     button_->addTarget(this, &EmptyDataSetView::buttonTapped, ControlEventTouchUpInside);
-    for (const std::shared_ptr<View>& v : {std::shared_ptr<View>(imageView_), std::shared_ptr<View>(titleLabel_),
-                                           std::shared_ptr<View>(detailLabel_), std::shared_ptr<View>(button_)}) {
+    for (const std::shared_ptr<View>& v :
+         {std::shared_ptr<View>(imageView_), std::shared_ptr<View>(titleLabel_),
+          std::shared_ptr<View>(detailLabel_), std::shared_ptr<View>(button_)}) {
         v->setHidden(true);
         addSubview(v);
     }
@@ -67,7 +68,8 @@ bool EmptyDataSetView::reload(ScrollView& scroll, bool empty) {
     auto buttonTitle = s ? s->buttonTitleForEmptyDataSet(scroll) : std::nullopt;
     button_->setAttributedTitle(buttonTitle);
     button_->setHidden(!buttonTitle || buttonTitle->length() == 0 || customView_);
-    setBackgroundColor(s ? s->backgroundColorForEmptyDataSet(scroll).value_or(Color::clear()) : Color::clear());
+    setBackgroundColor(s ? s->backgroundColorForEmptyDataSet(scroll).value_or(Color::clear())
+                         : Color::clear());
     verticalOffset_ = s ? s->verticalOffsetForEmptyDataSet(scroll) : 0;
     spaceHeight_ = s ? s->spaceHeightForEmptyDataSet(scroll) : 11;
 

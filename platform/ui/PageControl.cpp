@@ -35,7 +35,8 @@ Rect PageControl::rectForDot(int64_t page) const {
     if (page < 0 || page >= pages_) return {};
     const Size row = sizeForNumberOfPages(pages_);
     const Rect b = bounds();
-    const double x = b.origin.x + (b.size.width - row.width) / 2 + double(page) * (kDotDiameter + kDotSpacing);
+    const double x =
+        b.origin.x + (b.size.width - row.width) / 2 + double(page) * (kDotDiameter + kDotSpacing);
     const double y = b.origin.y + (b.size.height - kDotDiameter) / 2;
     return {x, y, kDotDiameter, kDotDiameter};
 }
@@ -51,7 +52,8 @@ void PageControl::endTracking(const Touch& touch, bool inside) {
 void PageControl::drawContent(Canvas& canvas) const {
     if (pages_ == 0 || (hidesForSinglePage && pages_ == 1)) return;
     for (int64_t i = 0; i < pages_; ++i)
-        canvas.fillEllipse(rectForDot(i), i == current_ ? currentPageIndicatorTintColor() : pageIndicatorTintColor());
+        canvas.fillEllipse(rectForDot(i),
+                           i == current_ ? currentPageIndicatorTintColor() : pageIndicatorTintColor());
 }
 
 }  // namespace platform

@@ -26,7 +26,9 @@ public:
     static constexpr double kDotDiameter = 7;
     static constexpr double kDotSpacing = 9;
 
-    static std::shared_ptr<PageControl> create(Rect frame = {}) { return std::make_shared<PageControl>(frame); }
+    static std::shared_ptr<PageControl> create(Rect frame = {}) {
+        return std::make_shared<PageControl>(frame);
+    }
     explicit PageControl(Rect frame = {});
     std::string className() const override { return "PageControl"; }
 

@@ -65,6 +65,7 @@ public:
     bool bounces = true;
     bool alwaysBounceVertical = false;
     bool alwaysBounceHorizontal = false;
+    // A drag comes to rest on a whole page (the view's size) of the content: the nearest one.
     bool pagingEnabled = false;
     bool showsVerticalScrollIndicator = true;
     bool showsHorizontalScrollIndicator = true;

@@ -1,5 +1,6 @@
-// The page control (dots, the current page, taps, drawing) and the empty page of lists (shown only
-// while the list has no rows, asked again at each reload, what it lets through, drawn).
+// Paged scrolling and the page control (dots, the current page, taps, drawing), and the empty page
+// of lists (shown only while the list has no rows, asked again at each reload, what it lets
+// through, drawn).
 #include "platform/ui/EmptyDataSet.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Render.h"
@@ -47,6 +48,24 @@ TEST(PageControl, PagesCurrentPageAndTaps) {
     EXPECT_EQ(changes, 3);
 }
 
+TEST(PagingScrollView, ADragComesToRestOnTheNearestPage) {
+    auto root = View::create({0, 0, 300, 200});
+    auto scroll = ScrollView::create({0, 0, 300, 200});
+    root->addSubview(scroll);
+    scroll->setContentSize({900, 200});
+    scroll->bounces = false;
+    scroll->pagingEnabled = true;
+    const struct {
+        double drag;  // points the finger moves left
+        double rest;
+    } cases[] = {{100, 0}, {180, 300}, {-50, 300}, {200, 600}, {290, 600}, {-170, 300}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.drag);
+        touch::pan(*root, {150 + c.drag / 2, 100}, {150 - c.drag / 2, 100});
+        EXPECT_EQ(scroll->contentOffset(), (Point{c.rest, 0}));
+    }
+}
+
 TEST(PageControl, DrawsTheCurrentDotInItsColour) {
     auto dots = PageControl::create({0, 0, 100, 15});
     dots->setNumberOfPages(3);
@@ -66,25 +85,30 @@ TEST(PageControl, DrawsTheCurrentDotInItsColour) {
 }
 
 class EmptyRows : public TableViewDataSource,
-             public TableViewDelegate,
-             public EmptyDataSetSource,
-             public EmptyDataSetDelegate {
+                  public TableViewDelegate,
+                  public EmptyDataSetSource,
+                  public EmptyDataSetDelegate {
 public:
     int64_t rows = 0;
     int asked = 0;
     bool display = true, scroll = false;
     std::vector<std::string> taps;
     int64_t numberOfRows(TableView&, int64_t) override { return rows; }
-    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override { return TableViewCell::create(); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+        return TableViewCell::create();
+    }
     std::optional<AttributedString> descriptionForEmptyDataSet(ScrollView&) override {
         ++asked;
-        return AttributedString("nothing yet " + std::to_string(asked),
-                                TextAttributes{.font = Font::systemFont(15), .foregroundColor = Color::black()});
+        return AttributedString(
+            "nothing yet " + std::to_string(asked),
+            TextAttributes{.font = Font::systemFont(15), .foregroundColor = Color::black()});
     }
     std::optional<AttributedString> buttonTitleForEmptyDataSet(ScrollView&) override {
         return AttributedString("reload");
     }
-    std::optional<Color> backgroundColorForEmptyDataSet(ScrollView&) override { return Color::rgb255(239, 239, 246); }
+    std::optional<Color> backgroundColorForEmptyDataSet(ScrollView&) override {
+        return Color::rgb255(239, 239, 246);
+    }
     double verticalOffsetForEmptyDataSet(ScrollView&) override { return 20; }
     bool emptyDataSetShouldDisplay(ScrollView&) override { return display; }
     bool emptyDataSetShouldAllowScroll(ScrollView&) override { return scroll; }
@@ -130,7 +154,8 @@ TEST_F(EmptyPageTest, ShownOnlyWithoutRowsAndAskedAgainAtEachReload) {
     EXPECT_EQ(drawn->pixelAt(5, 5), background);
     bool text = false;
     for (int x = int(detail.minX()); x < int(detail.maxX()) && !text; ++x)
-        for (int y = int(detail.minY()); y < int(detail.maxY()) && !text; ++y) text = drawn->pixelAt(x, y) != background;
+        for (int y = int(detail.minY()); y < int(detail.maxY()) && !text; ++y)
+            text = drawn->pixelAt(x, y) != background;
     EXPECT_TRUE(text);
 
     model->rows = 2;
