@@ -1,5 +1,6 @@
 #include "app/shell/OVGuideViewController.h"
 
+#include "app/shell/ContentSizedScrollView.h"
 #include "app/shell/Login4ViewController.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/NotificationCenter.h"
@@ -12,18 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// A paging scroll view whose content size is its content view's size after each layout pass.
-class GuideScrollView : public platform::ScrollView {
-public:
-    std::string className() const override { return "GuideScrollView"; }
-    std::weak_ptr<platform::View> content;
-
-    void layoutSubviews() override {
-        platform::ScrollView::layoutSubviews();
-        if (auto c = content.lock()) setContentSize(c->frame().size);
-    }
-};
 
 const platform::Color kDotRed = platform::Color::rgb255(205, 49, 49);
 
@@ -42,7 +31,7 @@ void OVGuideViewController::viewDidLoad() {
 }
 
 void OVGuideViewController::initScrollView() {
-    auto scroll = std::make_shared<GuideScrollView>();
+    auto scroll = std::make_shared<ContentSizedScrollView>("GuideScrollView");
     scroll->bounces = false;
     scroll->pagingEnabled = true;
     scroll->showsVerticalScrollIndicator = false;
@@ -54,7 +43,7 @@ void OVGuideViewController::initScrollView() {
 }
 
 void OVGuideViewController::initContentView() {
-    auto scroll = std::static_pointer_cast<GuideScrollView>(scrollView_.lock());
+    auto scroll = std::static_pointer_cast<ContentSizedScrollView>(scrollView_.lock());
     auto content = platform::View::create();
     scroll->addSubview(content);
     // Pinned to the scroll view's top and left with its height: the pages give it its width, so
