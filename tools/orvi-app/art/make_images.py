@@ -6,7 +6,8 @@
 Every picture is drawn here from shapes (no outside art): the sign-in header, card, background,
 logo, field icons, eye, sign-in button and WeChat icon; the code button; the tab icons (outline
 and filled, drawn as templates: the tab bar tints them); the navigation-bar picture "title"; the
-language check marks; the back arrow "返回". Sizes are in points; files are written at scale 2.
+language check marks; the back arrow "返回"; the three guide pictures, the lists' no-network
+picture and the edit bar's delete icon. Sizes are in points; files are written at scale 2.
 Running it again writes the same bytes.
 """
 import math
