@@ -13,8 +13,11 @@
 #include "live/room/OVRoomModel.h"
 #include "live/room/OrviLiveUIManager.h"
 #include "live/room/UIViewController+BusinessLogic.h"
+#include "live/room/URLQuery.h"
 #include "platform/core/Log.h"
+#include "platform/device/OpenUrl.h"
 #include "platform/net/Settings.h"
+#include "platform/storage/Bundle.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/storage/UserDefaults.h"
@@ -28,6 +31,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -267,4 +271,97 @@ std::optional<std::string> AppDelegate::attachmentForException(const std::string
         OrviLiveUIManager::sharedInstance().roomInfoJson().value_or(""), userName, URLShemeUrl_.value_or(""),
         callAppUrl_.value_or(""), sdkLog, appLog);
     return platform::Log::redact(fmt::sprintf("Exception:%s", info));
+}
+
+// ---- URLs ---------------------------------------------------------------------------------------
+
+bool AppDelegate::openURL(platform::Application&, const std::string& url, const platform::UserInfo&) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const bool classEntry = url.starts_with(kClassEntryPrefix);
+    const bool callApp = !classEntry && url.starts_with(kCallAppPrefix);
+    if ((classEntry || callApp) && url.size() > kMaxURLLength) {
+        platform::logWarn(kTag, "app URL refused: longer than {} bytes", kMaxURLLength);
+    } else if (classEntry) {
+        // The room record logs why it refuses, never quoting a value.
+        if (prasaURL(url)) {
+            center.post("notificatURLShemeToVC", url);
+            URLShemeUrl_.reset();
+            URLShemeUrl_ = url;
+        }
+    } else if (callApp) {
+        callAppUrl_ = url;
+        center.post("notificatURLShemeToVCCallApp ", url);
+    }
+
+    const std::string scheme = platform::openurl::scheme(url);
+    if (scheme.empty()) return true;
+    const std::string wechat = platform::WXApi::appId();
+    if (!wechat.empty() && scheme == wechat) {
+        platform::WXApi::handleOpenURL(url, this);
+        return true;
+    }
+    const std::string qq = platform::QQApiInterface::callbackScheme();
+    if (!qq.empty() && scheme == qq) {
+        platform::QQApiInterface::handleOpenURL(url, this);
+        return platform::TencentOAuth::HandleOpenURL(url);
+    }
+    return true;
+}
+
+std::optional<std::map<std::string, std::string>> AppDelegate::cfProgressStr(
+    const std::optional<std::string>& text, std::string_view prefix) {
+    if (!text) {
+        platform::logError(kTag, "error");
+        return std::nullopt;
+    }
+    if (prefix.empty() || !text->starts_with(prefix)) {
+        platform::logWarn(kTag, "query refused: the URL does not start with its scheme");
+        return std::nullopt;
+    }
+    auto pairs = orvi::parseQuery(std::string_view(*text).substr(prefix.size()));
+    if (!pairs) {
+        platform::logWarn(kTag, "query refused: {}", pairs.error());
+        return std::nullopt;
+    }
+    return std::move(pairs).value();
+}
+
+platform::Result<OVURLRoomInfoModel> AppDelegate::prasaURL(std::string_view url, std::string_view prefix) {
+    return BusinessLogic::prasaURL(url, prefix);
+}
+
+platform::Result<OVLandOrviModel> AppDelegate::landOrviPrasaURL(std::string_view url) {
+    if (url.size() > kMaxURLLength) {
+        platform::logWarn(kTag, "sign-in URL refused: longer than {} bytes", kMaxURLLength);
+        return platform::makeErr(std::string("URL too long"));
+    }
+    auto pairs = cfProgressStr(std::string(url), kLandPrefix);
+    if (!pairs) return platform::makeErr(std::string("not a readable sign-in URL"));
+    auto take = [&](const char* key) -> std::optional<std::string> {
+        auto it = pairs->find(key);
+        return it == pairs->end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    OVLandOrviModel model;
+    model.land_username = take("land_username");
+    model.land_password = take("land_password");
+    model.land_room_alias = take("land_room_alias");
+    return model;
+}
+
+void AppDelegate::onResp(const platform::BaseResp& resp) {
+    const auto* auth = dynamic_cast<const platform::SendAuthResp*>(&resp);
+    if (!auth) return;
+    if (auth->errCode != 0) {
+        using platform::localizedString;
+        std::weak_ptr<platform::AlertViewDelegate> self =
+            std::static_pointer_cast<platform::AlertViewDelegate>(shared_from_this());
+        platform::AlertView::create(localizedString("登录失败"), "reason : " + auth->errStr.value_or(""),
+                                    self, localizedString("取消"), {localizedString("确定")})
+            ->show();
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        "WXAuthorizationSuccess",
+        platform::NotificationObject::value(std::map<std::string, std::string>{
+            {"code", auth->code.value_or("")}, {"state", auth->state.value_or("")}}));
 }

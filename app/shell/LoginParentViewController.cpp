@@ -1,27 +1,12 @@
 #include "app/shell/LoginParentViewController.h"
 
+#include "app/shell/ContentSizedScrollView.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/ServiceReply.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
-
-namespace {
-
-// A scroll view whose content size is its content view's size after each layout pass.
-class FormScrollView : public platform::ScrollView {
-public:
-    std::string className() const override { return "FormScrollView"; }
-    std::weak_ptr<platform::View> content;
-
-    void layoutSubviews() override {
-        platform::ScrollView::layoutSubviews();
-        if (auto c = content.lock()) setContentSize(c->frame().size);
-    }
-};
-
-}  // namespace
 
 void LoginParentViewController::viewDidLoad() {
     auto& root = view();
@@ -31,7 +16,7 @@ void LoginParentViewController::viewDidLoad() {
     bg->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(root); });
     bgImageView_ = bg;
 
-    auto scroll = std::make_shared<FormScrollView>();
+    auto scroll = std::make_shared<ContentSizedScrollView>("FormScrollView");
     scroll->showsVerticalScrollIndicator = false;
     scroll->avoidsKeyboard = true;
     root->addSubview(scroll);

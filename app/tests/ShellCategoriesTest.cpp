@@ -33,6 +33,8 @@ TEST_F(GuideTest, TheWayOnLeadsToTheRootTheSessionAllows) {
         window()->layoutIfNeeded();
         EXPECT_EQ(guide->goonButton()->currentTitle(), "立即体验");
         EXPECT_EQ(guide->goonButton()->frame().size, (platform::Size{180, 44}));
+        // The button is on the last page.
+        guide->scrollView()->setContentOffset({2 * 375, 0});
         platform::touch::tap(*guide->goonButton());
         EXPECT_TRUE(defaults().boolForKey("firstLaunch"));
         EXPECT_EQ(root()->className(), c.root);

@@ -1,6 +1,6 @@
 // The images this project draws for itself (the app's own artwork is not in the repository): the
 // colour picker's swatches in the colours of the brush table, and the small icons of the views
-// (radio dots, plus and minus, bin, eyes, disk, QR frame, a phone with a picture). They are drawn
+// (radio dots, plus and minus, eyes, disk, QR frame, a phone with a picture). They are drawn
 // here, at 2×, by `ProjectImages.Redraw` when ORVI_DRAW_PROJECT_IMAGES names the resources folder
 // to write into; every run checks the files in `resources/` and renders them on one sheet
 // ("project-images").
@@ -69,21 +69,6 @@ void plusMinus(Canvas& c, bool plus) {
     disc(c, mid, 10, hex("3691e3"));
     c.drawLine({6, 11}, {16, 11}, 2, Color::white());
     if (plus) c.drawLine({11, 6}, {11, 16}, 2, Color::white());
-}
-
-// A bin, 22 points: lid with a handle, a tapering body with two grooves.
-void bin(Canvas& c) {
-    const Color grey = hex("666666");
-    c.drawLine({3, 5.5}, {19, 5.5}, 1.5, grey);
-    c.strokeRoundedRect({{8, 2}, {6, 3.5}}, 1, 1.5, grey);
-    path::beginPath(c);
-    path::moveTo(c, {5, 7});
-    path::addLineTo(c, {6.2, 20});
-    path::addLineTo(c, {15.8, 20});
-    path::addLineTo(c, {17, 7});
-    path::strokePath(c, 1.5, grey);
-    c.drawLine({9.3, 9.5}, {9.6, 17.5}, 1.2, grey);
-    c.drawLine({12.7, 9.5}, {12.4, 17.5}, 1.2, grey);
 }
 
 // An eye, 22 points: open (both lids, iris, pupil) or closed (the lower lid with lashes). Each lid
@@ -191,7 +176,6 @@ std::vector<Drawn> projectImages() {
     out.push_back({"selectPoint", {16, 16}, [](Canvas& c) { radioDot(c, true); }});
     out.push_back({"添加", {22, 22}, [](Canvas& c) { plusMinus(c, true); }});
     out.push_back({"减少", {22, 22}, [](Canvas& c) { plusMinus(c, false); }});
-    out.push_back({"icon_delete", {22, 22}, bin});
     out.push_back({"btn_password_visible", {22, 22}, [](Canvas& c) { eye(c, true); }});
     out.push_back({"btn_password_hiding", {22, 22}, [](Canvas& c) { eye(c, false); }});
     out.push_back({"btn_preservation", {22, 22}, disk});

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <mutex>
+#include <utility>
 
 namespace platform {
 

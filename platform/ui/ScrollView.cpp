@@ -123,6 +123,14 @@ void ScrollView::handlePan(GestureRecognizer& g) {
         Point min = minContentOffset(), max = maxContentOffset();
         Point p = contentOffset();
         Point rest{std::clamp(p.x, min.x, max.x), std::clamp(p.y, min.y, max.y)};
+        if (pagingEnabled) {
+            // A paging view comes to rest on the page nearest to where the finger left it.
+            const Size page = bounds().size;
+            if (page.width > 0)
+                rest.x = std::clamp(std::round(rest.x / page.width) * page.width, min.x, max.x);
+            if (page.height > 0)
+                rest.y = std::clamp(std::round(rest.y / page.height) * page.height, min.y, max.y);
+        }
         bool springs = rest != p;
         if (auto* d = delegate()) d->scrollViewDidEndDragging(*this, springs);
         if (springs) {
@@ -172,7 +180,8 @@ void ScrollView::setEmptyView(std::shared_ptr<View> v) {
 
 void ScrollView::updateEmptyView(bool empty) {
     if (!emptyView_) return;
-    emptyView_->setHidden(!empty);
+    const bool show = emptyStateObserver_ ? emptyStateObserver_(empty) : empty;
+    emptyView_->setHidden(!show);
     emptyView_->setFrame({contentOffset(), bounds().size});
     bringSubviewToFront(emptyView_.get());
 }

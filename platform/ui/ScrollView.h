@@ -14,6 +14,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -64,6 +65,7 @@ public:
     bool bounces = true;
     bool alwaysBounceVertical = false;
     bool alwaysBounceHorizontal = false;
+    // A drag comes to rest on a whole page (the view's size) of the content: the nearest one.
     bool pagingEnabled = false;
     bool showsVerticalScrollIndicator = true;
     bool showsHorizontalScrollIndicator = true;
@@ -93,6 +95,11 @@ public:
     // collection views decide when); it is given the view's size.
     virtual void setEmptyView(std::shared_ptr<View> v);
     const std::shared_ptr<View>& emptyView() const { return emptyView_; }
+    // Asked at each of those checks, before the empty view is shown or hidden, with whether the
+    // list is empty; its answer decides whether the empty view shows (the empty-page facility,
+    // EmptyDataSet.h, refreshes its content here). Without one the view shows while empty.
+    using EmptyStateObserver = std::function<bool(bool empty)>;
+    void setEmptyStateObserver(EmptyStateObserver observer) { emptyStateObserver_ = std::move(observer); }
 
     bool pointInside(Point p) const override;
 
@@ -116,6 +123,7 @@ private:
     std::shared_ptr<RefreshHeader> refreshHeader_;
     std::shared_ptr<RefreshFooter> refreshFooter_;
     std::shared_ptr<View> emptyView_;
+    EmptyStateObserver emptyStateObserver_;
 };
 
 }  // namespace platform

@@ -235,7 +235,8 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"wait-for", true},
                                                   {"wait-for-absent", true},
                                                   {"expect", true},
-                                                  {"expect-absent", true}};
+                                                  {"expect-absent", true},
+                                                  {"swipe", true}};
     return v;
 }
 
@@ -262,6 +263,8 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         }
     } else if (s.verb == "change") {
         if (r != "on" && r != "off") return "needs on or off";
+    } else if (s.verb == "swipe") {
+        if (r != "left" && r != "right" && r != "up" && r != "down") return "needs left, right, up or down";
     } else if (s.verb == "push") {
         if (r.empty()) return "needs a screen class";
         auto names = registeredScreens();
@@ -392,6 +395,18 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         } else {
             return fmt::format("{} is a {}, not a text input", first, view->className());
         }
+    } else if (s.verb == "swipe") {
+        // A finger drags across the middle of the screen, three fifths of its width or height.
+        auto window = platform::Window::keyWindow();
+        if (!window) return "no window on screen";
+        const platform::Rect b = window->bounds();
+        const double dx = b.size.width * 0.3, dy = b.size.height * 0.3;
+        const platform::Point c = b.center();
+        const platform::Point from = s.rest == "left"    ? platform::Point{c.x + dx, c.y}
+                                     : s.rest == "right" ? platform::Point{c.x - dx, c.y}
+                                     : s.rest == "up"    ? platform::Point{c.x, c.y + dy}
+                                                         : platform::Point{c.x, c.y - dy};
+        platform::touch::pan(*window, from, {2 * c.x - from.x, 2 * c.y - from.y});
     } else if (s.verb == "open-url") {
         app.handleOpenURL(s.rest);
     } else if (s.verb == "wechat") {

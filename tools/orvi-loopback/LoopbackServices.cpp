@@ -86,12 +86,33 @@ void addDemoClasses(ApiService& api) {
 }  // namespace
 // <!-- end demo classes -->
 
+// <!-- demo URL room -->
+namespace {
+
+// The demo class entered by app URL: "demo-url-room" (chapter 4096; the app URL names it by its
+// id, which is also its alias). A URL's role 2 logs in as room type 3 (room_role_encryption), with
+// the URL's login id and no account.
+void addDemoUrlRoom(ApiService& api) {
+    ApiService::Room room;
+    room.alias = "4096";
+    room.chapterId = 4096;
+    room.title = "demo-url-room";
+    room.encryption = 3;
+    room.roleEncryption =
+        platform::Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", 3}}});
+    api.addRoom(room);
+}
+
+}  // namespace
+// <!-- end demo URL room -->
+
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
     addDemoRoom(*services->api);
     addDemoClasses(*services->api);
+    addDemoUrlRoom(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;

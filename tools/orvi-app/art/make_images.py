@@ -395,6 +395,142 @@ PICTURES.update({
 # ---- end of the rooms' pictures ---------------------------------------------------------------
 
 
+# ---- Guide pages and lists ------------------------------------------------------------------
+# The three guide pictures (square, as wide as the page), the lists' no-network picture and the
+# edit tool bar's delete icon.
+
+PINK = hexcolor('FFF1EE')
+SOFT = hexcolor('FFD9D2')
+GREEN = hexcolor('4CC38A')
+BLUE = hexcolor('5B8DEF')
+
+
+def guide_backdrop(c):
+    c.paint(rect(0, 0, 375, 375), WHITE)
+    c.paint(circle(187.5, 200, 150), vertical(PINK, hexcolor('FFE3DD'), 50, 350), (37, 50, 338, 350))
+    for cx, cy, r, a in ((60, 70, 10, 0.5), (320, 110, 14, 0.4), (300, 320, 8, 0.5), (70, 300, 6, 0.6)):
+        c.paint(circle(cx, cy, r), hexcolor('FC3A2A', a * 0.4), (cx - r, cy - r, cx + r, cy + r))
+
+
+def play(c, cx, cy, r):
+    c.paint(circle(cx, cy, r), RED, (cx - r, cy - r, cx + r, cy + r))
+    k = r * 0.45
+    c.paint(polygon([(cx - k * 0.7, cy - k), (cx - k * 0.7, cy + k), (cx + k, cy)]), WHITE,
+            (cx - k, cy - k, cx + k, cy + k))
+
+
+def bubble(c, x, y, w, h, color, tail_left=True):
+    c.paint(rounded(x, y, w, h, h / 2), color, (x, y, x + w, y + h))
+    tx = x + 14 if tail_left else x + w - 14
+    c.paint(polygon([(tx - 6, y + h - 2), (tx + 6, y + h - 2), (tx - 8 if tail_left else tx + 8, y + h + 9)]),
+            color, (tx - 10, y + h - 3, tx + 10, y + h + 10))
+    for i in range(3):
+        dx = x + w / 2 + (i - 1) * 11
+        c.paint(circle(dx, y + h / 2, 2.6), WHITE, (dx - 3, y + h / 2 - 3, dx + 3, y + h / 2 + 3))
+
+
+def guide_classroom():  # 引导页1: a lively classroom board with a live lesson and chat
+    c = Canvas(375, 375, samples=2)
+    guide_backdrop(c)
+    c.paint(rounded(72, 108, 231, 150, 12), hexcolor('C81E10', 0.12), (70, 106, 306, 262))
+    c.paint(rounded(67, 100, 241, 152, 12), DARK, (66, 99, 309, 253))
+    c.paint(rounded(75, 108, 225, 136, 6), hexcolor('2F3A45'), (74, 107, 301, 245))
+    for i, w in enumerate((120, 90, 105)):
+        c.paint(rounded(92, 126 + i * 18, w, 6, 3), hexcolor('ffffff', 0.35), (90, 124 + i * 18, 94 + w, 134 + i * 18))
+    play(c, 246, 196, 26)
+    c.paint(rect(181, 252, 13, 26), DARK, (180, 251, 195, 279))
+    c.paint(rounded(140, 276, 95, 10, 5), DARK, (139, 275, 236, 287))
+    bubble(c, 28, 58, 86, 30, hexcolor('FF8A65'))
+    bubble(c, 262, 46, 86, 30, GREEN, tail_left=False)
+    for i, (cx, color) in enumerate(((96, BLUE), (187.5, RED), (279, hexcolor('FFB300')))):
+        c.paint(circle(cx, 322, 15), color, (cx - 16, 306, cx + 16, 338))
+        c.paint(circle(cx, 317, 6), WHITE, (cx - 7, 310, cx + 7, 324))
+        c.paint(ellipse(cx, 333, 10, 6), WHITE, (cx - 11, 326, cx + 11, 338))
+    return c
+
+
+def screen(c, x, y, w, h, frame, radius):
+    c.paint(rounded(x, y, w, h, radius), frame, (x - 1, y - 1, x + w + 1, y + h + 1))
+    c.paint(rounded(x + 5, y + 5, w - 10, h - 10, max(1, radius - 4)), WHITE, (x + 4, y + 4, x + w - 4, y + h - 4))
+    play(c, x + w / 2, y + h / 2, min(w, h) * 0.18)
+
+
+def guide_devices():  # 引导页2: a laptop, a tablet and a phone showing the same lesson
+    c = Canvas(375, 375, samples=2)
+    guide_backdrop(c)
+    screen(c, 70, 110, 200, 130, DARK, 8)
+    c.paint(polygon([(50, 244), (290, 244), (300, 256), (40, 256)]), hexcolor('555555'), (39, 243, 301, 257))
+    screen(c, 228, 150, 92, 124, hexcolor('444444'), 10)
+    screen(c, 40, 190, 52, 96, hexcolor('444444'), 9)
+    sync = minus(ring(187.5, 310, 22, 4), union(rect(183, 286, 20, 14), rect(172, 320, 20, 14)))
+    c.paint(sync, RED, (164, 287, 211, 333))
+    c.paint(polygon([(188, 280), (200, 288), (188, 296)]), RED, (187, 279, 201, 297))
+    c.paint(polygon([(187, 324), (175, 332), (187, 340)]), RED, (174, 323, 188, 341))
+    return c
+
+
+def sparkle(c, cx, cy, r, color):
+    c.paint(polygon([(cx, cy - r), (cx + r * 0.25, cy - r * 0.25), (cx + r, cy), (cx + r * 0.25, cy + r * 0.25),
+                     (cx, cy + r), (cx - r * 0.25, cy + r * 0.25), (cx - r, cy), (cx - r * 0.25, cy - r * 0.25)]),
+            color, (cx - r, cy - r, cx + r, cy + r))
+
+
+def guide_beauty():  # 引导页3: a smiling face in a round mirror, a microphone and sparkles
+    c = Canvas(375, 375, samples=2)
+    guide_backdrop(c)
+    c.paint(circle(160, 180, 92), SOFT, (67, 87, 253, 273))
+    c.paint(circle(160, 180, 80), WHITE, (79, 99, 241, 261))
+    c.paint(circle(160, 185, 56), hexcolor('FFE0C7'), (103, 128, 217, 242))
+    c.paint(ellipse(160, 140, 60, 28), hexcolor('5A3A2E'), (99, 111, 221, 169))
+    for ex in (140, 180):
+        c.paint(circle(ex, 180, 5), DARK, (ex - 6, 174, ex + 6, 186))
+    for ex in (128, 192):
+        c.paint(ellipse(ex, 198, 9, 5), hexcolor('FF9E9E', 0.7), (ex - 10, 192, ex + 10, 204))
+    c.paint(minus(circle(160, 200, 20), rect(138, 178, 44, 22)), RED, (139, 199, 181, 221))
+    c.paint(rect(154, 272, 12, 32), hexcolor('C8C8C8'), (153, 271, 167, 305))
+    c.paint(rounded(128, 300, 64, 10, 5), hexcolor('C8C8C8'), (127, 299, 193, 311))
+    c.paint(rounded(268, 150, 36, 62, 18), RED, (267, 149, 305, 213))
+    for i in range(3):
+        c.paint(rect(274, 166 + i * 12, 24, 3), hexcolor('ffffff', 0.6), (273, 165 + i * 12, 299, 170 + i * 12))
+    c.paint(minus(ring(286, 200, 26, 4), rect(250, 160, 72, 42)), DARK, (259, 199, 313, 227))
+    c.paint(rect(284, 226, 4, 22), DARK, (283, 225, 289, 249))
+    c.paint(rounded(270, 246, 32, 5, 2.5), DARK, (269, 245, 303, 252))
+    sparkle(c, 260, 96, 14, hexcolor('FFB300'))
+    sparkle(c, 70, 120, 10, RED)
+    sparkle(c, 300, 290, 9, hexcolor('FF8A65'))
+    return c
+
+
+def error_page():  # ic_error_page: a grey cloud crossed out (no network), room below for the text
+    c = Canvas(120, 104, samples=2)
+    grey = hexcolor('C5C6CE')
+    c.paint(union(circle(38, 52, 20), circle(62, 40, 27), circle(84, 57, 16), rounded(20, 52, 80, 25, 12.5)), grey,
+            (16, 12, 102, 80))
+    c.paint(union(segment(51, 46, 69, 64, 5), segment(69, 46, 51, 64, 5)), WHITE, (47, 42, 73, 68))
+    c.paint(segment(40, 88, 80, 88, 3), hexcolor('C5C6CE', 0.6), (37, 85, 83, 91))
+    return c
+
+
+def delete_icon():  # icon_delete: the edit bar's white bin
+    c = Canvas(22, 22)
+    c.paint(rounded(3, 4.5, 16, 2.2, 1.1), WHITE)
+    c.paint(rounded(8, 2, 6, 3, 1.2), WHITE)
+    c.paint(minus(polygon([(5, 7.5), (17, 7.5), (15.8, 20), (6.2, 20)]),
+                  polygon([(6.8, 9), (15.2, 9), (14.3, 18.5), (7.7, 18.5)])), WHITE)
+    for x in (9.3, 11, 12.7):
+        c.paint(segment(x, 10.5, x, 17, 1.1), WHITE)
+    return c
+
+
+PICTURES.update({
+    '引导页1': guide_classroom,
+    '引导页2': guide_devices,
+    '引导页3': guide_beauty,
+    'ic_error_page': error_page,
+    'icon_delete': delete_icon,
+})
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', '..', '..', 'resources')
