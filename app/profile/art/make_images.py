@@ -17,7 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'tools', 'orvi-app', 'art'))
 
 from make_images import (GREY, RED, WHITE, Canvas, circle, ellipse, hexcolor,  # noqa: E402
-                         minus, polygon, polyline, rect, ring, rounded, segment, union, vertical)
+                         minus, polygon, polyline, rect, ring, rounded, segment, union, vertical,
+                         write_pictures)
 
 GOLD = hexcolor('E8B04B')
 LIGHT = hexcolor('F2F2F2')
@@ -117,11 +118,7 @@ PICTURES = {
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', '..', '..', 'resources')
-    for name, draw in PICTURES.items():
-        path = os.path.join(out, name + '@2x.png')
-        draw().write(path)
-        print(path)
+    write_pictures(PICTURES)
 
 
 if __name__ == '__main__':

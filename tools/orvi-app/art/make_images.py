@@ -531,13 +531,19 @@ PICTURES.update({
 })
 
 
-def main():
+def write_pictures(pictures):
+    """Writes each picture as <name>@2x.png into the folder named on the command line, or into
+    the project's resources/."""
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', '..', '..', 'resources')
-    for name, draw in PICTURES.items():
+    for name, draw in pictures.items():
         path = os.path.join(out, name + '@2x.png')
         draw().write(path)
         print(path)
+
+
+def main():
+    write_pictures(PICTURES)
 
 
 if __name__ == '__main__':
