@@ -2,31 +2,13 @@
 
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
+#include "platform/ui/Nib.h"
 
 #include <algorithm>
 
-namespace {
-
-template <class T>
-std::shared_ptr<T> nibSubview(platform::View& cell, const std::string& id) {
-    for (const auto& v : cell.subviews())
-        if (v->identifier() == id) return std::dynamic_pointer_cast<T>(v);
-    return nullptr;
-}
-
-}  // namespace
-
 std::shared_ptr<OVMyTableViewCell> OVMyTableViewCell::loadFromNib() {
-    static const bool registered = [] {
-        platform::Nib::registerClass("OVMyTableViewCell",
-                                     [] { return std::make_shared<OVMyTableViewCell>(); });
-        return true;
-    }();
-    (void)registered;
-    auto objects = platform::Nib::loadNamed("OVMyTableViewCell", platform::Bundle::mainBundle());
-    for (const auto& object : objects)
-        if (auto cell = std::dynamic_pointer_cast<OVMyTableViewCell>(object)) return cell;
-    return nullptr;
+    return platform::Nib::loadOwnClass<OVMyTableViewCell>("OVMyTableViewCell",
+                                                          platform::Bundle::mainBundle());
 }
 
 void OVMyTableViewCell::registerNib(platform::TableView& table) {
@@ -41,9 +23,9 @@ void OVMyTableViewCell::awakeFromNib() {
     content->setBackgroundColor(platform::Color::white());
     content->layer().cornerRadius = 3;
     // The nib's views join the content view.
-    auto title = nibSubview<platform::Label>(*this, "myTitle");
-    auto subTitle = nibSubview<platform::Label>(*this, "mySubTitle");
-    auto arrowView = nibSubview<platform::ImageView>(*this, "arrow");
+    auto title = platform::Nib::outlet<platform::Label>(*this, "myTitle");
+    auto subTitle = platform::Nib::outlet<platform::Label>(*this, "mySubTitle");
+    auto arrowView = platform::Nib::outlet<platform::ImageView>(*this, "arrow");
     for (std::shared_ptr<platform::View> v :
          {std::static_pointer_cast<platform::View>(title), std::static_pointer_cast<platform::View>(subTitle),
           std::static_pointer_cast<platform::View>(arrowView)})

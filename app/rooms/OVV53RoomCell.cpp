@@ -6,28 +6,15 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/Nib.h"
 
 #include <chrono>
 #include <fmt/format.h>
-#include <mutex>
 
 namespace {
 
 // The nib is laid out for a 375-point row; these views keep their distance to the right edge.
 constexpr double kNibWidth = 375;
-
-template <class T>
-std::weak_ptr<T> outlet(platform::View& root, const std::string& identifier) {
-    std::function<std::shared_ptr<platform::View>(platform::View&)> find =
-        [&](platform::View& v) -> std::shared_ptr<platform::View> {
-        for (const auto& sub : v.subviews()) {
-            if (sub->identifier() == identifier) return sub;
-            if (auto found = find(*sub)) return found;
-        }
-        return nullptr;
-    };
-    return std::dynamic_pointer_cast<T>(find(root));
-}
 
 void styleLabel(const std::shared_ptr<platform::Label>& label, double size, const char* color) {
     if (!label) return;
@@ -38,12 +25,7 @@ void styleLabel(const std::shared_ptr<platform::Label>& label, double size, cons
 }  // namespace
 
 std::shared_ptr<OVV53RoomCell> OVV53RoomCell::create() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        platform::Nib::registerClass("OVV53RoomCell", [] { return std::make_shared<OVV53RoomCell>(); });
-    });
-    auto top = platform::Nib::loadNamed("OVV53RoomCell", platform::Bundle::mainBundle());
-    return top.empty() ? nullptr : std::dynamic_pointer_cast<OVV53RoomCell>(top.front());
+    return platform::Nib::loadOwnClass<OVV53RoomCell>("OVV53RoomCell", platform::Bundle::mainBundle());
 }
 
 void OVV53RoomCell::awakeFromNib() {
@@ -52,18 +34,18 @@ void OVV53RoomCell::awakeFromNib() {
     for (const auto& sub : subviews())
         if (sub != contentView()) nibViews.push_back(sub);
     for (const auto& sub : nibViews) contentView()->addSubview(sub);
-    headImage_ = outlet<platform::ImageView>(*this, "headImage");
-    speakerName_ = outlet<platform::Label>(*this, "speakerName");
-    courseTitle_ = outlet<platform::Label>(*this, "courseTitle");
-    courseID_ = outlet<platform::Label>(*this, "courseID");
-    dateTime_ = outlet<platform::Label>(*this, "dateTime");
-    pwdImage_ = outlet<platform::ImageView>(*this, "pwdImage");
-    startLb_ = outlet<platform::Label>(*this, "startLb");
-    userType_ = outlet<platform::Label>(*this, "userType");
-    toolBtn_ = outlet<platform::Button>(*this, "toolBtn");
-    recordBtn_ = outlet<platform::Button>(*this, "recordBtn");
-    topLine_ = outlet<platform::View>(*this, "topLine");
-    bottomLine_ = outlet<platform::View>(*this, "bottomLine");
+    headImage_ = platform::Nib::outlet<platform::ImageView>(*this, "headImage");
+    speakerName_ = platform::Nib::outlet<platform::Label>(*this, "speakerName");
+    courseTitle_ = platform::Nib::outlet<platform::Label>(*this, "courseTitle");
+    courseID_ = platform::Nib::outlet<platform::Label>(*this, "courseID");
+    dateTime_ = platform::Nib::outlet<platform::Label>(*this, "dateTime");
+    pwdImage_ = platform::Nib::outlet<platform::ImageView>(*this, "pwdImage");
+    startLb_ = platform::Nib::outlet<platform::Label>(*this, "startLb");
+    userType_ = platform::Nib::outlet<platform::Label>(*this, "userType");
+    toolBtn_ = platform::Nib::outlet<platform::Button>(*this, "toolBtn");
+    recordBtn_ = platform::Nib::outlet<platform::Button>(*this, "recordBtn");
+    topLine_ = platform::Nib::outlet<platform::View>(*this, "topLine");
+    bottomLine_ = platform::Nib::outlet<platform::View>(*this, "bottomLine");
 
     selectionStyle = platform::TableViewCellSelectionStyle::None;
     if (auto head = headImage()) {

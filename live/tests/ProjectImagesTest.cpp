@@ -197,7 +197,9 @@ TEST(ProjectImages, Redraw) {
         d.draw(canvas.canvas());
         const fs::path file = fs::path(target) / (d.file + "@2x.png");
         fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << canvas.image()->pngData();
+        std::ofstream out(file, std::ios::binary);
+        out << canvas.image()->pngData();
+        EXPECT_TRUE(out.flush()) << "cannot write " << file;
     }
 }
 

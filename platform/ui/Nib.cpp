@@ -112,6 +112,14 @@ struct Loader {
 
 }  // namespace
 
+std::shared_ptr<View> findIdentified(View& root, std::string_view identifier) {
+    for (const auto& sub : root.subviews()) {
+        if (sub->identifier() == identifier) return sub;
+        if (auto found = findIdentified(*sub, identifier)) return found;
+    }
+    return nullptr;
+}
+
 void registerClass(const std::string& className, Factory factory) {
     std::lock_guard lock(registryMutex());
     nibRegistry()[className] = std::move(factory);

@@ -44,6 +44,22 @@ std::vector<std::shared_ptr<View>> loadNamed(std::string_view name, const Bundle
 std::vector<std::shared_ptr<View>> loadJson(std::string_view text, const Bundle& bundle,
                                             AssociatedValues* owner = nullptr);
 
+// The view a nib marked with `identifier` below `root` (depth first), as a T, or nothing.
+std::shared_ptr<View> findIdentified(View& root, std::string_view identifier);
+template <class T>
+std::shared_ptr<T> outlet(View& root, std::string_view identifier) {
+    return std::dynamic_pointer_cast<T>(findIdentified(root, identifier));
+}
+
+// "<name>.nib" whose class is T registered under the same name: its first top-level T, or nothing.
+template <class T>
+std::shared_ptr<T> loadOwnClass(const std::string& name, const Bundle& bundle) {
+    registerClass(name, [] { return std::make_shared<T>(); });
+    for (const auto& object : loadNamed(name, bundle))
+        if (auto t = std::dynamic_pointer_cast<T>(object)) return t;
+    return nullptr;
+}
+
 }  // namespace Nib
 
 }  // namespace platform
