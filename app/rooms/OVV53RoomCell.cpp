@@ -72,7 +72,7 @@ void OVV53RoomCell::awakeFromNib() {
         button->layer().borderWidth = 1;
         button->layer().borderColor = Extend::colorWithHexString(isTool ? "d8d8d8" : "cd3131");
         button->addAction(
-            [weak, isTool](platform::Control&) {
+            [weak, isTool = isTool](platform::Control&) {
                 if (auto self = weak.lock()) isTool ? self->toolBtnAction() : self->recordBtnAction();
             },
             platform::ControlEventTouchUpInside);

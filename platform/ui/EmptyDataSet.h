@@ -94,7 +94,6 @@ private:
     double verticalOffset_ = 0;
     double spaceHeight_ = 11;
     bool scrollDisabledByPage_ = false;
-    ScrollView* scroll_ = nullptr;
     EmptyDataSetSource* source_ = nullptr;
     std::weak_ptr<char> sourceLife_;
     EmptyDataSetDelegate* delegate_ = nullptr;
