@@ -1,17 +1,20 @@
 #include "app/shell/AccountFormSupport.h"
 
+#include "app/shell/ShellNavigation.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/Device.h"
-#include "foundation/session/RootClass.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextRange.h"
+#include "platform/ui/Window.h"
 
 namespace orvi::accountform {
 
@@ -36,7 +39,8 @@ std::string text(const char* chinese, bool lookUp) {
 }
 
 std::shared_ptr<OVTextFieldImage> box(const std::string& identifier, const std::string& placeholder) {
-    auto field = OVTextFieldImage::create({}, std::nullopt, placeholder, Extend::colorWithHexString("999999"));
+    auto field =
+        OVTextFieldImage::create({}, std::nullopt, placeholder, Extend::colorWithHexString("999999"));
     field->setFieldImageStyle(0);
     field->setIdentifier(identifier);
     return field;
@@ -58,7 +62,8 @@ std::shared_ptr<OVCountDownButton> redCodeButton(OVButton::Action action) {
     button->titleLabel()->setFont(platform::Font::systemFont(14));
     button->setBackgroundColor(platform::Color::clear());
     button->setBackgroundImage(platform::Image::named("验证码按钮-红"));
-    button->setBackgroundImage(platform::Image::named("验证码按钮-红-点击"), platform::ControlStateHighlighted);
+    button->setBackgroundImage(platform::Image::named("验证码按钮-红-点击"),
+                               platform::ControlStateHighlighted);
     button->setBackgroundImage(platform::Image::named("验证码按钮-灰"), platform::ControlStateDisabled);
     button->setEnabled(false);
     button->setIdentifier("codeBtn");
@@ -139,6 +144,18 @@ bool storeSession(const platform::Json& reply, const std::string& device) {
     session->saveRoot();
     defaults.setBool(true, RootClass::kFirstLoginKey);
     return true;
+}
+
+void loadBarAwareView(platform::ViewController& screen) {
+    auto root = std::make_shared<orvi::shell::BarAwareRootView>(screen, 0);
+    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
+                                                 : platform::Screen::main().bounds());
+    screen.setView(root);
+}
+
+void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platform::ScrollView>& scroll) {
+    if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(screen.view()))
+        root->list = scroll;
 }
 
 void showProgress(platform::ViewController& screen) {

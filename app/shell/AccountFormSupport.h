@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/json/Json.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/OVCountDownButton.h"
 #include "ui/controls/OVTextFieldImage.h"
@@ -73,6 +74,12 @@ std::shared_ptr<OVButton> mainButton(const std::string& title, const std::string
 // the phone number under "UserDefaultPhoneNum", the archive written and "firstLogin5" set.
 // False (nothing stored) when the reply is no session.
 bool storeSession(const platform::Json& reply, const std::string& device);
+
+// A root view that keeps the form's scroll view clear of an opaque navigation bar (the platform
+// lays a screen's view under its bar): loadBarAwareView in loadView, listBelowBar once the base
+// has made its scroll view.
+void loadBarAwareView(platform::ViewController& screen);
+void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platform::ScrollView>& scroll);
 
 // The indeterminate HUD on the screen's view.
 void showProgress(platform::ViewController& screen);

@@ -73,15 +73,21 @@ const std::shared_ptr<OVPasswordTextFieldImage>& Find4ViewController::password()
 
 const std::shared_ptr<OVButton>& Find4ViewController::submitBtn() {
     if (!submitBtn_) {
-        submitBtn_ = form::mainButton("完 成", "submitBtn", form::bound(*this, &Find4ViewController::submitBtnAction));
+        submitBtn_ =
+            form::mainButton("完 成", "submitBtn", form::bound(*this, &Find4ViewController::submitBtnAction));
     }
     return submitBtn_;
 }
 
 // ---- Life cycle ----------------------------------------------------------------------------
 
+void Find4ViewController::loadView() {
+    form::loadBarAwareView(*this);
+}
+
 void Find4ViewController::viewDidLoad() {
     LoginParentViewController::viewDidLoad();
+    form::listBelowBar(*this, scrollView());
     setTitle("忘记密码");
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
@@ -161,8 +167,9 @@ void Find4ViewController::submitBtnAction() {
     submitBtn()->setEnabled(false);
     view()->endEditing(true);
     form::showProgress(*this);
-    const platform::Json body = {
-        {"user_phone_num", acount()->text()}, {"user_password", password()->text()}, {"code", Code()->text()}};
+    const platform::Json body = {{"user_phone_num", acount()->text()},
+                                 {"user_password", password()->text()},
+                                 {"code", Code()->text()}};
     auto self = std::static_pointer_cast<Find4ViewController>(shared_from_this());
     OVBasePost::postWithParametersHasDeviceAndToken(
         body, OVOutdoorApiManager::shareInstance().userForgotPassword(),

@@ -19,6 +19,7 @@
 class Find4ViewController : public LoginParentViewController {
 public:
     std::string className() const override { return "Find4ViewController"; }
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

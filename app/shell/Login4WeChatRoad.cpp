@@ -94,15 +94,16 @@ void Login4ViewController::WXLogin(const platform::Notification& n) {
     pendingWeChatState_.reset();
     const std::string code = field("code");
     const auto& settings = platform::Settings::shared();
-    const std::string url = wxOAuthUrl(fmt::format(
-        "sns/oauth2/access_token?appid={}&secret={}&code={}&grant_type=authorization_code",
-        wxEncoded(settings.string("social", "wechatAppId")), wxEncoded(settings.string("social", "wechatAppSecret")),
-        wxEncoded(code)));
+    const std::string url = wxOAuthUrl(
+        fmt::format("sns/oauth2/access_token?appid={}&secret={}&code={}&grant_type=authorization_code",
+                    wxEncoded(settings.string("social", "wechatAppId")),
+                    wxEncoded(settings.string("social", "wechatAppSecret")), wxEncoded(code)));
     auto self = std::static_pointer_cast<Login4ViewController>(shared_from_this());
-    OVBasePost::GETWithUrlString(url, [self](std::optional<std::string> data, std::optional<platform::NetError> error) {
-        if (error) return;  // the request layer has shown its text
-        self->weChatTokenReply(data);
-    });
+    OVBasePost::GETWithUrlString(
+        url, [self](std::optional<std::string> data, std::optional<platform::NetError> error) {
+            if (error) return;  // the request layer has shown its text
+            self->weChatTokenReply(data);
+        });
 }
 
 void Login4ViewController::weChatTokenReply(const std::optional<std::string>& data) {
@@ -118,13 +119,14 @@ void Login4ViewController::weChatTokenReply(const std::optional<std::string>& da
         endWeChatRoad("unionid获取失败，请联系欧维客服");
         return;
     }
-    const std::string url =
-        wxOAuthUrl(fmt::format("sns/userinfo?access_token={}&openid={}", wxEncoded(*token), wxEncoded(*openid)));
+    const std::string url = wxOAuthUrl(
+        fmt::format("sns/userinfo?access_token={}&openid={}", wxEncoded(*token), wxEncoded(*openid)));
     auto self = std::static_pointer_cast<Login4ViewController>(shared_from_this());
-    OVBasePost::GETWithUrlString(url, [self](std::optional<std::string> data, std::optional<platform::NetError> error) {
-        if (error) return;
-        self->weChatUserReply(data);
-    });
+    OVBasePost::GETWithUrlString(
+        url, [self](std::optional<std::string> data, std::optional<platform::NetError> error) {
+            if (error) return;
+            self->weChatUserReply(data);
+        });
 }
 
 void Login4ViewController::weChatUserReply(const std::optional<std::string>& data) {

@@ -78,11 +78,13 @@ const std::shared_ptr<OVTextFieldImage>& OVBindingPhoneNumberController::Code() 
 
 const std::shared_ptr<OVCountDownButton>& OVBindingPhoneNumberController::codeBtn() {
     if (!codeBtn_) {
-        codeBtn_ = OVCountDownButton::create({}, form::bound(*this, &OVBindingPhoneNumberController::sendCodes));
+        codeBtn_ =
+            OVCountDownButton::create({}, form::bound(*this, &OVBindingPhoneNumberController::sendCodes));
         codeBtn_->setTitle("获取验证码");
         codeBtn_->setTitleColor(platform::Color::white());
         codeBtn_->setBackgroundWithNormalColor(bindingHex("cd3131"), bindingHex("e44040"));
-        codeBtn_->setBackgroundImage(Util::imageWithColor(bindingHex("999999")), platform::ControlStateDisabled);
+        codeBtn_->setBackgroundImage(Util::imageWithColor(bindingHex("999999")),
+                                     platform::ControlStateDisabled);
         codeBtn_->layer().cornerRadius = 3;
         codeBtn_->setIdentifier("codeBtn");
     }
@@ -91,7 +93,8 @@ const std::shared_ptr<OVCountDownButton>& OVBindingPhoneNumberController::codeBt
 
 const std::shared_ptr<OVRedButton>& OVBindingPhoneNumberController::sureBtn() {
     if (!sureBtn_) {
-        sureBtn_ = OVRedButton::initWithTarget(form::bound(*this, &OVBindingPhoneNumberController::sureBtnAction));
+        sureBtn_ =
+            OVRedButton::initWithTarget(form::bound(*this, &OVBindingPhoneNumberController::sureBtnAction));
         sureBtn_->setTitle("确定");
         sureBtn_->setTitleColor(platform::Color::white());
         sureBtn_->titleLabel()->setFont(platform::Font::systemFont(16));
@@ -166,8 +169,9 @@ void OVBindingPhoneNumberController::creatLayout() {
 // ---- Actions -------------------------------------------------------------------------------
 
 void OVBindingPhoneNumberController::sendCodes() {
-    form::requestCode(shared_from_this(), codeBtn(), acount()->text(),
-                      {.functionType = "4", .accountIndex = std::nullopt, .progress = false, .lookUp = false});
+    form::requestCode(
+        shared_from_this(), codeBtn(), acount()->text(),
+        {.functionType = "4", .accountIndex = std::nullopt, .progress = false, .lookUp = false});
 }
 
 void OVBindingPhoneNumberController::sureBtnAction() {
@@ -208,7 +212,8 @@ void OVBindingPhoneNumberController::signIn() {
             }
             if (!form::storeSession(*reply, device)) return;
             self->view()->endEditing(true);
-            platform::NotificationCenter::defaultCenter().post("changeRootViewController", "TabBarController");
+            platform::NotificationCenter::defaultCenter().post("changeRootViewController",
+                                                               "TabBarController");
             PushVC::showMBProgressHUDInWindow("登录成功");
         });
 }

@@ -54,7 +54,8 @@ const std::shared_ptr<OVTextFieldImage>& Regist4ViewController::nickname() {
 
 const std::shared_ptr<OVButton>& Regist4ViewController::registBtn() {
     if (!registBtn_) {
-        registBtn_ = form::mainButton(localizedString("注 册"), "registBtn", form::bound(*this, &Regist4ViewController::registBtnAction));
+        registBtn_ = form::mainButton(localizedString("注 册"), "registBtn",
+                                      form::bound(*this, &Regist4ViewController::registBtnAction));
     }
     return registBtn_;
 }
@@ -82,8 +83,13 @@ const std::shared_ptr<OVButton>& Regist4ViewController::userAgreementBtn() {
 
 // ---- Life cycle ----------------------------------------------------------------------------
 
+void Regist4ViewController::loadView() {
+    form::loadBarAwareView(*this);
+}
+
 void Regist4ViewController::viewDidLoad() {
     LoginParentViewController::viewDidLoad();
+    form::listBelowBar(*this, scrollView());
     setTitle(localizedString("注册"));
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
@@ -97,7 +103,8 @@ void Regist4ViewController::viewDidLoad() {
          {std::shared_ptr<platform::View>(acount()), std::shared_ptr<platform::View>(codeBtn()),
           std::shared_ptr<platform::View>(Code()), std::shared_ptr<platform::View>(password()),
           std::shared_ptr<platform::View>(nickname()), std::shared_ptr<platform::View>(registBtn()),
-          std::shared_ptr<platform::View>(userAgreementLB()), std::shared_ptr<platform::View>(userAgreementBtn())})
+          std::shared_ptr<platform::View>(userAgreementLB()),
+          std::shared_ptr<platform::View>(userAgreementBtn())})
         content->addSubview(v);
     creatLayout();
 }
@@ -121,7 +128,8 @@ void Regist4ViewController::creatLayout() {
         make.width().equalTo(180);
         make.top().bottom().right().equalTo(*userAgreementLB());
     });
-    content->makeConstraints([&](platform::ConstraintMaker& make) { make.bottom().equalTo(*userAgreementLB()); });
+    content->makeConstraints(
+        [&](platform::ConstraintMaker& make) { make.bottom().equalTo(*userAgreementLB()); });
 }
 
 void Regist4ViewController::viewWillAppear(bool animated) {
@@ -175,7 +183,8 @@ void Regist4ViewController::TextFieldDidChange(platform::TextField& field) {
 
 void Regist4ViewController::sendCode() {
     if (!checeAcount()) return;
-    form::requestCode(shared_from_this(), codeBtn(), acount()->text(), {.functionType = "1", .accountIndex = "8"});
+    form::requestCode(shared_from_this(), codeBtn(), acount()->text(),
+                      {.functionType = "1", .accountIndex = "8"});
 }
 
 void Regist4ViewController::registBtnAction() {

@@ -21,6 +21,7 @@
 class Regist4ViewController : public LoginParentViewController {
 public:
     std::string className() const override { return "Regist4ViewController"; }
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -7,6 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -40,8 +41,12 @@ protected:
         return screen;
     }
     std::shared_ptr<platform::NavigationController> nav() const { return login->navigationController(); }
-    std::shared_ptr<Regist4ViewController> openRegistration() { return open<Regist4ViewController>(*login->registBtn()); }
-    std::shared_ptr<Find4ViewController> openFind() { return open<Find4ViewController>(*login->findPwdBtn()); }
+    std::shared_ptr<Regist4ViewController> openRegistration() {
+        return open<Regist4ViewController>(*login->registBtn());
+    }
+    std::shared_ptr<Find4ViewController> openFind() {
+        return open<Find4ViewController>(*login->findPwdBtn());
+    }
 
     std::vector<std::string> screenTexts(platform::ViewController& vc) const {
         std::vector<std::string> texts;
@@ -55,8 +60,10 @@ protected:
     }
     // The one message shown and where.
     void expectMessage(platform::ViewController& vc, RegHud kind, const std::string& text) {
-        EXPECT_EQ(windowTexts(), kind == RegHud::Window ? std::vector<std::string>{text} : std::vector<std::string>{});
-        EXPECT_EQ(screenTexts(vc), kind == RegHud::Screen ? std::vector<std::string>{text} : std::vector<std::string>{});
+        EXPECT_EQ(windowTexts(),
+                  kind == RegHud::Window ? std::vector<std::string>{text} : std::vector<std::string>{});
+        EXPECT_EQ(screenTexts(vc),
+                  kind == RegHud::Screen ? std::vector<std::string>{text} : std::vector<std::string>{});
     }
     // A user's tap once the messages shown before have gone (they cover the window).
     void press(platform::View& v) {
@@ -90,22 +97,26 @@ TEST_F(RegFormTest, RegistrationChecksInOrder) {
     const Case cases[] = {
         {"phone empty", "", "1234", "abc123", "Lee", "请输入手机号", RegHud::Window, phone},
         {"ten digits", "1380000000", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window, phone},
-        {"twelve digits", "138000000001", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window, phone},
+        {"twelve digits", "138000000001", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window,
+         phone},
         {"a letter", "1380000000a", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window, phone},
-        {"starts with 2", "23800000000", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window, phone},
+        {"starts with 2", "23800000000", "1234", "abc123", "Lee", "请输入正确的手机号", RegHud::Window,
+         phone},
         {"code empty", "13912345678", "", "abc123", "Lee", "请输入验证码", RegHud::Window, code},
         {"password empty", "13912345678", "1234", "", "Lee", "请输入密码", RegHud::Window, pwd},
         {"nickname empty", "13912345678", "1234", "abc123", "", "请输入昵称", RegHud::Window, nick},
-        {"nickname rule before password rule", "13912345678", "1234", "abc", "a b", "昵称1-18位中文字母数字下划线",
+        {"nickname rule before password rule", "13912345678", "1234", "abc", "a b",
+         "昵称1-18位中文字母数字下划线", RegHud::Screen, nick},
+        {"nickname of 19", "13912345678", "1234", "abc123", "abcdefghij123456789",
+         "昵称1-18位中文字母数字下划线", RegHud::Screen, nick},
+        {"blanks only", "13912345678", "1234", "abc123", "   ", "昵称1-18位中文字母数字下划线",
          RegHud::Screen, nick},
-        {"nickname of 19", "13912345678", "1234", "abc123", "abcdefghij123456789", "昵称1-18位中文字母数字下划线",
-         RegHud::Screen, nick},
-        {"blanks only", "13912345678", "1234", "abc123", "   ", "昵称1-18位中文字母数字下划线", RegHud::Screen, nick},
-        {"password of 5", "13912345678", "1234", "abc12", "李_1", "密码需要6-18位字母数字", RegHud::Window, pwd},
+        {"password of 5", "13912345678", "1234", "abc12", "李_1", "密码需要6-18位字母数字", RegHud::Window,
+         pwd},
         {"password of 19", "13912345678", "1234", "abcdefghij123456789", "李_1", "密码需要6-18位字母数字",
          RegHud::Window, pwd},
-        {"password with a blank", "13912345678", "1234", "abc 123", "李_1", "密码需要6-18位字母数字", RegHud::Window,
-         pwd},
+        {"password with a blank", "13912345678", "1234", "abc 123", "李_1", "密码需要6-18位字母数字",
+         RegHud::Window, pwd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,9 +174,11 @@ TEST_F(RegFormTest, CodeButtonFollowsThePhoneAndCountsDownOnce) {
     ASSERT_TRUE(waitFor([&] { return !windowTexts().empty(); }));
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"发送成功，请稍后"});
     EXPECT_FALSE(platform::ProgressHUD::HUDForView(*reg->view()));
-    EXPECT_EQ(lastBody(ApiService::kSendCodePath),
-              platform::Json({{"user_device", ""}, {"user_token", ""}, {"phone_num", "13912345678"},
-                              {"function_type", "1"}, {"account_index", "8"}}));
+    EXPECT_EQ(lastBody(ApiService::kSendCodePath), platform::Json({{"user_device", ""},
+                                                                   {"user_token", ""},
+                                                                   {"phone_num", "13912345678"},
+                                                                   {"function_type", "1"},
+                                                                   {"account_index", "8"}}));
     EXPECT_TRUE(api.lastSmsCode("13912345678", "1"));
     EXPECT_FALSE(button->isEnabled());
     auto timer = button->timer();
@@ -350,12 +363,55 @@ TEST_F(RegFormTest, ResetChangesThePasswordAndStoresNothing) {
     ASSERT_TRUE(waitFor([&] { return nav()->topViewController() == login; }));
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"修改成功"});
     EXPECT_TRUE(find->submitBtn()->isEnabled());
-    EXPECT_EQ(lastBody(ApiService::kForgetPath),
-              platform::Json({{"user_device", ""}, {"user_token", ""}, {"user_phone_num", "13800000000"},
-                              {"user_password", "fresh123"}, {"code", "864200"}}));
+    EXPECT_EQ(lastBody(ApiService::kForgetPath), platform::Json({{"user_device", ""},
+                                                                 {"user_token", ""},
+                                                                 {"user_phone_num", "13800000000"},
+                                                                 {"user_password", "fresh123"},
+                                                                 {"code", "864200"}}));
     EXPECT_EQ(api.accountWithPhone("13800000000")->password, "fresh123");
     EXPECT_FALSE(archiveExists());
     EXPECT_FALSE(defaults().stringForKey(RootClass::kPhoneNumKey));
+}
+
+TEST_F(RegFormTest, PicturesOfBothForms) {
+    auto expectRows = [&](platform::ViewController& vc, OVTextFieldImage& phone, OVCountDownButton& code,
+                          OVButton& main) {
+        auto p = phone.frame();
+        EXPECT_EQ(p.y(), 16);
+        EXPECT_EQ(p.height(), 44);
+        EXPECT_EQ(p.x(), 10);
+        EXPECT_EQ(p.maxX(), vc.view()->bounds().width() - 10);
+        // Clear of the opaque bar: 16 below it on screen.
+        const double barBottom =
+            nav()->navigationBar()->convertRectTo(nav()->navigationBar()->bounds(), nullptr).maxY();
+        EXPECT_EQ(phone.convertRectTo(phone.bounds(), nullptr).minY(), barBottom + 16);
+        EXPECT_EQ(code.frame().size, (platform::Size{120, 58}));
+        EXPECT_EQ(code.frame().maxX(), p.maxX());
+        EXPECT_EQ(main.frame().height(), 64);
+    };
+    auto reg = openRegistration();
+    reg->acount()->typeText("13912345678");
+    reg->nickname()->setText("新朋友_1");
+    window()->layoutIfNeeded();
+    expectRows(*reg, *reg->acount(), *reg->codeBtn(), *reg->registBtn());
+    {
+        ViewSnapshot shot(*window(), "registration");
+        for (platform::View* v : std::initializer_list<platform::View*>{
+                 reg->acount().get(), reg->Code().get(), reg->password().get(), reg->nickname().get(),
+                 reg->codeBtn().get(), reg->registBtn().get(), reg->userAgreementLB().get(),
+                 reg->userAgreementBtn().get()})
+            EXPECT_TRUE(shot.showsContent(*v)) << v->className();
+    }
+    nav()->popViewController(false);
+    auto find = openFind();
+    window()->layoutIfNeeded();
+    expectRows(*find, *find->acount(), *find->codeBtn(), *find->submitBtn());
+    EXPECT_EQ(find->submitBtn()->frame().y(), find->password()->frame().maxY() + 88);
+    ViewSnapshot shot(*window(), "forgotten-password");
+    for (platform::View* v : std::initializer_list<platform::View*>{
+             find->acount().get(), find->Code().get(), find->password().get(), find->codeBtn().get(),
+             find->submitBtn().get()})
+        EXPECT_TRUE(shot.showsContent(*v)) << v->className();
 }
 
 }  // namespace

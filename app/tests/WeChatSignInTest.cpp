@@ -62,10 +62,13 @@ protected:
     std::shared_ptr<OVBindingPhoneNumberController> binding() const {
         return std::dynamic_pointer_cast<OVBindingPhoneNumberController>(screen->presentedViewController());
     }
-    bool waitFor(const std::function<bool()>& done, double seconds = 5) { return loopback::runUntil(done, seconds); }
+    bool waitFor(const std::function<bool()>& done, double seconds = 5) {
+        return loopback::runUntil(done, seconds);
+    }
     std::vector<std::string> screenTexts() const {
         std::vector<std::string> texts;
-        for (auto& hud : platform::ProgressHUD::HUDsForView(*screen->view())) texts.push_back(hud->labelText());
+        for (auto& hud : platform::ProgressHUD::HUDsForView(*screen->view()))
+            texts.push_back(hud->labelText());
         return texts;
     }
 
@@ -136,9 +139,10 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
         };
     };
     const Case cases[] = {
-        {"empty nickname: the binding refuses", user("", "union-empty-nick"), nullptr, "微信返回信息不全，请尝试直接注册",
-         1, 1},
-        {"missing nickname", user(std::nullopt, "union-known"), "nickname获取失败，请联系欧维客服", nullptr, 1, 0},
+        {"empty nickname: the binding refuses", user("", "union-empty-nick"), nullptr,
+         "微信返回信息不全，请尝试直接注册", 1, 1},
+        {"missing nickname", user(std::nullopt, "union-known"), "nickname获取失败，请联系欧维客服", nullptr,
+         1, 0},
         {"missing unionid", user("n", std::nullopt), "unionid获取失败，请联系欧维客服", nullptr, 1, 0},
         {"empty unionid", user("n", ""), "unionid获取失败，请联系欧维客服", nullptr, 1, 0},
         {"user info an array",
@@ -150,7 +154,8 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
         {"token error object",
          tokenReply(loopback::Reply::json({{"errcode", 40029}, {"errmsg", "invalid code"}})),
          "unionid获取失败，请联系欧维客服", nullptr, 0, 0},
-        {"token reply not JSON", tokenReply(loopback::Reply::text("<html>", "text/html")), "连接错误", nullptr, 0, 0},
+        {"token reply not JSON", tokenReply(loopback::Reply::text("<html>", "text/html")), "连接错误",
+         nullptr, 0, 0},
         {"token reply an array", tokenReply(loopback::Reply::json(platform::Json::array())),
          "unionid获取失败，请联系欧维客服", nullptr, 0, 0},
         {"token request failed", tokenReply(loopback::Reply::withStatus(500)), "网络异常", nullptr, 0, 0},
@@ -164,8 +169,10 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
         signInWith("code-x");
         ASSERT_TRUE(waitFor([&] { return !windowTexts().empty() || !screenTexts().empty(); }));
         loopback::runUntil([] { return false; }, 0.2);
-        EXPECT_EQ(windowTexts(), c.windowText ? std::vector<std::string>{c.windowText} : std::vector<std::string>{});
-        EXPECT_EQ(screenTexts(), c.screenText ? std::vector<std::string>{c.screenText} : std::vector<std::string>{});
+        EXPECT_EQ(windowTexts(),
+                  c.windowText ? std::vector<std::string>{c.windowText} : std::vector<std::string>{});
+        EXPECT_EQ(screenTexts(),
+                  c.screenText ? std::vector<std::string>{c.screenText} : std::vector<std::string>{});
         EXPECT_EQ(wxRequestsTo(kWxUserPath), c.userInfoRequests);
         EXPECT_EQ(requestsTo(ApiService::kLoginPath), c.serviceSignIns);
         EXPECT_FALSE(binding());
@@ -188,8 +195,8 @@ TEST_F(WxRoadTest, AMissingUnionIdClosesWhatTheScreenPresents) {
 TEST_F(WxRoadTest, ForgedReturnsChangeNothing) {
     auto post = [](const std::string& code, const std::string& state) {
         platform::NotificationCenter::defaultCenter().post(
-            "WXAuthorizationSuccess",
-            platform::NotificationObject::value(std::map<std::string, std::string>{{"code", code}, {"state", state}}));
+            "WXAuthorizationSuccess", platform::NotificationObject::value(std::map<std::string, std::string>{
+                                          {"code", code}, {"state", state}}));
     };
     post("code-known", "");  // nothing pending
     platform::touch::tap(*screen->wxLoginBtn());
@@ -263,8 +270,9 @@ TEST_F(WxBindingTest, RegistersThePhoneThenSignsIn) {
     press(*bind->codeBtn());
     ASSERT_TRUE(waitFor([&] { return requestsTo(ApiService::kSendCodePath) == 1; }));
     loopback::runUntil([] { return false; }, 0.2);
-    EXPECT_EQ(*api.server().requestsTo(ApiService::kSendCodePath)[0].json(),
-              platform::Json({{"user_device", ""}, {"user_token", ""}, {"phone_num", ""}, {"function_type", "4"}}));
+    EXPECT_EQ(
+        *api.server().requestsTo(ApiService::kSendCodePath)[0].json(),
+        platform::Json({{"user_device", ""}, {"user_token", ""}, {"phone_num", ""}, {"function_type", "4"}}));
     EXPECT_FALSE(bind->codeBtn()->timer());
     // The confirm button checks the phone rule only.
     press(*bind->sureBtn());
@@ -324,8 +332,8 @@ TEST_F(WxBindingTest, ARefusedSignInAfterRegistrationKeepsTheScreen) {
 // ---- Pictures ---------------------------------------------------------------------------------
 
 TEST_F(WxBindingTest, TitleBarByDeviceAndPictures) {
-    for (auto [machine, name, bar, titleTop] :
-         {std::tuple{"iPhone10,3", "binding-notched", 88.0, 54.0}, std::tuple{"iPhone11,2", "binding-iphone-xs", 64.0, 30.0}}) {
+    for (auto [machine, name, bar, titleTop] : {std::tuple{"iPhone10,3", "binding-notched", 88.0, 54.0},
+                                                std::tuple{"iPhone11,2", "binding-iphone-xs", 64.0, 30.0}}) {
         SCOPED_TRACE(name);
         platform::Device::current().setModelIdentifier(machine);
         auto fresh = std::make_shared<OVBindingPhoneNumberController>();
@@ -343,8 +351,9 @@ TEST_F(WxBindingTest, TitleBarByDeviceAndPictures) {
         EXPECT_EQ(fresh->codeBtn()->frame().maxX(), phone.maxX());
         EXPECT_EQ(fresh->sureBtn()->frame().height(), 44);
         ViewSnapshot shot(*window(), name);
-        for (auto* v : std::initializer_list<platform::View*>{fresh->titleLB().get(), fresh->explainLB().get(),
-                                                             fresh->codeBtn().get(), fresh->sureBtn().get()})
+        for (auto* v :
+             std::initializer_list<platform::View*>{fresh->titleLB().get(), fresh->explainLB().get(),
+                                                    fresh->codeBtn().get(), fresh->sureBtn().get()})
             EXPECT_TRUE(shot.showsContent(*v)) << v->className();
     }
 }

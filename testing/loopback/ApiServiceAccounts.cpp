@@ -85,7 +85,8 @@ void ApiService::serveAccounts() {
         if ((function == "1" || function == "4") && known) return accountAnswer(6, "手机号已注册");
         if (function == "2" && !known) return accountAnswer(4, "账号不存在");
         std::string code = codes->fixed;
-        if (code.empty()) code = fmt::format("{:06}", std::uniform_int_distribution<int>(0, 999999)(codes->random));
+        if (code.empty())
+            code = fmt::format("{:06}", std::uniform_int_distribution<int>(0, 999999)(codes->random));
         codes->last[{phone, function}] = code;
         return accountAccepted();
     });
@@ -99,7 +100,8 @@ void ApiService::serveAccounts() {
                         [&](const Account& a) { return a.phone == phone; }))
             return accountAnswer(6, "手机号已注册");
         if (weChat && unionId.empty()) return accountAnswer(3, "参数错误");
-        if (!takeCode(*codes, phone, weChat ? "4" : "1", accountText(body, "code"))) return accountAnswer(5, "验证码错误");
+        if (!takeCode(*codes, phone, weChat ? "4" : "1", accountText(body, "code")))
+            return accountAnswer(5, "验证码错误");
         const int n = ++codes->registered;
         Account account;
         account.phone = phone;
@@ -131,7 +133,8 @@ void ApiService::setFixedSmsCode(std::string code) {
     smsCodes_->fixed = std::move(code);
 }
 
-std::optional<std::string> ApiService::lastSmsCode(const std::string& phone, const std::string& functionType) const {
+std::optional<std::string> ApiService::lastSmsCode(const std::string& phone,
+                                                   const std::string& functionType) const {
     std::lock_guard lock(smsCodes_->mu);
     auto it = smsCodes_->last.find({phone, functionType});
     if (it == smsCodes_->last.end()) return std::nullopt;
