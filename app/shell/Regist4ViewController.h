@@ -39,7 +39,7 @@ public:
     // ---- Actions --------------------------------------------------------------------------
     void sendCode();
     void registBtnAction();
-    // The agreement is read elsewhere; the title does nothing.
+    // Nothing opens the agreement page: the title does nothing.
     void userAgreementBtnAction() {}
     void TextFieldDidChange(platform::TextField& field);
     bool checeAcount();

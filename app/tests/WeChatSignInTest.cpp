@@ -151,6 +151,12 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
              wechat.server().on("GET", kWxUserPath, loopback::Reply::json(platform::Json::array({1})));
          },
          "unionid获取失败，请联系欧维客服", nullptr, 1, 0},
+        {"app secret WeChat refuses",
+         [&] {
+             wechat.addCode("code-x", {"n", "union-known"});
+             platform::Settings::shared().set("social", "wechatAppSecret", "not-the-secret");
+         },
+         "unionid获取失败，请联系欧维客服", nullptr, 0, 0},
         {"token error object",
          tokenReply(loopback::Reply::json({{"errcode", 40029}, {"errmsg", "invalid code"}})),
          "unionid获取失败，请联系欧维客服", nullptr, 0, 0},
