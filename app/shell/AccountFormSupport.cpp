@@ -11,6 +11,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextRange.h"
@@ -156,6 +157,45 @@ void loadBarAwareView(platform::ViewController& screen) {
 void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platform::ScrollView>& scroll) {
     if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(screen.view()))
         root->list = scroll;
+}
+
+void setUpPushedForm(LoginParentViewController& screen, const std::string& title) {
+    listBelowBar(screen, screen.scrollView());
+    screen.setTitle(title);
+    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+    screen.navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
+        if (auto self = weak.lock()) PushVC::backLastView(*self);
+    }));
+    screen.bgImageView()->setImage(nullptr);
+    screen.titleImage()->setImage(nullptr);
+    screen.view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+}
+
+void showBar(platform::ViewController& screen, bool shown, bool animated) {
+    if (auto nav = screen.navigationController()) nav->setNavigationBarHidden(!shown, animated);
+}
+
+void submit(const std::shared_ptr<platform::ViewController>& screen, const std::shared_ptr<OVButton>& button,
+            FormPost post) {
+    screen->view()->endEditing(true);
+    button->setEnabled(false);
+    showProgress(*screen);
+    auto done = [screen, button, success = post.success](std::optional<platform::Json> reply,
+                                                         std::optional<platform::NetError>) {
+        hideProgress(*screen);
+        if (accepted(reply)) {
+            PushVC::showMBProgressHUDInWindow(success);
+            PushVC::backLastView(*screen);
+        } else {
+            showRefusal(reply);
+        }
+        button->setEnabled(true);
+    };
+    if (post.withSession) {
+        OVBasePost::postWithParametersHasDeviceAndToken(post.body, post.url, std::move(done));
+    } else {
+        OVBasePost::singlePostWithParameters(post.body, post.url, std::move(done));
+    }
 }
 
 void showProgress(platform::ViewController& screen) {

@@ -7,6 +7,7 @@
 // request starts the count-down and shows "发送成功，请稍后" only then.
 #pragma once
 
+#include "app/shell/LoginParentViewController.h"
 #include "platform/json/Json.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -81,6 +82,19 @@ bool storeSession(const platform::Json& reply, const std::string& device);
 void loadBarAwareView(platform::ViewController& screen);
 void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platform::ScrollView>& scroll);
 
+// Sends a form (registration, password reset): editing ends, `button` is disabled and the
+// progress indicator shown; the completion (which holds the screen until it has run) removes the
+// indicator, on an accepted reply shows `success` in the window and pops the screen, and enables
+// the button again. With `withSession` the stored session's user_device and user_token are added.
+struct FormPost {
+    std::string url;
+    platform::Json body;
+    bool withSession = false;
+    std::string success;
+};
+void submit(const std::shared_ptr<platform::ViewController>& screen, const std::shared_ptr<OVButton>& button,
+            FormPost post);
+
 // The indeterminate HUD on the screen's view.
 void showProgress(platform::ViewController& screen);
 void hideProgress(platform::ViewController& screen);
@@ -93,6 +107,24 @@ platform::Control::Action bound(T& screen, void (T::*method)()) {
         if (auto self = std::static_pointer_cast<T>(weak.lock())) ((*self).*method)();
     };
 }
+
+// Sends the field's editing changes to the screen's TextFieldDidChange while the screen lives.
+template <class T>
+void forwardEdits(T& screen, platform::TextField& field) {
+    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+    field.addAction(
+        [weak](platform::Control& c) {
+            if (auto self = std::static_pointer_cast<T>(weak.lock()))
+                self->TextFieldDidChange(static_cast<platform::TextField&>(c));
+        },
+        platform::ControlEventEditingChanged);
+}
+
+// A pushed form's frame (after the base's viewDidLoad): the title, the back item, no background
+// or title picture, the background f8f8f8, the scroll view clear of the bar.
+void setUpPushedForm(LoginParentViewController& screen, const std::string& title);
+// The navigation bar shown while the form appears and hidden again while it disappears.
+void showBar(platform::ViewController& screen, bool shown, bool animated);
 
 // The text through the strings table, or as written.
 std::string text(const char* chinese, bool lookUp);

@@ -19,17 +19,6 @@ namespace {
 constexpr size_t kFindCodeLength = 6;
 constexpr size_t kFindPasswordLength = 18;
 
-// Sends the field's editing changes to the screen's TextFieldDidChange.
-void findForwardEdits(Find4ViewController& screen, platform::TextField& field) {
-    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
-    field.addAction(
-        [weak](platform::Control& c) {
-            if (auto self = std::static_pointer_cast<Find4ViewController>(weak.lock()))
-                self->TextFieldDidChange(static_cast<platform::TextField&>(c));
-        },
-        platform::ControlEventEditingChanged);
-}
-
 bool findRefuse(const char* message, platform::TextField& field) {
     PushVC::showMBProgressHUDInWindow(message);
     field.becomeFirstResponder();
@@ -42,7 +31,7 @@ bool findRefuse(const char* message, platform::TextField& field) {
 const std::shared_ptr<OVTextFieldImage>& Find4ViewController::acount() {
     if (!acount_) {
         acount_ = form::box("acount", "请输入手机号码");
-        findForwardEdits(*this, *acount_);
+        form::forwardEdits(*this, *acount_);
     }
     return acount_;
 }
@@ -50,7 +39,7 @@ const std::shared_ptr<OVTextFieldImage>& Find4ViewController::acount() {
 const std::shared_ptr<OVTextFieldImage>& Find4ViewController::Code() {
     if (!code_) {
         code_ = form::box("Code", "请输入验证码");
-        findForwardEdits(*this, *code_);
+        form::forwardEdits(*this, *code_);
     }
     return code_;
 }
@@ -66,7 +55,7 @@ const std::shared_ptr<OVCountDownButton>& Find4ViewController::codeBtn() {
 const std::shared_ptr<OVPasswordTextFieldImage>& Find4ViewController::password() {
     if (!password_) {
         password_ = form::passwordBox("password", "请输入6-18位密码");
-        findForwardEdits(*this, *password_);
+        form::forwardEdits(*this, *password_);
     }
     return password_;
 }
@@ -87,15 +76,7 @@ void Find4ViewController::loadView() {
 
 void Find4ViewController::viewDidLoad() {
     LoginParentViewController::viewDidLoad();
-    form::listBelowBar(*this, scrollView());
-    setTitle("忘记密码");
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
-    bgImageView()->setImage(nullptr);
-    titleImage()->setImage(nullptr);
-    view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    form::setUpPushedForm(*this, "忘记密码");
     auto content = contentView();
     for (const std::shared_ptr<platform::View>& v :
          {std::shared_ptr<platform::View>(acount()), std::shared_ptr<platform::View>(codeBtn()),
@@ -114,12 +95,12 @@ void Find4ViewController::creatLayout() {
 
 void Find4ViewController::viewWillAppear(bool animated) {
     LoginParentViewController::viewWillAppear(animated);
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    form::showBar(*this, true, animated);
 }
 
 void Find4ViewController::viewWillDisappear(bool animated) {
     LoginParentViewController::viewWillDisappear(animated);
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, animated);
+    form::showBar(*this, false, animated);
 }
 
 // ---- Checks and actions --------------------------------------------------------------------
@@ -164,23 +145,11 @@ void Find4ViewController::sendCode() {
 
 void Find4ViewController::submitBtnAction() {
     if (!checkInfo()) return;
-    submitBtn()->setEnabled(false);
-    view()->endEditing(true);
-    form::showProgress(*this);
-    const platform::Json body = {{"user_phone_num", acount()->text()},
-                                 {"user_password", password()->text()},
-                                 {"code", Code()->text()}};
-    auto self = std::static_pointer_cast<Find4ViewController>(shared_from_this());
-    OVBasePost::postWithParametersHasDeviceAndToken(
-        body, OVOutdoorApiManager::shareInstance().userForgotPassword(),
-        [self](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            form::hideProgress(*self);
-            if (form::accepted(reply)) {
-                PushVC::showMBProgressHUDInWindow("修改成功");
-                PushVC::backLastView(*self);
-            } else {
-                form::showRefusal(reply);
-            }
-            self->submitBtn()->setEnabled(true);
-        });
+    form::submit(shared_from_this(), submitBtn(),
+                 {.url = OVOutdoorApiManager::shareInstance().userForgotPassword(),
+                  .body = {{"user_phone_num", acount()->text()},
+                           {"user_password", password()->text()},
+                           {"code", Code()->text()}},
+                  .withSession = true,
+                  .success = "修改成功"});
 }

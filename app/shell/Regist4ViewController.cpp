@@ -21,13 +21,7 @@ using platform::localizedString;
 const std::shared_ptr<OVTextFieldImage>& Regist4ViewController::acount() {
     if (!acount_) {
         acount_ = form::box("acount", localizedString("请输入手机号"));
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        acount_->addAction(
-            [weak](platform::Control& c) {
-                if (auto self = std::static_pointer_cast<Regist4ViewController>(weak.lock()))
-                    self->TextFieldDidChange(static_cast<platform::TextField&>(c));
-            },
-            platform::ControlEventEditingChanged);
+        form::forwardEdits(*this, *acount_);
     }
     return acount_;
 }
@@ -89,15 +83,7 @@ void Regist4ViewController::loadView() {
 
 void Regist4ViewController::viewDidLoad() {
     LoginParentViewController::viewDidLoad();
-    form::listBelowBar(*this, scrollView());
-    setTitle(localizedString("注册"));
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
-    bgImageView()->setImage(nullptr);
-    titleImage()->setImage(nullptr);
-    view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    form::setUpPushedForm(*this, localizedString("注册"));
     auto content = contentView();
     for (const std::shared_ptr<platform::View>& v :
          {std::shared_ptr<platform::View>(acount()), std::shared_ptr<platform::View>(codeBtn()),
@@ -134,12 +120,12 @@ void Regist4ViewController::creatLayout() {
 
 void Regist4ViewController::viewWillAppear(bool animated) {
     LoginParentViewController::viewWillAppear(animated);
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    form::showBar(*this, true, animated);
 }
 
 void Regist4ViewController::viewWillDisappear(bool animated) {
     LoginParentViewController::viewWillDisappear(animated);
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(true, animated);
+    form::showBar(*this, false, animated);
 }
 
 // ---- Checks --------------------------------------------------------------------------------
@@ -189,26 +175,13 @@ void Regist4ViewController::sendCode() {
 
 void Regist4ViewController::registBtnAction() {
     if (!checkInfo()) return;
-    view()->endEditing(true);
-    registBtn()->setEnabled(false);
-    form::showProgress(*this);
-    const platform::Json body = {{"user_phone_num", acount()->text()},
-                                 {"user_password", password()->text()},
-                                 {"code", Code()->text()},
-                                 {"user_nickname", nickname()->text()},
-                                 {"user_device", orvi::randomUuid()}};
-    // The completion holds the screen until it has run.
-    auto self = std::static_pointer_cast<Regist4ViewController>(shared_from_this());
-    OVBasePost::singlePostWithParameters(
-        body, OVOutdoorApiManager::shareInstance().userRegiseter(),
-        [self](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            form::hideProgress(*self);
-            if (form::accepted(reply)) {
-                PushVC::showMBProgressHUDInWindow(localizedString("注册成功"));
-                PushVC::backLastView(*self);
-            } else {
-                form::showRefusal(reply);
-            }
-            self->registBtn()->setEnabled(true);
-        });
+    form::submit(shared_from_this(), registBtn(),
+                 {.url = OVOutdoorApiManager::shareInstance().userRegiseter(),
+                  .body = {{"user_phone_num", acount()->text()},
+                           {"user_password", password()->text()},
+                           {"code", Code()->text()},
+                           {"user_nickname", nickname()->text()},
+                           {"user_device", orvi::randomUuid()}},
+                  .withSession = false,
+                  .success = localizedString("注册成功")});
 }
