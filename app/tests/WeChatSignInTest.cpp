@@ -185,6 +185,10 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
         EXPECT_FALSE(RootClass::rootEntity());
         EXPECT_EQ(root(), screen->navigationController());
     }
+    // Failed and refused legs log no secret either (D1, D10).
+    for (const auto& line : logs.sink().lines())
+        for (const char* secret : {kWxSecret, "code-x", "not-the-secret"})
+            EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
 }
 
 TEST_F(WxRoadTest, AMissingUnionIdClosesWhatTheScreenPresents) {
