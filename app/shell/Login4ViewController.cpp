@@ -177,6 +177,7 @@ const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
         });
         wxLoginBtn_->setImage(platform::Image::named("微信登录"));
         wxLoginBtn_->setImage(platform::Image::named("微信登录-点击"), platform::ControlStateHighlighted);
+        wxLoginBtn_->setIdentifier("wechat");
     }
     return wxLoginBtn_;
 }
@@ -216,6 +217,10 @@ void Login4ViewController::viewDidLoad() {
     platform::NotificationCenter::defaultCenter().addObserver(
         shared_from_this(), "notificatURLShemeToVC", [weak](const platform::Notification& n) {
             if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->jumpVC(n);
+        });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        shared_from_this(), "WXAuthorizationSuccess", [weak](const platform::Notification& n) {
+            if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock())) self->WXLogin(n);
         });
     if (!platform::WXApi::isWXAppInstalled()) {
         leftLine()->setHidden(true);

@@ -68,8 +68,20 @@ public:
     bool checkAcountUserID(const std::string& userID, const std::string& pwd);
     void findBtnAction();
     void registBtnAction();
-    // The WeChat sign-in comes with its own screens; until then the icon does nothing.
-    void wxLoginBtnAction() {}
+    // ---- The WeChat road ------------------------------------------------------------------
+    // Asks WeChat for an authorisation with a new random state (kept while it is pending); hides
+    // the WeChat row when WeChat is not installed.
+    void wxLoginBtnAction();
+    // "WXAuthorizationSuccess" ({"code", "state"}): a return with the pending state exchanges the
+    // code for a token at WeChat's OAuth host (settings "social"), reads the user's nickname and
+    // union id and signs in at the service with the union id; any other return is logged and
+    // ignored. A known union id leads to the tab bar, an unknown one (200002) to wxBinding.
+    void WXLogin(const platform::Notification& n);
+    // Presents the phone binding with the nickname and union id, or "微信返回信息不全，请尝试直接注册"
+    // when either is empty.
+    void wxBinding();
+    // The state of the authorisation waiting for WeChat's return, or nothing.
+    const std::optional<std::string>& pendingWeChatState() const { return pendingWeChatState_; }
     // "notificatURLShemeToVC": enters the class of the app URL.
     void jumpVC(const platform::Notification& n);
 
@@ -86,7 +98,14 @@ public:
     void fetchData(const OVURLRoomInfoModel& model);
 
 private:
+    void weChatTokenReply(const std::optional<std::string>& data);
+    void weChatUserReply(const std::optional<std::string>& data);
+    void weChatServiceReply(const std::optional<platform::Json>& reply, const std::string& device);
+    // Ends the road with a window message, closing what this screen presents.
+    void endWeChatRoad(const char* message);
+
     std::optional<std::string> loginID_;
+    std::optional<std::string> pendingWeChatState_;
     std::shared_ptr<platform::ImageView> titleBg_, waterBg_;
     std::shared_ptr<OVTextFieldImage> userNameTextField_, passwordTextField_;
     std::shared_ptr<OVButton> findPwdBtn_, loginBtn_, registBtn_, wxLoginBtn_;

@@ -54,35 +54,24 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     server_.on("POST", "/orvi/api/user/login.do", [table = table_](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
         std::lock_guard lock(table->mu);
+        // A WeChat sign-in names the account by its union id (see serveAccounts).
+        const bool byUnionId = body.contains("user_unionid");
         auto it = std::find_if(table->accounts.begin(), table->accounts.end(), [&](const Account& a) {
-            return textIn(body, "user_phone_num") == a.phone && textIn(body, "user_password") == a.password;
+            if (byUnionId) return !a.unionId.empty() && textIn(body, "user_unionid") == a.unionId;
+            return !a.password.empty() && textIn(body, "user_phone_num") == a.phone &&
+                   textIn(body, "user_password") == a.password;
         });
+        if (it == table->accounts.end() && byUnionId)
+            return Reply::json({{"errorcode", 200002}, {"errormsg", "用户未注册"}});
         if (it == table->accounts.end())
             return Reply::json({{"errorcode", 2}, {"errormsg", "账号或密码错误"}});
-        const Account& a = *it;
-        // The session is read from the top-level fields; the nested "user" stays for readers of
-        // the SDK's user record.
-        return Reply::json(ok({{"token", a.token},
-                               {"user_id", a.userId},
-                               {"user_nickname", a.nickname},
-                               {"user_phone_num", a.phone},
-                               {"num_type", a.numType},
-                               {"flag_password", a.flagPassword},
-                               {"user_extends", a.userExtends},
-                               {"user_avatar_url", a.avatarUrl},
-                               {"user_sex_id", a.sexId},
-                               {"user_area_id", a.areaId},
-                               {"user",
-                                {{"phone_num", a.phone},
-                                 {"user_id", a.userId},
-                                 {"user_nickname", a.nickname},
-                                 {"user_area", "loopback"},
-                                 {"user_room_max_user_num", "6"}}}}));
+        return Reply::json(sessionReply(*it));
     });
     server_.on("POST", "/orvi/api/user/logout.do", Reply::json(ok()));
     serveRoomTable();
     serveEvaluations();
     serveClassTable();
+    serveAccounts();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

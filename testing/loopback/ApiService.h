@@ -112,6 +112,7 @@ public:
         std::string avatarUrl;
         std::string sexId = "1";
         std::string areaId = "0";
+        std::string unionId;  // the WeChat union id the account signs in with ("" none)
     };
 
     // One class of the room table. Room info ("course/list/info.do") finds it by alias and answers
@@ -199,6 +200,34 @@ public:
     struct ClassTable;
     // ---- end class table --------------------------------------------------------------------------
 
+    // ---- Accounts: SMS codes, registration, password reset, union-id sign-in --------------------
+    // "orvi/api/contact/send/code/mobile.do" issues a code for (phone_num, function_type) and
+    // keeps the last one of each pair: "1" (registration) and "4" (WeChat binding) refuse a phone
+    // that has an account (6 "手机号已注册"), "2" (password reset) one that has none (4 "账号不存在");
+    // an empty phone answers 3 "参数错误". Codes are six random digits, or the fixed code set.
+    // "orvi/api/user/register.do" checks the code of function "1" (with "user_unionid": of "4";
+    // else 5 "验证码错误") and that the phone has no account (6), then adds the account (with a
+    // union id: a WeChat account without a password, "flag_password" "0"); a code is good once.
+    // "orvi/api/user/forget.do" checks the code of function "2" and the account (4), then sets the
+    // password. "orvi/api/user/login.do" with "user_unionid" answers the session of the account
+    // holding that (non-empty) union id, else 200002 "用户未注册". Thread-safe.
+    static constexpr const char* kSendCodePath = "/orvi/api/contact/send/code/mobile.do";
+    static constexpr const char* kRegisterPath = "/orvi/api/user/register.do";
+    static constexpr const char* kForgetPath = "/orvi/api/user/forget.do";
+    static constexpr const char* kLoginPath = "/orvi/api/user/login.do";
+    // Every code request issues `code` ("" goes back to random codes).
+    void setFixedSmsCode(std::string code);
+    // The last code issued for the phone and function, or nothing.
+    std::optional<std::string> lastSmsCode(const std::string& phone, const std::string& functionType) const;
+    // Code requests answer `errorcode` with `message` and issue nothing; 0 serves again.
+    void refuseSmsCodes(int64_t errorcode, std::string message = "发送失败");
+    // The account of the phone number, or nothing.
+    std::optional<Account> accountWithPhone(const std::string& phone) const;
+    // The sign-in reply of an account.
+    static platform::Json sessionReply(const Account& account);
+    struct SmsCodes;
+    // ---- end accounts ---------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -211,6 +240,7 @@ private:
     void serveRoomTable();
     void serveEvaluations();
     void serveClassTable();
+    void serveAccounts();
 
     HttpServer server_;
     Account account_;
@@ -224,6 +254,7 @@ private:
     CourseProperties courseProperties_;
     Certifications certifications_;
     std::shared_ptr<ClassTable> classTable_;
+    std::shared_ptr<SmsCodes> smsCodes_;
 };
 
 }  // namespace orvi::loopback

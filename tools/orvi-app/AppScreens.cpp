@@ -14,6 +14,7 @@
 #include "app/shell/Find4ViewController.h"
 #include "app/shell/Login4ViewController.h"
 #include "app/shell/OVBaseViewController.h"
+#include "app/shell/OVBindingPhoneNumberController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVGuideViewController.h"
 #include "app/shell/OVSettingLanguageController.h"
@@ -80,6 +81,18 @@ void registerAppScreens() {
             if (!room) return "needs \"room\", a class record";
             form.roomModel = room;
             form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
+            return std::nullopt;
+        });
+
+    // Shell, registration and WeChat: the phone binding, handed the WeChat user as the sign-in
+    // screen does ({"nickName", "userUnionid"}).
+    screen<OVBindingPhoneNumberController>("OVBindingPhoneNumberController");
+    registerScreenSetup(
+        "OVBindingPhoneNumberController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            auto& binding = static_cast<OVBindingPhoneNumberController&>(vc);
+            binding.setNickName(j.value("nickName", ""));
+            binding.setUserUnionid(j.value("userUnionid", ""));
             return std::nullopt;
         });
 }

@@ -4,7 +4,7 @@
 # Starts orvi-loopback --exit-on-eof (it stops when this script ends), writes the settings file
 # ORVI_SETTINGS from the ports it prints (API bases and the test CA, the probe hosts on 127.0.0.1,
 # the SDK's key and server-group URLs, the media control key, the log collector, the WeChat and QQ
-# ids), and runs `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
+# ids, and WeChat's loopback OAuth host with the test app id and secret it expects), and runs `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
 # go to OUT_DIR (default: walk-out/<walk name> in the current folder). Exits with orvi-app's code.
 # The programs: $ORVI_APP_BIN and $ORVI_LOOPBACK_BIN, else those of build/default.
 set -euo pipefail
@@ -55,7 +55,7 @@ cat > "$work/settings.json" <<JSON
             "ipv6ProbeHost": ""},
   "log": {"collectorUrl": "$(port log_url)", "pingHost": "127.0.0.1"},
   "social": {"wechatAppId": "wxorviwalk", "wechatAppSecret": "walk-wechat-secret",
-             "wechatOAuthHost": "$api/", "qqAppId": "1100000000"},
+             "wechatOAuthHost": "$(port wechat_oauth_url)", "qqAppId": "1100000000"},
   "net": {"caBundle": "$(port ca_bundle)"}
 }
 JSON

@@ -106,6 +106,38 @@ void addDemoUrlRoom(ApiService& api) {
 }  // namespace
 // <!-- end demo URL room -->
 
+// <!-- demo accounts and WeChat -->
+namespace {
+
+// The app id, app secret and SMS code the loopback's WeChat and account services expect
+// (tools/orvi-app/run-walk.sh writes the same id and secret into the app's settings).
+constexpr const char* kDemoWeChatAppId = "wxorviwalk";
+constexpr const char* kDemoWeChatSecret = "walk-wechat-secret";
+constexpr const char* kDemoSmsCode = "246810";
+
+// Every SMS code request issues the fixed code; WeChat's OAuth API knows the code "wx-known" (the
+// WeChat user of the demo account 13900000009, which signs in by union id) and "wx-new" (a WeChat
+// user the service does not know yet). Its CA joins the API's trust bundle.
+void startDemoWeChat(LoopbackServices& services) {
+    ApiService& api = *services.api;
+    api.setFixedSmsCode(kDemoSmsCode);
+    ApiService::Account account;
+    account.phone = "13900000009";
+    account.password = "pw-20009";
+    account.userId = "20009";
+    account.token = "tok-demo-20009";
+    account.nickname = "WeChatDemo";
+    account.unionId = "wx-union-demo";
+    api.addAccount(account);
+    services.wechat = std::make_unique<WeChatOAuth>(kDemoWeChatAppId, kDemoWeChatSecret);
+    services.wechat->addCode("wx-known", {"WeChatDemo", "wx-union-demo"});
+    services.wechat->addCode("wx-new", {"微信新朋友", "wx-union-new"});
+    services.wechat->trustFrom(api.server().caBundlePath());
+}
+
+}  // namespace
+// <!-- end demo accounts and WeChat -->
+
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
@@ -113,6 +145,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoRoom(*services->api);
     addDemoClasses(*services->api);
     addDemoUrlRoom(*services->api);
+    startDemoWeChat(*services);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -140,6 +173,7 @@ void printPorts(const LoopbackServices& services, std::ostream& out) {
     out << "media_lookup_url=" << media.lookupUrl() << '\n';
     out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
+    out << "wechat_oauth_url=" << services.wechat->url() << '\n';
     out << "ready" << std::endl;
 }
 

@@ -6,6 +6,7 @@
 #include "testing/loopback/LogCollector.h"
 #include "testing/loopback/MediaService.h"
 #include "testing/loopback/SignalService.h"
+#include "testing/loopback/WeChatOAuth.h"
 
 #include <memory>
 #include <ostream>
@@ -18,6 +19,7 @@ struct LoopbackServices {
     std::unique_ptr<ApiService> api;        // the service API over HTTPS
     std::unique_ptr<MediaService> media;    // media control channel and relay (UDP), server lookup
     std::unique_ptr<LogCollector> log;      // the client log collector
+    std::unique_ptr<WeChatOAuth> wechat;    // WeChat's OAuth API (HTTPS; its CA is in ca_bundle)
 };
 
 // Starts every service on 127.0.0.x and ephemeral ports; throws std::runtime_error when one cannot.

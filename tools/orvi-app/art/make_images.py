@@ -531,6 +531,33 @@ PICTURES.update({
 })
 
 
+# ---- Registration and forgotten password ----------------------------------------------------
+# The code button's three pictures (120 × 58: a 44-point box with a clear margin, so it lines up
+# with the 44-point fields beside it) and the forms' main button (a wide red capsule with its
+# shadow; the button draws the title).
+
+def sms_code_button(fill):  # 验证码按钮-红 / 验证码按钮-红-点击 / 验证码按钮-灰
+    c = Canvas(120, 58, samples=2)
+    c.paint(rounded(1, 7, 118, 44, 4), hexcolor(fill))
+    return c
+
+
+def register_button():  # 注册按钮: the red capsule of "注 册" and "完 成"
+    c = Canvas(355, 64, samples=2)
+    c.paint(rounded(6, 14, 343, 44, 22), hexcolor('CD3131', 0.25), (0, 10, 355, 64))
+    c.paint(rounded(4, 8, 347, 44, 22), horizontal(hexcolor('FF6A4D'), RED, 4, 351), (0, 6, 355, 56))
+    return c
+
+
+PICTURES.update({
+    '验证码按钮-红': lambda: sms_code_button('E8453C'),
+    '验证码按钮-红-点击': lambda: sms_code_button('C8332B'),
+    '验证码按钮-灰': lambda: sms_code_button('D8D8D8'),
+    '注册按钮': register_button,
+})
+# ---- end of registration and forgotten password ---------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
