@@ -83,6 +83,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveRoomTable();
     serveEvaluations();
     serveClassTable();
+    serveHomeCourses();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {
