@@ -129,15 +129,15 @@ void OVBaseShareViewController::creatLayout() {
 }
 
 void OVBaseShareViewController::fetchShare() {
-    platform::ProgressHUD::showHUDAddedTo(view(), true);
+    std::weak_ptr<platform::ProgressHUD> hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
     const platform::Json body = posterBody(model_.value_or(OVRoomModel{}), randomPhotoId());
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     OVBasePost::postWithParametersHasDeviceAndToken(
         body, OVOutdoorApiManager::shareInstance().sharePosterURL(),
-        [weak](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+        [weak, hud](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+            if (auto shown = hud.lock()) shown->hideAnimated(true);
             auto self = std::static_pointer_cast<OVBaseShareViewController>(weak.lock());
             if (!self) return;
-            platform::ProgressHUD::hideHUDForView(*self->view(), true);
             std::optional<std::string> address;
             if (reply && reply->is_object()) {
                 auto it = reply->find("Android");
@@ -152,8 +152,8 @@ void OVBaseShareViewController::fetchShare() {
                 self->imgView_->setImage(nullptr);
             }
         },
-        [weak](OVBasePost::Outcome) {
-            if (auto self = weak.lock()) platform::ProgressHUD::hideAllHUDsForView(*self->view(), true);
+        [hud](OVBasePost::Outcome) {
+            if (auto shown = hud.lock()) shown->hideAnimated(true);
         });
 }
 

@@ -65,6 +65,16 @@ void OVClassFestivalManagerViewController::viewWillAppear(bool animated) {
         nav->changeStatusStyle(1);
     navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
     listener_.attach();
+    // The rows start below a shown navigation bar (the platform lays the screen under it).
+    double top = 0;
+    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
+        nav->view()->layoutIfNeeded();
+        top = nav->navigationBar()->frame().maxY();
+    }
+    tableView_->remakeConstraints([&](platform::ConstraintMaker& make) {
+        make.left().right().bottom().equalTo(view());
+        make.top().equalTo(view()).offset(top);
+    });
 }
 
 void OVClassFestivalManagerViewController::viewWillDisappear(bool animated) {
@@ -142,6 +152,10 @@ void OVClassFestivalManagerViewController::showAlertTool(const OVRoomModel& room
     auto tools =
         OVPopToolView::create({}, {ImageNames::app("分享53"), ImageNames::app("关闭53")}, std::nullopt);
     toolView_ = tools;
+    // Named for the walks: the share and close tools.
+    const auto& buttons = tools->arrBtn()->btnArr();
+    for (size_t i = 0; i < buttons.size() && i < 2; ++i)
+        buttons[i]->setIdentifier(i == 0 ? "toolShare" : "toolClose");
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     tools->setDidSelectBlock([weak, room](int64_t index) {
         auto self = std::static_pointer_cast<OVClassFestivalManagerViewController>(weak.lock());

@@ -128,6 +128,7 @@ void OVCourseDetailsViewController::viewDidLoad() {
                 self->shareBtnAction();
         },
         platform::ControlEventTouchUpInside);
+    rigth_->setIdentifier("share");
     rigth_->setHidden(true);
     navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(rigth_));
 
@@ -224,13 +225,14 @@ void OVCourseDetailsViewController::payBtnAction() {
 
 void OVCourseDetailsViewController::signUpFree() {
     const OVRoomModel course = model.value_or(OVRoomModel{});
-    platform::ProgressHUD::showHUDAddedTo(view(), true);
+    std::weak_ptr<platform::ProgressHUD> hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
     platform::Json body = {{"course_id", fmt::format("{}", course.course_id)},
                            {"course_code", course.course_code.value_or("")}};
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     OVBasePost::postWithParametersHasDeviceAndToken(
         body, OVOutdoorApiManager::shareInstance().homepageStudyCenterURL(),
-        [weak](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+        [weak, hud](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+            if (auto shown = hud.lock()) shown->hideAnimated(true);
             auto self = std::static_pointer_cast<OVCourseDetailsViewController>(weak.lock());
             if (!self || !reply) return;
             if (!reply->is_object()) {
@@ -251,9 +253,9 @@ void OVCourseDetailsViewController::signUpFree() {
             platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
             PushVC::backLastView(*self);
         },
-        [weak](OVBasePost::Outcome) {
+        [hud](OVBasePost::Outcome) {
             // After every request, also those whose reply the request layer keeps to itself.
-            if (auto self = weak.lock()) platform::ProgressHUD::hideHUDForView(*self->view(), true);
+            if (auto shown = hud.lock()) shown->hideAnimated(true);
         });
 }
 

@@ -15,12 +15,11 @@ void OVShareModel::selectIndex(int64_t index, const std::string& roomAlias,
     (void)roomAlias;
     platform::SendMessageToWXReq req;
     req.scene = static_cast<int>(index);
-    if (superView) platform::ProgressHUD::showHUDAddedTo(superView, true);
-    std::weak_ptr<platform::View> weakView = superView;
+    std::weak_ptr<platform::ProgressHUD> hud;
+    if (superView) hud = platform::ProgressHUD::showHUDAddedTo(superView, true);
     WeChatShare::fetchImage(room_img_url ? room_img_url : share_img,
-                            [req, weakView](std::shared_ptr<platform::Image> image) mutable {
-                                if (auto view = weakView.lock())
-                                    platform::ProgressHUD::hideHUDForView(*view, true);
+                            [req, hud](std::shared_ptr<platform::Image> image) mutable {
+                                if (auto shown = hud.lock()) shown->hideAnimated(true);
                                 platform::WXImageObject object;
                                 if (image) object.imageData = image->jpegData(WeChatShare::kImageQuality);
                                 req.message.setThumbImage(WeChatShare::thumbnail(image));

@@ -13,13 +13,13 @@ namespace WeChatShare {
 namespace {
 constexpr const char* kWeChatShareTag = "share";
 
-// A HUD over the view while a fetch runs; hidden on the view (if it still exists) afterwards.
-std::weak_ptr<platform::View> showShareHud(const std::shared_ptr<platform::View>& view) {
-    if (view) platform::ProgressHUD::showHUDAddedTo(view, true);
-    return view;
+// A HUD over the view while a fetch runs; that HUD (if it is still there) is hidden afterwards.
+std::weak_ptr<platform::ProgressHUD> showShareHud(const std::shared_ptr<platform::View>& view) {
+    if (!view) return {};
+    return platform::ProgressHUD::showHUDAddedTo(view, true);
 }
-void hideShareHud(const std::weak_ptr<platform::View>& weak) {
-    if (auto view = weak.lock()) platform::ProgressHUD::hideHUDForView(*view, true);
+void hideShareHud(const std::weak_ptr<platform::ProgressHUD>& weak) {
+    if (auto hud = weak.lock()) hud->hideAnimated(true);
 }
 }  // namespace
 
@@ -57,9 +57,9 @@ void sendLinkMessage(int scene, const Link& link, const std::shared_ptr<platform
     req.message.title = link.title.value_or("");
     req.message.description = link.description.value_or("");
     req.message.mediaObject = platform::WXWebpageObject{link.url.value_or("")};
-    auto weakView = showShareHud(hudView);
-    fetchImage(link.imageAddress, [req, weakView](std::shared_ptr<platform::Image> image) mutable {
-        hideShareHud(weakView);
+    auto hud = showShareHud(hudView);
+    fetchImage(link.imageAddress, [req, hud](std::shared_ptr<platform::Image> image) mutable {
+        hideShareHud(hud);
         req.message.setThumbImage(thumbnail(image));
         platform::WXApi::sendReq(req);
     });
