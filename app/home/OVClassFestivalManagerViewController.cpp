@@ -15,6 +15,7 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "ui/extensions/ImageNames.h"
@@ -61,16 +62,24 @@ void OVClassFestivalManagerViewController::viewDidLoad() {
 
 void OVClassFestivalManagerViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
-        nav->changeStatusStyle(1);
-    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
     listener_.attach();
+    styleBar();
+}
+
+void OVClassFestivalManagerViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    styleBar();  // a first push joins the stack only after viewWillAppear
+}
+
+void OVClassFestivalManagerViewController::styleBar() {
+    auto nav = navigationController();
+    if (!nav) return;
+    if (auto ov = std::dynamic_pointer_cast<OVNavigationController>(nav)) ov->changeStatusStyle(1);
+    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
     // The rows start below a shown navigation bar (the platform lays the screen under it).
-    double top = 0;
-    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
-        nav->view()->layoutIfNeeded();
-        top = nav->navigationBar()->frame().maxY();
-    }
+    const double top = nav->isNavigationBarHidden()
+                           ? 0
+                           : platform::safeAreaInsets(*nav->view()).top + platform::NavigationBar::kHeight;
     tableView_->remakeConstraints([&](platform::ConstraintMaker& make) {
         make.left().right().bottom().equalTo(view());
         make.top().equalTo(view()).offset(top);

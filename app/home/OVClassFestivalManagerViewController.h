@@ -66,6 +66,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     int64_t numberOfRows(platform::TableView&, int64_t section) override;
@@ -77,6 +78,9 @@ public:
     void didSelectRow(platform::TableView&, platform::IndexPath ip) override;
 
 private:
+    // The bar's look on appearing, and the table below it.
+    void styleBar();
+
     std::shared_ptr<platform::TableView> tableView_;
     std::vector<OVRoomModel> dataSourceArr_;
     std::weak_ptr<OVPopToolView> toolView_;

@@ -70,7 +70,9 @@ protected:
             if (auto p = std::dynamic_pointer_cast<OVPasswordView>(v)) return p;
         return nullptr;
     }
-    void relate(const char* alias, int64_t relation) { api.setRelation(api.account().userId, alias, relation); }
+    void relate(const char* alias, int64_t relation) {
+        api.setRelation(api.account().userId, alias, relation);
+    }
     // Runs the road and waits until it has settled (the last SDK reply handled).
     void road(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room,
               RecordingsRoad::Opener opener = RecordingsRoad::Opener::ChapterList) {
@@ -252,8 +254,9 @@ TEST_F(HomeChapterListTest, TheOpenersDifferInTheirBodiesPopUpsAndWhereTheListOp
               (platform::Json{{"course_id", 3102}, {"tag", "media"}}));
     for (auto opener : {RecordingsRoad::Opener::HomeTab, RecordingsRoad::Opener::ChapterList,
                         RecordingsRoad::Opener::SearchResults})
-        EXPECT_EQ(RecordingsRoad::preCheckBody(room, opener, 10001),
-                  (platform::Json{{"role", 1}, {"course_id", "3102"}, {"tag", "media"}, {"login_id", "10001"}}));
+        EXPECT_EQ(
+            RecordingsRoad::preCheckBody(room, opener, 10001),
+            (platform::Json{{"role", 1}, {"course_id", "3102"}, {"tag", "media"}, {"login_id", "10001"}}));
 
     // The calendar list: its password pop-up on the window, its confirmation passing role 0.
     relate("S3102", 2);

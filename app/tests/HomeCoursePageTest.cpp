@@ -12,8 +12,8 @@ namespace {
 class HomeCoursePageTest : public HomeFixture {
 protected:
     // A course page of a course, opened (and its page loaded) on the second tab over one screen.
-    std::shared_ptr<OVCourseDetailsViewController> open(int32_t price, int32_t ordered = 0, const char* role = "2",
-                                                        bool hasPaper = false) {
+    std::shared_ptr<OVCourseDetailsViewController> open(int32_t price, int32_t ordered = 0,
+                                                        const char* role = "2", bool hasPaper = false) {
         auto page = std::make_shared<OVCourseDetailsViewController>();
         OVRoomModel course;
         course.course_id = 3002;
@@ -79,9 +79,11 @@ TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIs
     const std::string own = *page->webView()->url();
     message(*page, "orviShare", platform::Json::array({1, 2}));
     message(*page, "orviShare", "text");
-    page->webView()->simulateScriptMessage("orviShare", shareBody(true, "子页面"), platform::FrameInfo{false, own});
-    page->webView()->simulateScriptMessage("orviShare", shareBody(true, "别家"),
-                                           platform::FrameInfo{true, "https://pages.example.net/DetailsPage"});
+    page->webView()->simulateScriptMessage("orviShare", shareBody(true, "子页面"),
+                                           platform::FrameInfo{false, own});
+    page->webView()->simulateScriptMessage(
+        "orviShare", shareBody(true, "别家"),
+        platform::FrameInfo{true, "https://pages.example.net/DetailsPage"});
     EXPECT_TRUE(page->rigth()->isHidden());
     EXPECT_EQ(page->navigationItem().title(), "免费课");
     EXPECT_TRUE(logs.contains("not from the page's main frame"));
@@ -89,12 +91,13 @@ TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIs
 
 TEST_F(HomeCoursePageTest, OnlyTheExactSignUpTextSignsUp) {
     auto page = open(0);
-    for (const platform::Json& body : {platform::Json("orviSginin"), platform::Json(" orviSginIn"), platform::Json(1),
-                                       platform::Json({{"orvi", "orviSginIn"}})})
+    for (const platform::Json& body : {platform::Json("orviSginin"), platform::Json(" orviSginIn"),
+                                       platform::Json(1), platform::Json({{"orvi", "orviSginIn"}})})
         message(*page, "orvi", body);
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u);
-    page->webView()->simulateScriptMessage("orvi", "orviSginIn", platform::FrameInfo{false, *page->webView()->url()});
+    page->webView()->simulateScriptMessage("orvi", "orviSginIn",
+                                           platform::FrameInfo{false, *page->webView()->url()});
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u) << "a sub-frame cannot sign up";
     message(*page, "orvi", "orviSginIn");
@@ -123,13 +126,15 @@ TEST_F(HomeCoursePageTest, APaidCourseGoesToTheOrderScreenOrBackToItsList) {
     storeSession("0");
     auto sub = open(990, 1);
     sub->payBtnAction();
-    EXPECT_EQ(texts(*sub->view()), std::vector<std::string>{"亲，子账号无法报名收费课程！"}) << "before ordered is read";
+    EXPECT_EQ(texts(*sub->view()), std::vector<std::string>{"亲，子账号无法报名收费课程！"})
+        << "before ordered is read";
 
     storeSession("1");
     auto unheld = open(990, 0, "2", true);
     unheld->payBtnAction();
     settle();
-    auto order = std::dynamic_pointer_cast<OVPaymentDetailControllerViewController>(otherNav->topViewController());
+    auto order =
+        std::dynamic_pointer_cast<OVPaymentDetailControllerViewController>(otherNav->topViewController());
     ASSERT_NE(order, nullptr);
     EXPECT_TRUE(order->hasPaper);
     ASSERT_TRUE(order->model);

@@ -51,8 +51,8 @@ TEST_F(HomePosterTest, TheBodyHasTheNineKeysWithEmptyTextsAndNumbers) {
     single.course_chapter_num = 7;
     const auto bare = OVBaseShareViewController::posterBody(single, 1);
     EXPECT_EQ(bare["course_chapter_num"], 1) << "not a series";
-    for (const char* key : {"course_chapter_alias", "user_url", "speaker_user_name", "series_course_title",
-                            "course_introduce"})
+    for (const char* key :
+         {"course_chapter_alias", "user_url", "speaker_user_name", "series_course_title", "course_introduce"})
         EXPECT_EQ(bare[key], "") << key;
     EXPECT_TRUE(bare["start_time"].is_number_integer());
     EXPECT_TRUE(bare["end_time"].is_number_integer());
@@ -73,7 +73,8 @@ TEST_F(HomePosterTest, TheScreenShowsThePosterAndSendsItToQQAndWeChat) {
     platform::CrashReporter::startWithAppId("crash-test");
     platform::Settings::shared().set("social", "qqAppId", "1107654321");
     auto poster = present(lesson());
-    EXPECT_FALSE(platform::ProgressHUD::HUDsForView(*poster->view()).empty()) << "a HUD while the poster comes";
+    EXPECT_FALSE(platform::ProgressHUD::HUDsForView(*poster->view()).empty())
+        << "a HUD while the poster comes";
     ASSERT_TRUE(waitForRequest(Api::kPosterRequestPath, 0));
     EXPECT_EQ(lastBody(Api::kPosterRequestPath)["course_chapter_alias"], "S3101");
     ASSERT_TRUE(loopback::runUntil([&] { return poster->imgView()->image() != nullptr; }));
@@ -84,7 +85,8 @@ TEST_F(HomePosterTest, TheScreenShowsThePosterAndSendsItToQQAndWeChat) {
     EXPECT_EQ(poster->shareModel->user_nickname, "Teacher");
     EXPECT_TRUE(platform::ProgressHUD::HUDsForView(*poster->view()).empty());
 
-    const double w = poster->view()->bounds().width(), h = poster->view()->bounds().height(), gap = (w - 180) / 4;
+    const double w = poster->view()->bounds().width(), h = poster->view()->bounds().height(),
+                 gap = (w - 180) / 4;
     EXPECT_EQ(poster->backBtn()->frame(), (platform::Rect{20, 20, 44, 44}));
     EXPECT_EQ(poster->qqBtn()->frame(), (platform::Rect{gap, h - 10 - 82, 60, 82}));
     EXPECT_EQ(poster->weChatBtn()->frame(), (platform::Rect{2 * gap + 60, h - 10 - 82, 60, 120}));
@@ -108,7 +110,8 @@ TEST_F(HomePosterTest, TheScreenShowsThePosterAndSendsItToQQAndWeChat) {
     platform::touch::tap(*poster->weChatBtn());
     platform::touch::tap(*poster->circleFriendBtn());
     ASSERT_TRUE(loopback::runUntil([] {
-        return platform::QQApiInterface::sentMessages().size() == 1 && platform::WXApi::sentMessages().size() == 2;
+        return platform::QQApiInterface::sentMessages().size() == 1 &&
+               platform::WXApi::sentMessages().size() == 2;
     }));
     const auto qq = platform::QQApiInterface::sentMessages().front();
     EXPECT_EQ(platform::Image::sniffFormat(qq.message->data), platform::ImageFormat::Jpeg);
@@ -127,8 +130,8 @@ TEST_F(HomePosterTest, TheScreenShowsThePosterAndSendsItToQQAndWeChat) {
 
 TEST_F(HomePosterTest, APosterReplyWithoutAnAddressLeavesThePosterEmptyAndTheSharesFallBack) {
     platform::CrashReporter::startWithAppId("crash-test");
-    for (const platform::Json& reply :
-         {platform::Json{{"errorcode", 0}}, platform::Json{{"Android", 12}}, platform::Json{{"Android", "file:///x.png"}}}) {
+    for (const platform::Json& reply : {platform::Json{{"errorcode", 0}}, platform::Json{{"Android", 12}},
+                                        platform::Json{{"Android", "file:///x.png"}}}) {
         SCOPED_TRACE(reply.dump());
         platform::WXApi::reset();
         platform::WXApi::setWXAppInstalled(true);
@@ -144,7 +147,8 @@ TEST_F(HomePosterTest, APosterReplyWithoutAnAddressLeavesThePosterEmptyAndTheSha
         poster->qqBtnAction();
         poster->weChatBtnAction();
         ASSERT_TRUE(loopback::runUntil([] {
-            return !platform::QQApiInterface::sentMessages().empty() && !platform::WXApi::sentMessages().empty();
+            return !platform::QQApiInterface::sentMessages().empty() &&
+                   !platform::WXApi::sentMessages().empty();
         }));
         EXPECT_TRUE(platform::QQApiInterface::sentMessages().front().message->data.empty());
         const auto wx = platform::WXApi::sentMessages().front();

@@ -116,7 +116,8 @@ TEST_F(HomeShareTest, TheImageMessageCarriesTheImageOrFallsBackToTheLogo) {
         if (c.hasData) {
             EXPECT_EQ(platform::Image::sniffFormat(image->imageData), platform::ImageFormat::Jpeg);
             EXPECT_LE(sent.message.thumbImage->jpegData(0.0).size(), WeChatShare::kThumbBytes);
-            EXPECT_NE(sent.message.thumbImage->pngData(), platform::Image::fromData(image->imageData)->pngData())
+            EXPECT_NE(sent.message.thumbImage->pngData(),
+                      platform::Image::fromData(image->imageData)->pngData())
                 << "the thumbnail is reduced";
         } else {
             EXPECT_TRUE(isNamedImage(sent.message.thumbImage, "icon_logo"));
@@ -136,14 +137,15 @@ TEST_F(HomeShareTest, AThumbnailAlreadyUnderTheLimitIsTheImageItself) {
 TEST_F(HomeShareTest, TheLinkMessageCarriesThePageAndItsThumbnail) {
     auto host = platform::View::create(window->bounds());
     window->addSubview(host);
-    WeChatShare::sendLinkMessage(1, {"https://m.orvi.example/c/1", "Course", "About it", std::string("ftp://x/y.png")},
-                                 host);
+    WeChatShare::sendLinkMessage(
+        1, {"https://m.orvi.example/c/1", "Course", "About it", std::string("ftp://x/y.png")}, host);
     ASSERT_TRUE(loopback::runUntil([] { return !platform::WXApi::sentMessages().empty(); }));
     const auto sent = platform::WXApi::sentMessages().front();
     EXPECT_EQ(sent.scene, 1);
     EXPECT_EQ(sent.message.title, "Course");
     EXPECT_EQ(sent.message.description, "About it");
-    EXPECT_EQ(std::get<platform::WXWebpageObject>(sent.message.mediaObject).webpageUrl, "https://m.orvi.example/c/1");
+    EXPECT_EQ(std::get<platform::WXWebpageObject>(sent.message.mediaObject).webpageUrl,
+              "https://m.orvi.example/c/1");
     EXPECT_TRUE(isNamedImage(sent.message.thumbImage, "icon_logo"));
 }
 

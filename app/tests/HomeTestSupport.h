@@ -54,7 +54,8 @@ protected:
         otherNav = platform::NavigationController::create(std::make_shared<platform::ViewController>());
         tabs->setViewControllers({homeNav, otherNav});
         window->setRootViewController(tabs);
-        for (const char* name : {"TeacherDetailList", "roomRefesh", "CloseSearchVC", "OrderVC", "CourseLiset "})
+        for (const char* name :
+             {"TeacherDetailList", "roomRefesh", "CloseSearchVC", "OrderVC", "CourseLiset "})
             observers.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
                 name, {}, nullptr, [this](const platform::Notification& n) { posted.push_back(n.name); }));
     }
@@ -85,7 +86,9 @@ protected:
         loopback::runUntil([] { return false; }, 0.05);
     }
     // Pumps the run loop for a while (animations, replies already on their way).
-    static void settle(double seconds = 0.4) { loopback::runUntil([] { return false; }, seconds); }
+    static void settle(double seconds = 0.4) {
+        loopback::runUntil([] { return false; }, seconds);
+    }
 
     static std::vector<std::string> texts(platform::View& view) {
         std::vector<std::string> out;
