@@ -62,6 +62,17 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
         << loads[0];
     EXPECT_EQ(page->navigationItem().title(), "课程详情");
     EXPECT_TRUE(page->rigth()->isHidden());
+    EXPECT_TRUE(page->progressView()->isHidden()) << "loaded: the bar hides at 1";
+    EXPECT_EQ(page->progressView()->frame().height(), 1);
+    EXPECT_TRUE(*page->webView()->simulateAlert("hello")) << "alerts complete at once";
+
+    page->webView()->reload();
+    settle(0.05);
+    page->webView()->simulateProgress(0.6);
+    EXPECT_FALSE(page->progressView()->isHidden());
+    EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.6);
+    ASSERT_TRUE(page->webView()->simulateLoadFinished());
+    EXPECT_TRUE(page->progressView()->isHidden());
 }
 
 TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIsHeard) {
