@@ -139,7 +139,8 @@ platform::Json preCheckBody(const OVRoomModel& room, Opener opener, int64_t user
 void requestVerification(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room,
                          Opener opener) {
     if (!screen) return;
-    if (roadShowsHud(opener)) platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
+    std::weak_ptr<platform::ProgressHUD> hud;
+    if (roadShowsHud(opener)) hud = platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
     RoadWeak weak = screen;
     OVBasePost::postWithParametersHasDeviceAndToken(
         preCheckBody(room, opener, roadUserId()), OVOutdoorApiManager::shareInstance().videoSelect(),
@@ -159,6 +160,11 @@ void requestVerification(const std::shared_ptr<platform::ViewController>& screen
                                      std::optional<platform::NetError>) {
                     roadOnRole(weak, room, opener, roleReply);
                 });
+        },
+        [hud](OVBasePost::Outcome) {
+            // Also after a reply the request layer keeps to itself (−100, −1, 40): the road ends
+            // there, and its HUD goes.
+            if (auto shown = hud.lock()) shown->hideAnimated(true);
         });
 }
 

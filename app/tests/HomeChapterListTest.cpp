@@ -184,6 +184,13 @@ TEST_F(HomeChapterListTest, TheRoadWithoutAPreCheckReplyOpensWithRoleZeroAndARef
     road(list, unknown);
     EXPECT_EQ(otherNav->topViewController(), list);
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"课程不存在"});
+
+    // A pre-check reply the request layer keeps to itself ends the road without a HUD left behind.
+    api.server().on("POST", Api::kVideoSelectPath,
+                    loopback::Reply::json({{"errorcode", -1}, {"errormsg", "x"}}));
+    road(list, chapter(*list, 0));
+    EXPECT_EQ(otherNav->topViewController(), list);
+    EXPECT_TRUE(platform::ProgressHUD::HUDsForView(*list->view()).empty());
 }
 
 TEST_F(HomeChapterListTest, AStudentOfAPaidLessonIsSentToTheCourseOrToTheRecordingsOnlyOnSuccess) {

@@ -483,8 +483,8 @@ bool WebView::post(const std::string& name, const Json& body, const std::optiona
 void WebView::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
     if (b.isEmpty()) return;
-    std::string address = url_.value_or(pending_ ? pending_->navigation.url : std::string());
-    if (address.empty()) address = "about:blank";
+    const std::string address = url_.value_or(pending_ ? pending_->navigation.url : std::string());
+    if (address.empty()) return;  // nothing asked for yet: a blank view
     const Font small = Font::systemFont(11);
     const Font large = Font::boldSystemFont(16);
     const Color grey{0.55, 0.55, 0.55, 1};

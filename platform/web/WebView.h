@@ -255,7 +255,7 @@ public:
     // ---- Appearance ---------------------------------------------------------------------------
     WebScrollView& scrollView() { return scrollView_; }
     // Nothing of a page is drawn; the view shows the address it loaded (or is loading) and the
-    // page's title, so a picture of a screen tells which page it holds.
+    // page's title, so a picture of a screen tells which page it holds. Before any load it is blank.
     void drawContent(Canvas& canvas) const override;
 
     // ---- Record ---------------------------------------------------------------------------
