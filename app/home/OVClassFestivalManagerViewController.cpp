@@ -112,6 +112,12 @@ void OVClassFestivalManagerViewController::fetchDate() {
                 if (auto room = OVRoomModel::modelWithJSON(item)) chapters.push_back(*room);
             self->dataSourceArr_ = std::move(chapters);
             self->tableView()->reloadData();
+        },
+        [weak](OVBasePost::Outcome outcome) {
+            auto self = weak.lock();
+            if (!self || outcome != OVBasePost::Outcome::Unreadable) return;
+            platform::logWarn(kChapterListTag, "the chapter reply is not JSON; the list stays as it was");
+            PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
         });
 }
 

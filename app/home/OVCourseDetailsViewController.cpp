@@ -253,9 +253,14 @@ void OVCourseDetailsViewController::signUpFree() {
             platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
             PushVC::backLastView(*self);
         },
-        [hud](OVBasePost::Outcome) {
+        [hud, weak](OVBasePost::Outcome outcome) {
             // After every request, also those whose reply the request layer keeps to itself.
             if (auto shown = hud.lock()) shown->hideAnimated(true);
+            auto self = weak.lock();
+            if (self && outcome == OVBasePost::Outcome::Unreadable) {
+                platform::logWarn(kCoursePageTag, "sign-up reply is not JSON");
+                PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+            }
         });
 }
 

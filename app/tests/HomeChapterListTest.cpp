@@ -108,6 +108,8 @@ TEST_F(HomeChapterListTest, AReplyThatIsNoArrayKeepsTheListAndSaysSo) {
     api.server().on("POST", Api::kChapterListPath, loopback::Reply::text("not json", "application/json"));
     auto second = open();
     ASSERT_TRUE(waitForRequest(Api::kChapterListPath, 1));
+    ASSERT_TRUE(loopback::runUntil([&] { return !texts(*second->view()).empty(); }));
+    EXPECT_EQ(texts(*second->view()), std::vector<std::string>{"网络异常"});
     EXPECT_TRUE(second->dataSourceArr().empty());
 }
 

@@ -195,6 +195,14 @@ TEST_F(HomeCoursePageTest, ARefusedSignUpShowsItsMessageAndKeepsThePage) {
     EXPECT_EQ(otherNav->topViewController(), page);
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(windowTexts().empty());
+
+    api.server().on("POST", Api::kSignUpPath, loopback::Reply::text("<html>", "text/html"));
+    platform::ProgressHUD::hideAllHUDsForView(*page->view(), false);
+    page->payBtnAction();
+    ASSERT_TRUE(waitForRequest(Api::kSignUpPath, 1));
+    ASSERT_TRUE(loopback::runUntil([&] { return !texts(*page->view()).empty(); }));
+    EXPECT_EQ(texts(*page->view()), std::vector<std::string>{"网络异常"}) << "a reply that is no JSON";
+    EXPECT_EQ(otherNav->topViewController(), page);
 }
 
 TEST_F(HomeCoursePageTest, TheShareButtonOpensTheSheetWhoseButtonsSendThePageLink) {
