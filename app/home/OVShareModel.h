@@ -4,7 +4,10 @@
 #pragma once
 
 #include "platform/json/RecordMapper.h"
+#include "platform/ui/View.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +43,13 @@ struct OVShareModel {
     // The record in a reply object by field name (numbers become their decimal text); nothing for
     // anything but an object.
     static std::optional<OVShareModel> modelWithJSON(const platform::Json& reply);
+
+    // Sends the record's image to WeChat, a chat (index 0) or the Moments (1): the image at
+    // room_img_url (else share_img) as JPEG at quality 0.1 with a thumbnail of at most 3000 bytes;
+    // without an image, the "icon_logo" thumbnail and no image data. A progress HUD covers
+    // `superView` while the image is fetched. The alias is not used (callers pass "").
+    void selectIndex(int64_t index, const std::string& roomAlias,
+                     const std::shared_ptr<platform::View>& superView) const;
 
     using Self = OVShareModel;
     static constexpr auto fields() {

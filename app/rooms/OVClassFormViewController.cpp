@@ -34,7 +34,7 @@ using platform::localizedString;
 
 namespace {
 
-constexpr std::string_view kTag = "ClassForm";
+constexpr std::string_view kClassFormTag = "ClassForm";
 constexpr double kRowHeight = 44;
 constexpr double kFade = 0.15;
 
@@ -668,7 +668,7 @@ void OVClassFormViewController::creatAction() {
             if (auto hud = self->hud_.lock()) hud->hideAnimated(false);
             self->creatBtn()->setEnabled(true);
             if (outcome == OVBasePost::Outcome::Unreadable) {
-                platform::logWarn(kTag, "the class reply is not JSON; the form stays");
+                platform::logWarn(kClassFormTag, "the class reply is not JSON; the form stays");
                 PushVC::showTextHUDInWindow(localizedString("网络异常"));
             }
         });
@@ -682,7 +682,7 @@ void OVClassFormViewController::handleReply(const std::optional<platform::Json>&
     const bool readable =
         code && (code->is_number_integer() || (code->is_string() && !code->get<std::string>().empty()));
     if (!readable) {
-        platform::logWarn(kTag, "the class reply cannot be read; the form stays");
+        platform::logWarn(kClassFormTag, "the class reply cannot be read; the form stays");
         PushVC::showTextHUDInWindow(localizedString("网络异常"));
         return;
     }

@@ -16,13 +16,19 @@ constexpr size_t kKeptLines = 256;
 class ErrorLineSink : public LogSink {
 public:
     void write(const LogLine& line) override {
-        if (line.level != LogLevel::Error) return;
+        if (line.level < LogLevel::Info) return;
         std::lock_guard lock(mu);
-        lines.push_back(line.tag + ": " + line.text);
-        if (lines.size() > kKeptLines) lines.pop_front();
+        std::string text = line.tag + ": " + line.text;
+        if (line.level == LogLevel::Error) {
+            lines.push_back(text);
+            if (lines.size() > kKeptLines) lines.pop_front();
+        }
+        entries.push_back({line.level, std::move(text)});
+        if (entries.size() > kKeptLines) entries.pop_front();
     }
     std::mutex mu;
     std::deque<std::string> lines;
+    std::deque<CrashReporter::Entry> entries;
 };
 
 struct ReporterState {
@@ -83,6 +89,30 @@ std::vector<std::string> CrashReporter::recordedLogLines() {
     if (!sink) return {};
     std::lock_guard lock(sink->mu);
     return {sink->lines.begin(), sink->lines.end()};
+}
+
+void CrashReporter::log(LogLevel level, const std::string& text) {
+    switch (level) {
+        case LogLevel::Debug:
+            logDebug("crash", "{}", text);
+            break;
+        case LogLevel::Info:
+            logInfo("crash", "{}", text);
+            break;
+        case LogLevel::Warn:
+            logWarn("crash", "{}", text);
+            break;
+        case LogLevel::Error:
+            logError("crash", "{}", text);
+            break;
+    }
+}
+
+std::vector<CrashReporter::Entry> CrashReporter::recordedEntries() {
+    auto sink = reporter().sink;
+    if (!sink) return {};
+    std::lock_guard lock(sink->mu);
+    return {sink->entries.begin(), sink->entries.end()};
 }
 
 void CrashReporter::reset() {

@@ -9,6 +9,8 @@
 //   platform::CrashReporter::recordedLogLines();   // error lines logged since
 #pragma once
 
+#include "platform/core/Log.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +44,17 @@ public:
 
     // Error-level log lines ("tag: text") since the start, oldest first (the last 256).
     static std::vector<std::string> recordedLogLines();
+
+    // A line for the reporter's own log, at its level (the app's "crash log"): written to the log
+    // under the tag "crash" and so recorded with its level once the reporter runs.
+    static void log(LogLevel level, const std::string& text);
+    // Every line of info level or above since the start, with its level, oldest first (the last
+    // 256).
+    struct Entry {
+        LogLevel level;
+        std::string line;  // "tag: text"
+    };
+    static std::vector<Entry> recordedEntries();
 
     // Stops recording and forgets everything (tests).
     static void reset();

@@ -46,6 +46,10 @@ std::shared_ptr<TencentOAuth> TencentOAuth::initWithAppId(std::string appId,
     return std::make_shared<TencentOAuth>(std::move(appId), delegate);
 }
 
+std::string TencentOAuth::settingsAppId() {
+    return Settings::shared().string("social", "qqAppId");
+}
+
 bool TencentOAuth::HandleOpenURL(const std::string& url) {
     if (!isQQUrl(url)) return false;
     qq().handled.push_back(url);

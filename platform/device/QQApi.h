@@ -67,6 +67,8 @@ public:
     static std::shared_ptr<TencentOAuth> initWithAppId(std::string appId, TencentSessionDelegate* delegate);
     // QQ's return for the authorisation: true when the URL is QQ's for this app (recorded).
     static bool HandleOpenURL(const std::string& url);
+    // The app id registered with QQ: settings "social"."qqAppId".
+    static std::string settingsAppId();
 
     const std::string& appId() const { return appId_; }
     // Present once a QQ login has given one; this stand-in never logs in by itself.

@@ -56,11 +56,17 @@ struct WXWebpageObject {
     std::string webpageUrl;
 };
 
+// A video by address (a recording's share): the page that plays it, and its low-bandwidth one.
+struct WXVideoObject {
+    std::string videoUrl;
+    std::string videoLowBandUrl;
+};
+
 struct WXMediaMessage {
     std::string title;
     std::string description;
     std::shared_ptr<Image> thumbImage;  // as set by setThumbImage
-    std::variant<std::monostate, WXImageObject, WXWebpageObject> mediaObject;
+    std::variant<std::monostate, WXImageObject, WXWebpageObject, WXVideoObject> mediaObject;
     void setThumbImage(std::shared_ptr<Image> image) { thumbImage = std::move(image); }
 };
 

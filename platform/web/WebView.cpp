@@ -3,6 +3,7 @@
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,7 +347,7 @@ bool WebView::simulateCommit(std::optional<std::string> title) {
     if (pending_ && pending_->navigation.id == copy.id) {
         auto waiting = std::move(pending_->waitingMessages);
         pending_->waitingMessages.clear();
-        for (auto& [name, body] : waiting) deliverNow(name, body);
+        for (auto& [name, body, frame] : waiting) deliverNow(name, body, frame);
     }
     return true;
 }
@@ -446,7 +447,7 @@ std::vector<std::string> WebView::evaluatedScripts() const {
     return out;
 }
 
-bool WebView::deliverNow(const std::string& name, const Json& body) {
+bool WebView::deliverNow(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame) {
     auto& controller = *configuration_->userContentController;
     if (!controller.hasHandler(name)) {
         logDebug(kWebViewTag, "script message to \"{}\" dropped: no handler", name);
@@ -454,21 +455,46 @@ bool WebView::deliverNow(const std::string& name, const Json& body) {
     }
     journal_.push_back({EntryKind::Message, name + " " + body.dump()});
     ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()),
-                          FrameInfo{true, url_.value_or("")}};
+                          frame.value_or(FrameInfo{true, url_.value_or("")})};
     return controller.deliver(message);
 }
 
 bool WebView::simulateScriptMessage(const std::string& name, const Json& body) {
+    return post(name, body, std::nullopt);
+}
+
+bool WebView::simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) {
+    return post(name, body, frame);
+}
+
+bool WebView::post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame) {
     if (!isJsonRepresentable(body)) {
         logWarn(kWebViewTag, "script message to \"{}\" refused: body is not JSON-representable", name);
         return false;
     }
     if (pending_ && !pending_->committed && loading_.get()) {
         if (!configuration_->userContentController->hasHandler(name)) return false;
-        pending_->waitingMessages.emplace_back(name, body);
+        pending_->waitingMessages.emplace_back(name, body, frame);
         return true;
     }
-    return deliverNow(name, body);
+    return deliverNow(name, body, frame);
+}
+
+void WebView::drawContent(Canvas& canvas) const {
+    const Rect b = bounds();
+    if (b.isEmpty()) return;
+    const std::string address = url_.value_or(pending_ ? pending_->navigation.url : std::string());
+    if (address.empty()) return;  // nothing asked for yet: a blank view
+    const Font small = Font::systemFont(11);
+    const Font large = Font::boldSystemFont(16);
+    const Color grey{0.55, 0.55, 0.55, 1};
+    const double inset = 12;
+    const double top = std::min(b.height() / 3, 120.0);
+    canvas.drawText(address, {inset, top, b.width() - 2 * inset, 60}, small, grey,
+                    HorizontalAlignment::Center, 4, LineBreakMode::CharWrap);
+    if (title_ && !title_->empty())
+        canvas.drawText(*title_, {inset, top + 66, b.width() - 2 * inset, 44}, large, Color{0.2, 0.2, 0.2, 1},
+                        HorizontalAlignment::Center, 2);
 }
 
 bool WebView::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -253,6 +254,9 @@ public:
 
     // ---- Appearance ---------------------------------------------------------------------------
     WebScrollView& scrollView() { return scrollView_; }
+    // Nothing of a page is drawn; the view shows the address it loaded (or is loading) and the
+    // page's title, so a picture of a screen tells which page it holds. Before any load it is blank.
+    void drawContent(Canvas& canvas) const override;
 
     // ---- Record ---------------------------------------------------------------------------
     enum class EntryKind { Load, Script, UserScript, Message };
@@ -284,6 +288,9 @@ public:
     // JSON-representable. A page posts only once its document exists: while the navigation is
     // provisional the message waits for the commit (after the document-start scripts).
     bool simulateScriptMessage(const std::string& name, const Json& body);
+    // The same from a given frame: a sub-frame (mainFrame false) or a page of another address
+    // (the frame's `url`), as an embedded or foreign page would post it.
+    bool simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame);
     // The same with the body given as JSON text (refused when it does not parse).
     bool simulateScriptMessageText(const std::string& name, std::string_view bodyJson);
 
@@ -296,14 +303,16 @@ private:
     struct Pending {
         Navigation navigation;
         bool committed = false;
-        std::vector<std::pair<std::string, Json>> waitingMessages;
+        std::vector<std::tuple<std::string, Json, std::optional<FrameInfo>>> waitingMessages;
         int64_t historyTarget = -1;  // back/forward: index the commit moves to
     };
     uint64_t startNavigation(const std::string& url, NavigationType type, int64_t historyTarget);
     void beginProvisional(uint64_t id);
     void failProvisional(const WebError& error);
     void runUserScripts(UserScriptInjectionTime when);
-    bool deliverNow(const std::string& name, const Json& body);
+    bool post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame);
+    bool deliverNow(const std::string& name, const Json& body,
+                    const std::optional<FrameInfo>& frame = std::nullopt);
     std::shared_ptr<WebView> self();
 
     std::shared_ptr<WebViewConfiguration> configuration_;

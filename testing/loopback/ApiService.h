@@ -227,6 +227,26 @@ public:
     static platform::Json sessionReply(const Account& account);
     struct SmsCodes;
     // ---- end accounts ---------------------------------------------------------------------------
+    // ---- Home and courses ---------------------------------------------------------------------
+    // "orvi/api/homepage/study/center.do" signs the caller (by "user_token"; 4 "账号不存在" when
+    // unknown) up for the course "course_id" (a decimal text; 3 "参数错误" otherwise) and answers
+    // errorcode 0, or the scripted refusal; "orvi/api/course/chaptercourselist.do" answers the
+    // chapters of the course "course_id" (a number) as a bare JSON array (empty for an unknown
+    // course); "orvi/api/video/select.do" answers an empty array; "orvi/api/share/poster" answers
+    // {"Android": the address of a poster PNG this service serves at kPosterPath}. Thread-safe.
+    static constexpr const char* kSignUpPath = "/orvi/api/homepage/study/center.do";
+    static constexpr const char* kChapterListPath = "/orvi/api/course/chaptercourselist.do";
+    static constexpr const char* kVideoSelectPath = "/orvi/api/video/select.do";
+    static constexpr const char* kPosterRequestPath = "/orvi/api/share/poster";
+    static constexpr const char* kPosterPath = "/files/poster.png";
+    // Sign-ups answer `errorcode` with `message` and keep nothing; 0 accepts them again.
+    void refuseSignUps(int64_t errorcode, std::string message);
+    // The chapters of a series course, in the service's keys, in order.
+    void setCourseChapters(int64_t courseId, std::vector<platform::Json> chapters);
+    // The sign-ups accepted so far: {"user_id", "course_id", "course_code"} each.
+    std::vector<platform::Json> signUps() const;
+    struct HomeCourses;
+    // ---- end home and courses ---------------------------------------------------------------------
 
 private:
     struct Table {
@@ -241,6 +261,7 @@ private:
     void serveEvaluations();
     void serveClassTable();
     void serveAccounts();
+    void serveHomeCourses();
 
     HttpServer server_;
     Account account_;
@@ -255,6 +276,7 @@ private:
     Certifications certifications_;
     std::shared_ptr<ClassTable> classTable_;
     std::shared_ptr<SmsCodes> smsCodes_;
+    std::shared_ptr<HomeCourses> homeCourses_;
 };
 
 }  // namespace orvi::loopback

@@ -1,5 +1,8 @@
 // The app's part of the host: its delegate, its reduced-variant switch and the screens a walk may
 // push by class name.
+#include "app/home/OVBaseShareViewController.h"
+#include "app/home/OVClassFestivalManagerViewController.h"
+#include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVLCViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
@@ -36,6 +39,47 @@ int64_t integerArgument(const platform::Json& arguments, const char* key) {
 template <class T>
 void screen(const char* name) {
     registerScreen(name, [] { return std::make_shared<T>(); });
+}
+
+// Home and courses: the demo courses of orvi-loopback, as the service's course records.
+platform::Json homeDemoCourse(const char* kind) {
+    const std::string k = kind;
+    if (k == "paid")
+        return {{"course_id", 3003},
+                {"course_code", "paid-course"},
+                {"course_title", "Paid course"},
+                {"course_now_price", 990},
+                {"ordered", 0},
+                {"role", "2"}};
+    if (k == "series")
+        return {{"course_id", 3001},
+                {"course_code", "series-course"},
+                {"course_title", "Series course"},
+                {"course_is_series", 1},
+                {"course_chapter_num", 3},
+                {"ordered", 1},
+                {"role", "2"}};
+    return {{"course_id", 3002},
+            {"course_code", "free-course"},
+            {"course_title", "Free course"},
+            {"course_now_price", 0},
+            {"ordered", 0},
+            {"role", "2"}};
+}
+
+// The first lesson of the demo series, as a class row gives it to the poster screen.
+platform::Json homeDemoLesson() {
+    return {{"course_chapter_id", 3101},
+            {"course_chapter_alias", "S3101"},
+            {"course_chapter_title", "Lesson 1"},
+            {"course_id", 3001},
+            {"course_title", "Series course"},
+            {"course_is_series", 1},
+            {"course_chapter_num", 1},
+            {"speaker_user_name", "Teacher"},
+            {"course_introduce", "Three lessons"},
+            {"course_chapter_start_time", 1798761600},
+            {"course_chapter_end_time", 1798765200}};
 }
 
 }  // namespace
@@ -93,6 +137,45 @@ void registerAppScreens() {
             auto& binding = static_cast<OVBindingPhoneNumberController&>(vc);
             binding.setNickName(j.value("nickName", ""));
             binding.setUserUnionid(j.value("userUnionid", ""));
+            return std::nullopt;
+        });
+
+    // Home and courses: the course page of each demo course ("OVCourseDetailsViewController" is the
+    // free one, opened from a home page), the series' chapter list (from the home tab) and the
+    // poster screen of its first lesson; presented with a JSON "room" (a class record), the poster
+    // screen shares that class instead.
+    registerScreen("OVCourseDetailsViewController", [] {
+        auto page = std::make_shared<OVCourseDetailsViewController>();
+        page->model = OVRoomModel::modelWithJSON(homeDemoCourse("free"));
+        page->hasPaper = true;
+        return page;
+    });
+    registerScreen("OVCourseDetailsViewController.paid", [] {
+        auto page = std::make_shared<OVCourseDetailsViewController>();
+        page->model = OVRoomModel::modelWithJSON(homeDemoCourse("paid"));
+        return page;
+    });
+    registerScreen("OVCourseDetailsViewController.series", [] {
+        auto page = std::make_shared<OVCourseDetailsViewController>();
+        page->model = OVRoomModel::modelWithJSON(homeDemoCourse("series"));
+        return page;
+    });
+    registerScreen("OVClassFestivalManagerViewController", [] {
+        auto list = std::make_shared<OVClassFestivalManagerViewController>();
+        list->model = OVRoomModel::modelWithJSON(homeDemoCourse("series"));
+        return list;
+    });
+    registerScreen("OVBaseShareViewController", [] {
+        auto poster = std::make_shared<OVBaseShareViewController>();
+        if (auto lesson = OVRoomModel::modelWithJSON(homeDemoLesson())) poster->setModel(*lesson);
+        return poster;
+    });
+    registerScreenSetup(
+        "OVBaseShareViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            auto room = j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
+            if (!room) return "needs \"room\", a class record";
+            static_cast<OVBaseShareViewController&>(vc).setModel(*room);
             return std::nullopt;
         });
 }

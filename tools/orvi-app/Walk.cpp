@@ -17,6 +17,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "tools/orvi-app/AppHost.h"
 #include "tools/orvi-app/AppRegistry.h"
 
@@ -236,7 +237,8 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"wait-for-absent", true},
                                                   {"expect", true},
                                                   {"expect-absent", true},
-                                                  {"swipe", true}};
+                                                  {"swipe", true},
+                                                  {"page-message", true}};
     return v;
 }
 
@@ -281,6 +283,10 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
                 return fmt::format("\"{}\" is not a JSON object", after);
             if (!hasScreenSetup(first)) return fmt::format("{} takes no set-up", first);
         }
+    } else if (s.verb == "page-message") {
+        if (first.empty() || after.empty()) return "needs a handler name and a JSON body";
+        if (!platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true}))
+            return fmt::format("\"{}\" is not JSON", after);
     } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
         if (waitArguments(r).first.empty()) return "needs a text";
     } else if (r.empty()) {
@@ -465,6 +471,20 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             }
             platform::RunLoop::main().runFor(0.05);
         }
+    } else if (s.verb == "page-message") {
+        // The page of the front-most web view posts to its handler, from its main frame at the
+        // address it loaded; a page still loading finishes first (a page posts once it is there).
+        std::shared_ptr<platform::WebView> web;
+        auto views = visibleViews();
+        for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
+            web = std::dynamic_pointer_cast<platform::WebView>(*it);
+        if (!web) return "no web page on screen";
+        if (web->isLoading()) web->simulateLoadFinished();
+        const auto loads = web->loads();
+        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
+        auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
+        if (!web->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
+            return fmt::format("the page has no handler \"{}\"", first);
     } else if (s.verb == "expect") {
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
     } else if (s.verb == "expect-absent") {

@@ -137,6 +137,7 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
+void addDemoHome(ApiService& api);  // "demo home and courses", at the end
 
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
@@ -146,6 +147,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoClasses(*services->api);
     addDemoUrlRoom(*services->api);
     startDemoWeChat(*services);
+    addDemoHome(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -274,3 +276,56 @@ bool runCommand(LoopbackServices& services, const std::string& line, std::ostrea
 }
 
 }  // namespace orvi::loopback
+
+// <!-- demo home and courses -->
+namespace orvi::loopback {
+
+// The courses of the home screens: a series course (3001, "series-course") of three lessons — open
+// (S3101), paid and bought by nobody (S3102), and with the class password "abc123" (S3103) — a free
+// course (3002, "free-course") and a paid one (3003, "paid-course", 9.90). The demo teacher
+// (20001) speaks every lesson; student A (20002) is a student of each.
+void addDemoHome(ApiService& api) {
+    const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
+    const struct {
+        int64_t id;
+        const char* title;
+        int64_t encryption;
+        const char* password;
+    } lessons[] = {{3101, "Lesson 1", 0, ""}, {3102, "Lesson 2", 4, ""}, {3103, "Lesson 3", 1, "abc123"}};
+    std::vector<platform::Json> chapters;
+    int index = 0;
+    for (const auto& l : lessons) {
+        const std::string alias = "S" + std::to_string(l.id);
+        ApiService::Room room;
+        room.alias = alias;
+        room.chapterId = l.id;
+        room.title = l.title;
+        room.encryption = l.encryption;
+        room.isSeries = 1;
+        room.password = l.password;
+        room.paid = l.encryption == 4;
+        api.addRoom(room);
+        api.setRelation("20001", alias, 1);
+        api.setRelation("20002", alias, 2);
+        platform::Json chapter = {{"course_chapter_id", l.id},
+                                  {"course_chapter_alias", alias},
+                                  {"course_chapter_title", l.title},
+                                  {"course_id", 3001},
+                                  {"course_title", "Series course"},
+                                  {"course_is_series", 1},
+                                  {"course_chapter_num", ++index},
+                                  {"course_chapter_start_time", start + index * 86400},
+                                  {"course_chapter_end_time", start + index * 86400 + 3600},
+                                  {"course_chapter_encryption", l.encryption},
+                                  {"speaker_user_name", "Teacher"},
+                                  {"speaker_user_num", "13900000001"},
+                                  {"role", "2"}};
+        if (l.encryption == 1) chapter["pwd"] = l.password;
+        if (l.encryption == 4) chapter["course_now_price"] = 990;
+        chapters.push_back(std::move(chapter));
+    }
+    api.setCourseChapters(3001, std::move(chapters));
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo home and courses -->

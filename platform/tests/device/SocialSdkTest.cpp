@@ -9,6 +9,7 @@
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -196,6 +197,43 @@ TEST_F(SocialSdkTest, CrashReporterRecordsItsStartAndRedactedErrorLines) {
     auto delegate = std::make_shared<Attach>();
     CrashReporter::setDelegate(delegate);
     EXPECT_EQ(CrashReporter::attachmentFor("boom"), "Exception:boom password=***");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialSdkTest, AVideoMessageAndTheQQAppIdOfTheSettingsAreKept) {
+    WXApi::setWXAppInstalled(true);
+    SendMessageToWXReq video;
+    video.scene = WXSceneTimeline;
+    video.message.title = "Recording";
+    video.message.mediaObject = WXVideoObject{"https://v.orvi.example/r/9", "https://v.orvi.example/r/9?low"};
+    ASSERT_TRUE(WXApi::sendReq(video));
+    const auto sent = WXApi::sentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<WXVideoObject>(sent[0].message.mediaObject).videoUrl, "https://v.orvi.example/r/9");
+    EXPECT_EQ(TencentOAuth::settingsAppId(), "1100");
+}
+
+TEST_F(SocialSdkTest, TheCrashReporterKeepsItsOwnLinesWithTheirLevels) {
+    CrashReporter::reset();
+    CrashReporter::log(LogLevel::Error, "before the start");
+    CrashReporter::startWithAppId("crash-1");
+    CrashReporter::log(LogLevel::Error, "self.shareModel == nil");
+    CrashReporter::log(LogLevel::Warn, "slow poster");
+    CrashReporter::log(LogLevel::Debug, "not kept");
+    std::vector<std::pair<LogLevel, std::string>> own;
+    for (const auto& e : CrashReporter::recordedEntries())
+        if (e.line.starts_with("crash: ") && e.line.find("started") == std::string::npos)
+            own.emplace_back(e.level, e.line);
+    EXPECT_EQ(own, (std::vector<std::pair<LogLevel, std::string>>{
+                       {LogLevel::Error, "crash: self.shareModel == nil"},
+                       {LogLevel::Warn, "crash: slow poster"}}));
+    const auto errors = CrashReporter::recordedLogLines();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "crash: self.shareModel == nil"), 1);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "crash: slow poster"), 0) << "error lines only";
+    CrashReporter::reset();
 }
 
 }  // namespace

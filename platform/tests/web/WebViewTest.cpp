@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Render.h"
 #include "testing/Fixtures.h"
 
 #include <cmath>
@@ -372,6 +373,50 @@ TEST_F(WebViewTest, DataStoreRecordsRemovalsAndCompletesOnMain) {
     EXPECT_TRUE(done);
     ASSERT_EQ(store->removals().size(), 1u);
     EXPECT_TRUE(store->removals()[0].types.count("WKWebsiteDataTypeCookies"));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the frame of every message it is handed.
+struct FrameRecorder : ScriptMessageHandler {
+    std::vector<FrameInfo> frames;
+    void userContentController(UserContentController&, const ScriptMessage& m) override {
+        frames.push_back(m.frameInfo);
+    }
+};
+
+TEST(WebViewFrames, AMessageCarriesTheFrameItWasPostedFrom) {
+    auto config = std::make_shared<WebViewConfiguration>();
+    auto recorder = std::make_shared<FrameRecorder>();
+    config->userContentController->addScriptMessageHandler(recorder, "orvi");
+    auto web = WebView::create({0, 0, 320, 480}, config);
+    web->loadRequest(request("https://pages.example/DetailsPage?x=1"));
+    RunLoop::main().drain();
+    // Posted while the page is still provisional: waits for the commit, keeping its frame.
+    ASSERT_TRUE(web->simulateScriptMessage("orvi", "a", FrameInfo{false, "https://ads.example/frame"}));
+    ASSERT_TRUE(web->simulateLoadFinished());
+    ASSERT_TRUE(web->simulateScriptMessage("orvi", "b"));
+    ASSERT_TRUE(web->simulateScriptMessage("orvi", "c", FrameInfo{true, "https://other.example/"}));
+    ASSERT_EQ(recorder->frames.size(), 3u);
+    EXPECT_FALSE(recorder->frames[0].mainFrame);
+    EXPECT_EQ(recorder->frames[0].url, "https://ads.example/frame");
+    EXPECT_TRUE(recorder->frames[1].mainFrame);
+    EXPECT_EQ(recorder->frames[1].url, "https://pages.example/DetailsPage?x=1");
+    EXPECT_EQ(recorder->frames[2].url, "https://other.example/");
+}
+
+TEST(WebViewFrames, TheViewDrawsTheAddressItHolds) {
+    auto web = WebView::create({0, 0, 320, 480});
+    web->setBackgroundColor(Color::white());
+    auto blank = renderView(*web, 1);
+    web->loadRequest(request("https://pages.example/DetailsPage"));
+    RunLoop::main().drain();
+    ASSERT_TRUE(web->simulateCommit(std::string("课程详情")));
+    auto drawn = renderView(*web, 1);
+    ASSERT_TRUE(blank && drawn);
+    EXPECT_NE(blank->pngData(), drawn->pngData());
 }
 
 }  // namespace

@@ -558,6 +558,146 @@ PICTURES.update({
 # ---- end of registration and forgotten password ---------------------------------------------
 
 
+# ---- Home and courses: sharing, the course page's bar, the home-page row ----------------------
+
+WX_GREEN = hexcolor('07C160')
+QQ_BLUE = hexcolor('12B7F5')
+MOMENTS = hexcolor('FF8A00')
+
+
+def share_glyph(c, ox, oy, size, color):
+    """Three joined dots (the share mark) inside a size × size box at (ox, oy)."""
+    k = size / 22
+    pts = [(ox + 16 * k, oy + 5 * k), (ox + 6 * k, oy + 11 * k), (ox + 16 * k, oy + 17 * k)]
+    c.paint(union(segment(pts[0][0], pts[0][1], pts[1][0], pts[1][1], 1.6 * k),
+                  segment(pts[1][0], pts[1][1], pts[2][0], pts[2][1], 1.6 * k)), color)
+    for x, y in pts:
+        c.paint(circle(x, y, 3 * k), color)
+
+
+def nav_share():  # 分享-导航: the course page's share button, a dark share mark
+    c = Canvas(22, 22)
+    share_glyph(c, 0, 0, 22, DARK)
+    return c
+
+
+def wechat_mark(c, cx, cy, r, disc):
+    """WeChat's two chat bubbles on a disc of colour `disc`, centred at (cx, cy), radius r."""
+    k = r / 21
+    c.paint(circle(cx, cy, r), disc)
+    c.paint(union(ellipse(cx - 4 * k, cy - 3 * k, 10 * k, 8 * k),
+                  polygon([(cx - 10 * k, cy + 2 * k), (cx - 11 * k, cy + 8 * k), (cx - 5 * k, cy + 4 * k)])), WHITE)
+    c.paint(union(ellipse(cx + 5 * k, cy + 4 * k, 8.5 * k, 7 * k),
+                  polygon([(cx + 9 * k, cy + 8 * k), (cx + 12 * k, cy + 13 * k), (cx + 6 * k, cy + 10 * k)])), WHITE)
+    for x, y in ((-7.5, -4.5), (-0.5, -4.5)):
+        c.paint(circle(cx + x * k, cy + y * k, 1.4 * k), disc)
+    for x, y in ((2.5, 3), (7.5, 3)):
+        c.paint(circle(cx + x * k, cy + y * k, 1.2 * k), disc)
+
+
+def moments_mark(c, cx, cy, r):
+    """The Moments shutter: six coloured blades around a white centre."""
+    colors = ['FF5A5F', 'FFB400', '34C759', '00B2FF', '7B61FF', 'FF7AB6']
+    c.paint(circle(cx, cy, r), WHITE)
+    for i, col in enumerate(colors):
+        a0 = math.radians(i * 60)
+        a1 = math.radians(i * 60 + 75)
+        pts = [(cx, cy), (cx + r * 0.92 * math.cos(a0), cy + r * 0.92 * math.sin(a0)),
+               (cx + r * 0.92 * math.cos(a1), cy + r * 0.92 * math.sin(a1))]
+        c.paint(polygon(pts), hexcolor(col))
+    c.paint(circle(cx, cy, r * 0.38), WHITE)
+
+
+def qq_mark(c, cx, cy, r):
+    """QQ's penguin, plainly: a white body with black head on a blue disc."""
+    c.paint(circle(cx, cy, r), QQ_BLUE)
+    k = r / 25
+    c.paint(ellipse(cx, cy + 3 * k, 10 * k, 13 * k), WHITE)
+    c.paint(ellipse(cx, cy - 7 * k, 8 * k, 7.5 * k), BLACK)
+    c.paint(union(circle(cx - 3 * k, cy - 8 * k, 1.8 * k), circle(cx + 3 * k, cy - 8 * k, 1.8 * k)), WHITE)
+    c.paint(ellipse(cx, cy - 3.5 * k, 3.5 * k, 1.6 * k), hexcolor('FFB400'))
+    c.paint(rect(cx - 10 * k, cy + 1 * k, 20 * k, 3 * k), RED)
+
+
+def share_qq():  # 分享-QQ: the poster screen's QQ target
+    c = Canvas(50, 50)
+    qq_mark(c, 25, 25, 25)
+    return c
+
+
+def share_wechat_poster():  # 分享-微信: the poster screen's WeChat-chat target
+    c = Canvas(50, 50)
+    wechat_mark(c, 25, 25, 25, WX_GREEN)
+    return c
+
+
+def share_moments_poster():  # 分享-朋友圈: the poster screen's Moments target
+    c = Canvas(50, 50)
+    moments_mark(c, 25, 25, 25)
+    return c
+
+
+def sheet_wechat():  # 微信-1: the share sheet's WeChat-chat button
+    c = Canvas(50, 50)
+    wechat_mark(c, 25, 25, 25, WX_GREEN)
+    return c
+
+
+def sheet_moments():  # 朋友圈-1: the share sheet's Moments button, on a light disc
+    c = Canvas(50, 50)
+    c.paint(circle(25, 25, 25), hexcolor('F2F2F2'))
+    moments_mark(c, 25, 25, 19)
+    return c
+
+
+def app_logo():  # icon_logo: the app's own picture (a share's thumbnail without an image)
+    c = Canvas(60, 60)
+    c.paint(rounded(0, 0, 60, 60, 13), RED)
+    c.paint(polygon([(23, 17), (23, 43), (44, 30)]), WHITE)
+    return c
+
+
+def org_placeholder():  # 机构占位图: a home page's picture until its own arrives: a grey building
+    c = Canvas(70, 70)
+    c.paint(rect(0, 0, 70, 70), hexcolor('EEEEEE'))
+    grey = hexcolor('C5C6CE')
+    c.paint(polygon([(14, 28), (35, 14), (56, 28)]), grey)
+    c.paint(rect(16, 30, 38, 24), grey)
+    for x in (21, 31, 41):
+        c.paint(rect(x, 34, 6, 16), hexcolor('EEEEEE'))
+    c.paint(rect(12, 54, 46, 4), grey)
+    return c
+
+
+def tool_share():  # 分享53: the chapter row's tool pop-up, share
+    c = Canvas(36, 36)
+    c.paint(circle(18, 18, 18), hexcolor('cd3131'))
+    share_glyph(c, 7, 7, 22, WHITE)
+    return c
+
+
+def tool_close():  # 关闭53: the chapter row's tool pop-up, close
+    c = Canvas(36, 36)
+    c.paint(circle(18, 18, 18), hexcolor('999999'))
+    c.paint(union(segment(12, 12, 24, 24, 2.4), segment(24, 12, 12, 24, 2.4)), WHITE)
+    return c
+
+
+PICTURES.update({
+    '分享-导航': nav_share,
+    '分享-QQ': share_qq,
+    '分享-微信': share_wechat_poster,
+    '分享-朋友圈': share_moments_poster,
+    '微信-1': sheet_wechat,
+    '朋友圈-1': sheet_moments,
+    'icon_logo': app_logo,
+    '机构占位图': org_placeholder,
+    '分享53': tool_share,
+    '关闭53': tool_close,
+})
+
+# ---- end of home and courses ----------------------------------------------------------------
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""

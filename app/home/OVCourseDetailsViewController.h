@@ -1,0 +1,73 @@
+// The course page: the service's page of one course in a web view, and what the page asks of the
+// app through the script messages "orviShare" (share data: shows the share button and the title)
+// and "orvi" with the exact text "orviSginIn" (sign-up: refused for a speaker, assistant or
+// listener and for a sub-account on a paid course; a held paid course goes back to its list, an
+// unheld one to the order screen; a free one is signed up for with "api/homepage/study/center.do").
+// Messages are taken only from the main frame of the page's own host; others are logged and
+// ignored. The share button opens the share sheet, which sends the page's link to WeChat.
+//
+//   auto page = std::make_shared<OVCourseDetailsViewController>();
+//   page->model = course;           // OVRoomModel
+//   page->hasPaper = true;          // opened from a home page or its course list
+//   PushVC::pushVC(*this, page);
+#pragma once
+
+#include "app/home/OVTeacherShareModel.h"
+#include "app/home/SessionOffListener.h"
+#include "live/room/OVRoomModel.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class OVCourseDetailsViewController : public platform::ViewController,
+                                      public platform::ScriptMessageHandler,
+                                      public platform::NavigationDelegate,
+                                      public platform::UIDelegate {
+public:
+    ~OVCourseDetailsViewController() override;
+    std::string className() const override { return "OVCourseDetailsViewController"; }
+
+    std::optional<OVTeacherShareModel> tempShareModel;
+    std::optional<OVRoomModel> model;
+    bool hasPaper = false;
+
+    const std::shared_ptr<platform::WebView>& webView();
+    const std::shared_ptr<platform::ProgressView>& progressView();
+    const std::shared_ptr<platform::Button>& rigth() const { return rigth_; }
+
+    // "1" for a held course, "2" for a paid one, else "3".
+    static std::string sta(const OVRoomModel& course);
+    // The page's address for the course.
+    std::string pageUrl() const;
+
+    void payBtnAction();
+    void shareBtnAction();
+    void shareRecordingClass();
+    void selectIndex(int scene);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void userContentController(platform::UserContentController& controller,
+                               const platform::ScriptMessage& message) override;
+    void webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string& message,
+                                                   const platform::FrameInfo&,
+                                                   std::function<void()> completionHandler) override;
+
+private:
+    // Whether a message comes from the main frame of the page's own host.
+    bool fromOwnPage(const platform::ScriptMessage& message) const;
+    void signUpFree();
+
+    std::shared_ptr<platform::WebView> webView_;
+    std::shared_ptr<platform::ProgressView> progressView_;
+    std::shared_ptr<platform::Button> rigth_;
+    platform::Observable<double>::Token progressToken_ = 0;
+    SessionOffListener listener_;
+};

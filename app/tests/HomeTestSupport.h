@@ -1,0 +1,121 @@
+// Shared by the home and course tests: the loopback API as the service with its account signed in
+// (user 10001), the Chinese texts, WeChat and QQ installed with empty records, a key window whose
+// root is a tab bar of two navigation stacks, and the texts shown on a view or on the window.
+#pragma once
+
+#include "app/shell/OVChangeLogoManager.h"
+#include "foundation/session/RootClass.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/device/QQApi.h"
+#include "platform/device/WeChat.h"
+#include "platform/net/Settings.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+#include "sdk/OrviLoginManager.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/ApiService.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvi::test {
+
+// Whether an image is the app's picture of that name (same pixels).
+inline bool isNamedImage(const std::shared_ptr<platform::Image>& image, const char* name) {
+    auto named = platform::Image::named(name);
+    return image && named && image->pngData() == named->pngData();
+}
+
+class HomeFixture : public ::testing::Test {
+protected:
+    using Api = loopback::ApiService;
+
+    void SetUp() override {
+        api.useAsApiBase();
+        platform::UserDefaults::standardUserDefaults().setObject("zh-Hans", "appLanguage");
+        OVChangeLogoManager::shareInstance().setIsChange(false);
+        storeSession("1");
+        platform::WXApi::reset();
+        platform::WXApi::setWXAppInstalled(true);
+        platform::QQApiInterface::reset();
+        platform::QQApiInterface::setQQInstalled(true);
+        OrviLoginManager::sharedInstance().resetForTesting();
+        window = platform::Window::create();
+        window->makeKeyAndVisible();
+        tabs = std::make_shared<platform::TabBarController>();
+        homeNav = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        otherNav = platform::NavigationController::create(std::make_shared<platform::ViewController>());
+        tabs->setViewControllers({homeNav, otherNav});
+        window->setRootViewController(tabs);
+        for (const char* name :
+             {"TeacherDetailList", "roomRefesh", "CloseSearchVC", "OrderVC", "CourseLiset "})
+            observers.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
+                name, {}, nullptr, [this](const platform::Notification& n) { posted.push_back(n.name); }));
+    }
+    void TearDown() override {
+        for (auto token : observers) platform::NotificationCenter::defaultCenter().removeObserver(token);
+        platform::WXApi::reset();
+        platform::QQApiInterface::reset();
+    }
+
+    // The signed-in account, with its number type ("0": a sub-account).
+    void storeSession(const std::string& numType) {
+        RootClass session;
+        session.token = api.account().token;
+        session.device = "device-1";
+        session.user_id = api.account().userId;
+        session.user_nickname = api.account().nickname;
+        session.user_phone_num = api.account().phone;
+        session.num_type = numType;
+        RootClass::adepte(session);
+        ASSERT_TRUE(session.saveRoot());
+    }
+
+    // Pushes a screen on the second tab's stack (selected) and lets it appear.
+    void show(const std::shared_ptr<platform::ViewController>& screen) {
+        tabs->setSelectedIndex(1);
+        otherNav->pushViewController(screen, false);
+        window->layoutIfNeeded();
+        loopback::runUntil([] { return false; }, 0.05);
+    }
+    // Pumps the run loop for a while (animations, replies already on their way).
+    static void settle(double seconds = 0.4) {
+        loopback::runUntil([] { return false; }, seconds);
+    }
+
+    static std::vector<std::string> texts(platform::View& view) {
+        std::vector<std::string> out;
+        for (auto& hud : platform::ProgressHUD::HUDsForView(view))
+            if (!hud->labelText().empty()) out.push_back(hud->labelText());
+        return out;
+    }
+    std::vector<std::string> windowTexts() const { return texts(*window); }
+    size_t requestsTo(const char* path) { return api.server().requestsTo(path).size(); }
+    platform::Json lastBody(const char* path) {
+        auto requests = api.server().requestsTo(path);
+        return requests.empty() ? platform::Json() : requests.back().json().value_or(platform::Json());
+    }
+    // Waits for a request to `path` beyond `before` and for its reply to be handled.
+    bool waitForRequest(const char* path, size_t before) {
+        const bool sent = loopback::runUntil([&] { return requestsTo(path) > before; });
+        settle(0.2);
+        return sent;
+    }
+
+    platform::ScopedLogCapture logs;
+    Api api;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::TabBarController> tabs;
+    std::shared_ptr<platform::NavigationController> homeNav, otherNav;
+    std::vector<platform::NotificationCenter::Token> observers;
+    std::vector<std::string> posted;
+};
+
+}  // namespace orvi::test
