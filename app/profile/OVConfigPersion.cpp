@@ -86,10 +86,12 @@ void OVConfigPersion::search(const platform::Json& list, int64_t areaId, const T
     }
 }
 
-void OVConfigPersion::getModelDicWithDic(const platform::Json& list, const ModelDicBlock& completeBlock) const {
+void OVConfigPersion::getModelDicWithDic(const platform::Json& list,
+                                         const ModelDicBlock& completeBlock) const {
     ModelDic dic;
     if (list.is_array())
-        for (const auto& element : list) dic.compoentDataArray.push_back(CityModel::cityModelWithDic(element));
+        for (const auto& element : list)
+            dic.compoentDataArray.push_back(CityModel::cityModelWithDic(element));
     if (completeBlock) completeBlock(dic);
 }
 

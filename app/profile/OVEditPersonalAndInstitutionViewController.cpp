@@ -107,7 +107,8 @@ std::shared_ptr<platform::TableView> OVEditPersonalAndInstitutionViewController:
             if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
         }));
 
-    doneBtn = OVRedButton::initWithTarget(onSecondForm(weak, [](SecondForm& self) { self.completeBtnAction(); }));
+    doneBtn =
+        OVRedButton::initWithTarget(onSecondForm(weak, [](SecondForm& self) { self.completeBtnAction(); }));
     doneBtn->setTitle(platform::localizedString("提交审核"));
     auto footer = platform::View::create({0, 0, 200, 100});
     footer->setBackgroundColor(platform::Color::clear());
@@ -265,7 +266,8 @@ std::shared_ptr<platform::ProgressHUD> OVEditPersonalAndInstitutionViewControlle
 void OVEditPersonalAndInstitutionViewController::cataLogData() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     fetchAuthinfo(view(), [weak](OVAuthinfoModel record) {
-        if (auto self = std::dynamic_pointer_cast<SecondForm>(weak.lock())) self->recordArrived(std::move(record));
+        if (auto self = std::dynamic_pointer_cast<SecondForm>(weak.lock()))
+            self->recordArrived(std::move(record));
     });
 }
 
@@ -273,9 +275,10 @@ void OVEditPersonalAndInstitutionViewController::recordArrived(OVAuthinfoModel r
     authinfoModel_ = std::move(record);
     const auto& r = *authinfoModel_;
     const std::vector<std::string> values =
-        showsPerson() ? std::vector<std::string>{r.contactName, r.categoryName, r.area, r.contactPhoneNum, r.email, ""}
-                      : std::vector<std::string>{r.organizationName, r.categoryName,    r.area,
-                                                 r.contactName,      r.contactPhoneNum, r.email};
+        showsPerson()
+            ? std::vector<std::string>{r.contactName, r.categoryName, r.area, r.contactPhoneNum, r.email, ""}
+            : std::vector<std::string>{r.organizationName, r.categoryName,    r.area,
+                                       r.contactName,      r.contactPhoneNum, r.email};
     firstValues_ = values;
     secondValues_ = values;
     // Both tables: the first is the one on screen whatever the record's type.
@@ -341,8 +344,8 @@ void OVEditPersonalAndInstitutionViewController::textFieldDidBeginEditing(platfo
     dimming->setIdentifier("registerView");
     dimming->setBackgroundColor(platform::Color::black().withAlpha(0.5));
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    dimming->addGestureRecognizer(
-        platform::TapGestureRecognizer::create(onSecondForm(weak, [](SecondForm& self) { self.tapAction(); })));
+    dimming->addGestureRecognizer(platform::TapGestureRecognizer::create(
+        onSecondForm(weak, [](SecondForm& self) { self.tapAction(); })));
     window->addSubview(dimming);
     registerView_ = dimming;
 }
@@ -402,7 +405,8 @@ void OVEditPersonalAndInstitutionViewController::submitted(const std::optional<p
     if (auto hud = spinner_.lock()) hud->hideAnimated(true);
     spinner_.reset();
     if (!reply) {
-        platform::logWarn(kSecondFormTag, "re-certification: {}", error ? error->description : std::string("refused"));
+        platform::logWarn(kSecondFormTag, "re-certification: {}",
+                          error ? error->description : std::string("refused"));
         return;
     }
     // Only an accepted reply opens the under-review page (D12): the request layer also passes on

@@ -95,7 +95,8 @@ public:
 
     // Table.
     int64_t numberOfRows(platform::TableView& table, int64_t section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return 64; }
     void didSelectRow(platform::TableView& table, platform::IndexPath ip) override;
     // Fields.
@@ -111,7 +112,8 @@ private:
     std::shared_ptr<platform::TableView> makeTable(std::shared_ptr<OVRedButton>& doneBtn);
     void buildPickerLayer();
     void rowFieldChanged(platform::TextField& field);
-    void submitted(const std::optional<platform::Json>& reply, const std::optional<platform::NetError>& error);
+    void submitted(const std::optional<platform::Json>& reply,
+                   const std::optional<platform::NetError>& error);
     void removeDimming();
     std::shared_ptr<platform::ProgressHUD> showSpinner();
 

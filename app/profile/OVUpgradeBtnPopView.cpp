@@ -38,7 +38,8 @@ OVUpgradeBtnPopView::OVUpgradeBtnPopView(UpgradeBlock block) : upgradeBlock(std:
     cancelBtn_ = platform::Button::create();
     cancelBtn_->setTitle(platform::localizedString("取消"));
     cancelBtn_->setTitleColor(Extend::colorWithHexString("666666"));
-    cancelBtn_->addAction([this](platform::Control&) { cancelBtnAction(); }, platform::ControlEventTouchUpInside);
+    cancelBtn_->addAction([this](platform::Control&) { cancelBtnAction(); },
+                          platform::ControlEventTouchUpInside);
     done_ = platform::Button::create();
     done_->setTitle(platform::localizedString("确定"));
     done_->titleLabel()->setFont(platform::Font::systemFont(16));
@@ -54,8 +55,8 @@ OVUpgradeBtnPopView::OVUpgradeBtnPopView(UpgradeBlock block) : upgradeBlock(std:
     addSubview(scrollView_);
     scrollView_->addSubview(contentView_);
     contentView_->addSubview(whiteView_);
-    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{titleLB_, textInput_, line_, vLine_,
-                                                                                cancelBtn_, done_})
+    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{titleLB_, textInput_, line_,
+                                                                                vLine_, cancelBtn_, done_})
         whiteView_->addSubview(v);
 }
 

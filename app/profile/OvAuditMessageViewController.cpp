@@ -102,8 +102,9 @@ std::shared_ptr<platform::TableViewCell> OvAuditMessageViewController::cellForRo
     std::string value;
     if (authinfoModel_) {
         const auto& r = *authinfoModel_;
-        const std::string personValues[] = {r.contactName, r.categoryName, r.area, r.contactPhoneNum, r.email};
-        const std::string institutionValues[] = {r.organizationName, r.categoryName, r.area,
+        const std::string personValues[] = {r.contactName, r.categoryName, r.area, r.contactPhoneNum,
+                                            r.email};
+        const std::string institutionValues[] = {r.organizationName, r.categoryName,    r.area,
                                                  r.contactName,      r.contactPhoneNum, r.email};
         if (person && row < 5) value = personValues[row];
         if (!person && row < 6) value = institutionValues[row];
@@ -116,7 +117,8 @@ std::shared_ptr<platform::TableViewCell> OvAuditMessageViewController::cellForRo
 void OvAuditMessageViewController::upgradeBtnAction() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto pop = OVUpgradeBtnPopView::initWithDidBlock([weak](const std::string& name) {
-        if (auto self = std::dynamic_pointer_cast<OvAuditMessageViewController>(weak.lock())) self->upgrade(name);
+        if (auto self = std::dynamic_pointer_cast<OvAuditMessageViewController>(weak.lock()))
+            self->upgrade(name);
     });
     std::shared_ptr<platform::View> window;
     if (auto* w = view()->window()) window = w->shared_from_this();
@@ -142,7 +144,9 @@ void OvAuditMessageViewController::upgrade(const std::string& name) {
                                   orvi::integerValue(reply->value("errorcode", platform::Json(0))) == 0;
             if (!accepted) {
                 platform::logWarn("profile", "change of type not accepted: {}",
-                                  reply ? reply->dump() : error ? error->description : std::string("refused"));
+                                  reply   ? reply->dump()
+                                  : error ? error->description
+                                          : std::string("refused"));
                 return;
             }
             PushVC::pushVC(*self, std::make_shared<OVAuditViewController>());

@@ -39,7 +39,8 @@ public:
     void upgrade(const std::string& name);
 
     int64_t numberOfRows(platform::TableView& table, int64_t section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return 64; }
 
 private:

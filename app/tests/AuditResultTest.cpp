@@ -49,8 +49,12 @@ TEST_F(AuditResultTest, TheStateChoosesThePopUp) {
     const struct {
         int64_t state;
         const char* className;
-    } cases[] = {{1, "OVReviewingAlertView"}, {2, "OVReviewPassAlertView"}, {3, "OVNoReviewPassAlertView"},
-                 {7, "OVNoReviewPassAlertView"}, {0, nullptr},           {-1, nullptr}};
+    } cases[] = {{1, "OVReviewingAlertView"},
+                 {2, "OVReviewPassAlertView"},
+                 {3, "OVNoReviewPassAlertView"},
+                 {7, "OVNoReviewPassAlertView"},
+                 {0, nullptr},
+                 {-1, nullptr}};
     for (const auto& c : cases) {
         auto alert = orvi::profile::certificationResultAlert(c.state);
         if (!c.className) {
@@ -74,7 +78,8 @@ TEST_F(AuditResultTest, ThePopUpsAreLaidOutUnderTheirCloseButton) {
         platform::TextAlignment alignment;
     } cases[] = {
         {1, "result-under-review", "审核中...", "您提交的认证正在审核", platform::TextAlignment::Center},
-        {2, "result-approved", "恭喜，审核通过!", "您提交的认证已经通过审核", platform::TextAlignment::Natural},
+        {2, "result-approved", "恭喜，审核通过!", "您提交的认证已经通过审核",
+         platform::TextAlignment::Natural},
         {3, "result-refused", "抱歉，审核未通过!", "您提交的认证未通过审核", platform::TextAlignment::Center},
     };
     for (const auto& c : cases) {
@@ -100,7 +105,8 @@ TEST_F(AuditResultTest, ThePopUpsAreLaidOutUnderTheirCloseButton) {
             EXPECT_EQ(alert->grayL()->frame().maxX(), 240);
         }
         ViewSnapshot shot(*window, c.name);
-        for (const auto* v : {static_cast<platform::View*>(alert->imgView().get()), static_cast<platform::View*>(alert->redL().get()),
+        for (const auto* v : {static_cast<platform::View*>(alert->imgView().get()),
+                              static_cast<platform::View*>(alert->redL().get()),
                               static_cast<platform::View*>(alert->grayL().get()),
                               static_cast<platform::View*>(alert->btn().get())})
             EXPECT_TRUE(shot.showsContent(*v)) << v->className();
@@ -123,9 +129,9 @@ TEST_F(AuditResultTest, TapsInTheBoxDoNothingAndTapsOutsideCloseWithoutAcknowled
     storeExtends(R"({"user_intro":"老师","window_flag":0})");
     auto alert = show(2);
     ASSERT_TRUE(alert);
-    for (const auto& v : {alert->whiteBg(), std::shared_ptr<platform::View>(alert->imgView()),
-                          std::shared_ptr<platform::View>(alert->redL()),
-                          std::shared_ptr<platform::View>(alert->grayL())}) {
+    for (const auto& v :
+         {alert->whiteBg(), std::shared_ptr<platform::View>(alert->imgView()),
+          std::shared_ptr<platform::View>(alert->redL()), std::shared_ptr<platform::View>(alert->grayL())}) {
         platform::touch::tap(*v);
         platform::touch::wait(0.4);
         EXPECT_TRUE(alert->isShowing()) << v->className();
@@ -156,8 +162,9 @@ TEST_F(AuditResultTest, EachCloseButtonAcknowledgesKeepingTheIntroduction) {
         EXPECT_EQ(record->window_flag, 1);
         EXPECT_EQ(record->user_intro, "老师");
         ASSERT_TRUE(waitFor(kOpenWindowPath, size_t(state)));
-        EXPECT_EQ(bodies(kOpenWindowPath).back(),
-                  (platform::Json{{"user_device", "device-profile"}, {"user_token", "tok-loopback-1"}, {"window_flag", 1}}));
+        EXPECT_EQ(bodies(kOpenWindowPath).back(), (platform::Json{{"user_device", "device-profile"},
+                                                                  {"user_token", "tok-loopback-1"},
+                                                                  {"window_flag", 1}}));
     }
     // The service keeps the flag for the next sign-in.
     auto kept = platform::Json::parse(api.userExtends(api.account().userId));
@@ -211,7 +218,8 @@ TEST_F(AuditResultTest, TheRefusedPageLeadsToTheEditFormAndBack) {
     EXPECT_EQ(page->label()->frame().minY(), page->auditL()->frame().maxY() + 13);
     EXPECT_EQ(page->label()->frame().minX(), 30);
     EXPECT_EQ(page->label()->frame().maxX(), 375 - 30);
-    EXPECT_EQ(page->editBtn()->frame(), (platform::Rect{10, page->label()->frame().maxY() + 56, 375 - 20, 50}));
+    EXPECT_EQ(page->editBtn()->frame(),
+              (platform::Rect{10, page->label()->frame().maxY() + 56, 375 - 20, 50}));
     ViewSnapshot shot(*window, "refused-page");
     for (const auto* v : {static_cast<const platform::View*>(page->image().get()),
                           static_cast<const platform::View*>(page->auditL().get()),
