@@ -18,9 +18,12 @@ protected:
     static constexpr const char* kChangePath = "/orvi/api/usercenterauth/changeauthtype.do";
 
     platform::Json record(std::optional<int> authType) {
-        platform::Json r = {{"organizationName", "橙子学堂"}, {"contactName", "张三"},
-                            {"categoryId", 3},               {"categoryName", "兴趣爱好"},
-                            {"area", "北京市北京市东城区"},  {"contactPhoneNum", "13912345678"},
+        platform::Json r = {{"organizationName", "橙子学堂"},
+                            {"contactName", "张三"},
+                            {"categoryId", 3},
+                            {"categoryName", "兴趣爱好"},
+                            {"area", "北京市北京市东城区"},
+                            {"contactPhoneNum", "13912345678"},
                             {"email", "zhang@orvi.cn"}};
         if (authType) r["authType"] = *authType;
         return r;
@@ -65,8 +68,9 @@ protected:
 
 TEST_F(AuditDetailsTest, TheRecordsTypeChoosesTheRowsAndTheButton) {
     using Rows = std::vector<std::pair<std::string, std::string>>;
-    const Rows institution = {{"机构名称", "橙子学堂"}, {"主营类目", "兴趣爱好"},    {"所在地区", "北京市北京市东城区"},
-                              {"联系人姓名", "张三"},   {"手机号", "13912345678"}, {"邮箱", "zhang@orvi.cn"}};
+    const Rows institution = {{"机构名称", "橙子学堂"},           {"主营类目", "兴趣爱好"},
+                              {"所在地区", "北京市北京市东城区"}, {"联系人姓名", "张三"},
+                              {"手机号", "13912345678"},          {"邮箱", "zhang@orvi.cn"}};
     const Rows person = {{"联系人姓名", "张三"},
                          {"主营类目", "兴趣爱好"},
                          {"所在地区", "北京市北京市东城区"},
@@ -143,8 +147,9 @@ TEST_F(AuditDetailsTest, APersonUpgradesWithANameOnly) {
     confirm(pop, "橙子学堂");
     ASSERT_TRUE(waitFor(kChangePath, 1));
     EXPECT_EQ(bodies(kChangePath)[0]["organization_name"], "橙子学堂");
-    ASSERT_TRUE(loopback::runUntil(
-        [&] { return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr; }));
+    ASSERT_TRUE(loopback::runUntil([&] {
+        return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr;
+    }));
     EXPECT_EQ(nav->viewControllers()[nav->viewControllers().size() - 2], page);
     auto stored = api.certifications().record(api.account().userId);
     ASSERT_TRUE(stored);
@@ -156,7 +161,8 @@ TEST_F(AuditDetailsTest, ARefusedChangeStaysOnThePage) {
     open(record(1));
     for (int64_t code : {2, 200002, 3}) {
         SCOPED_TRACE(code);
-        api.server().on("POST", kChangePath, loopback::Reply::json({{"errorcode", code}, {"errormsg", "操作失败"}}));
+        api.server().on("POST", kChangePath,
+                        loopback::Reply::json({{"errorcode", code}, {"errormsg", "操作失败"}}));
         auto pop = openPopUp();
         ASSERT_TRUE(pop);
         const size_t before = count(kChangePath);
