@@ -22,9 +22,12 @@ protected:
         window->layoutIfNeeded();
     }
     void load(std::optional<int> authType) {
-        platform::Json r = {{"organizationName", "橙子学堂"}, {"contactName", "张三"},
-                            {"categoryId", 3},               {"categoryName", "兴趣爱好"},
-                            {"area", "北京市北京市东城区"},  {"contactPhoneNum", "13912345678"},
+        platform::Json r = {{"organizationName", "橙子学堂"},
+                            {"contactName", "张三"},
+                            {"categoryId", 3},
+                            {"categoryName", "兴趣爱好"},
+                            {"area", "北京市北京市东城区"},
+                            {"contactPhoneNum", "13912345678"},
                             {"email", "zhang@orvi.cn"}};
         if (authType) r["authType"] = *authType;
         api.certifications().setRecord(api.account().userId, r);
@@ -35,7 +38,8 @@ protected:
         window->layoutIfNeeded();
     }
     std::shared_ptr<OVPersonalAndInstutionCell> cell(int row) {
-        return std::dynamic_pointer_cast<OVPersonalAndInstutionCell>(form->personalTableView()->cellForRow({0, row}));
+        return std::dynamic_pointer_cast<OVPersonalAndInstutionCell>(
+            form->personalTableView()->cellForRow({0, row}));
     }
     void type(int row, const std::string& text) {
         auto c = cell(row);
@@ -146,8 +150,9 @@ TEST_F(Pf2SecondFormTest, APersonsRowsThePickAndTheBody) {
                                     {"area", "北京市北京市东城区"},
                                     {"phone_num", "13912345678"},
                                     {"email", ""}}));
-    ASSERT_TRUE(loopback::runUntil(
-        [&] { return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr; }));
+    ASSERT_TRUE(loopback::runUntil([&] {
+        return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr;
+    }));
     EXPECT_FALSE(form->spinner());
     EXPECT_TRUE(posted.empty());  // no "MineControllerRefresh"
 }
@@ -186,7 +191,8 @@ TEST_F(Pf2SecondFormTest, OnlyAnAcceptedReplyOpensTheReviewPage) {
     open();
     for (int64_t code : {2, 200002, 3}) {
         SCOPED_TRACE(code);
-        api.server().on("POST", kReauthPath, loopback::Reply::json({{"errorcode", code}, {"errormsg", "操作失败"}}));
+        api.server().on("POST", kReauthPath,
+                        loopback::Reply::json({{"errorcode", code}, {"errormsg", "操作失败"}}));
         submit();
         ASSERT_TRUE(loopback::runUntil([&] { return !form->spinner(); }));
         platform::RunLoop::main().runFor(0.2);
