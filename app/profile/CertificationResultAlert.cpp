@@ -10,6 +10,8 @@
 #include "platform/ui/Constraints.h"
 #include "ui/extensions/ImageNames.h"
 
+#include <limits>
+
 namespace orvi::profile {
 
 namespace {
@@ -95,18 +97,32 @@ void CertificationResultAlert::subViewLayout() {
         make.centerX().equalTo(btn_);
         make.top().equalTo(btn_, LayoutAttribute::Bottom);
     });
+    // Sizes are given outright (the image's own, the texts' fitted ones), so the column below the
+    // image is fixed by its constraints alone.
+    const auto image = imgView_->image();
+    const platform::Size imageSize = image ? image->size() : platform::Size{};
     imgView_->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.size().equalTo(imageSize);
         make.centerX().equalTo(whiteBg_);
         make.top().equalTo(whiteBg_).offset(40);
     });
+    const double unbounded = std::numeric_limits<double>::infinity();
     redL_->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.size().equalTo(redL_->sizeThatFits({kBoxWidth, unbounded}));
         make.centerX().equalTo(imgView_);
         make.top().equalTo(imgView_, LayoutAttribute::Bottom).offset(15);
     });
+    const bool pinned = result_ == Result::UnderReview;
+    const double grayWidth = kBoxWidth - 20;
     grayL_->makeConstraints([&](platform::ConstraintMaker& make) {
         make.centerX().equalTo(redL_);
         make.top().equalTo(redL_, LayoutAttribute::Bottom).offset(10);
-        if (result_ == Result::UnderReview) make.left().right().equalTo(whiteBg_).inset(10);
+        if (pinned) {
+            make.left().right().equalTo(whiteBg_).inset(10);
+            make.height().equalTo(grayL_->sizeThatFits({grayWidth, unbounded}).height);
+        } else {
+            make.size().equalTo(grayL_->sizeThatFits({kBoxWidth, unbounded}));
+        }
     });
     if (editButton_) {
         editButton_->makeConstraints([&](platform::ConstraintMaker& make) {

@@ -6,6 +6,9 @@
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+#include <limits>
 
 void OVAuditFailureViewController::loadView() {
     orvi::profile::loadPageRootView(*this);
@@ -86,11 +89,16 @@ void OVAuditFailureViewController::setUpUI() {
         make.centerX().equalTo(page);
         make.size().equalTo(platform::Size{168, 156});
     });
+    // The texts' fitted sizes are given outright, so the column is fixed by its constraints alone.
+    const double unbounded = std::numeric_limits<double>::infinity();
+    const double width = platform::Screen::main().bounds().width();
     auditL()->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.size().equalTo(auditL()->sizeThatFits({width, unbounded}));
         make.top().equalTo(image(), LayoutAttribute::Bottom).offset(48);
         make.centerX().equalTo(image());
     });
     label()->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.height().equalTo(label()->sizeThatFits({width - 60, unbounded}).height);
         make.top().equalTo(auditL(), LayoutAttribute::Bottom).offset(13);
         make.left().right().equalTo(page).inset(30);
     });

@@ -164,6 +164,7 @@ void OVEditPersonalAndInstitutionViewController::buildPickerLayer() {
         make.height().equalTo(kPickerButtonHeight);
     });
     pickerTitle_->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.size().equalTo(pickerTitle_->sizeThatFits({screen.width, screen.height}));
         make.centerX().equalTo(whiteBg_);
         make.centerY().equalTo(cancelBtn_);
     });
@@ -173,15 +174,20 @@ void OVEditPersonalAndInstitutionViewController::buildPickerLayer() {
 
 void OVEditPersonalAndInstitutionViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
-    if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
-        nav->changeStatusStyle(1);
-    navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
+    dressBar();
 }
 
 void OVEditPersonalAndInstitutionViewController::viewDidAppear(bool animated) {
     platform::ViewController::viewDidAppear(animated);
-    if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
-        nav->changeStatusStyle(1);
+    dressBar();
+}
+
+void OVEditPersonalAndInstitutionViewController::dressBar() {
+    auto nav = navigationController();
+    if (!nav) return;
+    // Shown also when the page was set up before it joined a stack.
+    if (nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, false);
+    if (auto ov = std::dynamic_pointer_cast<OVNavigationController>(nav)) ov->changeStatusStyle(1);
     navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named("title"));
 }
 

@@ -111,6 +111,9 @@ public:
 private:
     std::shared_ptr<platform::TableView> makeTable(std::shared_ptr<OVRedButton>& doneBtn);
     void buildPickerLayer();
+    // Shows the bar with the red picture and light status text; from viewWillAppear and
+    // viewDidAppear (a pushed screen joins its stack only after viewWillAppear).
+    void dressBar();
     void rowFieldChanged(platform::TextField& field);
     void submitted(const std::optional<platform::Json>& reply,
                    const std::optional<platform::NetError>& error);

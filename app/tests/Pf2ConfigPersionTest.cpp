@@ -36,7 +36,8 @@ protected:
 
 TEST_F(Pf2ConfigPersionTest, SexTexts) {
     OVConfigPersion config;
-    const std::pair<int64_t, const char*> cases[] = {{1, "男"}, {2, "女"}, {0, "选择"}, {3, "选择"}, {-1, "选择"}};
+    const std::pair<int64_t, const char*> cases[] = {
+        {1, "男"}, {2, "女"}, {0, "选择"}, {3, "选择"}, {-1, "选择"}};
     for (const auto& [id, text] : cases) {
         std::vector<std::string> got;
         config.getSexWith(id, [&](const std::string& t) { got.push_back(t); });
@@ -82,11 +83,11 @@ TEST_F(Pf2ConfigPersionTest, TheSearchDeliversEachMatch) {
         int64_t id;
         std::vector<std::string> texts;
     } cases[] = {
-        {1, {"省"}}, {2, {"省 市"}}, {3, {"市 县"}},  // only the direct parent
-        {4, {"甲", "乙"}},                       // two matches, twice
-        {5, {"省 12"}},                          // numbers as the service may send them
-        {6, {}},                                 // a parent that is not in the list
-        {42, {}},                                // no match
+        {1, {"省"}},       {2, {"省 市"}}, {3, {"市 县"}},  // only the direct parent
+        {4, {"甲", "乙"}},                                  // two matches, twice
+        {5, {"省 12"}},                                     // numbers as the service may send them
+        {6, {}},                                            // a parent that is not in the list
+        {42, {}},                                           // no match
     };
     for (const auto& c : cases) EXPECT_EQ(lookUp(config, c.id), c.texts) << c.id;
     EXPECT_EQ(count(kConfigPath), 0u);
@@ -108,7 +109,8 @@ TEST_F(Pf2ConfigPersionTest, ACacheFileThatIsNotAListCountsAsAbsent) {
 }
 
 TEST_F(Pf2ConfigPersionTest, AReplyThatIsNotAListIsNeitherKeptNorSearched) {
-    api.server().on("POST", kConfigPath, loopback::Reply::json({{"errorcode", 0}, {"id", 1}, {"name", "省"}}));
+    api.server().on("POST", kConfigPath,
+                    loopback::Reply::json({{"errorcode", 0}, {"id", 1}, {"name", "省"}}));
     OVConfigPersion config;
     EXPECT_TRUE(lookUp(config, 1).empty());
     EXPECT_FALSE(config.locationArray());
@@ -128,7 +130,8 @@ TEST_F(Pf2ConfigPersionTest, PickerDataAndRecords) {
     EXPECT_EQ(dic->componentNum, 2);
     EXPECT_TRUE(dic->compoentDataArray.empty());
     config.getModelDicWithDic(
-        platform::Json::parse(R"([{"name": "北京", "ids": 1, "cities": [{"name": "东城"}], "extra": 9}, "x"])"),
+        platform::Json::parse(
+            R"([{"name": "北京", "ids": 1, "cities": [{"name": "东城"}], "extra": 9}, "x"])"),
         [&](const OVConfigPersion::ModelDic& d) { dic = d; });
     ASSERT_EQ(dic->compoentDataArray.size(), 2u);
     EXPECT_EQ(dic->compoentDataArray[0].name, "北京");
@@ -136,11 +139,13 @@ TEST_F(Pf2ConfigPersionTest, PickerDataAndRecords) {
     EXPECT_EQ(dic->compoentDataArray[0].cities, platform::Json::parse(R"([{"name": "东城"}])"));
     EXPECT_EQ(dic->compoentDataArray[1].name, "");
 
-    auto area = LocationModel::locationModelWithDic(platform::Json::parse(R"({"id": 110101, "parent_id": "110100", "name": "东城区"})"));
+    auto area = LocationModel::locationModelWithDic(
+        platform::Json::parse(R"({"id": 110101, "parent_id": "110100", "name": "东城区"})"));
     EXPECT_EQ(area.ids, 110101);
     EXPECT_EQ(area.parent_id, 110100);
     EXPECT_EQ(area.name, "东城区");
-    auto kept = platform::KeyedUnarchiver::unarchiveJson<LocationModel>(platform::KeyedArchiver::archivedJson(area));
+    auto kept =
+        platform::KeyedUnarchiver::unarchiveJson<LocationModel>(platform::KeyedArchiver::archivedJson(area));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->ids, 110101);
     EXPECT_EQ(kept->parent_id, 110100);

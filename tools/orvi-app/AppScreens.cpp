@@ -1,11 +1,14 @@
 // The app's part of the host: its delegate, its reduced-variant switch and the screens a walk may
 // push by class name.
 #include "app/home/OVLCViewController.h"
+#include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
+#include "app/profile/OVEditPersonalAndInstitutionViewController.h"
 #include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+#include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
@@ -82,6 +85,19 @@ void registerAppScreens() {
             form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
             return std::nullopt;
         });
+
+    // Profile and certification, part 2: the refused page, the details page and the second form,
+    // which is opened as an opener would (its record and categories loaded; its own set-up loads
+    // neither).
+    screen<OVAuditFailureViewController>("OVAuditFailureViewController");
+    screen<OvAuditMessageViewController>("OvAuditMessageViewController");
+    registerScreen("OVEditPersonalAndInstitutionViewController", [] {
+        auto form = std::make_shared<OVEditPersonalAndInstitutionViewController>();
+        form->view();
+        form->cataLogData();
+        form->catalogQueryData();
+        return form;
+    });
 }
 
 }  // namespace orvi::app
