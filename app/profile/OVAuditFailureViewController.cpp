@@ -15,15 +15,7 @@ void OVAuditFailureViewController::loadView() {
 }
 
 void OVAuditFailureViewController::viewDidLoad() {
-    setTitle("审核失败");
-    const auto background = Extend::colorWithHexString("f8f8f8");
-    view()->setBackgroundColor(background);
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
-    auto page = orvi::profile::pageOf(*this);
-    page->setBackgroundColor(background);
+    auto page = orvi::profile::setUpGreyPage(*this, "审核失败");
     page->addSubview(image());
     page->addSubview(auditL());
     page->addSubview(label());

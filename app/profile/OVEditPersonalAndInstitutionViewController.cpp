@@ -71,10 +71,8 @@ void OVEditPersonalAndInstitutionViewController::viewDidLoad() {
     page->addSubview(institutionTableView_);
     institutionTableView_->setHidden(true);
 
-    for (const char* title : {"联系人姓名", "主营类目", "所在地区", "手机号", "邮箱"})
-        dateSource_.push_back(platform::localizedString(title));
-    for (const char* title : {"机构名称", "主营类目", "所在地区", "联系人姓名", "手机号", "邮箱"})
-        mechanismArr_.push_back(platform::localizedString(title));
+    dateSource_ = orvi::profile::certificationTitles(true);
+    mechanismArr_ = orvi::profile::certificationTitles(false);
     pickviewArr_.clear();
     firstValues_.assign(kSecondFormRows, std::string());
     secondValues_.assign(kSecondFormRows, std::string());
@@ -97,26 +95,9 @@ std::shared_ptr<platform::TableView> OVEditPersonalAndInstitutionViewController:
                          platform::ControlEventEditingChanged | platform::ControlEventEditingDidEnd);
         return cell;
     });
-    // A finger's tap on a row selects it (the list stand-in selects rows only through tapRow);
-    // the value fields take their own taps.
-    std::weak_ptr<platform::TableView> weakTable = table;
-    table->addGestureRecognizer(
-        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
-            auto t = weakTable.lock();
-            if (!t || g.state() != platform::GestureState::Ended) return;
-            if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
-        }));
-
-    doneBtn =
-        OVRedButton::initWithTarget(onSecondForm(weak, [](SecondForm& self) { self.completeBtnAction(); }));
-    doneBtn->setTitle(platform::localizedString("提交审核"));
-    auto footer = platform::View::create({0, 0, 200, 100});
-    footer->setBackgroundColor(platform::Color::clear());
-    footer->addSubview(doneBtn);
-    doneBtn->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.size().equalTo(platform::Size{360, 50});
-        make.center().equalTo(footer);
-    });
+    orvi::profile::selectRowsOnTap(table);
+    auto footer = orvi::profile::submitFooter(
+        doneBtn, onSecondForm(weak, [](SecondForm& self) { self.completeBtnAction(); }));
     table->setTableFooterView(footer);
     return table;
 }
@@ -279,12 +260,8 @@ void OVEditPersonalAndInstitutionViewController::cataLogData() {
 
 void OVEditPersonalAndInstitutionViewController::recordArrived(OVAuthinfoModel record) {
     authinfoModel_ = std::move(record);
-    const auto& r = *authinfoModel_;
-    const std::vector<std::string> values =
-        showsPerson()
-            ? std::vector<std::string>{r.contactName, r.categoryName, r.area, r.contactPhoneNum, r.email, ""}
-            : std::vector<std::string>{r.organizationName, r.categoryName,    r.area,
-                                       r.contactName,      r.contactPhoneNum, r.email};
+    auto values = authinfoModel_->rowValues(showsPerson());
+    values.resize(kSecondFormRows);
     firstValues_ = values;
     secondValues_ = values;
     // Both tables: the first is the one on screen whatever the record's type.

@@ -1,5 +1,6 @@
 #include "app/profile/OvAuditMessageViewController.h"
 
+#include "app/profile/CertificationForm.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPersonalAndInstutionCell.h"
 #include "app/profile/OVUpgradeBtnPopView.h"
@@ -20,15 +21,9 @@ void OvAuditMessageViewController::loadView() {
 }
 
 void OvAuditMessageViewController::viewDidLoad() {
-    setTitle("认证信息");
+    auto page = orvi::profile::setUpGreyPage(*this, "认证信息");
     const auto background = Extend::colorWithHexString("f8f8f8");
-    view()->setBackgroundColor(background);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
-    auto page = orvi::profile::pageOf(*this);
-    page->setBackgroundColor(background);
 
     const auto screen = platform::Screen::main().bounds().size;
     tableView_ = platform::TableView::create({0, 0, screen.width, screen.height - 120});
@@ -39,10 +34,8 @@ void OvAuditMessageViewController::viewDidLoad() {
     page->addSubview(tableView_);
     tableView_->registerCell(OVPersonalAndInstutionCell::kReuseIdentifier,
                              [] { return std::make_shared<OVPersonalAndInstutionCell>(); });
-    for (const char* title : {"联系人姓名", "主营类目", "所在地区", "手机号", "邮箱"})
-        personalDataArr_.push_back(platform::localizedString(title));
-    for (const char* title : {"机构名称", "主营类目", "所在地区", "联系人姓名", "手机号", "邮箱"})
-        dateArr_.push_back(platform::localizedString(title));
+    personalDataArr_ = orvi::profile::certificationTitles(true);
+    dateArr_ = orvi::profile::certificationTitles(false);
     cataLogData();
     // A read-only list: it neither scrolls nor selects.
     tableView_->setUserInteractionEnabled(false);
@@ -99,17 +92,8 @@ std::shared_ptr<platform::TableViewCell> OvAuditMessageViewController::cellForRo
     const auto& titles = person ? personalDataArr_ : dateArr_;
     const size_t row = size_t(ip.row);
     cell->leftL()->setText(row < titles.size() ? titles[row] : std::string());
-    std::string value;
-    if (authinfoModel_) {
-        const auto& r = *authinfoModel_;
-        const std::string personValues[] = {r.contactName, r.categoryName, r.area, r.contactPhoneNum,
-                                            r.email};
-        const std::string institutionValues[] = {r.organizationName, r.categoryName,    r.area,
-                                                 r.contactName,      r.contactPhoneNum, r.email};
-        if (person && row < 5) value = personValues[row];
-        if (!person && row < 6) value = institutionValues[row];
-    }
-    cell->rightL()->setText(value);
+    const auto values = authinfoModel_ ? authinfoModel_->rowValues(person) : std::vector<std::string>{};
+    cell->rightL()->setText(row < values.size() ? values[row] : std::string());
     cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
     return cell;
 }

@@ -17,17 +17,7 @@ class AuditDetailsTest : public ProfileTest {
 protected:
     static constexpr const char* kChangePath = "/orvi/api/usercenterauth/changeauthtype.do";
 
-    platform::Json record(std::optional<int> authType) {
-        platform::Json r = {{"organizationName", "橙子学堂"},
-                            {"contactName", "张三"},
-                            {"categoryId", 3},
-                            {"categoryName", "兴趣爱好"},
-                            {"area", "北京市北京市东城区"},
-                            {"contactPhoneNum", "13912345678"},
-                            {"email", "zhang@orvi.cn"}};
-        if (authType) r["authType"] = *authType;
-        return r;
-    }
+    platform::Json record(std::optional<int> authType) { return certificationRecord(authType); }
     std::shared_ptr<OvAuditMessageViewController> open(std::optional<platform::Json> stored) {
         if (stored) api.certifications().setRecord(api.account().userId, *stored);
         page = push<OvAuditMessageViewController>();

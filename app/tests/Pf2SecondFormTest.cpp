@@ -22,14 +22,7 @@ protected:
         window->layoutIfNeeded();
     }
     void load(std::optional<int> authType) {
-        platform::Json r = {{"organizationName", "橙子学堂"},
-                            {"contactName", "张三"},
-                            {"categoryId", 3},
-                            {"categoryName", "兴趣爱好"},
-                            {"area", "北京市北京市东城区"},
-                            {"contactPhoneNum", "13912345678"},
-                            {"email", "zhang@orvi.cn"}};
-        if (authType) r["authType"] = *authType;
+        const platform::Json r = certificationRecord(authType);
         api.certifications().setRecord(api.account().userId, r);
         const size_t before = count(kAuthinfoPath);
         form->cataLogData();

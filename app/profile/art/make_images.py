@@ -31,15 +31,20 @@ def back_white():  # 返回-白: the back chevron over the red bar picture
     return c
 
 
-def under_review():  # 审核中_export: a form on a clipboard under a magnifier, on a soft disc
+def clipboard(disc):  # the form on its clipboard over a soft disc, of the certification pictures
     c = Canvas(168, 156)
-    c.paint(ellipse(84, 82, 78, 70), hexcolor('FDECEC'))
+    c.paint(ellipse(84, 82, 78, 70), disc)
     c.paint(rounded(44, 28, 74, 98, 6), hexcolor('CD3131', 0.18), (40, 24, 124, 132))
     c.paint(rounded(40, 24, 74, 98, 6), WHITE)
     c.paint(minus(rounded(40, 24, 74, 98, 6), rounded(42.5, 26.5, 69, 93, 4.5)), hexcolor('CD3131'))
     c.paint(rounded(62, 18, 30, 12, 4), hexcolor('CD3131'))
     for i, w in enumerate((46, 38, 46, 30)):
         c.paint(rounded(52, 44 + i * 14, w, 4, 2), hexcolor('E7E7E7'))
+    return c
+
+
+def under_review():  # 审核中_export: a form on a clipboard under a magnifier, on a soft disc
+    c = clipboard(hexcolor('FDECEC'))
     c.paint(ring(112, 100, 20, 6), hexcolor('FC3A2A'))
     c.paint(circle(112, 100, 14), hexcolor('FFFFFF', 0.7))
     c.paint(segment(126, 114, 142, 130, 8), hexcolor('FC3A2A'))
@@ -122,15 +127,8 @@ def edit_button():  # Rectangle 5: the red background of "编辑信息" (stretch
 
 
 def review_result(passed):  # 审核已通过 / 审核未通过: the form on its clipboard with a tick or a cross
-    c = Canvas(168, 156)
     mark = hexcolor('2BB673') if passed else hexcolor('CD3131')
-    c.paint(ellipse(84, 82, 78, 70), hexcolor('EAF7F0') if passed else hexcolor('FDECEC'))
-    c.paint(rounded(44, 28, 74, 98, 6), hexcolor('CD3131', 0.18), (40, 24, 124, 132))
-    c.paint(rounded(40, 24, 74, 98, 6), WHITE)
-    c.paint(minus(rounded(40, 24, 74, 98, 6), rounded(42.5, 26.5, 69, 93, 4.5)), hexcolor('CD3131'))
-    c.paint(rounded(62, 18, 30, 12, 4), hexcolor('CD3131'))
-    for i, w in enumerate((46, 38, 46, 30)):
-        c.paint(rounded(52, 44 + i * 14, w, 4, 2), hexcolor('E7E7E7'))
+    c = clipboard(hexcolor('EAF7F0') if passed else hexcolor('FDECEC'))
     c.paint(circle(116, 104, 22), mark)
     if passed:
         c.paint(polyline([(105, 104), (113, 112), (127, 97)], 4), WHITE)
