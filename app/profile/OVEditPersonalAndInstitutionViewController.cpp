@@ -174,6 +174,9 @@ void OVEditPersonalAndInstitutionViewController::dressBar() {
 
 void OVEditPersonalAndInstitutionViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
+    // A page that goes leaves no dimming over the next one.
+    if (auto& v = viewIfLoaded()) v->endEditing(true);
+    removeDimming();
     if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
         nav->changeStatusStyle(0);
     navBackgroundImage::resetNavColor(*this);

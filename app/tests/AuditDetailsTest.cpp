@@ -99,6 +99,13 @@ TEST_F(AuditDetailsTest, APersonUpgradesWithANameOnly) {
               (platform::Rect{0, content->bounds().height() - 44, content->bounds().width(), 44}));
     ViewSnapshot details(*window, "details-person");
     EXPECT_TRUE(details.showsContent(*page->upgradeBtn()));
+    for (int row = 0; row < 5; ++row) {
+        auto c =
+            std::dynamic_pointer_cast<OVPersonalAndInstutionCell>(page->tableView()->cellForRow({0, row}));
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(details.showsContent(*c->leftL())) << row;
+        EXPECT_TRUE(details.showsContent(*c->rightL())) << row;
+    }
     // The list takes no touches: a tap on a row selects nothing.
     platform::touch::tap(*window, {187, 200});
     EXPECT_FALSE(page->tableView()->indexPathForSelectedRow());
