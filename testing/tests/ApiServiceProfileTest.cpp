@@ -43,7 +43,8 @@ TEST(ApiServiceProfile, TheAcknowledgementKeepsTheIntroduction) {
         {{{"user_token", account.token}, {"window_flag", "1"}}, 3},
         {{{"user_token", account.token}, {"window_flag", 7}}, 3},
     };
-    for (const auto& c : refused) EXPECT_EQ(profilePost(api, ApiService::kOpenWindowPath, c.body)["errorcode"], c.code);
+    for (const auto& c : refused)
+        EXPECT_EQ(profilePost(api, ApiService::kOpenWindowPath, c.body)["errorcode"], c.code);
     EXPECT_EQ(platform::Json::parse(api.userExtends(account.userId))["window_flag"], 1);
 }
 
@@ -59,14 +60,16 @@ TEST(ApiServiceProfile, TheChangeOfTypeNeedsANameAndTheAreaListItsType) {
     EXPECT_EQ(profilePost(api, ApiService::kChangeAuthTypePath,
                           {{"user_token", "nobody"}, {"organization_name", "橙子学堂"}})["errorcode"],
               4);
-    EXPECT_EQ(profilePost(api, ApiService::kChangeAuthTypePath,
-                          {{"user_token", api.account().token}, {"organization_name", "橙子学堂"}})["errorcode"],
-              0);
+    EXPECT_EQ(
+        profilePost(api, ApiService::kChangeAuthTypePath,
+                    {{"user_token", api.account().token}, {"organization_name", "橙子学堂"}})["errorcode"],
+        0);
     const auto record = *api.certifications().record(user);
     EXPECT_EQ(record["authType"], 2);
     EXPECT_EQ(record["organizationName"], "橙子学堂");
     EXPECT_EQ(record["contactName"], "张三");
-    EXPECT_EQ(profilePost(api, "/orvi/api/usercenterauth/userstate.do", {{"user_token", api.account().token}})["data"],
+    EXPECT_EQ(profilePost(api, "/orvi/api/usercenterauth/userstate.do",
+                          {{"user_token", api.account().token}})["data"],
               1);
 
     const platform::Json token = {{"user_token", api.account().token}};
