@@ -71,13 +71,47 @@ void CertificationForm::setRowText(bool person, int row, std::string text) {
         cell->rightL()->setText(text);
 }
 
+std::vector<std::string> certificationTitles(bool person) {
+    std::vector<std::string> titles;
+    if (person) {
+        for (const char* title : {"联系人姓名", "主营类目", "所在地区", "手机号", "邮箱"})
+            titles.push_back(platform::localizedString(title));
+    } else {
+        for (const char* title : {"机构名称", "主营类目", "所在地区", "联系人姓名", "手机号", "邮箱"})
+            titles.push_back(platform::localizedString(title));
+    }
+    return titles;
+}
+
+void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table) {
+    std::weak_ptr<platform::TableView> weakTable = table;
+    table->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
+            auto t = weakTable.lock();
+            if (!t || g.state() != platform::GestureState::Ended) return;
+            if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
+        }));
+}
+
+std::shared_ptr<platform::View> submitFooter(std::shared_ptr<OVRedButton>& button,
+                                             std::function<void()> action) {
+    button = OVRedButton::initWithTarget([action = std::move(action)](platform::Control&) {
+        if (action) action();
+    });
+    button->setTitle(platform::localizedString("提交审核"));
+    auto footer = platform::View::create({0, 0, 200, 100});
+    footer->setBackgroundColor(platform::Color::clear());
+    footer->addSubview(button);
+    button->makeConstraints([&](platform::ConstraintMaker& make) {
+        make.size().equalTo(platform::Size{360, 50});
+        make.center().equalTo(footer);
+    });
+    return footer;
+}
+
 void CertificationForm::initTableViewData() {
-    dateSource_.clear();
-    mechanismArr_.clear();
-    for (const char* title : {"联系人姓名", "主营类目", "所在地区", "手机号", "邮箱"})
-        dateSource_.push_back(platform::localizedString(title));
-    for (const char* title : {"机构名称", "主营类目", "所在地区", "联系人姓名", "手机号", "邮箱"})
-        mechanismArr_.push_back(platform::localizedString(title));
+    dateSource_ = certificationTitles(true);
+    mechanismArr_ = certificationTitles(false);
 }
 
 void CertificationForm::addWhiteBackButton() {
@@ -108,35 +142,18 @@ std::shared_ptr<platform::TableView> CertificationForm::makeTable() {
             platform::ControlEventEditingChanged);
         return cell;
     });
-    // A finger's tap on a row selects it (the list stand-in selects rows only through tapRow);
-    // the value fields take their own taps.
-    std::weak_ptr<platform::TableView> weakTable = table;
-    table->addGestureRecognizer(
-        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
-            auto t = weakTable.lock();
-            if (!t || g.state() != platform::GestureState::Ended) return;
-            if (auto ip = t->indexPathForRowAtPoint(g.locationInView(t.get()))) t->tapRow(*ip);
-        }));
+    selectRowsOnTap(table);
     return table;
 }
 
 void CertificationForm::tableviewUI() {
     auto page = pageOf(*this);
-    auto makeFooter = [&](std::shared_ptr<OVRedButton>& button) {
-        std::weak_ptr<platform::ViewController> weak = weak_from_this();
-        button = OVRedButton::initWithTarget([weak](platform::Control&) {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    auto makeFooter = [weak](std::shared_ptr<OVRedButton>& button) {
+        return submitFooter(button, [weak] {
             if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock()))
                 self->completeBtnAction();
         });
-        button->setTitle(platform::localizedString("提交审核"));
-        auto footer = platform::View::create({0, 0, 200, 100});
-        footer->setBackgroundColor(platform::Color::clear());
-        footer->addSubview(button);
-        button->makeConstraints([&](platform::ConstraintMaker& make) {
-            make.size().equalTo(platform::Size{360, 50});
-            make.center().equalTo(footer);
-        });
-        return footer;
     };
     institutionTableView_ = makeTable();
     institutionTableView_->setTableFooterView(makeFooter(organizationDoneBtn_));

@@ -27,12 +27,24 @@
 #include "ui/popups/OVButton.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orvi::profile {
+
+// What the certification pages share besides the row cell:
+// the row titles (localised) of a person's five rows or an institution's six;
+std::vector<std::string> certificationTitles(bool person);
+// a tap recogniser that selects the row under a finger (the platform's table selects rows only
+// through tapRow; the rows' fields take their own taps);
+void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table);
+// the clear 200 × 100 table footer holding a red "提交审核" button 360 × 50 in its centre, made into
+// `button`, whose touch runs `action`.
+std::shared_ptr<platform::View> submitFooter(std::shared_ptr<OVRedButton>& button,
+                                             std::function<void()> action);
 
 class CertificationForm : public platform::ViewController,
                           public platform::TableViewDataSource,

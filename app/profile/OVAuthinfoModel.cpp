@@ -9,6 +9,11 @@ OVAuthinfoModel OVAuthinfoModel::fromReply(const platform::Json& reply) {
     return orvi::modelWithJSON<OVAuthinfoModel>(reply).value_or(OVAuthinfoModel{});
 }
 
+std::vector<std::string> OVAuthinfoModel::rowValues(bool person) const {
+    if (person) return {contactName, categoryName, area, contactPhoneNum, email};
+    return {organizationName, categoryName, area, contactName, contactPhoneNum, email};
+}
+
 void fetchAuthinfo(const std::shared_ptr<platform::View>& hudView,
                    std::function<void(OVAuthinfoModel)> done) {
     std::weak_ptr<platform::ProgressHUD> hud;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct OVAuthinfoModel {
     int64_t authId = 0;
@@ -32,6 +33,10 @@ struct OVAuthinfoModel {
     // The record of a reply: the object's top-level keys (numbers and numeric texts converted);
     // an empty record for a reply that is not an object.
     static OVAuthinfoModel fromReply(const platform::Json& reply);
+    // The values of the certification rows in their order: a person's five (contact, category,
+    // region, phone, e-mail) or an institution's six (name, category, region, contact, phone,
+    // e-mail).
+    std::vector<std::string> rowValues(bool person) const;
 
     using Self = OVAuthinfoModel;
     static constexpr auto fields() {

@@ -27,12 +27,9 @@ void OVEditPerAndinsViewController::cataLogData() {
 
 void OVEditPerAndinsViewController::recordArrived(OVAuthinfoModel record) {
     catalogQueryModel_ = OVCatalogQueryModel{record.categoryId, record.categoryName};
-    const std::string values[][6] = {
-        {record.contactName, record.categoryName, record.area, record.contactPhoneNum, record.email, ""},
-        {record.organizationName, record.categoryName, record.area, record.contactName,
-         record.contactPhoneNum, record.email}};
-    for (int row = 0; row < kPersonRows; ++row) setRowText(true, row, values[0][row]);
-    for (int row = 0; row < kInstitutionRows; ++row) setRowText(false, row, values[1][row]);
+    const auto person = record.rowValues(true), institution = record.rowValues(false);
+    for (int row = 0; row < kPersonRows; ++row) setRowText(true, row, person[size_t(row)]);
+    for (int row = 0; row < kInstitutionRows; ++row) setRowText(false, row, institution[size_t(row)]);
     authinfoModel_ = std::move(record);
     showPersonalTable(showsPerson());
 }

@@ -2,9 +2,12 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellNavigation.h"
+#include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/device/UIDevice+OVDevice.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
 namespace orvi::profile {
@@ -39,6 +42,19 @@ std::shared_ptr<platform::View> pageOf(platform::ViewController& vc) {
     auto& view = vc.view();
     if (auto root = std::dynamic_pointer_cast<PageRootView>(view)) return root->page();
     return view;
+}
+
+std::shared_ptr<platform::View> setUpGreyPage(platform::ViewController& vc, const std::string& title) {
+    vc.setTitle(title);
+    const auto background = Extend::colorWithHexString("f8f8f8");
+    vc.view()->setBackgroundColor(background);
+    std::weak_ptr<platform::ViewController> weak = vc.weak_from_this();
+    vc.navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
+        if (auto self = weak.lock()) PushVC::backLastView(*self);
+    }));
+    auto page = pageOf(vc);
+    page->setBackgroundColor(background);
+    return page;
 }
 
 bool isNotchDevice() {

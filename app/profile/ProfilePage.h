@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 #include <memory>
+#include <string>
 
 namespace orvi::profile {
 
@@ -33,6 +34,10 @@ private:
 std::shared_ptr<PageRootView> loadPageRootView(platform::ViewController& vc);
 // The page of a controller whose view is a PageRootView, else its view.
 std::shared_ptr<platform::View> pageOf(platform::ViewController& vc);
+
+// The set-up of a plain profile page: the title, the background f8f8f8 of the view and of its
+// page, and the back button ("返回") that pops one screen. Answers the page.
+std::shared_ptr<platform::View> setUpGreyPage(platform::ViewController& vc, const std::string& title);
 
 // "iPhone X", "iPhone XR", "iPhone XS Max" or "Simulator" by the device's model identifier
 // ("iPhone XS" is not among them).

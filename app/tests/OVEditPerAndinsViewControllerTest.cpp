@@ -46,16 +46,7 @@ protected:
         cancel ? picker->didCancleBtn() : picker->didTrueBtn();
         ASSERT_TRUE(loopback::runUntil([&] { return !picker->superview(); }));
     }
-    platform::Json record(int authType) {
-        return {{"authType", authType},
-                {"organizationName", "橙子学堂"},
-                {"contactName", "张三"},
-                {"categoryId", 3},
-                {"categoryName", "兴趣爱好"},
-                {"area", "北京市北京市东城区"},
-                {"contactPhoneNum", "13912345678"},
-                {"email", "zhang@orvi.cn"}};
-    }
+    platform::Json record(int authType) { return certificationRecord(authType); }
     std::shared_ptr<OVEditPerAndinsViewController> form;
 };
 

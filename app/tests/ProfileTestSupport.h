@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,19 @@ protected:
         session.user_id = api.account().userId;
         RootClass::adepte(session);
         ASSERT_TRUE(session.saveRoot());
+    }
+
+    // A stored certification as "authinfo.do" answers it (authType left out when not given).
+    static platform::Json certificationRecord(std::optional<int> authType) {
+        platform::Json r = {{"organizationName", "橙子学堂"},
+                            {"contactName", "张三"},
+                            {"categoryId", 3},
+                            {"categoryName", "兴趣爱好"},
+                            {"area", "北京市北京市东城区"},
+                            {"contactPhoneNum", "13912345678"},
+                            {"email", "zhang@orvi.cn"}};
+        if (authType) r["authType"] = *authType;
+        return r;
     }
 
     template <class T>

@@ -44,6 +44,10 @@ public:
     std::string allcategory() const { return endpoint("api/usercenterauth/allcategory.do"); }
     std::string usercenterauthUserState() const { return endpoint("api/usercenterauth/userstate.do"); }
     std::string usercenterauthAuthinfo() const { return endpoint("api/usercenterauth/authinfo.do"); }
+    // The re-certification of a stored certification (the second certification form).
+    std::string usercenterauthReauth() const { return endpoint("api/usercenterauth/reauth.do"); }
+    // The service's choice lists (areas with "type" "2").
+    std::string configSelectURL() const { return endpoint("config/select.do"); }
     std::string userMemberInfo() const { return endpoint("api/usermember/member/selectByid.do"); }
     std::string creatOrderURL() const { return endpoint("api/order/create.do"); }
     std::string orderPayURL() const { return endpoint("api/order/pay.do"); }

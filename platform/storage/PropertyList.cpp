@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fmt/format.h>
@@ -203,7 +204,92 @@ std::optional<std::string> convert(plist_t node, int depth, Json& out) {
     }
 }
 
+using Node = std::unique_ptr<void, void (*)(plist_t)>;
+
+bool writable(std::string_view s) {
+    return isUtf8(s) && s.find('\0') == std::string_view::npos;
+}
+
+// The node of one JSON value; an error text on failure.
+std::optional<std::string> toNode(const Json& value, int depth, Node& out) {
+    if (depth > kMaxDepth) return "nested too deeply";
+    switch (value.type()) {
+        case Json::value_t::object: {
+            Node dict(plist_new_dict(), plist_free);
+            for (const auto& [key, item] : value.items()) {
+                if (!writable(key)) return "a key is not UTF-8 or holds a NUL";
+                Node child(nullptr, plist_free);
+                if (auto e = toNode(item, depth + 1, child)) return e;
+                plist_dict_set_item(dict.get(), key.c_str(), child.release());
+            }
+            out = std::move(dict);
+            return std::nullopt;
+        }
+        case Json::value_t::array: {
+            Node array(plist_new_array(), plist_free);
+            for (const auto& item : value) {
+                Node child(nullptr, plist_free);
+                if (auto e = toNode(item, depth + 1, child)) return e;
+                plist_array_append_item(array.get(), child.release());
+            }
+            out = std::move(array);
+            return std::nullopt;
+        }
+        case Json::value_t::string: {
+            const auto& s = value.get_ref<const std::string&>();
+            if (!writable(s)) return "a string is not UTF-8 or holds a NUL";
+            out = Node(plist_new_string(s.c_str()), plist_free);
+            return std::nullopt;
+        }
+        case Json::value_t::boolean:
+            out = Node(plist_new_bool(value.get<bool>() ? 1 : 0), plist_free);
+            return std::nullopt;
+        case Json::value_t::number_integer:
+            // Written as a signed integer, read back as one.
+            out = Node(plist_new_uint(static_cast<uint64_t>(value.get<int64_t>())), plist_free);
+            return std::nullopt;
+        case Json::value_t::number_unsigned:
+            if (value.get<uint64_t>() > uint64_t(INT64_MAX)) return "an integer beyond 64-bit signed";
+            out = Node(plist_new_uint(value.get<uint64_t>()), plist_free);
+            return std::nullopt;
+        case Json::value_t::number_float:
+            out = Node(plist_new_real(value.get<double>()), plist_free);
+            return std::nullopt;
+        default:
+            return "a value a property list cannot hold";
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> toXml(const Json& value) {
+    Node root(nullptr, plist_free);
+    if (auto error = toNode(value, 0, root)) {
+        logWarn(kPropertyListTag, "cannot write a property list: {}", *error);
+        return std::nullopt;
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) {
+        logWarn(kPropertyListTag, "cannot write a property list");
+        return std::nullopt;
+    }
+    std::string out(xml, length);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+bool writeToFile(const Json& value, const std::string& path) {
+    auto xml = toXml(value);
+    if (!xml) return false;
+    auto written = FileManager::writeFileAtomically(path, *xml);
+    if (!written.ok()) {
+        logWarn(kPropertyListTag, "cannot write {}", path);
+        return false;
+    }
+    return true;
+}
 
 std::optional<Json> fromData(std::string_view bytes) {
     if (bytes.size() > kMaxBytes) {

@@ -63,6 +63,7 @@ private:
 //                                            renamed as the record's, the category's name added),
 //                                            state 1; auth_type other than 1 or 2 answers
 //                                            3 "参数错误" and keeps nothing
+//   "orvi/api/usercenterauth/reauth.do"      the re-certification: as auth.do
 //   "orvi/api/usercenterauth/authinfo.do"    errorcode 0 with the record's fields at the top level
 //   "orvi/api/feedback.do"                   keeps content and contact; an empty content answers
 //                                            3 "参数错误"
@@ -247,6 +248,22 @@ public:
     std::vector<platform::Json> signUps() const;
     struct HomeCourses;
     // ---- end home and courses ---------------------------------------------------------------------
+    // ---- Profile --------------------------------------------------------------------------------
+    // "orvi/api/user/openwindow.do" keeps the body's "window_flag" (0 or 1) in the caller's
+    // "user_extends" (its introduction kept; a text that holds no object starts anew), so the next
+    // sign-in carries it. "orvi/api/usercenterauth/changeauthtype.do" makes the caller's
+    // certification an institution's with the body's "organization_name" (an empty or missing name
+    // answers 3 "参数错误"), under review (state 1). "orvi/config/select.do" answers "type" "2"
+    // with the area list, a bare JSON array of {"id", "parent_id", "name"} (provinces with parent
+    // 0, their cities, the cities' counties); any other type answers 3 "参数错误". An unknown token
+    // answers 4 "账号不存在".
+    static constexpr const char* kOpenWindowPath = "/orvi/api/user/openwindow.do";
+    static constexpr const char* kChangeAuthTypePath = "/orvi/api/usercenterauth/changeauthtype.do";
+    static constexpr const char* kConfigSelectPath = "/orvi/config/select.do";
+    static platform::Json defaultAreas();
+    // The account's "user_extends" as the service keeps it ("" for an unknown user).
+    std::string userExtends(const std::string& userId) const;
+    // ---- end profile ----------------------------------------------------------------------------
 
 private:
     struct Table {
@@ -262,6 +279,7 @@ private:
     void serveClassTable();
     void serveAccounts();
     void serveHomeCourses();
+    void serveProfile();
 
     HttpServer server_;
     Account account_;

@@ -4,11 +4,14 @@
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVLCViewController.h"
+#include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
+#include "app/profile/OVEditPersonalAndInstitutionViewController.h"
 #include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+#include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
@@ -178,6 +181,19 @@ void registerAppScreens() {
             static_cast<OVBaseShareViewController&>(vc).setModel(*room);
             return std::nullopt;
         });
+
+    // Profile and certification, part 2: the refused page, the details page and the second form,
+    // which is opened as an opener would (its record and categories loaded; its own set-up loads
+    // neither).
+    screen<OVAuditFailureViewController>("OVAuditFailureViewController");
+    screen<OvAuditMessageViewController>("OvAuditMessageViewController");
+    registerScreen("OVEditPersonalAndInstitutionViewController", [] {
+        auto form = std::make_shared<OVEditPersonalAndInstitutionViewController>();
+        form->view();
+        form->cataLogData();
+        form->catalogQueryData();
+        return form;
+    });
 }
 
 }  // namespace orvi::app

@@ -138,6 +138,28 @@ void startDemoWeChat(LoopbackServices& services) {
 }  // namespace
 // <!-- end demo accounts and WeChat -->
 void addDemoHome(ApiService& api);  // "demo home and courses", at the end
+// <!-- demo certifications -->
+namespace {
+
+// Student A (20002) holds an approved certification as a person, which the details page shows
+// and offers to upgrade to an institution.
+void addDemoCertifications(ApiService& api) {
+    api.certifications().setRecord("20002", {{"authId", 1},
+                                             {"userId", "20002"},
+                                             {"organizationName", ""},
+                                             {"contactName", "张三"},
+                                             {"categoryId", 3},
+                                             {"categoryName", "兴趣爱好"},
+                                             {"area", "北京市北京市东城区"},
+                                             {"email", "zhang@orvi.cn"},
+                                             {"contactPhoneNum", "13912345678"},
+                                             {"authType", 1},
+                                             {"authStateId", "2"}});
+    api.certifications().setState("20002", 2);
+}
+
+}  // namespace
+// <!-- end demo certifications -->
 
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
@@ -148,6 +170,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoUrlRoom(*services->api);
     startDemoWeChat(*services);
     addDemoHome(*services->api);
+    addDemoCertifications(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;

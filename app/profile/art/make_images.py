@@ -7,7 +7,8 @@ the shapes and the canvas of the app shell's generator (tools/orvi-app/art/make_
 The white back arrow of the certification forms "返回-白"; the under-review picture
 "审核中_export"; the mine header's background "背景my", card "头像背景", placeholder avatar
 "默认头像-个人中心", badges "未认证" and "VIP会员" and settings gear "设置5"; the row cell's arrow
-"右箭头". Sizes are in points. Running it again writes the same bytes.
+"右箭头"; the certification results' close button "Group 4", button background "Rectangle 5" and
+pictures "审核已通过" and "审核未通过". Sizes are in points. Running it again writes the same bytes.
 """
 import math
 import os
@@ -30,15 +31,20 @@ def back_white():  # 返回-白: the back chevron over the red bar picture
     return c
 
 
-def under_review():  # 审核中_export: a form on a clipboard under a magnifier, on a soft disc
+def clipboard(disc):  # the form on its clipboard over a soft disc, of the certification pictures
     c = Canvas(168, 156)
-    c.paint(ellipse(84, 82, 78, 70), hexcolor('FDECEC'))
+    c.paint(ellipse(84, 82, 78, 70), disc)
     c.paint(rounded(44, 28, 74, 98, 6), hexcolor('CD3131', 0.18), (40, 24, 124, 132))
     c.paint(rounded(40, 24, 74, 98, 6), WHITE)
     c.paint(minus(rounded(40, 24, 74, 98, 6), rounded(42.5, 26.5, 69, 93, 4.5)), hexcolor('CD3131'))
     c.paint(rounded(62, 18, 30, 12, 4), hexcolor('CD3131'))
     for i, w in enumerate((46, 38, 46, 30)):
         c.paint(rounded(52, 44 + i * 14, w, 4, 2), hexcolor('E7E7E7'))
+    return c
+
+
+def under_review():  # 审核中_export: a form on a clipboard under a magnifier, on a soft disc
+    c = clipboard(hexcolor('FDECEC'))
     c.paint(ring(112, 100, 20, 6), hexcolor('FC3A2A'))
     c.paint(circle(112, 100, 14), hexcolor('FFFFFF', 0.7))
     c.paint(segment(126, 114, 142, 130, 8), hexcolor('FC3A2A'))
@@ -104,6 +110,33 @@ def row_arrow():  # 右箭头: the disclosure arrow of the mine rows
     return c
 
 
+# ---- Certification results: the result pop-ups and the refused page ----
+
+
+def close_button():  # Group 4: the pop-ups' close button, a white ring with a cross over the dimming
+    c = Canvas(24, 24)
+    c.paint(ring(12, 12, 11, 1.6), WHITE)
+    c.paint(union(segment(8, 8, 16, 16, 1.8), segment(16, 8, 8, 16, 1.8)), WHITE)
+    return c
+
+
+def edit_button():  # Rectangle 5: the red background of "编辑信息" (stretched to the button)
+    c = Canvas(180, 40)
+    c.paint(rounded(0, 0, 180, 40, 4), vertical(hexcolor('FF5A3C'), hexcolor('E0322A'), 0, 40))
+    return c
+
+
+def review_result(passed):  # 审核已通过 / 审核未通过: the form on its clipboard with a tick or a cross
+    mark = hexcolor('2BB673') if passed else hexcolor('CD3131')
+    c = clipboard(hexcolor('EAF7F0') if passed else hexcolor('FDECEC'))
+    c.paint(circle(116, 104, 22), mark)
+    if passed:
+        c.paint(polyline([(105, 104), (113, 112), (127, 97)], 4), WHITE)
+    else:
+        c.paint(union(segment(108, 96, 124, 112, 4), segment(124, 96, 108, 112, 4)), WHITE)
+    return c
+
+
 PICTURES = {
     '返回-白': back_white,
     '审核中_export': under_review,
@@ -114,6 +147,10 @@ PICTURES = {
     'VIP会员': lambda: badge(True),
     '设置5': gear,
     '右箭头': row_arrow,
+    'Group 4': close_button,
+    'Rectangle 5': edit_button,
+    '审核已通过': lambda: review_result(True),
+    '审核未通过': lambda: review_result(False),
 }
 
 

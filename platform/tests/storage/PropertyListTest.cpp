@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/tests/storage/StorageTestUtil.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -110,6 +111,52 @@ TEST(PropertyList, FilesMissingOrPresent) {
     orvi::test::writeRaw(path, xmlPlist("<dict><key>/y</key><string>emotion_y</string></dict>"));
     EXPECT_EQ(fromFile(path), Json::parse(R"({"/y": "emotion_y"})"));
     EXPECT_FALSE(fromFile(orvi::test::pathInHome("")));  // a folder
+}
+
+TEST(PropertyList, WrittenListsReadBackTheSame) {
+    const auto value = Json::parse(R"([{"id": 110000, "parent_id": 0, "name": "北京市"},
+        {"id": -7, "parent_id": 9007199254740993, "name": "<&>\"'", "ratio": 2.5, "on": true,
+         "nested": {"z": [], "a": {}}}])");
+    auto xml = platform::PropertyList::toXml(value);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("<plist"), std::string::npos);
+    EXPECT_EQ(fromData(*xml), value);
+
+    const std::string path = orvi::test::pathInHome("Documents/list.plist");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(platform::PropertyList::writeToFile(value, path));
+    EXPECT_EQ(fromFile(path), value);
+    EXPECT_EQ(orvi::test::namesIn(std::filesystem::path(path).parent_path().string()),
+              std::vector<std::string>{"list.plist"});  // no temporary file left
+}
+
+TEST(PropertyList, ValuesAListCannotHoldAreNotWritten) {
+    const std::string path = orvi::test::pathInHome("kept.plist");
+    orvi::test::writeRaw(path, "old");
+    std::string deep = "1";
+    for (int i = 0; i < 300; ++i) deep = "[" + deep + "]";
+    const struct {
+        const char* what;
+        Json value;
+    } cases[] = {
+        {"null", Json(nullptr)},
+        {"null inside", Json::parse(R"({"a": [1, null]})")},
+        {"not UTF-8", Json(std::string("\xff\xfe"))},
+        {"key with a NUL", Json::object({{std::string("a\0b", 3), 1}})},
+        {"text with a NUL", Json::array({std::string("a\0b", 3)})},
+        {"too deep", Json::parse(deep)},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedLogCapture log;
+        EXPECT_FALSE(platform::PropertyList::toXml(c.value)) << c.what;
+        EXPECT_FALSE(platform::PropertyList::writeToFile(c.value, path)) << c.what;
+        EXPECT_TRUE(log.contains("property list")) << c.what;
+    }
+    EXPECT_EQ(orvi::test::readRaw(path), "old");
+    // A folder where the file should be.
+    platform::ScopedLogCapture log;
+    EXPECT_FALSE(platform::PropertyList::writeToFile(Json::array(), orvi::test::pathInHome("")));
+    EXPECT_TRUE(log.contains("cannot write"));
 }
 
 }  // namespace
