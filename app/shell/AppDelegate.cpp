@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr const char* kTag = "AppDelegate";
+constexpr const char* kAppDelegateTag = "AppDelegate";
 constexpr const char* kChangeRoot = "changeRootViewController";
 constexpr const char* kSessionOff = "NotificationOnSessionOff";
 
@@ -182,7 +182,7 @@ void AppDelegate::changeRootViewController(const platform::Notification& n) {
     const bool toSignIn = object && object->find("LoginController") != std::string::npos;
     if (!toTabBar && !toSignIn) {
         // Dropping the root for an object nobody asked for would leave the window empty.
-        platform::logWarn(kTag, "changeRootViewController: unknown object, root kept");
+        platform::logWarn(kAppDelegateTag, "changeRootViewController: unknown object, root kept");
         return;
     }
     mainTabBar_.reset();
@@ -280,7 +280,7 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
     const bool classEntry = url.starts_with(kClassEntryPrefix);
     const bool callApp = !classEntry && url.starts_with(kCallAppPrefix);
     if ((classEntry || callApp) && url.size() > kMaxURLLength) {
-        platform::logWarn(kTag, "app URL refused: longer than {} bytes", kMaxURLLength);
+        platform::logWarn(kAppDelegateTag, "app URL refused: longer than {} bytes", kMaxURLLength);
     } else if (classEntry) {
         // The room record logs why it refuses, never quoting a value.
         if (prasaURL(url)) {
@@ -311,16 +311,16 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
 std::optional<std::map<std::string, std::string>> AppDelegate::cfProgressStr(
     const std::optional<std::string>& text, std::string_view prefix) {
     if (!text) {
-        platform::logError(kTag, "error");
+        platform::logError(kAppDelegateTag, "error");
         return std::nullopt;
     }
     if (prefix.empty() || !text->starts_with(prefix)) {
-        platform::logWarn(kTag, "query refused: the URL does not start with its scheme");
+        platform::logWarn(kAppDelegateTag, "query refused: the URL does not start with its scheme");
         return std::nullopt;
     }
     auto pairs = orvi::parseQuery(std::string_view(*text).substr(prefix.size()));
     if (!pairs) {
-        platform::logWarn(kTag, "query refused: {}", pairs.error());
+        platform::logWarn(kAppDelegateTag, "query refused: {}", pairs.error());
         return std::nullopt;
     }
     return std::move(pairs).value();
@@ -332,7 +332,7 @@ platform::Result<OVURLRoomInfoModel> AppDelegate::prasaURL(std::string_view url,
 
 platform::Result<OVLandOrviModel> AppDelegate::landOrviPrasaURL(std::string_view url) {
     if (url.size() > kMaxURLLength) {
-        platform::logWarn(kTag, "sign-in URL refused: longer than {} bytes", kMaxURLLength);
+        platform::logWarn(kAppDelegateTag, "sign-in URL refused: longer than {} bytes", kMaxURLLength);
         return platform::makeErr(std::string("URL too long"));
     }
     auto pairs = cfProgressStr(std::string(url), kLandPrefix);

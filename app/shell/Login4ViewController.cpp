@@ -29,7 +29,7 @@ namespace {
 
 using platform::localizedString;
 
-platform::Color hex(std::string_view text) {
+platform::Color loginHex(std::string_view text) {
     return Extend::colorWithHexString(text);
 }
 
@@ -55,7 +55,7 @@ std::shared_ptr<platform::Label> label(const std::string& text, const platform::
 // An underlined field (style 1) with its icon and a grey placeholder.
 std::shared_ptr<OVTextFieldImage> underlinedField(const char* identifier, const char* icon,
                                                   const char* placeholder) {
-    auto field = OVTextFieldImage::create({}, icon, localizedString(placeholder), hex("999999"));
+    auto field = OVTextFieldImage::create({}, icon, localizedString(placeholder), loginHex("999999"));
     field->setIdentifier(identifier);
     field->setFieldImageStyle(1);
     return field;
@@ -71,13 +71,13 @@ Login4ViewController::~Login4ViewController() {
 
 // Makes the view on first access and keeps it.
 template <class T, class Make>
-const std::shared_ptr<T>& lazily(std::shared_ptr<T>& member, Make make) {
+const std::shared_ptr<T>& loginLazily(std::shared_ptr<T>& member, Make make) {
     if (!member) member = make();
     return member;
 }
 
 const std::shared_ptr<platform::ImageView>& Login4ViewController::titleBg() {
-    return lazily(titleBg_, [&] { return platform::ImageView::create(platform::Image::named("背景")); });
+    return loginLazily(titleBg_, [&] { return platform::ImageView::create(platform::Image::named("背景")); });
 }
 
 const std::shared_ptr<platform::ImageView>& Login4ViewController::waterBg() {
@@ -109,8 +109,8 @@ const std::shared_ptr<OVTextFieldImage>& Login4ViewController::passwordTextField
 
 const std::shared_ptr<OVButton>& Login4ViewController::findPwdBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    return lazily(findPwdBtn_, [&] {
-        return linkButton(localizedString("忘记密码?"), hex("EF334E"), 12, [weak](platform::Control&) {
+    return loginLazily(findPwdBtn_, [&] {
+        return linkButton(localizedString("忘记密码?"), loginHex("EF334E"), 12, [weak](platform::Control&) {
             if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
                 self->findBtnAction();
         });
@@ -132,15 +132,15 @@ const std::shared_ptr<OVButton>& Login4ViewController::loginBtn() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::registLabel() {
-    return lazily(registLabel_, [&] {
-        return label(localizedString("没有账号?"), hex("666666"), 14, platform::TextAlignment::Left);
+    return loginLazily(registLabel_, [&] {
+        return label(localizedString("没有账号?"), loginHex("666666"), 14, platform::TextAlignment::Left);
     });
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::registBtn() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    return lazily(registBtn_, [&] {
-        return linkButton(localizedString("立即注册"), hex("EF334E"), 14, [weak](platform::Control&) {
+    return loginLazily(registBtn_, [&] {
+        return linkButton(localizedString("立即注册"), loginHex("EF334E"), 14, [weak](platform::Control&) {
             if (auto self = std::static_pointer_cast<Login4ViewController>(weak.lock()))
                 self->registBtnAction();
         });
@@ -150,7 +150,7 @@ const std::shared_ptr<OVButton>& Login4ViewController::registBtn() {
 const std::shared_ptr<platform::View>& Login4ViewController::leftLine() {
     if (!leftLine_) {
         leftLine_ = platform::View::create();
-        leftLine_->setBackgroundColor(hex("e7e7e7"));
+        leftLine_->setBackgroundColor(loginHex("e7e7e7"));
     }
     return leftLine_;
 }
@@ -158,14 +158,15 @@ const std::shared_ptr<platform::View>& Login4ViewController::leftLine() {
 const std::shared_ptr<platform::View>& Login4ViewController::rightLine() {
     if (!rightLine_) {
         rightLine_ = platform::View::create();
-        rightLine_->setBackgroundColor(hex("e7e7e7"));
+        rightLine_->setBackgroundColor(loginHex("e7e7e7"));
     }
     return rightLine_;
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::thirdLoginLB() {
-    return lazily(thirdLoginLB_,
-                  [&] { return label("第三方登录", hex("999999"), 12, platform::TextAlignment::Center); });
+    return loginLazily(thirdLoginLB_, [&] {
+        return label("第三方登录", loginHex("999999"), 12, platform::TextAlignment::Center);
+    });
 }
 
 const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
@@ -183,8 +184,8 @@ const std::shared_ptr<OVButton>& Login4ViewController::wxLoginBtn() {
 }
 
 const std::shared_ptr<platform::Label>& Login4ViewController::versionLabel() {
-    return lazily(versionLabel_, [&] {
-        return label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), hex("999999"), 12,
+    return loginLazily(versionLabel_, [&] {
+        return label(fmt::format("版本: V{}", OVCommonTools::getAppVersion()), loginHex("999999"), 12,
                      platform::TextAlignment::Center);
     });
 }
@@ -418,12 +419,12 @@ void Login4ViewController::jumpVC(const platform::Notification& n) {
 
 void Login4ViewController::textFieldDidBeginEditing(platform::TextField& field) {
     if (&field == userNameTextField_.get() || &field == passwordTextField_.get())
-        static_cast<OVTextFieldImage&>(field).setLineColor(hex("cd3131"));
+        static_cast<OVTextFieldImage&>(field).setLineColor(loginHex("cd3131"));
 }
 
 void Login4ViewController::textFieldDidEndEditing(platform::TextField& field) {
     if (&field == userNameTextField_.get() || &field == passwordTextField_.get())
-        static_cast<OVTextFieldImage&>(field).setLineColor(hex("d8d8d8"));
+        static_cast<OVTextFieldImage&>(field).setLineColor(loginHex("d8d8d8"));
 }
 
 // ---- Kept for the account screens ----------------------------------------------------------
@@ -451,7 +452,7 @@ void Login4ViewController::showAlertController(const std::string& message) {
     auto alert =
         OVAlertController::alertControllerWithTitle(" ", message, platform::AlertControllerStyle::Alert);
     auto ok = OVAlertAction::actionWithTitle(localizedString("确定"), platform::AlertActionStyle::Cancel);
-    ok->setTextColor(hex("cd3131"));
+    ok->setTextColor(loginHex("cd3131"));
     alert->addAction(ok);
     presentViewController(alert, true);
 }
