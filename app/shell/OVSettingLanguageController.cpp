@@ -7,7 +7,6 @@
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -53,15 +52,7 @@ void OVSettingLanguageController::viewDidLoad() {
     tableView_->setDelegate(this);
     tableView_->registerCell(OVSettingLanguageCell::kReuseIdentifier,
                              [] { return std::make_shared<OVSettingLanguageCell>(); });
-    // A finger's tap on a row selects it (the list stand-in selects rows only through tapRow).
-    std::weak_ptr<platform::TableView> weakTable = tableView_;
-    tableView_->addGestureRecognizer(
-        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
-            auto table = weakTable.lock();  // held through the row's action, which replaces the root
-            if (!table || g.state() != platform::GestureState::Ended) return;
-            // The location in the table's own coordinates is a point of its content.
-            if (auto ip = table->indexPathForRowAtPoint(g.locationInView(table.get()))) table->tapRow(*ip);
-        }));
+    orvi::shell::selectRowsOnTap(tableView_);
     view()->addSubview(tableView_);
     if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view())) root->list = tableView_;
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });

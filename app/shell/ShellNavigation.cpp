@@ -1,5 +1,6 @@
 #include "app/shell/ShellNavigation.h"
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
@@ -33,6 +34,21 @@ void BarAwareRootView::layoutSubviews() {
     // A list resting at its top stays at its (new) top.
     auto offset = scroll->contentOffset();
     if (offset.y == -oldTop || offset.y == 0) scroll->setContentOffset({offset.x, -inset.top});
+}
+
+}  // namespace orvi::shell
+
+namespace orvi::shell {
+
+void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table) {
+    std::weak_ptr<platform::TableView> weakTable = table;
+    table->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
+            auto list = weakTable.lock();  // held through the row's action, which may replace the root
+            if (!list || g.state() != platform::GestureState::Ended) return;
+            // The location in the table's own coordinates is a point of its content.
+            if (auto ip = list->indexPathForRowAtPoint(g.locationInView(list.get()))) list->tapRow(*ip);
+        }));
 }
 
 }  // namespace orvi::shell

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -24,5 +25,13 @@ private:
     std::weak_ptr<platform::ViewController> owner_;
     double topInset_;
 };
+
+}  // namespace orvi::shell
+
+namespace orvi::shell {
+
+// A finger's tap on a row of the list selects it (the platform's list selects rows only through
+// tapRow); taps on the list's header, footer and their controls go on as before.
+void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table);
 
 }  // namespace orvi::shell

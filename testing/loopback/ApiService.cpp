@@ -72,6 +72,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveEvaluations();
     serveClassTable();
     serveAccounts();
+    serveSettings();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

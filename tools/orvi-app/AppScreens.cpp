@@ -13,6 +13,10 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Find4ViewController.h"
 #include "app/shell/Login4ViewController.h"
+#include "app/shell/MineSettingAboutController.h"
+#include "app/shell/OVMySettingViewController.h"
+#include "app/shell/OVResetPasswordViewController.h"
+#include "app/shell/OVWebViewController.h"
 #include "app/shell/OVBaseViewController.h"
 #include "app/shell/OVBindingPhoneNumberController.h"
 #include "app/shell/OVChangeLogoManager.h"
@@ -95,6 +99,18 @@ void registerAppScreens() {
             binding.setUserUnionid(j.value("userUnionid", ""));
             return std::nullopt;
         });
+
+    // Shell, settings: the password change, the settings, the about page and the web page screen,
+    // which loads {"url"} when one is given.
+    screen<OVResetPasswordViewController>("OVResetPasswordViewController");
+    screen<OVMySettingViewController>("OVMySettingViewController");
+    screen<MineSettingAboutController>("MineSettingAboutController");
+    screen<OVWebViewController>("OVWebViewController");
+    registerScreenSetup("OVWebViewController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+                            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
+                            return std::nullopt;
+                        });
 }
 
 }  // namespace orvi::app
