@@ -18,7 +18,8 @@ OVMyViewController::~OVMyViewController() {
 }
 
 std::string OVMyViewController::passwordRowTitle() {
-    return platform::localizedString(OVResetPasswordViewController::hasNoPassword() ? "设置密码" : "修改密码");
+    return platform::localizedString(OVResetPasswordViewController::hasNoPassword() ? "设置密码"
+                                                                                    : "修改密码");
 }
 
 void OVMyViewController::loadView() {
@@ -54,12 +55,15 @@ void OVMyViewController::viewDidLoad() {
 
     observers_.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
         "MineControllerRefresh", {}, nullptr, [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<OVMyViewController>(weak.lock())) self->tableView()->reloadData();
+            if (auto self = std::static_pointer_cast<OVMyViewController>(weak.lock()))
+                self->tableView()->reloadData();
         }));
 }
 
-std::shared_ptr<platform::TableViewCell> OVMyViewController::cellForRow(platform::TableView& table, platform::IndexPath) {
-    auto cell = std::dynamic_pointer_cast<OVMyTableViewCell>(table.dequeueReusableCell(OVMyTableViewCell::kReuseIdentifier));
+std::shared_ptr<platform::TableViewCell> OVMyViewController::cellForRow(platform::TableView& table,
+                                                                        platform::IndexPath) {
+    auto cell = std::dynamic_pointer_cast<OVMyTableViewCell>(
+        table.dequeueReusableCell(OVMyTableViewCell::kReuseIdentifier));
     if (!cell) cell = OVMyTableViewCell::loadFromNib();
     if (!cell) return platform::TableViewCell::create();
     cell->setMyStyle(2);

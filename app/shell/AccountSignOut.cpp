@@ -14,9 +14,10 @@ namespace orvi::shell {
 namespace {
 void toSignIn() {
     auto phone = platform::UserDefaults::standardUserDefaults().stringForKey(RootClass::kPhoneNumKey);
-    platform::NotificationCenter::defaultCenter().post("changeRootViewController",
-                                                       std::string("LoginController") + phone.value_or("(null)"));
-    if (auto connect = OrviSDKManager::getConnectManager(); connect && connect->isConnect()) connect->disconnect();
+    platform::NotificationCenter::defaultCenter().post(
+        "changeRootViewController", std::string("LoginController") + phone.value_or("(null)"));
+    if (auto connect = OrviSDKManager::getConnectManager(); connect && connect->isConnect())
+        connect->disconnect();
 }
 }  // namespace
 

@@ -79,7 +79,8 @@ void decide(const platform::Json& reply, const CheckVersionUpdate::Completion& c
     std::vector<std::string> versions;
     for (const auto& entry : *results)
         if (entry.is_object())
-            if (auto v = entry.find("version"); v != entry.end() && v->is_string()) versions.push_back(v->get<std::string>());
+            if (auto v = entry.find("version"); v != entry.end() && v->is_string())
+                versions.push_back(v->get<std::string>());
     if (versions.empty()) {
         platform::logInfo(kVersionTag, "the store knows no version of the app");
         return;
@@ -121,10 +122,10 @@ int64_t CheckVersionUpdate::installedBuild() {
 
 void CheckVersionUpdate::fetchMinBuild(std::function<void(int64_t)> done) {
     const std::string product = platform::Settings::shared().string("app", "productId", "2");
-    OVBasePost::postWithParameters({{"product_id", product}}, OVOutdoorApiManager::shareInstance().chectMinBuildURL(),
-                                   [done](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-                                       done(minBuildOf(reply));
-                                   });
+    OVBasePost::postWithParameters({{"product_id", product}},
+                                   OVOutdoorApiManager::shareInstance().chectMinBuildURL(),
+                                   [done](std::optional<platform::Json> reply,
+                                          std::optional<platform::NetError>) { done(minBuildOf(reply)); });
 }
 
 std::string CheckVersionUpdate::storePageUrl() {
@@ -145,8 +146,8 @@ void CheckVersionUpdate::CheckVerion(Completion completion) {
         return;
     }
     platform::UrlRequest request;
-    request.url = lookup + (lookup.find('?') == std::string::npos ? "?" : "&") + "id=" +
-                  orvi::catalog::percentEncode(settings.string("app", "storeAppId"));
+    request.url = lookup + (lookup.find('?') == std::string::npos ? "?" : "&") +
+                  "id=" + orvi::catalog::percentEncode(settings.string("app", "storeAppId"));
     request.timeoutSeconds = kLookupTimeoutSeconds;
     platform::UrlSession::shared()->start(request, [completion](platform::UrlResult result) {
         if (!result.ok()) {
@@ -170,7 +171,9 @@ void CheckVersionUpdate::showAlertView() {
         auto self = weak.lock();
         if (!self || self->versionUpdateView_) return;
         self->versionUpdateView_ = VersionUpdateVIew::initWith("版本:" + store, rows);
-        self->versionUpdateView_->GoTOAppstoreBlock = [] { platform::Application::shared().openURL(storePageUrl()); };
+        self->versionUpdateView_->GoTOAppstoreBlock = [] {
+            platform::Application::shared().openURL(storePageUrl());
+        };
         self->versionUpdateView_->removeUpdateViewBlock = [weak] {
             if (auto checker = weak.lock()) checker->removeVersionUpdateView();
         };

@@ -21,7 +21,8 @@
 class CheckVersionUpdate : public std::enable_shared_from_this<CheckVersionUpdate> {
 public:
     static constexpr const char* kNoticeKey = "VersionUpdateNotice";
-    using Completion = std::function<void(const std::string& storeVersion, const std::vector<std::string>& rows)>;
+    using Completion =
+        std::function<void(const std::string& storeVersion, const std::vector<std::string>& rows)>;
 
     void showAlertView();
     // Runs `completion` on the main thread when a prompt is due.

@@ -55,7 +55,8 @@ void MineSettingAboutController::prepareTableView() {
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->setTableHeaderView(headerView());
-    tableView_->registerCell(MineTableViewCell::kReuseIdentifier, [] { return std::make_shared<MineTableViewCell>(); });
+    tableView_->registerCell(MineTableViewCell::kReuseIdentifier,
+                             [] { return std::make_shared<MineTableViewCell>(); });
     view()->addSubview(tableView_);
     if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view())) root->list = tableView_;
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
@@ -123,7 +124,8 @@ const std::shared_ptr<platform::View>& MineSettingAboutController::footerView() 
 
 std::shared_ptr<platform::TableViewCell> MineSettingAboutController::cellForRow(platform::TableView& table,
                                                                                 platform::IndexPath ip) {
-    auto cell = std::dynamic_pointer_cast<MineTableViewCell>(table.dequeueReusableCell(MineTableViewCell::kReuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<MineTableViewCell>(
+        table.dequeueReusableCell(MineTableViewCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<MineTableViewCell>();
     if (ip.row >= 0 && ip.row < int64_t(dataArray_.size())) cell->setMineModel(dataArray_.at(size_t(ip.row)));
     return cell;

@@ -36,9 +36,12 @@ public:
     void back();
 
     int64_t numberOfRows(platform::TableView&, int64_t) override { return int64_t(dataArray_.size()); }
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return kRowHeight; }
-    void didSelectRow(platform::TableView& table, platform::IndexPath ip) override { table.deselectRow(ip, false); }
+    void didSelectRow(platform::TableView& table, platform::IndexPath ip) override {
+        table.deselectRow(ip, false);
+    }
 
 private:
     void prepareTableView();

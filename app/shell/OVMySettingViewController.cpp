@@ -78,7 +78,8 @@ void OVMySettingViewController::viewDidLoad() {
     languageText_ = language.value_or("").starts_with("zh-Hans") ? kChineseName : kEnglishName;
 
     view()->addSubview(tableView());
-    if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view())) root->list = tableView();
+    if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view()))
+        root->list = tableView();
     auto footer = std::make_shared<platform::View>(
         platform::Rect{0, 0, platform::Screen::main().bounds().width(), kFooterHeight});
     footer->addSubview(logoutBtn());
@@ -88,9 +89,11 @@ void OVMySettingViewController::viewDidLoad() {
 
     auto& center = platform::NotificationCenter::defaultCenter();
     auto observe = [&](const char* name, void (OVMySettingViewController::*method)()) {
-        observers_.push_back(center.addObserverForName(name, {}, nullptr, [weak, method](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<OVMySettingViewController>(weak.lock())) ((*self).*method)();
-        }));
+        observers_.push_back(
+            center.addObserverForName(name, {}, nullptr, [weak, method](const platform::Notification&) {
+                if (auto self = std::static_pointer_cast<OVMySettingViewController>(weak.lock()))
+                    ((*self).*method)();
+            }));
     };
     observe("kDisplayEnglish", &OVMySettingViewController::changeTitleLBEn);
     observe("kDisplayChinese", &OVMySettingViewController::changeTitleLBCh);
@@ -132,17 +135,17 @@ std::shared_ptr<platform::TableViewCell> OVMySettingViewController::cellForRow(p
     if (ip.row < 0 || ip.row >= int64_t(dataSource_.size())) return cell;
     cell->myTitle()->setText(dataSource_.at(size_t(ip.row)));
     switch (ip.row) {
-    case 0:
-        cell->setMyStyle(1);
-        cell->mySubTitle()->setText(languageText_);
-        break;
-    case 1:
-        cell->setMyStyle(1);
-        cell->mySubTitle()->setText(cacheSizeText_ == "0.0 MB" ? "0 MB" : cacheSizeText_);
-        break;
-    default:
-        cell->setMyStyle(2);
-        break;
+        case 0:
+            cell->setMyStyle(1);
+            cell->mySubTitle()->setText(languageText_);
+            break;
+        case 1:
+            cell->setMyStyle(1);
+            cell->mySubTitle()->setText(cacheSizeText_ == "0.0 MB" ? "0 MB" : cacheSizeText_);
+            break;
+        default:
+            cell->setMyStyle(2);
+            break;
     }
     return cell;
 }
@@ -151,25 +154,26 @@ void OVMySettingViewController::didSelectRow(platform::TableView& table, platfor
     table.deselectRow(ip, false);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     switch (ip.row) {
-    case 0:
-        PushVC::pushVC(*this, std::make_shared<OVSettingLanguageController>());
-        break;
-    case 1:
-        PushVC::showAlertTitle(*this, std::nullopt, platform::localizedString("你确定要清空缓存吗？"),
-                               platform::localizedString("确定"), platform::localizedString("取消"),
-                               [weak](platform::AlertAction&) {
-                                   if (auto self = std::static_pointer_cast<OVMySettingViewController>(weak.lock()))
-                                       self->deleteCache();
-                               });
-        break;
-    case 2:
-        PushVC::pushVC(*this, std::make_shared<OVFeedbackViewController>());
-        break;
-    case 3:
-        PushVC::pushVC(*this, std::make_shared<MineSettingAboutController>());
-        break;
-    default:
-        break;
+        case 0:
+            PushVC::pushVC(*this, std::make_shared<OVSettingLanguageController>());
+            break;
+        case 1:
+            PushVC::showAlertTitle(
+                *this, std::nullopt, platform::localizedString("你确定要清空缓存吗？"),
+                platform::localizedString("确定"), platform::localizedString("取消"),
+                [weak](platform::AlertAction&) {
+                    if (auto self = std::static_pointer_cast<OVMySettingViewController>(weak.lock()))
+                        self->deleteCache();
+                });
+            break;
+        case 2:
+            PushVC::pushVC(*this, std::make_shared<OVFeedbackViewController>());
+            break;
+        case 3:
+            PushVC::pushVC(*this, std::make_shared<MineSettingAboutController>());
+            break;
+        default:
+            break;
     }
 }
 
@@ -201,9 +205,9 @@ void OVMySettingViewController::deleteCache() {
 }
 
 void OVMySettingViewController::leaveButtonClick() {
-    auto alert = OVAlertView::initAlertView(platform::localizedString("退出不会删除任何数据!"),
-                                            platform::localizedString("确定"), platform::localizedString("取消"),
-                                            [] { orvi::shell::signOutToSignIn(); }, nullptr);
+    auto alert = OVAlertView::initAlertView(
+        platform::localizedString("退出不会删除任何数据!"), platform::localizedString("确定"),
+        platform::localizedString("取消"), [] { orvi::shell::signOutToSignIn(); }, nullptr);
     std::shared_ptr<platform::View> container = view();
     if (auto* window = view()->window()) container = window->shared_from_this();
     alert->showInView(container);

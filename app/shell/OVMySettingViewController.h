@@ -47,7 +47,8 @@ public:
     void changeTitleLBCh();
 
     int64_t numberOfRows(platform::TableView&, int64_t section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return kRowHeight; }
     void didSelectRow(platform::TableView&, platform::IndexPath ip) override;
 

@@ -54,7 +54,8 @@ const std::shared_ptr<OVTextFieldImage>& OVResetPasswordViewController::reNewPas
 
 const std::shared_ptr<OVRedButton>& OVResetPasswordViewController::submitBtn() {
     if (!submitBtn_) {
-        submitBtn_ = OVRedButton::initWithTarget(form::bound(*this, &OVResetPasswordViewController::submitBtnAction));
+        submitBtn_ =
+            OVRedButton::initWithTarget(form::bound(*this, &OVResetPasswordViewController::submitBtnAction));
         submitBtn_->setTitle(platform::localizedString("确认提交"));
         submitBtn_->setTitleColor(platform::Color::white());
         submitBtn_->titleLabel()->setFont(platform::Font::systemFont(16));

@@ -30,7 +30,8 @@ private:
 
 OVWebViewController::~OVWebViewController() {
     removeObservation();
-    if (webView_) webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
+    if (webView_)
+        webView_->configuration()->userContentController->removeScriptMessageHandlerForName(kHandlerName);
 }
 
 const std::shared_ptr<platform::WebView>& OVWebViewController::webView() {
@@ -39,7 +40,8 @@ const std::shared_ptr<platform::WebView>& OVWebViewController::webView() {
         config->userContentController = std::make_shared<platform::UserContentController>();
         auto self = std::static_pointer_cast<OVWebViewController>(shared_from_this());
         config->userContentController->addScriptMessageHandler(
-            WeakScriptMessageDelegate::initWithDelegate(std::static_pointer_cast<platform::ScriptMessageHandler>(self)),
+            WeakScriptMessageDelegate::initWithDelegate(
+                std::static_pointer_cast<platform::ScriptMessageHandler>(self)),
             kHandlerName);
         webView_ = platform::WebView::create({}, config);
         webView_->setBackgroundColor(Extend::colorWithHexString("f7f7f7"));

@@ -43,7 +43,7 @@ platform::Size screenSize() {
 VersionUpdateVIew::VersionUpdateVIew() = default;
 
 std::shared_ptr<VersionUpdateVIew> VersionUpdateVIew::initWith(const std::string& title,
-                                                              std::vector<std::string> describe) {
+                                                               std::vector<std::string> describe) {
     auto view = std::make_shared<VersionUpdateVIew>();
     view->build(title, std::move(describe));
     return view;
@@ -93,21 +93,27 @@ void VersionUpdateVIew::build(const std::string& title, std::vector<std::string>
     rightNowBt_ = platform::Button::create();
     rightNowBt_->setImage(platform::Image::named("updateBtn"));
     rightNowBt_->setIdentifier("rightNowBt");
-    rightNowBt_->addAction([weak](platform::Control&) {
-        if (auto self = std::static_pointer_cast<VersionUpdateVIew>(weak.lock())) self->goToAppStore();
-    }, platform::ControlEventTouchUpInside);
+    rightNowBt_->addAction(
+        [weak](platform::Control&) {
+            if (auto self = std::static_pointer_cast<VersionUpdateVIew>(weak.lock())) self->goToAppStore();
+        },
+        platform::ControlEventTouchUpInside);
     laterBt_ = platform::Button::create();
     laterBt_->setImage(platform::Image::named("关闭"));
     laterBt_->setIdentifier("laterBt");
     laterBt_->setHidden(true);
-    laterBt_->addAction([weak](platform::Control&) {
-        if (auto self = std::static_pointer_cast<VersionUpdateVIew>(weak.lock())) self->removeView();
-    }, platform::ControlEventTouchUpInside);
+    laterBt_->addAction(
+        [weak](platform::Control&) {
+            if (auto self = std::static_pointer_cast<VersionUpdateVIew>(weak.lock())) self->removeView();
+        },
+        platform::ControlEventTouchUpInside);
 
     auto window = platform::Window::keyWindow();
-    backView_ = std::make_shared<platform::View>(window ? window->bounds() : platform::Screen::main().bounds());
+    backView_ =
+        std::make_shared<platform::View>(window ? window->bounds() : platform::Screen::main().bounds());
     backView_->setBackgroundColor(platform::Color::black().withAlpha(0.5));
-    backView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    backView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth |
+                                   platform::AutoresizingFlexibleHeight);
 
     addSubview(titleLable());
     addSubview(describeTableView_);
@@ -151,7 +157,8 @@ void VersionUpdateVIew::show() {
     if (window) window->addSubview(shared_from_this());
     const auto size = screenSize();
     platform::animateWithDuration(kDuration, [&] {
-        setFrame({(size.width - kWidth) / 2, (size.height - kHeight) / 2 - 50 * size.height / 667, kWidth, kHeight});
+        setFrame({(size.width - kWidth) / 2, (size.height - kHeight) / 2 - 50 * size.height / 667, kWidth,
+                  kHeight});
         placeLaterButton();
     });
     // The shake: π/64, −π/64, π/64 and back to 0 over 0.5 s, kept at its end.
@@ -190,7 +197,10 @@ void VersionUpdateVIew::removeView() {
     const auto size = screenSize();
     auto self = std::static_pointer_cast<VersionUpdateVIew>(shared_from_this());
     platform::animateWithDuration(
-        kDuration, [&] { setFrame({(size.width - kWidth) / 2, size.height, kWidth, 450}); },
+        kDuration,
+        [&] {
+            setFrame({(size.width - kWidth) / 2, size.height, kWidth, 450});
+        },
         [self](bool) {
             if (self->backView_) {
                 self->backView_->removeFromSuperview();
@@ -214,7 +224,8 @@ std::shared_ptr<platform::TableViewCell> VersionUpdateVIew::cellForRow(platform:
 
 void VersionUpdateVIew::configCellSubViews(platform::TableViewCell& cell, int64_t index) {
     auto content = cell.contentView();
-    for (auto& sub : std::vector<std::shared_ptr<platform::View>>(content->subviews())) sub->removeFromSuperview();
+    for (auto& sub : std::vector<std::shared_ptr<platform::View>>(content->subviews()))
+        sub->removeFromSuperview();
     if (index < 0 || index >= int64_t(DescribeArr_.size())) return;
     auto label = noteLabel(DescribeArr_.at(size_t(index)));
     content->addSubview(label);

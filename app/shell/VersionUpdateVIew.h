@@ -28,7 +28,8 @@ public:
     static constexpr const char* kShakeKey = "shake";
 
     // Builds the card, shows it in the key window and asks for the minimum build.
-    static std::shared_ptr<VersionUpdateVIew> initWith(const std::string& title, std::vector<std::string> describe);
+    static std::shared_ptr<VersionUpdateVIew> initWith(const std::string& title,
+                                                       std::vector<std::string> describe);
     VersionUpdateVIew();
     std::string className() const override { return "VersionUpdateVIew"; }
 
@@ -50,7 +51,8 @@ public:
     const std::shared_ptr<platform::View>& backView() const { return backView_; }
 
     int64_t numberOfRows(platform::TableView&, int64_t) override { return int64_t(DescribeArr_.size()); }
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath ip) override;
     void configCellSubViews(platform::TableViewCell& cell, int64_t index);
 

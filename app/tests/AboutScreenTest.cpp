@@ -61,8 +61,11 @@ TEST_F(AboutTest, HeaderListAndFooter) {
 }
 
 TEST_F(AboutTest, RecordAndCell) {
-    auto model = MineModel::mineModelWithDic(
-        {{"iconImage", "返回"}, {"desc", "客服电话"}, {"viewController", "X"}, {"phone", "400"}, {"desc2", 3}});
+    auto model = MineModel::mineModelWithDic({{"iconImage", "返回"},
+                                              {"desc", "客服电话"},
+                                              {"viewController", "X"},
+                                              {"phone", "400"},
+                                              {"desc2", 3}});
     EXPECT_EQ(model.iconImage, "返回");
     EXPECT_EQ(model.desc, "客服电话");
     EXPECT_EQ(model.viewController, "X");

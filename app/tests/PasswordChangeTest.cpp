@@ -127,7 +127,8 @@ TEST_F(PwTest, ChecksStopAtTheFirstFailureWithItsFocus) {
         fill(*screen, c.current, c.fresh, c.again);
         screen->originPwd()->becomeFirstResponder();
         EXPECT_EQ(screen->checkInfo(), c.message == nullptr);
-        EXPECT_EQ(windowTexts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(windowTexts(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(screen->originPwd()->isFirstResponder(), c.focus == Current);
         EXPECT_EQ(screen->nowPassword()->isFirstResponder(), c.focus == New);
         EXPECT_EQ(screen->reNewPassword()->isFirstResponder(), c.focus == Again);
@@ -153,9 +154,9 @@ TEST_F(PwTest, TwoTextsStayChineseInEnglish) {
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), "Change password");
     EXPECT_EQ(screen->submitBtn()->currentTitle(), "Submit");
-    for (auto [fresh, again, message] :
-         {std::tuple{"abc123", "abc123", "新密码不能与老密码相同"}, std::tuple{"abc124", "abc125", "两次输入的新密码不相同"},
-          std::tuple{"", "", "Please enter the new password"}}) {
+    for (auto [fresh, again, message] : {std::tuple{"abc123", "abc123", "新密码不能与老密码相同"},
+                                         std::tuple{"abc124", "abc125", "两次输入的新密码不相同"},
+                                         std::tuple{"", "", "Please enter the new password"}}) {
         clearWindowHuds();
         fill(*screen, "abc123", fresh, again);
         screen->checkInfo();

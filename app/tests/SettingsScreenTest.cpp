@@ -52,7 +52,8 @@ TEST_F(SettingsTest, CacheRowShowsTheDiskStoreInMegabytes) {
         size_t bytes;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0 MB"}, Case{52428, "0 MB"}, Case{1048576, "1.0 MB"}, Case{1572864, "1.5 MB"}}) {
+    for (const Case& c :
+         {Case{0, "0 MB"}, Case{52428, "0 MB"}, Case{1048576, "1.0 MB"}, Case{1572864, "1.5 MB"}}) {
         SCOPED_TRACE(c.bytes);
         std::filesystem::remove_all(platform::ImageCache::shared().directory());
         if (c.bytes) cacheFile("a", c.bytes);

@@ -185,7 +185,8 @@ TEST_F(VersionTest, BadLookupsEndTheCheckSilently) {
         {"not JSON", [&] { api.setStoreLookupBody("<html>"); }},
         {"no entries", [&] { api.setStoreLookupBody(R"({"results": []})"); }},
         {"no results", [&] { api.setStoreLookupBody(R"([1, 2])"); }},
-        {"unknown id", [&] {
+        {"unknown id",
+         [&] {
              api.setStoreLookupBody(std::nullopt);
              platform::Settings::shared().set("app", "storeAppId", "777");
          }},

@@ -47,7 +47,8 @@ TEST_F(WebPageTest, BarFollowsTheLoad) {
     ASSERT_TRUE(web->simulateProgress(0.5));
     EXPECT_EQ(bar->progress(), 0.5);
     ViewSnapshot shot(*window(), "webpage-loading");
-    EXPECT_TRUE(shot.showsOtherThan(bar->convertRectTo({0, 0, 150, 1}, nullptr), Extend::colorWithHexString("f7f7f7")));
+    EXPECT_TRUE(shot.showsOtherThan(bar->convertRectTo({0, 0, 150, 1}, nullptr),
+                                    Extend::colorWithHexString("f7f7f7")));
     ASSERT_TRUE(web->simulateLoadFinished());
     EXPECT_EQ(bar->alpha(), 0);
     EXPECT_EQ(bar->progress(), 1);
@@ -55,7 +56,8 @@ TEST_F(WebPageTest, BarFollowsTheLoad) {
     page->loadURL("https://localhost/other.html");
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);
-    EXPECT_EQ(web->loads(), (std::vector<std::string>{"https://localhost/agreement.html", "https://localhost/other.html"}));
+    EXPECT_EQ(web->loads(),
+              (std::vector<std::string>{"https://localhost/agreement.html", "https://localhost/other.html"}));
 }
 
 TEST_F(WebPageTest, AlertsAndMessagesAndTheEnd) {
@@ -98,7 +100,8 @@ TEST_F(WebPageTest, RegistrationAgreementOpensThePage) {
     platform::touch::tap(*regist->userAgreementBtn());
     auto page = std::dynamic_pointer_cast<OVWebViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->webView()->loads(), std::vector<std::string>{OVOutdoorApiManager::shareInstance().agreementURL()});
+    EXPECT_EQ(page->webView()->loads(),
+              std::vector<std::string>{OVOutdoorApiManager::shareInstance().agreementURL()});
     EXPECT_FALSE(nav->isNavigationBarHidden());
     // Back on the form, its bar stays as the form wants it.
     platform::touch::tap(*platform::backItemButton(page->navigationItem().leftBarButtonItem()));

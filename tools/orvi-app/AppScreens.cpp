@@ -14,14 +14,14 @@
 #include "app/shell/Find4ViewController.h"
 #include "app/shell/Login4ViewController.h"
 #include "app/shell/MineSettingAboutController.h"
-#include "app/shell/OVMySettingViewController.h"
-#include "app/shell/OVResetPasswordViewController.h"
-#include "app/shell/OVWebViewController.h"
 #include "app/shell/OVBaseViewController.h"
 #include "app/shell/OVBindingPhoneNumberController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVGuideViewController.h"
+#include "app/shell/OVMySettingViewController.h"
+#include "app/shell/OVResetPasswordViewController.h"
 #include "app/shell/OVSettingLanguageController.h"
+#include "app/shell/OVWebViewController.h"
 #include "app/shell/Regist4ViewController.h"
 #include "tools/orvi-app/AppRegistry.h"
 
@@ -106,11 +106,12 @@ void registerAppScreens() {
     screen<OVMySettingViewController>("OVMySettingViewController");
     screen<MineSettingAboutController>("MineSettingAboutController");
     screen<OVWebViewController>("OVWebViewController");
-    registerScreenSetup("OVWebViewController",
-                        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-                            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
-                            return std::nullopt;
-                        });
+    registerScreenSetup(
+        "OVWebViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
+            return std::nullopt;
+        });
 }
 
 }  // namespace orvi::app
