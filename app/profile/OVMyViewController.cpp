@@ -23,10 +23,7 @@ std::string OVMyViewController::passwordRowTitle() {
 }
 
 void OVMyViewController::loadView() {
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 5);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    setView(root);
+    orvi::shell::loadBarAwareRoot(*this, 5);
 }
 
 void OVMyViewController::viewDidLoad() {

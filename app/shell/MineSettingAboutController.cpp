@@ -23,10 +23,7 @@ const std::vector<platform::Json>& aboutRows() {
 
 void MineSettingAboutController::loadView() {
     // The header lies below an opaque bar.
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 0);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    setView(root);
+    orvi::shell::loadBarAwareRoot(*this, 0);
 }
 
 void MineSettingAboutController::viewDidLoad() {

@@ -60,18 +60,13 @@ const std::shared_ptr<OVButton>& OVMySettingViewController::logoutBtn() {
 
 void OVMySettingViewController::loadView() {
     // The list's top inset of 5 lies below the bar.
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 5);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    setView(root);
+    orvi::shell::loadBarAwareRoot(*this, 5);
 }
 
 void OVMySettingViewController::viewDidLoad() {
     setTitle(platform::localizedString("设置"));
+    orvi::shell::setBackItem(*this);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
     for (const char* title : {"设置语言", "清理缓存", "意见反馈", "关于"})
         dataSource_.push_back(platform::localizedString(title));
     const auto language = platform::UserDefaults::standardUserDefaults().stringForKey("appLanguage");

@@ -31,19 +31,13 @@ constexpr const char* kUnchecked = "未选中";
 
 void OVSettingLanguageController::loadView() {
     // The list's top inset of 5 lies below the bar.
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 5);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    setView(root);
+    orvi::shell::loadBarAwareRoot(*this, 5);
 }
 
 void OVSettingLanguageController::viewDidLoad() {
     setTitle(platform::localizedString("设置语言"));
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
+    orvi::shell::setBackItem(*this);
 
     tableView_ = platform::TableView::create();
     tableView_->separatorStyleNone = true;

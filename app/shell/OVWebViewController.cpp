@@ -82,10 +82,7 @@ void OVWebViewController::viewDidLoad() {
     view()->addSubview(webView());
     view()->addSubview(progressView());
     webView()->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
+    orvi::shell::setBackItem(*this);
 }
 
 // The bar is shown also over a stack that hides it (the registration's); a pushed screen joins its

@@ -1,7 +1,10 @@
 #include "app/shell/ShellNavigation.h"
 
+#include "foundation/controller/UIViewController+PushVC.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -39,6 +42,21 @@ void BarAwareRootView::layoutSubviews() {
 }  // namespace orvi::shell
 
 namespace orvi::shell {
+
+std::shared_ptr<BarAwareRootView> loadBarAwareRoot(platform::ViewController& screen, double topInset) {
+    auto root = std::make_shared<BarAwareRootView>(screen, topInset);
+    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
+                                                 : platform::Screen::main().bounds());
+    screen.setView(root);
+    return root;
+}
+
+void setBackItem(platform::ViewController& screen) {
+    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+    screen.navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
+        if (auto self = weak.lock()) PushVC::backLastView(*self);
+    }));
+}
 
 void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table) {
     std::weak_ptr<platform::TableView> weakTable = table;

@@ -571,16 +571,7 @@ PROMPT_LETTERS = {
     'T': ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
     'E': ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
 }
-
-
-def prompt_word(text, x, y, cell):
-    boxes = []
-    for n, ch in enumerate(text):
-        for row, line in enumerate(PROMPT_LETTERS[ch]):
-            for col, mark in enumerate(line):
-                if mark == '#':
-                    boxes.append(rect(x + (n * 6 + col) * cell, y + row * cell, cell * 1.02, cell * 1.02))
-    return union(*boxes)
+LETTERS.update(PROMPT_LETTERS)
 
 
 def update_card():  # Group: the prompt's card
@@ -605,7 +596,7 @@ def update_button():  # updateBtn: the prompt's update button
     c.paint(rounded(8, 6, 114, 32, 16), horizontal(hexcolor('FF6A4D'), RED, 8, 122))
     c.paint(polyline([(27, 28), (27, 15)], 2.2), WHITE)
     c.paint(polyline([(22, 20), (27, 15), (32, 20)], 2.2), WHITE)
-    c.paint(prompt_word('UPDATE', 40, 15.5, 2), WHITE)
+    c.paint(word('UPDATE', 40, 15.5, 2), WHITE)
     return c
 
 
