@@ -148,10 +148,7 @@ bool storeSession(const platform::Json& reply, const std::string& device) {
 }
 
 void loadBarAwareView(platform::ViewController& screen) {
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(screen, 0);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    screen.setView(root);
+    orvi::shell::loadBarAwareRoot(screen, 0);
 }
 
 void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platform::ScrollView>& scroll) {
@@ -162,10 +159,7 @@ void listBelowBar(platform::ViewController& screen, const std::shared_ptr<platfo
 void setUpPushedForm(LoginParentViewController& screen, const std::string& title) {
     listBelowBar(screen, screen.scrollView());
     screen.setTitle(title);
-    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
-    screen.navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
+    orvi::shell::setBackItem(screen);
     screen.bgImageView()->setImage(nullptr);
     screen.titleImage()->setImage(nullptr);
     screen.view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));

@@ -7,7 +7,6 @@
 #include "platform/storage/Bundle.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -32,19 +31,13 @@ constexpr const char* kUnchecked = "未选中";
 
 void OVSettingLanguageController::loadView() {
     // The list's top inset of 5 lies below the bar.
-    auto root = std::make_shared<orvi::shell::BarAwareRootView>(*this, 5);
-    root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
-                                                 : platform::Screen::main().bounds());
-    setView(root);
+    orvi::shell::loadBarAwareRoot(*this, 5);
 }
 
 void OVSettingLanguageController::viewDidLoad() {
     setTitle(platform::localizedString("设置语言"));
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = weak.lock()) PushVC::backLastView(*self);
-    }));
+    orvi::shell::setBackItem(*this);
 
     tableView_ = platform::TableView::create();
     tableView_->separatorStyleNone = true;
@@ -53,15 +46,7 @@ void OVSettingLanguageController::viewDidLoad() {
     tableView_->setDelegate(this);
     tableView_->registerCell(OVSettingLanguageCell::kReuseIdentifier,
                              [] { return std::make_shared<OVSettingLanguageCell>(); });
-    // A finger's tap on a row selects it (the list stand-in selects rows only through tapRow).
-    std::weak_ptr<platform::TableView> weakTable = tableView_;
-    tableView_->addGestureRecognizer(
-        platform::TapGestureRecognizer::create([weakTable](platform::GestureRecognizer& g) {
-            auto table = weakTable.lock();  // held through the row's action, which replaces the root
-            if (!table || g.state() != platform::GestureState::Ended) return;
-            // The location in the table's own coordinates is a point of its content.
-            if (auto ip = table->indexPathForRowAtPoint(g.locationInView(table.get()))) table->tapRow(*ip);
-        }));
+    orvi::shell::selectRowsOnTap(tableView_);
     view()->addSubview(tableView_);
     if (auto root = std::dynamic_pointer_cast<orvi::shell::BarAwareRootView>(view())) root->list = tableView_;
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });

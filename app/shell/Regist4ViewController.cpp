@@ -1,6 +1,7 @@
 #include "app/shell/Regist4ViewController.h"
 
 #include "app/shell/AccountFormSupport.h"
+#include "app/shell/OVWebViewController.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -73,6 +74,12 @@ const std::shared_ptr<OVButton>& Regist4ViewController::userAgreementBtn() {
         userAgreementBtn_->titleLabel()->setFont(platform::Font::systemFont(12));
     }
     return userAgreementBtn_;
+}
+
+void Regist4ViewController::userAgreementBtnAction() {
+    auto page = std::make_shared<OVWebViewController>();
+    PushVC::pushVC(*this, page);
+    page->loadURL(OVOutdoorApiManager::shareInstance().agreementURL());
 }
 
 // ---- Life cycle ----------------------------------------------------------------------------

@@ -39,8 +39,8 @@ public:
     // ---- Actions --------------------------------------------------------------------------
     void sendCode();
     void registBtnAction();
-    // Nothing opens the agreement page: the title does nothing.
-    void userAgreementBtnAction() {}
+    // Pushes the agreement page (OVWebViewController with the catalogue's agreementURL).
+    void userAgreementBtnAction();
     void TextFieldDidChange(platform::TextField& field);
     bool checeAcount();
     bool checkInfo();

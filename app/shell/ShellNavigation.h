@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -24,5 +25,19 @@ private:
     std::weak_ptr<platform::ViewController> owner_;
     double topInset_;
 };
+
+}  // namespace orvi::shell
+
+namespace orvi::shell {
+
+// Makes the screen's root view a BarAwareRootView with `topInset`, as large as the key window (or
+// the main screen), and returns it. For loadView.
+std::shared_ptr<BarAwareRootView> loadBarAwareRoot(platform::ViewController& screen, double topInset);
+// The pushed screen's back item (the platform's "返回" item) popping the screen while it lives.
+void setBackItem(platform::ViewController& screen);
+
+// A finger's tap on a row of the list selects it (the platform's list selects rows only through
+// tapRow); taps on the list's header, footer and their controls go on as before.
+void selectRowsOnTap(const std::shared_ptr<platform::TableView>& table);
 
 }  // namespace orvi::shell

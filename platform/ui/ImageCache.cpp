@@ -1,5 +1,6 @@
 #include "platform/ui/ImageCache.h"
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
@@ -37,7 +38,9 @@ ImageCache& ImageCache::shared() {
 }
 
 ImageCache::ImageCache(std::string directory, size_t memoryLimitBytes)
-    : directory_(std::move(directory)), limit_(memoryLimitBytes) {}
+    : directory_(std::move(directory)),
+      limit_(memoryLimitBytes),
+      ioQueue_(DispatchQueue::createSerial("ImageCache.io")) {}
 
 std::string ImageCache::cachePath(const std::string& key) const {
     return directory_ + "/" + md5Hex(key);
@@ -122,6 +125,29 @@ void ImageCache::clearMemory() {
 
 void ImageCache::clearDisk() {
     if (FileManager::isDirectory(directory_)) (void)FileManager::removeItem(directory_);
+}
+
+void ImageCache::clearDisk(std::function<void()> completion) {
+    ioQueue_->async([directory = directory_, completion = std::move(completion)] {
+        std::error_code ec;
+        std::filesystem::remove_all(directory, ec);
+        if (ec) logWarn(kImageCacheTag, "cannot clear the disk store: {}", ec.message());
+        if (completion) dispatchMain(completion);
+    });
+}
+
+size_t ImageCache::getSize() const {
+    namespace fs = std::filesystem;
+    size_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statError;
+        if (it->is_regular_file(statError)) {
+            const auto size = it->file_size(statError);
+            if (!statError) total += size_t(size);
+        }
+    }
+    return total;
 }
 
 size_t ImageCache::memoryCost() const {

@@ -1,11 +1,15 @@
 // The image cache of the image loader: decoded images in memory (least recently used go first
 // once their pixels pass the limit) and the downloaded bytes on disk, one file per key under
 // Library/Caches/ImageCache (named by the MD5 of the key). Thread-safe.
+//
+//   size_t bytes = cache.getSize();                       // the disk store's files, in bytes
+//   cache.clearDisk([] { /* main queue, after the files are gone */ });
 #pragma once
 
 #include "platform/ui/Image.h"
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -14,6 +18,8 @@
 #include <unordered_map>
 
 namespace platform {
+
+class DispatchQueue;
 
 class ImageCache {
 public:
@@ -31,6 +37,11 @@ public:
     void removeImage(const std::string& key, bool fromDisk = true);
     void clearMemory();
     void clearDisk();
+    // Removes the disk store on the cache's own serial queue, then runs `completion` (when given)
+    // on the main queue. The memory store stays.
+    void clearDisk(std::function<void()> completion);
+    // The bytes of the regular files in the disk store (0 when it does not exist).
+    size_t getSize() const;
 
     const std::string& directory() const { return directory_; }
     std::string cachePath(const std::string& key) const;
@@ -41,6 +52,7 @@ private:
 
     std::string directory_;
     size_t limit_;
+    std::shared_ptr<DispatchQueue> ioQueue_;  // the disk clearing
     mutable std::mutex mu_;
     mutable std::list<std::string> order_;  // most recently used first
     struct Entry {

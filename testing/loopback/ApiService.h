@@ -265,6 +265,28 @@ public:
     std::string userExtends(const std::string& userId) const;
     // ---- end profile ----------------------------------------------------------------------------
 
+    // ---- Settings: password change, minimum build, store lookup ---------------------------------
+    // "orvi/api/user/update/password.do" finds the caller by "user_token" (4 "账号不存在"), wants a
+    // "user_new_password" of 6–18 letters or digits (3 "参数错误") and, unless the account has no
+    // password yet ("flag_password" "0"), its "user_password" (2 "原密码错误"); then it sets the
+    // password and the flag "1" and answers errorcode 0. "orvi/update/version/compare.do" answers
+    // {"errorcode": 0, "version_min_code": 0} or the scripted reply, or nothing until the server
+    // stops. GET "/lookup?id=…" is the app store's lookup: {"results": [the entries of that id]},
+    // none for an unknown id, or a scripted raw body. Thread-safe.
+    static constexpr const char* kUpdatePasswordPath = "/orvi/api/user/update/password.do";
+    static constexpr const char* kMinBuildPath = "/orvi/update/version/compare.do";
+    static constexpr const char* kStoreLookupPath = "/lookup";
+    void setMinBuildReply(platform::Json reply);
+    void setMinBuildSilent(bool silent);
+    // The store entries of an app id ({"version", "releaseNotes"} …).
+    void setStoreEntries(const std::string& appId, platform::Json entries);
+    // Every lookup answers this body as it stands (nothing: the entries again).
+    void setStoreLookupBody(std::optional<std::string> body);
+    // baseUrl() and "/lookup", the value of "app"."storeLookupUrl".
+    std::string storeLookupUrl() const;
+    struct SettingsScript;
+    // ---- end settings ---------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -280,6 +302,7 @@ private:
     void serveAccounts();
     void serveHomeCourses();
     void serveProfile();
+    void serveSettings();
 
     HttpServer server_;
     Account account_;
@@ -295,6 +318,7 @@ private:
     std::shared_ptr<ClassTable> classTable_;
     std::shared_ptr<SmsCodes> smsCodes_;
     std::shared_ptr<HomeCourses> homeCourses_;
+    std::shared_ptr<SettingsScript> settingsScript_;
 };
 
 }  // namespace orvi::loopback

@@ -19,11 +19,15 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Find4ViewController.h"
 #include "app/shell/Login4ViewController.h"
+#include "app/shell/MineSettingAboutController.h"
 #include "app/shell/OVBaseViewController.h"
 #include "app/shell/OVBindingPhoneNumberController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVGuideViewController.h"
+#include "app/shell/OVMySettingViewController.h"
+#include "app/shell/OVResetPasswordViewController.h"
 #include "app/shell/OVSettingLanguageController.h"
+#include "app/shell/OVWebViewController.h"
 #include "app/shell/Regist4ViewController.h"
 #include "tools/orvi-app/AppRegistry.h"
 
@@ -194,6 +198,19 @@ void registerAppScreens() {
         form->catalogQueryData();
         return form;
     });
+
+    // Shell, settings: the password change, the settings, the about page and the web page screen,
+    // which loads {"url"} when one is given.
+    screen<OVResetPasswordViewController>("OVResetPasswordViewController");
+    screen<OVMySettingViewController>("OVMySettingViewController");
+    screen<MineSettingAboutController>("MineSettingAboutController");
+    screen<OVWebViewController>("OVWebViewController");
+    registerScreenSetup(
+        "OVWebViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
+            return std::nullopt;
+        });
 }
 
 }  // namespace orvi::app

@@ -4,7 +4,8 @@
 # Starts orvi-loopback --exit-on-eof (it stops when this script ends), writes the settings file
 # ORVI_SETTINGS from the ports it prints (API bases and the test CA, the probe hosts on 127.0.0.1,
 # the SDK's key and server-group URLs, the media control key, the log collector, the WeChat and QQ
-# ids, and WeChat's loopback OAuth host with the test app id and secret it expects), and runs `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
+# ids, WeChat's loopback OAuth host with the test app id and secret it expects, and the app
+# store's lookup on the loopback API with the demo app id), and runs `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
 # go to OUT_DIR (default: walk-out/<walk name> in the current folder). Exits with orvi-app's code.
 # The programs: $ORVI_APP_BIN and $ORVI_LOOPBACK_BIN, else those of build/default.
 set -euo pipefail
@@ -48,7 +49,8 @@ api=$(port api_url)
 cat > "$work/settings.json" <<JSON
 {
   "app": {"apiBaseProduction": "$api/", "apiBaseTest": "$api/", "networkProbeHost": "127.0.0.1",
-          "crashReporterAppId": "walk-crash-reporter"},
+          "crashReporterAppId": "walk-crash-reporter",
+          "storeLookupUrl": "$api/lookup", "storeAppId": "1234567890"},
   "sdk": {"appKey": "0f1e2d3c4b5a69788796a5b4c3d2e1f0", "signalServerGroupUrl": "$(port group_url)",
           "mediaServerGroupUrl": "$(port media_lookup_url)", "probeHost": "127.0.0.1"},
   "media": {"controlKey": "6f727669207465737420636f6e74726f6c206b657920666f72206c6f6f706261",

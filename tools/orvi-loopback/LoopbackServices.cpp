@@ -161,6 +161,20 @@ void addDemoCertifications(ApiService& api) {
 }  // namespace
 // <!-- end demo certifications -->
 
+// <!-- settings: the app store -->
+namespace {
+
+// The app store's record of the demo app id "1234567890" (tools/orvi-app/run-walk.sh points the
+// app's "storeLookupUrl" and "storeAppId" at it): the installed version, so no prompt is due.
+void addDemoStore(ApiService& api) {
+    api.setStoreEntries(
+        "1234567890",
+        platform::Json::array({{{"version", "1.0.0"}, {"releaseNotes", "修复了已知问题\n优化了课堂体验"}}}));
+}
+
+}  // namespace
+// <!-- end settings: the app store -->
+
 std::unique_ptr<LoopbackServices> startServices() {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
@@ -171,6 +185,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     startDemoWeChat(*services);
     addDemoHome(*services->api);
     addDemoCertifications(*services->api);
+    addDemoStore(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;

@@ -698,6 +698,64 @@ PICTURES.update({
 
 # ---- end of home and courses ----------------------------------------------------------------
 
+# ---- Settings: the update prompt ------------------------------------------------------------
+# The prompt's card (280 × 330: a red band with a rocket over a white page, where the header and
+# the release notes go), its update button (a red capsule with an up arrow and "UPDATE") and the
+# close button below the card (a white ring with a cross).
+
+PROMPT_LETTERS = {
+    'U': ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    'P': ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    'D': ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
+    'A': [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    'T': ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    'E': ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+}
+LETTERS.update(PROMPT_LETTERS)
+
+
+def update_card():  # Group: the prompt's card
+    c = Canvas(280, 330, samples=2)
+    c.paint(rounded(0, 0, 280, 330, 10), WHITE)
+    c.paint(minus(rounded(0, 0, 280, 120, 10), rect(0, 110, 280, 10)), vertical(hexcolor('FF6A4D'), RED, 0, 110))
+    c.paint(ellipse(140, 122, 150, 14), WHITE, (0, 100, 280, 140))
+    for (x, y, r) in ((40, 30, 2), (236, 24, 2.5), (212, 80, 1.5), (64, 86, 1.8), (100, 18, 1.2)):
+        c.paint(circle(x, y, r), hexcolor('ffffff', 0.85))
+    # The rocket, leaning right, with its flame.
+    c.paint(polygon([(126, 96), (140, 106), (154, 96), (140, 116)]), hexcolor('FFC24B'))
+    c.paint(polygon([(128, 62), (116, 92), (130, 84)]), hexcolor('CD3131'))
+    c.paint(polygon([(152, 62), (164, 92), (150, 84)]), hexcolor('CD3131'))
+    c.paint(ellipse(140, 60, 15, 36), WHITE)
+    c.paint(circle(140, 52, 6.5), hexcolor('5B8DEF'))
+    c.paint(ring(140, 52, 6.5, 1.5), hexcolor('CD3131'))
+    return c
+
+
+def update_button():  # updateBtn: the prompt's update button
+    c = Canvas(130, 44, samples=2)
+    c.paint(rounded(8, 6, 114, 32, 16), horizontal(hexcolor('FF6A4D'), RED, 8, 122))
+    c.paint(polyline([(27, 28), (27, 15)], 2.2), WHITE)
+    c.paint(polyline([(22, 20), (27, 15), (32, 20)], 2.2), WHITE)
+    c.paint(word('UPDATE', 40, 15.5, 2), WHITE)
+    return c
+
+
+def close_button():  # 关闭: the close button under the prompt
+    c = Canvas(36, 36)
+    c.paint(ring(18, 18, 17, 1.8), WHITE)
+    c.paint(polyline([(12, 12), (24, 24)], 2), WHITE)
+    c.paint(polyline([(24, 12), (12, 24)], 2), WHITE)
+    return c
+
+
+PICTURES.update({
+    'Group': update_card,
+    'updateBtn': update_button,
+    '关闭': close_button,
+})
+# ---- end of settings: the update prompt -----------------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
