@@ -74,6 +74,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveAccounts();
     serveHomeCourses();
     serveProfile();
+    serveRooms();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {
