@@ -258,74 +258,57 @@ void OVV53RoomViewController::headerWithRefresh() {
     fetching = true;
     if (!progress()->superview()) view()->addSubview(progress());
     progress()->startProgressAnimating();
-    auto table = tableView();
-    if (auto footer = table->refreshFooter()) footer->resetNoMoreData();
-    const platform::Json body = {{"page", 1}, {"cnt", kPageSize}};
+    if (auto footer = tableView()->refreshFooter()) footer->resetNoMoreData();
+    requestPage(1);
+}
+
+void OVV53RoomViewController::footerWithRefresh() {
+    requestPage(currentPage + 1);
+}
+
+void OVV53RoomViewController::requestPage(int64_t page) {
+    // Page 1 replaces the rows; a later page is appended. `currentPage` follows accepted pages only.
+    const bool reload = page == 1;
+    const platform::Json body = {{"page", page}, {"cnt", kPageSize}};
     std::weak_ptr<OVV53RoomViewController> weak = weakHome();
     OVBasePost::postWithParametersHasDeviceAndToken(
         body, OVOutdoorApiManager::shareInstance().courseList(),
-        [weak](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+        [weak, page, reload](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             auto self = weak.lock();
             if (!self) return;
             if (!reply) {
-                if (error) platform::logWarn(kHomeTabTag, "the first class page failed; the rows stay");
+                if (error) platform::logWarn(kHomeTabTag, "class page {} failed; the rows stay", page);
                 return;
             }
             auto records = self->pageRecords(reply);
             if (!records) return;
-            self->dataSource.clear();
+            if (reload) {
+                self->dataSource.clear();
+                self->fetching = false;
+            }
             for (auto& room : *records) self->dataSource.push_back(makeListRow(std::move(room)));
-            self->currentPage = 1;
-            self->fetching = false;
-            if (auto header = self->tableView()->refreshHeader()) header->endRefreshing();
-            self->tableView()->reloadData();
+            self->currentPage = page;
+            auto table = self->tableView();
+            if (auto header = table->refreshHeader(); reload && header) header->endRefreshing();
+            if (auto footer = table->refreshFooter(); !reload && footer) footer->endRefreshing();
+            table->reloadData();
             self->afterPage(records->size());
         },
-        [weak](OVBasePost::Outcome outcome) {
+        [weak, reload](OVBasePost::Outcome outcome) {
             auto self = weak.lock();
             if (!self) return;
             if (outcome == OVBasePost::Outcome::Unreadable)
                 PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
             self->progress()->stopProgressAnimating();
             auto table = self->tableView();
-            if (auto header = table->refreshHeader(); header && header->isRefreshing())
-                header->endRefreshing();
-            if (self->fetching) {
+            std::shared_ptr<platform::RefreshComponent> refresh =
+                reload ? std::static_pointer_cast<platform::RefreshComponent>(table->refreshHeader())
+                       : table->refreshFooter();
+            if (refresh && refresh->isRefreshing()) refresh->endRefreshing();
+            if (reload && self->fetching) {
                 self->fetching = false;
                 table->reloadData();  // the empty page follows what the reply left
             }
-        });
-}
-
-void OVV53RoomViewController::footerWithRefresh() {
-    const int64_t page = currentPage + 1;
-    const platform::Json body = {{"page", page}, {"cnt", kPageSize}};
-    std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    OVBasePost::postWithParametersHasDeviceAndToken(
-        body, OVOutdoorApiManager::shareInstance().courseList(),
-        [weak, page](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!reply) {
-                if (error) platform::logWarn(kHomeTabTag, "a next class page failed; it is asked for again");
-                return;
-            }
-            auto records = self->pageRecords(reply);
-            if (!records) return;
-            for (auto& room : *records) self->dataSource.push_back(makeListRow(std::move(room)));
-            self->currentPage = page;
-            if (auto footer = self->tableView()->refreshFooter()) footer->endRefreshing();
-            self->tableView()->reloadData();
-            self->afterPage(records->size());
-        },
-        [weak](OVBasePost::Outcome outcome) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (outcome == OVBasePost::Outcome::Unreadable)
-                PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
-            self->progress()->stopProgressAnimating();
-            if (auto footer = self->tableView()->refreshFooter(); footer && footer->isRefreshing())
-                footer->endRefreshing();
         });
 }
 

@@ -104,6 +104,7 @@ private:
     std::weak_ptr<OVV53RoomViewController> weakHome();
     // Reads a page reply: the records, or nothing (with the reason shown).
     std::optional<std::vector<OVRoomModel>> pageRecords(const std::optional<platform::Json>& reply);
+    void requestPage(int64_t page);
     void afterPage(size_t received);
     void closeTools();
     void placeSearchButton();
