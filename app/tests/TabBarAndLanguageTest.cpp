@@ -84,7 +84,8 @@ TEST_F(TabBarTest, TheSelectedItemIsRedOnAWhiteBar) {
     EXPECT_FALSE(bar.shadowImage());
     EXPECT_FALSE(bar.backgroundImage());
 
-    auto nav = std::dynamic_pointer_cast<OVNavigationController>(tabBar()->viewControllers()[0]);
+    // The bar of the stack on screen (the home tab dresses its own bar while it shows).
+    auto nav = std::dynamic_pointer_cast<OVNavigationController>(tabBar()->viewControllers()[2]);
     auto& navBar = *nav->navigationBar();
     EXPECT_FALSE(navBar.isTranslucent());
     EXPECT_EQ(navBar.barTintColor(), Extend::colorWithHexString("ffffff"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace platform {
 
@@ -40,6 +41,7 @@ void Application::reset() {
         queried_.clear();
         schemes_ = {{"http", true}, {"https", true}, {"app-settings", true}};
         handler_ = nullptr;
+        exitHook_ = nullptr;
     }
     Screen::main().setOrientation(InterfaceOrientation::Portrait);
 }
@@ -88,6 +90,24 @@ void Application::terminate() {
     auto keep = delegate_;
     if (keep) keep->willTerminate(*this);
     NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
+}
+
+void Application::exit(int status) {
+    ExitHook hook;
+    {
+        std::lock_guard lock(mu_);
+        hook = exitHook_;
+    }
+    if (hook) {
+        hook(status);
+        return;
+    }
+    std::exit(status);
+}
+
+void Application::setExitHook(ExitHook hook) {
+    std::lock_guard lock(mu_);
+    exitHook_ = std::move(hook);
 }
 
 bool Application::openURL(const std::string& url, std::function<void(bool)> completion) {

@@ -87,6 +87,11 @@ public:
     void setState(ApplicationState state);
     // Tells the delegate and posts will-terminate; the state does not change.
     void terminate();
+    // Ends the program at once with `status` (no delegate call, no notification): by default the
+    // process exits; a test puts a hook in its place that records the status.
+    using ExitHook = std::function<void(int status)>;
+    void exit(int status);
+    void setExitHook(ExitHook hook);
 
     // ---- URLs -----------------------------------------------------------------------------
     // Opening another application or page: recorded (openedURLs), then answered by the handler,
@@ -115,7 +120,7 @@ public:
     std::shared_ptr<Window> keyWindow() const;
     std::vector<std::shared_ptr<Window>> windows() const;
 
-    // Tests: no delegate, inactive, no records, default schemes and handler, portrait, idle on.
+    // Tests: no delegate, inactive, no records, default schemes, handler and exit, portrait, idle on.
     void reset();
 
 private:
@@ -131,6 +136,7 @@ private:
     std::vector<std::string> opened_, queried_;
     std::map<std::string, bool> schemes_;
     URLHandler handler_;
+    ExitHook exitHook_;
 };
 
 }  // namespace platform

@@ -67,7 +67,15 @@ bool EmptyDataSetView::reload(ScrollView& scroll, bool empty) {
     fill(*detailLabel_, s ? s->descriptionForEmptyDataSet(scroll) : std::nullopt);
     auto buttonTitle = s ? s->buttonTitleForEmptyDataSet(scroll) : std::nullopt;
     button_->setAttributedTitle(buttonTitle);
-    button_->setHidden(!buttonTitle || buttonTitle->length() == 0 || customView_);
+    std::shared_ptr<Image> buttonImage;
+    for (unsigned state : {unsigned(ControlStateNormal), unsigned(ControlStateHighlighted)}) {
+        auto picture = s ? s->buttonImageForEmptyDataSet(scroll, state) : nullptr;
+        button_->setImage(picture, state);
+        if (state == ControlStateNormal) buttonImage = picture;
+    }
+    const bool hasTitle = buttonTitle && buttonTitle->length() > 0;
+    buttonImageOnly_ = !hasTitle && buttonImage;
+    button_->setHidden((!hasTitle && !buttonImage) || customView_);
     setBackgroundColor(s ? s->backgroundColorForEmptyDataSet(scroll).value_or(Color::clear())
                          : Color::clear());
     verticalOffset_ = s ? s->verticalOffsetForEmptyDataSet(scroll) : 0;
@@ -105,7 +113,11 @@ void EmptyDataSetView::layoutSubviews() {
     if (!imageView_->isHidden()) parts.push_back({imageView_.get(), imageView_->image()->size()});
     for (auto* label : {titleLabel_.get(), detailLabel_.get()})
         if (!label->isHidden()) parts.push_back({label, {width, label->sizeThatFits({width, 0}).height}});
-    if (!button_->isHidden()) parts.push_back({button_.get(), {width, kButtonHeight}});
+    if (!button_->isHidden()) {
+        auto picture = button_->imageForState(ControlStateNormal);
+        parts.push_back(
+            {button_.get(), buttonImageOnly_ && picture ? picture->size() : Size{width, kButtonHeight}});
+    }
     double total = 0;
     for (const auto& p : parts) total += p.size.height;
     if (!parts.empty()) total += spaceHeight_ * double(parts.size() - 1);

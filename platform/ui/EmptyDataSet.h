@@ -9,7 +9,8 @@
 //   platform::EmptyDataSet::attach(*table, this, this);   // before the first reloadData
 //   table->reloadData();                                  // no rows: the page shows
 //
-// The parts stack from the top: picture, title, description, button, `spaceHeight` apart, as
+// The parts stack from the top: picture, title, description, button (a title, a picture, or
+// both; a tap tells the delegate), `spaceHeight` apart, as
 // wide as the page less a margin of a sixteenth of its width on each side (texts wrap), the
 // stack centred vertically and moved down by the vertical offset. The page follows the list's
 // bounds. Source and delegate are not owned; a destroyed one counts as not answering (the
@@ -34,6 +35,11 @@ public:
     virtual std::optional<AttributedString> titleForEmptyDataSet(ScrollView&) { return std::nullopt; }
     virtual std::optional<AttributedString> descriptionForEmptyDataSet(ScrollView&) { return std::nullopt; }
     virtual std::optional<AttributedString> buttonTitleForEmptyDataSet(ScrollView&) { return std::nullopt; }
+    // The button's picture for a control state (Normal, Highlighted); with a picture and no
+    // title the button shows the picture at its own size.
+    virtual std::shared_ptr<Image> buttonImageForEmptyDataSet(ScrollView&, unsigned /*ControlState*/) {
+        return nullptr;
+    }
     // Clear when not answered.
     virtual std::optional<Color> backgroundColorForEmptyDataSet(ScrollView&) { return std::nullopt; }
     virtual std::shared_ptr<View> customViewForEmptyDataSet(ScrollView&) { return nullptr; }
@@ -94,6 +100,7 @@ private:
     double verticalOffset_ = 0;
     double spaceHeight_ = 11;
     bool scrollDisabledByPage_ = false;
+    bool buttonImageOnly_ = false;
     EmptyDataSetSource* source_ = nullptr;
     std::weak_ptr<char> sourceLife_;
     EmptyDataSetDelegate* delegate_ = nullptr;

@@ -75,6 +75,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveHomeCourses();
     serveProfile();
     serveSettings();
+    serveRooms();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -264,6 +264,32 @@ public:
     // The account's "user_extends" as the service keeps it ("" for an unknown user).
     std::string userExtends(const std::string& userId) const;
     // ---- end profile ----------------------------------------------------------------------------
+    // ---- Rooms: user functions and the class deletes -----------------------------------------
+    // Each finds the caller by "user_token" (4 "账号不存在" when unknown).
+    // "orvi/api/user/get/userfunction.do" answers the account's function list as it is set (a bare
+    // JSON array, [] by default; any JSON value for a test). The deletes work on the caller's class
+    // table (Class table, above) and need an integer id (3 "参数错误" otherwise):
+    // "orvi/api/course/deletechapter.do" removes the class "course_chapter_id" when the caller
+    // created, teaches or assists it (role "6", "1", "3"); "orvi/api/join/delete.do" removes the
+    // caller's classes of "course_id" (leaving them); "orvi/api/course/delete.do" removes them when
+    // the caller is no student or listener (role "2", "4", "5"; else 3 "无权操作"). No class of that
+    // id answers 10 "课程不存在". A scripted answer (code and message) replaces all four, and a delay
+    // holds every reply. Thread-safe.
+    static constexpr const char* kUserFunctionPath = "/orvi/api/user/get/userfunction.do";
+    static constexpr const char* kDeleteChapterPath = "/orvi/api/course/deletechapter.do";
+    static constexpr const char* kDeleteJoinPath = "/orvi/api/join/delete.do";
+    static constexpr const char* kDeleteCoursePath = "/orvi/api/course/delete.do";
+    void setUserFunctions(const std::string& userId, platform::Json reply);
+    // Every rooms path answers `errorcode` with `message` (0 serves again) after `delaySeconds`.
+    void scriptRooms(int64_t errorcode, std::string message = "操作失败", double delaySeconds = 0);
+    // Removes the user's classes that `match` accepts; how many went.
+    size_t removeClasses(const std::string& userId, const std::function<bool(const platform::Json&)>& match);
+    // The same on a class table the routes hold (they outlive no table).
+    static size_t removeClassesIn(ClassTable& table, const std::string& userId,
+                                  const std::function<bool(const platform::Json&)>& match);
+    static std::vector<platform::Json> classesIn(ClassTable& table, const std::string& userId);
+    struct RoomsScript;
+    // ---- end rooms ------------------------------------------------------------------------------
 
     // ---- Settings: password change, minimum build, store lookup ---------------------------------
     // "orvi/api/user/update/password.do" finds the caller by "user_token" (4 "账号不存在"), wants a
@@ -303,6 +329,7 @@ private:
     void serveHomeCourses();
     void serveProfile();
     void serveSettings();
+    void serveRooms();
 
     HttpServer server_;
     Account account_;
@@ -319,6 +346,7 @@ private:
     std::shared_ptr<SmsCodes> smsCodes_;
     std::shared_ptr<HomeCourses> homeCourses_;
     std::shared_ptr<SettingsScript> settingsScript_;
+    std::shared_ptr<RoomsScript> roomsScript_;
 };
 
 }  // namespace orvi::loopback

@@ -142,6 +142,26 @@ std::vector<platform::Json> ApiService::classes(const std::string& userId) const
     return it == classTable_->classes.end() ? std::vector<platform::Json>() : it->second;
 }
 
+size_t ApiService::removeClasses(const std::string& userId,
+                                 const std::function<bool(const platform::Json&)>& match) {
+    return removeClassesIn(*classTable_, userId, match);
+}
+
+size_t ApiService::removeClassesIn(ClassTable& table, const std::string& userId,
+                                   const std::function<bool(const platform::Json&)>& match) {
+    std::lock_guard lock(table.mu);
+    auto& mine = table.classes[userId];
+    const size_t before = mine.size();
+    std::erase_if(mine, match);
+    return before - mine.size();
+}
+
+std::vector<platform::Json> ApiService::classesIn(ClassTable& table, const std::string& userId) {
+    std::lock_guard lock(table.mu);
+    auto it = table.classes.find(userId);
+    return it == table.classes.end() ? std::vector<platform::Json>() : it->second;
+}
+
 void ApiService::serveClassTable() {
     classTable_ = std::make_shared<ClassTable>();
     auto accounts = table_;

@@ -4,6 +4,8 @@
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVLCViewController.h"
+#include "app/home/OVSearchViewController.h"
+#include "app/home/OVTeacherDetailH5VC.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
@@ -211,6 +213,11 @@ void registerAppScreens() {
             static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
             return std::nullopt;
         });
+
+    // Rooms, part 2: the screens the home tab opens that are still shells (the search screen, a
+    // teacher's home page).
+    screen<OVSearchViewController>("OVSearchViewController");
+    screen<OVTeacherDetailH5VC>("OVTeacherDetailH5VC");
 }
 
 }  // namespace orvi::app

@@ -5,13 +5,16 @@
 #include "platform/core/RunLoop.h"
 #include "platform/device/WeChat.h"
 #include "platform/json/Json.h"
+#include "platform/net/Reachability.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Refresh.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -238,6 +241,8 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"expect", true},
                                                   {"expect-absent", true},
                                                   {"swipe", true},
+                                                  {"pull", true},
+                                                  {"network", false},
                                                   {"page-message", true}};
     return v;
 }
@@ -267,6 +272,10 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         if (r != "on" && r != "off") return "needs on or off";
     } else if (s.verb == "swipe") {
         if (r != "left" && r != "right" && r != "up" && r != "down") return "needs left, right, up or down";
+    } else if (s.verb == "pull") {
+        if (r != "down" && r != "up") return "needs down (refresh) or up (load more)";
+    } else if (s.verb == "network") {
+        if (r != "off" && r != "on") return "needs off or on";
     } else if (s.verb == "push") {
         if (r.empty()) return "needs a screen class";
         auto names = registeredScreens();
@@ -413,6 +422,28 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
                                      : s.rest == "up"    ? platform::Point{c.x, c.y + dy}
                                                          : platform::Point{c.x, c.y - dy};
         platform::touch::pan(*window, from, {2 * c.x - from.x, 2 * c.y - from.y});
+    } else if (s.verb == "pull") {
+        // The front-most list with a refresh header (down) or a shown load-more footer (up) starts
+        // as a finger pulling it would.
+        auto views = visibleViews();
+        for (auto it = views.rbegin(); it != views.rend(); ++it) {
+            auto list = std::dynamic_pointer_cast<platform::ScrollView>(*it);
+            if (!list) continue;
+            if (s.rest == "down" && list->refreshHeader()) {
+                list->refreshHeader()->beginRefreshing();
+                return std::nullopt;
+            }
+            if (s.rest == "up" && list->refreshFooter() && !list->refreshFooter()->isHidden()) {
+                list->refreshFooter()->beginRefreshing();
+                return std::nullopt;
+            }
+        }
+        return s.rest == "down" ? "no list with a refresh header on screen"
+                                : "no list with a shown load-more footer on screen";
+    } else if (s.verb == "network") {
+        // The device's reachability: off injects no network (requests fail with -1009), on a Wi-Fi.
+        platform::Reachability::shared().inject(s.rest == "on" ? platform::ReachabilityFlags::wifi()
+                                                               : platform::ReachabilityFlags::none());
     } else if (s.verb == "open-url") {
         app.handleOpenURL(s.rest);
     } else if (s.verb == "wechat") {

@@ -1,5 +1,6 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
@@ -137,7 +138,8 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);  // "demo home and courses", at the end
+void addDemoHome(ApiService& api);     // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);  // "demo home tab", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -186,6 +188,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoHome(*services->api);
     addDemoCertifications(*services->api);
     addDemoStore(*services->api);
+    addDemoHomeTab(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -367,3 +370,54 @@ void addDemoHome(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo home and courses -->
+
+// <!-- demo home tab -->
+namespace orvi::loopback {
+
+// The demo teacher's home tab beside the classes above: a class in progress (started an hour ago,
+// ends in a year), an ended class, a lesson of a series course, a class the teacher joined as a
+// student, and one the teacher speaks but another created; the teacher's functions [1, 3] (paid
+// classes). The sub-account 13900000010 (user 20010, "pw-20010") has no classes and no create
+// button.
+void addDemoHomeTab(ApiService& api) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const struct {
+        const char* title;
+        int64_t start, end;
+        const char* role;
+        int64_t series;
+        const char* creator;
+    } classes[] = {
+        {"Class in progress", now - 3600, now + 365 * 86400, "1", 0, "13900000001"},
+        {"Ended class", 1704067200, 1704070800, "1", 0, "13900000001"},
+        {"Series lesson", 1798761600 + 5 * 86400, 1798761600 + 5 * 86400 + 3600, "6", 1, "13900000001"},
+        {"Joined class", 1798761600 + 6 * 86400, 1798761600 + 6 * 86400 + 3600, "2", 0, "13900000002"},
+        {"Guest speaker class", 1798761600 + 7 * 86400, 0, "1", 0, "13900000005"},
+    };
+    for (const auto& c : classes)
+        api.addClass("20001", {{"course_chapter_title", c.title},
+                               {"course_title", c.title},
+                               {"course_chapter_start_time", c.start},
+                               {"course_chapter_end_time", c.end},
+                               {"course_join_end_time", c.start},
+                               {"course_chapter_encryption", 0},
+                               {"course_is_series", c.series},
+                               {"speaker_user_num", "13900000001"},
+                               {"speaker_user_name", "Teacher"},
+                               {"course_create_user_num", c.creator},
+                               {"role", c.role},
+                               {"assistant_users", platform::Json::array()},
+                               {"auto_upstage", "2"}});
+    api.setUserFunctions("20001", platform::Json::array({1, 3}));
+    ApiService::Account sub;
+    sub.phone = "13900000010";
+    sub.password = "pw-20010";
+    sub.token = "tok-20010";
+    sub.userId = "20010";
+    sub.nickname = "Sub-account";
+    sub.numType = "0";
+    api.addAccount(sub);
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo home tab -->

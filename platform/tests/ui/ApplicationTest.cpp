@@ -149,4 +149,15 @@ TEST_F(ApplicationTest, BarsTakeTheSafeAreaFromTheWindowNotFromTheirOwnView) {
     EXPECT_EQ(Screen::safeAreaInsetsForHeight(667), (EdgeInsets{20, 0, 0, 0}));
 }
 
+TEST_F(ApplicationTest, ExitGoesThroughTheHookATestSets) {
+    auto& app = Application::shared();
+    std::vector<int> statuses;
+    app.setExitHook([&](int status) { statuses.push_back(status); });
+    app.exit(1);
+    app.exit(0);
+    EXPECT_EQ(statuses, (std::vector<int>{1, 0}));
+    app.reset();  // the default again: the process would end
+    EXPECT_EXIT(app.exit(3), ::testing::ExitedWithCode(3), "");
+}
+
 }  // namespace

@@ -104,7 +104,13 @@ public:
             TextAttributes{.font = Font::systemFont(15), .foregroundColor = Color::black()});
     }
     std::optional<AttributedString> buttonTitleForEmptyDataSet(ScrollView&) override {
+        if (buttonPicture) return std::nullopt;
         return AttributedString("reload");
+    }
+    // A picture instead of the title (and another one while pressed).
+    std::shared_ptr<Image> buttonPicture, pressedPicture;
+    std::shared_ptr<Image> buttonImageForEmptyDataSet(ScrollView&, unsigned state) override {
+        return state == ControlStateHighlighted ? pressedPicture : buttonPicture;
     }
     std::optional<Color> backgroundColorForEmptyDataSet(ScrollView&) override {
         return Color::rgb255(239, 239, 246);
@@ -186,6 +192,27 @@ TEST_F(EmptyPageTest, TheDelegateDecidesDisplayAndScrolling) {
     EXPECT_FALSE(page->isHidden());
     EXPECT_TRUE(page->detailLabel()->isHidden());
     EXPECT_TRUE(page->button()->isHidden());
+}
+
+TEST_F(EmptyPageTest, AButtonPictureShowsAtItsOwnSizeAndTellsTheDelegate) {
+    model->buttonPicture = Image::filled(Color::red(), {120, 36});
+    model->pressedPicture = Image::filled(Color::blue(), {120, 36});
+    reload();
+    auto button = page->button();
+    ASSERT_FALSE(button->isHidden());
+    EXPECT_EQ(button->imageForState(ControlStateNormal), model->buttonPicture);
+    EXPECT_EQ(button->imageForState(ControlStateHighlighted), model->pressedPicture);
+    EXPECT_EQ(button->frame().size, (Size{120, 36}));
+    EXPECT_DOUBLE_EQ(button->frame().midX(), 375.0 / 2);
+    touch::tap(*root, button->frame().center());
+    EXPECT_EQ(model->taps, std::vector<std::string>{"reload"});
+    // Without the picture the title is back: as wide as the page's parts, 44 high.
+    model->buttonPicture = nullptr;
+    model->pressedPicture = nullptr;
+    reload();
+    EXPECT_FALSE(button->imageForState(ControlStateNormal));
+    EXPECT_EQ(button->frame().size.height, EmptyDataSetView::kButtonHeight);
+    EXPECT_DOUBLE_EQ(button->frame().minX(), std::round(375.0 / 16));
 }
 
 }  // namespace

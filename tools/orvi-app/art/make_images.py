@@ -756,6 +756,76 @@ PICTURES.update({
 # ---- end of settings: the update prompt -----------------------------------------------------
 
 
+# ---- Rooms, part 2: the home tab's bar, row tools and empty page ------------------------------
+
+def create_class():  # 创建课堂: the home tab's create button, a white plus in a white ring
+    c = Canvas(22, 22)
+    c.paint(ring(11, 11, 10, 1.6), WHITE)
+    c.paint(union(segment(11, 6, 11, 16, 1.8), segment(6, 11, 16, 11, 1.8)), WHITE)
+    return c
+
+
+def search_home():  # 搜索home: the search button's grey magnifier
+    c = Canvas(14, 14)
+    grey = hexcolor('999999')
+    c.paint(ring(6, 6, 4.6, 1.4), grey)
+    c.paint(segment(9.4, 9.4, 13, 13, 1.6), grey)
+    return c
+
+
+def tool_edit():  # 编辑53: the class row's tool pop-up, edit (a pencil)
+    c = Canvas(36, 36)
+    c.paint(circle(18, 18, 18), hexcolor('3691e3'))
+    c.paint(segment(12, 24, 23, 13, 4), WHITE)
+    c.paint(polygon([(10, 26), (11, 21), (15, 25)]), WHITE)
+    return c
+
+
+def tool_delete():  # 删除53: the class row's tool pop-up, delete (a bin)
+    c = Canvas(36, 36)
+    c.paint(circle(18, 18, 18), hexcolor('f5a623'))
+    c.paint(rect(11, 11, 14, 2), WHITE)
+    c.paint(rect(16, 9, 4, 2), WHITE)
+    c.paint(polygon([(12.5, 14), (23.5, 14), (22.5, 27), (13.5, 27)]), WHITE)
+    for x in (15.5, 18, 20.5):
+        c.paint(segment(x, 16.5, x, 24.5, 0.9), hexcolor('f5a623'))
+    return c
+
+
+def empty_classes():  # 缺省界面: the home tab without classes, an empty desk with a blackboard
+    c = Canvas(120, 100, samples=2)
+    grey = hexcolor('C5C6CE')
+    c.paint(rounded(22, 10, 76, 48, 4), grey, (20, 8, 100, 60))
+    c.paint(rounded(27, 15, 66, 38, 2), hexcolor('EEEEEE'), (25, 13, 95, 55))
+    c.paint(segment(34, 27, 62, 27, 2.2), grey, (31, 24, 65, 30))
+    c.paint(segment(34, 36, 54, 36, 2.2), grey, (31, 33, 57, 39))
+    c.paint(rect(14, 70, 92, 5), grey)
+    c.paint(union(rect(22, 75, 4, 18), rect(94, 75, 4, 18)), grey)
+    return c
+
+
+def reload_button():  # 重新加载: the empty page's reload button, a red outlined capsule with an arrow
+    c = Canvas(120, 36, samples=2)
+    red = hexcolor('cd3131')
+    c.paint(rounded(1, 1, 118, 34, 17), red)
+    c.paint(rounded(2.5, 2.5, 115, 31, 15.5), WHITE, (0, 0, 120, 36))
+    c.paint(ring(60, 18, 8, 2.2), red, (48, 6, 72, 30))
+    c.paint(rect(60, 6, 14, 12), WHITE)
+    c.paint(polygon([(66, 6), (72, 12), (64, 14)]), red)
+    return c
+
+
+PICTURES.update({
+    '创建课堂': create_class,
+    '搜索home': search_home,
+    '编辑53': tool_edit,
+    '删除53': tool_delete,
+    '缺省界面': empty_classes,
+    '重新加载': reload_button,
+})
+
+# ---- end of rooms, part 2 ---------------------------------------------------------------------
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""

@@ -6,12 +6,15 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/device/WeChat.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Refresh.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tools/orvi-app/AppRegistry.h"
@@ -260,6 +263,51 @@ TEST_F(WalkTest, PresentShowsARegisteredScreenSetUpFromItsArguments) {
         auto refused = parseWalk(r.walk);
         ASSERT_FALSE(refused) << r.walk;
         EXPECT_EQ(refused.error(), r.why);
+    }
+}
+
+// A list of the test's own with a refresh header and a footer that count their starts.
+class ListScreen : public platform::ViewController {
+public:
+    int refreshes = 0, loads = 0;
+    bool footerHidden = false;
+    std::shared_ptr<platform::RefreshFooter> footer;
+    void viewDidLoad() override {
+        auto list = platform::ScrollView::create({0, 100, 375, 500});
+        list->setRefreshHeader(platform::RefreshHeader::create([this] { ++refreshes; }));
+        footer = platform::RefreshFooter::create([this] { ++loads; });
+        list->setRefreshFooter(footer);
+        footer->setHidden(footerHidden);
+        view()->addSubview(list);
+    }
+};
+
+TEST_F(WalkTest, PullStartsTheListsRefreshOrItsNextPageAndNetworkSetsReachability) {
+    auto list = std::make_shared<ListScreen>();
+    registerScreen("ListScreen", [list] { return list; });
+    ASSERT_EQ(walk("launch\npush ListScreen\npull down\npull up\nnetwork off\n"), 0) << errors.str();
+    EXPECT_EQ(list->refreshes, 1);
+    EXPECT_EQ(list->loads, 1);
+    EXPECT_FALSE(platform::Reachability::shared().flags().reachable);
+    ASSERT_EQ(walk("launch\nnetwork on\n"), 0) << errors.str();
+    EXPECT_TRUE(platform::Reachability::shared().flags().reachable);
+    platform::Reachability::shared().clearInjection();
+
+    // A hidden footer does not load.
+    registerScreen("HiddenFooterList", [] {
+        auto screen = std::make_shared<ListScreen>();
+        screen->footerHidden = true;
+        return screen;
+    });
+    EXPECT_EQ(walk("launch\npush HiddenFooterList\npull up\n"), 1);
+    EXPECT_NE(errors.str().find("no list with a shown load-more footer on screen"), std::string::npos);
+    for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
+             {"launch\npull sideways\n", "line 2: pull: needs down (refresh) or up (load more)"},
+             {"launch\nnetwork maybe\n", "line 2: network: needs off or on"},
+             {"pull down\n", "line 1: pull: needs launch first"}}) {
+        auto refused = parseWalk(text);
+        ASSERT_FALSE(refused) << text;
+        EXPECT_EQ(refused.error(), why);
     }
 }
 
