@@ -22,13 +22,16 @@ struct Obeyed : OrviRpcIODelegate {
     void receiveRpcOnStage(const Rpc&, bool on) override { calls.push_back(on ? "on stage" : "off stage"); }
     void receiveRpcAllBan(const Rpc& r) override { calls.push_back("ban " + r.message); }
     void receiveRpcAudioAllBan(const Rpc& r) override { calls.push_back("mute " + r.message); }
-    void receiveRpcCountDown(const Rpc&, bool start) override { calls.push_back(start ? "clock" : "no clock"); }
+    void receiveRpcCountDown(const Rpc&, bool start) override {
+        calls.push_back(start ? "clock" : "no clock");
+    }
 };
 
 // The role the service keeps in a member's record, as the client reads it.
 int roleOf(const std::vector<User>& members, const std::string& sessionId) {
     for (const auto& m : members)
-        if (m.session_id == sessionId) return OrviUser::fromUserExtend(m.user_extend).value_or(OrviUser{}).role;
+        if (m.session_id == sessionId)
+            return OrviUser::fromUserExtend(m.user_extend).value_or(OrviUser{}).role;
     return -1;
 }
 
@@ -53,14 +56,19 @@ TEST_P(MemberTrust, DeclaredTeacherIsRefusedAndTheRealOneObeyed) {
     RoomMember attacker(service->rooms(), kRoom, 1, "evil");
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     ASSERT_TRUE(orvi::test::runUntil([&] { return users->getUserArr().size() == 3; }));
-    EXPECT_EQ(roleOf(users->getUserArr(), attacker.sessionId()), 2) << "the service keeps the role it assigned";
+    EXPECT_EQ(roleOf(users->getUserArr(), attacker.sessionId()), 2)
+        << "the service keeps the role it assigned";
     EXPECT_EQ(roleOf(users->getUserArr(), teacher.sessionId()), 1);
 
     platform::ScopedLogCapture logs;
     const std::string me = ownSessionId();
     const auto commands = [&](RoomMember& from) {
-        for (const auto& [type, message] : std::vector<std::pair<int, std::string>>{
-                 {4011, "{}"}, {1016, "{\"room_speak\":1}"}, {4029, "{\"room_mute\":1}"}, {1005, me}, {1015, ""}}) {
+        for (const auto& [type, message] :
+             std::vector<std::pair<int, std::string>>{{4011, "{}"},
+                                                      {1016, "{\"room_speak\":1}"},
+                                                      {4029, "{\"room_mute\":1}"},
+                                                      {1005, me},
+                                                      {1015, ""}}) {
             from.call("room/rpc/unicast.do",
                       {{"type", type}, {"message", message}, {"delay", 0}, {"to_session_id", me}});
         }
@@ -70,8 +78,8 @@ TEST_P(MemberTrust, DeclaredTeacherIsRefusedAndTheRealOneObeyed) {
     ASSERT_TRUE(orvi::test::runUntil([&] { return controller->calls.size() == 5; }));
     orvi::test::runUntil([] { return false; }, 0.2);
     EXPECT_EQ(controller->calls,
-              (std::vector<std::string>{"clock", "ban {\"room_speak\":1}", "mute {\"room_mute\":1}", "on stage",
-                                        "kick from " + teacher.sessionId()}));
+              (std::vector<std::string>{"clock", "ban {\"room_speak\":1}", "mute {\"room_mute\":1}",
+                                        "on stage", "kick from " + teacher.sessionId()}));
     int refused = 0;
     for (const auto& line : logs.sink().lines()) {
         if (line.text.find("refused") == std::string::npos) continue;
@@ -109,7 +117,8 @@ TEST_P(MemberTrust, RecordsAreRewrittenOnlyByTheirOwnerOrTheTeacher) {
               0);
     ASSERT_TRUE(orvi::test::runUntil([&] {
         for (const auto& m : users->getUserArr())
-            if (m.session_id == me && m.user_extend.find("\"person_mute\":1") != std::string::npos) return true;
+            if (m.session_id == me && m.user_extend.find("\"person_mute\":1") != std::string::npos)
+                return true;
         return false;
     }));
     const auto members = users->getUserArr();

@@ -141,7 +141,7 @@ namespace {
 std::mutex roomRolesMu;
 std::map<std::string, int32_t> roomRoles;
 
-bool commands(int32_t role) {
+bool isCommandingRole(int32_t role) {
     return role == 1 || role == 3 || role == 6;
 }
 }  // namespace
@@ -156,13 +156,17 @@ int32_t OrviRpcIOManager::commandingRole(const OrviUser& member) {
     if (roomRoles.empty()) return member.role;
     if (auto it = roomRoles.find(member.user_id); it != roomRoles.end() && !member.user_id.empty())
         return it->second;
-    return commands(member.role) ? 2 : member.role;
+    return isCommandingRole(member.role) ? 2 : member.role;
+}
+
+bool OrviRpcIOManager::commands(const std::optional<OrviUser>& member) {
+    return member && isCommandingRole(commandingRole(*member));
 }
 
 bool OrviRpcIOManager::senderMayCommand(int64_t type, const std::optional<OrviUser>& sender) {
     if (!isPrivileged(type)) return true;
     if (!sender) return false;
-    if (commands(commandingRole(*sender))) return true;
+    if (isCommandingRole(commandingRole(*sender))) return true;
     return type == kFileAction && privilegeFlag(sender->privilege, "person_authorization");
 }
 

@@ -122,6 +122,8 @@ public:
     // service assigned at room login and keeps), demoted to a student when the room record lists
     // others but not this member.
     static int32_t commandingRole(const OrviUser& member);
+    // Whether the member commands the room (teacher, assistant or creator by `commandingRole`).
+    static bool commands(const std::optional<OrviUser>& member);
     static void deliver(OrviRpcIODelegate& delegate, const Route& route, const Rpc& rpc);
 
     // Made once; registers itself with the RPC manager the registry holds at that moment.
