@@ -32,6 +32,7 @@
 
 #include "live/room/OVSnapShotModel.h"
 #include "platform/json/Json.h"
+#include "sdk/v3/manager/User.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,6 @@
 #include <vector>
 
 struct Room;
-struct User;
 
 namespace orvi {
 
