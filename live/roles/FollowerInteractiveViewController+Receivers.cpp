@@ -17,6 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Window.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -204,8 +205,14 @@ void FollowerInteractiveViewController::receiveRpcAnswerData(const Rpc& rpc) {
         if (!self.answerCard_)
             self.answerCard_ =
                 std::make_shared<AnswerCard>(AnswerCard{orvi::AnswerCardReceiver::create(self.view())});
-        // Drops the own answers coming back and a message that is not JSON (D4).
-        self.answerCard_->receiver->receiveAnswerData(rpc, own);
+        // Drops the own answers coming back and a message that is not JSON (D4); only a sender
+        // that commands the room opens the card (D3).
+        std::optional<User> sender;
+        if (auto users = OrviSDKManager::getUserManager()) {
+            for (const auto& member : users->getUserArr())
+                if (member.session_id == rpc.send_session_id) sender = member;
+        }
+        self.answerCard_->receiver->receiveAnswerData(rpc, own, orvi::AnswerCardReceiver::mayOpen(sender));
         self.answerView = self.answerCard_->receiver->answerView();
     });
 }

@@ -2,8 +2,12 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/Room.h"
+#include "sdk/v3/manager/User.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,12 +82,62 @@ SnapshotReplay::Kind SnapshotReplay::kindOfName(std::string_view name) {
     return Kind::Ignored;
 }
 
-SnapshotReplay SnapshotReplay::fromRoom(const Room& room) {
-    if (!room.snapshot_data) return {};
-    return fromSnapshotData(*room.snapshot_data);
+int64_t SnapshotReplay::typeOfKind(Kind kind) {
+    switch (kind) {
+        case Kind::DocPage:
+            return OrviRpcIOManager::kFilePageChange;
+        case Kind::DocPos:
+        case Kind::DocsMain:
+            return OrviRpcIOManager::kFileSnapShot;
+        case Kind::VideoPos:
+        case Kind::VideoMain:
+            return OrviRpcIOManager::kVideoSnapShot;
+        case Kind::TimeCount:
+            return OrviRpcIOManager::kCountDownStart;
+        case Kind::StartSpeak:
+            return OrviRpcIOManager::kStageSnapshotOn;
+        case Kind::StopSpeak:
+            return OrviRpcIOManager::kStageSnapshotOff;
+        case Kind::Ignored:
+            break;
+    }
+    return 0;
 }
 
-SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotData) {
+SnapshotReplay SnapshotReplay::fromRoom(const Room& room) {
+    if (!room.snapshot_data) return {};
+    auto users = OrviSDKManager::getUserManager();
+    return fromSnapshotData(*room.snapshot_data, users ? users->getUserArr() : std::vector<User>{});
+}
+
+namespace {
+
+// D3 for a stored record: its type is its name's, and a sender still in the room may command it.
+bool replayable(std::string_view name, SnapshotReplay::Kind kind, const OVSnapShotModel& snapshot,
+                const std::vector<User>& members) {
+    const std::string sender = snapshot.send_session_id.value_or("");
+    if (snapshot.type != SnapshotReplay::typeOfKind(kind)) {
+        platform::logWarn(kSnapshotReplayTag,
+                          "snapshot {} of type {} from session {} refused: not its name's type", name,
+                          snapshot.type, sender);
+        return false;
+    }
+    auto member = std::find_if(members.begin(), members.end(),
+                               [&](const User& m) { return !sender.empty() && m.session_id == sender; });
+    if (member == members.end()) return true;
+    auto user = OrviUser::fromUserExtend(member->user_extend);
+    if (OrviRpcIOManager::senderMayCommand(snapshot.type, user)) return true;
+    platform::logWarn(
+        kSnapshotReplayTag,
+        "snapshot {} of type {} from \"{}\" (session {}) refused: not a teacher, assistant or creator", name,
+        snapshot.type, user ? user->user_nickname : "", sender);
+    return false;
+}
+
+}  // namespace
+
+SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotData,
+                                                const std::vector<User>& members) {
     SnapshotReplay plan;
     if (snapshotData.is_null()) return plan;
     if (!snapshotData.is_object()) {
@@ -98,6 +152,7 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
             platform::logWarn(kSnapshotReplayTag, "snapshot {} is not an object: skipped", name);
             continue;
         }
+        if (!replayable(name, kind, *snapshot, members)) continue;
         (plan.*kLists[static_cast<std::size_t>(kind)]).push_back(std::move(*snapshot));
     }
     return plan;

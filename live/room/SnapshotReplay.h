@@ -14,6 +14,14 @@
 // and, apart from the replay by name, "startSpeak_" + user id and "stopSpeak_" + stream key, the
 // stage snapshots, whose messages are member records ({"user_id": …}).
 //
+// A record is replayed only when its `type` is the RPC type its name stands for (4003 "docpage_",
+// 4031 "docpos_" and "docsmain", 4020 "videopos_" and "videomain", 4011 "timeCount", 1040
+// "startSpeak_", 1041 "stopSpeak_") and its sender may command that type (D3): a sender among the
+// room's members (`members`, the room login's list) is judged by its role; one that is no longer in
+// the room is judged by the record alone, whose type the service only stored for a sender it let
+// send it. Refused records are left out with one log line each, so nothing read from the plan (the
+// page-sequence seed, the replayed clock, the stage) sees them.
+//
 // Each list keeps the dictionary's order (the reply's key order). Bad input is skipped with a log
 // line, never fatal: a `snapshot_data` that is not an object gives an empty plan, a stored value
 // that is not an object is left out, and a stage message that is not a JSON object names nobody.
@@ -24,7 +32,9 @@
 
 #include "live/room/OVSnapShotModel.h"
 #include "platform/json/Json.h"
+#include "sdk/v3/manager/User.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +80,9 @@ struct SnapshotReplay {
         StopSpeak,
         Ignored
     };
-    // The list a snapshot name goes to.
+    // The list a snapshot name goes to, and the RPC type that writes that list's records.
     static Kind kindOfName(std::string_view name);
+    static int64_t typeOfKind(Kind kind);
 
     std::vector<OVSnapShotModel> docPages;
     std::vector<OVSnapShotModel> docPos;
@@ -82,9 +93,11 @@ struct SnapshotReplay {
     std::vector<OVSnapShotModel> startSpeak;
     std::vector<OVSnapShotModel> stopSpeak;
 
-    // The plan of a room login's result; empty when it carries no snapshots.
+    // The plan of a room login's result, its senders judged among the members the user manager
+    // holds; empty when it carries no snapshots.
     static SnapshotReplay fromRoom(const Room& room);
-    static SnapshotReplay fromSnapshotData(const platform::Json& snapshotData);
+    static SnapshotReplay fromSnapshotData(const platform::Json& snapshotData,
+                                           const std::vector<User>& members = {});
 
     bool empty() const;
 

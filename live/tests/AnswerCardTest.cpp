@@ -117,10 +117,15 @@ TEST_F(AnswerCard, HeightReportsSizeTheCardAroundThePage) {
         EXPECT_DOUBLE_EQ(f.midY(), 406) << c.val;
         EXPECT_DOUBLE_EQ(f.midX(), 187.5) << c.val;
     }
-    ASSERT_TRUE(
-        page({{"clickerAction", {{"type", "height"}, {"val", std::numeric_limits<int64_t>::max()}}}}));
-    root->layoutIfNeeded();
-    EXPECT_GT(answers->answerView()->frame().size.height, 1e18);  // no wrap to a negative height
+    // A page taller than the room (a question of some 450 options, or a hostile height) is capped
+    // at the host's height: the card stays on the screen, close button included, and the page scrolls.
+    for (const Json& tall : {Json(20000), Json(std::numeric_limits<int64_t>::max())}) {
+        ASSERT_TRUE(page({{"clickerAction", {{"type", "height"}, {"val", tall}}}}));
+        root->layoutIfNeeded();
+        const Rect f = answers->answerView()->frame();
+        EXPECT_EQ(f.size.height, root->bounds().size.height) << tall;
+        EXPECT_GE(f.minY(), 0) << tall;
+    }
     EXPECT_TRUE(answers->answerView()->webView()->evaluatedScripts().size() == 1u);
 }
 

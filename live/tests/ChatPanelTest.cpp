@@ -11,8 +11,10 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 using platform::Color;
 
@@ -110,6 +112,35 @@ TEST_F(ChatPanel, RowHeightsAndSystemRows) {
     EXPECT_EQ(cell->content->attributedText().attributesAt(0).foregroundColor,
               Color::rgb255(248, 57, 45, 0.8));
     EXPECT_NEAR(cell->content->frame().midX(), cell->contentView()->bounds().midX(), 0.5);
+}
+
+// Resident memory of this process in bytes.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A received chat is cut to the input bar's 300 UTF-16 units (whole characters) and the nickname
+// to 32 before the row is measured or laid out: a 90,000-character chat costs a member next to
+// nothing.
+TEST_F(ChatPanel, ReceivedTextIsCutBeforeItIsLaidOut) {
+    const std::string longName(1000, 'N');
+    const auto before = residentBytes();
+    panel->addChat(
+        chatRow(std::string(90000, 'x'), "s-x",
+                platform::Json{{"user_id", "7"}, {"role", 2}, {"user_nickname", longName}}.dump()));
+    panel->addChat(chatRow(std::string(299, 'y') + "\U0001F600" + std::string(5000, 'z')));
+    settle();
+    EXPECT_LT(residentBytes() - std::min(before, residentBytes()), 5u << 20);
+    auto first = cellAt(*panel, 0), second = cellAt(*panel, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->content->attributedText().string(), std::string(300, 'x'));
+    EXPECT_EQ(first->username->attributedText().string(), std::string(32, 'N'));
+    EXPECT_EQ(second->content->attributedText().string(), std::string(299, 'y')) << "a pair is not split";
+    EXPECT_EQ(OVChatModel::cutToUnits(std::string(299, 'y') + "\U0001F600", 301),
+              std::string(299, 'y') + "\U0001F600");
 }
 
 TEST_F(ChatPanel, WithoutTouchTheViewBelowAndTheWebViewGetTaps) {

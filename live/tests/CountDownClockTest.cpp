@@ -153,8 +153,8 @@ TEST(ReplayedClockStart, SecondsLeftTruncatedOrNothing) {
     // No snapshot; and of two, the later replaces the earlier clock.
     orvi::loopback::VirtualClockScope clock(exact);
     EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay{}), std::nullopt);
-    const platform::Json two = {{"timeCount", {{"message", record(now - 20, 60)}}},
-                                {"timeCount_2", {{"message", record(now - 10, 60)}}}};
+    const platform::Json two = {{"timeCount", {{"message", record(now - 20, 60)}, {"type", 4011}}},
+                                {"timeCount_2", {{"message", record(now - 10, 60)}, {"type", 4011}}}};
     EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay::fromSnapshotData(two)), 50);
 }
 

@@ -155,12 +155,13 @@ void FollowerLogin::replaysDocuments(FollowerRole role, bool stacking) {
     ASSERT_TRUE(room->firstSnapShot) << "a login without page records seeds nothing";
     main->addFile(orvi::modelWithJSONText<OVHtmlPptModel>(pageRecord("d3", 1, 1).dump()).value());
     Json data = Json::object();
-    data["docpage_d1"] = delivered(pageRecord("d1", 1, 2).dump(), 100);
-    data["docpage_d2"] = delivered(pageRecord("d2", 1, 3).dump(), 300);
-    data["docpage_d3"] = delivered(pageRecord("d3", 2, 1).dump(), 400);
-    data["docpos_d1"] = delivered(d1Place().dump(), 200);
+    data["docpage_d1"] = delivered("docpage_d1", pageRecord("d1", 1, 2).dump(), 100);
+    data["docpage_d2"] = delivered("docpage_d2", pageRecord("d2", 1, 3).dump(), 300);
+    data["docpage_d3"] = delivered("docpage_d3", pageRecord("d3", 2, 1).dump(), 400);
+    data["docpos_d1"] = delivered("docpos_d1", d1Place().dump(), 200);
     // Every window filling the room: applied after d1's place, it wins.
-    if (stacking) data["docsmain"] = delivered(Json{{"id", "0"}, {"action", 1}, {"full", true}}.dump(), 50);
+    if (stacking)
+        data["docsmain"] = delivered("docsmain", Json{{"id", "0"}, {"action", 1}, {"full", true}}.dump(), 50);
     {
         orvi::loopback::VirtualClockScope clock;
         room->synSnapShot(Room{data});
@@ -201,10 +202,10 @@ TEST_P(FollowerLogin, PageCounterIsSeededOnceAndBrokenSnapshotsAreSkipped) {
     auto room = present(FollowerRole::Student);
     auto main = room->interactiveView();
     Json first = Json::object();
-    first["docpage_d1"] = delivered(pageRecord("d1", 1, 9).dump(), 10);
-    first["docpos_d1"] = delivered("{broken", 11);
-    first["videomain"] = delivered("[1]", 12);
-    first["videopos_1_2"] = delivered(Json{{"id", "1_2"}, {"valid", 1}}.dump(), 13);
+    first["docpage_d1"] = delivered("docpage_d1", pageRecord("d1", 1, 9).dump(), 10);
+    first["docpos_d1"] = delivered("docpos_d1", "{broken", 11);
+    first["videomain"] = delivered("videomain", "[1]", 12);
+    first["videopos_1_2"] = delivered("videopos_1_2", Json{{"id", "1_2"}, {"valid", 1}}.dump(), 13);
     first["docsmain"] = Json("not a snapshot");
     main->setVideoLayout(2);
     room->synSnapShot(Room{first});
@@ -218,7 +219,7 @@ TEST_P(FollowerLogin, PageCounterIsSeededOnceAndBrokenSnapshotsAreSkipped) {
 
     room->rpcNums = 12;  // as the page changes since left it
     Json later = Json::object();
-    later["docpage_d1"] = delivered(pageRecord("d1", 1, 3).dump(), 20);
+    later["docpage_d1"] = delivered("docpage_d1", pageRecord("d1", 1, 3).dump(), 20);
     room->synSnapShot(Room{later});
     EXPECT_EQ(room->rpcNums, 12);
 
@@ -243,7 +244,7 @@ TEST_P(FollowerLogin, ReplayedCountDownStartsWithTheWholeSecondsLeft) {
     const auto replayAt = [&](double secondsAfterStart) {
         orvi::loopback::VirtualClockScope clock(static_cast<int64_t>((kStart + secondsAfterStart) * 1000));
         Json data = Json::object();
-        data["timeCount"] = delivered(Json{{"currentTime", kStart}, {"time", 60}}.dump(), 1);
+        data["timeCount"] = delivered("timeCount", Json{{"currentTime", kStart}, {"time", 60}}.dump(), 1);
         room->synSnapShot(Room{data});
     };
     const auto clock = [&] { return BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag); };

@@ -412,6 +412,7 @@ TEST_P(FollowerReceivers, RefusedRpcsChangeNothing) {
         {student.get(), 4031, moveDocument},
         {student.get(), 4003, page.toJSONString()},
         {student.get(), 4010, R"({"id":"d1","data":"student"})"},
+        {student.get(), 4026, R"({"type":"question","id":"planted"})"},
         {teacher.get(), 1016, "on"},
         {teacher.get(), 4029, "[true]"},
         {teacher.get(), 4011, "sixty"},

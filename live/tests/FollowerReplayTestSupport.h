@@ -83,9 +83,12 @@ protected:
                     {{"type", storingType(name)}, {"message", message.dump()}, {"snapshot", name}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
-    // The stored snapshot as a room login delivers it.
-    static platform::Json delivered(const std::string& message, double addTime) {
-        return {{"message", message}, {"add_time", addTime}, {"type", 0}, {"send_session_id", "t"}};
+    // The snapshot stored under `name` as a room login delivers it (written by its name's type).
+    static platform::Json delivered(const std::string& name, const std::string& message, double addTime) {
+        return {{"message", message},
+                {"add_time", addTime},
+                {"type", storingType(name)},
+                {"send_session_id", "t"}};
     }
 
     // The method names of the controller's method-trace records, in order.

@@ -1,8 +1,10 @@
 // The stored snapshot record and the pure part of the snapshot replay: the record's key table, the
 // sorting of a room login's snapshots by name and time, the stage snapshots and the count-down's
 // time left — on fixtures, and once on what a room login of the loopback signalling service returns.
+#include "live/board/BoardRules.h"
 #include "live/room/OVSnapShotModel.h"
 #include "live/room/SnapshotReplay.h"
+#include "live/tools/OVCountDownModel.h"
 #include "platform/core/Log.h"
 #include "platform/net/Reachability.h"
 #include "sdk/OrviSDK.h"
@@ -160,10 +162,10 @@ TEST(SnapshotRecordTest, BadSnapshotDataIsSkippedWithALogLine) {
         EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data).empty()) << data.dump();
     }
     Json data = {{"docpage_A", "not an object"},
-                 {"docpage_B", snapshot(2, "B")},
+                 {"docpage_B", snapshot(2, "B", 4003)},
                  {"videomain", nullptr},
                  {"docpos_x", Json::array()},
-                 {"timeCount", {{"message", {{"currentTime", 1}}}, {"add_time", "soon"}}}};
+                 {"timeCount", {{"message", {{"currentTime", 1}}}, {"add_time", "soon"}, {"type", 4011}}}};
     auto plan = SnapshotReplay::fromSnapshotData(data);
     EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{"B"}));
     EXPECT_TRUE(plan.videoMain.empty());
@@ -293,12 +295,16 @@ protected:
     // One RPC of the teacher stored under `name`, written a millisecond after the previous one, so
     // the service's add_time grows.
     void write(const std::string& name, int type, const std::string& message) {
+        write(teacher, name, type, message);
+    }
+    void write(const orvi::loopback::SignalRooms::Member& by, const std::string& name, int type,
+               const std::string& message) {
         using namespace std::chrono;
         const auto last = lastWrite;
         while (system_clock::now() <= last + milliseconds(1)) {
         }
         lastWrite = system_clock::now();
-        auto reply = service->rooms().call("room/rpc/broadcast.do", {{"session_token", teacher.token},
+        auto reply = service->rooms().call("room/rpc/broadcast.do", {{"session_token", by.token},
                                                                      {"type", type},
                                                                      {"message", message},
                                                                      {"delay", 0},
@@ -376,6 +382,55 @@ TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
     EXPECT_EQ(plan.docsMain.size(), 1U);
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()), messages(plan.docPages));
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()).front(), R"({"ID":"B","page":2,"view":1})");
+}
+
+// Records a member stores under names it may not command, and records whose type is not their
+// name's, are not replayed: not the planted stage, page or clock, and nothing read from the plan
+// sees them. A record of a teacher who has left since is replayed.
+TEST_F(SnapshotLoginTest, PlantedRecordsAreNotReplayed) {
+    service->rooms().setRoomRoles(kRoom, {{"t1", 1}, {"t0", 1}});
+    const auto join = [&](const char* extend) {
+        auto member = service->rooms().addMember([](uint8_t, const std::string&) {});
+        auto joined = service->rooms().call(
+            "room/user/add.do",
+            {{"session_token", member.token}, {"room_sdk_id", kRoom}, {"user_extend", extend}});
+        EXPECT_EQ(joined.value("errorcode", -1), 0) << joined.dump();
+        return member;
+    };
+    teacher = join(R"({"role":1,"user_id":"t1"})");
+    const auto attacker = join(R"({"role":1,"user_id":"evil","user_nickname":"Eve"})");
+    const auto earlier = join(R"({"role":1,"user_id":"t0"})");
+    write(earlier, "videomain", 4020, R"({"ID":"0","lastLayout":1})");
+    service->rooms().call("room/user/delete.do", {{"session_token", earlier.token}});
+
+    write(attacker, "startSpeak_42", 1040, R"({"user_id":"42"})");
+    write(attacker, "docpage_x", 4003, R"({"ID":"x","page":9,"view":1})");
+    write(attacker, "timeCount_x", 4011, R"({"currentTime":1700000000,"time":1e9})");
+    write(attacker, "videopos_x", 4020, R"({"ID":"x","valid":true})");
+    write(teacher, "docpage_A", 4003, R"({"ID":"A","page":5,"view":1})");
+    write(teacher, "docpage_B", 4024, R"({"ID":"B","page":7,"view":1})");  // not a page change
+    write(teacher, "startSpeak_43", 1041, R"({"user_id":"43"})");
+
+    auto connect = OrviSDKManager::getConnectManager();
+    ASSERT_TRUE(await([&](auto r) { connect->connect("user-42", "", r); }));
+    auto users = OrviSDKManager::getUserManager();
+    platform::ScopedLogCapture logs;
+    auto loggedIn = await([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
+    ASSERT_TRUE(loggedIn);
+    const auto plan = SnapshotReplay::fromRoom(std::any_cast<Room>(*loggedIn));
+    EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{R"({"ID":"A","page":5,"view":1})"}));
+    EXPECT_TRUE(plan.timeCount.empty());
+    EXPECT_TRUE(plan.videoPos.empty());
+    EXPECT_TRUE(plan.startSpeak.empty());
+    EXPECT_FALSE(plan.stageFor("42").start);
+    EXPECT_EQ(messages(plan.videoMain), (std::vector<std::string>{R"({"ID":"0","lastLayout":1})"}));
+    EXPECT_EQ(orvi::replayedClockStart(plan), std::nullopt);
+    EXPECT_EQ(orvi::board::pageSequenceSeed(plan), 5);
+    EXPECT_TRUE(logs.contains(fmt::format(
+        R"(snapshot startSpeak_42 of type 1040 from "Eve" (session {}) refused)", attacker.sessionId)));
+    EXPECT_TRUE(
+        logs.contains("snapshot docpage_B of type 4024 from session " + teacher.sessionId + " refused"));
+    EXPECT_FALSE(logs.contains(attacker.token));
 }
 
 }  // namespace

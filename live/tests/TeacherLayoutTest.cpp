@@ -104,10 +104,11 @@ protected:
         return byName(std::move(out));
     }
 
-    // Stores a record under the name as an earlier teacher would have sent it.
+    // Stores a record under the name as an earlier teacher would have sent it (and left since).
     void store(int64_t type, const std::string& name, const std::string& message) {
-        auto reply = watcher->call("room/rpc/broadcast.do",
-                                   {{"type", type}, {"message", message}, {"snapshot", name}});
+        RoomMember earlier(service->rooms(), kRoom, 1, "earlier-teacher");
+        auto reply =
+            earlier.call("room/rpc/broadcast.do", {{"type", type}, {"message", message}, {"snapshot", name}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
     static std::string page(const std::string& id) {
@@ -414,8 +415,8 @@ TEST_P(TeacherLayoutReplay, RecordsApplyOnlyWhereTheyRead) {
     auto& view = *room->interactiveView();
     const Window d1 = open(*room, "d1"), d2 = open(*room, "d2");
     const platform::Rect d2Frame = d2->frame();
-    auto snapshot = [](const std::string& message, double added = 0) {
-        return Json{{"type", 4031}, {"message", message}, {"add_time", added}};
+    auto snapshot = [](const std::string& message, double added = 0, int64_t type = 4031) {
+        return Json{{"type", type}, {"message", message}, {"add_time", added}};
     };
     const std::string full =
         Json{{"id", "0"}, {"action", 1}, {"full", true}, {"zs", Json::array({entry("d2", 0)}).dump()}}.dump();
@@ -434,11 +435,11 @@ TEST_P(TeacherLayoutReplay, RecordsApplyOnlyWhereTheyRead) {
     // Records that do not read open and move nothing; an unknown name is ignored.
     view.setVideoLayout(3);
     const platform::Rect d1Frame = d1->frame();
-    room->synSnapShot(Room{Json{{"docpage_x", snapshot("not json")},
-                                {"docpage_y", snapshot("[1]")},
+    room->synSnapShot(Room{Json{{"docpage_x", snapshot("not json", 0, 4003)},
+                                {"docpage_y", snapshot("[1]", 0, 4003)},
                                 {"docsmain", snapshot("5")},
                                 {"docpos_d1", snapshot("{\"id\":")},
-                                {"videopos_1_2", snapshot("[]")},
+                                {"videopos_1_2", snapshot("[]", 0, 4020)},
                                 {"other", snapshot(place)}}});
     EXPECT_EQ(view.getAllFileView().size(), 2u);
     EXPECT_EQ(d1->frame(), d1Frame);

@@ -108,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Tcp, TeacherSetup, ::testing::Values(orvi::loopback::Si
 
 TEST_P(TeacherSetup, SetUpAndThePublishAtTheRoomLogin) {
     RoomMember student(service->rooms(), kRoom, 2, "s2");
-    // A stored window place (of a window not open), for the replay after the login.
-    student.call("room/rpc/broadcast.do",
-                 {{"type", 4031}, {"message", R"({"id":"d9","action":0})"}, {"snapshot", "docpos_d9"}});
+    // A stored window place (of a window not open) of an earlier teacher, for the replay after the login.
+    RoomMember(service->rooms(), kRoom, 1, "earlier-teacher")
+        .call("room/rpc/broadcast.do",
+              {{"type", 4031}, {"message", R"({"id":"d9","action":0})"}, {"snapshot", "docpos_d9"}});
     auto room = enterPublished();
     const auto& view = *room->interactiveView();
     EXPECT_EQ(view.interactiveUserType(), 0);

@@ -10,7 +10,6 @@
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace orvi {
 
@@ -24,7 +23,12 @@ platform::Json AnswerCardReceiver::initMessage(const User& own) {
             {"users", platform::Json::array({{{"id", member.user_id}, {"nickname", member.user_nickname}}})}};
 }
 
-void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own) {
+bool AnswerCardReceiver::mayOpen(const std::optional<User>& sender) {
+    if (!sender) return false;
+    return OrviRpcIOManager::commands(OrviUser::fromUserExtend(sender->user_extend));
+}
+
+void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own, bool senderCommands) {
     if (rpc.send_session_id == own.session_id) return;  // the own answers coming back from the room
     if (!board::jsonLiteral(rpc.message)) {
         platform::logInfo(kAnswerCardReceiverTag, "answer card message is not JSON; dropped");
@@ -32,6 +36,13 @@ void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own) {
     }
     auto root = rootView_.lock();
     if (!root) return;
+    if (!answerView_ && !senderCommands) {
+        platform::logWarn(
+            kAnswerCardReceiverTag,
+            "RPC 4026 from session {} refused: only a teacher, assistant or creator opens the card",
+            rpc.send_session_id);
+        return;
+    }
     if (!answerView_) {
         std::weak_ptr<AnswerCardReceiver> weak = weak_from_this();
         answerView_ = BusinessLogic::showAnswerView(
@@ -62,9 +73,11 @@ void AnswerCardReceiver::pageMessage(OVH5AnswerView& panel, platform::WebView&,
         } else if (answer && answer->type == "height") {
             platform::View* host = panel.superviewPtr();
             if (!host) return;  // a card on no view ignores the whole message
-            // A negative height counts as none, and the strip added on top cannot overflow.
+            // A negative height counts as none; the card is never taller than its host (the page
+            // scrolls inside it), so its close button stays on the screen.
+            const auto hostHeight = static_cast<int64_t>(std::max(0.0, host->bounds().size.height));
             const int64_t page =
-                std::clamp<int64_t>(answer->val, 0, std::numeric_limits<int64_t>::max() - kChromeHeight);
+                std::clamp<int64_t>(answer->val, 0, std::max<int64_t>(0, hostHeight - kChromeHeight));
             panel.remakeConstraints([&](platform::ConstraintMaker& m) {
                 m.width().equalTo(kCardWidth);
                 m.height().equalTo(static_cast<double>(page + kChromeHeight));

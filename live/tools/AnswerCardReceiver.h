@@ -20,6 +20,7 @@
 #include "sdk/v3/manager/User.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvi {
@@ -39,8 +40,12 @@ public:
     AnswerCardReceiver(Key, std::weak_ptr<platform::View> rootView) : rootView_(std::move(rootView)) {}
 
     // RPC 4026 with the own member record. The own echoes and a message that is not JSON are
-    // dropped (the latter logged).
-    void receiveAnswerData(const Rpc& rpc, const User& own);
+    // dropped (the latter logged). Only a sender that may command the room opens the card (D3); the
+    // others' answers reach a card already open.
+    void receiveAnswerData(const Rpc& rpc, const User& own, bool senderCommands = true);
+    // Whether a member may open the card: a teacher, assistant or creator by the role the service
+    // vouches for (D3).
+    static bool mayOpen(const std::optional<User>& sender);
     // RPC 4027.
     void receiveAnswerClose();
 

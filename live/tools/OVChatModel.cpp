@@ -1,5 +1,14 @@
 #include "live/tools/OVChatModel.h"
 
+#include "platform/ui/TextRange.h"
+
+std::string OVChatModel::cutToUnits(std::string text, std::size_t units) {
+    // Only a text of more bytes than units can have more units than allowed.
+    if (text.size() <= units || platform::utf16Length(text) <= units) return text;
+    text.resize(platform::utf8Offset(text, units));
+    return text;
+}
+
 OVChatModel OVChatModel::systemMessage(std::string text) {
     OVChatModel row;
     row.messageType = kSystem;

@@ -7,6 +7,7 @@
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/User.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ struct OVChatModel {
     platform::AttributedString attMessage;
     double cellHeight = 0;
     platform::Rect timeLabelFrame, nameLabelFrame, messageLabelFrame, airViewFrame;
+
+    // Received text is cut before a view measures or lays it out, to whole characters as the input
+    // bar cuts: the message to the bar's 300 UTF-16 units, the sender's nickname to 32. A member
+    // cannot then make every other member measure and keep a row of any size.
+    static constexpr std::size_t kMaxMessageUnits = 300;
+    static constexpr std::size_t kMaxNicknameUnits = 32;
+    static std::string cutToUnits(std::string text, std::size_t units);
 
     // A system row showing the text.
     static OVChatModel systemMessage(std::string text);

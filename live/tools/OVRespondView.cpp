@@ -134,7 +134,8 @@ void OVRespondTableViewCell::applyOwner(bool own) {
     platform::AttributedString name;
     if (model_.user) {
         const OrviUser sender = OrviUser::fromUserExtend(model_.user->user_extend).value_or(OrviUser{});
-        name = platform::AttributedString(sender.user_nickname);
+        name = platform::AttributedString(
+            OVChatModel::cutToUnits(sender.user_nickname, OVChatModel::kMaxNicknameUnits));
         const char* tag = nullptr;
         const char* tagColour = nullptr;
         if (!own && sender.role == 1) tag = "主讲", tagColour = "F65D54";
@@ -250,6 +251,7 @@ void OVRespondView::setIsTouch(bool on) {
 }
 
 void OVRespondView::addChat(OVChatModel row) {
+    row.chat.message = OVChatModel::cutToUnits(std::move(row.chat.message), OVChatModel::kMaxMessageUnits);
     heights_.push_back(OVRespondTableViewCell::heightFor(row));
     dataSource_.push_back(std::move(row));
     ++pendingRefreshes_;

@@ -4,6 +4,7 @@
 #include "foundation/device/UIDevice+OVDevice.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIImage+Util.h"
+#include "live/tools/OVChatModel.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
@@ -134,7 +135,7 @@ void OVChatInputBar::textFieldDidChange(platform::TextField& field) {
     const std::string& text = field.text();
     if (platform::utf16Length(text) <= kMaxLength) return;
     // Cut on a character boundary: a pair of units that would be split goes as a whole.
-    field.setText(text.substr(0, platform::utf8Offset(text, kMaxLength)));
+    field.setText(OVChatModel::cutToUnits(text, kMaxLength));
     PushVC::showMBProgressHUDInWindow(kTooLong);
 }
 

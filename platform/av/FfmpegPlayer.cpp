@@ -150,7 +150,10 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
         fmt = avformat_alloc_context();
         fmt->interrupt_callback = {&Engine::interrupt, this};
         AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "protocol_whitelist", "file,http,https,tcp,tls,crypto", 0);
+        // A local file (the app's own sounds) opens only files; network media only network
+        // protocols, so a playlist from a peer cannot name a file on this device.
+        const bool local = url[0] == '/' || url.rfind("file:", 0) == 0 || url.rfind("FILE:", 0) == 0;
+        av_dict_set(&opts, "protocol_whitelist", local ? "file" : "http,https,tcp,tls,crypto", 0);
         av_dict_set(&opts, "rw_timeout", "15000000", 0);
         int rc = avformat_open_input(&fmt, url.c_str(), nullptr, &opts);
         av_dict_free(&opts);

@@ -273,10 +273,20 @@ void readFields(const JsonCursor& c, T& rec, const MapPolicy& p, std::vector<Fie
         if (unknown != nullptr) keys.push_back(f.key);
     });
     if (unknown != nullptr) {
+        // An ordered object finds a key by walking its entries, so inserting each kept key with
+        // operator[] made a record of many unknown keys cost quadratic time. The source's keys are
+        // unique, so into an empty object they are appended as they are.
+        const bool append = !unknown->is_object() || unknown->empty();
+        if (append) *unknown = Json::object();
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool known = false;
             for (auto k : keys) known = known || k == it.key();
-            if (!known) (*unknown)[it.key()] = it.value();
+            if (known) continue;
+            if (append) {
+                unknown->get_ref<Json::object_t&>().push_back({it.key(), it.value()});
+            } else {
+                (*unknown)[it.key()] = it.value();
+            }
         }
     }
 }

@@ -188,9 +188,18 @@ TEST_F(PackageReaderTest, LimitOfOneHundredThousandBytes) {
     ASSERT_TRUE(feed(frame(104, std::string(99995, 'x'))));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 100000u);
-    for (uint32_t length : {99996u, 0xFFFFFFFBu, 0xFFFFFFFFu}) {
+    // A package over the limit is skipped, in whatever pieces it comes, and the next one is read.
+    const std::string over = frame(102, std::string(120000, '"')), next = frame(99, R"({"num":2})");
+    const std::string both = over + next;
+    for (std::size_t at = 0; at < both.size(); at += 4096) ASSERT_TRUE(feed(both.substr(at, 4096)));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], next);
+    EXPECT_EQ(reader.skippedPackages(), 1u);
+    // A header no sender could mean is lost framing.
+    for (uint32_t length : {0xFFFFFFFBu, 0xFFFFFFFFu}) {
         EXPECT_FALSE(feed(orvi::loopback::SignalServer::frameHeader(104, length) + "more")) << length;
         EXPECT_EQ(reader.pending(), 0u) << length;
+        EXPECT_EQ(reader.skipping(), 0u) << length;
     }
     // After a refusal and a reset the reader starts clean.
     ASSERT_TRUE(feed(frame(99, "{}")));

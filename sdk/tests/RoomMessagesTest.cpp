@@ -155,6 +155,33 @@ TEST_P(RoomMessages, OversizedSocketBodiesReportAnErrorAndSendNothing) {
     EXPECT_EQ(service->signal(0)->receivedCount(85), before85);
 }
 
+// A push over the package limit does not take the class down: the client refuses to send a call
+// whose push would pass it, and a member's link that meets one (60,000 quotes escaped to some
+// 120 KB) skips it and stays up for what follows.
+TEST_P(RoomMessages, OversizedPushesNeitherLeaveNorDropTheLink) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(login());
+    RoomMember attacker(service->rooms(), kRoom, 2, "evil");
+    const std::string quotes(60000, '"');
+    Outcome chatOut, rpcOut;
+    chat->sendBroadcastChat(quotes, chatOut.receipt());
+    rpc->sendBroadcastRpc(std::string(150000, 'r'), std::nullopt, 4024, 0, rpcOut.receipt());
+    for (auto* out : {&chatOut, &rpcOut}) {
+        ASSERT_FALSE(out->wait());
+        EXPECT_NE(out->errorMessage().find("消息过长"), std::string::npos) << out->errorMessage();
+    }
+    EXPECT_TRUE(requestsTo("/room/chat/broadcast.do").empty());
+
+    const auto sessionBefore = ownSessionId();
+    platform::ScopedLogCapture logs;
+    attacker.call("room/chat/broadcast.do", {{"message", quotes}});
+    attacker.call("room/chat/broadcast.do", {{"message", "after"}});
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->chats.size() == 1; }));
+    EXPECT_EQ(heard->chats[0].message, "after");
+    EXPECT_EQ(ownSessionId(), sessionBefore) << "the link stayed";
+    EXPECT_TRUE(logs.contains("over the 100000-byte limit skipped"));
+}
+
 TEST_P(RoomMessages, Rpc1033IsConsumedAndOddBodiesDoNotHarm) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());

@@ -178,23 +178,25 @@ TEST_F(RtcSignalTest, ServerCloseReportsMinusOneThenReconnectsAfterThePause) {
     EXPECT_TRUE(server.waitForConnections(2));
 }
 
-TEST_F(RtcSignalTest, OversizedHeaderEndsTheConnection) {
+// A package over the limit is skipped and the link stays (the next package arrives); a header no
+// sender could mean is lost framing and ends the connection.
+TEST_F(RtcSignalTest, OversizedPackageIsSkippedAndLostFramingEndsTheConnection) {
+    enum class Outcome { Delivered, Skipped, Ends };
     struct Case {
         const char* name;
         uint32_t bodyLength;
-        bool accepted;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"largestPackage", 99995, true},
-        {"oneByteMore", 99996, false},
-        {"lengthNearFourGigabytes", 0xFFFFFFFB, false},
-        {"allOnes", 0xFFFFFFFF, false},
+        {"largestPackage", 99995, Outcome::Delivered}, {"oneByteMore", 99996, Outcome::Skipped},
+        {"a120kPush", 120000, Outcome::Skipped},       {"lengthNearFourGigabytes", 0xFFFFFFFB, Outcome::Ends},
+        {"allOnes", 0xFFFFFFFF, Outcome::Ends},
     };
     SignalServer server(tcpOnly());
     startOn(server);
     std::size_t connectionsSoFar = 1;
+    auto id = connected(server, connectionsSoFar);
     for (const auto& c : cases) {
-        auto id = connected(server, connectionsSoFar);
         ASSERT_TRUE(observer.waitUntil([&] {
             return observer.packagesOfType(82).size() == connectionsSoFar;
         })) << c.name;
@@ -202,17 +204,29 @@ TEST_F(RtcSignalTest, OversizedHeaderEndsTheConnection) {
         std::size_t packagesBefore = observer.packages().size();
         std::size_t rpcsBefore = observer.packagesOfType(104).size();
         std::string bytes = SignalServer::frameHeader(104, c.bodyLength);
-        if (c.accepted) bytes += std::string(c.bodyLength, 'z');
+        if (c.outcome != Outcome::Ends) bytes += std::string(c.bodyLength, 'z');
         ASSERT_TRUE(server.sendRaw(id, bytes)) << c.name;
-        if (c.accepted) {
-            ASSERT_TRUE(observer.waitForPackages(packagesBefore + 1)) << c.name;
-            EXPECT_EQ(observer.packages().back().size(), 100000u) << c.name;
-            EXPECT_EQ(observer.statuses().size(), statusesBefore) << c.name;
-        } else {
-            ASSERT_TRUE(observer.waitForStatuses(statusesBefore + 2)) << c.name;  // -1, then the next 0
-            EXPECT_EQ(observer.statuses()[statusesBefore].status, -1) << c.name;
-            EXPECT_EQ(observer.packagesOfType(104).size(), rpcsBefore) << c.name;
-            ++connectionsSoFar;
+        switch (c.outcome) {
+            case Outcome::Delivered:
+                ASSERT_TRUE(observer.waitForPackages(packagesBefore + 1)) << c.name;
+                EXPECT_EQ(observer.packages().back().size(), 100000u) << c.name;
+                EXPECT_EQ(observer.statuses().size(), statusesBefore) << c.name;
+                break;
+            case Outcome::Skipped:
+                ASSERT_TRUE(server.sendRaw(id, SignalServer::frame(99, R"({"value":2})"))) << c.name;
+                ASSERT_TRUE(observer.waitUntil([&] {
+                    return observer.packagesOfType(99).size() > 0 &&
+                           observer.packages().size() == packagesBefore + 1;
+                })) << c.name;
+                EXPECT_EQ(observer.packagesOfType(104).size(), rpcsBefore) << c.name;
+                EXPECT_EQ(observer.statuses().size(), statusesBefore) << c.name << ": the link stayed";
+                break;
+            case Outcome::Ends:
+                ASSERT_TRUE(observer.waitForStatuses(statusesBefore + 2)) << c.name;  // -1, then the next 0
+                EXPECT_EQ(observer.statuses()[statusesBefore].status, -1) << c.name;
+                EXPECT_EQ(observer.packagesOfType(104).size(), rpcsBefore) << c.name;
+                id = connected(server, ++connectionsSoFar);
+                break;
         }
     }
 }

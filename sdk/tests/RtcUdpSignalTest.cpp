@@ -193,14 +193,20 @@ TEST_F(RtcUdpSignalTest, FailedAttemptsReportMinusTwoThenMinusOne) {
     }
 }
 
-TEST_F(RtcUdpSignalTest, OversizedHeaderEndsTheSessionAndANewOneFollows) {
+// A package over the limit is skipped and the session stays; lost framing (a header no sender
+// could mean) ends it and a new one follows.
+TEST_F(RtcUdpSignalTest, OversizedPackageIsSkippedAndLostFramingEndsTheSession) {
     SignalServer server(kcpOnly());
     start({{"127.0.0.1", server.kcpPort()}});
     auto id = subscribe(server);
-    ASSERT_TRUE(server.sendRaw(id, SignalServer::frameHeader(104, 99996)));
+    ASSERT_TRUE(server.sendRaw(id, SignalServer::frameHeader(104, 120000) + std::string(120000, '"') +
+                                       SignalServer::frame(104, R"({"type":1004})")));
+    ASSERT_TRUE(observer.waitUntil([&] { return observer.packagesOfType(104).size() == 1; }));
+    EXPECT_EQ(observer.statusCodes(), (std::vector<int32_t>{0}));
+    ASSERT_TRUE(server.sendRaw(id, SignalServer::frameHeader(104, 0xFFFFFFFF)));
     ASSERT_TRUE(observer.waitForStatuses(3));
     EXPECT_EQ(observer.statusCodes(), (std::vector<int32_t>{0, -2, 0}));
-    EXPECT_TRUE(observer.packagesOfType(104).empty());
+    EXPECT_EQ(observer.packagesOfType(104).size(), 1u);
     subscribe(server);  // the new session works
     EXPECT_EQ(server.connections().size(), 2u);
 }

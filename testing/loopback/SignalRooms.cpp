@@ -78,7 +78,49 @@ std::string randomToken() {
     return std::to_string(rng());
 }
 
+bool commands(int role) {
+    return role == 1 || role == 3 || role == 6;
+}
+
+// The user_extend as a JSON object; nothing when it is not one.
+std::optional<platform::Json> extendObject(const std::string& userExtend) {
+    auto value = platform::parseJson(userExtend, {.logErrors = false});
+    if (!value || !value->is_object()) return std::nullopt;
+    return std::move(*value);
+}
+
+// The user_extend with its "role" set to the role the service assigned (other texts unchanged).
+std::string withRole(const std::string& userExtend, int role) {
+    auto object = extendObject(userExtend);
+    if (!object) return userExtend;
+    const auto declared = integer(*object, "role");
+    if (declared ? *declared == role : role == 0) return userExtend;  // the text as the member gave it
+    (*object)["role"] = role;
+    return dumpSafe(*object);
+}
+
 }  // namespace
+
+void SignalRooms::setRoomRoles(const std::string& roomId, std::map<std::string, int> roles) {
+    std::lock_guard lock(mu_);
+    if (roles.empty()) {
+        roomRoles_.erase(roomId);
+    } else {
+        roomRoles_[roomId] = std::move(roles);
+    }
+}
+
+int SignalRooms::assignedRoleLocked(const std::string& roomId, const std::string& userExtend) const {
+    auto object = extendObject(userExtend);
+    const int declared = static_cast<int>(object ? integer(*object, "role").value_or(0) : 0);
+    auto roster = roomRoles_.find(roomId);
+    if (roster == roomRoles_.end()) return declared;
+    const auto userId = object ? text(*object, "user_id") : std::nullopt;
+    if (userId) {
+        if (auto it = roster->second.find(*userId); it != roster->second.end()) return it->second;
+    }
+    return commands(declared) ? 2 : declared;
+}
 
 bool SignalRooms::isRoomPath(std::string_view path) {
     const auto& table = routes();
@@ -128,6 +170,7 @@ void SignalRooms::clear() {
     sessions_.clear();
     tokens_.clear();
     rooms_.clear();
+    roomRoles_.clear();
 }
 
 SignalRooms::Member SignalRooms::addMember(Deliver deliver) {
@@ -205,7 +248,8 @@ platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, co
     auto& room = rooms_[roomId];
     const bool fresh = !s.room;
     s.room = roomId;
-    s.userExtend = userExtend;
+    s.role = assignedRoleLocked(roomId, userExtend);
+    s.userExtend = withRole(userExtend, s.role);
     if (fresh) {
         s.loginTime = roomsNowMs();
         room.members.push_back(s.id);
@@ -368,7 +412,12 @@ platform::Json SignalRooms::userUpdate(Call& c) {
     if (!userExtend) return error(3, "user_extend required");
     auto* member = byId(id.value_or(c.session.id));
     if (!member || member->room != c.session.room) return error(4, "unknown session");
-    member->userExtend = *userExtend;
+    if (member != &c.session && !commands(c.session.role)) {
+        platform::logWarn(kSignalRoomsTag, "update of {}'s record by {} (role {}) refused", member->id,
+                          c.session.id, c.session.role);
+        return error(7, "not allowed");
+    }
+    member->userExtend = withRole(*userExtend, member->role);
     pushRoom(*c.room, kUserChanged, {{"session_id", member->id}, {"user_extend", member->userExtend}});
     return okReply();
 }

@@ -9,7 +9,14 @@
 //   every member (itself included) under "user_list", the statuses under "status_map" (tag → list)
 //   and every stored snapshot under "snapshot_map"; the others get push 97, everybody push 99.
 // - "room/user/select.do": one member (with "session_id") or every member of the caller's room.
-// - "room/user/update.do": a member's user_extend changes; push 100 to the room.
+// - Roles: at room login the service assigns the member's role and keeps it. A room given a roster
+//   (`setRoomRoles`, user id → role, as the room record names its teacher, assistants and creator)
+//   assigns a listed member its roster role and an unlisted one that declares 1, 3 or 6 the role 2;
+//   a room without a roster keeps the role the member declared. The "role" of the stored
+//   user_extend is always the assigned one, in the login reply, look-ups and pushes.
+// - "room/user/update.do": a member's user_extend changes; push 100 to the room. A member rewrites
+//   its own record; another's only when its assigned role is 1, 3 or 6 (privileges, mutes); the
+//   role stays the assigned one either way.
 // - "room/user/delete.do" and a closed connection: the member leaves with its statuses; push 101
 //   (103 when the connection closed) to the others and 99 to the rest.
 // - chat broadcast (every member, the sender included) and unicast (push 102); RPC broadcast (every
@@ -22,7 +29,8 @@
 //   "room/status/delete.do" (push 112).
 // - "only/index.do": "num" fresh ids from one counter, as a JSON array.
 // Errors answer {"errorcode": n, "errormsg": …}: 1 unknown session, 2 not in a room, 3 bad
-// request, 4 unknown target session, 5 unknown status or snapshot, 6 status without a tag.
+// request, 4 unknown target session, 5 unknown status or snapshot, 6 status without a tag, 7 another member's
+// record written by one that may not.
 //
 // Members driven by the service itself (`addMember`) are sessions without a connection: tests and
 // benchmarks use them as extra members of a room beside the client under test.
@@ -75,6 +83,9 @@ public:
     };
     Member addMember(Deliver deliver);
 
+    // The roles the room record vouches for in a room (user id → role); empty removes the roster.
+    void setRoomRoles(const std::string& roomId, std::map<std::string, int> roles);
+
     // For tests: push one package to every member of a room; the room's members and snapshots.
     void pushToRoom(const std::string& roomId, uint8_t type, const platform::Json& body);
     std::vector<std::string> members(const std::string& roomId) const;
@@ -89,6 +100,7 @@ private:
         Deliver deliver;
         std::optional<std::string> room;
         std::string userExtend;
+        int role = 0;  // assigned at room login
         std::string sessionExtend;
         int64_t loginTime = 0;
     };
@@ -107,6 +119,7 @@ private:
     void pushRoom(const Room& room, uint8_t type, const platform::Json& body,
                   const std::vector<std::string>& except = {});
     void leaveLocked(Session& s, uint8_t pushType);
+    int assignedRoleLocked(const std::string& roomId, const std::string& userExtend) const;
     platform::Json joinLocked(Session& s, const std::string& roomId, const std::string& userExtend);
     platform::Json rpcLocked(Session& from, const platform::Json& body, std::optional<std::string> to,
                              bool needRoom);
@@ -149,6 +162,7 @@ private:
     std::map<std::string, Session> sessions_;
     std::map<std::string, std::string> tokens_;  // token → session id
     std::map<std::string, Room> rooms_;
+    std::map<std::string, std::map<std::string, int>> roomRoles_;
     int64_t nextStatus_ = 1;
     int64_t nextIndex_ = 1;
     int64_t nextMember_ = 1;

@@ -184,6 +184,22 @@ TEST_F(FfmpegPlayerTest, BadSourcesFailCleanly) {
     }
 }
 
+// A playlist from the network cannot name a file on this device: network media opens only
+// network protocols, a local file only files.
+TEST_F(FfmpegPlayerTest, NetworkPlaylistCannotNameLocalFiles) {
+    const std::string local = (dir_ / "index0.ts").string();
+    for (const std::string& segment : {"file://" + local, local}) {
+        SCOPED_TRACE(segment);
+        server.serveFile("/peer.m3u8",
+                         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + segment +
+                             "\n#EXT-X-ENDLIST\n",
+                         "application/vnd.apple.mpegurl");
+        auto item = open(server.url("/peer.m3u8"));
+        EXPECT_NE(item->statusValue(), PlayerItemStatus::ReadyToPlay);
+    }
+    EXPECT_EQ(open((dir_ / "clip.mp4").string())->statusValue(), PlayerItemStatus::ReadyToPlay);
+}
+
 // A slow network: a server that trickles the stream at half its bit rate, and one that sends half
 // of it and then stalls. Playback runs the buffer dry (buffer empty; the clock stops where
 // the data ends, also while a read waits for the network), then, once a little media has come

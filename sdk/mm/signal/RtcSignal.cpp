@@ -136,7 +136,8 @@ bool RtcSignal::step() {
         } else if (n == 0) {
             return false;  // the server closed
         } else if (!receive({scratch_.data(), static_cast<std::size_t>(n)})) {
-            platform::logWarn("signal", "package over {} bytes announced, connection ends", 100000);
+            platform::logWarn("signal", "package framing lost (a header over {} bytes), connection ends",
+                              orvi::PackageReader::kFramingLimit);
             return false;
         }
     }

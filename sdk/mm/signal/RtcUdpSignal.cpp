@@ -84,7 +84,8 @@ RtcUdpSignal::Step RtcUdpSignal::step() {
         if (n < 0) return Step::Failed;
         if (n == 0) break;
         if (!receive({reinterpret_cast<const uint8_t*>(scratch_.data()), static_cast<std::size_t>(n)})) {
-            platform::logWarn("signal", "package over {} bytes announced, session ends", 100000);
+            platform::logWarn("signal", "package framing lost (a header over {} bytes), session ends",
+                              orvi::PackageReader::kFramingLimit);
             return Step::Failed;
         }
     }

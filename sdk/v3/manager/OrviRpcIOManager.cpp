@@ -14,6 +14,7 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <fmt/format.h>
+#include <mutex>
 
 namespace {
 constexpr const char* kOrviRpcIOManagerTag = "OrviRpcIOManager";
@@ -136,10 +137,36 @@ bool OrviRpcIOManager::isPrivileged(int64_t type) {
     }
 }
 
+namespace {
+std::mutex roomRolesMu;
+std::map<std::string, int32_t> roomRoles;
+
+bool isCommandingRole(int32_t role) {
+    return role == 1 || role == 3 || role == 6;
+}
+}  // namespace
+
+void OrviRpcIOManager::setRoomRoles(std::map<std::string, int32_t> roles) {
+    std::lock_guard lock(roomRolesMu);
+    roomRoles = std::move(roles);
+}
+
+int32_t OrviRpcIOManager::commandingRole(const OrviUser& member) {
+    std::lock_guard lock(roomRolesMu);
+    if (roomRoles.empty()) return member.role;
+    if (auto it = roomRoles.find(member.user_id); it != roomRoles.end() && !member.user_id.empty())
+        return it->second;
+    return isCommandingRole(member.role) ? 2 : member.role;
+}
+
+bool OrviRpcIOManager::commands(const std::optional<OrviUser>& member) {
+    return member && isCommandingRole(commandingRole(*member));
+}
+
 bool OrviRpcIOManager::senderMayCommand(int64_t type, const std::optional<OrviUser>& sender) {
     if (!isPrivileged(type)) return true;
     if (!sender) return false;
-    if (sender->role == 1 || sender->role == 3 || sender->role == 6) return true;
+    if (isCommandingRole(commandingRole(*sender))) return true;
     return type == kFileAction && privilegeFlag(sender->privilege, "person_authorization");
 }
 
@@ -435,9 +462,10 @@ void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
 void OrviRpcIOManager::commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender) {
     auto user = OrviUser::fromUserExtend(sender.user_extend);
     if (!senderMayCommand(rpc.type, user)) {
-        platform::logWarn(kOrviRpcIOManagerTag,
-                          "RPC {} from session {} (role {}) refused: not a teacher, assistant or creator",
-                          rpc.type, rpc.send_session_id, user ? user->role : 0);
+        platform::logWarn(
+            kOrviRpcIOManagerTag,
+            "RPC {} from \"{}\" (session {}, role {}) refused: not a teacher, assistant or creator", rpc.type,
+            user ? user->user_nickname : "", rpc.send_session_id, user ? commandingRole(*user) : 0);
         return;
     }
     deliverChecked(rpc, route);

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,6 +114,16 @@ public:
     // D3: whether the type is privileged, and whether a sender may command it.
     static bool isPrivileged(int64_t type);
     static bool senderMayCommand(int64_t type, const std::optional<OrviUser>& sender);
+    // D3: the roles the room record vouches for (user id → 1 teacher, 3 assistant, 6 creator), set
+    // by the room before its login and cleared (empty) when it closes. While it is set, a member it
+    // does not list counts as a student whatever role its own record declares.
+    static void setRoomRoles(std::map<std::string, int32_t> roles);
+    // The role a member commands with: the room record's, else the role in its record (which the
+    // service assigned at room login and keeps), demoted to a student when the room record lists
+    // others but not this member.
+    static int32_t commandingRole(const OrviUser& member);
+    // Whether the member commands the room (teacher, assistant or creator by `commandingRole`).
+    static bool commands(const std::optional<OrviUser>& member);
     static void deliver(OrviRpcIODelegate& delegate, const Route& route, const Rpc& rpc);
 
     // Made once; registers itself with the RPC manager the registry holds at that moment.

@@ -1,5 +1,6 @@
 #include "sdk/v3/manager/RoomCalls.h"
 
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
@@ -46,8 +47,30 @@ platform::Json withSessionToken(platform::Json body) {
     return body;
 }
 
+bool pushFits(const platform::Json& body) {
+    const std::size_t text = body.dump(-1, ' ', false, platform::Json::error_handler_t::replace).size();
+    return text + kPushEnvelopeBytes <= static_cast<std::size_t>(PackageManager::kMaxPackageLength);
+}
+
+namespace {
+void logTooLong(const std::string& url) {
+    platform::logWarn("RoomCalls", "{} not sent: its push would pass {} bytes", url,
+                      PackageManager::kMaxPackageLength);
+}
+}  // namespace
+
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where) {
+    if (!pushFits(body)) {
+        logTooLong(url);
+        SignalReply refused;
+        refused.transportFailed = true;
+        refused.httpError = OrviSDK::formatOperationError(OrviSDK::errorMessage(kPushTooLong, where));
+        platform::dispatchMain([done = std::move(done), refused] {
+            if (done) done(refused);
+        });
+        return;
+    }
     postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds,
                std::move(done), where);
 }
@@ -55,6 +78,10 @@ void postRoomCall(const std::string& url, platform::Json body, std::function<voi
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
                   std::function<std::any(const SignalReply&)> onSuccessValue,
                   platform::SourceLocation where) {
+    if (!pushFits(body)) {
+        logTooLong(url);
+        return refuse(receipt, kPushTooLong, where);
+    }
     postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds,
                std::move(receipt), std::move(onSuccessValue), where);
 }

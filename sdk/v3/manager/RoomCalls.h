@@ -39,7 +39,16 @@ void refuse(const std::shared_ptr<ReceiptDelegate>& receipt, std::string_view re
 // The body with "session_token" (the open session's, or empty) added last.
 platform::Json withSessionToken(platform::Json body);
 
-// POSTs `body` plus "session_token" to `url` on the signalling call time-out (3 s).
+// Whether the push the service makes of a call's body stays within the package limit (100000
+// bytes): the body's compact JSON text plus `kPushEnvelopeBytes` for the service's own fields. A
+// call that does not fit is refused before it is sent (`kPushTooLong`), since every member's link
+// would otherwise meet a package it cannot take.
+inline constexpr std::size_t kPushEnvelopeBytes = 1024;
+inline constexpr const char* kPushTooLong = "消息过长，推送不能超过100000字节";
+bool pushFits(const platform::Json& body);
+
+// POSTs `body` plus "session_token" to `url` on the signalling call time-out (3 s); a body whose
+// push would not fit is refused (a transport failure with the reason, or the receipt's error).
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where = platform::SourceLocation::current());
 void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
