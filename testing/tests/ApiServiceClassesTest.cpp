@@ -1,26 +1,13 @@
 // The loopback API's class table: the forms' bodies checked key by key, the caller found by token,
 // updates only of the caller's own classes, the list page newest first, scripted refusals.
-#include "platform/net/HttpClient.h"
-#include "testing/Fixtures.h"
-#include "testing/loopback/ApiService.h"
+#include "testing/tests/ApiServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using orvi::loopback::ApiService;
-
-platform::Json post(const ApiService& api, const char* path, const platform::Json& body) {
-    platform::HttpClient client;
-    std::optional<platform::Json> reply;
-    bool done = false;
-    client.postJson(api.baseUrl() + path, body, [&](platform::HttpResult r) {
-        if (r.ok()) reply = platform::parseJson(r.value().body).valueOr(platform::Json());
-        done = true;
-    });
-    EXPECT_TRUE(orvi::loopback::runUntil([&] { return done; }));
-    return reply.value_or(platform::Json());
-}
+using orvi::loopback::postToApi;
 
 platform::Json createBody() {
     return {{"user_token", "tok-loopback-1"},
@@ -63,16 +50,16 @@ TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
             body.erase(c.key);
         else
             body[c.key] = c.value;
-        auto reply = post(api, ApiService::kCreateClassPath, body);
+        auto reply = postToApi(api, ApiService::kCreateClassPath, body);
         EXPECT_EQ(reply.value("errorcode", int64_t(0)), c.code) << c.key;
         EXPECT_EQ(reply.value("errormsg", std::string()), c.message) << c.key;
     }
     EXPECT_TRUE(api.classes("10001").empty());
 
-    EXPECT_EQ(post(api, ApiService::kCreateClassPath, createBody()).value("errorcode", -1), 0);
+    EXPECT_EQ(postToApi(api, ApiService::kCreateClassPath, createBody()).value("errorcode", -1), 0);
     auto second = createBody();
     second["title"] = "化学课";
-    EXPECT_EQ(post(api, ApiService::kCreateClassPath, second).value("errorcode", -1), 0);
+    EXPECT_EQ(postToApi(api, ApiService::kCreateClassPath, second).value("errorcode", -1), 0);
     auto stored = api.classes("10001");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0]["course_chapter_id"], 5001);
@@ -81,11 +68,12 @@ TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
     EXPECT_EQ(stored[0]["course_chapter_encryption"], 4);
     EXPECT_EQ(stored[0]["auto_upstage"], "1");
 
-    auto page =
-        post(api, ApiService::kClassListPath, {{"user_token", "tok-loopback-1"}, {"page", 1}, {"cnt", 1}});
+    auto page = postToApi(api, ApiService::kClassListPath,
+                          {{"user_token", "tok-loopback-1"}, {"page", 1}, {"cnt", 1}});
     ASSERT_EQ(page["data"].size(), 1u);
     EXPECT_EQ(page["data"][0]["course_chapter_title"], "化学课");
-    page = post(api, ApiService::kClassListPath, {{"user_token", "tok-loopback-1"}, {"page", 2}, {"cnt", 1}});
+    page = postToApi(api, ApiService::kClassListPath,
+                     {{"user_token", "tok-loopback-1"}, {"page", 2}, {"cnt", 1}});
     ASSERT_EQ(page["data"].size(), 1u);
     EXPECT_EQ(page["data"][0]["course_chapter_title"], "物理课");
 
@@ -97,13 +85,13 @@ TEST(ApiServiceClasses, CreateChecksTheBodyAndStoresTheClass) {
     update["course_chapter_id"] = 5001;
     update["title"] = "物理课（新）";
     api.setClassAnswer({ApiService::ClassAnswer::Kind::Refuse, 200002, "审核中"});
-    EXPECT_EQ(post(api, ApiService::kUpdateClassPath, update).value("errorcode", 0), 200002);
+    EXPECT_EQ(postToApi(api, ApiService::kUpdateClassPath, update).value("errorcode", 0), 200002);
     EXPECT_EQ(api.classes("10001")[0]["course_chapter_title"], "物理课");
     api.setClassAnswer({});
-    EXPECT_EQ(post(api, ApiService::kUpdateClassPath, update).value("errorcode", -1), 0);
+    EXPECT_EQ(postToApi(api, ApiService::kUpdateClassPath, update).value("errorcode", -1), 0);
     EXPECT_EQ(api.classes("10001")[0]["course_chapter_title"], "物理课（新）");
     update["course_chapter_id"] = 9999;
-    EXPECT_EQ(post(api, ApiService::kUpdateClassPath, update).value("errorcode", 0), 10);
+    EXPECT_EQ(postToApi(api, ApiService::kUpdateClassPath, update).value("errorcode", 0), 10);
 }
 
 }  // namespace

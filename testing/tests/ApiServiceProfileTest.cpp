@@ -1,26 +1,13 @@
 // The loopback API's profile paths: the acknowledgement kept in the account's extension, the
 // change of type, the area list, and what they refuse.
-#include "platform/net/HttpClient.h"
-#include "testing/Fixtures.h"
-#include "testing/loopback/ApiService.h"
+#include "testing/tests/ApiServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using orvi::loopback::ApiService;
-
-platform::Json profilePost(const ApiService& api, const char* path, const platform::Json& body) {
-    platform::HttpClient client;
-    std::optional<platform::Json> reply;
-    bool done = false;
-    client.postJson(api.baseUrl() + path, body, [&](platform::HttpResult r) {
-        if (r.ok()) reply = platform::parseJson(r.value().body).valueOr(platform::Json());
-        done = true;
-    });
-    EXPECT_TRUE(orvi::loopback::runUntil([&] { return done; }));
-    return reply.value_or(platform::Json());
-}
+using orvi::loopback::postToApi;
 
 TEST(ApiServiceProfile, TheAcknowledgementKeepsTheIntroduction) {
     ApiService::Account account;
@@ -30,7 +17,7 @@ TEST(ApiServiceProfile, TheAcknowledgementKeepsTheIntroduction) {
     const platform::Json token = {{"user_token", account.token}};
     auto body = token;
     body["window_flag"] = 1;
-    EXPECT_EQ(profilePost(api, ApiService::kOpenWindowPath, body)["errorcode"], 0);
+    EXPECT_EQ(postToApi(api, ApiService::kOpenWindowPath, body)["errorcode"], 0);
     EXPECT_EQ(platform::Json::parse(api.userExtends(account.userId)),
               (platform::Json{{"user_intro", "老师"}, {"window_flag", 1}}));
 
@@ -44,7 +31,7 @@ TEST(ApiServiceProfile, TheAcknowledgementKeepsTheIntroduction) {
         {{{"user_token", account.token}, {"window_flag", 7}}, 3},
     };
     for (const auto& c : refused)
-        EXPECT_EQ(profilePost(api, ApiService::kOpenWindowPath, c.body)["errorcode"], c.code);
+        EXPECT_EQ(postToApi(api, ApiService::kOpenWindowPath, c.body)["errorcode"], c.code);
     EXPECT_EQ(platform::Json::parse(api.userExtends(account.userId))["window_flag"], 1);
 }
 
@@ -53,29 +40,29 @@ TEST(ApiServiceProfile, TheChangeOfTypeNeedsANameAndTheAreaListItsType) {
     api.useAsApiBase();
     const std::string user = api.account().userId;
     api.certifications().setRecord(user, {{"contactName", "张三"}, {"authType", 1}});
-    EXPECT_EQ(profilePost(api, ApiService::kChangeAuthTypePath,
-                          {{"user_token", api.account().token}, {"organization_name", ""}})["errorcode"],
+    EXPECT_EQ(postToApi(api, ApiService::kChangeAuthTypePath,
+                        {{"user_token", api.account().token}, {"organization_name", ""}})["errorcode"],
               3);
     EXPECT_EQ((*api.certifications().record(user))["authType"], 1);
-    EXPECT_EQ(profilePost(api, ApiService::kChangeAuthTypePath,
-                          {{"user_token", "nobody"}, {"organization_name", "橙子学堂"}})["errorcode"],
+    EXPECT_EQ(postToApi(api, ApiService::kChangeAuthTypePath,
+                        {{"user_token", "nobody"}, {"organization_name", "橙子学堂"}})["errorcode"],
               4);
     EXPECT_EQ(
-        profilePost(api, ApiService::kChangeAuthTypePath,
-                    {{"user_token", api.account().token}, {"organization_name", "橙子学堂"}})["errorcode"],
+        postToApi(api, ApiService::kChangeAuthTypePath,
+                  {{"user_token", api.account().token}, {"organization_name", "橙子学堂"}})["errorcode"],
         0);
     const auto record = *api.certifications().record(user);
     EXPECT_EQ(record["authType"], 2);
     EXPECT_EQ(record["organizationName"], "橙子学堂");
     EXPECT_EQ(record["contactName"], "张三");
-    EXPECT_EQ(profilePost(api, "/orvi/api/usercenterauth/userstate.do",
-                          {{"user_token", api.account().token}})["data"],
+    EXPECT_EQ(postToApi(api, "/orvi/api/usercenterauth/userstate.do",
+                        {{"user_token", api.account().token}})["data"],
               1);
 
     const platform::Json token = {{"user_token", api.account().token}};
     auto areas = token;
     areas["type"] = "2";
-    const auto list = profilePost(api, ApiService::kConfigSelectPath, areas);
+    const auto list = postToApi(api, ApiService::kConfigSelectPath, areas);
     ASSERT_TRUE(list.is_array());
     EXPECT_EQ(list, ApiService::defaultAreas());
     for (const auto& entry : list) {
@@ -85,7 +72,7 @@ TEST(ApiServiceProfile, TheChangeOfTypeNeedsANameAndTheAreaListItsType) {
             << entry.dump();
     }
     areas["type"] = "1";
-    EXPECT_EQ(profilePost(api, ApiService::kConfigSelectPath, areas)["errorcode"], 3);
+    EXPECT_EQ(postToApi(api, ApiService::kConfigSelectPath, areas)["errorcode"], 3);
 }
 
 }  // namespace
