@@ -138,9 +138,12 @@ public:
         sink_ = sink;
     }
     void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink_ = nullptr; }
-    void capture(int index) {
-        if (auto* sink = sink_.load())
-            sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+    // True when a sink took the picture.
+    bool capture(int index) {
+        auto* sink = sink_.load();
+        if (!sink) return false;
+        sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+        return true;
     }
 
 private:
@@ -287,10 +290,21 @@ protected:
     void run(double seconds, bool camera) {
         const int steps = int(std::lround(seconds * 100));
         for (int i = 0; i < steps; ++i) {
-            if (camera && (step_ * kFps) / 100 != ((step_ + 1) * kFps) / 100) camera_.capture(frameIndex_++);
+            if (camera && (step_ * kFps) / 100 != ((step_ + 1) * kFps) / 100) capture();
             ++step_;
             advance(0.01);
         }
+    }
+
+    // The encoder works on its own thread in real time, the link and the receiver on the virtual
+    // clock: each picture is encoded before the clock moves on, so a loaded machine cannot leave
+    // pictures unsent when a test reads its figures.
+    void capture() {
+        if (!camera_.capture(frameIndex_++) || !videoSend_) return;
+        const int handed = ++handed_;
+        EXPECT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return videoSend_->GetStats().frames_encoded >= handed; }, 30.0))
+            << "picture " << handed << " was not encoded";
     }
 
     VoiceEngine* publisherVoice_ = nullptr;
@@ -309,6 +323,7 @@ protected:
     Renderer renderer_;
     int step_ = 0;
     int frameIndex_ = 0;
+    int handed_ = 0;  // pictures the send stream took
 };
 
 TEST_F(CallTest, AudioFlowsAndReportsCountOnlyTheFirstTransmissionsLost) {
@@ -371,8 +386,8 @@ TEST_F(CallTest, PacketWhoseRetransmissionsAreLostTooIsRecoveredWithoutAKeyFrame
 TEST_F(CallTest, PicturesCapturedInOneMillisecondAreEachRendered) {
     startVideo();
     run(0.5, true);
-    camera_.capture(frameIndex_++);
-    camera_.capture(frameIndex_++);
+    capture();
+    capture();
     run(1.0, true);
     run(0.5, false);
     const int captured = frameIndex_;
@@ -386,16 +401,15 @@ TEST_F(CallTest, PicturesCapturedInOneMillisecondAreEachRendered) {
 TEST_F(CallTest, SendStreamCarriesOnlyTheTransportSequenceNumberAndStampsCameraFrames) {
     startVideo();
     run(0.5, true);
-    // The encoder works in real time, behind the virtual clock.
-    platform::RunLoop::main().runUntil([&] { return forward_.lastRtp(kVideoSsrc).has_value(); });
     const auto packet = forward_.lastRtp(kVideoSsrc);
     ASSERT_TRUE(packet);
     EXPECT_FALSE(packet->extension(kTransportSequenceNumberId).empty());
     EXPECT_TRUE(packet->extension(kVideoOrientationId).empty());
-    // Stamped on arrival on the 90 kHz capture clock (the encoder may still be behind).
+    // Stamped on arrival on the 90 kHz capture clock: the last picture came at most a frame
+    // interval ago.
     const int32_t age = int32_t(uint32_t(rtcNowMs() * 90) - packet->timestamp());
     EXPECT_GE(age, 0);
-    EXPECT_LE(age, 90 * 1000);
+    EXPECT_LE(age, 90 * (1000 / kFps + 10));
 }
 
 // The rendered offset: audio now playing (sender's capture time) minus the frame's capture time.
