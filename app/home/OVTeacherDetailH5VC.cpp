@@ -1,0 +1,156 @@
+#include "app/home/OVTeacherDetailH5VC.h"
+
+#include "app/home/OVTeacherDetailListH5VC.h"
+#include "foundation/catalog/OVOutdoorApiManager.h"
+#include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/session/RootClass.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/extensions/ImageNames.h"
+
+namespace {
+constexpr const char* kTeacherPageTag = "home-page";
+}  // namespace
+
+OVTeacherDetailH5VC::~OVTeacherDetailH5VC() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::string OVTeacherDetailH5VC::pageUrl() {
+    return ServiceWebPage::decodedOnce(OVOutdoorApiManager::shareInstance().liveTeacherDetailH5URL() +
+                                       "?type=1&version=2.0&os=ios");
+}
+
+platform::Json OVTeacherDetailH5VC::pageData() const {
+    platform::Json data = ServiceWebPage::credentials();
+    const platform::Json record = platform::writeRecord(model_.value_or(OVHomePageModel{}));
+    for (const auto& [key, value] : record.items()) data[key] = value;
+    return data;
+}
+
+const std::shared_ptr<platform::WebView>& OVTeacherDetailH5VC::webView() {
+    if (!web_.built()) {
+        auto self = std::static_pointer_cast<OVTeacherDetailH5VC>(shared_from_this());
+        web_.build(self, self, self, {"orvi", "orviAll", "orviShare"});
+    }
+    return web_.webView();
+}
+
+void OVTeacherDetailH5VC::viewDidLoad() {
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(platform::Color::white());
+    if (model_) setTitle(model_->home_page_name);
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<OVTeacherDetailH5VC>(weak.lock()); };
+    auto back = ServiceWebPage::barButton(ImageNames::app("返回"), -20, 20);
+    back->addAction(
+        [self](platform::Control&) {
+            if (auto page = self()) page->backLastView();
+        },
+        platform::ControlEventTouchUpInside);
+    navigationItem().setLeftBarButtonItem(platform::BarButtonItem::withCustomView(back));
+    rigth_ = ServiceWebPage::barButton(ImageNames::app("分享-导航"), 8, -8);
+    rigth_->addAction(
+        [self](platform::Control&) {
+            if (auto page = self()) page->shareBtnAction();
+        },
+        platform::ControlEventTouchUpInside);
+    rigth_->setIdentifier("share");
+    rigth_->setHidden(true);
+    navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(rigth_));
+
+    webView();
+    web_.layIn(*view());
+    // The page data is in place before the page's first script runs, and only for this host.
+    const std::string url = pageUrl();
+    web_.addPageData("teacherJsonData", pageData(), url);
+    platform::UrlRequest request;
+    request.url = url;
+    web_.webView()->loadRequest(request);
+
+    platform::NotificationCenter::defaultCenter().addObserver(
+        shared_from_this(), "TeacherDetailList", [self](const platform::Notification&) {
+            if (auto page = self()) page->refreshWeb();
+        });
+}
+
+void OVTeacherDetailH5VC::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    ServiceWebPage::appearPlain(*this);
+    listener_.attach();
+}
+
+void OVTeacherDetailH5VC::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    listener_.detach();
+}
+
+void OVTeacherDetailH5VC::backLastView() {
+    if (web_.webView() && web_.webView()->canGoBack()) {
+        web_.webView()->goBack();
+        return;
+    }
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void OVTeacherDetailH5VC::refreshWeb() { web_.evaluate("orviRefresh()"); }
+
+void OVTeacherDetailH5VC::pushOrder(const OVRoomModel& course) { ServiceWebPage::pushOrder(*this, course); }
+
+void OVTeacherDetailH5VC::pushClassManager(const OVRoomModel& course) {
+    ServiceWebPage::pushClassManager(*this, course, model_);
+}
+
+void OVTeacherDetailH5VC::webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string&,
+                                                                    const platform::FrameInfo&,
+                                                                    std::function<void()> completion) {
+    completion();
+}
+
+void OVTeacherDetailH5VC::userContentController(platform::UserContentController&,
+                                                const platform::ScriptMessage& message) {
+    if (!ServiceWebPage::fromOwnPage(message, pageUrl())) {
+        platform::logWarn(kTeacherPageTag, "script message \"{}\" ignored: not from the page's main frame",
+                          message.name);
+        return;
+    }
+    platform::logDebug(kTeacherPageTag, "name:{}", message.name);
+    platform::logDebug(kTeacherPageTag, "body:{}", platform::dumpJson(message.body));
+    if (message.name == "orvi") {
+        ServiceWebPage::openCourse(*this, message.body, model_, kTeacherPageTag);
+    } else if (message.name == "orviAll") {
+        if (message.body.is_null()) {
+            platform::logWarn(kTeacherPageTag, "\"orviAll\" without a body ignored");
+            return;
+        }
+        auto listed = OVHomePageModel::modelWithJSON(message.body);
+        if (!listed) {
+            platform::logWarn(kTeacherPageTag, "\"orviAll\" ignored: the body is not a home-page record");
+            return;
+        }
+        auto list = std::make_shared<OVTeacherDetailListH5VC>();
+        list->tempHomePageModel = model_;
+        list->homePageModel = listed;
+        PushVC::pushVC(*this, list);
+    } else if (message.name == "orviShare") {
+        if (!message.body.is_null())
+            ServiceWebPage::takeShare(message.body, tempShareModel, *rigth_, *this, kTeacherPageTag);
+    }
+}
+
+void OVTeacherDetailH5VC::shareBtnAction() {
+    if (tempShareModel) shareRecordingClass();
+}
+
+void OVTeacherDetailH5VC::shareRecordingClass() {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    ServiceWebPage::showShareSheet(*this, [weak](int scene) {
+        if (auto self = std::static_pointer_cast<OVTeacherDetailH5VC>(weak.lock())) self->selectIndex(scene);
+    });
+}
+
+void OVTeacherDetailH5VC::selectIndex(int scene) {
+    if (tempShareModel) ServiceWebPage::sendShare(scene, *tempShareModel, *this);
+}
