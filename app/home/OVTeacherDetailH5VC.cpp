@@ -70,10 +70,10 @@ void OVTeacherDetailH5VC::viewDidLoad() {
     request.url = url;
     web_.webView()->loadRequest(request);
 
-    platform::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), "TeacherDetailList", [self](const platform::Notification&) {
-            if (auto page = self()) page->refreshWeb();
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(shared_from_this(), "TeacherDetailList",
+                                                              [self](const platform::Notification&) {
+                                                                  if (auto page = self()) page->refreshWeb();
+                                                              });
 }
 
 void OVTeacherDetailH5VC::viewWillAppear(bool animated) {
@@ -95,9 +95,13 @@ void OVTeacherDetailH5VC::backLastView() {
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 
-void OVTeacherDetailH5VC::refreshWeb() { web_.evaluate("orviRefresh()"); }
+void OVTeacherDetailH5VC::refreshWeb() {
+    web_.evaluate("orviRefresh()");
+}
 
-void OVTeacherDetailH5VC::pushOrder(const OVRoomModel& course) { ServiceWebPage::pushOrder(*this, course); }
+void OVTeacherDetailH5VC::pushOrder(const OVRoomModel& course) {
+    ServiceWebPage::pushOrder(*this, course);
+}
 
 void OVTeacherDetailH5VC::pushClassManager(const OVRoomModel& course) {
     ServiceWebPage::pushClassManager(*this, course, model_);

@@ -64,7 +64,8 @@ void OVTeacherDetailListH5VC::viewDidLoad() {
     }
     platform::NotificationCenter::defaultCenter().addObserver(
         shared_from_this(), "TeacherDetailList", [weak](const platform::Notification&) {
-            if (auto self = std::static_pointer_cast<OVTeacherDetailListH5VC>(weak.lock())) self->refreshWeb();
+            if (auto self = std::static_pointer_cast<OVTeacherDetailListH5VC>(weak.lock()))
+                self->refreshWeb();
         });
 }
 
@@ -79,7 +80,9 @@ void OVTeacherDetailListH5VC::viewWillDisappear(bool animated) {
     listener_.detach();
 }
 
-void OVTeacherDetailListH5VC::refreshWeb() { web_.evaluate("orviRefresh()"); }
+void OVTeacherDetailListH5VC::refreshWeb() {
+    web_.evaluate("orviRefresh()");
+}
 
 void OVTeacherDetailListH5VC::pushOrder(const OVRoomModel& course) {
     ServiceWebPage::pushOrder(*this, course);

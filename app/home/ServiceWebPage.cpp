@@ -3,11 +3,11 @@
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVRecordingShareView.h"
+#include "app/home/WeChatShare.h"
 #include "app/shell/OVNavigationController.h"
 #include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
-#include "app/home/WeChatShare.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/WeakScriptMessageDelegate.h"
 #include "live/room/URLQuery.h"
@@ -38,8 +38,8 @@ void ServiceWebPage::build(const std::shared_ptr<platform::ScriptMessageHandler>
     auto config = std::make_shared<platform::WebViewConfiguration>();
     std::weak_ptr<platform::ScriptMessageHandler> weak = handler;
     for (const auto& name : handlers)
-        config->userContentController->addScriptMessageHandler(WeakScriptMessageDelegate::initWithDelegate(weak),
-                                                               name);
+        config->userContentController->addScriptMessageHandler(
+            WeakScriptMessageDelegate::initWithDelegate(weak), name);
     handlers_ = std::move(handlers);
     webView_ = platform::WebView::create({}, config);
     webView_->setUIDelegate(ui);
@@ -154,10 +154,11 @@ void ServiceWebPage::showShareSheet(platform::ViewController& screen, std::funct
     if (window) sheet->showInView(window);
 }
 
-void ServiceWebPage::sendShare(int scene, const OVTeacherShareModel& share, platform::ViewController& screen) {
+void ServiceWebPage::sendShare(int scene, const OVTeacherShareModel& share,
+                               platform::ViewController& screen) {
     const auto& data = share.showShare;
-    WeChatShare::sendLinkMessage(scene, {data.share_url, data.share_title, data.share_content, data.share_img},
-                                 screen.view());
+    WeChatShare::sendLinkMessage(
+        scene, {data.share_url, data.share_title, data.share_content, data.share_img}, screen.view());
 }
 
 platform::Json ServiceWebPage::credentials() {
