@@ -10,6 +10,7 @@
 inline void moveNibOutletsToContent(platform::TableViewCell& cell, std::initializer_list<const char*> ids) {
     auto content = cell.contentView();
     for (const char* id : ids)
-        if (auto v = platform::Nib::findIdentified(cell, id); v && content && v->superviewPtr() != content.get())
+        if (auto v = platform::Nib::findIdentified(cell, id);
+            v && content && v->superviewPtr() != content.get())
             content->addSubview(v);
 }

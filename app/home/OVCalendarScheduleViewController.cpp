@@ -20,6 +20,16 @@ void OVCalendarScheduleViewController::viewDidLoad() {
 
 void OVCalendarScheduleViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    setColouredBar();
+}
+
+// Again once shown: a first push joins the stack only after viewWillAppear.
+void OVCalendarScheduleViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    setColouredBar();
+}
+
+void OVCalendarScheduleViewController::setColouredBar() {
     if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
         nav->changeStatusStyle(1);
     navBackgroundImage::setNavBackgroundImage(*this, platform::Image::named(ImageNames::app("title")));

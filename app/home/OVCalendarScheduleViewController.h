@@ -10,4 +10,8 @@ public:
     platform::StatusBarStyle preferredStatusBarStyle() const override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void setColouredBar();
 };

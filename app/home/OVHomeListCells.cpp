@@ -2,7 +2,6 @@
 #include "app/home/NibCell.h"
 #include "app/home/OVTeachCourseCell.h"
 #include "app/home/OVTeacherHomeCell.h"
-
 #include "app/payments/OVUserBalance.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"

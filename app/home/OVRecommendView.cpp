@@ -23,7 +23,9 @@ std::shared_ptr<OVRecommendView> OVRecommendView::create() {
     return view;
 }
 
-OVRecommendView::OVRecommendView() { setBackgroundColor(platform::Color::white()); }
+OVRecommendView::OVRecommendView() {
+    setBackgroundColor(platform::Color::white());
+}
 
 std::string OVRecommendView::pageUrl() {
     const platform::Json credentials = ServiceWebPage::credentials();
@@ -48,13 +50,10 @@ void OVRecommendView::setUp() {
     headerView_ = platform::View::create();
     addSubview(headerView_);
     std::weak_ptr<OVRecommendView> weak = std::static_pointer_cast<OVRecommendView>(shared_from_this());
-    close_ = OVButton::initWithFrame();
+    close_ = OVButton::initWithTarget([weak](platform::Control&) {
+        if (auto view = weak.lock()) view->backLastView();
+    });
     close_->setImage(platform::Image::named(ImageNames::app("移动端关闭")));
-    close_->addAction(
-        [weak](platform::Control&) {
-            if (auto view = weak.lock()) view->backLastView();
-        },
-        platform::ControlEventTouchUpInside);
     headerView_->addSubview(close_);
     headImageView_ = platform::ImageView::create(platform::Image::named(ImageNames::app("推荐54")));
     headerView_->addSubview(headImageView_);
@@ -92,9 +91,13 @@ void OVRecommendView::setUp() {
     web_.webView()->loadRequest(request);
 }
 
-void OVRecommendView::backLastView() { removeFromSuperview(); }
+void OVRecommendView::backLastView() {
+    removeFromSuperview();
+}
 
-void OVRecommendView::refreshWeb() { web_.evaluate("orviRefresh()"); }
+void OVRecommendView::refreshWeb() {
+    web_.evaluate("orviRefresh()");
+}
 
 void OVRecommendView::webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string&,
                                                                 const platform::FrameInfo&,

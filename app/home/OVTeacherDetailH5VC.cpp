@@ -82,6 +82,12 @@ void OVTeacherDetailH5VC::viewWillAppear(bool animated) {
     listener_.attach();
 }
 
+// Again once shown: a first push joins the stack only after viewWillAppear.
+void OVTeacherDetailH5VC::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    ServiceWebPage::appearPlain(*this);
+}
+
 void OVTeacherDetailH5VC::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     listener_.detach();

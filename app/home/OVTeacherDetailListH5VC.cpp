@@ -75,6 +75,12 @@ void OVTeacherDetailListH5VC::viewWillAppear(bool animated) {
     listener_.attach();
 }
 
+// Again once shown: a first push joins the stack only after viewWillAppear.
+void OVTeacherDetailListH5VC::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    ServiceWebPage::appearPlain(*this);
+}
+
 void OVTeacherDetailListH5VC::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     listener_.detach();

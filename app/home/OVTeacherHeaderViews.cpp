@@ -3,7 +3,6 @@
 #include "app/home/OVTeacherHomeFooterView.h"
 #include "app/home/OVTeacherHomeHeaderView.h"
 #include "app/home/OVTeacherTableHeaderView.h"
-
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
@@ -27,12 +26,10 @@ std::shared_ptr<platform::View> homeListBand() {
 
 // "查看全部" (system 12, 999999), running `action` on a tap.
 std::shared_ptr<OVButton> homeListAllButton(std::function<void()> action) {
-    auto button = OVButton::initWithFrame();
+    auto button = OVButton::initWithTarget([action = std::move(action)](platform::Control&) { action(); });
     button->setTitle("查看全部");
     button->titleLabel()->setFont(platform::Font::systemFont(12));
     button->setTitleColor(Extend::colorWithHexString("999999"));
-    button->addAction([action = std::move(action)](platform::Control&) { action(); },
-                      platform::ControlEventTouchUpInside);
     return button;
 }
 
@@ -57,10 +54,9 @@ OVTeacherTableHeaderView::OVTeacherTableHeaderView(const std::string& reuseIdent
     : platform::TableViewHeaderFooterView(reuseIdentifier) {
     auto box = contentView();
     box->setBackgroundColor(platform::Color::white());
-    for (const std::shared_ptr<platform::View>& v :
-         std::initializer_list<std::shared_ptr<platform::View>>{headimageView(), teacherName(), content(),
-                                                                centerLineView(), titleLB(), allBtn(),
-                                                                arrowImage(), bottomLineView()})
+    for (const std::shared_ptr<platform::View>& v : std::initializer_list<std::shared_ptr<platform::View>>{
+             headimageView(), teacherName(), content(), centerLineView(), titleLB(), allBtn(), arrowImage(),
+             bottomLineView()})
         box->addSubview(v);
     headimageView_->makeConstraints([&](platform::ConstraintMaker& make) {
         make.size().equalTo(platform::Size{44, 44});
@@ -154,7 +150,9 @@ void OVTeacherTableHeaderView::setModel(const OVHomePageModel& model) {
     content()->setText(model.user_info);
 }
 
-void OVTeacherTableHeaderView::setTitleText(const std::string& text) { titleLB()->setText(text); }
+void OVTeacherTableHeaderView::setTitleText(const std::string& text) {
+    titleLB()->setText(text);
+}
 
 void OVTeacherTableHeaderView::allBtnAction() {
     if (didBlock) didBlock();
@@ -214,7 +212,9 @@ void OVTeacherHomeHeaderView::showbtn(bool show) {
     arrowImage()->setHidden(!show);
 }
 
-void OVTeacherHomeHeaderView::setTitleText(const std::string& text) { titleLB()->setText(text); }
+void OVTeacherHomeHeaderView::setTitleText(const std::string& text) {
+    titleLB()->setText(text);
+}
 
 void OVTeacherHomeHeaderView::allBtnAction() {
     if (didBlock) didBlock();

@@ -85,8 +85,8 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     EXPECT_EQ(handed.data["token"], api.account().token);
     EXPECT_EQ(handed.data["device"], "device-1");
     EXPECT_EQ(handed.data["home_page_name"], "王老师\"};alert(1);//") << "a value stays a JSON value";
-    for (const char* field : {"auth_type", "count_course", "count_user", "user_avatar_url", "user_id",
-                              "user_info", "type"})
+    for (const char* field :
+         {"auth_type", "count_course", "count_user", "user_avatar_url", "user_id", "user_info", "type"})
         EXPECT_TRUE(handed.data.contains(field)) << field;
     EXPECT_TRUE(web.evaluatedScripts().empty()) << "nothing is evaluated before a page exists";
 
@@ -189,7 +189,8 @@ TEST_F(HomePgPagesTest, BackWalksThePageHistoryBeforePopping) {
     settle(0.05);
     web.simulateLoadFinished();
     ASSERT_TRUE(web.canGoBack());
-    auto back = std::dynamic_pointer_cast<platform::Button>(page->navigationItem().leftBarButtonItem()->customView());
+    auto back =
+        std::dynamic_pointer_cast<platform::Button>(page->navigationItem().leftBarButtonItem()->customView());
     ASSERT_NE(back, nullptr);
     platform::touch::tap(*back);
     settle(0.05);
@@ -268,10 +269,9 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     ASSERT_EQ(web.loads().size(), 1u);
     EXPECT_NE(web.loads()[0].find("/all_pageCourse?os=ios&version=2.0"), std::string::npos) << web.loads()[0];
     const auto handed = homePgPageData(web, "allTeacherJsonData");
-    EXPECT_EQ(handed.data, (platform::Json{{"token", api.account().token},
-                                           {"device", "device-1"},
-                                           {"type", "2"},
-                                           {"user_id", ""}}));
+    EXPECT_EQ(handed.data,
+              (platform::Json{
+                  {"token", api.account().token}, {"device", "device-1"}, {"type", "2"}, {"user_id", ""}}));
 
     // Any message name is a course report, from the own main frame only.
     web.simulateScriptMessage("orvi", course(1), {false, *web.url()});
@@ -299,7 +299,8 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     ASSERT_TRUE(web.canGoBack());
     ViewSnapshot shot(*window, "home-page-all-courses");
     EXPECT_TRUE(shot.showsContent(web));
-    auto back = std::dynamic_pointer_cast<platform::Button>(list->navigationItem().leftBarButtonItem()->customView());
+    auto back =
+        std::dynamic_pointer_cast<platform::Button>(list->navigationItem().leftBarButtonItem()->customView());
     ASSERT_NE(back, nullptr);
     platform::touch::tap(*back);
     settle(0.5);
