@@ -64,15 +64,16 @@ TEST_F(HomePgListViewsTest, TheCourseRowShowsExactPricesLessonCountsAndTheSigned
         EXPECT_EQ(cell->courseTitleLB()->text(), "几何入门");
         EXPECT_EQ(cell->teacherNameLB()->text(), "王老师");
     }
-    EXPECT_TRUE(isNamedImage(cell->courseImageView()->image(), "预加载")) << "no cover address: the placeholder";
+    EXPECT_TRUE(isNamedImage(cell->courseImageView()->image(), "预加载"))
+        << "no cover address: the placeholder";
     EXPECT_TRUE(isNamedImage(cell->teacherHeadImageView()->image(), "头像"));
 
     cell->showSinUP(true);
     auto host = homePgHost(cell, {375, 105});
     ViewSnapshot shot(*host, "home-list-course-cell");
     for (auto view : std::initializer_list<std::shared_ptr<platform::View>>{
-             cell->courseTitleLB(), cell->priceLB(), cell->teacherNameLB(),
-             cell->classLB(), cell->signUPLB(), cell->signUPImage()})
+             cell->courseTitleLB(), cell->priceLB(), cell->teacherNameLB(), cell->classLB(), cell->signUPLB(),
+             cell->signUPImage()})
         EXPECT_TRUE(shot.showsContent(*view)) << view->className() << " " << view->frame().origin.x;
 }
 
@@ -90,7 +91,8 @@ TEST_F(HomePgListViewsTest, TheHomePageRowShowsARoundAvatarNameAndIntroduction) 
     EXPECT_EQ(cell->contentLB()->text(), "少儿编程与数学");
     auto host = homePgHost(cell, {375, 74});
     ViewSnapshot shot(*host, "home-list-home-cell");
-    for (auto view : std::initializer_list<std::shared_ptr<platform::View>>{cell->teacherNameLB(), cell->contentLB()})
+    for (auto view :
+         std::initializer_list<std::shared_ptr<platform::View>>{cell->teacherNameLB(), cell->contentLB()})
         EXPECT_TRUE(shot.showsContent(*view));
 }
 
@@ -130,8 +132,8 @@ TEST_F(HomePgListViewsTest, TheListHeaderOfAHomePageIsLaidOutAndRunsItsBlockOnly
 
     ViewSnapshot shot(*host, "home-list-table-header");
     for (auto view : std::initializer_list<std::shared_ptr<platform::View>>{
-             header->teacherName(), header->content(), header->titleLB(),
-             header->allBtn(), header->arrowImage()})
+             header->teacherName(), header->content(), header->titleLB(), header->allBtn(),
+             header->arrowImage()})
         EXPECT_TRUE(shot.showsContent(*view)) << view->className() << " " << view->frame().origin.x;
 
     platform::touch::tap(*header->allBtn());
