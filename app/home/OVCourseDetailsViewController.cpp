@@ -67,16 +67,10 @@ void OVCourseDetailsViewController::viewDidLoad() {
         },
         platform::ControlEventTouchUpInside);
     navigationItem().setLeftBarButtonItem(platform::BarButtonItem::withCustomView(back));
-    rigth_ = ServiceWebPage::barButton(ImageNames::app("分享-导航"), 8, -8);
-    rigth_->addAction(
-        [weak](platform::Control&) {
-            if (auto self = std::static_pointer_cast<OVCourseDetailsViewController>(weak.lock()))
-                self->shareBtnAction();
-        },
-        platform::ControlEventTouchUpInside);
-    rigth_->setIdentifier("share");
-    rigth_->setHidden(true);
-    navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(rigth_));
+    rigth_ = ServiceWebPage::addShareButton(*this, [weak] {
+        if (auto self = std::static_pointer_cast<OVCourseDetailsViewController>(weak.lock()))
+            self->shareBtnAction();
+    });
 
     webView();
     web_.layIn(*view());

@@ -99,12 +99,6 @@ void OVRecommendView::refreshWeb() {
     web_.evaluate("orviRefresh()");
 }
 
-void OVRecommendView::webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string&,
-                                                                const platform::FrameInfo&,
-                                                                std::function<void()> completion) {
-    completion();
-}
-
 void OVRecommendView::userContentController(platform::UserContentController&,
                                             const platform::ScriptMessage& message) {
     if (!ServiceWebPage::fromOwnPage(message, pageUrl())) {

@@ -3,6 +3,7 @@
 // user (token and device in its query, percent-encoded), "followReload()" runs each time a load
 // completes, and the page's "orvi" message either sets the header title or, with "close" "0", runs
 // `block` and removes the view. The close button removes the view without running `block`.
+// Page alerts complete at once (the UI delegate's default).
 //
 //   auto recommend = OVRecommendView::create();
 //   recommend->block = [weak] { /* reload the list */ };
@@ -62,9 +63,6 @@ public:
 
     void userContentController(platform::UserContentController& controller,
                                const platform::ScriptMessage& message) override;
-    void webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string& message,
-                                                   const platform::FrameInfo&,
-                                                   std::function<void()> completionHandler) override;
 
 private:
     void setUp();

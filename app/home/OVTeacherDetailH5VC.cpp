@@ -5,7 +5,6 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/extensions/ImageNames.h"
@@ -13,10 +12,6 @@
 namespace {
 constexpr const char* kTeacherPageTag = "home-page";
 }  // namespace
-
-OVTeacherDetailH5VC::~OVTeacherDetailH5VC() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
 
 std::string OVTeacherDetailH5VC::pageUrl() {
     return ServiceWebPage::decodedOnce(OVOutdoorApiManager::shareInstance().liveTeacherDetailH5URL() +
@@ -30,18 +25,9 @@ platform::Json OVTeacherDetailH5VC::pageData() const {
     return data;
 }
 
-const std::shared_ptr<platform::WebView>& OVTeacherDetailH5VC::webView() {
-    if (!web_.built()) {
-        auto self = std::static_pointer_cast<OVTeacherDetailH5VC>(shared_from_this());
-        web_.build(self, self, self, {"orvi", "orviAll", "orviShare"});
-    }
-    return web_.webView();
-}
-
 void OVTeacherDetailH5VC::viewDidLoad() {
     ViewController::viewDidLoad();
-    view()->setBackgroundColor(platform::Color::white());
-    if (model_) setTitle(model_->home_page_name);
+    setUpPage(model_ ? model_->home_page_name : std::string());
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<OVTeacherDetailH5VC>(weak.lock()); };
     auto back = ServiceWebPage::barButton(ImageNames::app("返回"), -20, 20);
@@ -51,58 +37,19 @@ void OVTeacherDetailH5VC::viewDidLoad() {
         },
         platform::ControlEventTouchUpInside);
     navigationItem().setLeftBarButtonItem(platform::BarButtonItem::withCustomView(back));
-    rigth_ = ServiceWebPage::barButton(ImageNames::app("分享-导航"), 8, -8);
-    rigth_->addAction(
-        [self](platform::Control&) {
-            if (auto page = self()) page->shareBtnAction();
-        },
-        platform::ControlEventTouchUpInside);
-    rigth_->setIdentifier("share");
-    rigth_->setHidden(true);
-    navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(rigth_));
-
-    webView();
-    web_.layIn(*view());
+    rigth_ = ServiceWebPage::addShareButton(*this, [self] {
+        if (auto page = self()) page->shareBtnAction();
+    });
     // The page data is in place before the page's first script runs, and only for this host.
-    const std::string url = pageUrl();
-    web_.addPageData("teacherJsonData", pageData(), url);
-    platform::UrlRequest request;
-    request.url = url;
-    web_.webView()->loadRequest(request);
-
-    platform::NotificationCenter::defaultCenter().addObserver(shared_from_this(), "TeacherDetailList",
-                                                              [self](const platform::Notification&) {
-                                                                  if (auto page = self()) page->refreshWeb();
-                                                              });
-}
-
-void OVTeacherDetailH5VC::viewWillAppear(bool animated) {
-    ViewController::viewWillAppear(animated);
-    ServiceWebPage::appearPlain(*this);
-    listener_.attach();
-}
-
-// Again once shown: a first push joins the stack only after viewWillAppear.
-void OVTeacherDetailH5VC::viewDidAppear(bool animated) {
-    ViewController::viewDidAppear(animated);
-    ServiceWebPage::appearPlain(*this);
-}
-
-void OVTeacherDetailH5VC::viewWillDisappear(bool animated) {
-    ViewController::viewWillDisappear(animated);
-    listener_.detach();
+    loadPage(pageUrl(), "teacherJsonData", pageData());
 }
 
 void OVTeacherDetailH5VC::backLastView() {
-    if (web_.webView() && web_.webView()->canGoBack()) {
-        web_.webView()->goBack();
+    if (webView()->canGoBack()) {
+        webView()->goBack();
         return;
     }
     if (auto nav = navigationController()) nav->popViewController(true);
-}
-
-void OVTeacherDetailH5VC::refreshWeb() {
-    web_.evaluate("orviRefresh()");
 }
 
 void OVTeacherDetailH5VC::pushOrder(const OVRoomModel& course) {
@@ -111,12 +58,6 @@ void OVTeacherDetailH5VC::pushOrder(const OVRoomModel& course) {
 
 void OVTeacherDetailH5VC::pushClassManager(const OVRoomModel& course) {
     ServiceWebPage::pushClassManager(*this, course, model_);
-}
-
-void OVTeacherDetailH5VC::webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string&,
-                                                                    const platform::FrameInfo&,
-                                                                    std::function<void()> completion) {
-    completion();
 }
 
 void OVTeacherDetailH5VC::userContentController(platform::UserContentController&,

@@ -11,34 +11,24 @@
 //   PushVC::pushVC(*this, page);
 #pragma once
 
+#include "app/home/HomeWebPageController.h"
 #include "app/home/OVHomePageModel.h"
 #include "app/home/OVTeacherShareModel.h"
-#include "app/home/ServiceWebPage.h"
-#include "app/home/SessionOffListener.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/ViewController.h"
-#include "platform/web/WebView.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-class OVTeacherDetailH5VC : public platform::ViewController,
-                            public platform::ScriptMessageHandler,
-                            public platform::NavigationDelegate,
-                            public platform::UIDelegate {
+class OVTeacherDetailH5VC : public HomeWebPageController {
 public:
-    ~OVTeacherDetailH5VC() override;
+    OVTeacherDetailH5VC() : HomeWebPageController({"orvi", "orviAll", "orviShare"}) {}
     std::string className() const override { return "OVTeacherDetailH5VC"; }
 
     std::optional<OVTeacherShareModel> tempShareModel;
     void setModel(const OVHomePageModel& model) { model_ = model; }
     const std::optional<OVHomePageModel>& model() const { return model_; }
-
-    const std::shared_ptr<platform::WebView>& webView();
-    const std::shared_ptr<platform::ProgressView>& progressView() { return web_.progressView(); }
     const std::shared_ptr<platform::Button>& rigth() const { return rigth_; }
 
     // The page's address: "…/Pelno_details?type=1&version=2.0&os=ios", percent-decoded once.
@@ -48,26 +38,16 @@ public:
 
     void pushOrder(const OVRoomModel& course);
     void pushClassManager(const OVRoomModel& course);
-    void refreshWeb();
     void backLastView();
     void shareBtnAction();
     void shareRecordingClass();
     void selectIndex(int scene);
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-
     void userContentController(platform::UserContentController& controller,
                                const platform::ScriptMessage& message) override;
-    void webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string& message,
-                                                   const platform::FrameInfo&,
-                                                   std::function<void()> completionHandler) override;
 
 private:
     std::optional<OVHomePageModel> model_;
-    ServiceWebPage web_;
     std::shared_ptr<platform::Button> rigth_;
-    SessionOffListener listener_;
 };

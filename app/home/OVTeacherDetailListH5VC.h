@@ -11,31 +11,20 @@
 //   PushVC::pushVC(*this, list);
 #pragma once
 
+#include "app/home/HomeWebPageController.h"
 #include "app/home/OVHomePageModel.h"
-#include "app/home/ServiceWebPage.h"
-#include "app/home/SessionOffListener.h"
 #include "live/room/OVRoomModel.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/ViewController.h"
-#include "platform/web/WebView.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
-class OVTeacherDetailListH5VC : public platform::ViewController,
-                                public platform::ScriptMessageHandler,
-                                public platform::NavigationDelegate,
-                                public platform::UIDelegate {
+class OVTeacherDetailListH5VC : public HomeWebPageController {
 public:
-    ~OVTeacherDetailListH5VC() override;
+    OVTeacherDetailListH5VC() : HomeWebPageController({"orvi"}) {}
     std::string className() const override { return "OVTeacherDetailListH5VC"; }
 
     std::optional<OVHomePageModel> homePageModel;
     std::optional<OVHomePageModel> tempHomePageModel;
-
-    const std::shared_ptr<platform::WebView>& webView();
-    const std::shared_ptr<platform::ProgressView>& progressView() { return web_.progressView(); }
 
     // "…/all_pageCourse?os=ios&version=2.0", percent-decoded once.
     static std::string pageUrl();
@@ -44,20 +33,8 @@ public:
 
     void pushOrder(const OVRoomModel& course);
     void pushClassManager(const OVRoomModel& course);
-    void refreshWeb();
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-
     void userContentController(platform::UserContentController& controller,
                                const platform::ScriptMessage& message) override;
-    void webViewRunJavaScriptAlertPanelWithMessage(platform::WebView&, const std::string& message,
-                                                   const platform::FrameInfo&,
-                                                   std::function<void()> completionHandler) override;
-
-private:
-    ServiceWebPage web_;
-    SessionOffListener listener_;
 };

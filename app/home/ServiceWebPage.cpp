@@ -12,9 +12,11 @@
 #include "foundation/tools/WeakScriptMessageDelegate.h"
 #include "live/room/URLQuery.h"
 #include "platform/core/Log.h"
+#include "platform/ui/BarItems.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
+#include "ui/extensions/ImageNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -127,6 +129,17 @@ std::shared_ptr<platform::Button> ServiceWebPage::barButton(const char* image, d
     auto button = platform::Button::create(platform::ButtonType::Custom, {0, 0, 44, 44});
     button->setImage(platform::Image::named(image));
     button->setImageEdgeInsets({0, left, 0, right});
+    return button;
+}
+
+std::shared_ptr<platform::Button> ServiceWebPage::addShareButton(platform::ViewController& screen,
+                                                                 std::function<void()> action) {
+    auto button = barButton(ImageNames::app("分享-导航"), 8, -8);
+    button->addAction([action = std::move(action)](platform::Control&) { action(); },
+                      platform::ControlEventTouchUpInside);
+    button->setIdentifier("share");
+    button->setHidden(true);
+    screen.navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(button));
     return button;
 }
 

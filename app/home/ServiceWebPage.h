@@ -63,6 +63,10 @@ public:
     // A custom 44 × 44 bar button with an image shifted by the insets.
     static std::shared_ptr<platform::Button> barButton(const char* image, double left, double right);
 
+    // The share button of a page's bar (44 × 44, "分享-导航", insets 8 / −8, identifier "share"),
+    // hidden, set as the right item; a tap runs `action`.
+    static std::shared_ptr<platform::Button> addShareButton(platform::ViewController& screen,
+                                                            std::function<void()> action);
     // An "orviShare" body: the new share record of the page; the share button shown when its
     // `isShare` is true, the title set when non-empty. A body that is not an object changes
     // nothing (logged under `tag`); false then.
