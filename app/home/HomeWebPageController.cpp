@@ -15,7 +15,9 @@ const std::shared_ptr<platform::WebView>& HomeWebPageController::webView() {
     return web_.webView();
 }
 
-void HomeWebPageController::refreshWeb() { web_.evaluate("orviRefresh()"); }
+void HomeWebPageController::refreshWeb() {
+    web_.evaluate("orviRefresh()");
+}
 
 void HomeWebPageController::setUpPage(const std::string& title) {
     view()->setBackgroundColor(platform::Color::white());

@@ -6,6 +6,7 @@
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/home/OVTeacherDetailListH5VC.h"
 #include "app/tests/HomeTestSupport.h"
+#include "app/tests/SettingsTestSupport.h"
 #include "ui/tests/ViewSnapshot.h"
 
 namespace orvi::test {
@@ -233,6 +234,34 @@ TEST_F(HomePgPagesTest, EveryLivePageReloadsOnceForTeacherDetailListAndReleasedP
     EXPECT_TRUE(listWeb->configuration()->userContentController->handlerNames().empty());
     platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
     EXPECT_EQ(refreshes(*homeWeb), 1);
+}
+
+TEST_F(HomePgPagesTest, OnlyTheShownPageListensToTheSessionEnding) {
+    auto manager = std::make_shared<SettingsFakeConnect>();
+    OrviSDKManager::setConnectManager(manager);
+    int sessionOffs = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserverForName(
+        "NotificationOnSessionOff", {}, nullptr, [&](const platform::Notification&) { ++sessionOffs; });
+    auto page = openHome();
+    settle(0.1);
+    ASSERT_EQ(OrviSDKManager::getConnectManager(), manager);
+    ASSERT_EQ(manager->getDelegateArr().size(), 1u);
+    manager->sessionOff();
+    settle(0.05);
+    EXPECT_EQ(sessionOffs, 1);
+    page->webView()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+    settle(0.5);
+    ASSERT_NE(top<OVTeacherDetailListH5VC>(), nullptr);
+    manager->sessionOff();
+    settle(0.05);
+    EXPECT_EQ(sessionOffs, 2) << "the list listens, the covered home page no longer";
+    otherNav->popToRootViewController(false);
+    settle(0.2);
+    manager->sessionOff();
+    settle(0.05);
+    EXPECT_EQ(sessionOffs, 2);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    OrviSDKManager::setConnectManager(nullptr);
 }
 
 class HomePgCourseListTest : public HomePgPagesTest {
