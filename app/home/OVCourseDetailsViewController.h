@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/home/OVTeacherShareModel.h"
+#include "app/home/ServiceWebPage.h"
 #include "app/home/SessionOffListener.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/ui/Button.h"
@@ -61,13 +62,9 @@ public:
                                                    std::function<void()> completionHandler) override;
 
 private:
-    // Whether a message comes from the main frame of the page's own host.
-    bool fromOwnPage(const platform::ScriptMessage& message) const;
     void signUpFree();
 
-    std::shared_ptr<platform::WebView> webView_;
-    std::shared_ptr<platform::ProgressView> progressView_;
+    ServiceWebPage web_;
     std::shared_ptr<platform::Button> rigth_;
-    platform::Observable<double>::Token progressToken_ = 0;
     SessionOffListener listener_;
 };

@@ -1,5 +1,6 @@
 #include "app/home/OVLCCCell.h"
 
+#include "app/home/NibCell.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Image.h"
@@ -15,7 +16,6 @@ void OVLCCCell::registerNib(platform::TableView& table) {
 }
 
 void OVLCCCell::awakeFromNib() {
-    auto content = contentView();
     auto picture = platform::Nib::outlet<platform::ImageView>(*this, "titleImage");
     titleImage_ = picture;
     titleLB_ = platform::Nib::outlet<platform::Label>(*this, "titleLB");
@@ -23,10 +23,8 @@ void OVLCCCell::awakeFromNib() {
     categoryLB_ = platform::Nib::outlet<platform::Label>(*this, "categoryLB");
     classNumLB_ = platform::Nib::outlet<platform::Label>(*this, "classNumLB");
     reviewNum_ = platform::Nib::outlet<platform::Label>(*this, "reviewNum");
-    for (const char* id : {"titleImage", "titleLB", "contentLB", "categoryLB", "classNumLB", "reviewNum"})
-        if (auto v = platform::Nib::findIdentified(*this, id);
-            v && content && v->superviewPtr() != content.get())
-            content->addSubview(v);
+    moveNibOutletsToContent(*this,
+                            {"titleImage", "titleLB", "contentLB", "categoryLB", "classNumLB", "reviewNum"});
     if (auto category = categoryLB()) {
         category->setBackgroundColor(Extend::colorWithHexString("FCFDFD"));
         category->layer().cornerRadius = 2;

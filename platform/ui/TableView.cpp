@@ -28,6 +28,17 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     if (style != TableViewCellStyle::Default) contentView_->addSubview(detailTextLabel_);
 }
 
+TableViewHeaderFooterView::TableViewHeaderFooterView(std::string reuseIdentifier)
+    : View(Rect{0, 0, 320, 28}), reuseIdentifier_(std::move(reuseIdentifier)) {
+    contentView_ = View::create(bounds());
+    addSubview(contentView_);
+}
+
+void TableViewHeaderFooterView::layoutSubviews() {
+    contentView_->setFrame({{0, 0}, bounds().size});
+    View::layoutSubviews();
+}
+
 void TableViewCell::layoutSubviews() {
     Size s = bounds().size;
     double accessory = (accessoryType != TableViewCellAccessoryType::None || accessoryView) ? 34 : 0;
@@ -115,6 +126,25 @@ void TableView::registerCell(const std::string& identifier,
     factories_[identifier] = std::move(factory);
 }
 
+void TableView::registerHeaderFooter(
+    const std::string& identifier,
+    std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string&)> factory) {
+    headerFooterFactories_[identifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterView(
+    const std::string& identifier) {
+    if (auto it = headerFooterPool_.find(identifier); it != headerFooterPool_.end() && !it->second.empty()) {
+        auto view = it->second.back();
+        it->second.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    if (auto it = headerFooterFactories_.find(identifier); it != headerFooterFactories_.end() && it->second)
+        return it->second(identifier);
+    return nullptr;
+}
+
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
     auto& pool = pool_[identifier];
     if (!pool.empty()) {
@@ -180,10 +210,14 @@ std::shared_ptr<View> TableView::makeTitleView(const std::optional<std::string>&
 }
 
 void TableView::loadCounts() {
-    for (auto& s : sections_) {
-        if (s.header) s.header->removeFromSuperview();
-        if (s.footer) s.footer->removeFromSuperview();
-    }
+    for (auto& s : sections_)
+        for (const auto& v : {s.header, s.footer}) {
+            if (!v) continue;
+            v->removeFromSuperview();
+            auto reusable = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v);
+            if (reusable && headerFooterFactories_.count(reusable->reuseIdentifier()))
+                headerFooterPool_[reusable->reuseIdentifier()].push_back(reusable);
+        }
     sections_.clear();
     loaded_ = true;
     auto* ds = dataSource();

@@ -76,6 +76,24 @@ private:
     bool selected_ = false;
 };
 
+// A section header or footer that a table reuses: subviews go into the content view, which fills it.
+// Registered with a table by identifier and dequeued by it (dequeueReusableHeaderFooterView).
+class TableViewHeaderFooterView : public View {
+public:
+    explicit TableViewHeaderFooterView(std::string reuseIdentifier = {});
+    std::string className() const override { return "TableViewHeaderFooterView"; }
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    const std::shared_ptr<View>& contentView() const { return contentView_; }
+    // Called before a view that left its section is handed out again.
+    virtual void prepareForReuse() {}
+    void layoutSubviews() override;
+
+private:
+    std::string reuseIdentifier_;
+    std::shared_ptr<View> contentView_;
+};
+
 class TableView;
 
 // A row action of editActionsForRow (shown when a row is swiped).
@@ -181,6 +199,17 @@ public:
     // A cell of that identifier that left the screen (prepared for reuse), else one from the
     // registered factory, else nothing.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
+    // Section headers and footers: a factory per identifier (the view's class), and a view of that
+    // identifier that a reload took out of its section (prepared for reuse), else a new one from
+    // the factory, else nothing.
+    void registerHeaderFooter(
+        const std::string& identifier,
+        std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string&)> factory);
+    template <class T>
+    void registerHeaderFooterClass(const std::string& identifier) {
+        registerHeaderFooter(identifier, [](const std::string& id) { return std::make_shared<T>(id); });
+    }
+    std::shared_ptr<TableViewHeaderFooterView> dequeueReusableHeaderFooterView(const std::string& identifier);
     // The visible cell of a row (after layout), or nothing.
     std::shared_ptr<TableViewCell> cellForRow(IndexPath ip) const;
     std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
@@ -264,6 +293,9 @@ private:
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
+    std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerFooterPool_;
+    std::map<std::string, std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string&)>>
+        headerFooterFactories_;
     std::vector<IndexPath> selected_;
     std::shared_ptr<View> headerView_, footerView_;
     int updateDepth_ = 0;

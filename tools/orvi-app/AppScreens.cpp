@@ -1,6 +1,7 @@
 // The app's part of the host: its delegate, its reduced-variant switch and the screens a walk may
 // push by class name.
 #include "app/home/OVBaseShareViewController.h"
+#include "app/home/OVCalendarScheduleViewController.h"
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVLCViewController.h"
@@ -214,10 +215,22 @@ void registerAppScreens() {
             return std::nullopt;
         });
 
-    // Rooms, part 2: the screens the home tab opens that are still shells (the search screen, a
-    // teacher's home page).
+    // Rooms, part 2: the screens the home tab opens that are still shells (the search screen).
     screen<OVSearchViewController>("OVSearchViewController");
-    screen<OVTeacherDetailH5VC>("OVTeacherDetailH5VC");
+
+    // Home and courses, part 2: the demo teacher's home page (20001, as the service lists it) and
+    // the timetable screen.
+    registerScreen("OVTeacherDetailH5VC", [] {
+        auto page = std::make_shared<OVTeacherDetailH5VC>();
+        if (auto teacher = OVHomePageModel::modelWithJSON({{"home_page_name", "Teacher"},
+                                                           {"user_id", "20001"},
+                                                           {"type", "1"},
+                                                           {"user_info", "The demo teacher"},
+                                                           {"count_course", "3"}}))
+            page->setModel(*teacher);
+        return page;
+    });
+    screen<OVCalendarScheduleViewController>("OVCalendarScheduleViewController");
 }
 
 }  // namespace orvi::app

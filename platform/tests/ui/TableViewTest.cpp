@@ -3,6 +3,7 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/core/Log.h"
+#include "platform/ui/Constraints.h"
 
 #include <gtest/gtest.h>
 
@@ -150,3 +151,71 @@ TEST_F(TableViewTest, EmptyViewShowsOnlyWithoutRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header whose label is tied to the content view by constraints.
+class TitledHeader : public TableViewHeaderFooterView {
+public:
+    explicit TitledHeader(const std::string& id) : TableViewHeaderFooterView(id) {
+        contentView()->addSubview(label);
+        label->makeConstraints([&](ConstraintMaker& make) {
+            make.left().equalTo(contentView()).offset(15);
+            make.right().equalTo(contentView()).offset(-15);
+            make.top().equalTo(contentView()).offset(5);
+            make.height().equalTo(20);
+        });
+    }
+    void prepareForReuse() override { ++reused; }
+    std::shared_ptr<Label> label = Label::create();
+    int reused = 0;
+};
+
+class HeaderModel : public TableViewDataSource, public TableViewDelegate {
+public:
+    int64_t numberOfSections(TableView&) override { return 2; }
+    int64_t numberOfRows(TableView&, int64_t) override { return 1; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+        return TableViewCell::create();
+    }
+    std::shared_ptr<View> viewForHeader(TableView& t, int64_t s) override {
+        auto header = t.dequeueReusableHeaderFooterView("head");
+        if (auto titled = std::dynamic_pointer_cast<TitledHeader>(header))
+            titled->label->setText("section " + std::to_string(s));
+        return header;
+    }
+    std::shared_ptr<View> viewForFooter(TableView& t, int64_t) override {
+        return t.dequeueReusableHeaderFooterView("unregistered");
+    }
+    double heightForHeader(TableView&, int64_t) override { return 40; }
+};
+
+}  // namespace
+
+TEST(TableViewHeaderFooterTest, RegisteredHeadersAreMadeByClassLaidOutAndReusedAfterAReload) {
+    HeaderModel model;
+    auto table = TableView::create({0, 0, 375, 400});
+    table->registerHeaderFooterClass<TitledHeader>("head");
+    table->setDataSource(&model);
+    table->setDelegate(&model);
+    table->layoutIfNeeded();
+    auto first = std::dynamic_pointer_cast<TitledHeader>(table->headerView(0));
+    auto second = std::dynamic_pointer_cast<TitledHeader>(table->headerView(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->reuseIdentifier(), "head");
+    EXPECT_EQ(second->label->text(), "section 1");
+    EXPECT_EQ(first->contentView()->frame(), (Rect{0, 0, 375, 40}));
+    EXPECT_EQ(first->label->frame(), (Rect{15, 5, 345, 20}));
+    EXPECT_EQ(table->footerView(0), nullptr) << "an unregistered identifier dequeues nothing";
+
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto again0 = std::dynamic_pointer_cast<TitledHeader>(table->headerView(0));
+    auto again1 = std::dynamic_pointer_cast<TitledHeader>(table->headerView(1));
+    ASSERT_TRUE(again0 && again1);
+    EXPECT_TRUE((again0 == first && again1 == second) || (again0 == second && again1 == first))
+        << "the reload reuses the two headers instead of making new ones";
+    EXPECT_EQ(first->reused + second->reused, 2);
+    EXPECT_EQ(again0->label->text(), "section 0");
+}

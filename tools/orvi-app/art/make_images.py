@@ -826,6 +826,52 @@ PICTURES.update({
 
 # ---- end of rooms, part 2 ---------------------------------------------------------------------
 
+# ---- Home and courses, part 2 -----------------------------------------------------------------
+# The course rows' cover placeholder and signed-up mark, the recommendation overlay's icon and
+# close button.
+
+def course_cover_placeholder():  # 预加载: a course cover until its own arrives: a pale play tile
+    c = Canvas(120, 75)
+    c.paint(rect(0, 0, 120, 75), hexcolor('EEEEEE'))
+    c.paint(circle(60, 37.5, 17), hexcolor('D6D6D6'))
+    c.paint(polygon([(54, 28), (54, 47), (70, 37.5)]), hexcolor('EEEEEE'))
+    return c
+
+
+def signed_up_mark():  # 已报名: a red disc with a white tick before the signed-up label
+    c = Canvas(14, 14)
+    c.paint(circle(7, 7, 7), hexcolor('cd3131'))
+    c.paint(polyline([(3.8, 7.2), (6.2, 9.6), (10.4, 4.6)], 1.6), WHITE)
+    return c
+
+
+def recommend_icon():  # 推荐54: the recommendation header's icon: a red star on a pale disc
+    c = Canvas(24, 24)
+    c.paint(circle(12, 12, 12), hexcolor('FDECEC'))
+    points = []
+    for i in range(10):
+        r = 8 if i % 2 == 0 else 3.4
+        a = -math.pi / 2 + i * math.pi / 5
+        points.append((12 + r * math.cos(a), 12.6 + r * math.sin(a)))
+    c.paint(polygon(points), hexcolor('cd3131'))
+    return c
+
+
+def overlay_close():  # 移动端关闭: the recommendation header's grey cross
+    c = Canvas(38, 38)
+    c.paint(union(segment(13, 13, 25, 25, 1.8), segment(25, 13, 13, 25, 1.8)), hexcolor('999999'))
+    return c
+
+
+PICTURES.update({
+    '预加载': course_cover_placeholder,
+    '已报名': signed_up_mark,
+    '推荐54': recommend_icon,
+    '移动端关闭': overlay_close,
+})
+
+# ---- end of home and courses, part 2 ----------------------------------------------------------
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
