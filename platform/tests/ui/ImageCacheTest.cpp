@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,12 +22,15 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
     }
-    // A folder of its own, empty at the start.
+    // A folder of this process's own (runs of other checkouts share the temporary folder), empty
+    // at the start.
     static std::filesystem::path freshFolder() {
-        auto folder = std::filesystem::path(testing::TempDir()) / "image-cache-disk-test";
+        auto folder = std::filesystem::path(testing::TempDir()) /
+                      ("image-cache-disk-test-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         return folder;
     }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir = freshFolder();
     ImageCache cache{dir.string()};
 };
