@@ -21,6 +21,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/popups/OVAlertView.h"
 #include "ui/popups/OVButton.h"
@@ -97,6 +98,25 @@ void OVRecordingManagerViewController::viewWillAppear(bool animated) {
     if (auto nav = std::dynamic_pointer_cast<OVNavigationController>(navigationController()))
         nav->changeStatusStyle(0);
     navBackgroundImage::resetNavColor(*this);
+    keepBelowBar();
+}
+
+void OVRecordingManagerViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    keepBelowBar();  // a stack shown for the first time has laid out its bar only now
+}
+
+void OVRecordingManagerViewController::keepBelowBar() {
+    auto nav = navigationController();
+    if (!nav) return;
+    // The platform lays the screen under its opaque bar; the rows start below it, as on the phone.
+    const double top = nav->isNavigationBarHidden() || nav->navigationBar()->isTranslucent()
+                           ? 0
+                           : platform::safeAreaInsets(*nav->view()).top + platform::NavigationBar::kHeight;
+    tableView()->remakeConstraints([&](platform::ConstraintMaker& m) {
+        m.left().right().bottom().equalTo(view());
+        m.top().equalTo(view()).offset(top);
+    });
 }
 
 void OVRecordingManagerViewController::viewWillDisappear(bool animated) {

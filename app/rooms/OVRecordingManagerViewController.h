@@ -86,6 +86,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     int64_t numberOfRows(platform::TableView&, int64_t) override {
@@ -106,6 +107,7 @@ public:
 
 private:
     std::weak_ptr<OVRecordingManagerViewController> weakList();
+    void keepBelowBar();
     void sendVideoMessage(int scene, const std::string& title, const std::string& link, bool thumbnail);
     std::shared_ptr<platform::View> windowView();
     std::shared_ptr<OVRecordingShareView> newShareSheet(std::function<void(int scene)> send);
