@@ -6,6 +6,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/core/Log.h"
 #include "platform/storage/KeyValueCache.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Constraints.h"
 
 #include <cmath>
@@ -66,6 +67,10 @@ const std::shared_ptr<platform::ImageView>& OVPlayerViewController::imageV() {
 }
 
 void OVPlayerViewController::viewDidLoad() {
+    // Presented in landscape right: the screen turns with it, and back when it goes.
+    auto& app = platform::Application::shared();
+    if (app.statusBarOrientation() != platform::InterfaceOrientation::LandscapeRight)
+        app.setStatusBarOrientation(platform::InterfaceOrientation::LandscapeRight);
     if (platform::AudioSession::shared().setCategory(platform::kAudioSessionCategoryPlayback))
         platform::logInfo(kTag, "设置失败，其他处理！");
     auto video = videoView();
@@ -108,6 +113,13 @@ void OVPlayerViewController::back() {
         videoView_->removeFromSuperview();
     }
     dismissViewController(true);
+}
+
+void OVPlayerViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    auto& app = platform::Application::shared();
+    if (app.statusBarOrientation() != platform::InterfaceOrientation::Portrait)
+        app.setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
 }
 
 unsigned OVPlayerViewController::supportedInterfaceOrientations() const {

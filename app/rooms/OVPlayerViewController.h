@@ -9,7 +9,8 @@
 // Without a stored session nothing is read or written. A stored value that is not a finite number
 // ≥ 0 counts as none (D15) and is replaced by the next tick.
 //
-// The close button pauses, resets, removes the video view and dismisses (animated).
+// The screen turns to landscape right when it loads and back to portrait when it goes. The close
+// button pauses, resets, removes the video view and dismisses (animated).
 // Main thread only.
 #pragma once
 
@@ -46,6 +47,7 @@ public:
     void back();
 
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
     unsigned supportedInterfaceOrientations() const override;
     platform::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
     platform::StatusBarStyle preferredStatusBarStyle() const override;

@@ -41,6 +41,7 @@ platform::Rect OVVideoView::videoBox(platform::Size size) {
 
 OVVideoView::OVVideoView() {
     setBackgroundColor(platform::Color::black());
+    setIdentifier("recPlayerPicture");
 
     bottomView_ = platform::ImageView::create(platform::Image::named("下"));
     bottomView_->setUserInteractionEnabled(true);
@@ -51,10 +52,12 @@ OVVideoView::OVVideoView() {
 
     closeBtn_ = platform::Button::create(platform::ButtonType::Custom);
     closeBtn_->setImage(platform::Image::named("播放器返回"));
+    closeBtn_->setIdentifier("recClose");
     topView_->addSubview(closeBtn_);
 
     rateBtn_ = OVButton::initWithTarget(this, &OVVideoView::rateBtn);
     rateBtn_->setTitle("x 1.0");
+    rateBtn_->setIdentifier("recRate");
     rateBtn_->titleLabel()->setFont(platform::Font::systemFont(12));
     rateBtn_->setBackgroundColor(platform::Color::rgb255(5, 22, 21, 0.3));
     rateBtn_->layer().cornerRadius = 12;

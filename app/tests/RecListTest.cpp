@@ -225,9 +225,11 @@ TEST_F(RecListTest, OnlyTheSpeakerWhoCreatedTheClassSwipes) {
         std::optional<std::string> speaker;
         bool swipes;
     };
-    const std::vector<Case> cases = {
-        {1, "13900000001", true}, {0, "13900000001", false}, {3, "13900000001", false},
-        {1, "13900000002", false}, {1, std::nullopt, false}};
+    const std::vector<Case> cases = {{1, "13900000001", true},
+                                     {0, "13900000001", false},
+                                     {3, "13900000001", false},
+                                     {1, "13900000002", false},
+                                     {1, std::nullopt, false}};
     for (const auto& c : cases) {
         room.speaker_user_num = c.speaker;
         auto screen = open(c.role);

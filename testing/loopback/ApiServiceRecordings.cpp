@@ -68,7 +68,7 @@ void ApiService::serveRecordings() {
         return Reply::json(list);
     });
     // Runs `change` on the recording with that id for a known caller, under the scripted refusal.
-    using Change = std::function<void(platform::Json& recording, const platform::Json& body)>;
+    using Change = std::function<void(platform::Json & recording, const platform::Json& body)>;
     auto tool = [store, accounts](const char* idKey, bool removes, Change change) {
         return [store, accounts, idKey, removes, change](const RecordedRequest& request) {
             auto body = request.json().value_or(platform::Json::object());
@@ -77,15 +77,17 @@ void ApiService::serveRecordings() {
             bool known = false;
             {
                 std::lock_guard lock(accounts->mu);
-                for (const auto& a : accounts->accounts) known = known || (!token.empty() && a.token == token);
+                for (const auto& a : accounts->accounts)
+                    known = known || (!token.empty() && a.token == token);
             }
             if (!known) return recReply(4, "账号不存在");
             std::lock_guard lock(store->mu);
             if (store->code != 0) return recReply(store->code, store->message);
             const std::string id = recText(body, idKey);
             for (auto& [course, list] : store->byCourse) {
-                auto it = std::find_if(list.begin(), list.end(),
-                                       [&](const platform::Json& r) { return !id.empty() && recText(r, "_id") == id; });
+                auto it = std::find_if(list.begin(), list.end(), [&](const platform::Json& r) {
+                    return !id.empty() && recText(r, "_id") == id;
+                });
                 if (it == list.end()) continue;
                 if (removes) {
                     list.erase(it);
@@ -98,7 +100,8 @@ void ApiService::serveRecordings() {
         };
     };
     server_.on("POST", kVideoDeletePath, tool("_id", true, nullptr));
-    server_.on("POST", kVideoRenamePath, tool("id", false, [](platform::Json& recording, const platform::Json& body) {
+    server_.on("POST", kVideoRenamePath,
+               tool("id", false, [](platform::Json& recording, const platform::Json& body) {
                    recording["_name"] = recText(body, "_name");
                }));
 }
