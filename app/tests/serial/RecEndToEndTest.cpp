@@ -26,7 +26,7 @@ namespace {
 
 using Api = loopback::ApiService;
 constexpr const char* kRecStoreEnv = "ORVI_REC_E2E_POSITION";  // the address, for the writer
-constexpr const char* kRecHomeEnv = "ORVI_REC_E2E_HOME";        // the first process's home
+constexpr const char* kRecHomeEnv = "ORVI_REC_E2E_HOME";       // the first process's home
 
 void recSignIn(const Api& api) {
     RootClass session;
@@ -59,9 +59,9 @@ TEST(RecEndToEnd, PlaysSeeksEndsAndResumesAcrossProcesses) {
     Api api;
     api.useAsApiBase();
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        api.server().serveFile("/rec/" + entry.path().filename().string(), readFileBytes(entry.path()),
-                               entry.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl"
-                                                                   : "video/mp2t");
+        api.server().serveFile(
+            "/rec/" + entry.path().filename().string(), readFileBytes(entry.path()),
+            entry.path().extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp2t");
     std::filesystem::remove_all(dir);
     const std::string playlist = api.server().url("/rec/index.m3u8");
     api.setRecordings("2048", {{{"_id", "r1"}, {"start_record", 1500000000}, {"record_m3u8", playlist}}});
@@ -92,7 +92,8 @@ TEST(RecEndToEnd, PlaysSeeksEndsAndResumesAcrossProcesses) {
     video->progressSlider()->sendActionsForControlEvents(platform::ControlEventTouchDown);
     video->progressSlider()->setValue(0.5);
     video->progressSlider()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    ASSERT_TRUE(loopback::runUntil([&] { return video->player() && video->player()->currentTime() >= 3; }, 10));
+    ASSERT_TRUE(
+        loopback::runUntil([&] { return video->player() && video->player()->currentTime() >= 3; }, 10));
     platform::touch::tap(*video->rateButton());
     ASSERT_TRUE(video->rateSelectView());
     window->layoutIfNeeded();
@@ -107,17 +108,19 @@ TEST(RecEndToEnd, PlaysSeeksEndsAndResumesAcrossProcesses) {
 
     // Another process stores a position; the next opening resumes there (whole seconds).
     const std::string command = std::string(kRecStoreEnv) + "='" + *player->videoURL + "' " + kRecHomeEnv +
-                                "='" + std::getenv("ORVI_HOME") + "' /proc/" +
-                                std::to_string(::getpid()) + "/exe --gtest_filter=RecEndToEnd.WriterProcess";
+                                "='" + std::getenv("ORVI_HOME") + "' /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=RecEndToEnd.WriterProcess";
     ASSERT_EQ(std::system(command.c_str()), 0);
     list->tableView()->tapRow({0, 0});
     auto again = std::dynamic_pointer_cast<OVPlayerViewController>(list->presentedViewController());
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->storedRecord());
     EXPECT_FLOAT_EQ(again->storedRecord()->currentTime, 2.7f);
-    ASSERT_TRUE(loopback::runUntil([&] { return again->videoView()->state() == OVVideoViewStatePlaying; }, 20));
+    ASSERT_TRUE(
+        loopback::runUntil([&] { return again->videoView()->state() == OVVideoViewStatePlaying; }, 20));
     ASSERT_TRUE(loopback::runUntil(
-        [&] { return again->videoView()->seekTime == 0 && again->videoView()->player()->currentTime() >= 2; }, 10));
+        [&] { return again->videoView()->seekTime == 0 && again->videoView()->player()->currentTime() >= 2; },
+        10));
     again->back();
 }
 
