@@ -7,6 +7,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
+#include <cmath>
+
 OVRecordingManagerViewCell::OVRecordingManagerViewCell()
     : platform::TableViewCell(platform::TableViewCellStyle::Default, kIdentifier) {
     contentView()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
@@ -47,10 +49,15 @@ OVRecordingManagerViewCell::OVRecordingManagerViewCell()
         m.top().equalTo(contentView()).offset(5);
         m.bottom().equalTo(contentView()).offset(-5);
     });
+    // One line of the title's font: what places the time below it.
+    titleL_->setText("Ag");
+    const double titleHeight = std::ceil(titleL_->intrinsicContentSize().height);
+    titleL_->setText("");
     titleL_->makeConstraints([&](platform::ConstraintMaker& m) {
         m.leading().equalTo(whiteBag_).offset(10);
         m.trailing().equalTo(whiteBag_).offset(-10);
         m.top().equalTo(whiteBag_).offset(7);
+        m.height().equalTo(titleHeight);
     });
     timeL_->makeConstraints([&](platform::ConstraintMaker& m) {
         m.leading().equalTo(titleL_);
