@@ -64,9 +64,26 @@ std::shared_ptr<KeyValueCache> KeyValueCache::named(std::string_view name) {
         logWarn(kKeyValueCacheTag, "cache name refused: \"{}\"", name);
         return nullptr;
     }
+    return atPath((std::filesystem::path(cachesDirectory()) / (std::string(name) + ".sqlite")).string());
+}
+
+std::shared_ptr<KeyValueCache> KeyValueCache::inFolder(std::string_view folder) {
+    if (folder.empty()) {
+        logWarn(kKeyValueCacheTag, "cache folder refused: empty path");
+        return nullptr;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    if (ec || !std::filesystem::is_directory(std::filesystem::path(folder), ec)) {
+        logWarn(kKeyValueCacheTag, "cache folder {} cannot be made", folder);
+        return nullptr;
+    }
+    return atPath((std::filesystem::path(folder) / "cache.sqlite").string());
+}
+
+std::shared_ptr<KeyValueCache> KeyValueCache::atPath(const std::string& path) {
     static std::mutex mu;
     static std::map<std::string, std::weak_ptr<KeyValueCache>> open;
-    std::string path = (std::filesystem::path(cachesDirectory()) / (std::string(name) + ".sqlite")).string();
     std::lock_guard<std::mutex> lock(mu);
     if (auto existing = open[path].lock()) return existing;
     std::shared_ptr<KeyValueCache> cache(new KeyValueCache(path));

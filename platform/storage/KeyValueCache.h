@@ -1,9 +1,10 @@
 // A key-value cache on SQLite with a small memory layer in front.
 //
-// A named cache lives in Library/Caches/<name>.sqlite; one object per name and process is shared,
-// so every user sees the same memory layer. Values are bytes (stored as BLOB), texts (TEXT) or JSON
-// (its compact text). All SQL is parameterised. A database file that SQLite does not accept is a
-// cache that was lost: it is logged, removed and started anew. Thread-safe.
+// A named cache lives in Library/Caches/<name>.sqlite; a cache opened in a folder lives in
+// <folder>/cache.sqlite (the folder is made when missing). One object per file and process is
+// shared, so every user of it sees the same memory layer. Values are bytes (stored as BLOB), texts (TEXT) or
+// JSON (its compact text). All SQL is parameterised. A database file that SQLite does not accept is a cache
+// that was lost: it is logged, removed and started anew. Thread-safe.
 #pragma once
 
 #include "platform/json/Json.h"
@@ -26,6 +27,9 @@ public:
     // The cache of that name (letters, digits, "_", "-", "."; not starting with "."); null for
     // another name or when no database can be opened.
     static std::shared_ptr<KeyValueCache> named(std::string_view name);
+    // The cache kept in that folder (made with its parents when missing); null for an empty path
+    // or when the folder or the database cannot be made.
+    static std::shared_ptr<KeyValueCache> inFolder(std::string_view folder);
 
     ~KeyValueCache();
     KeyValueCache(const KeyValueCache&) = delete;
@@ -54,6 +58,7 @@ public:
 
 private:
     explicit KeyValueCache(std::string path);
+    static std::shared_ptr<KeyValueCache> atPath(const std::string& path);
     int openDatabase();
     bool open();
     bool reset();

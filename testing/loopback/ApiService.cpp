@@ -76,6 +76,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveProfile();
     serveSettings();
     serveRooms();
+    serveRecordings();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

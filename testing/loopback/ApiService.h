@@ -313,6 +313,25 @@ public:
     struct SettingsScript;
     // ---- end settings ---------------------------------------------------------------------------
 
+    // ---- Recordings: list, delete and rename --------------------------------------------------
+    // "orvi/api/video/select.do" answers the recordings of "course_id" (the chapter id, text or
+    // number) as a bare JSON array in the service's keys ("_id", "_name", "start_record",
+    // "stop_record", "record_m3u8", "record_flv", "duration"), [] for a course without any, or a
+    // scripted raw body. "orvi/api/video/delete.do" removes the recording "_id" (10 "录制不存在"
+    // when none has it) and "orvi/api/video/name/update.do" sets the "_name" of the recording "id"
+    // (the text as sent, empty too); both want a known "user_token" (4 "账号不存在") and answer
+    // errorcode 0, or the scripted refusal. Thread-safe.
+    static constexpr const char* kVideoDeletePath = "/orvi/api/video/delete.do";
+    static constexpr const char* kVideoRenamePath = "/orvi/api/video/name/update.do";
+    void setRecordings(const std::string& courseId, std::vector<platform::Json> recordings);
+    std::vector<platform::Json> recordings(const std::string& courseId) const;
+    // Every list request answers this body as it stands (nothing: the recordings again).
+    void setRecordingListBody(std::optional<std::string> body);
+    // Deletes and renames answer `errorcode` with `message` and change nothing; 0 serves again.
+    void refuseRecordingTools(int64_t errorcode, std::string message = "操作失败");
+    struct RecordingsStore;
+    // ---- end recordings -------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -330,6 +349,7 @@ private:
     void serveProfile();
     void serveSettings();
     void serveRooms();
+    void serveRecordings();
 
     HttpServer server_;
     Account account_;
@@ -347,6 +367,7 @@ private:
     std::shared_ptr<HomeCourses> homeCourses_;
     std::shared_ptr<SettingsScript> settingsScript_;
     std::shared_ptr<RoomsScript> roomsScript_;
+    std::shared_ptr<RecordingsStore> recordings_;
 };
 
 }  // namespace orvi::loopback

@@ -16,6 +16,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchSimulator.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <functional>
 #include <map>
 
@@ -224,6 +226,13 @@ std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
     return dim;
 }
 
+// "ROW TEXT > ACTION" of a row swipe; empty parts when it is not one.
+std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
+    const auto at = rest.find(" > ");
+    if (at == std::string::npos) return {};
+    return {rest.substr(0, at), rest.substr(at + 3)};
+}
+
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
     static const std::map<std::string, bool> v = {{"defaults", false},
                                                   {"launch", false},
@@ -271,7 +280,10 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
     } else if (s.verb == "change") {
         if (r != "on" && r != "off") return "needs on or off";
     } else if (s.verb == "swipe") {
-        if (r != "left" && r != "right" && r != "up" && r != "down") return "needs left, right, up or down";
+        if (r != "left" && r != "right" && r != "up" && r != "down") {
+            auto [row, action] = swipeArguments(r);
+            if (row.empty() || action.empty()) return "needs left, right, up, down or ROW TEXT > ACTION";
+        }
     } else if (s.verb == "pull") {
         if (r != "down" && r != "up") return "needs down (refresh) or up (load more)";
     } else if (s.verb == "network") {
@@ -410,6 +422,29 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         } else {
             return fmt::format("{} is a {}, not a text input", first, view->className());
         }
+    } else if (s.verb == "swipe" && s.rest != "left" && s.rest != "right" && s.rest != "up" &&
+               s.rest != "down") {
+        // A row's swipe actions: the row that shows the text is swiped open and the action tapped.
+        auto [text, action] = swipeArguments(s.rest);
+        auto view = findTarget(text);
+        if (!view) return fmt::format("nothing shows \"{}\" ({})", text, listShown());
+        std::shared_ptr<platform::TableViewCell> cell;
+        std::shared_ptr<platform::TableView> table;
+        for (auto v = view; v && !table; v = v->superview()) {
+            if (!cell)
+                cell = std::dynamic_pointer_cast<platform::TableViewCell>(v);
+            else
+                table = std::dynamic_pointer_cast<platform::TableView>(v);
+        }
+        auto ip = cell && table ? table->indexPathForCell(*cell) : std::nullopt;
+        if (!ip) return fmt::format("\"{}\" is in no table row", text);
+        const auto titles = table->swipeActionTitles(*ip);
+        auto it = std::find(titles.begin(), titles.end(), action);
+        if (it == titles.end())
+            return fmt::format("the row of \"{}\" has no swipe action \"{}\" ({})", text, action,
+                               fmt::join(titles, ", "));
+        if (!table->tapSwipeAction(*ip, static_cast<size_t>(it - titles.begin())))
+            return fmt::format("the swipe action \"{}\" did not run", action);
     } else if (s.verb == "swipe") {
         // A finger drags across the middle of the screen, three fifths of its width or height.
         auto window = platform::Window::keyWindow();

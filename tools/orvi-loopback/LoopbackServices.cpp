@@ -1,9 +1,14 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
+#include "testing/MediaClips.h"
+
 #include <ctime>
+#include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace orvi::loopback {
 
@@ -138,8 +143,9 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);     // "demo home and courses", at the end
-void addDemoHomeTab(ApiService& api);  // "demo home tab", at the end
+void addDemoHome(ApiService& api);        // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);     // "demo home tab", at the end
+void addDemoRecordings(ApiService& api);  // "demo recordings", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -189,6 +195,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoCertifications(*services->api);
     addDemoStore(*services->api);
     addDemoHomeTab(*services->api);
+    addDemoRecordings(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -421,3 +428,67 @@ void addDemoHomeTab(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo home tab -->
+
+// <!-- demo recordings -->
+namespace orvi::loopback {
+
+// Three recordings of the demo class (chapter 2048), the second titled "Opening lesson"; the
+// first and the third play a 20-second HLS clip made at start with the ffmpeg tool and served
+// under /files/rec/ (without the tool they still list, without a picture, and a line says why).
+// The demo class names the teacher as its creator, so the teacher may rename and delete them.
+void addDemoRecordings(ApiService& api) {
+    const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
+    std::string playlist;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("orvi-loopback-rec-" + std::to_string(::getpid()));
+    if (orvi::test::runCommand("command -v ffmpeg").empty()) {
+        std::cerr << "demo recordings: no ffmpeg tool, the recordings list without a picture\n";
+    } else if (!orvi::test::makeClip(dir / "index.m3u8", {.seconds = 20, .size = "320x180"},
+                                     "-f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename '" +
+                                         (dir / "seg%d.ts").string() + "' ")) {
+        std::cerr << "demo recordings: the ffmpeg tool made no clip, the recordings list without a picture\n";
+    } else {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const auto name = entry.path().filename().string();
+            const bool list = entry.path().extension() == ".m3u8";
+            api.server().serveFile("/files/rec/" + name, orvi::test::readFileBytes(entry.path()),
+                                   list ? "application/vnd.apple.mpegurl" : "video/mp2t");
+        }
+        playlist = api.server().url("/files/rec/index.m3u8");
+        std::filesystem::remove_all(dir);
+    }
+    std::vector<platform::Json> recordings;
+    for (int i = 0; i < 3; ++i) {
+        platform::Json r = {{"_id", "rec-" + std::to_string(i + 1)},
+                            {"start_record", start - (3 - i) * 86400},
+                            {"stop_record", start - (3 - i) * 86400 + 20},
+                            {"duration", 20},
+                            {"record_flv", ""}};
+        if (!playlist.empty() && i != 1) r["record_m3u8"] = playlist;
+        if (i == 1) r["_name"] = "Opening lesson";
+        recordings.push_back(std::move(r));
+    }
+    api.setRecordings("2048", std::move(recordings));
+    // The demo class again, now with its creator.
+    api.removeClasses("20001", [](const platform::Json& c) {
+        auto it = c.find("course_chapter_id");
+        return it != c.end() && it->is_number_integer() && it->get<int64_t>() == 2048;
+    });
+    api.addClass("20001", {{"course_chapter_id", 2048},
+                           {"course_chapter_alias", "demo-room"},
+                           {"course_id", 2048},
+                           {"course_chapter_title", "Demo class"},
+                           {"course_title", "Demo class"},
+                           {"course_chapter_start_time", start},
+                           {"course_chapter_end_time", start + 5400},
+                           {"course_join_end_time", start},
+                           {"course_chapter_encryption", 0},
+                           {"speaker_user_num", "13900000001"},
+                           {"speaker_user_name", "Teacher"},
+                           {"course_create_user_num", "13900000001"},
+                           {"assistant_users", {"13900000005"}},
+                           {"auto_upstage", "2"}});
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo recordings -->

@@ -103,3 +103,24 @@ TEST(KeyValueCache, ConcurrentUsersShareOneConsistentCache) {
 }
 
 }  // namespace
+
+TEST(KeyValueCache, AFolderCacheIsMadeWhereAskedAndKeptApartFromOthers) {
+    const std::string home = documentsDirectory();
+    const std::string a = home + "/7/deeper";  // parents made too
+    const std::string b = home + "/8";
+    {
+        auto cacheA = KeyValueCache::inFolder(a);
+        auto cacheB = KeyValueCache::inFolder(b);
+        ASSERT_TRUE(cacheA && cacheB);
+        EXPECT_EQ(cacheA->path(), a + "/cache.sqlite");
+        EXPECT_EQ(KeyValueCache::inFolder(a), cacheA);  // one object per folder
+        EXPECT_TRUE(cacheA->setJson("k", Json{{"currentTime", 150.9}}));
+        EXPECT_TRUE(cacheB->setJson("k", Json{{"currentTime", 3}}));
+    }
+    EXPECT_EQ(KeyValueCache::inFolder(a)->getJson("k"), (Json{{"currentTime", 150.9}}));
+    EXPECT_EQ(KeyValueCache::inFolder(b)->getJson("k"), (Json{{"currentTime", 3}}));
+    // A file where the folder should be, or no path at all: no cache.
+    ASSERT_TRUE(KeyValueCache::inFolder(a)->setText("x", "y"));
+    EXPECT_EQ(KeyValueCache::inFolder(a + "/cache.sqlite"), nullptr);
+    EXPECT_EQ(KeyValueCache::inFolder(""), nullptr);
+}

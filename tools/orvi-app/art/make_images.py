@@ -872,6 +872,112 @@ PICTURES.update({
 
 # ---- end of home and courses, part 2 ----------------------------------------------------------
 
+# ---- Rooms, part 3: recordings list and player ------------------------------------------------
+# The list's row share button and empty page, the app icon (a recording share's thumbnail) and
+# the player's bars, buttons, slider thumb, rate dot and watermark.
+
+REC_RED = hexcolor('cd3131')
+
+
+def rec_row_share():  # 分享-列表: a recording row's share button, a grey share mark
+    c = Canvas(22, 22)
+    share_glyph(c, 0, 0, 22, hexcolor('999999'))
+    return c
+
+
+def rec_empty():  # 录制视频-缺省: the list without recordings, a grey film frame with a play mark
+    c = Canvas(120, 100, samples=2)
+    grey = hexcolor('C5C6CE')
+    c.paint(rounded(20, 18, 80, 60, 6), grey, (18, 16, 102, 80))
+    c.paint(rounded(26, 24, 68, 48, 3), hexcolor('EEEEEE'), (24, 22, 96, 74))
+    for x in (22, 96):
+        for y in (24, 36, 48, 60):
+            c.paint(rect(x, y, 2.5, 6), hexcolor('EEEEEE'))
+    c.paint(polygon([(52, 36), (52, 60), (72, 48)]), grey, (50, 34, 74, 62))
+    return c
+
+
+def app_icon():  # AppIcon: the app's icon, a white play mark on the house red
+    c = Canvas(60, 60, samples=2)
+    c.paint(rounded(0, 0, 60, 60, 13), REC_RED)
+    c.paint(polygon([(23, 17), (23, 43), (44, 30)]), WHITE, (21, 15, 46, 45))
+    return c
+
+
+def rec_bar(height, dark_at_top):
+    c = Canvas(8, height, samples=1)
+    def shade(x, y):
+        t = y / height
+        return (0, 0, 0, 0.6 * ((1 - t) if dark_at_top else t))
+    c.paint(rect(0, 0, 8, height), shade)
+    return c
+
+
+def rec_top_bar():  # 上2: the player's top bar, black fading downwards
+    return rec_bar(64, True)
+
+
+def rec_bottom_bar():  # 下: the player's bottom bar, black fading upwards
+    return rec_bar(44, False)
+
+
+def rec_close():  # 播放器返回: the player's close button, a white back chevron
+    c = Canvas(44, 44)
+    c.paint(union(segment(25, 13, 17, 22, 2.4), segment(17, 22, 25, 31, 2.4)), WHITE, (12, 8, 30, 36))
+    return c
+
+
+def rec_play():  # 播放: the play button while not playing, a white triangle
+    c = Canvas(44, 44)
+    c.paint(polygon([(16, 13), (16, 31), (31, 22)]), WHITE, (14, 11, 33, 33))
+    return c
+
+
+def rec_pause():  # 暂停: the play button while playing, two white bars
+    c = Canvas(44, 44)
+    c.paint(union(rect(15, 13, 4.5, 18), rect(24.5, 13, 4.5, 18)), WHITE, (13, 11, 31, 33))
+    return c
+
+
+def rec_thumb():  # playRectangle: the progress slider's thumb, a white rounded bar
+    c = Canvas(8, 18)
+    c.paint(rounded(1, 1, 6, 16, 2), WHITE)
+    return c
+
+
+def rec_rate_dot():  # playrateRedPoint: the dot under the selected playback rate
+    c = Canvas(6, 6)
+    c.paint(circle(3, 3, 2.5), REC_RED)
+    return c
+
+
+def rec_watermark():  # 水印: the full variant's watermark, a translucent play badge with a bar
+    c = Canvas(91, 29, samples=2)
+    c.paint(rounded(0, 0, 91, 29, 6), (1, 1, 1, 0.25))
+    c.paint(circle(14.5, 14.5, 9), (1, 1, 1, 0.8), (4, 4, 25, 25))
+    c.paint(polygon([(11.5, 9.5), (11.5, 19.5), (19.5, 14.5)]), REC_RED, (10, 8, 21, 21))
+    c.paint(rounded(30, 9, 52, 4, 2), (1, 1, 1, 0.8))
+    c.paint(rounded(30, 16, 36, 4, 2), (1, 1, 1, 0.6))
+    return c
+
+
+PICTURES.update({
+    '分享-列表': rec_row_share,
+    '录制视频-缺省': rec_empty,
+    'AppIcon': app_icon,
+    '上2': rec_top_bar,
+    '下': rec_bottom_bar,
+    '播放器返回': rec_close,
+    '播放': rec_play,
+    '暂停': rec_pause,
+    'playRectangle': rec_thumb,
+    'playrateRedPoint': rec_rate_dot,
+    '水印': rec_watermark,
+})
+
+# ---- end of rooms, part 3 ---------------------------------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
