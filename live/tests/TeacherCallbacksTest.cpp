@@ -55,9 +55,12 @@ protected:
                 {{"errorcode", 0}, {"courseproperty", Json::array()}, {"userproperty", Json::array()}}));
     }
 
-    // The teacher in the room, its own stream published.
+    // The teacher in the room, its own stream published. Students are on stage from their login
+    // (auto_upstage "2"), so the teacher plays their streams (D3).
     std::shared_ptr<Teacher> enter() {
-        auto room = std::make_shared<Teacher>(roleStart(1));
+        auto start = roleStart(1);
+        start.roomModel.auto_upstage = "2";
+        auto room = std::make_shared<Teacher>(start);
         screen->presentViewController(room, false);
         room->view()->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] { return room->selfTempStatus != nullptr; }));
