@@ -20,7 +20,8 @@ std::string textOf(const platform::Json& value) {
 }  // namespace
 
 std::map<std::string, int32_t> roomRoster(const OVRoomModel& room, const RosterSelf& self) {
-    const std::string creatorId = room.course_create_user_id != 0 ? std::to_string(room.course_create_user_id) : "";
+    const std::string creatorId =
+        room.course_create_user_id != 0 ? std::to_string(room.course_create_user_id) : "";
     const std::string creatorNumber = room.course_create_user_num.value_or("");
     // The id of a member the record names by number; nothing when no reply tells it.
     const auto idOf = [&](const std::string& number) -> std::optional<std::string> {

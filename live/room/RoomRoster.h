@@ -9,8 +9,8 @@
 // phone number) to its own id. The own member's role from the role look-up is added for itself.
 //
 // A roster demotes every member it does not name, so it is all or nothing: when the record names
-// no teacher, gives no list of assistants, or names a teacher or assistant whose id cannot be found, the roster is empty and the
-// roles the service assigned at room login decide alone.
+// no teacher, gives no list of assistants, or names a teacher or assistant whose id cannot be found, the
+// roster is empty and the roles the service assigned at room login decide alone.
 #pragma once
 
 #include "live/room/OVRoomModel.h"
@@ -22,8 +22,8 @@
 namespace orvi {
 
 struct RosterSelf {
-    std::string userId;      // the id the own member logs into the room with
-    std::string userNumber;  // the signed-in user's number (phone); empty in app-URL rooms
+    std::string userId;       // the id the own member logs into the room with
+    std::string userNumber;   // the signed-in user's number (phone); empty in app-URL rooms
     int64_t vouchedRole = 0;  // the role the role look-up gave; 0 when none did
 };
 

@@ -59,11 +59,12 @@ std::optional<OrviUser> ownerOf(const Status& status) {
     return OrviUser::fromUserExtend(it->user_extend);
 }
 
-bool mayPlayStream(const OrviStatus& stream, const std::optional<OrviUser>& owner, const StageInvitations& stage,
-                   bool everyoneOnStage) {
+bool mayPlayStream(const OrviStatus& stream, const std::optional<OrviUser>& owner,
+                   const StageInvitations& stage, bool everyoneOnStage) {
     const auto refuse = [&](const char* why) {
         platform::logWarn(kStageTag, "stream {} of session {} (\"{}\") not played: {}", stream.status_id,
-                          stream.session_id, owner ? OVChatModel::cutNickname(owner->user_nickname) : "", why);
+                          stream.session_id, owner ? OVChatModel::cutNickname(owner->user_nickname) : "",
+                          why);
         return false;
     };
     if (!owner) return refuse("its owner is not in the room");

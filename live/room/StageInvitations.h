@@ -45,7 +45,7 @@ private:
 std::optional<OrviUser> ownerOf(const Status& status);
 
 // Whether the room plays the stream (see above).
-bool mayPlayStream(const OrviStatus& stream, const std::optional<OrviUser>& owner, const StageInvitations& stage,
-                   bool everyoneOnStage);
+bool mayPlayStream(const OrviStatus& stream, const std::optional<OrviUser>& owner,
+                   const StageInvitations& stage, bool everyoneOnStage);
 
 }  // namespace orvi

@@ -50,7 +50,8 @@ protected:
         LiveRoomTest::TearDown();
     }
 
-    std::shared_ptr<Counted<StudentInteractiveViewController>> enter(RoomControllerStart s = roleStart(kStudent)) {
+    std::shared_ptr<Counted<StudentInteractiveViewController>> enter(
+        RoomControllerStart s = roleStart(kStudent)) {
         auto room = std::make_shared<Counted<StudentInteractiveViewController>>(s);
         screen->presentViewController(room, false);
         EXPECT_TRUE(runUntil([&] { return room->logins > 0; }));
@@ -86,7 +87,9 @@ protected:
             if (s->stream_info.vid == stream.vid()) return true;
         return false;
     }
-    static void settle() { runUntil([] { return false; }, 0.5); }
+    static void settle() {
+        runUntil([] { return false; }, 0.5);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Tcp, MemberStage, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
@@ -194,16 +197,22 @@ TEST(RoomRoster, RecordsNumbersMapToIdsOrTheRosterStaysEmpty) {
         Roster expected;
     } cases[] = {
         {"the own number teaches", record("139-own", Json::array()), self, {{"42", 1}, {"7", 6}}},
-        {"the creator teaches, the own member assists", record("139-creator", Json::array({"139-own"})), self,
+        {"the creator teaches, the own member assists",
+         record("139-creator", Json::array({"139-own"})),
+         self,
          {{"7", 1}, {"42", 3}}},
-        {"a teacher by id, its assistant a number", record(nullptr, Json::array({"139-creator"}), "9"), self,
+        {"a teacher by id, its assistant a number",
+         record(nullptr, Json::array({"139-creator"}), "9"),
+         self,
          {{"9", 1}, {"7", 3}}},
         {"an assistant nobody can map", record("139-own", Json::array({"139-other"})), self, {}},
         {"no list of assistants", record("139-own", Json()), self, {}},
         {"a teacher nobody can map", record("139-other", Json::array()), self, {}},
         {"no teacher", record(nullptr, Json::array()), self, {}},
         {"an app-URL member has no number", record("139-own", Json::array()), {"42", "", 0}, {}},
-        {"the role look-up names the own member", record("139-creator", Json::array()), {"42", "139-own", 3},
+        {"the role look-up names the own member",
+         record("139-creator", Json::array()),
+         {"42", "139-own", 3},
          {{"7", 1}, {"42", 3}}},
     };
     for (const auto& c : cases) EXPECT_EQ(orvi::roomRoster(c.room, c.self), c.expected) << c.name;

@@ -1,5 +1,7 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
+#include "testing/loopback/SignalRooms.h"
+
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -138,8 +140,9 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);     // "demo home and courses", at the end
-void addDemoHomeTab(ApiService& api);  // "demo home tab", at the end
+void addDemoHome(ApiService& api);          // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);       // "demo home tab", at the end
+void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -189,6 +192,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoCertifications(*services->api);
     addDemoStore(*services->api);
     addDemoHomeTab(*services->api);
+    addDemoRoomRoles(services->signal->rooms());
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -421,3 +425,16 @@ void addDemoHomeTab(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo home tab -->
+
+// <!-- demo room roles -->
+namespace orvi::loopback {
+
+// D3: the signalling service assigns the demo class's members the roles its record vouches for
+// (the room is the chapter id the room login answers with): the teacher and the assistant; every
+// other member who declares a commanding role is a student there.
+void addDemoRoomRoles(SignalRooms& rooms) {
+    rooms.setRoomRoles("2048", {{"20001", 1}, {"20005", 3}});
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo room roles -->
