@@ -164,7 +164,7 @@ void TeacherInteractiveViewController::onSelfConnect(const Room& room) {
     interactiveView()->stopOfflineTime();
     replaceUserStatuList();
     refreshOpenMemberList();
-    seedStage(room);
+    seedStage(room, /*firstLogin=*/false);
     synSnapShot(room);
     snapshotClearVideo();
     newSynPlayStreams();

@@ -690,8 +690,13 @@ void InteractiveViewController::installVolumeMeters() {
 
 // ---- The stage (D3) ---------------------------------------------------------------------------------
 
-void InteractiveViewController::seedStage(const std::optional<Room>& room) {
+void InteractiveViewController::seedStage(const std::optional<Room>& room, bool firstLogin) {
     stageInvitations.seed(room ? orvi::SnapshotReplay::fromRoom(*room) : orvi::SnapshotReplay{});
+    if (!firstLogin) return;
+    std::vector<std::string> owners;
+    for (const auto& status : OrviMediaManager::sharedInstance()->getStreamArr())
+        if (auto owner = status ? orvi::ownerOf(*status) : std::nullopt) owners.push_back(owner->user_id);
+    stageInvitations.acceptAnnounced(owners);
 }
 
 bool InteractiveViewController::mayPlay(const OrviStatus& stream) const {

@@ -197,9 +197,10 @@ public:
     int64_t checkRemoteStudentStreamNum() const;
 
     // ---- The stage (D3) -------------------------------------------------------------------------
-    // Who is on stage by a commanding member's invitation; the roles seed it at each room login.
+    // Who is on stage by a commanding member's invitation; the roles seed it at each room login,
+    // the first one also with the streams announced before the member came.
     orvi::StageInvitations stageInvitations;
-    void seedStage(const std::optional<Room>& room);
+    void seedStage(const std::optional<Room>& room, bool firstLogin);
     // Whether the room plays the stream: by its owner's record and the stage (StageInvitations.h).
     bool mayPlay(const OrviStatus& stream) const;
     // Members' streams played now that count against maxInteractive: camera streams of members

@@ -36,9 +36,13 @@ void StageInvitations::seed(const SnapshotReplay& plan) {
     };
     note(plan.startSpeak, true);
     note(plan.stopSpeak, false);
-    ids_.clear();
     for (const auto& [id, latest] : newest)
         if (latest.second) ids_.insert(id);
+}
+
+void StageInvitations::acceptAnnounced(const std::vector<std::string>& userIds) {
+    for (const auto& id : userIds)
+        if (!id.empty()) ids_.insert(id);
 }
 
 void StageInvitations::apply(std::string_view message, bool on) {

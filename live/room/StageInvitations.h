@@ -2,10 +2,15 @@
 // the room therefore plays.
 //
 // A member is on stage by invitation from the moment a teacher, assistant or creator sends 1040
-// ({"user_id": …}, stored as "startSpeak_" + user id) until the take-down 1041 names it; a room
-// login starts from the stored stage records (only those the replay accepted): a member named by a
-// "startSpeak_" record newer than every "stopSpeak_" record that names it. The SDK has already
-// refused a 1040 or 1041 from any other sender.
+// ({"user_id": …}, stored as "startSpeak_" + user id) until the take-down 1041 names it. Each room
+// login adds what the stored stage records say (only those the replay accepted): a member named by
+// a "startSpeak_" record newer than every "stopSpeak_" record that names it; what this member saw
+// before a reconnection stays. The SDK has already refused a 1040 or 1041 from any other sender.
+//
+// The publisher deletes its "startSpeak_" record once it publishes, so a member who comes into the
+// room cannot learn how the streams already announced got on stage: at its first login it takes
+// their owners (by their records in the room) as on stage, until a take-down names them. A member
+// who was there when a stream was announced plays it only by the rules below.
 //
 // A "stream" status is judged by its owner's member record as the service keeps it, not by the
 // member record the publisher wrote into the status: shared media plays only from a member who
@@ -25,12 +30,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvi {
 
 class StageInvitations {
 public:
     void seed(const SnapshotReplay& plan);
+    // The owners of the streams announced before the member's first login (see above).
+    void acceptAnnounced(const std::vector<std::string>& userIds);
     // A checked 1040 (`on`) or 1041 with its message.
     void apply(std::string_view message, bool on);
     bool invited(const std::string& userId) const { return !userId.empty() && ids_.contains(userId); }

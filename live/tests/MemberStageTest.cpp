@@ -135,20 +135,24 @@ TEST_P(MemberStage, OnlyStreamsOfTheStageTheTeacherGavePlay) {
     ASSERT_TRUE(leave(room));
 }
 
-// A member who joins later plays what the stored stage says: the teacher's invitation counts, the
-// one a student stored for itself does not.
-TEST_P(MemberStage, ALateJoinerPlaysOnlyTheStoredStageOfTheTeacher) {
+// A member who joins later plays the streams announced before it came (it cannot learn how they got
+// on stage: the publisher deletes its "startSpeak_" record once it publishes); a stream announced
+// after its login needs an invitation, and a stage record a student stored for itself is none.
+TEST_P(MemberStage, ALateJoinerPlaysWhatWasAnnouncedAndLaterOnlyTheTeachersStage) {
     RoomMember t1(service->rooms(), kRoom, kTeacher, "t1"), evil(service->rooms(), kRoom, kTeacher, "evil"),
-        s2(service->rooms(), kRoom, kStudent, "s2");
-    invite(t1, "s2");
+        s2(service->rooms(), kRoom, kStudent, "s2"), s3(service->rooms(), kRoom, kStudent, "s3");
+    invite(t1, "s3");
     invite(evil, "evil");
-    auto invited = publish(s2, kStudent, "s2");
-    auto planted = publish(evil, kTeacher, "evil");
+    auto before = publish(s2, kStudent, "s2");
     auto teacher = publish(t1, kTeacher, "t1");
     auto room = enter();
     ASSERT_TRUE(runUntil([&] { return playedVideoIds().size() >= 2; }));
+    auto planted = publish(evil, kStudent, "evil");
+    auto invited = publish(s3, kStudent, "s3");
+    ASSERT_TRUE(runUntil([&] { return playedVideoIds().size() >= 3; }));
+    ASSERT_TRUE(runUntil([&] { return known(*planted); }));
     settle();
-    std::vector<int64_t> expected{invited->vid(), teacher->vid()};
+    std::vector<int64_t> expected{before->vid(), teacher->vid(), invited->vid()};
     std::ranges::sort(expected);
     EXPECT_EQ(playedVideoIds(), expected);
     ASSERT_TRUE(leave(room));
