@@ -17,23 +17,13 @@
 namespace member_stage {
 
 namespace ml = orvi::medialink;
+using orvi::test::Counted;
 using orvi::test::RoomMember;
 using orvi::test::runUntil;
 using orvi::test::StreamPublisher;
 using platform::Json;
 
 constexpr int kTeacher = 1, kStudent = 2;
-
-template <class Base>
-class Counted : public Base {
-public:
-    using Base::Base;
-    void loginSuccess(const std::optional<Room>& room) override {
-        Base::loginSuccess(room);
-        ++logins;
-    }
-    int logins = 0;
-};
 
 class MemberStage : public orvi::test::LiveRoomTest {
 protected:

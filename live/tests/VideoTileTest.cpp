@@ -204,6 +204,9 @@ TEST_F(VideoTileTest, NamePlateAndNicknameBar) {
         EXPECT_EQ(tile->bottomView()->frame(), (Rect{5, 90 - 6 - 12, width, 12}));
         EXPECT_EQ(tile->nickName()->frame(), tile->bottomView()->bounds());
     }
+    // The last case: the longest nickname a tile lays out.
+    orvi::ViewSnapshot shot(*tile, "video-tile-long-nickname");
+    EXPECT_TRUE(shot.showsContent(*tile->nickName()));
     EXPECT_TRUE(tile->nameImg()->image());  // the plate picture
     EXPECT_EQ(tile->headImg()->frame(), (Rect{50, 15, 60, 60}));
     EXPECT_EQ(tile->nameImg()->frame(), (Rect{0, 15, 60, 45}));
