@@ -159,7 +159,15 @@ void OVBasePost::postWithParametersHasDeviceAndToken(const platform::Json& param
     platform::Json merged = {{"user_device", session ? session->device.value_or("") : std::string()},
                              {"user_token", session ? session->token.value_or("") : std::string()}};
     if (parameters.is_object()) {
-        for (const auto& [key, value] : parameters.items()) merged[key] = value;
+        // An ordered object finds a key by walking its entries: only the two session keys are looked
+        // up; every other (unique) key of the parameters is appended as it stands.
+        auto& entries = merged.get_ref<platform::Json::object_t&>();
+        for (const auto& [key, value] : parameters.items()) {
+            if (key == "user_device" || key == "user_token")
+                merged[key] = value;
+            else
+                entries.push_back({key, value});
+        }
     }
     postWithParameters(merged, url, std::move(block), std::move(finally));
 }

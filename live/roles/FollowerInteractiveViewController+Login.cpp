@@ -40,6 +40,7 @@ void FollowerInteractiveViewController::loginSuccess(const std::optional<Room>& 
     checkStartTime();
     // The base hides the login's progress indicator once this returns.
     updateUserStatuList();
+    seedStage(room, /*firstLogin=*/true);
     synSnapShot(room);
     synPlayStreams();
     if (takesTheStage() && roomModel.auto_upstage == kLoginAutoUpstage) {

@@ -1,12 +1,13 @@
-// The student, the assistant and the listener play the teacher and the members on stage. The
-// teacher's shared media opens in a shared-media window; the assistant places it at once, the
-// others a second later.
+// The student, the assistant and the listener play the teacher and the members on stage (D3,
+// `mayPlay`; members' camera streams stop at maxInteractive). The teacher's shared media opens in a
+// shared-media window; the assistant places it at once, the others a second later.
 #include "foundation/tools/ModelMapping.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/StreamPlaying.h"
 #include "live/room/OVFileViewMoveModel.h"
 #include "media/OrviMediaManager.h"
 #include "platform/core/DispatchQueue.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
 
 #include <fmt/format.h>
 
@@ -25,8 +26,8 @@ playing::PlayOutcome outcomeOf(const std::weak_ptr<FollowerInteractiveViewContro
 }
 
 bool isTeacherShared(const OrviStatus& status) {
-    return status.user_extend.role == playing::kTeacherRole &&
-           status.stream_info.content_type == playing::kSharedMediaContent;
+    return status.stream_info.content_type == playing::kSharedMediaContent &&
+           OrviRpcIOManager::commands(orvi::ownerOf(status));
 }
 
 }  // namespace
@@ -44,10 +45,11 @@ void FollowerInteractiveViewController::synPlayStreams() {
         std::vector<StreamStatus> others;
         for (const auto& status : streams) {
             const int32_t content = status->stream_info.content_type;
-            const bool teacher = status->user_extend.role == playing::kTeacherRole;
+            if (!room->mayPlay(*status)) continue;
+            const bool teacher = playing::isTeacherStream(*status);
             if (content == playing::kCameraContent && teacher) {
                 if (!teacherVideo) teacherVideo = status;
-            } else if (content == playing::kSharedMediaContent && teacher) {
+            } else if (content == playing::kSharedMediaContent) {
                 if (!teacherShared) teacherShared = status;
             } else if (content == playing::kCameraContent && status->user_extend.user_id != self->user_id) {
                 others.push_back(status);
@@ -75,12 +77,15 @@ void FollowerInteractiveViewController::onStatusAdd(const Status& status) {
                 const int32_t content = stream->stream_info.content_type;
                 if (content == playing::kCameraContent && stream->user_extend.user_id == self->user_id)
                     return;
-                if (content == playing::kSharedMediaContent &&
-                    stream->user_extend.role != playing::kTeacherRole)
-                    return;
+                auto room = weak.lock();
+                if (!room || !room->mayPlay(*stream) || !playing::withinLimit(*room, *stream)) return;
                 playing::requestPlay(stream, outcomeOf(weak));
             });
     });
+}
+
+void FollowerInteractiveViewController::playAnnouncedStreams() {
+    synPlayStreams();
 }
 
 void FollowerInteractiveViewController::onStatusDelete(const Status& status) {

@@ -21,6 +21,7 @@ void FollowerInteractiveViewController::onSelfConnect(const Room& room) {
     main->stopOfflineTime();
     replaceUserStatuList();
     refreshOpenMemberList();
+    seedStage(room, /*firstLogin=*/false);
     synSnapShot(room);
     snapshotClearVideo();
     synPlayStreams();

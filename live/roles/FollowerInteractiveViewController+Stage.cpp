@@ -6,6 +6,7 @@
 #include "live/room/EitherReceipt.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVUserExtend.h"
+#include "live/tools/OVChatModel.h"
 #include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
@@ -86,7 +87,7 @@ void FollowerInteractiveViewController::receiveRpcOnStage(const Rpc& rpc, bool o
 
 void FollowerInteractiveViewController::receiveRpcOnStageError(const Rpc& rpc) {
     if (followerRole() != FollowerRole::Assistant) return;
-    PushVC::showTextHUD(*this, rpc.message);
+    PushVC::showTextHUD(*this, OVChatModel::cutToUnits(rpc.message, OVChatModel::kMaxNoticeUnits));
 }
 
 // ---- Publishing ---------------------------------------------------------------------------------

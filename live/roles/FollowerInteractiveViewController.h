@@ -119,6 +119,7 @@ public:
     // camera stream or shared media of someone who is not a teacher. Every status re-evaluates the
     // class status first.
     void onStatusAdd(const Status& status) override;
+    void playAnnouncedStreams() override;
     // A "stream" status deleted: a playing stream is stopped and its tile or the first shared-media
     // window removed whatever the stop's outcome; the member is marked off stage in any case.
     // Every status re-evaluates the class status first.

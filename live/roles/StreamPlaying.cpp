@@ -9,6 +9,7 @@
 #include "sdk/JsonUtils.h"
 #include "sdk/NSObject+ParserModel.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/User.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
@@ -37,6 +38,19 @@ StreamStatus streamStatusOf(const Status& status) {
         return nullptr;
     }
     return OrviMediaManager::streamStatusOf(status);
+}
+
+bool isTeacherStream(const OrviStatus& stream) {
+    const auto owner = orvi::ownerOf(stream);
+    return owner && OrviRpcIOManager::commandingRole(*owner) == kTeacherRole;
+}
+
+bool withinLimit(const InteractiveViewController& room, const OrviStatus& stream) {
+    if (stream.stream_info.content_type != kCameraContent || isTeacherStream(stream)) return true;
+    if (room.playedMemberStreams() < room.maxInteractive) return true;
+    platform::logWarn(kRolePlayingTag, "stream {} not played: {} members' streams play already",
+                      stream.status_id, room.maxInteractive);
+    return false;
 }
 
 bool isAnnounced(const OrviStatus& status) {

@@ -72,6 +72,15 @@ void stopStream(OVBaseLiveViewController& room, const StreamStatus& status, std:
 // move model stays kept.
 void restoreKeptTile(InteractiveViewController& room, const OrviStatus& stream);
 
+// Whether the stream is the teacher's: its owner's record in the room says teacher (D3), whatever
+// the member record the publisher wrote into the status says.
+bool isTeacherStream(const OrviStatus& stream);
+
+// Whether one more played stream keeps the room within maxInteractive: a member's camera stream
+// (not the teacher's) is refused, with a log line, once maxInteractive of them play, as a sync
+// plays no more than that. Other streams always fit.
+bool withinLimit(const InteractiveViewController& room, const OrviStatus& stream);
+
 // Reads the own member (the user manager's own user): `done` gets it on the main queue, or nothing
 // after an error record 1002 with its text and the upload of "General.log" when `recordFailure`.
 void readSelfMember(OVBaseLiveViewController& room, bool recordFailure,

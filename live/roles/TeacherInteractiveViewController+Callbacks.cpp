@@ -3,6 +3,7 @@
 #include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/OVUserExtend.h"
+#include "live/tools/OVChatModel.h"
 #include "live/tools/OVHandsView.h"
 #include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
@@ -120,7 +121,7 @@ void TeacherInteractiveViewController::receiveRpcUserOut(const Rpc& rpc) {
 }
 
 void TeacherInteractiveViewController::receiveRpcOnStageError(const Rpc& rpc) {
-    PushVC::showTextHUD(*this, rpc.message);
+    PushVC::showTextHUD(*this, OVChatModel::cutToUnits(rpc.message, OVChatModel::kMaxNoticeUnits));
 }
 
 // ---- Chat ---------------------------------------------------------------------------------------
@@ -163,6 +164,7 @@ void TeacherInteractiveViewController::onSelfConnect(const Room& room) {
     interactiveView()->stopOfflineTime();
     replaceUserStatuList();
     refreshOpenMemberList();
+    seedStage(room, /*firstLogin=*/false);
     synSnapShot(room);
     snapshotClearVideo();
     newSynPlayStreams();

@@ -1,5 +1,6 @@
 // The teacher plays the streams of the students on stage and of every other publisher who is not a
-// teacher; its own camera stream, announced back, is never played.
+// teacher; its own camera stream, announced back, is never played. A stream plays only when the
+// stage allows it (D3, `mayPlay`); members' camera streams stop at maxInteractive.
 #include "live/roles/StreamPlaying.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "media/OrviMediaManager.h"
@@ -30,7 +31,7 @@ void TeacherInteractiveViewController::newSynPlayStreams() {
     for (const auto& status : streams) {
         if (queued >= maxInteractive) break;
         if (status->stream_info.content_type != playing::kCameraContent ||
-            status->user_extend.role == playing::kTeacherRole)
+            playing::isTeacherStream(*status) || !mayPlay(*status))
             continue;
         playing::queuePlay(*this, status, outcome);
         ++queued;
@@ -46,13 +47,20 @@ void TeacherInteractiveViewController::onStatusAdd(const Status& status) {
         if (!stream || !room) return;
         playing::readSelfMember(*room, /*recordFailure=*/false,
                                 [weak, stream](const std::optional<OrviUser>& self) {
-                                    if (weak.expired() || !self) return;
+                                    auto room = weak.lock();
+                                    if (!room || !self) return;
                                     if (stream->stream_info.content_type == playing::kCameraContent &&
                                         stream->user_extend.user_id == self->user_id)
+                                        return;
+                                    if (!room->mayPlay(*stream) || !playing::withinLimit(*room, *stream))
                                         return;
                                     playing::requestPlay(stream, outcomeOf(weak));
                                 });
     });
+}
+
+void TeacherInteractiveViewController::playAnnouncedStreams() {
+    newSynPlayStreams();
 }
 
 void TeacherInteractiveViewController::onStatusDelete(const Status& status) {

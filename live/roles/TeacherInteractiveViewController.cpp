@@ -130,6 +130,7 @@ void TeacherInteractiveViewController::applyRoomStatus(const platform::Json& rep
 
 void TeacherInteractiveViewController::loginSuccess(const std::optional<Room>& room) {
     interactiveView()->stopOfflineTime();
+    seedStage(room, /*firstLogin=*/true);
     publish();
     updateUserStatuList();
     newSynPlayStreams();

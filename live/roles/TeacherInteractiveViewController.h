@@ -60,6 +60,7 @@ public:
     // A "stream" status added later is played, whatever its content type and role, unless it is
     // the teacher's own camera stream; other tags are ignored.
     void onStatusAdd(const Status& status) override;
+    void playAnnouncedStreams() override;
     // A "stream" status deleted: the stream is stopped, its tile removed whatever the stop's outcome,
     // and its member marked off stage.
     void onStatusDelete(const Status& status) override;

@@ -29,6 +29,7 @@
 #include "platform/ui/Window.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
+#include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "ui/popups/OVAlertView.h"
 
 #include <algorithm>
@@ -42,6 +43,9 @@ constexpr const char* kInteractiveViewControllerTag = "InteractiveViewController
 constexpr int64_t kMemberListTag = 2000;
 constexpr int32_t kTeacherRole = 1;
 constexpr int32_t kListenerRole = 4;
+constexpr int32_t kCameraContent = 2;
+// The room record's auto_upstage that puts every student and assistant on stage at the login.
+constexpr const char* kEveryoneOnStage = "2";
 
 std::string text(const std::optional<std::string>& value) {
     return value.value_or("");
@@ -682,4 +686,35 @@ void InteractiveViewController::installVolumeMeters() {
             if (auto t = weakTile.lock()) t->progressView()->setProgress(t->voiceStat() ? 0.0 : level / 10.0);
         });
     };
+}
+
+// ---- The stage (D3) ---------------------------------------------------------------------------------
+
+void InteractiveViewController::seedStage(const std::optional<Room>& room, bool firstLogin) {
+    stageInvitations.seed(room ? orvi::SnapshotReplay::fromRoom(*room) : orvi::SnapshotReplay{});
+    if (!firstLogin) return;
+    std::vector<std::string> owners;
+    for (const auto& status : OrviMediaManager::sharedInstance()->getStreamArr())
+        if (auto owner = status ? orvi::ownerOf(*status) : std::nullopt) owners.push_back(owner->user_id);
+    stageInvitations.acceptAnnounced(owners);
+}
+
+bool InteractiveViewController::mayPlay(const OrviStatus& stream) const {
+    return orvi::mayPlayStream(stream, orvi::ownerOf(stream), stageInvitations,
+                               roomModel.auto_upstage == kEveryoneOnStage);
+}
+
+int64_t InteractiveViewController::playedMemberStreams() const {
+    auto facade = OrviMediaManager::sharedInstance();
+    return std::ranges::count_if(facade->getStreamArr(), [&](const auto& status) {
+        if (!status || status->stream_info.content_type != kCameraContent || !facade->isPlay(status))
+            return false;
+        const auto owner = orvi::ownerOf(*status);
+        return !owner || OrviRpcIOManager::commandingRole(*owner) != kTeacherRole;
+    });
+}
+
+void InteractiveViewController::receiveRpcOnStageSnapShot(const Rpc& rpc, bool on) {
+    stageInvitations.apply(rpc.message, on);
+    if (on) playAnnouncedStreams();
 }

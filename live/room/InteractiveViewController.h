@@ -27,6 +27,7 @@
 #include "live/room/OVEnableMicModel.h"
 #include "live/room/OVNewInteractiveView.h"
 #include "live/room/OVSnapShotModel.h"
+#include "live/room/StageInvitations.h"
 #include "live/tools/OVTextInputView.h"
 #include "live/tools/OVUserSelectStatu.h"
 #include "platform/ui/Control.h"
@@ -194,6 +195,21 @@ public:
     void removeOffLineUserStreamViewLayout(const User& user);
     // Stream statuses whose owner is not the teacher.
     int64_t checkRemoteStudentStreamNum() const;
+
+    // ---- The stage (D3) -------------------------------------------------------------------------
+    // Who is on stage by a commanding member's invitation; the roles seed it at each room login,
+    // the first one also with the streams announced before the member came.
+    orvi::StageInvitations stageInvitations;
+    void seedStage(const std::optional<Room>& room, bool firstLogin);
+    // Whether the room plays the stream: by its owner's record and the stage (StageInvitations.h).
+    bool mayPlay(const OrviStatus& stream) const;
+    // Members' streams played now that count against maxInteractive: camera streams of members
+    // other than the teacher.
+    int64_t playedMemberStreams() const;
+    // A checked 1040 or 1041: the stage changes, and streams announced before the invitation
+    // arrived are played now (playAnnouncedStreams).
+    void receiveRpcOnStageSnapShot(const Rpc& rpc, bool on) override;
+    virtual void playAnnouncedStreams() {}
     // Each tile shows its video unless its member's privilege hides it (asked of the SDK).
     void personVideoHideSnapShot();
 

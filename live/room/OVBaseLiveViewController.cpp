@@ -331,7 +331,19 @@ void OVBaseLiveViewController::leaveEarlierRoomThenLogin() {
 
 void OVBaseLiveViewController::userManagerLogin() {
     saveMethodLog("MARK: -[OVBaseLiveViewController userManagerLogin], " + std::to_string(__LINE__));
+    // D3: the roles the room record vouches for judge the senders from the first push on.
+    OrviRpcIOManager::setRoomRoles(orvi::roomRoster(roomModel, rosterSelf()));
     sendRoomLogin(userExtendForLogin());
+}
+
+orvi::RosterSelf OVBaseLiveViewController::rosterSelf() const {
+    orvi::RosterSelf self;
+    self.userId = loginId();
+    if (tempRoomModel) return self;  // an app-URL member: no number, and its role is the URL's
+    auto session = RootClass::rootEntity();
+    if (session && session->user) self.userNumber = session->user->phoneNum.value_or("");
+    self.vouchedRole = role;
+    return self;
 }
 
 OVUserExtend OVBaseLiveViewController::userExtendForLogin() const {
@@ -423,6 +435,7 @@ void OVBaseLiveViewController::logoutRoom(std::function<void()> completion) {
     // would stop and log out again and dismiss twice.
     if (leaving_.exchange(true)) return;
     saveMethodLog("MARK: -[OVBaseLiveViewController logoutRoom:], " + std::to_string(__LINE__));
+    OrviRpcIOManager::setRoomRoles({});  // the room record's roles end with the room
     logCheckUp();
     stopPing();
     stopGetSysInfo();

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "live/room/RoomControllerRegistry.h"
+#include "live/room/RoomRoster.h"
 #include "live/room/RoomTimings.h"
 #include "platform/core/OwnedTimer.h"
 #include "platform/json/Json.h"
@@ -147,6 +148,8 @@ public:
     virtual void loginSuccess(const std::optional<Room>& room) { (void)room; }
     // The user extension the room login sends: the URL entry's when there is a URL record.
     OVUserExtend userExtendForLogin() const;
+    // The own member as the room roster knows it (D3): its id, number and vouched role.
+    orvi::RosterSelf rosterSelf() const;
     // Listener of the SDK's chat, user, status, connection and log managers; receiver of the
     // classroom RPCs, relayed packages and the SDK's log lines (held weakly there); the media
     // facade's bandwidth and alarm blocks (holding the controller weakly).

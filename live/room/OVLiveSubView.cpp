@@ -2,6 +2,7 @@
 
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIImage+Util.h"
+#include "live/tools/OVChatModel.h"
 #include "live/tools/OVPrivilege.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -128,8 +129,9 @@ void OVLiveSubView::setStream(std::shared_ptr<OrviStatus> status) {
     const OVPrivilege privilege = OVPrivilege::fromValue(user.privilege);
     showVideo(!privilege.videoHidden());
 
-    nickName_->setText(user.user_nickname);
-    nameLB_->setText(shortName(user.user_nickname));
+    const std::string nickname = OVChatModel::cutNickname(user.user_nickname);
+    nickName_->setText(nickname);
+    nameLB_->setText(shortName(nickname));
 
     // The member record keeps no difference between an absent avatar and the empty text: both
     // select the default avatar.

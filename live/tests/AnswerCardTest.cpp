@@ -90,6 +90,26 @@ TEST_F(AnswerCard, OpensCentredWithTheStudentPageAndHandsItTheQuestionAtOnce) {
     EXPECT_EQ(card->webView()->loads().size(), 1u);
 }
 
+// The page lays out the question's texts: each is cut to 300 UTF-16 units on a whole character,
+// at any depth, before the page gets it; numbers and the record's shape stay.
+TEST_F(AnswerCard, QuestionTextsAreCutBeforeThePageLaysThemOut) {
+    std::string emoji = "x";
+    for (int i = 0; i < 200; ++i) emoji += "😀";  // two units each: the 150th would end at 301
+    const Json question = {{"type", "question"},
+                           {"id", 7},
+                           {"title", "问" + std::string(90000, 't')},
+                           {"options", Json::array({emoji, "B"})}};
+    answers->receiveAnswerData(answerRpc(question.dump()), own);
+    ASSERT_EQ(scripts().size(), 1u);
+    const std::string call = scripts()[0];
+    const std::string prefix = "orviClicker(";
+    ASSERT_TRUE(call.starts_with(prefix) && call.ends_with(")")) << call.substr(0, 80);
+    const Json shown = Json::parse(call.substr(prefix.size(), call.size() - prefix.size() - 1));
+    EXPECT_EQ(shown["id"], 7);
+    EXPECT_EQ(shown["title"], "问" + std::string(299, 't'));
+    EXPECT_EQ(shown["options"], Json::array({emoji.substr(0, 1 + 149 * 4), "B"}));
+}
+
 TEST_F(AnswerCard, LoadedBringsTheOwnMemberAndTheOpeningQuestionAgain) {
     answers->receiveAnswerData(answerRpc(kQuestion), own);
     loadedPage();

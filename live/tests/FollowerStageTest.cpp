@@ -42,17 +42,7 @@ struct HudLog : orvi::test::HudLog {
     HudLog() { ignored = {kTeacherArrived}; }
 };
 
-// A follower that counts its room logins.
-template <class Base>
-class Counted : public Base {
-public:
-    using Base::Base;
-    void loginSuccess(const std::optional<Room>& room) override {
-        Base::loginSuccess(room);
-        ++logins;
-    }
-    int logins = 0;
-};
+using orvi::test::Counted;
 
 class FollowerStage : public orvi::test::LiveRoomTest {
 protected:

@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/Room.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/LogCollector.h"
 #include "testing/loopback/MediaService.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,18 @@ inline std::vector<std::string> recordsOf(int type) {
 
 // The classroom message push of the signalling service, as a driven member receives it.
 inline constexpr uint8_t kRpcPush = 104;
+
+// A role controller that counts its room logins.
+template <class Base>
+class Counted : public Base {
+public:
+    using Base::Base;
+    void loginSuccess(const std::optional<Room>& room) override {
+        Base::loginSuccess(room);
+        ++logins;
+    }
+    int logins = 0;
+};
 
 class LiveRoomTest : public RoomTest {
 protected:

@@ -90,6 +90,9 @@ TEST_F(RandomPick, ShortEmptyOrMissingListsAndAMissingPick) {
         {R"({"nameList":"Bo","selectName":"Bo"})", "Bo", true},  // not a list
         {R"({"nameList":["Solo"],"selectName":"Solo"})", "Solo", false},
         {R"({"nameList":[]})", "", true},
+        // A received name is cut as a nickname is, to 32 UTF-16 units.
+        {R"({"nameList":[],"selectName":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})",
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", true},
     };
     for (const Case& c : cases) {
         showAndRoll(message(c.json));

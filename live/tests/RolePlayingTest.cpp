@@ -70,6 +70,9 @@ protected:
     template <class Room>
     std::shared_ptr<Room> enter(int role) {
         RoomControllerStart s = roleStart(role);
+        // Every student and assistant is on stage from the login (D3: the streams of members on
+        // stage play); the stage itself is tested in MemberStageTest.
+        s.roomModel.auto_upstage = "2";
         // The class starts in ten minutes.
         const auto now = platform::Clock::shared().wallMs() / 1000;
         s.roomModel.course_chapter_start_time = now + 600;
@@ -213,15 +216,17 @@ TEST_P(RolePlaying, TeacherPlaysLaterStreamsOfAnyKindButNotItsOwnCamera) {
     settle();
     EXPECT_EQ(servers->requestCount(ml::kStartPlay), 0U);
 
-    // Any other stream: another teacher's camera, the own shared media, a student's shared media.
+    // Any other stream: another teacher's camera, the own shared media, a student's camera; a
+    // student's shared media is not played (shared media only from a member who commands, D3).
     auto other = publish(t9, kTeacher, "t9");
     auto ownShared = publish(own, kTeacher, kOwnId, 3);
     auto studentShared = publish(s2, kStudent, "s2", 3);
+    auto studentCamera = publish(s2, kStudent, "s2");
     ASSERT_TRUE(waitForPlays(3));
     settle();
     auto ids = playedVideoIds();
     std::ranges::sort(ids);
-    std::vector<int64_t> expected{other->vid(), ownShared->vid(), studentShared->vid()};
+    std::vector<int64_t> expected{other->vid(), ownShared->vid(), studentCamera->vid()};
     std::ranges::sort(expected);
     EXPECT_EQ(ids, expected);
     ASSERT_TRUE(runUntil([&] { return room->interactiveView()->getStreamView("s2") != nullptr; }));

@@ -55,9 +55,12 @@ protected:
                 {{"errorcode", 0}, {"courseproperty", Json::array()}, {"userproperty", Json::array()}}));
     }
 
-    // The teacher in the room, its own stream published.
+    // The teacher in the room, its own stream published. Students are on stage from their login
+    // (auto_upstage "2"), so the teacher plays their streams (D3).
     std::shared_ptr<Teacher> enter() {
-        auto room = std::make_shared<Teacher>(roleStart(1));
+        auto start = roleStart(1);
+        start.roomModel.auto_upstage = "2";
+        auto room = std::make_shared<Teacher>(start);
         screen->presentViewController(room, false);
         room->view()->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] { return room->selfTempStatus != nullptr; }));
@@ -317,6 +320,10 @@ TEST_P(TeacherCallbacks, StageErrorTextAndLeavingAnnouncement) {
     rpc(*student, kStageError, "学生推流失败 (s2)");
     ASSERT_TRUE(runUntil([&] { return !huds(*room).empty(); }));
     EXPECT_EQ(huds(*room).back(), "学生推流失败 (s2)");
+    // A notice of any length is cut to 300 UTF-16 units before the HUD lays it out.
+    rpc(*student, kStageError, std::string(90000, 'n'));
+    ASSERT_TRUE(runUntil([&] { return huds(*room).size() == 2; }));
+    EXPECT_EQ(huds(*room).back(), std::string(300, 'n'));
 
     // A leaving announcement takes the member's entry; its tile goes with the member-out push.
     auto list = openMemberList(*room);

@@ -184,22 +184,29 @@ TEST_F(VideoTileTest, NamePlateAndNicknameBar) {
     struct Case {
         const char* nickname;
         const char* plate;
+        const char* shown = nullptr;  // the bar's text when it is not the nickname
     } cases[] = {
         {"张三", "张三"},
         {"张三丰", "张三丰..."},
         {"欧阳先生你好", "欧阳先..."},
         {"", ""},
+        // A received nickname is cut to 32 UTF-16 units before the tile lays it out.
+        {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "AAA...", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nickname);
+        const std::string shown = c.shown ? c.shown : c.nickname;
         tile->setStream(memberStatus(c.nickname, ""));
         tile->layoutIfNeeded();
         EXPECT_EQ(tile->nameLB()->text(), c.plate);
-        EXPECT_EQ(tile->nickName()->text(), c.nickname);
-        const double width = platform::Font::systemFont(9).sizeOf(c.nickname).width + 12;
+        EXPECT_EQ(tile->nickName()->text(), shown);
+        const double width = platform::Font::systemFont(9).sizeOf(shown).width + 12;
         EXPECT_EQ(tile->bottomView()->frame(), (Rect{5, 90 - 6 - 12, width, 12}));
         EXPECT_EQ(tile->nickName()->frame(), tile->bottomView()->bounds());
     }
+    // The last case: the longest nickname a tile lays out.
+    orvi::ViewSnapshot shot(*tile, "video-tile-long-nickname");
+    EXPECT_TRUE(shot.showsContent(*tile->nickName()));
     EXPECT_TRUE(tile->nameImg()->image());  // the plate picture
     EXPECT_EQ(tile->headImg()->frame(), (Rect{50, 15, 60, 60}));
     EXPECT_EQ(tile->nameImg()->frame(), (Rect{0, 15, 60, 45}));

@@ -3,6 +3,7 @@
 #include "live/board/BoardScript.h"
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/room/OVUserExtend.h"
+#include "live/tools/OVChatModel.h"
 #include "live/tools/OVH5Answer.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/Log.h"
@@ -30,10 +31,14 @@ bool AnswerCardReceiver::mayOpen(const std::optional<User>& sender) {
 
 void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own, bool senderCommands) {
     if (rpc.send_session_id == own.session_id) return;  // the own answers coming back from the room
-    if (!board::jsonLiteral(rpc.message)) {
+    auto record = platform::parseJson(rpc.message);
+    if (!record) {
         platform::logInfo(kAnswerCardReceiverTag, "answer card message is not JSON; dropped");
         return;
     }
+    // The page lays out the question's texts: each is cut as a received chat is.
+    const std::string message =
+        platform::dumpJson(OVChatModel::cutTexts(std::move(*record), OVChatModel::kMaxNoticeUnits));
     auto root = rootView_.lock();
     if (!root) return;
     if (!answerView_ && !senderCommands) {
@@ -47,16 +52,16 @@ void AnswerCardReceiver::receiveAnswerData(const Rpc& rpc, const User& own, bool
         std::weak_ptr<AnswerCardReceiver> weak = weak_from_this();
         answerView_ = BusinessLogic::showAnswerView(
             *root, 1,
-            [weak, opening = rpc.message, own](OVH5AnswerView& panel, platform::WebView& web,
-                                               platform::UserContentController&,
-                                               const platform::ScriptMessage& m) {
+            [weak, opening = message, own](OVH5AnswerView& panel, platform::WebView& web,
+                                           platform::UserContentController&,
+                                           const platform::ScriptMessage& m) {
                 if (auto self = weak.lock()) self->pageMessage(panel, web, m, opening, own);
             },
             [weak] {
                 if (auto self = weak.lock()) self->closePanel();
             });
     }
-    FileCtrlJS::callJsOrviClicker(answerView_->webView(), rpc.message);
+    FileCtrlJS::callJsOrviClicker(answerView_->webView(), message);
 }
 
 void AnswerCardReceiver::pageMessage(OVH5AnswerView& panel, platform::WebView&,

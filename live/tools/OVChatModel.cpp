@@ -9,6 +9,13 @@ std::string OVChatModel::cutToUnits(std::string text, std::size_t units) {
     return text;
 }
 
+platform::Json OVChatModel::cutTexts(platform::Json value, std::size_t units) {
+    if (value.is_string()) return cutToUnits(value.get<std::string>(), units);
+    if (value.is_object() || value.is_array())
+        for (auto& item : value) item = cutTexts(std::move(item), units);
+    return value;
+}
+
 OVChatModel OVChatModel::systemMessage(std::string text) {
     OVChatModel row;
     row.messageType = kSystem;

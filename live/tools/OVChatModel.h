@@ -2,6 +2,7 @@
 // system message the room writes itself (2). Rows are only appended.
 #pragma once
 
+#include "platform/json/Json.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Geometry.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
@@ -36,6 +37,16 @@ struct OVChatModel {
     static constexpr std::size_t kMaxMessageUnits = 300;
     static constexpr std::size_t kMaxNicknameUnits = 32;
     static std::string cutToUnits(std::string text, std::size_t units);
+    // Every other received text a view lays out is cut the same way: a notice (an RPC's message
+    // shown as a notice) and each text inside an answer card's question record to 300 units, a
+    // nickname anywhere (tiles, the member list, the lottery) to 32.
+    static constexpr std::size_t kMaxNoticeUnits = kMaxMessageUnits;
+    static std::string cutNickname(std::string text) {
+        return cutToUnits(std::move(text), kMaxNicknameUnits);
+    }
+    // The value with each text in it (object values and array items, at any depth) cut to `units`;
+    // keys, numbers and the shape stay.
+    static platform::Json cutTexts(platform::Json value, std::size_t units);
 
     // A system row showing the text.
     static OVChatModel systemMessage(std::string text);

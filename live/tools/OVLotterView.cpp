@@ -3,11 +3,19 @@
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIImage+Util.h"
+#include "live/tools/OVChatModel.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/ui/Constraints.h"
 
 std::optional<OVLotterModel> OVLotterModel::fromMessage(std::string_view message) {
-    return orvi::modelWithJSONText<OVLotterModel>(message);
+    auto model = orvi::modelWithJSONText<OVLotterModel>(message);
+    if (!model) return model;
+    // The names come from the room and are shown one at a time: each cut as a nickname is.
+    if (model->nameList)
+        for (auto& name : *model->nameList) name = OVChatModel::cutNickname(std::move(name));
+    if (model->selectName) model->selectName = OVChatModel::cutNickname(std::move(*model->selectName));
+    if (model->name) model->name = OVChatModel::cutNickname(std::move(*model->name));
+    return model;
 }
 
 OVLotterView::OVLotterView(platform::Rect frame) : platform::View(frame) {

@@ -1,5 +1,9 @@
 #include "live/tools/OVUserSelectStatu.h"
 
+#include "live/tools/OVChatModel.h"
+
 OrviUser OVUserSelectStatu::member() const {
-    return OrviUser::fromUserExtend(user.user_extend).value_or(OrviUser{});
+    auto member = OrviUser::fromUserExtend(user.user_extend).value_or(OrviUser{});
+    member.user_nickname = OVChatModel::cutNickname(std::move(member.user_nickname));
+    return member;
 }

@@ -1,6 +1,7 @@
 #include "tools/orvi-loopback/LoopbackServices.h"
 
 #include "testing/MediaClips.h"
+#include "testing/loopback/SignalRooms.h"
 
 #include <ctime>
 #include <filesystem>
@@ -143,9 +144,10 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);        // "demo home and courses", at the end
-void addDemoHomeTab(ApiService& api);     // "demo home tab", at the end
-void addDemoRecordings(ApiService& api);  // "demo recordings", at the end
+void addDemoHome(ApiService& api);          // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);       // "demo home tab", at the end
+void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
+void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -196,6 +198,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoStore(*services->api);
     addDemoHomeTab(*services->api);
     addDemoRecordings(*services->api);
+    addDemoRoomRoles(services->signal->rooms());
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -492,3 +495,16 @@ void addDemoRecordings(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo recordings -->
+
+// <!-- demo room roles -->
+namespace orvi::loopback {
+
+// D3: the signalling service assigns the demo class's members the roles its record vouches for
+// (the room is the chapter id the room login answers with): the teacher and the assistant; every
+// other member who declares a commanding role is a student there.
+void addDemoRoomRoles(SignalRooms& rooms) {
+    rooms.setRoomRoles("2048", {{"20001", 1}, {"20005", 3}});
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo room roles -->
