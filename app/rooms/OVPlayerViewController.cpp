@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kTag = "OVPlayerViewController";
+constexpr const char* kPlayerTag = "OVPlayerViewController";
 
 // The position store of the signed-in user, or nothing without a stored session.
 std::shared_ptr<platform::KeyValueCache> userStore() {
@@ -72,7 +72,7 @@ void OVPlayerViewController::viewDidLoad() {
     if (app.statusBarOrientation() != platform::InterfaceOrientation::LandscapeRight)
         app.setStatusBarOrientation(platform::InterfaceOrientation::LandscapeRight);
     if (platform::AudioSession::shared().setCategory(platform::kAudioSessionCategoryPlayback))
-        platform::logInfo(kTag, "设置失败，其他处理！");
+        platform::logInfo(kPlayerTag, "设置失败，其他处理！");
     auto video = videoView();
     view()->addSubview(video);
     video->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(view()); });
@@ -103,7 +103,7 @@ void OVPlayerViewController::currentTime(float seconds) {
     auto store = userStore();
     if (!store) return;
     if (!store->setJson(*videoURL, OVPlayRecordModel{seconds}.toJson()))
-        platform::logWarn(kTag, "playback position not stored");
+        platform::logWarn(kPlayerTag, "playback position not stored");
 }
 
 void OVPlayerViewController::back() {
