@@ -255,8 +255,9 @@ TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndTriesAgain) {
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }));
     EXPECT_EQ(out.error, R"({"errorcode":1,"errormsg":"unknown session"})");
-    // The attempt ends a moment later and the next one opens a session.
-    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 5.0));
+    // The attempt ends a moment later and the next one opens a session; the listener hears of it
+    // just after the manager counts itself connected.
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect() && listener->connected >= 1; }, 5.0));
     EXPECT_FALSE(manager->isConnecting());
     EXPECT_EQ(listener->connected, 1);
     EXPECT_EQ(listener->disconnected, 0);  // no session was lost
