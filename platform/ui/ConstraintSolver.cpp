@@ -190,15 +190,21 @@ public:
                 logWarn(kConstraintSolverTag, "unable to satisfy constraint {}; it is ignored",
                         r.source ? r.source->description() : "?");
         std::set<const View*> reported;
-        for (auto& [v, s] : ambiguous)
-            if (reported.insert(v).second)
+        for (auto& [v, s] : ambiguous) {
+            if (!reported.insert(v).second) continue;
+            const char* slotName = s == X ? "x" : s == Y ? "y" : s == W ? "width" : "height";
+            // A kind of view laid out the same way meets the same gap at every pass: warned of
+            // once in a process, and at the debug level after that.
+            const auto what = describe(v);
+            if (warnedAmbiguities().insert(what + '\n' + slotName).second)
                 logWarn(kConstraintSolverTag,
-                        "ambiguous layout of {}: {} not fixed by constraints; keeping its current value",
-                        describe(v),
-                        s == X   ? "x"
-                        : s == Y ? "y"
-                        : s == W ? "width"
-                                 : "height");
+                        "ambiguous layout of {}: {} not fixed by constraints; keeping its current value "
+                        "(said once for this kind of view)",
+                        what, slotName);
+            else
+                logDebug(kConstraintSolverTag, "ambiguous layout of {}: {} not fixed by constraints", what,
+                         slotName);
+        }
         apply(sys);
     }
 
@@ -206,6 +212,12 @@ private:
     static void gather(View& v, std::vector<const LayoutConstraint*>& out) {
         for (auto& c : v.constraints()) out.push_back(c.get());
         for (auto& s : v.subviews()) gather(*s, out);
+    }
+
+    // Layout runs on the main thread only.
+    static std::set<std::string>& warnedAmbiguities() {
+        static std::set<std::string> warned;
+        return warned;
     }
 
     static std::string describe(const View* v) {

@@ -2,6 +2,7 @@
 #include "platform/ui/Constraints.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -351,4 +352,28 @@ TEST(ConstraintLayout, BadSetsAreLoggedNeverFatal) {
     EXPECT_TRUE(b->constraintsAffectingLayout().empty());
     root->layoutIfNeeded();  // nothing left to solve, nothing breaks
     expectFrame(*b, {10, 0, 10, 10});
+}
+
+// A gap in a kind of view's constraints is met at every pass and by every view of that kind: the
+// log warns of it once, with the slot, and keeps the rest at the debug level.
+TEST(ConstraintLayout, AnAmbiguityIsWarnedOfOnceForItsKindOfView) {
+    auto root = View::create(Rect{0, 0, 375, 812});
+    ScopedLogCapture log;
+    for (int pass = 0; pass < 3; ++pass) {
+        auto v = View::create(Rect{0, 0, 10, 10});
+        root->addSubview(v);
+        v->makeConstraints([&](ConstraintMaker& m) {
+            m.left().top().equalTo(root);
+            m.height().equalTo(20);  // the width is left open
+        });
+        root->layoutIfNeeded();
+    }
+    auto warnings = [&](std::string_view slot) {
+        return std::ranges::count_if(log.sink().lines(), [&](const platform::LogLine& l) {
+            return l.level == platform::LogLevel::Warn && l.text.find("ambiguous") != std::string::npos &&
+                   l.text.find(slot) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(warnings("width"), 1);
+    EXPECT_EQ(warnings(""), 1);
 }
