@@ -55,6 +55,9 @@ fs::path Settings::overridePath() {
     return fs::path(homeDirectory()) / "orvi.json";
 }
 
+// Defaults, then $ORVI_HOME/orvi.json when there is one, then the file ORVI_SETTINGS names, key by
+// key; the in-process values last. A broken file adds nothing and is reported (the first one in
+// loadError): programs check it at start and stop.
 void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
@@ -67,19 +70,21 @@ void Settings::loadLocked() const {
         logWarn(kSettingsTag, "no usable settings defaults in {}: {}", defaultsPath.string(),
                 defaults.error());
     }
-    const char* named = std::getenv("ORVI_SETTINGS");
-    const bool chosen = named != nullptr && *named != '\0';
-    const fs::path path = overridePath();
-    std::error_code ec;
-    if (chosen || fs::exists(path, ec) || fs::is_symlink(path, ec)) {
-        if (auto over = readObject(path)) {
+    auto apply = [this](const fs::path& path) {
+        auto over = readObject(path);
+        if (over) {
             mergeInto(merged_, *over);
-        } else {
-            // The parser's message names positions only, never the file's text (it holds secrets).
-            loadError_ = fmt::format("settings file {}: {}", path.string(), over.error());
-            logError(kSettingsTag, "{} (using the defaults)", *loadError_);
+            return;
         }
-    }
+        // The parser's message names positions only, never the file's text (it holds secrets).
+        auto error = fmt::format("settings file {}: {}", path.string(), over.error());
+        logWarn(kSettingsTag, "{}; its values are not used", error);
+        if (!loadError_) loadError_ = std::move(error);
+    };
+    const fs::path homeFile = fs::path(homeDirectory()) / "orvi.json";
+    std::error_code ec;
+    if (fs::exists(homeFile, ec) || fs::is_symlink(homeFile, ec)) apply(homeFile);
+    if (const char* named = std::getenv("ORVI_SETTINGS"); named != nullptr && *named != '\0') apply(named);
     mergeInto(merged_, overrides_);
 }
 

@@ -1,11 +1,10 @@
 // Deployment settings: orvi.json of the main bundle (resources/) holds the defaults, one section
-// per layer; the file named
-// by ORVI_SETTINGS — or, when that is unset, $ORVI_HOME/orvi.json — overrides them key by key
+// per layer; $ORVI_HOME/orvi.json, then the file named by ORVI_SETTINGS, override them key by key
 // (objects merge member by member, any other value replaces). A test may override single values
-// in-process; those win over both files. A missing $ORVI_HOME/orvi.json is normal; a file named by
-// ORVI_SETTINGS that is missing, or an override file that is not a JSON object, is an error: reads
-// then use the defaults, and loadError() names the file and the parse position so that programs
-// can refuse to start. Values are never logged: the file holds secrets.
+// in-process; those win over the files. A missing $ORVI_HOME/orvi.json is normal; a file named by
+// ORVI_SETTINGS that is missing, or an override file that is not a JSON object, is an error: its
+// values are left out, and loadError() names the file and the parse position so that programs
+// can refuse to start. Values are never logged: the files hold secrets.
 #pragma once
 
 #include "platform/json/Json.h"
@@ -43,7 +42,7 @@ public:
     // included), or nothing. Programs check it at start and exit with it.
     std::optional<std::string> loadError() const;
 
-    // The override file in force (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
+    // The override file read last (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
     static std::filesystem::path overridePath();
 
     Settings(const Settings&) = delete;

@@ -37,13 +37,15 @@ TEST(Settings, OverridesApplyKeyByKeyInOrder) {
     EXPECT_EQ(s.string("sdk", "probeHost"), "www.orvi.example");
     EXPECT_EQ(s.string("net", "caBundle", "gone"), "gone");  // a non-object replaces the section
 
-    // ORVI_SETTINGS names the override file instead of $ORVI_HOME/orvi.json.
+    // The file ORVI_SETTINGS names comes on top of $ORVI_HOME/orvi.json, key by key.
     std::filesystem::path other = home.path() / "demo.json";
-    writeFile(other, R"({"app": {"productId": "9"}})");
+    writeFile(other, R"({"app": {"productId": "9", "retries": 4}})");
     setenv("ORVI_SETTINGS", other.c_str(), 1);
     s.reload();
     EXPECT_EQ(s.string("app", "productId"), "9");
-    EXPECT_EQ(s.string("app", "apiBaseTest"), "https://test.api.orvi.example/");
+    EXPECT_EQ(s.integer("app", "retries"), 4);
+    EXPECT_EQ(s.string("app", "apiBaseTest"), "http://127.0.0.1:1/");  // the home file's still holds
+    EXPECT_FALSE(s.loadError());
 
     // In-process values win over both files and survive a reload.
     s.set("app", "productId", "5");
