@@ -1,5 +1,7 @@
 #include "platform/core/CommandLine.h"
 
+#include "platform/core/Log.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -78,6 +80,11 @@ bool CommandLine::parse(int argc, const char* const* argv, std::ostream& out, st
         } else {
             return refuse(name + " needs a value (" + option->valueName + ")");
         }
+    }
+    if (auto error = logLevelEnvironmentError()) {
+        err << program_ << ": " << *error << '\n';
+        exitCode_ = 2;
+        return false;
     }
     return true;
 }

@@ -29,16 +29,19 @@ const char* levelName(LogLevel level) {
     return "?";
 }
 
-LogLevel levelFromEnv(LogLevel fallback) {
-    const char* env = std::getenv("ORVI_LOG_LEVEL");
-    if (env == nullptr) return fallback;
-    std::string v(env);
+std::optional<LogLevel> levelNamed(std::string v) {
     std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
     if (v == "debug") return LogLevel::Debug;
     if (v == "info") return LogLevel::Info;
     if (v == "warn" || v == "warning") return LogLevel::Warn;
     if (v == "error") return LogLevel::Error;
-    return fallback;
+    return std::nullopt;
+}
+
+LogLevel levelFromEnv(LogLevel fallback) {
+    const char* env = std::getenv("ORVI_LOG_LEVEL");
+    if (env == nullptr) return fallback;
+    return levelNamed(env).value_or(fallback);
 }
 
 // "yyyy-MM-dd HH:mm:ss.SSS" in local time, 24-hour clock.
@@ -263,6 +266,12 @@ void noteSinks(const std::vector<std::shared_ptr<LogSink>>& sinks) {
     lowestWritten.store(lowest, std::memory_order_relaxed);
 }
 }  // namespace
+
+std::optional<std::string> logLevelEnvironmentError() {
+    const char* env = std::getenv("ORVI_LOG_LEVEL");
+    if (env == nullptr || *env == '\0' || levelNamed(env)) return std::nullopt;  // empty: unset
+    return fmt::format("ORVI_LOG_LEVEL \"{}\" is no log level: use debug, info, warn or error", env);
+}
 
 Log::Log() : consoleLevel_(levelFromEnv(LogLevel::Warn)) {
     sinks_.push_back(consoleSink());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     virtual ~LogSink() = default;
     virtual void write(const LogLine& line) = 0;
 };
+
+// What is wrong with ORVI_LOG_LEVEL (a value that names no level, with the accepted ones), or
+// nothing when it is unset or names a level. The programs' command line refuses to start on it.
+std::optional<std::string> logLevelEnvironmentError();
 
 class Log {
 public:

@@ -1,6 +1,7 @@
 // Command lines: help, bad arguments named with exit code 2, values, flags and positional arguments.
 #include "platform/core/CommandLine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -80,3 +81,27 @@ TEST(CommandLine, ValuesFlagsAndPositionalArguments) {
 }
 
 }  // namespace
+
+// A log level the programs cannot read stops them at start, naming the accepted ones; the
+// accepted names pass in any case, and an empty value counts as unset.
+TEST(CommandLine, AnUnknownLogLevelInTheEnvironmentStopsTheProgram) {
+    for (const char* level : {"verbose", "3"}) {
+        SCOPED_TRACE(level);
+        setenv("ORVI_LOG_LEVEL", level, 1);
+        auto line = makeLine();
+        const auto parsed = run(line, {"--room", "r"});
+        EXPECT_FALSE(parsed.go);
+        EXPECT_EQ(parsed.code, 2);
+        EXPECT_NE(parsed.err.find(std::string("prog: ORVI_LOG_LEVEL \"") + level + "\" is no log level"),
+                  std::string::npos)
+            << parsed.err;
+        EXPECT_NE(parsed.err.find("debug, info, warn or error"), std::string::npos);
+    }
+    for (const char* level : {"debug", "INFO", "warning", "Error", ""}) {
+        SCOPED_TRACE(level);
+        setenv("ORVI_LOG_LEVEL", level, 1);
+        auto line = makeLine();
+        EXPECT_TRUE(run(line, {"--room", "r"}).go);
+    }
+    unsetenv("ORVI_LOG_LEVEL");
+}
