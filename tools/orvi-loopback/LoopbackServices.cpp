@@ -472,25 +472,18 @@ void addDemoRecordings(ApiService& api) {
         recordings.push_back(std::move(r));
     }
     api.setRecordings("2048", std::move(recordings));
-    // The demo class again, now with its creator.
-    api.removeClasses("20001", [](const platform::Json& c) {
+    // The demo class again, now with its creator, and at the top of the teacher's list.
+    platform::Json demoClass;
+    api.removeClasses("20001", [&](const platform::Json& c) {
         auto it = c.find("course_chapter_id");
-        return it != c.end() && it->is_number_integer() && it->get<int64_t>() == 2048;
+        if (it == c.end() || !it->is_number_integer() || it->get<int64_t>() != 2048) return false;
+        demoClass = c;
+        return true;
     });
-    api.addClass("20001", {{"course_chapter_id", 2048},
-                           {"course_chapter_alias", "demo-room"},
-                           {"course_id", 2048},
-                           {"course_chapter_title", "Demo class"},
-                           {"course_title", "Demo class"},
-                           {"course_chapter_start_time", start},
-                           {"course_chapter_end_time", start + 5400},
-                           {"course_join_end_time", start},
-                           {"course_chapter_encryption", 0},
-                           {"speaker_user_num", "13900000001"},
-                           {"speaker_user_name", "Teacher"},
-                           {"course_create_user_num", "13900000001"},
-                           {"assistant_users", {"13900000005"}},
-                           {"auto_upstage", "2"}});
+    if (demoClass.is_object()) {
+        demoClass["course_create_user_num"] = "13900000001";
+        api.addClass("20001", std::move(demoClass));
+    }
 }
 
 }  // namespace orvi::loopback
