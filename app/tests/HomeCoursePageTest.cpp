@@ -23,12 +23,7 @@ protected:
         course.role = role;
         page->model = course;
         page->hasPaper = hasPaper;
-        show(std::make_shared<platform::ViewController>());
-        otherNav->pushViewController(page, false);
-        window->layoutIfNeeded();
-        settle(0.05);
-        page->webView()->simulateLoadFinished();
-        return page;
+        return pushLoadedPage(std::move(page));
     }
     static bool message(OVCourseDetailsViewController& page, const char* name, const platform::Json& body) {
         return page.webView()->simulateScriptMessage(name, body);

@@ -56,12 +56,7 @@ protected:
     std::shared_ptr<OVTeacherDetailH5VC> openHome(const OVHomePageModel& record = homePgRecord()) {
         auto page = std::make_shared<OVTeacherDetailH5VC>();
         page->setModel(record);
-        show(std::make_shared<platform::ViewController>());
-        otherNav->pushViewController(page, false);
-        window->layoutIfNeeded();
-        settle(0.05);
-        page->webView()->simulateLoadFinished();
-        return page;
+        return pushLoadedPage(std::move(page));
     }
     template <class T>
     std::shared_ptr<T> top() {

@@ -85,6 +85,16 @@ protected:
         window->layoutIfNeeded();
         loopback::runUntil([] { return false; }, 0.05);
     }
+    // Pushes a web page over an empty screen of the second tab and finishes its first load.
+    template <class Page>
+    std::shared_ptr<Page> pushLoadedPage(std::shared_ptr<Page> page) {
+        show(std::make_shared<platform::ViewController>());
+        otherNav->pushViewController(page, false);
+        window->layoutIfNeeded();
+        settle(0.05);
+        page->webView()->simulateLoadFinished();
+        return page;
+    }
     // Pumps the run loop for a while (animations, replies already on their way).
     static void settle(double seconds = 0.4) {
         loopback::runUntil([] { return false; }, seconds);
