@@ -1,7 +1,7 @@
 // A removal from the member list that the service refuses: the member stays, and the remover is
 // told in the window instead of being shown nothing.
-#include "live/tests/MemberListTestSupport.h"
 #include "live/roles/MemberControl.h"
+#include "live/tests/MemberListTestSupport.h"
 #include "live/tests/RoleRoomSupport.h"
 #include "platform/ui/ProgressHUD.h"
 #include "ui/popups/OVAlertView.h"

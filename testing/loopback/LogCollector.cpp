@@ -14,6 +14,8 @@ LogCollector::LogCollector(Options options) {
     HttpServer::Options so;
     so.host = options.host;
     so.port = options.port;
+    // The uploads are kept parsed below: the server's own record of bodies need not hold many.
+    so.recordedBodyBytes = 1 << 20;
     server_ = std::make_unique<HttpServer>(so);
     server_->on("POST", kPath, [this](const RecordedRequest& request) {
         ++attempts_;

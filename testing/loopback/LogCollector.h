@@ -28,7 +28,7 @@ class LogCollector {
 public:
     static constexpr const char* kPath = "/v1/clientproducer/pushdata";
     enum class Mode { Accept, Refuse, Drop };
-    static constexpr std::size_t kKeptBodyBytes = 4 << 20;
+    static constexpr std::size_t kKeptBodyBytes = 1 << 20;  // parsed, several times that
 
     struct Options {
         std::string host = "127.0.0.1";
