@@ -71,11 +71,10 @@ void floodFrames(int port, std::size_t bytes) {
 
 std::atomic<int> failedPosts{0};
 
-// POSTs `bytes` in bodies of 1 MB, one connection per request.
-void floodPosts(const std::string& url, std::size_t bytes) {
-    const std::string body(1 << 20, 'p');
-    // Not curl's default form type, which the server caps at 8 KB.
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+// POSTs `body` `bytes / body.size()` times, one connection per request.
+void postRepeatedly(const std::string& url, const std::string& body, const char* contentType,
+                    std::size_t bytes) {
+    curl_slist* headers = curl_slist_append(nullptr, contentType);
     for (std::size_t sent = 0; sent < bytes; sent += body.size()) {
         CURL* e = curl_easy_init();
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
@@ -96,6 +95,11 @@ void floodPosts(const std::string& url, std::size_t bytes) {
         curl_easy_cleanup(e);
     }
     curl_slist_free_all(headers);
+}
+
+// POSTs `bytes` in bodies of 1 MB (not curl's default form type, which the server caps at 8 KB).
+void floodPosts(const std::string& url, std::size_t bytes) {
+    postRepeatedly(url, std::string(1 << 20, 'p'), "Content-Type: application/octet-stream", bytes);
 }
 
 int connectTcp(int port) {
@@ -196,21 +200,7 @@ void floodUploads(const std::string& url, std::size_t bytes) {
     std::string body = "[";
     while (body.size() < 64 * 1024) body += R"({"type":643,"user_id":"flood","log":"MARK: flood, 1"},)";
     body.back() = ']';
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    for (std::size_t sent = 0; sent < bytes; sent += body.size()) {
-        CURL* e = curl_easy_init();
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(
-            e, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
-        if (curl_easy_perform(e) != CURLE_OK) ++failedPosts;
-        curl_easy_cleanup(e);
-    }
-    curl_slist_free_all(headers);
+    postRepeatedly(url, body, "Content-Type: application/json", bytes);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ struct SdkTimings : platform::Tunables<SdkTimings> {
     double reconnectPauseSeconds = 0.1;  // pause after a connection ends, before the next attempt
     // The session connection's back-off between failed attempts: it starts at the pause above and
     // doubles with each attempt that brings no session, jittered, up to this ceiling.
-    double reconnectCeilingSeconds = 0.5;
+    double reconnectCeilingSeconds = 0.3;
     double pollSliceSeconds = 0.1;  // longest wait for socket readiness in one step
     double udpPassSeconds = 0.005;  // pause between passes of the UDP client's loop
     // Server selection, link owner and session connection.
