@@ -12,8 +12,11 @@ struct SdkTimings : platform::Tunables<SdkTimings> {
     double heartbeatSeconds = 4.0;       // at most one heartbeat per interval, only with an empty queue
     double connectTimeoutSeconds = 4.0;  // a TCP connect that has not completed by then fails
     double reconnectPauseSeconds = 0.1;  // pause after a connection ends, before the next attempt
-    double pollSliceSeconds = 0.1;       // longest wait for socket readiness in one step
-    double udpPassSeconds = 0.005;       // pause between passes of the UDP client's loop
+    // The session connection's back-off between failed attempts: it starts at the pause above and
+    // doubles with each attempt that brings no session, jittered, up to this ceiling.
+    double reconnectCeilingSeconds = 0.3;
+    double pollSliceSeconds = 0.1;  // longest wait for socket readiness in one step
+    double udpPassSeconds = 0.005;  // pause between passes of the UDP client's loop
     // Server selection, link owner and session connection.
     double serverGroupTimeoutSeconds = 10.0;  // the server-group GET
     double privateProbeSeconds = 0.5;         // HEAD probe of a candidate in a private range

@@ -112,5 +112,5 @@ void AssitantInteractiveViewController::kickUser(const OVUserSelectStatu& record
 }
 
 void AssitantInteractiveViewController::confirmKick(const OVUserSelectStatu& record) {
-    orvi::confirmMemberRemoval(*this, record, kRemoved);
+    orvi::confirmMemberRemoval(*this, record, kRemoved, kRemoveFailed);
 }

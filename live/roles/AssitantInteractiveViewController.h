@@ -20,6 +20,7 @@ public:
     static constexpr const char* kStageFull = orvi::kStageFullText;
     static constexpr const char* kRemoveTitle = "移除课堂";
     static constexpr const char* kRemoved = "移出成功";
+    static constexpr const char* kRemoveFailed = "移出失败";
 
     // A member-list action (`OVMemberAction`): remove, microphone, stage, brush and chat ban; the
     // teacher's room-wide ones (all-chat-ban, all-mute, video reset) and other codes do nothing.

@@ -78,22 +78,24 @@ StageChange toggleMemberStage(InteractiveViewController& room, const OVUserSelec
 }
 
 void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectStatu& member,
-                          std::string removedText) {
+                          std::string removedText, std::string failedText) {
     std::weak_ptr<InteractiveViewController> weak =
         std::static_pointer_cast<InteractiveViewController>(room.shared_from_this());
+    auto removed = [weak, user = member.user, removedText = std::move(removedText)](const std::any&) {
+        auto self = weak.lock();
+        if (!self) return;
+        PushVC::showTextHUDInWindow(removedText);
+        self->removeUserStatus(user);
+        self->refreshOpenMemberList();
+    };
+    auto failed = [weak, failedText = std::move(failedText)](const std::string& error) {
+        platform::logWarn(kMemberControlTag, "removal failed: {}", error);
+        if (weak.lock()) PushVC::showTextHUDInWindow(failedText);
+    };
     auto alert = OVAlertView::initAlertView(
         fmt::sprintf("您确定将 %s 移出课堂吗？", member.member().user_nickname), "确定", "取消",
-        [weak, user = member.user, removedText = std::move(removedText)] {
-            OrviRpcIOManager::sharedInstance()->sendRpcKick(user,
-                                                            ReceiptDelegate::init(
-                                                                [weak, user, removedText](const std::any&) {
-                                                                    auto self = weak.lock();
-                                                                    if (!self) return;
-                                                                    PushVC::showTextHUDInWindow(removedText);
-                                                                    self->removeUserStatus(user);
-                                                                    self->refreshOpenMemberList();
-                                                                },
-                                                                nullptr));
+        [user = member.user, removed = std::move(removed), failed = std::move(failed)] {
+            OrviRpcIOManager::sharedInstance()->sendRpcKick(user, ReceiptDelegate::init(removed, failed));
         },
         nullptr);
     alert->showInView(room.view());

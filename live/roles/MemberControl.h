@@ -42,8 +42,10 @@ StageChange toggleMemberStage(InteractiveViewController& room, const OVUserSelec
 
 // Asks "您确定将 <nickname> 移出课堂吗？" in the room's view ("确定", "取消"). Confirmed, the member is
 // removed (1015 to its session); once the service took it, `removedText` shows in the window, the
-// member's entry goes and the open member list is refreshed. A refused removal shows nothing.
+// member's entry goes and the open member list is refreshed. A removal that fails or times out
+// shows `failedText` in the window and keeps the entry (logged with the SDK's error), so the
+// teacher learns that the member is still in the class.
 void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectStatu& member,
-                          std::string removedText);
+                          std::string removedText, std::string failedText);
 
 }  // namespace orvi

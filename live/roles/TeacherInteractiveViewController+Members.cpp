@@ -80,7 +80,7 @@ void TeacherInteractiveViewController::kickUser(const OVUserSelectStatu& record)
             if (!room || !self) return;
             // The teacher cannot remove itself.
             if (OVUserExtend::readMember(self->user_extend).user_id == record.userId()) return;
-            orvi::confirmMemberRemoval(*room, record, "移除成功");
+            orvi::confirmMemberRemoval(*room, record, "移除成功", "移除失败");
         },
         [](const std::string& error) {
             platform::logWarn(kMembersTag, "own member not found, no removal: {}", error);

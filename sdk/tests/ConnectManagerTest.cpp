@@ -400,6 +400,42 @@ TEST_P(ConnectManagerTest, KilledServerIsReconnectedByItself) {
     EXPECT_EQ(listener->disconnected, 1);
 }
 
+// While the socket side is down and the group look-up still answers, attempts back off from the
+// floor to the ceiling instead of following each other as fast as the look-up answers, and the
+// outage is told in a line when it begins and one when it ends, not in lines per attempt.
+TEST_P(ConnectManagerTest, OutageIsRetriedWithBackOffAndFewLogLines) {
+    auto timings = orvi::SdkTimings::current();
+    timings.reconnectPauseSeconds = 0.05;
+    timings.reconnectCeilingSeconds = 0.2;
+    orvi::SdkTimings::set(timings);
+    SignalService service({.candidates = 1});
+    use(service);
+    Outcome out;
+    ASSERT_TRUE(connectAndWait(out));
+    const std::string lookup = "/orvi/signaling/server/select.do";
+    const auto lookupsBefore = service.group().requestsTo(lookup).size();
+    logs.sink().clear();
+
+    service.killSignal(0);
+    runUntil([] { return false; }, 1.0);  // one second of outage
+    const auto attempts = service.group().requestsTo(lookup).size() - lookupsBefore;
+    std::size_t lines = 0;
+    for (const auto& line : logs.sink().lines()) lines += line.level >= platform::LogLevel::Info ? 1 : 0;
+    service.restartSignal(0);
+    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    std::printf("[ back-off ] %s: %zu attempts and %zu log lines (info and above) in 1 s of outage\n",
+                udp() ? "KCP" : "TCP", attempts, lines);
+    // Pauses of 0.05, 0.1, then 0.1–0.2 s: at most about ten attempts (unbounded, hundreds). A UDP
+    // client learns of the loss from the watchdog only, so it makes fewer.
+    if (!udp()) {
+        EXPECT_GE(attempts, 3u);
+    }
+    EXPECT_LE(attempts, 14u);
+    EXPECT_LE(lines, 6u);  // the loss, the look-up's first answer; over UDP the watchdog and the switch
+    EXPECT_TRUE(logs.contains("reconnecting every"));
+    EXPECT_EQ(listener->disconnected, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ConnectManagerTest,
                          ::testing::Values(SignalTransport::Tcp, SignalTransport::Kcp),
                          [](const auto& info) { return info.param == SignalTransport::Tcp ? "Tcp" : "Kcp"; });
@@ -435,7 +471,13 @@ TEST_F(SwitchingTest, LongLivedLinksSwitchProtocolShortOnesKeepIt) {
     clock.advance(10.0);  // lived 10 s: the other protocol
     manager->onSecretConnectStatusChanged(-1);
     EXPECT_FALSE(manager->isUDP());
-    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    // The next attempt waits out the back-off, on the virtual clock.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            clock.advance(0.05);
+            return manager->isConnect();
+        },
+        10.0));
     EXPECT_EQ(service.http(0)->requestsTo("/session/subscribe.do").size() +
                   service.http(1)->requestsTo("/session/subscribe.do").size() +
                   service.http(2)->requestsTo("/session/subscribe.do").size(),
@@ -484,7 +526,12 @@ TEST_P(UdpFallbackTest, UdpLinkThatNeverComesUpMovesToTcp) {
         clock.advance(1.5);
     }
     ASSERT_TRUE(runUntil([&] { return !manager->isUDP(); }));
-    ASSERT_TRUE(runUntil([&] { return manager->isConnect(); }, 10.0));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            clock.advance(0.05);  // the back-off between attempts
+            return manager->isConnect();
+        },
+        10.0));
     const std::size_t i = manager->getSession()->server_ip == service.address(0) ? 0 : 1;
     EXPECT_TRUE(service.signal(i)->latest(SignalTransport::Tcp));
     EXPECT_EQ(service.http(i)->requestsTo("/session/subscribe.do").size(), 1u);  // subscribed over TCP

@@ -1,5 +1,6 @@
 #include "testing/loopback/HttpServer.h"
 
+#include "platform/core/Log.h"
 #include "testing/loopback/HeapTrim.h"
 
 #include <arpa/inet.h>
@@ -50,6 +51,10 @@ public:
             if (jobs_.size() > idle_ && threads_.size() < max_) {
                 auto self = threads_.emplace(threads_.end());
                 *self = std::thread([this, self] { work(self); });
+                fullLogged_ = false;
+            } else if (jobs_.size() > idle_ && !fullLogged_) {
+                fullLogged_ = true;
+                platform::logWarn("HttpServer", "all {} connection threads busy: new connections wait", max_);
             }
             ended.swap(ended_);
         }
@@ -97,6 +102,7 @@ private:
     }
 
     const size_t max_;
+    bool fullLogged_ = false;  // the wait was logged since the pool last grew
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;

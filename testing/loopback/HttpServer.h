@@ -70,8 +70,11 @@ public:
     struct Options {
         bool tls = false;
         std::string host = "127.0.0.1";
-        int port = 0;         // port to bind (0: an ephemeral one)
-        size_t threads = 64;  // connections served at once (each holds a thread while open; made on demand)
+        int port = 0;  // port to bind (0: an ephemeral one)
+        // Connections served at once (each holds a thread while open; made on demand, ended after
+        // a second idle). Above what a slow-client flood of a few hundred holds until the header
+        // deadline cuts it, so good requests are served beside such a flood, not queued behind it.
+        size_t threads = 512;
         // Requests served on one connection. With more than one, a client that keeps its idle
         // connection open holds a server thread, and stop() waits up to keepAliveSeconds for it;
         // one request per connection lets every test's server stop at once.

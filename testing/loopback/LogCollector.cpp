@@ -1,5 +1,6 @@
 #include "testing/loopback/LogCollector.h"
 
+#include "platform/core/Log.h"
 #include "platform/net/Settings.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -13,6 +14,8 @@ LogCollector::LogCollector(Options options) {
     HttpServer::Options so;
     so.host = options.host;
     so.port = options.port;
+    // The uploads are kept parsed below: the server's own record of bodies need not hold many.
+    so.recordedBodyBytes = 1 << 20;
     server_ = std::make_unique<HttpServer>(so);
     server_->on("POST", kPath, [this](const RecordedRequest& request) {
         ++attempts_;
@@ -38,8 +41,22 @@ LogCollector::LogCollector(Options options) {
         }
         {
             std::lock_guard lock(mu_);
-            uploads_.push_back(body.value().is_array() ? std::move(body.value())
-                                                       : platform::Json::array({std::move(body.value())}));
+            Upload upload{body.value().is_array() ? std::move(body.value())
+                                                  : platform::Json::array({std::move(body.value())}),
+                          request.body.size()};
+            ++acceptedUploads_;
+            acceptedRecords_ += upload.records.size();
+            keptBodyBytes_ += upload.bodyBytes;
+            uploads_.push_back(std::move(upload));
+            while (uploads_.size() > 1 && keptBodyBytes_ > kKeptBodyBytes) {
+                if (!dropLogged_) {
+                    dropLogged_ = true;
+                    platform::logInfo("LogCollector", "over {} bytes of uploads kept: the oldest are dropped",
+                                      kKeptBodyBytes);
+                }
+                keptBodyBytes_ -= uploads_.front().bodyBytes;
+                uploads_.pop_front();
+            }
         }
         Reply ok = Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
         ok.delaySeconds = delay;
@@ -75,16 +92,28 @@ size_t LogCollector::attempts() const {
 
 std::vector<platform::Json> LogCollector::uploads() const {
     std::lock_guard lock(mu_);
-    return uploads_;
+    std::vector<platform::Json> out;
+    for (const auto& upload : uploads_) out.push_back(upload.records);
+    return out;
 }
 
 std::vector<platform::Json> LogCollector::records() const {
     std::vector<platform::Json> out;
     std::lock_guard lock(mu_);
     for (const auto& upload : uploads_) {
-        for (const auto& record : upload) out.push_back(record);
+        for (const auto& record : upload.records) out.push_back(record);
     }
     return out;
+}
+
+size_t LogCollector::acceptedUploads() const {
+    std::lock_guard lock(mu_);
+    return acceptedUploads_;
+}
+
+size_t LogCollector::acceptedRecords() const {
+    std::lock_guard lock(mu_);
+    return acceptedRecords_;
 }
 
 namespace {
@@ -101,16 +130,17 @@ bool waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
 }  // namespace
 
 bool LogCollector::waitForUploads(size_t count, double timeoutSeconds) const {
-    return waitUntil([&] { return uploads().size() >= count; }, timeoutSeconds);
+    return waitUntil([&] { return acceptedUploads() >= count; }, timeoutSeconds);
 }
 
 bool LogCollector::waitForRecords(size_t count, double timeoutSeconds) const {
-    return waitUntil([&] { return records().size() >= count; }, timeoutSeconds);
+    return waitUntil([&] { return acceptedRecords() >= count; }, timeoutSeconds);
 }
 
 void LogCollector::clear() {
     std::lock_guard lock(mu_);
     uploads_.clear();
+    keptBodyBytes_ = acceptedUploads_ = acceptedRecords_ = 0;
     attempts_ = 0;
 }
 

@@ -3,7 +3,9 @@
 // answers {"errorcode":0,"errormsg":"ok"}. A test (or orvi-loopback) can make it refuse uploads
 // (HTTP 503 with a nonzero errorcode; nothing recorded), drop them (the connection is cut before a
 // complete reply; nothing recorded) or answer late. A JSON object posted alone counts as an upload
-// of one record; a body that is not JSON is answered 400.
+// of one record; a body that is not JSON is answered 400. A collector left running keeps only the
+// most recent uploads, up to kKeptBodyBytes of their bodies (the drop is logged once); the counts
+// of uploads and records cover all of them.
 //
 //   auto collector = orvi::loopback::startLogCollector();
 //   collector->useAsCollector();   // settings "log"."collectorUrl"
@@ -12,6 +14,7 @@
 #include "platform/json/Json.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +28,7 @@ class LogCollector {
 public:
     static constexpr const char* kPath = "/v1/clientproducer/pushdata";
     enum class Mode { Accept, Refuse, Drop };
+    static constexpr std::size_t kKeptBodyBytes = 1 << 20;  // parsed, several times that
 
     struct Options {
         std::string host = "127.0.0.1";
@@ -45,11 +49,14 @@ public:
     // Answers this many seconds after an upload arrived (0: at once).
     void setReplyDelay(double seconds);
 
-    // Accepted uploads in arrival order (each a JSON array) and their records, flattened.
+    // The kept uploads in arrival order (each a JSON array) and their records, flattened.
     std::vector<platform::Json> uploads() const;
     std::vector<platform::Json> records() const;
     // Every POST that reached the path, accepted or not.
     size_t attempts() const;
+    // Uploads and records accepted since the start (or clear()), dropped ones included.
+    size_t acceptedUploads() const;
+    size_t acceptedRecords() const;
     // Wait (real time) until this many uploads, or records, were accepted.
     bool waitForUploads(size_t count, double timeoutSeconds = 5.0) const;
     bool waitForRecords(size_t count, double timeoutSeconds = 5.0) const;
@@ -61,7 +68,15 @@ public:
 private:
     std::unique_ptr<HttpServer> server_;
     mutable std::mutex mu_;
-    std::vector<platform::Json> uploads_;
+    struct Upload {
+        platform::Json records;
+        std::size_t bodyBytes = 0;
+    };
+    std::deque<Upload> uploads_;
+    std::size_t keptBodyBytes_ = 0;
+    std::size_t acceptedUploads_ = 0;
+    std::size_t acceptedRecords_ = 0;
+    bool dropLogged_ = false;
     std::atomic<Mode> mode_{Mode::Accept};
     std::atomic<double> delay_{0};
     std::atomic<size_t> attempts_{0};

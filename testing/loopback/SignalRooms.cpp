@@ -170,6 +170,7 @@ void SignalRooms::clear() {
     sessions_.clear();
     tokens_.clear();
     rooms_.clear();
+    emptied_.clear();
     roomRoles_.clear();
 }
 
@@ -240,7 +241,22 @@ void SignalRooms::leaveLocked(Session& s, uint8_t pushType) {
                   [&](const platform::Json& st) { return st.value("session_id", "") == s.id; });
     pushRoom(*room, pushType, {{"session_id", s.id}});
     pushRoom(*room, kUserNum, {{"value", room->members.size()}});
-    if (room->members.empty() && room->statuses.empty() && room->snapshots.empty()) rooms_.erase(*roomId);
+    if (!room->members.empty()) return;
+    if (room->statuses.empty() && room->snapshots.empty()) {
+        rooms_.erase(*roomId);
+        return;
+    }
+    std::erase(emptied_, *roomId);
+    emptied_.push_back(*roomId);
+    while (emptied_.size() > kKeptEmptiedRooms) {
+        const auto oldest = emptied_.front();
+        emptied_.pop_front();
+        auto it = rooms_.find(oldest);
+        if (it == rooms_.end() || !it->second.members.empty()) continue;  // in use again
+        platform::logInfo("SignalRooms", "room {} empty and among the oldest: its snapshots are freed",
+                          oldest);
+        rooms_.erase(it);
+    }
 }
 
 platform::Json SignalRooms::joinLocked(Session& s, const std::string& roomId, const std::string& userExtend) {

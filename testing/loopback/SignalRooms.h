@@ -39,6 +39,7 @@
 #include "platform/json/Json.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -162,6 +163,11 @@ private:
     std::map<std::string, Session> sessions_;
     std::map<std::string, std::string> tokens_;  // token → session id
     std::map<std::string, Room> rooms_;
+    // Rooms that emptied but kept their snapshots, oldest first: a class whose every link dropped
+    // at once (a server restart) finds its snapshots when it logs in again, while a service left
+    // running forgets the snapshots of all but the most recent kKeptEmptiedRooms.
+    static constexpr std::size_t kKeptEmptiedRooms = 32;
+    std::deque<std::string> emptied_;
     std::map<std::string, std::map<std::string, int>> roomRoles_;
     int64_t nextStatus_ = 1;
     int64_t nextIndex_ = 1;

@@ -199,6 +199,13 @@ private:
                         closing.push_back(id);
                         continue;
                     }
+                    if (!state_->readingPaused &&
+                        signalNow() - conn.lastHeardAt > server_.options_.tcpIdleSeconds) {
+                        platform::logInfo("SignalServer", "connection {} sent nothing for {} s: closing it",
+                                          id, server_.options_.tcpIdleSeconds);
+                        closing.push_back(id);
+                        continue;
+                    }
                     if (!flushLocked(conn, fd)) {
                         closing.push_back(id);
                         continue;
@@ -235,6 +242,7 @@ private:
                 if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                     ssize_t n = recv(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
                     if (n > 0) {
+                        conn.lastHeardAt = signalNow();
                         conn.inbound.append(reinterpret_cast<const char*>(buffer.data()),
                                             static_cast<std::size_t>(n));
                         failed = !cutSignalFrames(conn.inbound, maxPackage_, frames);
@@ -264,6 +272,7 @@ private:
                 auto& conn = state_->connections[id];
                 conn.info.id = id;
                 conn.info.transport = SignalTransport::Tcp;
+                conn.lastHeardAt = signalNow();
                 conn.info.sessionId = server_.sessionIdFor(id);
                 conn.info.sessionToken = signalSessionToken();
                 state_->order.push_back(id);
@@ -465,17 +474,23 @@ bool SignalServer::enqueue(ConnectionId id, std::string bytes) {
             return false;
         }
         auto& conn = it->second;
-        if (conn.outboundBytes + bytes.size() > options_.maxOutboundBytes) {
-            platform::logWarn("SignalServer", "connection {} left {} bytes unread: closing it", id,
-                              conn.outboundBytes);
+        if (conn.outboundBytes + bytes.size() + kSignalEntryOverhead > options_.maxOutboundBytes) {
+            platform::logWarn(
+                "SignalServer",
+                "connection {} left {} writes ({} bytes with their overhead) unread: closing it", id,
+                conn.outbound.size(), conn.outboundBytes);
             // A write already begun is kept so what the client reads stays framed up to the close.
             while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) {
-                conn.outboundBytes -= conn.outbound.back().bytes.size();
+                conn.outboundBytes -= conn.outbound.back().bytes.size() + kSignalEntryOverhead;
                 conn.outbound.pop_back();
             }
             conn.closeRequested = true;
         } else {
-            conn.outboundBytes += bytes.size();
+            const std::size_t pieces =
+                state_->pieceBytes == 0
+                    ? 1
+                    : std::max<std::size_t>(1, (bytes.size() + state_->pieceBytes - 1) / state_->pieceBytes);
+            conn.outboundBytes += bytes.size() + pieces * kSignalEntryOverhead;
             if (state_->pieceBytes == 0 || bytes.size() <= state_->pieceBytes) {
                 conn.outbound.push_back({std::move(bytes), state_->pieceBytes == 0 ? 0 : state_->piecePause});
             } else {
@@ -521,7 +536,7 @@ void SignalServer::setSilent(bool silent) {
         for (auto& [id, conn] : state_->connections) {
             // A write already begun is finished so the stream stays framed.
             while (conn.outbound.size() > (conn.outboundOffset > 0 ? 1u : 0u)) {
-                conn.outboundBytes -= conn.outbound.back().bytes.size();
+                conn.outboundBytes -= conn.outbound.back().bytes.size() + kSignalEntryOverhead;
                 conn.outbound.pop_back();
             }
         }
@@ -581,9 +596,17 @@ void SignalServer::deliver(ConnectionId id, std::vector<SignalFrame> frames) {
             if (auto it = state_->connections.find(id); it != state_->connections.end()) {
                 auto& conn = it->second;
                 conn.received.push_back(f);
-                conn.receivedBytes += f.body.size();
+                conn.receivedBytes += f.body.size() + kSignalEntryOverhead;
+                if (conn.received.size() > 1 && conn.receivedBytes > options_.recordedBytesPerConnection &&
+                    !conn.trimLogged) {
+                    conn.trimLogged = true;
+                    platform::logInfo(
+                        "SignalServer",
+                        "connection {} sent over {} bytes of packages: only the newest are kept", id,
+                        options_.recordedBytesPerConnection);
+                }
                 while (conn.received.size() > 1 && conn.receivedBytes > options_.recordedBytesPerConnection) {
-                    conn.receivedBytes -= conn.received.front().body.size();
+                    conn.receivedBytes -= conn.received.front().body.size() + kSignalEntryOverhead;
                     conn.received.pop_front();
                 }
             }

@@ -63,6 +63,9 @@ public:
         // A KCP session that delivers nothing for this long is ended as a lost client (UDP has no
         // close). Clients send a heartbeat every 4 s, so half a minute is several missed beats.
         double kcpIdleSeconds = 30.0;
+        // A TCP connection that sends nothing for this long is closed (the client heartbeats every
+        // 4 s), so a client that went quiet holds no connection for hours.
+        double tcpIdleSeconds = 60.0;
         // Memory stays bounded whatever clients send or fail to read. Each connection keeps its
         // most recent packages up to this many body bytes (the newest one always) for tests that
         // inspect them; counts by type cover every package.

@@ -22,21 +22,26 @@ struct SignalChunk {
     double pauseBefore = 0;  // seconds after the previous write before this one may start
 };
 
+// What one queued or recorded entry costs beside its bytes (the entry, its node, the allocation):
+// caps count it, so a flood of empty packages (heartbeats) is bounded like one of large ones.
+inline constexpr std::size_t kSignalEntryOverhead = 64;
+
 struct SignalConnectionState {
     SignalServer::Connection info;
     std::string inbound;               // bytes not yet cut into packages
     std::deque<SignalChunk> outbound;  // writes waiting for the transport
-    std::size_t outboundBytes = 0;     // bytes of the chunks in `outbound`
+    std::size_t outboundBytes = 0;     // cost of the chunks in `outbound` (bytes and overhead)
     std::size_t outboundOffset = 0;    // bytes of the first chunk already written (TCP)
     double lastWriteAt = 0;
-    double lastHeardAt = 0;            // KCP: when the client last delivered bytes
+    double lastHeardAt = 0;            // when the client last delivered bytes
     std::deque<SignalFrame> received;  // the most recent packages
-    std::size_t receivedBytes = 0;     // body bytes in `received`
+    std::size_t receivedBytes = 0;     // cost of `received` (body bytes and overhead)
     bool closeRequested = false;
+    bool trimLogged = false;  // the record of packages said once that it drops old ones
 
     // Takes the first chunk off the queue once it is written.
     void popWritten() {
-        outboundBytes -= outbound.front().bytes.size();
+        outboundBytes -= outbound.front().bytes.size() + kSignalEntryOverhead;
         outbound.pop_front();
         outboundOffset = 0;
     }

@@ -11,7 +11,22 @@ namespace orvi {
 
 namespace {
 constexpr const char* kUDPListenerTag = "kcp";
+
+// True when a segment of the datagram carries more data than one segment of `mtu` holds (no
+// sender that keeps to the conversation's MTU makes one). Malformed datagrams are KCP's to refuse.
+bool carriesOversizedSegment(const char* data, size_t size, uint32_t mtu) {
+    const uint32_t mss = mtu > kcp::kOverhead ? mtu - kcp::kOverhead : 0;
+    for (size_t off = 0; size - off >= kcp::kOverhead;) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data + off + 20);
+        const uint32_t len =
+            uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        if (len > mss) return true;
+        off += kcp::kOverhead + len;
+        if (off > size) break;
+    }
+    return false;
 }
+}  // namespace
 
 std::unique_ptr<UDPListener> UDPListener::Listen(const char* ip, uint16_t port, SessionSetup setup) {
     const auto local = kcp::SocketAddress::parse(ip, port);
@@ -53,12 +68,29 @@ void UDPListener::dispatch(const kcp::SocketAddress& from, const char* data, siz
     if (closed_.count(key) != 0) return;
     auto it = sessions_.find(key);
     if (it != sessions_.end()) {
+        if (carriesOversizedSegment(data, size, it->second->kcp_->mtu())) {
+            kcp::warnDatagram("datagram from {} carries a segment over the MTU: dropped", from.toString());
+            return;
+        }
         it->second->kcp_->setCurrent(current);
         it->second->input(data, size);
         return;
     }
+    if (sessions_.size() >= kMaxConversations) {
+        if (!refusingLogged_) {
+            refusingLogged_ = true;
+            platform::logWarn(kUDPListenerTag, "{} conversations open: new ones are ignored until one ends",
+                              sessions_.size());
+        }
+        return;
+    }
+    refusingLogged_ = false;
     std::shared_ptr<UDPSession> session(new UDPSession(socket_, from, false, key.second));
     if (setup_) setup_(*session);
+    if (carriesOversizedSegment(data, size, session->kcp_->mtu())) {
+        kcp::warnDatagram("datagram from {} carries a segment over the MTU: dropped", from.toString());
+        return;
+    }
     session->kcp_->setCurrent(current);
     if (!session->input(data, size)) return;  // nothing of a rejected datagram is kept
     sessions_.emplace(key, session);

@@ -1,6 +1,9 @@
 // The server side of the KCP session layer: one UDP socket bound to a local address, carrying
 // any number of KCP conversations. A conversation is named by its peer's address and its conv;
 // the first datagram of a new pair that KCP accepts makes a session, which Accept() hands out.
+// What a peer can make it keep is bounded: a datagram with a segment longer than the session's
+// MTU allows is dropped whole (KCP would keep such a segment out of order for as long as the
+// conversation lives, a window of them tens of MB), and at most kMaxConversations run at once.
 //
 // Not thread-safe: the listener and its sessions are driven by one thread (the server's loop).
 #pragma once
@@ -58,6 +61,9 @@ private:
     SessionSetup setup_;
     std::map<Key, std::shared_ptr<UDPSession>> sessions_;
     std::deque<std::shared_ptr<UDPSession>> accepted_;
+    // Conversations served at once; a new peer beyond them is ignored (said once per episode).
+    static constexpr std::size_t kMaxConversations = 256;
+    bool refusingLogged_ = false;
     static constexpr std::size_t kRememberedClosed = 4096;
     std::set<Key> closed_;
     std::deque<Key> closedOrder_;  // closed_ by age

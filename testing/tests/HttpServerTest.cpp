@@ -242,6 +242,48 @@ TEST(LoopbackHttpServer, SlowPartialRequestsAreCutAndGoodOnesAnswered) {
     }
 }
 
+// The slow-connection probe at the server's own deadline: while 200 connections hold half a
+// request head (more than three times the threads a server starts with), good requests over HTTP
+// and HTTPS are answered at once rather than queued behind them until the deadline cuts them.
+TEST(LoopbackHttpServer, GoodRequestsAreServedWhileSlowOnesWait) {
+    struct Case {
+        bool tls;
+        int good;
+    };
+    for (const Case c : {Case{false, 27}, Case{true, 54}}) {
+        HttpServer::Options options;
+        options.tls = c.tls;
+        HttpServer server(options);
+        server.on("GET", "/ok", Reply::json({{"ok", true}}));
+        std::vector<int> slow;
+        for (int i = 0; i < 200; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            // Half a request head (over TLS, the start of a handshake that never completes).
+            ASSERT_GT(send(fd, "GET /ok HTTP/1.1\r\nHost: x\r\n", 27, MSG_NOSIGNAL), 0);
+            slow.push_back(fd);
+        }
+        int late = 0;
+        double slowest = 0;
+        for (int i = 0; i < c.good; ++i) {
+            auto f =
+                fetch(server.url("/ok"), {}, "GET", nullptr, c.tls ? server.caBundlePath() : std::string());
+            EXPECT_EQ(f.status, 200) << (c.tls ? "HTTPS " : "HTTP ") << i << " "
+                                     << curl_easy_strerror(f.code);
+            late += f.seconds > 2.0 ? 1 : 0;
+            slowest = std::max(slowest, f.seconds);
+        }
+        std::printf("[ slow probe ] %s: %d good requests beside 200 slow ones, slowest %.3f s\n",
+                    c.tls ? "HTTPS" : "HTTP", c.good, slowest);
+        EXPECT_EQ(late, 0) << (c.tls ? "HTTPS" : "HTTP");
+        for (int fd : slow) close(fd);
+    }
+}
+
 TEST(LoopbackFixtures, TempHomeIsFreshAndRestored) {
     std::string outer = std::getenv("ORVI_HOME");
     std::filesystem::path inner;

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/DatagramWarnings.h"
 #include "sdk/mm/signal/kcp/UDPSession.h"
+#include "sdk/mm/signal/kcp/ikcp.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -229,7 +230,7 @@ namespace {
 
 TEST(LoopbackSignalServer, KeepsRecentPackagesAndRecentlyClosedConnections) {
     auto options = tcpOnly();
-    options.recordedBytesPerConnection = 1000;
+    options.recordedBytesPerConnection = 1200;  // three 300-byte packages with their overhead
     options.keptClosedConnections = 2;
     SignalServer server(options);
     {
@@ -239,7 +240,7 @@ TEST(LoopbackSignalServer, KeepsRecentPackagesAndRecentlyClosedConnections) {
             client.write(SignalServer::frame(83, std::string(299, 'a') + char('0' + i)));
         ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(83) == 10; }));
         auto received = server.received(server.connections().at(0).id);
-        ASSERT_EQ(received.size(), 3u);  // the newest packages within 1000 bytes
+        ASSERT_EQ(received.size(), 3u);  // the newest packages within 1200 bytes
         EXPECT_EQ(received.front().body.back(), '7');
         EXPECT_EQ(received.back().body.back(), '9');
     }
@@ -275,6 +276,105 @@ TEST(LoopbackSignalServer, ClientThatNeverReadsIsClosedPastTheOutboundCap) {
     EXPECT_LT(pushed, 4096);
     EXPECT_TRUE(server.waitUntil([&] { return !server.connection(id)->open; }));
     EXPECT_FALSE(server.push(id, 99, std::string_view("{}")));
+}
+
+// Empty packages cost their entries: a heartbeat flood from a client that reads nothing fills
+// the record of packages and the queue of answers like large packages would, and each says so
+// once. The answers are held back (one write per 10 s) so they queue whatever the kernel buffers.
+TEST(LoopbackSignalServer, HeartbeatFloodIsBoundedByItsEntries) {
+    auto options = tcpOnly();
+    options.recordedBytesPerConnection = 16 * 1024;
+    options.maxOutboundBytes = 64 * 1024;
+    SignalServer server(options);
+    server.splitWrites(1024, 10.0);
+    platform::ScopedLogCapture capture;
+    RawClient client(server.tcpPort());
+    ASSERT_TRUE(server.waitForConnections(1));
+    const auto id = server.connections().at(0).id;
+    std::string beats;
+    for (int i = 0; i < 3000; ++i) beats += SignalServer::frame(0xFC, "");
+    client.write(beats);
+    ASSERT_TRUE(server.waitUntil([&] { return server.receivedCount(0xFC) == 3000; }));
+    // About a thousand answers (64 KB at 69 bytes an entry) close the connection; at 5 bytes an
+    // entry 3000 would never have.
+    EXPECT_TRUE(server.waitUntil([&] { return !server.connection(id)->open; }));
+    EXPECT_LE(server.received(id).size(), 16u * 1024 / 64);
+    std::size_t closing = 0, trimming = 0;
+    for (const auto& line : capture.sink().lines()) {
+        closing += line.text.find("unread: closing it") != std::string::npos;
+        trimming += line.text.find("only the newest are kept") != std::string::npos;
+    }
+    EXPECT_EQ(closing, 1u);
+    EXPECT_EQ(trimming, 1u);
+}
+
+TEST(LoopbackSignalServer, SilentTcpClientIsClosedBeatingOneStays) {
+    auto options = tcpOnly();
+    options.tcpIdleSeconds = 0.3;
+    SignalServer server(options);
+    RawClient silent(server.tcpPort()), beating(server.tcpPort());
+    ASSERT_TRUE(server.waitForConnections(2));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until) {
+        beating.write(SignalServer::frame(0xFC, ""));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(silent.closedByServer());
+    auto listed = server.connections();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_FALSE(listed[0].open);
+    EXPECT_TRUE(listed[1].open);
+}
+
+// A KCP peer cannot make the listener keep much: a segment longer than the MTU allows makes no
+// conversation (KCP would hold it out of order for the conversation's life), and new
+// conversations past the limit are ignored, with one line.
+TEST(LoopbackSignalServer, KcpPeerCannotMakeTheListenerKeepMuch) {
+    SignalServer::Options options;
+    options.tcp = false;
+    SignalServer server(options);
+    platform::ScopedLogCapture capture;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server.kcpPort()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // One push segment (sn 5: out of order, so kept and not delivered) of `len` data bytes.
+    auto segment = [](uint32_t conv, uint32_t len) {
+        std::string d(24 + len, 'x');
+        auto put32 = [&](std::size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) d[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        put32(0, conv);
+        d[4] = static_cast<char>(orvi::kcp::kCmdPush);
+        d[5] = 0;
+        d[6] = static_cast<char>(0x80);  // window 128
+        d[7] = 0;
+        put32(8, 0);
+        put32(12, 5);
+        put32(16, 0);
+        put32(20, len);
+        return d;
+    };
+    auto send = [&](const std::string& d) {
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    };
+    send(segment(7, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.acceptedCount(), 0u);
+
+    for (uint32_t conv = 100; conv < 400; ++conv) {
+        send(segment(conv, 100));
+        if (conv % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(server.waitUntil([&] { return server.acceptedCount() >= 256; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.acceptedCount(), 256u);
+    std::size_t refusals = 0;
+    for (const auto& line : capture.sink().lines())
+        refusals += line.text.find("new ones are ignored") != std::string::npos;
+    EXPECT_EQ(refusals, 1u);
+    close(fd);
 }
 
 TEST(LoopbackSignalServer, KcpSessionTokensAreRandomAndBadDatagramsLogLittle) {

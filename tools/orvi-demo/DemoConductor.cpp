@@ -131,6 +131,10 @@ public:
             if (isFollower(m.name)) startMember(m.name);
         }
         relayMembers();
+        if (loopbackDied()) {
+            endClassWithoutServices();
+            return conclude(false);
+        }
         bool ok = judgeMembers();
         stopLoopback();
         ok = judgeRelay() && ok;
@@ -268,6 +272,8 @@ private:
         bool restartDue = false;
         Clock::time_point restartAt{};
         while (membersRunning() && secondsLeft(deadline_) > 0) {
+            // Without the services no member can finish: the class ends now, not at the deadline.
+            if (loopbackDied()) return;
             std::vector<pollfd> fds;
             for (auto& m : members_) {
                 if (m.out >= 0) fds.push_back({m.out, POLLIN, 0});
@@ -325,6 +331,46 @@ private:
         }
         if (!linkDropped_) std::cout << "demo: the signalling link was never dropped" << std::endl;
         return ok;
+    }
+
+    // True once orvi-loopback has exited while the members still need it.
+    bool loopbackDied() {
+        reap(loopback_, false);
+        return loopback_.exitCode.has_value();
+    }
+
+    // The services died mid-class: says so with how they ended, stops every member (asked to end,
+    // then killed a second later) and keeps the logs.
+    void endClassWithoutServices() {
+        const int code = *loopback_.exitCode;
+        std::cout << "demo: the loopback services ended mid-class ("
+                  << (code > 128 ? "killed by signal " + std::to_string(code - 128)
+                                 : "exit status " + std::to_string(code))
+                  << "; see " << base_ << "/loopback.log): ending the class" << std::endl;
+        for (auto& m : members_) {
+            reap(m, false);
+            if (!m.exitCode) kill(m.pid, SIGTERM);
+        }
+        auto anyAlive = [&] {
+            for (auto& m : members_) reap(m, false);
+            return std::ranges::any_of(members_, [](const Child& c) { return !c.exitCode; });
+        };
+        for (int i = 0; i < 10 && anyAlive(); ++i) usleep(100 * 1000);
+        for (auto& m : members_) {
+            if (!m.exitCode) {
+                kill(m.pid, SIGKILL);
+                reap(m, true);
+            }
+            if (m.out >= 0) {
+                for (const auto& line : readLines(m))
+                    if (!line.starts_with('@')) std::cout << "[" << m.name << "] " << line << std::endl;
+                close(m.out);
+            }
+            if (m.in >= 0) close(m.in);
+            std::cout << "demo: " << m.name << " stopped: the loopback services are gone" << std::endl;
+        }
+        if (loopback_.in >= 0) close(loopback_.in);
+        if (loopback_.out >= 0) close(loopback_.out);
     }
 
     void stopLoopback() {

@@ -16,6 +16,8 @@
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
+#include <fmt/format.h>
+
 namespace {
 constexpr const char* kOrviSDkPluginSignalTag = "OrviSDkPluginSignal";
 
@@ -94,12 +96,16 @@ int32_t OrviSDkPluginSignal::create(Slot<Client>& slot, const std::string& ip, i
 }
 
 int32_t OrviSDkPluginSignal::createService(const std::string& ip, int32_t port) {
-    platform::logInfo(kOrviSDkPluginSignalTag, "Tcp Service");
+    platform::Log::shared().write(
+        lastStatus_.load() == -1 ? platform::LogLevel::Debug : platform::LogLevel::Info,
+        kOrviSDkPluginSignalTag, "Tcp Service");
     return create(tcp_, ip, port);
 }
 
 int32_t OrviSDkPluginSignal::createUdpService(const std::string& ip, int32_t port) {
-    platform::logInfo(kOrviSDkPluginSignalTag, "udp Service");
+    platform::Log::shared().write(
+        lastStatus_.load() == -1 ? platform::LogLevel::Debug : platform::LogLevel::Info,
+        kOrviSDkPluginSignalTag, "udp Service");
     return create(udp_, ip, port);
 }
 
@@ -169,11 +175,14 @@ void OrviSDkPluginSignal::dispatch(uint64_t generation, PackageBean package, int
 void OrviSDkPluginSignal::statusChanged(uint64_t generation, int32_t status, const std::string& ip,
                                         int32_t port) {
     platform::checkMainThread();
-    platform::logInfo(kOrviSDkPluginSignalTag, " status: {}  IP:  {}  port:  {}", status, ip, port);
     if (!isCurrent(generation)) {
-        platform::logInfo(kOrviSDkPluginSignalTag, "status {} of a replaced client dropped", status);
+        platform::logDebug(kOrviSDkPluginSignalTag, "status {} of a replaced client dropped", status);
         return;
     }
+    const bool repeat = lastStatus_.exchange(status) == status;
+    platform::Log::shared().write(repeat ? platform::LogLevel::Debug : platform::LogLevel::Info,
+                                  kOrviSDkPluginSignalTag,
+                                  fmt::format(" status: {}  IP:  {}  port:  {}", status, ip, port));
     if (status == 0) {
         lastConnectTime_.store(now());
         lastPackageTime_.store(lastConnectTime_.load());
@@ -230,4 +239,5 @@ void OrviSDkPluginSignal::resetForTesting() {
     stopWatchdog();
     lastPackageTime_.store(0);
     lastConnectTime_.store(0);
+    lastStatus_.store(1);
 }

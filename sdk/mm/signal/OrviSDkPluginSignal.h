@@ -78,4 +78,7 @@ private:
     std::shared_ptr<platform::Timer> tt_;
     std::atomic<double> lastPackageTime_{0};
     std::atomic<double> lastConnectTime_{0};
+    // The last status reported (1: none yet). A repeat of it, and a client made while the link is
+    // down, are logged at debug: an outage is one line, not lines per attempt.
+    std::atomic<int32_t> lastStatus_{1};
 };

@@ -235,21 +235,25 @@ void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sess
                             const std::optional<std::string>& message,
                             const std::optional<std::string>& snapshot,
                             std::shared_ptr<ReceiptDelegate> receipt) {
-    platform::dispatchMain(
-        [unicast, sessionId, type, message, snapshot, receipt = std::move(receipt)]() mutable {
-            auto users = OrviSDKManager::getUserManager();
-            auto rpcs = OrviSDKManager::getRpcManager();
-            if (!users || !users->isLogin() || !rpcs) {
-                platform::logWarn(kOrviRpcIOManagerTag, "发送信领失败，没登陆或者掉线");
-                return;
-            }
-            if (unicast) {
-                rpcs->sendUnicastRpc(message.value_or(""), snapshot, type, 0, sessionId.value_or(""),
-                                     std::move(receipt));
-            } else {
-                rpcs->sendBroadcastRpc(message.value_or(""), snapshot, type, 0, std::move(receipt));
-            }
-        });
+    platform::dispatchMain([unicast, sessionId, type, message, snapshot,
+                            receipt = std::move(receipt)]() mutable {
+        auto users = OrviSDKManager::getUserManager();
+        auto rpcs = OrviSDKManager::getRpcManager();
+        if (!users || !users->isLogin() || !rpcs) {
+            platform::logWarn(kOrviRpcIOManagerTag, "发送信领失败，没登陆或者掉线");
+            // The caller's failure branch runs, so a command sent while the link is down
+            // ends rather than waiting for an answer that never comes.
+            if (receipt)
+                receipt->onError(OrviSDK::formatOperationError(OrviSDK::errorMessage(orvi::kNotConnected)));
+            return;
+        }
+        if (unicast) {
+            rpcs->sendUnicastRpc(message.value_or(""), snapshot, type, 0, sessionId.value_or(""),
+                                 std::move(receipt));
+        } else {
+            rpcs->sendBroadcastRpc(message.value_or(""), snapshot, type, 0, std::move(receipt));
+        }
+    });
 }
 
 void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& message,

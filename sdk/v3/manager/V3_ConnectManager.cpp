@@ -17,8 +17,11 @@
 #include "sdk/v3/manager/V3_NetManager.h"
 #include "sdk/v3/manager/V3_Url.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fmt/format.h>
+#include <random>
 
 namespace {
 constexpr const char* kV3ConnectManagerTag = "V3_ConnectManager";
@@ -32,6 +35,17 @@ std::string clientIdNow() {
     const auto subMs = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
     return fmt::format(
         "{:.0f}", static_cast<double>(platform::Clock::shared().wallMs()) * 1e6 + static_cast<double>(subMs));
+}
+// The pause before the next attempt after `failures` attempts in a row brought no session: the
+// floor doubled per failure up to the ceiling, then jittered into its upper half (never below the
+// floor), so clients that lost one server together do not come back in step.
+double backoffSeconds(int failures, const orvi::SdkTimings& timings) {
+    const double floor = timings.reconnectPauseSeconds;
+    const double ceiling = std::max(floor, timings.reconnectCeilingSeconds);
+    const double grown = std::min(ceiling, floor * std::ldexp(1.0, std::min(failures, 30)));
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const double jitter = std::uniform_real_distribution<double>(0.5, 1.0)(random);
+    return std::max(floor, grown * jitter);
 }
 }  // namespace
 
@@ -98,6 +112,7 @@ void V3_ConnectManager::connect(const std::string& userId, const std::string& se
         }
         canSwitchProtocol_ = isUDP_ = udp;
         wanted_ = true;
+        failures_ = 0;
         subscribe_.session_extend = sessionExtend;
         subscribe_.use_id = userId;
         subscribe_.organization_cipher = OrviSDKManager::getOrganizationCipher();
@@ -200,18 +215,42 @@ void V3_ConnectManager::connected(const std::string&, int32_t) {
 
 void V3_ConnectManager::disconnected(const std::string& ip, int32_t) {
     bool report = false;
+    uint64_t attempt = 0;
+    int failures = 0;
     {
         std::lock_guard lock(receiptLock());
         report = disconnectMark_ != -1;
         disconnectMark_ = -1;
         session_.reset();
-        ++attempt_;
+        attempt = ++attempt_;
+        failures = failures_++;
     }
     if (report) {
         onSessionDisconnected();
         if (auto users = OrviSDKManager::getSecretUserManager()) users->onSecretSelfDisconnect();
     }
     OrviSDkPluginSignal::sharedInstance().closeService();
+    const auto timings = orvi::SdkTimings::current();
+    // One line when an outage begins; the attempts inside it are counted at its end.
+    if (failures == 0) {
+        platform::logWarn(kV3ConnectManagerTag, "link to {} lost: reconnecting every {}–{} s", ip,
+                          timings.reconnectPauseSeconds,
+                          std::max(timings.reconnectPauseSeconds, timings.reconnectCeilingSeconds));
+    }
+    // A server that refuses at once (its socket side down, its group look-up still answering)
+    // would otherwise be dialled again as fast as the look-up answers.
+    std::weak_ptr<V3_ConnectManager> weak = weak_from_this();
+    backoffTimer_.startOneShot(backoffSeconds(failures, timings), [weak, ip, attempt] {
+        if (auto self = weak.lock()) self->attemptAgain(ip, attempt);
+    });
+}
+
+void V3_ConnectManager::attemptAgain(const std::string& ip, uint64_t attempt) {
+    {
+        std::lock_guard lock(receiptLock());
+        // Disconnected, or another attempt began (a new connect, a server change) meanwhile.
+        if (attempt != attempt_ || !wanted_) return;
+    }
     V3_NetManager::sharedInstance().removeIp(ip, loadServerDelegate_);
 }
 
@@ -288,6 +327,11 @@ void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
         if (attempt != attempt_ || !currentConnectStatusDelegate_) return;
         session_ = bean.toSession();
         isConnectingValue_ = false;
+        if (failures_ > 1) {
+            platform::logInfo(kV3ConnectManagerTag, "link back on {} after {} attempts", connectIp_,
+                              failures_);
+        }
+        failures_ = 0;
         disconnectMark_ = 0;  // an outage ends when a session is back, not at a status 0
         boundTimer_.stop();
         bound_ = 0;
@@ -347,6 +391,7 @@ void V3_ConnectManager::disconnect() {
         session_.reset();
         ++attempt_;
         boundTimer_.stop();
+        backoffTimer_.stop();
         bound_ = 0;
     }
     if (auto users = OrviSDKManager::getSecretUserManager()) users->cancelLoginStatus();

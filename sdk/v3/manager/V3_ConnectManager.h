@@ -80,6 +80,8 @@ private:
     void reachabilityChanged();
     void armConnectBound();
     void connectBoundExpired(uint64_t bound);
+    // Main thread, after the back-off: the next attempt of the outage that ended `attempt`.
+    void attemptAgain(const std::string& ip, uint64_t attempt);
 
     bool wanted_ = false;  // a connect is in force (until disconnect)
     bool isConnectingValue_ = false;
@@ -97,6 +99,8 @@ private:
     uint64_t attempt_ = 0;  // changes whenever an attempt begins or ends
     uint64_t bound_ = 0;    // the connect bound in force (0: none)
     platform::OwnedTimer boundTimer_;
-    platform::OwnedTimer retryTimer_;  // the pause after a failed subscribe
+    platform::OwnedTimer retryTimer_;    // the pause after a failed subscribe
+    platform::OwnedTimer backoffTimer_;  // the pause after a lost or failed link
+    int failures_ = 0;                   // attempts in a row that brought no session
     platform::NotificationCenter::Token reachabilityToken_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "sdk/v3/manager/V3_Url.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace {
 constexpr const char* kV3NetManagerTag = "V3_NetManager";
@@ -168,7 +169,7 @@ void V3_NetManager::probePublic(std::vector<std::string> ips, DelegatePtr delega
                     refetchLater(delegate, "ip:" + ip + " ERROR");
                 return;
             }
-            platform::logInfo(kV3NetManagerTag, "ip:{} SUCCESS", ip);
+            logAnswer(0, fmt::format("ip:{} SUCCESS", ip));
             answered(ip);
         });
     }
@@ -185,8 +186,19 @@ void V3_NetManager::answered(const std::string& ip) {
         std::lock_guard loading(loadingMu_);
         waiting = std::exchange(queue_, {});
     }
-    platform::logInfo(kV3NetManagerTag, "ip:{} SUCCESS FUNC {}", ip, waiting.size());
+    logAnswer(1, fmt::format("ip:{} SUCCESS FUNC {}", ip, waiting.size()));
     for (const auto& delegate : waiting) delegate->onLoadServerSuccess();
+}
+
+void V3_NetManager::logAnswer(int which, std::string_view text) {
+    bool repeat = false;
+    {
+        std::lock_guard lock(answerLogMu_);
+        repeat = lastAnswer_.at(static_cast<std::size_t>(which)) == text;
+        lastAnswer_.at(static_cast<std::size_t>(which)) = text;
+    }
+    platform::Log::shared().write(repeat ? platform::LogLevel::Debug : platform::LogLevel::Info,
+                                  kV3NetManagerTag, std::string(text));
 }
 
 void V3_NetManager::removeIp(const std::string& ip, DelegatePtr delegate) {
@@ -297,6 +309,10 @@ void V3_NetManager::setProberForTesting(Prober prober) {
 }
 
 void V3_NetManager::resetForTesting() {
+    {
+        std::lock_guard lock(answerLogMu_);
+        lastAnswer_ = {};
+    }
     {
         std::lock_guard lock(loadingMu_);
         isLoading_ = false;

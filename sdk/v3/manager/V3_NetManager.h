@@ -13,6 +13,7 @@
 #include "platform/json/Json.h"
 #include "sdk/v3/manager/V3_LoadServerDelegate.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,12 @@ private:
     std::vector<DelegatePtr> queue_;
     Prober prober_;
 
+    // Info for an answer that differs from the last one, debug for a repeat (an outage looks the
+    // group up again on every attempt).
+    // `which`: 0 the probe's answer, 1 the waiting connections served.
+    void logAnswer(int which, std::string_view text);
+    std::mutex answerLogMu_;
+    std::array<std::string, 2> lastAnswer_;
     mutable std::mutex currentIpMu_;  // the addresses and ports
     std::optional<std::string> httpIp_;
     std::optional<std::string> socketIp_;
