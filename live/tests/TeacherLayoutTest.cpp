@@ -20,6 +20,7 @@
 namespace {
 
 using orvi::test::member;
+using orvi::test::RoomMember;
 using orvi::test::runUntil;
 using platform::Json;
 using Teacher = TeacherInteractiveViewController;
