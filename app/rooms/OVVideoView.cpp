@@ -17,7 +17,7 @@
 #include <fmt/printf.h>
 
 namespace {
-constexpr const char* kTag = "OVVideoView";
+constexpr const char* kVideoViewTag = "OVVideoView";
 }  // namespace
 
 std::string OVVideoView::timeIntervalToMMSSFormat(double seconds) {
@@ -213,7 +213,7 @@ void OVVideoView::setFileURL(const std::optional<std::string>& url) {
         return;
     }
     if (!WeChatShare::isWebAddress(url)) {
-        platform::logWarn(kTag, "recording address refused (not http or https)");
+        platform::logWarn(kVideoViewTag, "recording address refused (not http or https)");
         return;
     }
     fileURL_ = url;
@@ -223,7 +223,7 @@ void OVVideoView::setFileURL(const std::optional<std::string>& url) {
 
 void OVVideoView::settingPlayer() {
     if (!fileURL_) {
-        platform::logInfo(kTag, "no recording address to play");
+        platform::logInfo(kVideoViewTag, "no recording address to play");
         return;
     }
     setPlayerItem(platform::makePlayerItem(*fileURL_));
@@ -398,7 +398,7 @@ void OVVideoView::seekToTime(int64_t seconds, std::function<void(bool)> completi
                                     self->setState(OVVideoViewStateBuffering);
                             });
     } else {
-        platform::logInfo(kTag, "seek to {} s dropped: the item is not ready", seconds);
+        platform::logInfo(kVideoViewTag, "seek to {} s dropped: the item is not ready", seconds);
     }
     platform::DispatchQueue::main()->after(0.03, [self = shared_from_this()] {
         std::static_pointer_cast<OVVideoView>(self)->isSliderTouch_ = false;
@@ -415,7 +415,7 @@ void OVVideoView::sliderTouchEnded() {
     if (total_ > 0) {
         seekToTime(s);
     } else {
-        platform::logInfo(kTag, "slider released without a known duration");
+        platform::logInfo(kVideoViewTag, "slider released without a known duration");
         isSliderTouch_ = false;
     }
     if (progressSliderTimeBlock)
@@ -466,7 +466,7 @@ void OVVideoView::audioRouteChange(int64_t reason) {
         // Headphones out: a video the user paused stays paused.
         if (!isPauseByUser_) play();
     } else if (reason == platform::RouteChangeReasonCategoryChange) {
-        platform::logInfo(kTag, "AVAudioSessionRouteChangeReasonCategoryChange");
+        platform::logInfo(kVideoViewTag, "AVAudioSessionRouteChangeReasonCategoryChange");
     }
 }
 
@@ -537,7 +537,7 @@ void OVVideoView::hidenRateSelectView() {
 
 void OVVideoView::chooseRate(int64_t index) {
     if (index < 0 || index >= OVRateSelectView::kRateCount) {
-        platform::logWarn(kTag, "rate index {} refused", index);
+        platform::logWarn(kVideoViewTag, "rate index {} refused", index);
         return;
     }
     rateBtn_->setTitle(OVRateSelectView::rateTitle(index));
