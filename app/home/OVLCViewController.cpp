@@ -50,7 +50,8 @@ std::shared_ptr<platform::ImageView> lcPicture(const char* name) {
 OVLCPopView::OVLCPopView(platform::Rect frame) : OVPopShadowView(frame) {
     container_ = platform::View::create();
     addSubview(container_);
-    auto search = platform::Image::named(lcIsPad() ? ImageNames::app("搜索框-ipad") : ImageNames::app("搜索框_export"));
+    auto search =
+        platform::Image::named(lcIsPad() ? ImageNames::app("搜索框-ipad") : ImageNames::app("搜索框_export"));
     if (search && lcIsPad()) search = search->stretchable(400, 10);
     searchImageView_ = platform::ImageView::create(search);
     codeBtnImageView_ = lcPicture("二维码");
@@ -255,7 +256,8 @@ void OVLCViewController::headerWithRefresh() {
             std::vector<Row> rows;
             if (reply->is_array()) {
                 for (const auto& item : *reply)
-                    if (auto page = OVHomePageModel::modelWithJSON(item)) rows.push_back(makeListRow(std::move(*page)));
+                    if (auto page = OVHomePageModel::modelWithJSON(item))
+                        rows.push_back(makeListRow(std::move(*page)));
             } else {
                 platform::logWarn(kLCTag, "a home-page list that is no list; no pages");
             }
@@ -293,7 +295,8 @@ void OVLCViewController::deletePagele(const Row& row) {
             auto hud = platform::ProgressHUD::showHUDAddedTo(self->view(), true);
             std::weak_ptr<platform::ProgressHUD> weakHud = hud;
             OVBasePost::postWithParametersHasDeviceAndToken(
-                {{"page_user_id", record->user_id}}, OVOutdoorApiManager::shareInstance().deletePagesearchURL(),
+                {{"page_user_id", record->user_id}},
+                OVOutdoorApiManager::shareInstance().deletePagesearchURL(),
                 [weak, row](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
                     auto lc = weak.lock();
                     if (!lc || !reply) return;
@@ -343,7 +346,7 @@ void OVLCViewController::showCodeView() {
 // ---- Table ------------------------------------------------------------------------------------------
 
 std::shared_ptr<platform::TableViewCell> OVLCViewController::cellForRow(platform::TableView& table,
-                                                                       platform::IndexPath ip) {
+                                                                        platform::IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<OVLCCCell>(table.dequeueReusableCell(OVLCCCell::kIdentifier));
     if (!cell) cell = OVLCCCell::create();
     if (!cell) return std::make_shared<platform::TableViewCell>();
@@ -363,7 +366,7 @@ void OVLCViewController::didSelectRow(platform::TableView& table, platform::Inde
 }
 
 std::vector<platform::TableViewRowAction> OVLCViewController::editActionsForRow(platform::TableView&,
-                                                                                 platform::IndexPath ip) {
+                                                                                platform::IndexPath ip) {
     if (ip.row < 0 || ip.row >= int64_t(dataSource.size())) return {};
     std::weak_ptr<OVLCViewController> weak = weakLC();
     Row row = dataSource[size_t(ip.row)];
@@ -382,19 +385,21 @@ std::shared_ptr<platform::Image> OVLCViewController::imageForEmptyDataSet(platfo
     return platform::Image::named(OVBasePost::hasNetWork() ? "缺省界面" : "ic_error_page");
 }
 
-std::optional<platform::AttributedString> OVLCViewController::descriptionForEmptyDataSet(platform::ScrollView&) {
+std::optional<platform::AttributedString> OVLCViewController::descriptionForEmptyDataSet(
+    platform::ScrollView&) {
     platform::TextAttributes attributes;
     attributes.font = platform::Font::systemFont(15);
     attributes.foregroundColor = Extend::colorWithHexString("999999");
     attributes.paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center,
                                                          .lineBreakMode = platform::LineBreakMode::WordWrap};
     return platform::AttributedString(
-        localizedString(OVBasePost::hasNetWork() ? "这里空空如也，快去搜索主页吧" : "人类社会乏味的根源是网络信号不好！"),
+        localizedString(OVBasePost::hasNetWork() ? "这里空空如也，快去搜索主页吧"
+                                                 : "人类社会乏味的根源是网络信号不好！"),
         attributes);
 }
 
 std::shared_ptr<platform::Image> OVLCViewController::buttonImageForEmptyDataSet(platform::ScrollView&,
-                                                                               unsigned state) {
+                                                                                unsigned state) {
     if (state != platform::ControlStateNormal || OVBasePost::hasNetWork()) return nullptr;
     return platform::Image::named("重新加载");
 }

@@ -48,10 +48,14 @@ void OVHotSearchTableViewCell::layoutSubviews() {
 
 std::string OVHotSearchTableViewCell::rankColour(int64_t row) {
     switch (row) {
-    case 0: return "FC3A2A";
-    case 1: return "F76B1C";
-    case 2: return "FAD961";
-    default: return "CCCCCC";
+        case 0:
+            return "FC3A2A";
+        case 1:
+            return "F76B1C";
+        case 2:
+            return "FAD961";
+        default:
+            return "CCCCCC";
     }
 }
 
@@ -146,8 +150,8 @@ void OVSearchTitleHistoryView::tagsViewWithTag() {
             tag->setUserInteractionEnabled(true);
             tag->setIdentifier("historyTag");
             std::weak_ptr<platform::View> weak = weak_from_this();
-            tag->addGestureRecognizer(platform::TapGestureRecognizer::create(
-                [weak, text](platform::GestureRecognizer&) {
+            tag->addGestureRecognizer(
+                platform::TapGestureRecognizer::create([weak, text](platform::GestureRecognizer&) {
                     if (auto self = std::static_pointer_cast<OVSearchTitleHistoryView>(weak.lock()))
                         self->tagDidCLick(text);
                 }));
@@ -178,7 +182,8 @@ std::shared_ptr<platform::TableViewCell> OVSearchTitleHistoryView::cellForRow(pl
     if (!cell) cell = std::make_shared<OVHotSearchTableViewCell>();
     if (ip.row < 0 || ip.row >= int64_t(dataSource_.size())) return cell;
     cell->numBL()->setText(fmt::format("{}", ip.row + 1));
-    cell->numBL()->setBackgroundColor(Extend::colorWithHexString(OVHotSearchTableViewCell::rankColour(ip.row)));
+    cell->numBL()->setBackgroundColor(
+        Extend::colorWithHexString(OVHotSearchTableViewCell::rankColour(ip.row)));
     cell->contentLB()->setText(dataSource_[size_t(ip.row)]);
     return cell;
 }

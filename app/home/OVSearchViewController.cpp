@@ -124,12 +124,14 @@ void OVSearchViewController::viewDidLoad() {
         platform::ControlEventTouchUpInside);
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     auto& center = platform::NotificationCenter::defaultCenter();
-    tokens_.push_back(center.addObserverForName("CloseSearchVC", {}, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->close();
-    }));
-    tokens_.push_back(center.addObserverForName("kDeleteHistory", {}, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->deleteHistory();
-    }));
+    tokens_.push_back(
+        center.addObserverForName("CloseSearchVC", {}, nullptr, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->close();
+        }));
+    tokens_.push_back(
+        center.addObserverForName("kDeleteHistory", {}, nullptr, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->deleteHistory();
+        }));
     if (orvi::profile::isNotchDevice()) titleHeight_ = kNotchTitleHeight;
     tableConfig();
     searchConfig();
@@ -157,7 +159,8 @@ void OVSearchViewController::layoutOutlets() {
         make.height().equalTo(30);
     });
     for (const std::shared_ptr<platform::View>& below :
-         {std::static_pointer_cast<platform::View>(tabView_), std::static_pointer_cast<platform::View>(historyView_)})
+         {std::static_pointer_cast<platform::View>(tabView_),
+          std::static_pointer_cast<platform::View>(historyView_)})
         below->makeConstraints([&](platform::ConstraintMaker& make) {
             make.top().equalTo(titleView_, platform::LayoutAttribute::Bottom);
             make.left().right().bottom().equalTo(view());
@@ -270,7 +273,8 @@ void OVSearchViewController::takeReply(const std::optional<platform::Json>& repl
         if (auto pages = reply->find("home_pages"); pages != reply->end() && !pages->is_null()) {
             if (pages->is_array()) {
                 for (const auto& item : *pages)
-                    if (auto page = OVHomePageModel::modelWithJSON(item)) homePagesDataSource.push_back(*page);
+                    if (auto page = OVHomePageModel::modelWithJSON(item))
+                        homePagesDataSource.push_back(*page);
             } else {
                 platform::logWarn(kSrchTag, "a search reply whose home pages are no list; no pages listed");
             }
@@ -286,8 +290,8 @@ void OVSearchViewController::close() {
     if (presentingViewController()) dismissViewController(false);
 }
 
-std::shared_ptr<platform::NavigationController> OVSearchViewController::getRootTabbarSelectNavigationController()
-    const {
+std::shared_ptr<platform::NavigationController>
+OVSearchViewController::getRootTabbarSelectNavigationController() const {
     return RecordingsRoad::getRootTabbarSelectNavigationController();
 }
 
@@ -362,7 +366,8 @@ void OVSearchViewController::getHotData() {
             std::vector<std::string> names;
             if (reply && reply->is_array()) {
                 for (const auto& item : *reply)
-                    if (auto page = OVHomePageModel::modelWithJSON(item)) names.push_back(page->home_page_name);
+                    if (auto page = OVHomePageModel::modelWithJSON(item))
+                        names.push_back(page->home_page_name);
             } else if (reply) {
                 platform::logWarn(kSrchTag, "a hot list reply that is no list; the list stays empty");
             }
@@ -401,7 +406,7 @@ double OVSearchViewController::heightForFooter(platform::TableView&, int64_t sec
 }
 
 std::shared_ptr<platform::View> OVSearchViewController::viewForHeader(platform::TableView& table,
-                                                                     int64_t section) {
+                                                                      int64_t section) {
     if (!isPageSection(section)) return nullptr;
     auto header = std::dynamic_pointer_cast<OVTeacherHomeHeaderView>(
         table.dequeueReusableHeaderFooterView(OVTeacherHomeHeaderView::kIdentifier));
@@ -410,16 +415,17 @@ std::shared_ptr<platform::View> OVSearchViewController::viewForHeader(platform::
 }
 
 std::shared_ptr<platform::View> OVSearchViewController::viewForFooter(platform::TableView& table,
-                                                                     int64_t section) {
+                                                                      int64_t section) {
     if (!isPageSection(section)) return nullptr;
     auto footer = std::dynamic_pointer_cast<OVTeacherHomeFooterView>(
         table.dequeueReusableHeaderFooterView(OVTeacherHomeFooterView::kIdentifier));
-    if (footer) footer->titleLB()->setText(srchCountText(courseDataSource.size() + homePagesDataSource.size()));
+    if (footer)
+        footer->titleLB()->setText(srchCountText(courseDataSource.size() + homePagesDataSource.size()));
     return footer;
 }
 
 std::shared_ptr<platform::TableViewCell> OVSearchViewController::cellForRow(platform::TableView& table,
-                                                                           platform::IndexPath ip) {
+                                                                            platform::IndexPath ip) {
     if (isPageSection(ip.section)) {
         auto cell = std::dynamic_pointer_cast<OVLCCCell>(table.dequeueReusableCell(OVLCCCell::kIdentifier));
         if (!cell) cell = OVLCCCell::create();
@@ -428,10 +434,12 @@ std::shared_ptr<platform::TableViewCell> OVSearchViewController::cellForRow(plat
             cell->setModel(homePagesDataSource[size_t(ip.row)]);
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<OVV53RoomCell>(table.dequeueReusableCell(OVV53RoomCell::kIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<OVV53RoomCell>(table.dequeueReusableCell(OVV53RoomCell::kIdentifier));
     if (!cell) cell = OVV53RoomCell::create();
     if (!cell) return std::make_shared<platform::TableViewCell>();
-    if (ip.row >= 0 && ip.row < int64_t(courseDataSource.size())) cell->setModel(courseDataSource[size_t(ip.row)]);
+    if (ip.row >= 0 && ip.row < int64_t(courseDataSource.size()))
+        cell->setModel(courseDataSource[size_t(ip.row)]);
     std::weak_ptr<OVSearchViewController> weak = weakSelf();
     if (!cell->toolBtnBlock)
         cell->toolBtnBlock = [weak](const OVRoomModel& room, OVV53RoomCell& row) {
@@ -476,7 +484,8 @@ void OVSearchViewController::didSelectRow(platform::TableView& table, platform::
 // ---- Empty page ---------------------------------------------------------------------------------
 
 std::shared_ptr<platform::Image> OVSearchViewController::imageForEmptyDataSet(platform::ScrollView&) {
-    return platform::Image::named(OVBasePost::hasNetWork() ? ImageNames::app("缺省图暂无数据") : "ic_error_page");
+    return platform::Image::named(OVBasePost::hasNetWork() ? ImageNames::app("缺省图暂无数据")
+                                                           : "ic_error_page");
 }
 
 std::optional<platform::AttributedString> OVSearchViewController::descriptionForEmptyDataSet(
@@ -486,9 +495,10 @@ std::optional<platform::AttributedString> OVSearchViewController::descriptionFor
     attributes.foregroundColor = Extend::colorWithHexString("999999");
     attributes.paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center,
                                                          .lineBreakMode = platform::LineBreakMode::WordWrap};
-    return platform::AttributedString(localizedString(OVBasePost::hasNetWork() ? "抱歉，暂无搜索结果！"
-                                                                               : "人类社会乏味的根源是网络信号不好！"),
-                                      attributes);
+    return platform::AttributedString(
+        localizedString(OVBasePost::hasNetWork() ? "抱歉，暂无搜索结果！"
+                                                 : "人类社会乏味的根源是网络信号不好！"),
+        attributes);
 }
 
 std::optional<platform::Color> OVSearchViewController::backgroundColorForEmptyDataSet(platform::ScrollView&) {
@@ -498,11 +508,13 @@ std::optional<platform::Color> OVSearchViewController::backgroundColorForEmptyDa
 // ---- Class tools ----------------------------------------------------------------------------------
 
 void OVSearchViewController::showAlertTool(const OVRoomModel& room, OVV53RoomCell& cell) {
-    const auto items = OVV53RoomViewController::toolItems(room, OVChangeLogoManager::shareInstance().isChange());
+    const auto items =
+        OVV53RoomViewController::toolItems(room, OVChangeLogoManager::shareInstance().isChange());
     auto tools = OVPopToolView::create({}, items, std::nullopt);
     toolView_ = tools;
     const auto& buttons = tools->arrBtn()->btnArr();
-    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i) buttons[i]->setIdentifier("tool" + items[i]);
+    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i)
+        buttons[i]->setIdentifier("tool" + items[i]);
     std::weak_ptr<OVSearchViewController> weak = weakSelf();
     std::weak_ptr<platform::TableViewCell> weakCell =
         std::static_pointer_cast<platform::TableViewCell>(cell.shared_from_this());
@@ -578,7 +590,8 @@ void OVSearchViewController::deleteRoom(const OVRoomModel& room, platform::Index
     alert->showInView(window ? window->shared_from_this() : view());
 }
 
-std::optional<OVSearchViewController::DeleteCall> OVSearchViewController::deleteCall(const OVRoomModel& room) {
+std::optional<OVSearchViewController::DeleteCall> OVSearchViewController::deleteCall(
+    const OVRoomModel& room) {
     const auto& catalog = OVOutdoorApiManager::shareInstance();
     if (room.course_is_series != 0) {
         const std::string id = room.room_id.value_or("");
@@ -604,7 +617,8 @@ void OVSearchViewController::removeRoom(const OVRoomModel& room, std::function<v
     auto answered = std::make_shared<bool>(false);
     OVBasePost::postWithParametersHasDeviceAndToken(
         call->body, call->path,
-        [weak, block, answered](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+        [weak, block, answered](std::optional<platform::Json> reply,
+                                std::optional<platform::NetError> error) {
             if (!reply) {
                 if (error) platform::logDebug(kSrchTag, "什么报错 叫啊叫啊时间啊{}", error->description);
                 return;  // told by the second completion
@@ -616,7 +630,8 @@ void OVSearchViewController::removeRoom(const OVRoomModel& room, std::function<v
                 return;
             }
             if (auto self = weak.lock())
-                PushVC::showMBProgressHUD(*self, code ? srchErrorMessage(*reply) : localizedString("网络异常"));
+                PushVC::showMBProgressHUD(*self,
+                                          code ? srchErrorMessage(*reply) : localizedString("网络异常"));
             block(false);
         },
         [weak, block, answered](OVBasePost::Outcome outcome) {

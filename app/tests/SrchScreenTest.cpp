@@ -113,14 +113,16 @@ TEST_F(SrchScreenTest, HotListRanksAndSearchesWithoutFillingTheField) {
     openSearch();
     auto sent = bodies(Api::kHotPagesPath);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (platform::Json{{"user_token", api.account().token}, {"user_device", "device-1"}, {"index", 5}}));
+    EXPECT_EQ(sent[0], (platform::Json{
+                           {"user_token", api.account().token}, {"user_device", "device-1"}, {"index", 5}}));
     auto history = search->historyView();
     EXPECT_EQ(history->dataSource(), (std::vector<std::string>{"主页1", "主页2", "主页3", "主页4", "主页5"}));
     EXPECT_FALSE(history->hotTableView()->isHidden());
     EXPECT_FALSE(history->hotSearchTitle()->isHidden());
     const char* colours[] = {"FC3A2A", "F76B1C", "FAD961", "CCCCCC", "CCCCCC"};
     for (int64_t r = 0; r < 5; ++r) {
-        auto cell = std::dynamic_pointer_cast<OVHotSearchTableViewCell>(history->hotTableView()->cellForRow({0, r}));
+        auto cell =
+            std::dynamic_pointer_cast<OVHotSearchTableViewCell>(history->hotTableView()->cellForRow({0, r}));
         ASSERT_TRUE(cell) << r;
         EXPECT_EQ(cell->numBL()->text(), std::to_string(r + 1));
         EXPECT_TRUE(cell->numBL()->backgroundColor()->sameAs(Extend::colorWithHexString(colours[r]))) << r;
@@ -153,7 +155,8 @@ TEST_F(SrchScreenTest, HotReplyThatIsNoListShowsTheTitleOverAnEmptyList) {
 TEST_F(SrchScreenTest, ReducedVariantAsksForHotPagesButShowsNoList) {
     addPage("901", "主页1");
     OVChangeLogoManager::shareInstance().setIsChange(true);
-    platform::UserDefaults::standardUserDefaults().setObject(platform::Json::array({"abc"}), "historyTagArr10001");
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Json::array({"abc"}),
+                                                             "historyTagArr10001");
     openSearch();
     auto history = search->historyView();
     EXPECT_EQ(requestsTo(Api::kHotPagesPath), 1u);
@@ -170,7 +173,8 @@ TEST_F(SrchScreenTest, ReducedVariantAsksForHotPagesButShowsNoList) {
 // ---- Results ----------------------------------------------------------------------------------------
 
 TEST_F(SrchScreenTest, ResultSectionsHeightsHeaderAndFooter) {
-    addClass("Algebra", {{"course_chapter_id", 71}, {"course_chapter_alias", "demo-room"}, {"course_id", 71}});
+    addClass("Algebra",
+             {{"course_chapter_id", 71}, {"course_chapter_alias", "demo-room"}, {"course_id", 71}});
     addPage("901", "demo-room teacher");
     addPage("902", "another page");
     struct Case {
@@ -268,7 +272,8 @@ TEST_F(SrchScreenTest, BadRepliesEmptyTheirPartAndAreLogged) {
     const Case cases[] = {
         {"not json", 0, 0, true},
         {R"(["a"])", 0, 0, true},
-        {R"({"errorcode":0,"course":"C71","home_pages":[{"user_id":"1","home_page_name":"x"}]})", 0, 1, false},
+        {R"({"errorcode":0,"course":"C71","home_pages":[{"user_id":"1","home_page_name":"x"}]})", 0, 1,
+         false},
         {R"({"errorcode":0,"course":{"course_chapter_alias":"C9"},"home_pages":{"a":1}})", 1, 0, false},
         {R"({"errorcode":0,"course":null,"home_pages":null})", 0, 0, false},
     };

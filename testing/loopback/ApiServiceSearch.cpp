@@ -8,11 +8,11 @@ namespace orvi::loopback {
 
 struct ApiService::SearchStore {
     mutable std::mutex mu;
-    std::vector<platform::Json> pages;                          // in the order added
+    std::vector<platform::Json> pages;                         // in the order added
     std::map<std::string, std::vector<std::string>> followed;  // user id → page user ids
     std::optional<std::vector<std::string>> hot;
     std::map<std::string, std::pair<int64_t, std::string>> refusals;  // path → code, message
-    std::map<std::string, std::string> bodies;                       // path → raw body
+    std::map<std::string, std::string> bodies;                        // path → raw body
 };
 
 namespace {
@@ -83,39 +83,43 @@ void ApiService::serveSearch() {
     // Runs `answer` for a known caller (its user id), unless the path is scripted.
     using Answer = std::function<Reply(SearchStore&, const std::string& user, const platform::Json& body)>;
     auto route = [this, store, accounts](const char* path, bool needsCaller, Answer answer) {
-        server_.on("POST", path, [store, accounts, path, needsCaller, answer](const RecordedRequest& request) {
-            auto body = request.json().value_or(platform::Json::object());
-            if (!body.is_object()) body = platform::Json::object();
-            std::string user;
-            {
-                const std::string token = srchText(body, "user_token");
-                std::lock_guard lock(accounts->mu);
-                for (const auto& a : accounts->accounts)
-                    if (!token.empty() && a.token == token) user = a.userId;
-            }
-            std::lock_guard lock(store->mu);
-            if (auto raw = store->bodies.find(path); raw != store->bodies.end())
-                return Reply::text(raw->second, "application/json");
-            if (auto refusal = store->refusals.find(path); refusal != store->refusals.end())
-                return srchReply(refusal->second.first, refusal->second.second);
-            if (needsCaller && user.empty()) return srchReply(4, "账号不存在");
-            return answer(*store, user, body);
-        });
+        server_.on("POST", path,
+                   [store, accounts, path, needsCaller, answer](const RecordedRequest& request) {
+                       auto body = request.json().value_or(platform::Json::object());
+                       if (!body.is_object()) body = platform::Json::object();
+                       std::string user;
+                       {
+                           const std::string token = srchText(body, "user_token");
+                           std::lock_guard lock(accounts->mu);
+                           for (const auto& a : accounts->accounts)
+                               if (!token.empty() && a.token == token) user = a.userId;
+                       }
+                       std::lock_guard lock(store->mu);
+                       if (auto raw = store->bodies.find(path); raw != store->bodies.end())
+                           return Reply::text(raw->second, "application/json");
+                       if (auto refusal = store->refusals.find(path); refusal != store->refusals.end())
+                           return srchReply(refusal->second.first, refusal->second.second);
+                       if (needsCaller && user.empty()) return srchReply(4, "账号不存在");
+                       return answer(*store, user, body);
+                   });
     };
-    route(kCourseAndPagePath, true, [classes](SearchStore& s, const std::string& user, const platform::Json& body) {
-        const std::string text = srchText(body, "course_chapter_alias");
-        platform::Json reply = {{"errorcode", 0}, {"errormsg", "ok"}, {"course", nullptr}, {"home_pages", nullptr}};
-        for (const auto& record : classesIn(*classes, user))
-            if (!text.empty() && srchText(record, "course_chapter_alias") == text) {
-                reply["course"] = record;
-                break;
-            }
-        platform::Json pages = platform::Json::array();
-        for (const auto& p : s.pages)
-            if (!text.empty() && srchText(p, "home_page_name").find(text) != std::string::npos) pages.push_back(p);
-        if (!pages.empty()) reply["home_pages"] = pages;
-        return Reply::json(reply);
-    });
+    route(kCourseAndPagePath, true,
+          [classes](SearchStore& s, const std::string& user, const platform::Json& body) {
+              const std::string text = srchText(body, "course_chapter_alias");
+              platform::Json reply = {
+                  {"errorcode", 0}, {"errormsg", "ok"}, {"course", nullptr}, {"home_pages", nullptr}};
+              for (const auto& record : classesIn(*classes, user))
+                  if (!text.empty() && srchText(record, "course_chapter_alias") == text) {
+                      reply["course"] = record;
+                      break;
+                  }
+              platform::Json pages = platform::Json::array();
+              for (const auto& p : s.pages)
+                  if (!text.empty() && srchText(p, "home_page_name").find(text) != std::string::npos)
+                      pages.push_back(p);
+              if (!pages.empty()) reply["home_pages"] = pages;
+              return Reply::json(reply);
+          });
     route(kHotPagesPath, false, [](SearchStore& s, const std::string&, const platform::Json& body) {
         auto index = body.find("index");
         const size_t most = index != body.end() && index->is_number_integer() && index->get<int64_t>() > 0
@@ -137,14 +141,15 @@ void ApiService::serveSearch() {
             if (auto* p = srchPage(s.pages, id)) list.push_back(*p);
         return Reply::json(list);
     });
-    route(kDeletePageSearchPath, true, [](SearchStore& s, const std::string& user, const platform::Json& body) {
-        const std::string id = srchText(body, "page_user_id");
-        auto& list = s.followed[user];
-        auto it = std::find(list.begin(), list.end(), id);
-        if (id.empty() || it == list.end()) return srchReply(10, "主页不存在");
-        list.erase(it);
-        return srchReply(0, "ok");
-    });
+    route(kDeletePageSearchPath, true,
+          [](SearchStore& s, const std::string& user, const platform::Json& body) {
+              const std::string id = srchText(body, "page_user_id");
+              auto& list = s.followed[user];
+              auto it = std::find(list.begin(), list.end(), id);
+              if (id.empty() || it == list.end()) return srchReply(10, "主页不存在");
+              list.erase(it);
+              return srchReply(0, "ok");
+          });
 }
 
 }  // namespace orvi::loopback

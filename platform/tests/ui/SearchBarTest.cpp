@@ -73,7 +73,8 @@ TEST(SearchBarLook, FieldDrawsItsTextInsetFromTheEdge) {
     bar->setText("WWW");
     bar->layoutSubviews();
     const Rect field = bar->searchField()->frame();
-    EXPECT_EQ(bar->searchField()->textRectForBounds(bar->searchField()->bounds()).minX(), SearchBar::kTextInset);
+    EXPECT_EQ(bar->searchField()->textRectForBounds(bar->searchField()->bounds()).minX(),
+              SearchBar::kTextInset);
     auto img = renderView(*root, 2);
     ASSERT_TRUE(img);
     const double ink = srchFirstInkX(*img, field);
