@@ -21,8 +21,7 @@ protected:
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.removeObjectForKey("historyTagArr" + api.account().userId);
         defaults.removeObjectForKey("historyTagArr20002");
-        model_ = platform::Device::current().modelIdentifier();
-        platform::Device::current().setModelIdentifier("iPhone10,4");  // an iPhone 8
+        model_ = platform::Device::current().modelIdentifier();  // the test screen's own (notched)
     }
     void TearDown() override {
         platform::Device::current().setModelIdentifier(model_);

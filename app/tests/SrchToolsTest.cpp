@@ -12,7 +12,9 @@ class SrchToolsTest : public SrchFixture {
 protected:
     // The search screen showing the class "C71" (role as given) and, when asked, a home page.
     void openWithClass(const char* role, bool withPage) {
-        addClass("Algebra", {{"course_chapter_id", 71}, {"course_chapter_alias", "C71"}, {"course_id", 71}, {"role", role}});
+        addClass(
+            "Algebra",
+            {{"course_chapter_id", 71}, {"course_chapter_alias", "C71"}, {"course_id", 71}, {"role", role}});
         if (withPage) addPage("901", "C71 teacher");
         openSearch();
         searchFor("C71");
@@ -89,7 +91,8 @@ TEST_F(SrchToolsTest, DeletingTheClassOfTwoSectionsLeavesTheHomePages) {
         "roomRefesh", {}, nullptr, [&](const platform::Notification&) { ++refreshes; });
     auto tools = openTools();
     ASSERT_TRUE(tools);
-    EXPECT_EQ(toolNames(tools), (std::vector<std::string>{"tool分享53", "tool编辑53", "tool删除53", "tool关闭53"}));
+    EXPECT_EQ(toolNames(tools),
+              (std::vector<std::string>{"tool分享53", "tool编辑53", "tool删除53", "tool关闭53"}));
     window->layoutIfNeeded();
     orvi::ViewSnapshot shot(*window, "search-class-tools");
     EXPECT_TRUE(shot.showsContent(*tools->arrBtn()));
