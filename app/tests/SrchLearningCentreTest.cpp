@@ -13,7 +13,8 @@ class SrchLCTest : public SrchFixture {
 protected:
     void SetUp() override {
         SrchFixture::SetUp();
-        platform::UserDefaults::standardUserDefaults().setBool(false, OVLCViewController::kFirstLC);  // a new run
+        platform::UserDefaults::standardUserDefaults().setBool(false,
+                                                               OVLCViewController::kFirstLC);  // a new run
     }
     void follow(const std::string& id, const std::string& name) {
         addPage(id, name);
@@ -40,11 +41,13 @@ protected:
         EXPECT_TRUE(waitForRequests(Api::kPageSearchPath, before + 1));
         settle(0.4);
     }
-    std::shared_ptr<OVAlertView> alert() { return [&]() -> std::shared_ptr<OVAlertView> {
-        for (auto& v : lc->view()->subviews())
-            if (auto a = std::dynamic_pointer_cast<OVAlertView>(v); a && a->isShowing()) return a;
-        return nullptr;
-    }(); }
+    std::shared_ptr<OVAlertView> alert() {
+        return [&]() -> std::shared_ptr<OVAlertView> {
+            for (auto& v : lc->view()->subviews())
+                if (auto a = std::dynamic_pointer_cast<OVAlertView>(v); a && a->isShowing()) return a;
+            return nullptr;
+        }();
+    }
     // Swipes the row, chooses "删除" and answers the confirmation.
     void swipeDelete(int64_t row, bool confirm) {
         ASSERT_TRUE(lc->tableView()->tapSwipeAction({0, row}, 0));
@@ -133,7 +136,8 @@ TEST_F(SrchLCTest, TheOverlayShowsOncePerRunOnAnEmptyLoad) {
     follow("901", "王老师的主页");
     openLC();
     EXPECT_EQ(overlays(), 0u);
-    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("firstLC")) << "a non-empty load sets nothing";
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("firstLC"))
+        << "a non-empty load sets nothing";
 
     swipeDelete(0, true);  // the list becomes empty by a delete: no overlay
     EXPECT_TRUE(names().empty());
@@ -214,7 +218,8 @@ TEST_F(SrchLCTest, QRButtonAndSearchField) {
     auto hit = platform::touch::tap(*lc->searchButton());
     EXPECT_EQ(hit, lc->searchButton()) << (hit ? hit->className() : "nothing");
     settle(0.2);
-    auto presented = lc->presentedViewController() ? lc->presentedViewController() : tabs->presentedViewController();
+    auto presented =
+        lc->presentedViewController() ? lc->presentedViewController() : tabs->presentedViewController();
     EXPECT_TRUE(std::dynamic_pointer_cast<OVSearchViewController>(presented));
     platform::NotificationCenter::defaultCenter().post("CloseSearchVC");
     settle(0.2);
