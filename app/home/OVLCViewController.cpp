@@ -1,5 +1,6 @@
 #include "app/home/OVLCViewController.h"
 
+#include "app/home/NavBarSearchField.h"
 #include "app/home/OVLCCCell.h"
 #include "app/home/OVSearchViewController.h"
 #include "app/home/OVTeacherDetailH5VC.h"
@@ -153,19 +154,11 @@ void OVLCViewController::viewDidLoad() {
 
 void OVLCViewController::createSearchBtn() {
     std::weak_ptr<OVLCViewController> weak = weakLC();
-    searchButton_ = OVButton::initWithTarget([weak](platform::Control&) {
-        if (auto self = weak.lock()) self->showSearchVC();
-    });
-    searchButton_->setImage(platform::Image::named("搜索home"));
-    searchButton_->setTitle(localizedString("课堂ID | 主页名称"));
-    searchButton_->setTitleColor(Extend::colorWithHexString("999999"));
-    searchButton_->titleLabel()->setFont(platform::Font::systemFont(14));
-    searchButton_->setBackgroundColor(platform::Color::white());
-    searchButton_->layer().cornerRadius = 2;
-    searchButton_->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
-    searchButton_->setContentEdgeInsets({0, 8, 0, 0});
-    searchButton_->setTitleEdgeInsets({0, 8, 0, 0});
-    searchButton_->setIdentifier("lcSearch");
+    searchButton_ = NavBarSearchField::make(
+        [weak] {
+            if (auto self = weak.lock()) self->showSearchVC();
+        },
+        "lcSearch");
     placeSearchButton();
 }
 
@@ -182,29 +175,11 @@ void OVLCViewController::createCodeBtn() {
 }
 
 void OVLCViewController::placeSearchButton() {
-    auto nav = navigationController();
-    if (!nav || !searchButton_) return;
-    auto bar = nav->navigationBar();
-    if (searchButton_->superview().get() != bar.get()) bar->addSubview(searchButton_);
-    const double width = platform::Screen::main().bounds().size.width;
-    searchButton_->setBounds({0, 0, width - kSearchInset, kSearchHeight});
-    const platform::Point centre = bar->center();
-    searchButton_->setCenter({centre.x - 20, centre.y - (orvi::profile::isNotchDevice() ? 44 : 20)});
+    NavBarSearchField::place(*this, searchButton_);
 }
 
 void OVLCViewController::keepBelowBar() {
-    auto nav = navigationController();
-    auto table = tableView();
-    if (!nav || !table) return;
-    // The platform lays the screen under its opaque bar; the rows start below it.
-    const double top = nav->isNavigationBarHidden() || nav->navigationBar()->isTranslucent()
-                           ? 0
-                           : platform::safeAreaInsets(*nav->view()).top + platform::NavigationBar::kHeight;
-    table->remakeConstraints([&](platform::ConstraintMaker& make) {
-        make.left().right().equalTo(view());
-        make.top().equalTo(view()).offset(top);
-        make.bottom().equalTo(view()).offset(-kTableBottomInset);
-    });
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, kTableBottomInset);
 }
 
 void OVLCViewController::viewWillAppear(bool animated) {
@@ -387,15 +362,8 @@ std::shared_ptr<platform::Image> OVLCViewController::imageForEmptyDataSet(platfo
 
 std::optional<platform::AttributedString> OVLCViewController::descriptionForEmptyDataSet(
     platform::ScrollView&) {
-    platform::TextAttributes attributes;
-    attributes.font = platform::Font::systemFont(15);
-    attributes.foregroundColor = Extend::colorWithHexString("999999");
-    attributes.paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center,
-                                                         .lineBreakMode = platform::LineBreakMode::WordWrap};
-    return platform::AttributedString(
-        localizedString(OVBasePost::hasNetWork() ? "这里空空如也，快去搜索主页吧"
-                                                 : "人类社会乏味的根源是网络信号不好！"),
-        attributes);
+    return NavBarSearchField::emptyDescription(
+        OVBasePost::hasNetWork() ? "这里空空如也，快去搜索主页吧" : "人类社会乏味的根源是网络信号不好！");
 }
 
 std::shared_ptr<platform::Image> OVLCViewController::buttonImageForEmptyDataSet(platform::ScrollView&,

@@ -59,8 +59,6 @@ private:
 class OVLCViewController : public OVTableViewController {
 public:
     static constexpr double kRowHeight = 123.5;
-    static constexpr double kSearchInset = 65;
-    static constexpr double kSearchHeight = 30;
     static constexpr const char* kFirstLC = "firstLC";
 
     ~OVLCViewController() override;

@@ -1,5 +1,7 @@
 #include "app/home/OVSearchViewController.h"
 
+#include "app/home/ClassRowTools.h"
+#include "app/home/NavBarSearchField.h"
 #include "app/home/OVBaseShareViewController.h"
 #include "app/home/OVLCCCell.h"
 #include "app/home/OVTeacherDetailH5VC.h"
@@ -490,15 +492,8 @@ std::shared_ptr<platform::Image> OVSearchViewController::imageForEmptyDataSet(pl
 
 std::optional<platform::AttributedString> OVSearchViewController::descriptionForEmptyDataSet(
     platform::ScrollView&) {
-    platform::TextAttributes attributes;
-    attributes.font = platform::Font::systemFont(15);
-    attributes.foregroundColor = Extend::colorWithHexString("999999");
-    attributes.paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center,
-                                                         .lineBreakMode = platform::LineBreakMode::WordWrap};
-    return platform::AttributedString(
-        localizedString(OVBasePost::hasNetWork() ? "抱歉，暂无搜索结果！"
-                                                 : "人类社会乏味的根源是网络信号不好！"),
-        attributes);
+    return NavBarSearchField::emptyDescription(
+        OVBasePost::hasNetWork() ? "抱歉，暂无搜索结果！" : "人类社会乏味的根源是网络信号不好！");
 }
 
 std::optional<platform::Color> OVSearchViewController::backgroundColorForEmptyDataSet(platform::ScrollView&) {
@@ -508,86 +503,58 @@ std::optional<platform::Color> OVSearchViewController::backgroundColorForEmptyDa
 // ---- Class tools ----------------------------------------------------------------------------------
 
 void OVSearchViewController::showAlertTool(const OVRoomModel& room, OVV53RoomCell& cell) {
-    const auto items =
-        OVV53RoomViewController::toolItems(room, OVChangeLogoManager::shareInstance().isChange());
-    auto tools = OVPopToolView::create({}, items, std::nullopt);
-    toolView_ = tools;
-    const auto& buttons = tools->arrBtn()->btnArr();
-    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i)
-        buttons[i]->setIdentifier("tool" + items[i]);
     std::weak_ptr<OVSearchViewController> weak = weakSelf();
-    std::weak_ptr<platform::TableViewCell> weakCell =
-        std::static_pointer_cast<platform::TableViewCell>(cell.shared_from_this());
-    tools->setDidSelectBlock([weak, weakCell, room, items](int64_t index) {
-        auto self = weak.lock();
-        if (!self || index < 0 || index >= int64_t(items.size())) return;
-        const std::string& item = items[size_t(index)];
-        if (item == "分享53") {
-            self->showShare(room);
-        } else if (item == "编辑53") {
-            self->editCourse(room);
-        } else if (item == "删除53") {
-            auto row = weakCell.lock();
-            auto ip = row ? self->tabView()->indexPathForCell(*row) : std::nullopt;
-            self->deleteRoom(room, ip.value_or(platform::IndexPath{0, 0}));
-        }
-    });
-    tools->showInView(cell.contentView());
+    toolView_ = ClassRowTools::show(
+        room, cell, tabView_, [weak, room](const std::string& tool, std::optional<platform::IndexPath> row) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (tool == ClassRowTools::kShare) {
+                self->showShare(room);
+            } else if (tool == ClassRowTools::kEdit) {
+                self->editCourse(room);
+            } else if (tool == ClassRowTools::kDelete) {
+                self->deleteRoom(room, row.value_or(platform::IndexPath{0, 0}));
+            }
+        });
 }
 
 void OVSearchViewController::showShare(const OVRoomModel& room) {
-    auto poster = std::make_shared<OVBaseShareViewController>();
-    poster->setModel(room);
-    presentViewController(poster, true);
+    ClassRowTools::showShare(*this, room);
 }
 
 void OVSearchViewController::editCourse(const OVRoomModel& room) {
-    auto editor = std::make_shared<OVEditeCourseViewController>();
-    std::weak_ptr<OVSearchViewController> weak = weakSelf();
-    ClassGate::fetchUserFunctions([weak, editor, room](std::optional<int32_t> ishide) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (ishide == 1) editor->ishide = 1;
-        editor->roomModel = room;
-        self->presentViewController(editor, true);
-    });
+    ClassRowTools::editCourse(shared_from_this(), room);
 }
 
 void OVSearchViewController::deleteRoom(const OVRoomModel& room, platform::IndexPath) {
     std::weak_ptr<OVSearchViewController> weak = weakSelf();
-    auto alert = OVAlertView::initAlertView(
-        localizedString("课堂删除后不可恢复,\n 你确定要删除此课堂吗?"), localizedString("确定"),
-        localizedString("取消"),
-        [weak, room] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->removeRoom(room, [weak, room](bool accepted) {
-                auto screen = weak.lock();
-                if (!screen || !accepted) return;
-                PushVC::showMBProgressHUD(*screen, localizedString("删除成功"));
-                // The class row is the only row of its section: when it goes, the section goes
-                // with it (two sections become one), else the table reloads to its empty page.
-                auto& rooms = screen->courseDataSource;
-                auto it = std::find_if(rooms.begin(), rooms.end(),
-                                       [&](const OVRoomModel& r) { return srchSameClass(r, room); });
-                if (it != rooms.end()) {
-                    const bool twoSections = !screen->homePagesDataSource.empty();
-                    rooms.erase(it);
-                    auto table = screen->tabView();
-                    bool consistent = false;
-                    if (twoSections && rooms.empty()) {
-                        table->beginUpdates();
-                        table->deleteSections({0}, platform::TableViewRowAnimation::Fade);
-                        consistent = table->endUpdates();
-                    }
-                    if (!consistent) table->reloadData();
+    ClassRowTools::confirmDelete(*this, [weak, room] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->removeRoom(room, [weak, room](bool accepted) {
+            auto screen = weak.lock();
+            if (!screen || !accepted) return;
+            PushVC::showMBProgressHUD(*screen, localizedString("删除成功"));
+            // The class row is the only row of its section: when it goes, the section goes
+            // with it (two sections become one), else the table reloads to its empty page.
+            auto& rooms = screen->courseDataSource;
+            auto it = std::find_if(rooms.begin(), rooms.end(),
+                                   [&](const OVRoomModel& r) { return srchSameClass(r, room); });
+            if (it != rooms.end()) {
+                const bool twoSections = !screen->homePagesDataSource.empty();
+                rooms.erase(it);
+                auto table = screen->tabView();
+                bool consistent = false;
+                if (twoSections && rooms.empty()) {
+                    table->beginUpdates();
+                    table->deleteSections({0}, platform::TableViewRowAnimation::Fade);
+                    consistent = table->endUpdates();
                 }
-                platform::NotificationCenter::defaultCenter().post("roomRefesh");
-            });
-        },
-        nullptr);
-    auto* window = view()->window();
-    alert->showInView(window ? window->shared_from_this() : view());
+                if (!consistent) table->reloadData();
+            }
+            platform::NotificationCenter::defaultCenter().post("roomRefesh");
+        });
+    });
 }
 
 std::optional<OVSearchViewController::DeleteCall> OVSearchViewController::deleteCall(
