@@ -13,10 +13,12 @@ namespace ClassRowTools {
 
 std::shared_ptr<OVPopToolView> show(const OVRoomModel& room, OVV53RoomCell& cell,
                                     const std::shared_ptr<platform::TableView>& table, Act act) {
-    const auto items = OVV53RoomViewController::toolItems(room, OVChangeLogoManager::shareInstance().isChange());
+    const auto items =
+        OVV53RoomViewController::toolItems(room, OVChangeLogoManager::shareInstance().isChange());
     auto tools = OVPopToolView::create({}, items, std::nullopt);
     const auto& buttons = tools->arrBtn()->btnArr();
-    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i) buttons[i]->setIdentifier("tool" + items[i]);
+    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i)
+        buttons[i]->setIdentifier("tool" + items[i]);
     std::weak_ptr<platform::TableViewCell> weakCell =
         std::static_pointer_cast<platform::TableViewCell>(cell.shared_from_this());
     std::weak_ptr<platform::TableView> weakTable = table;
@@ -49,9 +51,9 @@ void editCourse(const std::shared_ptr<platform::ViewController>& screen, const O
 }
 
 void confirmDelete(platform::ViewController& screen, std::function<void()> done) {
-    auto alert = OVAlertView::initAlertView(platform::localizedString("课堂删除后不可恢复,\n 你确定要删除此课堂吗?"),
-                                            platform::localizedString("确定"), platform::localizedString("取消"),
-                                            std::move(done), nullptr);
+    auto alert = OVAlertView::initAlertView(
+        platform::localizedString("课堂删除后不可恢复,\n 你确定要删除此课堂吗?"),
+        platform::localizedString("确定"), platform::localizedString("取消"), std::move(done), nullptr);
     auto* window = screen.view()->window();
     alert->showInView(window ? window->shared_from_this() : screen.view());
 }
