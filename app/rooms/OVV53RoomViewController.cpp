@@ -1,5 +1,7 @@
 #include "app/rooms/OVV53RoomViewController.h"
 
+#include "app/home/ClassRowTools.h"
+#include "app/home/NavBarSearchField.h"
 #include "app/home/OVBaseShareViewController.h"
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
@@ -127,31 +129,16 @@ void OVV53RoomViewController::creatNavBtns() {
         create->setIdentifier("homeCreate");
         navigationItem().setRightBarButtonItem(platform::BarButtonItem::withCustomView(create));
     }
-    searchButton_ = OVButton::initWithTarget([weak](platform::Control&) {
-        if (auto self = weak.lock()) self->showSearchVC();
-    });
-    searchButton_->setImage(platform::Image::named("搜索home"));
-    searchButton_->setTitle(localizedString("课堂ID | 主页名称"));
-    searchButton_->titleLabel()->setFont(platform::Font::systemFont(14));
-    searchButton_->setTitleColor(Extend::colorWithHexString("999999"));
-    searchButton_->setBackgroundColor(platform::Color::white());
-    searchButton_->layer().cornerRadius = 2;
-    searchButton_->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
-    searchButton_->setContentEdgeInsets({0, 8, 0, 0});
-    searchButton_->setTitleEdgeInsets({0, 8, 0, 0});
-    searchButton_->setIdentifier("homeSearch");
+    searchButton_ = NavBarSearchField::make(
+        [weak] {
+            if (auto self = weak.lock()) self->showSearchVC();
+        },
+        "homeSearch");
     placeSearchButton();
 }
 
 void OVV53RoomViewController::placeSearchButton() {
-    auto nav = navigationController();
-    if (!nav || !searchButton_) return;
-    auto bar = nav->navigationBar();
-    if (searchButton_->superview().get() != bar.get()) bar->addSubview(searchButton_);
-    const double width = platform::Screen::main().bounds().size.width;
-    searchButton_->setBounds({0, 0, width - kSearchInset, kSearchHeight});
-    const platform::Point centre = bar->center();
-    searchButton_->setCenter({centre.x - 20, centre.y - (orvi::profile::isNotchDevice() ? 44 : 20)});
+    NavBarSearchField::place(*this, searchButton_);
 }
 
 void OVV53RoomViewController::viewWillAppear(bool animated) {
@@ -171,18 +158,7 @@ void OVV53RoomViewController::viewDidAppear(bool animated) {
 }
 
 void OVV53RoomViewController::keepBelowBar() {
-    auto nav = navigationController();
-    auto table = tableView();
-    if (!nav || !table) return;
-    // The platform lays the screen under its opaque bar; the rows start below it, as on the phone.
-    const double top = nav->isNavigationBarHidden() || nav->navigationBar()->isTranslucent()
-                           ? 0
-                           : platform::safeAreaInsets(*nav->view()).top + platform::NavigationBar::kHeight;
-    table->remakeConstraints([&](platform::ConstraintMaker& make) {
-        make.left().right().equalTo(view());
-        make.top().equalTo(view()).offset(top);
-        make.bottom().equalTo(view()).offset(-kTableBottomInset);
-    });
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, kTableBottomInset);
 }
 
 void OVV53RoomViewController::viewWillDisappear(bool animated) {
@@ -503,81 +479,55 @@ std::vector<std::string> OVV53RoomViewController::toolItems(const OVRoomModel& r
 }
 
 void OVV53RoomViewController::showAlertTool(const OVRoomModel& room, OVV53RoomCell& cell) {
-    const auto items = toolItems(room, OVChangeLogoManager::shareInstance().isChange());
-    auto tools = OVPopToolView::create({}, items, std::nullopt);
-    toolView_ = tools;
-    const auto& buttons = tools->arrBtn()->btnArr();
-    for (size_t i = 0; i < buttons.size() && i < items.size(); ++i)
-        buttons[i]->setIdentifier("tool" + items[i]);
     std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    std::weak_ptr<platform::TableViewCell> weakCell =
-        std::static_pointer_cast<platform::TableViewCell>(cell.shared_from_this());
-    tools->setDidSelectBlock([weak, weakCell, room, items](int64_t index) {
-        auto self = weak.lock();
-        if (!self || index < 0 || index >= int64_t(items.size())) return;
-        const std::string& item = items[size_t(index)];
-        if (item == kHomeToolShare) {
-            self->showShare(room);
-        } else if (item == kHomeToolEdit) {
-            self->editCourse(room);
-        } else if (item == kHomeToolDelete) {
-            auto row = weakCell.lock();
-            auto ip = row ? self->tableView()->indexPathForCell(*row) : std::nullopt;
-            self->deleteRoom(room, ip.value_or(platform::IndexPath{0, 0}));
-        }
-    });
-    tools->showInView(cell.contentView());
+    toolView_ =
+        ClassRowTools::show(room, cell, tableView(),
+                            [weak, room](const std::string& tool, std::optional<platform::IndexPath> row) {
+                                auto self = weak.lock();
+                                if (!self) return;
+                                if (tool == ClassRowTools::kShare) {
+                                    self->showShare(room);
+                                } else if (tool == ClassRowTools::kEdit) {
+                                    self->editCourse(room);
+                                } else if (tool == ClassRowTools::kDelete) {
+                                    self->deleteRoom(room, row.value_or(platform::IndexPath{0, 0}));
+                                }
+                            });
 }
 
 void OVV53RoomViewController::showShare(const OVRoomModel& room) {
-    auto poster = std::make_shared<OVBaseShareViewController>();
-    poster->setModel(room);
-    presentViewController(poster, true);
+    ClassRowTools::showShare(*this, room);
 }
 
 void OVV53RoomViewController::editCourse(const OVRoomModel& room) {
-    auto editor = std::make_shared<OVEditeCourseViewController>();
-    std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    ClassGate::fetchUserFunctions([weak, editor, room](std::optional<int32_t> ishide) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (ishide == 1) editor->ishide = 1;
-        editor->roomModel = room;
-        self->presentViewController(editor, true);
-    });
+    ClassRowTools::editCourse(shared_from_this(), room);
 }
 
 void OVV53RoomViewController::deleteRoom(const OVRoomModel& room, platform::IndexPath) {
     std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    auto alert = OVAlertView::initAlertView(
-        localizedString("课堂删除后不可恢复,\n 你确定要删除此课堂吗?"), localizedString("确定"),
-        localizedString("取消"),
-        [weak, room] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->removeRoom(room, [weak, room](bool accepted) {
-                auto home = weak.lock();
-                if (!home || !accepted) return;
-                PushVC::showMBProgressHUD(*home, localizedString("删除成功"));
-                // The row is found by its class when the reply comes (a reload may have moved it).
-                auto& rows = home->dataSource;
-                auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
-                    auto* r = listRecord<OVRoomModel>(row);
-                    return r && homeSameClass(*r, room);
-                });
-                if (it == rows.end()) return;
-                const int64_t index = it - rows.begin();
-                rows.erase(it);
-                auto table = home->tableView();
-                table->beginUpdates();
-                table->deleteRows({platform::IndexPath{0, index}}, platform::TableViewRowAnimation::Fade);
-                table->endUpdates();
-                if (auto footer = table->refreshFooter()) footer->setHidden(homeFooterHidden(rows.size()));
+    ClassRowTools::confirmDelete(*this, [weak, room] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->removeRoom(room, [weak, room](bool accepted) {
+            auto home = weak.lock();
+            if (!home || !accepted) return;
+            PushVC::showMBProgressHUD(*home, localizedString("删除成功"));
+            // The row is found by its class when the reply comes (a reload may have moved it).
+            auto& rows = home->dataSource;
+            auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+                auto* r = listRecord<OVRoomModel>(row);
+                return r && homeSameClass(*r, room);
             });
-        },
-        nullptr);
-    auto* window = view()->window();
-    alert->showInView(window ? window->shared_from_this() : view());
+            if (it == rows.end()) return;
+            const int64_t index = it - rows.begin();
+            rows.erase(it);
+            auto table = home->tableView();
+            table->beginUpdates();
+            table->deleteRows({platform::IndexPath{0, index}}, platform::TableViewRowAnimation::Fade);
+            table->endUpdates();
+            if (auto footer = table->refreshFooter()) footer->setHidden(homeFooterHidden(rows.size()));
+        });
+    });
 }
 
 void OVV53RoomViewController::removeRoom(const OVRoomModel& room, std::function<void(bool)> block) {

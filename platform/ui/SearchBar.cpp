@@ -1,5 +1,6 @@
 #include "platform/ui/SearchBar.h"
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
 
 #include <algorithm>
@@ -11,9 +12,43 @@ SearchBar::Appearance& SearchBar::appearance() {
     return a;
 }
 
+namespace {
+
+// The bar's field: its text (and placeholder) inset from both edges, inside any side views.
+class SearchBarField : public TextField {
+public:
+    using TextField::TextField;
+    Rect textRectForBounds(const Rect& bounds) const override {
+        Rect r = TextField::textRectForBounds(bounds);
+        const double left = leftView() ? 0 : SearchBar::kTextInset;
+        return {{r.minX() + left, r.minY()},
+                {std::max(0.0, r.width() - left - SearchBar::kTextInset), r.height()}};
+    }
+};
+
+const Color kSearchBarGround = Color::rgb255(201, 201, 206);
+
+}  // namespace
+
+// Tells the bar's delegate about the field's return key.
+class SearchBar::FieldRelay : public TextFieldDelegate {
+public:
+    explicit FieldRelay(SearchBar& bar) : bar_(bar) {}
+    bool textFieldShouldReturn(TextField&) override {
+        if (auto* d = bar_.delegate()) d->searchBarSearchButtonClicked(bar_);
+        return true;
+    }
+
+private:
+    SearchBar& bar_;
+};
+
 SearchBar::SearchBar(Rect frame) : View(frame) {
-    setBackgroundColor(Color::rgb255(201, 201, 206));
-    field_ = TextField::create();
+    setBackgroundColor(kSearchBarGround);
+    field_ = std::make_shared<SearchBarField>();
+    field_->setReturnKeyType(ReturnKeyType::Search);
+    relay_ = std::make_shared<FieldRelay>(*this);
+    field_->setDelegate(relay_.get());
     field_->setBackgroundColor(Color::white());
     field_->layer().cornerRadius = 5;
     addSubview(field_);
@@ -23,6 +58,38 @@ SearchBar::SearchBar(Rect frame) : View(frame) {
     addSubview(cancel_);
     applyAppearance();
     layoutSubviews();
+}
+
+SearchBarDelegate* SearchBar::delegate() const {
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
+
+void SearchBar::setDelegate(SearchBarDelegate* d) {
+    delegate_ = d;
+    delegateLife_ = d ? std::weak_ptr<char>(d->life_) : std::weak_ptr<char>();
+}
+
+void SearchBar::setBackgroundImage(std::shared_ptr<Image> image) {
+    backgroundImage_ = std::move(image);
+    updateGround();
+}
+
+void SearchBar::setBarTintColor(std::optional<Color> tint) {
+    barTint_ = tint;
+    updateGround();
+}
+
+void SearchBar::updateGround() {
+    // A background image is drawn instead of the ground colour; the tint colours a bar without one.
+    if (backgroundImage_)
+        setBackgroundColor(Color::clear());
+    else
+        setBackgroundColor(barTint_.value_or(kSearchBarGround));
+}
+
+void SearchBar::drawContent(Canvas& canvas) const {
+    if (backgroundImage_ && backgroundImage_->size().width > 0 && backgroundImage_->size().height > 0)
+        canvas.drawImage(*backgroundImage_, bounds());
 }
 
 void SearchBar::setShowsCancelButton(bool shows) {

@@ -494,6 +494,31 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
     return std::nullopt;
 }
 
+void TableView::touchesBegan(const TouchList& touches) {
+    touchRow_.reset();
+    if (touches.size() == 1) {
+        touchStart_ = touches[0].locationIn(this);
+        touchRow_ = indexPathForRowAtPoint(touchStart_);
+    }
+    ScrollView::touchesBegan(touches);
+}
+
+void TableView::touchesEnded(const TouchList& touches) {
+    auto row = touchRow_;
+    touchRow_.reset();
+    if (row && touches.size() == 1) {
+        const Point end = touches[0].locationIn(this);
+        const double dx = end.x - touchStart_.x, dy = end.y - touchStart_.y;
+        if (dx * dx + dy * dy < 100 && indexPathForRowAtPoint(end) == row) tapRow(*row);
+    }
+    ScrollView::touchesEnded(touches);
+}
+
+void TableView::touchesCancelled(const TouchList& touches) {
+    touchRow_.reset();
+    ScrollView::touchesCancelled(touches);
+}
+
 bool TableView::tapRow(IndexPath ip) {
     if (!valid(ip) || !allowsSelection) return false;
     auto* d = tableDelegate();

@@ -257,6 +257,11 @@ public:
     // ---- Test entry points (what the user's touch does) ------------------------------------
     // A tap on a row: willSelect, select (deselecting the others unless multiple), didSelect.
     bool tapRow(IndexPath ip);
+    // A finger lifted on the row it went down on, having moved less than 10 points and not
+    // cancelled by a scroll, taps that row (as tapRow). Touches also pass on to the superview.
+    void touchesBegan(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void touchesCancelled(const TouchList& touches) override;
     // The titles of the actions a left swipe shows (swipe actions first, else edit actions).
     std::vector<std::string> swipeActionTitles(IndexPath ip);
     // Taps the swipe/edit action at `index`; false when there is none or the row cannot edit.
@@ -265,6 +270,8 @@ public:
     void layoutSubviews() override;
 
 private:
+    std::optional<IndexPath> touchRow_;
+    Point touchStart_;
     struct Section {
         int64_t rows = 0;
         std::vector<double> heights;  // of each row

@@ -77,6 +77,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveSettings();
     serveRooms();
     serveRecordings();
+    serveSearch();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -332,6 +332,34 @@ public:
     struct RecordingsStore;
     // ---- end recordings -------------------------------------------------------------------------
 
+    // ---- Search and the learning centre ------------------------------------------------------
+    // Each finds the caller by "user_token" (4 "账号不存在" when unknown).
+    // "orvi/api/course/select/courseandpage.do" answers {"errorcode": 0, "course": the caller's
+    // class whose "course_chapter_alias" is exactly "course_chapter_alias" (null when none),
+    // "home_pages": the home pages whose "home_page_name" holds that text (null when none)}.
+    // "orvi/api/homepage/recommendpage.do" answers the hot pages (as set; every page by default),
+    // at most "index" of them, as a bare JSON array. "orvi/api/homepage/pagesearch.do" answers the
+    // caller's learning-centre pages as a bare JSON array; "orvi/api/homepage/delete/pagesearch.do"
+    // takes the page "page_user_id" off that list (10 "主页不存在" when it is not on it).
+    // A path may be scripted to answer a refusal (code and message) or a raw body. Thread-safe.
+    static constexpr const char* kCourseAndPagePath = "/orvi/api/course/select/courseandpage.do";
+    static constexpr const char* kHotPagesPath = "/orvi/api/homepage/recommendpage.do";
+    static constexpr const char* kPageSearchPath = "/orvi/api/homepage/pagesearch.do";
+    static constexpr const char* kDeletePageSearchPath = "/orvi/api/homepage/delete/pagesearch.do";
+    // A home page of the service, in the service's keys; its "user_id" names it.
+    void addHomePage(platform::Json page);
+    // Puts the page on the user's learning-centre list (once).
+    void followHomePage(const std::string& userId, const std::string& pageUserId);
+    std::vector<std::string> followedHomePages(const std::string& userId) const;
+    // The hot pages by their user ids, in rank order.
+    void setHotHomePages(std::vector<std::string> pageUserIds);
+    // The path answers `errorcode` with `message` (0 serves again).
+    void refuseSearchPath(const std::string& path, int64_t errorcode, std::string message = "操作失败");
+    // The path answers this body as it stands (nothing: served again).
+    void setSearchPathBody(const std::string& path, std::optional<std::string> body);
+    struct SearchStore;
+    // ---- end search -------------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -350,6 +378,7 @@ private:
     void serveSettings();
     void serveRooms();
     void serveRecordings();
+    void serveSearch();
 
     HttpServer server_;
     Account account_;
@@ -368,6 +397,7 @@ private:
     std::shared_ptr<SettingsScript> settingsScript_;
     std::shared_ptr<RoomsScript> roomsScript_;
     std::shared_ptr<RecordingsStore> recordings_;
+    std::shared_ptr<SearchStore> search_;
 };
 
 }  // namespace orvi::loopback

@@ -234,25 +234,16 @@ std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
 }
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
-    static const std::map<std::string, bool> v = {{"defaults", false},
-                                                  {"launch", false},
-                                                  {"tap", true},
-                                                  {"type", true},
-                                                  {"open-url", true},
-                                                  {"wechat", true},
-                                                  {"post", true},
-                                                  {"change", false},
-                                                  {"push", true},
-                                                  {"back", true},
-                                                  {"present", true},
-                                                  {"wait-for", true},
-                                                  {"wait-for-absent", true},
-                                                  {"expect", true},
-                                                  {"expect-absent", true},
-                                                  {"swipe", true},
-                                                  {"pull", true},
-                                                  {"network", false},
-                                                  {"page-message", true}};
+    static const std::map<std::string, bool> v = {{"defaults", false}, {"launch", false},
+                                                  {"tap", true},       {"type", true},
+                                                  {"return", true},    {"open-url", true},
+                                                  {"wechat", true},    {"post", true},
+                                                  {"change", false},   {"push", true},
+                                                  {"back", true},      {"present", true},
+                                                  {"wait-for", true},  {"wait-for-absent", true},
+                                                  {"expect", true},    {"expect-absent", true},
+                                                  {"swipe", true},     {"pull", true},
+                                                  {"network", false},  {"page-message", true}};
     return v;
 }
 
@@ -267,6 +258,8 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         if (!platform::parseJson(after)) return fmt::format("\"{}\" is not JSON", after);
     } else if (s.verb == "type") {
         if (first.size() < 2 || first[0] != '#') return "needs #id and the text";
+    } else if (s.verb == "return") {
+        if (r.size() < 2 || r[0] != '#' || !after.empty()) return "needs #id of a text field";
     } else if (s.verb == "wechat") {
         if (first == "confirm") {
             if (after.empty()) return "confirm needs a code";
@@ -422,6 +415,13 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         } else {
             return fmt::format("{} is a {}, not a text input", first, view->className());
         }
+    } else if (s.verb == "return") {
+        // The keyboard's return key in the text field (it begins editing first when needed).
+        auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(s.rest));
+        if (!field) return fmt::format("no text field {} on screen", s.rest);
+        if (!field->isEditing() && !field->becomeFirstResponder())
+            return fmt::format("{} cannot edit", s.rest);
+        if (!field->pressReturn()) return fmt::format("{} refused the return key", s.rest);
     } else if (s.verb == "swipe" && s.rest != "left" && s.rest != "right" && s.rest != "up" &&
                s.rest != "down") {
         // A row's swipe actions: the row that shows the text is swiped open and the action tapped.

@@ -148,6 +148,7 @@ void addDemoHome(ApiService& api);          // "demo home and courses", at the e
 void addDemoHomeTab(ApiService& api);       // "demo home tab", at the end
 void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
 void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
+void addDemoSearch(ApiService& api);        // "demo search and learning centre", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -199,6 +200,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoHomeTab(*services->api);
     addDemoRecordings(*services->api);
     addDemoRoomRoles(services->signal->rooms());
+    addDemoSearch(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -501,3 +503,33 @@ void addDemoRoomRoles(SignalRooms& rooms) {
 
 }  // namespace orvi::loopback
 // <!-- end demo room roles -->
+
+// <!-- demo search and learning centre -->
+namespace orvi::loopback {
+
+// Two home pages whose names hold the demo class's ID, so a search for "demo-room" finds the
+// class (for its teacher) and both pages: the demo teacher's (20001) and an institution's. Both
+// are hot and on the learning-centre lists of students A (20002) and B (20003) and of the teacher.
+void addDemoSearch(ApiService& api) {
+    api.addHomePage({{"user_id", "20001"},
+                     {"home_page_name", "Teacher · demo-room"},
+                     {"user_info", "The demo teacher's classes"},
+                     {"auth_type", "个人认证"},
+                     {"count_course", "3"},
+                     {"count_user", "128"},
+                     {"type", "1"}});
+    api.addHomePage({{"user_id", "30001"},
+                     {"home_page_name", "Orvi 学院 · demo-room"},
+                     {"user_info", "An institution of the demo"},
+                     {"auth_type", "机构认证"},
+                     {"count_course", "12"},
+                     {"count_user", "2048"},
+                     {"type", "2"}});
+    for (const char* user : {"20001", "20002", "20003"}) {
+        api.followHomePage(user, "20001");
+        api.followHomePage(user, "30001");
+    }
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo search and learning centre -->

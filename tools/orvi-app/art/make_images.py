@@ -978,6 +978,114 @@ PICTURES.update({
 # ---- end of rooms, part 3 ---------------------------------------------------------------------
 
 
+# ---- Home and courses, part 3: the search screen, its history and the learning centre ----------
+
+def srch_qr_marks(c, x, y, size, color):  # a QR code's three corner marks and a few modules
+    m = size / 7.0
+    for (ox, oy) in ((0, 0), (4, 0), (0, 4)):
+        c.paint(minus(rect(x + ox * m, y + oy * m, 3 * m, 3 * m), rect(x + (ox + 0.6) * m, y + (oy + 0.6) * m, 1.8 * m, 1.8 * m)),
+                color, (x + ox * m, y + oy * m, x + (ox + 3) * m, y + (oy + 3) * m))
+        c.paint(rect(x + (ox + 1) * m, y + (oy + 1) * m, m, m), color)
+    for (ox, oy) in ((4, 4), (5.5, 5.5), (4, 6), (6, 4), (5, 4.8)):
+        c.paint(rect(x + ox * m, y + oy * m, 0.9 * m, 0.9 * m), color)
+
+
+def srch_qr_button():  # 二维码: the learning centre's QR button, white marks on the bar
+    c = Canvas(20, 20)
+    srch_qr_marks(c, 1, 1, 18, WHITE)
+    return c
+
+
+def srch_bin():  # svg垃圾筒: the history's clear button, a grey bin
+    c = Canvas(36, 36)
+    grey = hexcolor('999999')
+    c.paint(rect(11, 11, 14, 1.6), grey)
+    c.paint(rect(15.5, 9, 5, 2), grey)
+    c.paint(minus(polygon([(12.5, 13.5), (23.5, 13.5), (22.5, 26), (13.5, 26)]),
+                  polygon([(14, 15), (22, 15), (21.2, 24.5), (14.8, 24.5)])), grey)
+    for x in (16.5, 19.5):
+        c.paint(segment(x, 16.5, x, 23, 1.1), grey)
+    return c
+
+
+def srch_empty():  # 缺省图暂无数据: no search results, a magnifier over an empty sheet
+    c = Canvas(120, 100, samples=2)
+    grey = hexcolor('C5C6CE')
+    c.paint(rounded(30, 12, 52, 66, 4), grey, (28, 10, 84, 80))
+    c.paint(rounded(34, 16, 44, 58, 2), hexcolor('F2F2F4'), (32, 14, 80, 76))
+    for y in (28, 38, 48):
+        c.paint(segment(41, y, 70, y, 2.4), grey, (38, y - 3, 73, y + 3))
+    c.paint(circle(78, 60, 15), hexcolor('F8F8F8'), (62, 44, 94, 76))
+    c.paint(ring(78, 60, 15, 4), hexcolor('999999'), (62, 44, 94, 76))
+    c.paint(segment(89, 71, 101, 83, 6), hexcolor('999999'), (85, 67, 105, 87))
+    return c
+
+
+def srch_bar_picture(width):  # 搜索框_export / 搜索框-ipad: the bar's search field as the overlay repeats it
+    def draw():
+        c = Canvas(width, 74, samples=2)
+        c.paint(rounded(4, 20, width - 8, 34, 4), WHITE, (2, 18, width - 2, 56))
+        c.paint(ring(20, 37, 6, 1.6), hexcolor('999999'), (12, 29, 28, 45))
+        c.paint(segment(24.5, 41.5, 29, 46, 1.8), hexcolor('999999'), (22, 39, 31, 48))
+        c.paint(minus(rounded(0, 16, width, 42, 6), rounded(2, 18, width - 4, 38, 5)), (1, 1, 1, 0.9), (0, 14, width, 60))
+        return c
+    return draw
+
+
+def srch_scan_picture():  # 扫码添加: a phone scanning a QR code
+    c = Canvas(160, 160, samples=2)
+    c.paint(rounded(0, 0, 160, 160, 12), WHITE, (0, 0, 160, 160))
+    srch_qr_marks(c, 30, 30, 100, hexcolor('333333'))
+    c.paint(segment(20, 80, 140, 80, 3), hexcolor('FC3A2A'), (16, 76, 144, 84))
+    return c
+
+
+def srch_arrow(width, height):  # ios箭头 / pad箭头: a dashed white arrow from the QR button down-left
+    def draw():
+        c = Canvas(width, height, samples=2)
+        x0, y0, x1, y1 = width - 12, 4, 6, height - 6
+        steps = 9
+        for i in range(steps):
+            if i % 2:
+                continue
+            t0, t1 = i / steps, (i + 1) / steps
+            c.paint(segment(x0 + (x1 - x0) * t0, y0 + (y1 - y0) * t0 ** 0.8, x0 + (x1 - x0) * t1,
+                            y0 + (y1 - y0) * t1 ** 0.8, 2), WHITE)
+        c.paint(polygon([(x1 - 3, y1 + 4), (x1 + 9, y1 + 1), (x1 + 1, y1 - 8)]), WHITE)
+        return c
+    return draw
+
+
+def srch_done():  # 知道了: the overlay's done button, a white outlined capsule with a check
+    c = Canvas(130, 54, samples=2)
+    c.paint(minus(rounded(2, 6, 126, 42, 21), rounded(4, 8, 122, 38, 19)), WHITE, (0, 4, 130, 50))
+    c.paint(polyline([(52, 27), (61, 35), (78, 19)], 4), WHITE, (48, 15, 82, 39))
+    return c
+
+
+def srch_search():  # 搜索: the search button of the search-and-add pair, a white magnifier
+    c = Canvas(22, 22)
+    c.paint(ring(9.5, 9.5, 6.5, 1.8), WHITE)
+    c.paint(segment(14.3, 14.3, 19, 19, 2.2), WHITE)
+    return c
+
+
+PICTURES.update({
+    '二维码': srch_qr_button,
+    'svg垃圾筒': srch_bin,
+    '缺省图暂无数据': srch_empty,
+    '搜索框_export': srch_bar_picture(320),
+    '搜索框-ipad': srch_bar_picture(820),
+    '扫码添加': srch_scan_picture,
+    'ios箭头': srch_arrow(120, 90),
+    'pad箭头': srch_arrow(160, 110),
+    '知道了': srch_done,
+    '搜索': srch_search,
+})
+
+# ---- end of home and courses, part 3 ------------------------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
