@@ -696,6 +696,8 @@ void OVBaseLiveViewController::detectCall() {
                    call.callState == platform::kCallStateDialing) {
             self->callStart();
         }
+        // The room may have been let go on the main thread meanwhile: its views go there.
+        platform::releaseOnMain(std::move(self));
     });
 }
 

@@ -444,6 +444,19 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     ASSERT_TRUE(leave(room));
 }
 
+// A reconnection that completes while the teacher leaves replays nothing and announces nothing.
+TEST_P(TeacherCallbacks, AReconnectionDuringTheLeaveChangesNothing) {
+    auto room = enter();
+    const auto marksBefore = marks().size();
+    bool done = false;
+    room->logoutRoom([&] { done = true; });
+    room->onSelfConnect(Room{});
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    auto after = marks();
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(marksBefore));
+    EXPECT_EQ(std::ranges::count(after, std::string("newSynPlayStreams")), 0) << "no replay while leaving";
+}
+
 // ---- Phone calls --------------------------------------------------------------------------------------
 
 TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {
