@@ -457,6 +457,26 @@ TEST_P(TeacherCallbacks, AReconnectionDuringTheLeaveChangesNothing) {
     EXPECT_EQ(std::ranges::count(after, std::string("newSynPlayStreams")), 0) << "no replay while leaving";
 }
 
+// A room logout that never answers: the leave ends at its one deadline, not a bound per step, and records the
+// logout's silence.
+TEST_P(TeacherCallbacks, ALeaveWhoseLogoutNeverAnswersEndsAtItsOneDeadline) {
+    auto room = enterWithPlayingStudent();
+    const auto logoutErrors = recordsOf(1004).size();
+    Reply silent = Reply::json({{"errorcode", 0}});
+    silent.delaySeconds = 60;  // cut short when the service stops
+    service->http(0)->on("*", "/room/user/delete.do", silent);
+    {
+        orvi::loopback::VirtualClockScope clock;
+        bool done = false;
+        room->logoutRoom([&] { done = true; });
+        runUntil([] { return false; }, 0.3);
+        EXPECT_FALSE(done);
+        clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
+        EXPECT_TRUE(runUntil([&] { return done; })) << "a step waited a bound of its own";
+    }
+    EXPECT_EQ(recordsOf(1004).size(), logoutErrors + 1) << "the logout's silence is recorded";
+}
+
 // ---- Phone calls --------------------------------------------------------------------------------------
 
 TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {
