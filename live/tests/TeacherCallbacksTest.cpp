@@ -474,7 +474,9 @@ TEST_P(TeacherCallbacks, ALeaveWhoseLogoutNeverAnswersEndsAtItsOneDeadline) {
         clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
         EXPECT_TRUE(runUntil([&] { return done; })) << "a step waited a bound of its own";
     }
-    EXPECT_EQ(recordsOf(1004).size(), logoutErrors + 1) << "the logout's silence is recorded";
+    const auto errors = recordsOf(1004);
+    ASSERT_EQ(errors.size(), logoutErrors + 1) << "the logout's silence is recorded";
+    EXPECT_NE(errors.back().find("room logout timed out"), std::string::npos) << errors.back();
 }
 
 // ---- Phone calls --------------------------------------------------------------------------------------
