@@ -161,6 +161,7 @@ void TeacherInteractiveViewController::onSelfDisconnect() {
 }
 
 void TeacherInteractiveViewController::onSelfConnect(const Room& room) {
+    if (isLeaving()) return;
     interactiveView()->stopOfflineTime();
     replaceUserStatuList();
     refreshOpenMemberList();

@@ -274,6 +274,8 @@ void InteractiveViewController::stopLocalAllVideo() {
     if (!view) return;
     std::weak_ptr<OVNewInteractiveView> weakView = view;
     std::weak_ptr<InteractiveViewController> weak = selfPtr();
+    // One deadline for all the stops: N that never answer cost one bound, not N.
+    const double deadline = stepDeadline();
     // One stop at a time: the next starts once the previous answered and its tile or window went.
     auto stopOne = [&](const std::shared_ptr<OrviStatus>& status, std::function<void()> remove) {
         auto step = std::make_shared<orvi::StepWait>();
@@ -286,7 +288,7 @@ void InteractiveViewController::stopLocalAllVideo() {
                                  step->release();
                              }));
         });
-        if (issued && !orvi::StepWait::wait(step, roomTimings_.leaveStepBoundSeconds))
+        if (issued && !orvi::StepWait::waitUntil(step, deadline))
             platform::logWarn(kInteractiveViewControllerTag, "stopping {} did not answer within {} s",
                               streamKey(status->stream_info.aid, status->stream_info.vid),
                               roomTimings_.leaveStepBoundSeconds);

@@ -433,6 +433,8 @@ void OVBaseLiveViewController::stopObserving() {
 void OVBaseLiveViewController::logoutRoom(std::function<void()> completion) {
     // One leave per room: a second call (a button pressed twice, a session-off during a leave)
     // would stop and log out again and dismiss twice.
+    if (leaving_.load()) return;
+    leaveDeadline_ = platform::Clock::shared().monotonic() + timings_.leaveStepBoundSeconds;
     if (leaving_.exchange(true)) return;
     saveMethodLog("MARK: -[OVBaseLiveViewController logoutRoom:], " + std::to_string(__LINE__));
     OrviRpcIOManager::setRoomRoles({});  // the room record's roles end with the room
@@ -447,6 +449,11 @@ void OVBaseLiveViewController::logoutRoom(std::function<void()> completion) {
     isDisable = true;
     if (mediaTool_) mediaTool_->endIdleTimer();
     stopAllMedia(std::move(completion));
+}
+
+double OVBaseLiveViewController::stepDeadline() const {
+    if (isLeaving()) return leaveDeadline_.load();
+    return platform::Clock::shared().monotonic() + timings_.leaveStepBoundSeconds;
 }
 
 void OVBaseLiveViewController::stopAllMedia(std::function<void()> completion) {
@@ -478,6 +485,7 @@ void OVBaseLiveViewController::stopAllMedia(std::function<void()> completion) {
 }
 
 void OVBaseLiveViewController::baseCloseMediaAndPublish() {
+    const double deadline = stepDeadline();
     auto facade = OrviMediaManager::sharedInstance();
     bool published = false;
     platform::DispatchQueue::main()->sync([&] { published = facade->isPublish(); });
@@ -508,7 +516,7 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
                 step->release();
             }));
     });
-    if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    if (orvi::StepWait::waitUntil(step, deadline)) return;
     // The facade did not answer: the engine goes all the same, and the leave goes on.
     platform::logWarn(kOVBaseLiveViewControllerTag, "the stop of publishing did not answer within {} s",
                       timings_.leaveStepBoundSeconds);
@@ -522,6 +530,7 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
 }
 
 void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion) {
+    const double deadline = stepDeadline();
     auto room = self();
     auto users = OrviSDKManager::getUserManager();
     if (!users || !users->isLogin()) {
@@ -550,7 +559,7 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
     users->logout(ReceiptDelegate::init([close](const std::any&) { close(std::nullopt); },
                                         [close](const std::string& error) { close(error); }));
     platform::releaseOnMain(std::move(room));
-    if (orvi::StepWait::wait(step, timings_.leaveStepBoundSeconds)) return;
+    if (orvi::StepWait::waitUntil(step, deadline)) return;
     platform::logWarn(kOVBaseLiveViewControllerTag, "the room logout did not answer within {} s",
                       timings_.leaveStepBoundSeconds);
     platform::dispatchMain([close] { close(boundError("room logout")); });
@@ -696,6 +705,8 @@ void OVBaseLiveViewController::detectCall() {
                    call.callState == platform::kCallStateDialing) {
             self->callStart();
         }
+        // The room may have been let go on the main thread meanwhile: its views go there.
+        platform::releaseOnMain(std::move(self));
     });
 }
 

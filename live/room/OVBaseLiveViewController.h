@@ -163,6 +163,9 @@ public:
     // call does nothing.
     void logoutRoom(std::function<void()> completion);
     bool isLeaving() const { return leaving_.load(); }
+    // Where a step that waits for answers stops waiting: the leave's one deadline, set when it
+    // starts, while leaving; otherwise one bound from now.
+    double stepDeadline() const;
     // The leave's three steps, one after another on the concurrent queue "stopAllMediaQueue":
     // stopLocalAllVideo, baseCloseMediaAndPublish, baseCloseSignal.
     void stopAllMedia(std::function<void()> completion);
@@ -329,4 +332,5 @@ private:
     std::shared_ptr<OrviMediaTool> mediaTool_;
     std::optional<platform::Reachability::Token> reachabilityToken_;
     std::atomic<bool> leaving_{false};
+    std::atomic<double> leaveDeadline_{0};  // set before leaving_ turns true
 };

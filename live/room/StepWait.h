@@ -30,8 +30,13 @@ struct StepWait {
     // True when released, false when the bound passed first. Never call it on the main thread
     // when the answer comes through the main queue.
     static bool wait(const std::shared_ptr<StepWait>& step, double seconds) {
+        return waitUntil(step, platform::Clock::shared().monotonic() + seconds);
+    }
+    // The same up to a deadline on the clock's monotonic scale: steps that share one deadline
+    // cost one bound together, however many never answer.
+    static bool waitUntil(const std::shared_ptr<StepWait>& step, double deadline) {
         auto& clock = platform::Clock::shared();
-        const auto id = clock.schedule(seconds, platform::DispatchQueue::global(), [step] {
+        const auto id = clock.scheduleAt(deadline, platform::DispatchQueue::global(), [step] {
             std::lock_guard lock(step->mu);
             step->timedOut = true;
             step->cv.notify_all();

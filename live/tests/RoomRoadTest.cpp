@@ -571,6 +571,34 @@ TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
     EXPECT_EQ(countOf(1012), 1u);
 }
 
+TEST_P(RoomRoad, StepsThatNeverAnswerShareTheLeavesOneDeadline) {
+    auto room = enter();
+    ASSERT_TRUE(loggedIn(room));
+    auto facade = OrviMediaManager::sharedInstance();
+    for (int i = 0; i < 2; ++i) {  // the stop of publishing answers nothing (see above)
+        orvi::test::Outcome published;
+        facade->publishStreamWith(kRoom, published.receipt());
+        ASSERT_TRUE(published.wait()) << published.error.value_or("");
+    }
+    Reply silent = Reply::json({{"errorcode", 0}});
+    silent.delaySeconds = 60;  // the room logout answers nothing either (cut short when the service stops)
+    service->http(0)->on("*", "/room/user/delete.do", silent);
+    orvi::loopback::VirtualClockScope clock;
+    bool done = false;
+    room->logoutRoom([&] { done = true; });
+    orvi::test::runUntil([] { return false; }, 0.3);
+    clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return done; }));
+    EXPECT_EQ(countOf(1012), 1u);
+    // Ended by the leave's deadline, not by the HTTP client giving up on the logout later.
+    std::vector<std::string> logoutErrors;
+    for (const auto& [type, msg] : records())
+        if (type == 1004) logoutErrors.push_back(msg);
+    ASSERT_EQ(logoutErrors.size(), 1u);
+    EXPECT_NE(logoutErrors[0].find("room logout timed out"), std::string::npos)
+        << logoutErrors[0] << ": each step waited a bound of its own";
+}
+
 }  // namespace
 
 namespace {

@@ -444,6 +444,41 @@ TEST_P(TeacherCallbacks, ReconnectionReplaysTheRoomAndAnnouncesTheOwnStreamAgain
     ASSERT_TRUE(leave(room));
 }
 
+// A reconnection that completes while the teacher leaves replays nothing and announces nothing.
+TEST_P(TeacherCallbacks, AReconnectionDuringTheLeaveChangesNothing) {
+    auto room = enter();
+    const auto marksBefore = marks().size();
+    bool done = false;
+    room->logoutRoom([&] { done = true; });
+    room->onSelfConnect(Room{});
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    auto after = marks();
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(marksBefore));
+    EXPECT_EQ(std::ranges::count(after, std::string("newSynPlayStreams")), 0) << "no replay while leaving";
+}
+
+// A room logout that never answers: the leave ends at its one deadline, not a bound per step, and records the
+// logout's silence.
+TEST_P(TeacherCallbacks, ALeaveWhoseLogoutNeverAnswersEndsAtItsOneDeadline) {
+    auto room = enterWithPlayingStudent();
+    const auto logoutErrors = recordsOf(1004).size();
+    Reply silent = Reply::json({{"errorcode", 0}});
+    silent.delaySeconds = 60;  // cut short when the service stops
+    service->http(0)->on("*", "/room/user/delete.do", silent);
+    {
+        orvi::loopback::VirtualClockScope clock;
+        bool done = false;
+        room->logoutRoom([&] { done = true; });
+        runUntil([] { return false; }, 0.3);
+        EXPECT_FALSE(done);
+        clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
+        EXPECT_TRUE(runUntil([&] { return done; })) << "a step waited a bound of its own";
+    }
+    const auto errors = recordsOf(1004);
+    ASSERT_EQ(errors.size(), logoutErrors + 1) << "the logout's silence is recorded";
+    EXPECT_NE(errors.back().find("room logout timed out"), std::string::npos) << errors.back();
+}
+
 // ---- Phone calls --------------------------------------------------------------------------------------
 
 TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {

@@ -103,8 +103,9 @@ void OVClockView::fireTimer() {
 }
 
 void OVClockView::stopFire() {
+    auto keep = shared_from_this();  // the timer may hold the last reference to this clock
     allSec_ = 0;
-    auto timer = std::move(timer_);  // may hold the last reference to this clock: release it last
+    auto timer = std::move(timer_);
     if (timer && timer->isValid()) timer->invalidate();
 }
 

@@ -12,9 +12,13 @@
 #include "platform/ui/Render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace webrtc;
 
@@ -347,6 +351,61 @@ TEST_F(CameraCaptureTest, OneCameraSlotKeptByTheNewestCapturer) {
     EXPECT_TRUE(second->IsRunning());
     EXPECT_FALSE(second->IsFrontFacingCameraPresent());
     EXPECT_EQ(second->SetOutputOrientation(90), 0);
+}
+
+// A parent that notes on which thread its subviews leave it.
+class WatchedParent : public platform::View {
+public:
+    using platform::View::View;
+    void willRemoveSubview(platform::View&) override {
+        (platform::RunLoop::isMainThread() ? onMain : offMain)++;
+    }
+    std::atomic<int> onMain{0}, offMain{0};
+};
+
+// The engine ends a capturer on its worker, and the capture thread may hold the camera last: either
+// way the camera ends on the main thread, where its preview leaves the view tree.
+TEST_F(CameraCaptureTest, TheCameraAndItsPreviewEndOnTheMainThread) {
+    auto parent = std::make_shared<WatchedParent>(platform::Rect{0, 0, 180, 320});
+    auto capturer = OVRTCVcmCapturer::Create(1, parent, 320, 180, 30);
+    ASSERT_TRUE(capturer);
+    std::thread([&] { capturer.reset(); }).join();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return parent->onMain + parent->offMain > 0; }));
+    EXPECT_EQ(parent->offMain, 0) << "a capturer ended on a worker";
+    parent->onMain = 0;
+
+    // The capture thread is inside a frame when the main thread replaces the camera.
+    struct HoldingSink : rtc::VideoSinkInterface<VideoFrame> {
+        void OnFrame(const VideoFrame&) override {
+            std::unique_lock lock(mu);
+            inFrame = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return replaced; });
+        }
+        std::mutex mu;
+        std::condition_variable cv;
+        bool inFrame = false, replaced = false;
+    } sink;
+    capturer = OVRTCVcmCapturer::Create(1, parent, 320, 180, 30);
+    capturer->AddOrUpdateSink(&sink, {});
+    capturer->Start();
+    auto pipeline = OVRTCVcmCapturer::SlotCamera()->pipelineCamera();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return pipeline->isCapturing(); }));
+    std::thread captureThread([&] { pipeline->captureFrame(); });
+    {
+        std::unique_lock lock(sink.mu);
+        sink.cv.wait(lock, [&] { return sink.inFrame; });
+    }
+    auto replacement = OVRTCVcmCapturer::Create(0, parent_, 320, 180, 30);
+    {
+        std::lock_guard lock(sink.mu);
+        sink.replaced = true;
+    }
+    sink.cv.notify_all();
+    captureThread.join();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return parent->onMain + parent->offMain > 0; }));
+    EXPECT_EQ(parent->offMain, 0) << "the camera ended on its capture thread or a worker";
+    capturer->RemoveSink(&sink);
 }
 
 }  // namespace

@@ -720,7 +720,9 @@ private:
                 // Muted: none of the frames played while its pictures came carried its tone.
                 say(fmt::format("{} of {} frames played carried {}'s tone", media[i]->toneFrames(),
                                 media[i]->framesPlayed(), w.who.nickname));
-                if (media[i]->toneFrames() == 0) checklist_.record("silent", w.who.nickname, true, phase);
+                // Silence is only judged on frames that were played: nothing played proves nothing.
+                if (media[i]->framesPlayed() > 0 && media[i]->toneFrames() == 0)
+                    checklist_.record("silent", w.who.nickname, true, phase);
                 continue;
             }
             if (verdict.audio) checklist_.record("audio", w.who.nickname, true, phase);
@@ -1200,8 +1202,7 @@ private:
         }
         say(fmt::format("after the mute, the played frames with {}'s tone per quarter second:{}",
                         who.nickname, timeline));
-        const bool silent = lastTone == 0;
-        (void)lastFrames;
+        const bool silent = lastFrames > 0 && lastTone == 0;
         if (silent) checklist_.record("silent", who.nickname, true);
         return true;
     }

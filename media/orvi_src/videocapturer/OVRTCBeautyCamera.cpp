@@ -77,8 +77,10 @@ void OVRTCBeautyCamera::setFilter() {
         auto camera = weak.lock();
         if (!camera) return;
         camera->processVideoRgbData();
-        // Never end the camera on its own processing thread (its destruction joins that thread).
-        if (camera.use_count() == 1) platform::DispatchQueue::global()->async([camera] {});
+        // The camera may have been let go meanwhile: it never ends on its own processing thread
+        // (its destruction stops that thread) and ends on the main thread, where its preview
+        // leaves the view tree.
+        platform::releaseOnMain(std::move(camera));
     });
 }
 

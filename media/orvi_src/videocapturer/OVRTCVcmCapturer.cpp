@@ -1,6 +1,7 @@
 #include "media/orvi_src/videocapturer/OVRTCVcmCapturer.h"
 
 #include "media/orvi_src/videocapturer/OVRTCBeautyCamera.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 
 namespace webrtc {
@@ -39,7 +40,8 @@ std::unique_ptr<OVRTCVcmCapturer> OVRTCVcmCapturer::Create(int cameraId, std::sh
         std::lock_guard lock(slot().mu);
         previous = std::exchange(slot().camera, std::move(camera));
     }
-    return capturer;  // `previous` is released here, outside the slot's lock
+    platform::releaseOnMain(std::move(previous));  // outside the slot's lock, where its preview is
+    return capturer;
 }
 
 OVRTCVcmCapturer::~OVRTCVcmCapturer() {
@@ -50,7 +52,11 @@ OVRTCVcmCapturer::~OVRTCVcmCapturer() {
     {
         std::lock_guard lock(slot().mu);
         if (slot().camera == own) released = std::move(slot().camera);
-    }  // `released` (with `own`) ends the camera here, outside the slot's lock
+    }
+    // The engine may end its capturer on a worker: the camera, with its preview view, ends on the
+    // main thread, outside the slot's lock.
+    platform::releaseOnMain(std::move(released));
+    platform::releaseOnMain(std::move(own));
 }
 
 void OVRTCVcmCapturer::AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink,
