@@ -4,7 +4,6 @@
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
 #include <cmath>
@@ -29,19 +28,6 @@ OVRecordingManagerViewCell::OVRecordingManagerViewCell()
     whiteBag_->addSubview(timeL_);
     whiteBag_->addSubview(shareBtn_);
     if (OVChangeLogoManager::shareInstance().isChange()) shareBtn_->setHidden(true);
-    // The platform's table does not yet select a row on touch: the row asks its table to, as the
-    // touch would (the share button keeps its own taps).
-    auto ref = this->ref();
-    contentView()->addGestureRecognizer(
-        platform::TapGestureRecognizer::create([this, ref](platform::GestureRecognizer&) {
-            if (!ref) return;
-            for (auto v = superview(); v; v = v->superview()) {
-                if (auto table = std::dynamic_pointer_cast<platform::TableView>(v)) {
-                    if (auto ip = table->indexPathForCell(*this)) table->tapRow(*ip);
-                    return;
-                }
-            }
-        }));
 
     whiteBag_->makeConstraints([&](platform::ConstraintMaker& m) {
         m.leading().equalTo(contentView()).offset(10);
