@@ -28,6 +28,25 @@ inline constexpr const char* kClose = ImageNames::app("关闭53");
 using Act = std::function<void(const std::string& tool, std::optional<platform::IndexPath> row)>;
 std::shared_ptr<OVPopToolView> show(const OVRoomModel& room, OVV53RoomCell& cell,
                                     const std::shared_ptr<platform::TableView>& table, Act act);
+// `show` for a screen that answers the three tools with showShare, editCourse and deleteRoom
+// (the row defaults to the first when the table no longer knows the cell).
+template <class Screen>
+std::shared_ptr<OVPopToolView> showFor(std::weak_ptr<Screen> weak, const OVRoomModel& room,
+                                       OVV53RoomCell& cell,
+                                       const std::shared_ptr<platform::TableView>& table) {
+    return show(room, cell, table,
+                [weak, room](const std::string& tool, std::optional<platform::IndexPath> row) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (tool == kShare) {
+                        self->showShare(room);
+                    } else if (tool == kEdit) {
+                        self->editCourse(room);
+                    } else if (tool == kDelete) {
+                        self->deleteRoom(room, row.value_or(platform::IndexPath{0, 0}));
+                    }
+                });
+}
 // Presents the poster screen of the class over the screen.
 void showShare(platform::ViewController& screen, const OVRoomModel& room);
 // Asks for the user's functions, then presents the editor of the class (the paid part for 1).

@@ -503,19 +503,7 @@ std::optional<platform::Color> OVSearchViewController::backgroundColorForEmptyDa
 // ---- Class tools ----------------------------------------------------------------------------------
 
 void OVSearchViewController::showAlertTool(const OVRoomModel& room, OVV53RoomCell& cell) {
-    std::weak_ptr<OVSearchViewController> weak = weakSelf();
-    toolView_ = ClassRowTools::show(
-        room, cell, tabView_, [weak, room](const std::string& tool, std::optional<platform::IndexPath> row) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (tool == ClassRowTools::kShare) {
-                self->showShare(room);
-            } else if (tool == ClassRowTools::kEdit) {
-                self->editCourse(room);
-            } else if (tool == ClassRowTools::kDelete) {
-                self->deleteRoom(room, row.value_or(platform::IndexPath{0, 0}));
-            }
-        });
+    toolView_ = ClassRowTools::showFor(weakSelf(), room, cell, tabView_);
 }
 
 void OVSearchViewController::showShare(const OVRoomModel& room) {

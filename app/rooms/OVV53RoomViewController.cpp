@@ -479,20 +479,7 @@ std::vector<std::string> OVV53RoomViewController::toolItems(const OVRoomModel& r
 }
 
 void OVV53RoomViewController::showAlertTool(const OVRoomModel& room, OVV53RoomCell& cell) {
-    std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    toolView_ =
-        ClassRowTools::show(room, cell, tableView(),
-                            [weak, room](const std::string& tool, std::optional<platform::IndexPath> row) {
-                                auto self = weak.lock();
-                                if (!self) return;
-                                if (tool == ClassRowTools::kShare) {
-                                    self->showShare(room);
-                                } else if (tool == ClassRowTools::kEdit) {
-                                    self->editCourse(room);
-                                } else if (tool == ClassRowTools::kDelete) {
-                                    self->deleteRoom(room, row.value_or(platform::IndexPath{0, 0}));
-                                }
-                            });
+    toolView_ = ClassRowTools::showFor(weakHome(), room, cell, tableView());
 }
 
 void OVV53RoomViewController::showShare(const OVRoomModel& room) {
