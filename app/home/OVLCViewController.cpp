@@ -127,10 +127,7 @@ std::weak_ptr<OVLCViewController> OVLCViewController::weakLC() {
 }
 
 std::vector<OVHomePageModel> OVLCViewController::pages() const {
-    std::vector<OVHomePageModel> out;
-    for (const auto& row : dataSource)
-        if (auto* page = listRecord<OVHomePageModel>(row)) out.push_back(*page);
-    return out;
+    return listRecords<OVHomePageModel>(dataSource);
 }
 
 void OVLCViewController::viewDidLoad() {

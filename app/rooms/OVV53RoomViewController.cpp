@@ -86,10 +86,7 @@ std::weak_ptr<OVV53RoomViewController> OVV53RoomViewController::weakHome() {
 }
 
 std::vector<OVRoomModel> OVV53RoomViewController::rooms() const {
-    std::vector<OVRoomModel> out;
-    for (const auto& row : dataSource)
-        if (auto* room = listRecord<OVRoomModel>(row)) out.push_back(*room);
-    return out;
+    return listRecords<OVRoomModel>(dataSource);
 }
 
 // ---- Loading --------------------------------------------------------------------------------------

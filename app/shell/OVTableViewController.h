@@ -79,6 +79,14 @@ T* listRecord(const std::shared_ptr<OVListRow>& row) {
     auto* r = dynamic_cast<OVListRecord<T>*>(row.get());
     return r ? &r->record : nullptr;
 }
+// The records of the rows made by makeListRow<T>, in order.
+template <class T>
+std::vector<T> listRecords(const std::vector<std::shared_ptr<OVListRow>>& rows) {
+    std::vector<T> out;
+    for (const auto& row : rows)
+        if (auto* record = listRecord<T>(row)) out.push_back(*record);
+    return out;
+}
 
 class OVTableViewController : public platform::ViewController,
                               public platform::TableViewDataSource,
