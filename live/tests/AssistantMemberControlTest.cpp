@@ -1,6 +1,8 @@
 // The assistant's member control on the loopback services: privilege toggles written into the
 // member's user extension without a notice, invitations and take-downs as RPCs, the removal's
-// sheet, confirmation and RPC, and the actions the assistant does not answer.
+// sheet, confirmation and RPC, a removal the service refuses, and the actions the assistant does
+// not answer.
+#include "live/roles/MemberControl.h"
 #include "live/tests/MemberListTestSupport.h"
 #include "live/tests/RoleRoomSupport.h"
 #include "live/tools/OVMamberView.h"
@@ -13,6 +15,7 @@
 #include "ui/popups/OVAlertView.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,6 +272,25 @@ TEST_P(AssistantMemberControl, TheTeachersRoomWideActionsAndUnknownCodesDoNothin
     EXPECT_TRUE(api->requestsTo(kCourseActionPath).empty());
     EXPECT_TRUE(hudTexts().empty());
     EXPECT_FALSE(platform::AlertController::presentedAlert());
+}
+
+// A removal the service refuses: the member stays, and the remover is told in the window instead of
+// being shown nothing.
+TEST_P(AssistantMemberControl, RefusedRemovalSaysSoAndKeepsTheMember) {
+    service->rooms().answerNextCall("room/rpc/unicast.do", {{"errorcode", 9}, {"errormsg", "refused"}});
+    auto* member = entry("s7");
+    ASSERT_TRUE(member);
+    orvi::confirmMemberRemoval(*room, *member, Assistant::kRemoved, Assistant::kRemoveFailed);
+    std::shared_ptr<OVAlertView> confirm;
+    for (const auto& v : room->view()->subviews())
+        if (auto a = std::dynamic_pointer_cast<OVAlertView>(v)) confirm = a;
+    ASSERT_TRUE(confirm);
+    confirm->doneAction();
+    auto shows = [&](const std::string& text) { return std::ranges::count(hudTexts(), text) > 0; };
+    ASSERT_TRUE(runUntil([&] { return shows(Assistant::kRemoveFailed); }));
+    EXPECT_FALSE(shows(Assistant::kRemoved));
+    EXPECT_TRUE(entry("s7"));
+    EXPECT_TRUE(rpcsOf(*student, 1015).empty());
 }
 
 }  // namespace
