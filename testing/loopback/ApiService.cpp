@@ -78,6 +78,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveRooms();
     serveRecordings();
     serveSearch();
+    serveBalance();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -113,7 +113,8 @@ public:
         std::string avatarUrl;
         std::string sexId = "1";
         std::string areaId = "0";
-        std::string unionId;  // the WeChat union id the account signs in with ("" none)
+        std::string unionId;      // the WeChat union id the account signs in with ("" none)
+        std::string money = "0";  // the coin balance, an exact decimal text (Balance, below)
     };
 
     // One class of the room table. Room info ("course/list/info.do") finds it by alias and answers
@@ -360,6 +361,32 @@ public:
     struct SearchStore;
     // ---- end search -------------------------------------------------------------------------------
 
+    // ---- Balance --------------------------------------------------------------------------------
+    // "orvi/api/user/select/money.do" finds the caller by "user_token" (4 "账号不存在" when unknown)
+    // and answers {"errorcode": 0, "user_money": the account's balance}, the balance written with its
+    // exact digits as a JSON number ("12.345" stays 12.345), or with the raw JSON value a test sets in
+    // its place (a quoted text, null, an object; nothing leaves the key out), or the scripted
+    // refusal. Balances are exact decimals with at most three decimals, never below 0. Thread-safe.
+    static constexpr const char* kBalancePath = "/orvi/api/user/select/money.do";
+    // Sets the balance (a decimal text such as "12.345"); false, nothing changed, for an unknown
+    // user or a text that is not such a decimal.
+    bool setBalance(const std::string& userId, const std::string& decimal);
+    // Adds `delta` (a decimal text, negative to take coins) exactly; false, nothing changed, for an
+    // unknown user, a bad text or a balance that would go below 0.
+    bool addToBalance(const std::string& userId, const std::string& delta);
+    // The balance as an exact decimal text ("" for an unknown user).
+    std::string balance(const std::string& userId) const;
+    // The "user_money" value the reply carries in place of the balance, as raw JSON text ("\"12\"",
+    // "null", "{}"), "" to leave the key out; nothing serves the balance again.
+    void setBalanceReplyValue(const std::string& userId, std::optional<std::string> rawJson);
+    // Balance requests answer `errorcode` with `message` (0 serves again).
+    void refuseBalance(int64_t errorcode, std::string message = "操作失败");
+    // Exact decimal arithmetic of balances in thousandths of a coin ("12.345" ↔ 12345).
+    static std::optional<int64_t> coinThousandths(const std::string& decimal);
+    static std::string coinText(int64_t thousandths);
+    struct BalanceStore;
+    // ---- end balance ------------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -379,6 +406,7 @@ private:
     void serveRooms();
     void serveRecordings();
     void serveSearch();
+    void serveBalance();
 
     HttpServer server_;
     Account account_;
@@ -398,6 +426,7 @@ private:
     std::shared_ptr<RoomsScript> roomsScript_;
     std::shared_ptr<RecordingsStore> recordings_;
     std::shared_ptr<SearchStore> search_;
+    std::shared_ptr<BalanceStore> balance_;
 };
 
 }  // namespace orvi::loopback
