@@ -1,7 +1,7 @@
 #include "app/payments/OVBalanceTableViewController.h"
 
-#include "app/payments/OVBalanceTableViewcell.h"
 #include "app/home/NavBarSearchField.h"
+#include "app/payments/OVBalanceTableViewcell.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -39,6 +39,12 @@ void OVBalanceTableViewController::viewDidLoad() {
 void OVBalanceTableViewController::viewWillAppear(bool animated) {
     OVTableViewController::viewWillAppear(animated);
     listener_.attach();
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, 0);
+}
+
+void OVBalanceTableViewController::viewDidAppear(bool animated) {
+    OVTableViewController::viewDidAppear(animated);
+    // A stack shown for the first time has laid out its bar only now.
     if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, 0);
 }
 
@@ -85,7 +91,8 @@ void OVBalanceTableViewController::load(int64_t page, bool first) {
         {{"pageSize", std::to_string(kPageSize)}, {"page", std::to_string(page)}},
         [](const platform::Json& merged) { return std::optional(platform::dumpJson(merged)); },
         OVOutdoorApiManager::shareInstance().payRecord(),
-        [weak, first, taken](std::shared_ptr<const platform::JsonDocument> reply, std::optional<platform::NetError>) {
+        [weak, first, taken](std::shared_ptr<const platform::JsonDocument> reply,
+                             std::optional<platform::NetError>) {
             auto self = weak.lock();
             if (!self || !reply) return;
             auto rows = OVPayDetailModel::listOf(platform::JsonCursor(*reply));
@@ -101,9 +108,13 @@ void OVBalanceTableViewController::load(int64_t page, bool first) {
             self->tableView()->reloadData();
             self->settleFooter(rows->size());
         },
-        [weak, first, taken](OVBasePost::Outcome) {
+        [weak, first, taken](OVBasePost::Outcome outcome) {
             auto self = weak.lock();
             if (!self) return;
+            if (outcome == OVBasePost::Outcome::Unreadable) {
+                platform::logWarn("payments", "a history reply that is no JSON; rows kept");
+                PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+            }
             // A page that brought nothing usable is asked for again by the next pull.
             if (!*taken && !first) self->currentPage = std::max<int64_t>(1, self->currentPage - 1);
             self->endRefreshing(first);
@@ -128,16 +139,17 @@ std::shared_ptr<platform::Image> OVBalanceTableViewController::imageForEmptyData
 
 std::optional<platform::AttributedString> OVBalanceTableViewController::descriptionForEmptyDataSet(
     platform::ScrollView&) {
-    return NavBarSearchField::emptyDescription(OVBasePost::hasNetWork() ? "暂无余额明细哦"
-                                                                        : "人类社会乏味的根源是网络信号不好！");
+    return NavBarSearchField::emptyDescription(
+        OVBasePost::hasNetWork() ? "暂无余额明细哦" : "人类社会乏味的根源是网络信号不好！");
 }
 
-std::shared_ptr<platform::Image> OVBalanceTableViewController::buttonImageForEmptyDataSet(platform::ScrollView&,
-                                                                                          unsigned state) {
+std::shared_ptr<platform::Image> OVBalanceTableViewController::buttonImageForEmptyDataSet(
+    platform::ScrollView&, unsigned state) {
     if (state != platform::ControlStateNormal || OVBasePost::hasNetWork()) return nullptr;
     return platform::Image::named("重新加载");
 }
 
-std::optional<platform::Color> OVBalanceTableViewController::backgroundColorForEmptyDataSet(platform::ScrollView&) {
+std::optional<platform::Color> OVBalanceTableViewController::backgroundColorForEmptyDataSet(
+    platform::ScrollView&) {
     return Extend::colorWithHexString("f8f8f8");
 }

@@ -21,18 +21,21 @@ public:
     std::string className() const override { return "OVBalanceTableViewController"; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     void headerWithRefresh() override;
     void footerWithRefresh() override;
     std::vector<OVPayDetailModel> records() const { return listRecords<OVPayDetailModel>(dataSource); }
 
-    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table, platform::IndexPath ip) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
+                                                        platform::IndexPath ip) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return kRowHeight; }
 
     std::shared_ptr<platform::Image> imageForEmptyDataSet(platform::ScrollView&) override;
     std::optional<platform::AttributedString> descriptionForEmptyDataSet(platform::ScrollView&) override;
-    std::shared_ptr<platform::Image> buttonImageForEmptyDataSet(platform::ScrollView&, unsigned state) override;
+    std::shared_ptr<platform::Image> buttonImageForEmptyDataSet(platform::ScrollView&,
+                                                                unsigned state) override;
     std::optional<platform::Color> backgroundColorForEmptyDataSet(platform::ScrollView&) override;
     void emptyDataSetDidTapButton(platform::ScrollView&, platform::Button&) override { headerWithRefresh(); }
 

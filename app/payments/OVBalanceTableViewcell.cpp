@@ -58,5 +58,6 @@ void OVBalanceTableViewcell::layoutSubviews() {
     const platform::Size time = timeLB()->sizeThatFits({1e6, 1e6});
     timeLB()->setFrame({10, card.height - 10 - time.height, time.width, time.height});
     const platform::Size money = moneyLB()->sizeThatFits({1e6, 1e6});
-    moneyLB()->setFrame({card.width - 10 - money.width, card.height - 10 - money.height, money.width, money.height});
+    moneyLB()->setFrame(
+        {card.width - 10 - money.width, card.height - 10 - money.height, money.width, money.height});
 }

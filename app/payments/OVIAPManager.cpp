@@ -37,7 +37,8 @@ void OVIAPManager::pay(const std::string& productId, const std::string& orderNo,
     if (running_) return refuse("a payment is already running");
     installObserver();  // the launch installs it; a wrapper used without the app shell needs it too
     running_ = Running{orderNo, {}, std::move(success), std::move(failure)};
-    if (!PaymentQueue::defaultQueue().addPayment({.productIdentifier = productId, .applicationUsername = orderNo})) {
+    if (!PaymentQueue::defaultQueue().addPayment(
+            {.productIdentifier = productId, .applicationUsername = orderNo})) {
         auto f = std::move(running_->failure);
         running_.reset();
         platform::dispatchMain([f] {
@@ -46,10 +47,12 @@ void OVIAPManager::pay(const std::string& productId, const std::string& orderNo,
     }
 }
 
-void OVIAPManager::updatedTransactions(PaymentQueue&, const std::vector<std::shared_ptr<Transaction>>& transactions) {
+void OVIAPManager::updatedTransactions(PaymentQueue&,
+                                       const std::vector<std::shared_ptr<Transaction>>& transactions) {
     for (const auto& t : transactions) {
-        const bool ours = running_ && t->payment.applicationUsername == running_->orderNo &&
-                          (running_->transactionId.empty() || running_->transactionId == t->transactionIdentifier);
+        const bool ours =
+            running_ && t->payment.applicationUsername == running_->orderNo &&
+            (running_->transactionId.empty() || running_->transactionId == t->transactionIdentifier);
         if (t->state == TransactionState::Purchasing) {
             if (ours) running_->transactionId = t->transactionIdentifier;
             continue;

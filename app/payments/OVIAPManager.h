@@ -18,7 +18,8 @@ public:
     using Transaction = platform::store::Transaction;
     using Success = std::function<void(std::shared_ptr<Transaction>)>;
     // (the failed transaction or nothing, the error or nothing)
-    using Failure = std::function<void(std::shared_ptr<Transaction>, std::optional<platform::store::StoreError>)>;
+    using Failure =
+        std::function<void(std::shared_ptr<Transaction>, std::optional<platform::store::StoreError>)>;
 
     static const std::shared_ptr<OVIAPManager>& shared();
     // Makes the shared wrapper the default queue's observer (once per process; the app's launch).

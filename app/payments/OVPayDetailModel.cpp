@@ -77,7 +77,8 @@ std::optional<std::vector<OVPayDetailModel>> OVPayDetailModel::listOf(const plat
 std::string OVPayDetailModel::subjectText() const {
     std::string text = order_subject;
     const std::string yuan = "元";
-    for (size_t at = text.find(yuan); at != std::string::npos; at = text.find(yuan, at + orvi::kCoinName.size()))
+    for (size_t at = text.find(yuan); at != std::string::npos;
+         at = text.find(yuan, at + orvi::kCoinName.size()))
         text.replace(at, yuan.size(), orvi::kCoinName);
     return text;
 }

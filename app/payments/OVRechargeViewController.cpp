@@ -71,8 +71,8 @@ void OVRechargeViewController::viewDidLoad() {
     priceT_ = 0;
     page->addSubview(bgScrollView());
     bgScrollView()->addSubview(contentView());
-    for (const std::shared_ptr<platform::View>& v :
-         std::initializer_list<std::shared_ptr<platform::View>>{titleLB(), moneyLB(), line(), whiteBKG(), balanceBtn()})
+    for (const std::shared_ptr<platform::View>& v : std::initializer_list<std::shared_ptr<platform::View>>{
+             titleLB(), moneyLB(), line(), whiteBKG(), balanceBtn()})
         contentView()->addSubview(v);
     for (const std::shared_ptr<platform::View>& v : std::initializer_list<std::shared_ptr<platform::View>>{
              sixView(), moneyLBTitle(), doneBtn(), textView(), explainLB()})
@@ -161,7 +161,8 @@ const std::shared_ptr<platform::View>& OVRechargeViewController::whiteBKG() {
 }
 
 const std::shared_ptr<platform::Label>& OVRechargeViewController::moneyLBTitle() {
-    if (!moneyLBTitle_) moneyLBTitle_ = rechargeLabel(localizedString("- 请选择你要充值的金额 -"), 14, "333333");
+    if (!moneyLBTitle_)
+        moneyLBTitle_ = rechargeLabel(localizedString("- 请选择你要充值的金额 -"), 14, "333333");
     return moneyLBTitle_;
 }
 
@@ -252,7 +253,8 @@ void OVRechargeViewController::showBalance(const std::optional<std::string>& mon
 void OVRechargeViewController::fetchUserBalance() {
     std::weak_ptr<OVRechargeViewController> weak = self();
     OVBasePost::postExactBodyHasDeviceAndToken(
-        platform::Json::object(), [](const platform::Json& merged) { return std::optional(platform::dumpJson(merged)); },
+        platform::Json::object(),
+        [](const platform::Json& merged) { return std::optional(platform::dumpJson(merged)); },
         OVOutdoorApiManager::shareInstance().queryUserBalance(),
         [weak](std::shared_ptr<const platform::JsonDocument> reply, std::optional<platform::NetError>) {
             auto s = weak.lock();
@@ -269,15 +271,16 @@ void OVRechargeViewController::protocolIsSelect(bool) {
     std::vector<platform::TextLink> links;
     const std::string phrase = localizedString(kLinkPhrase);
     if (auto at = notes.find(phrase); at != std::string::npos) {
-        links.push_back({{platform::utf16Length(std::string_view(notes).substr(0, at)), platform::utf16Length(phrase)},
-                         kProcessLink});
+        links.push_back(
+            {{platform::utf16Length(std::string_view(notes).substr(0, at)), platform::utf16Length(phrase)},
+             kProcessLink});
     } else {
         platform::logWarn(kRechargeTag, "the notes text has no how-to phrase; no link");
     }
     // The box: a blank 17 × 17 image at the very start, its own link.
     const double scale = platform::Screen::main().scale();
-    auto box = std::make_shared<platform::TextAttachment>(platform::Image::create({17 * scale, 17 * scale}, scale),
-                                                          platform::Rect{0, 0, 17, 17});
+    auto box = std::make_shared<platform::TextAttachment>(
+        platform::Image::create({17 * scale, 17 * scale}, scale), platform::Rect{0, 0, 17, 17});
     auto attachment = platform::AttributedString::withAttachment(box);
     attachment.addAttributes({.font = platform::Font::systemFont(15)}, attachment.fullRange());
     text.replaceCharacters({0, 0}, attachment);
@@ -290,7 +293,7 @@ void OVRechargeViewController::protocolIsSelect(bool) {
 }
 
 bool OVRechargeViewController::textViewShouldInteractWithURL(platform::TextView&, const std::string& url,
-                                                              platform::TextRange) {
+                                                             platform::TextRange) {
     if (url.starts_with("chongzhi:")) {
         PushVC::pushVC(*this, std::make_shared<OVRechargeProcessViewController>());
         return false;
@@ -330,7 +333,8 @@ void OVRechargeViewController::stopWith(const std::string& message) {
 }
 
 void OVRechargeViewController::buyWithIAP(int64_t index) {
-    if (buying_ || index < 0 || index >= int64_t(UISixBtnView::kPacks.size())) return;  // one purchase at a time (D13)
+    if (buying_ || index < 0 || index >= int64_t(UISixBtnView::kPacks.size()))
+        return;  // one purchase at a time (D13)
     buying_ = true;
     doneBtn()->setEnabled(false);
     sixView()->setUserInteractionEnabled(false);
@@ -339,9 +343,12 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
     auto delivered = std::make_shared<bool>(false);
     OVBasePost::postExactBodyHasDeviceAndToken(
         {{"order_type_id", 1}},
-        [coins](const platform::Json& merged) { return orvi::jsonTextWithAmounts(merged, {{"order_total_fee", coins}}); },
+        [coins](const platform::Json& merged) {
+            return orvi::jsonTextWithAmounts(merged, {{"order_total_fee", coins}});
+        },
         OVOutdoorApiManager::shareInstance().creatOrderURL(),
-        [s, index, delivered](std::shared_ptr<const platform::JsonDocument> reply, std::optional<platform::NetError> error) {
+        [s, index, delivered](std::shared_ptr<const platform::JsonDocument> reply,
+                              std::optional<platform::NetError> error) {
             if (error) return;  // the request layer has shown the network text
             *delivered = true;
             if (!reply || !reply->root.is_object()) return s->stopWith(localizedString("网络异常"));
@@ -352,7 +359,8 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
                 return s->stopWith(why.empty() ? localizedString("订单创建失败") : why);
             }
             auto no = order.find("order_no");
-            const std::optional<std::string> orderNo = no == order.end() ? std::nullopt : orvi::textValue(*no);
+            const std::optional<std::string> orderNo =
+                no == order.end() ? std::nullopt : orvi::textValue(*no);
             if (!orderNo || orderNo->empty()) {
                 platform::logWarn(kRechargeTag, "an order reply without an order number; no payment");
                 return s->stopWith(localizedString("订单创建失败"));
@@ -360,7 +368,9 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
             if (!platform::store::PaymentQueue::canMakePayments())
                 return s->stopWith(localizedString("当前设备无法支付"));
             const auto product = OVIAPManager::productIdForPack(index);
-            if (!product) return s->stopWith(reasonForStoreError(platform::store::storeerror::StoreProductNotAvailable));
+            if (!product)
+                return s->stopWith(
+                    reasonForStoreError(platform::store::storeerror::StoreProductNotAvailable));
             platform::Application::shared().setNetworkActivityIndicatorVisible(true);
             const std::string number = *orderNo;
             OVIAPManager::shared()->pay(
@@ -388,7 +398,8 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
         },
         [s, delivered](OVBasePost::Outcome outcome) {
             if (*delivered) return;
-            s->stopWith(outcome == OVBasePost::Outcome::Unreadable ? localizedString("网络异常") : std::string());
+            s->stopWith(outcome == OVBasePost::Outcome::Unreadable ? localizedString("网络异常")
+                                                                   : std::string());
         });
 }
 
@@ -417,8 +428,9 @@ std::string OVRechargeViewController::reasonForStoreError(int64_t code) {
     }
 }
 
-void OVRechargeViewController::transactionError(const std::shared_ptr<platform::store::Transaction>& transaction,
-                                                const std::optional<platform::store::StoreError>& error) {
+void OVRechargeViewController::transactionError(
+    const std::shared_ptr<platform::store::Transaction>& transaction,
+    const std::optional<platform::store::StoreError>& error) {
     if (!transaction) return;
     platform::store::PaymentQueue::defaultQueue().finishTransaction(*transaction);
     std::string reason;

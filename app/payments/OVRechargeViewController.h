@@ -11,8 +11,8 @@
 #pragma once
 
 #include "app/home/SessionOffListener.h"
-#include "app/shell/OVBaseViewController.h"
 #include "app/payments/UISixBtnView.h"
+#include "app/shell/OVBaseViewController.h"
 #include "platform/device/Store.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -55,7 +55,8 @@ public:
 
     void fetchUserBalance();
     void protocolIsSelect(bool isSelect);
-    bool textViewShouldInteractWithURL(platform::TextView&, const std::string& url, platform::TextRange) override;
+    bool textViewShouldInteractWithURL(platform::TextView&, const std::string& url,
+                                       platform::TextRange) override;
     void sixBtnAction(int64_t index);
     void changePrice(int64_t index);
     void doneBtnAction();

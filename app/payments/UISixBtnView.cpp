@@ -30,8 +30,9 @@ platform::AttributedString packText(size_t index, const platform::Color& coinCol
         whole, {.foregroundColor = coinColor,
                 .paragraphStyle = platform::ParagraphStyle{.alignment = platform::TextAlignment::Center}});
     const size_t coinUnits = platform::utf16Length(coins);
-    text.addAttributes({.font = platform::Font::systemFont(14), .foregroundColor = platform::Color::lightGray()},
-                       {coinUnits, text.length() - coinUnits});
+    text.addAttributes(
+        {.font = platform::Font::systemFont(14), .foregroundColor = platform::Color::lightGray()},
+        {coinUnits, text.length() - coinUnits});
     return text;
 }
 

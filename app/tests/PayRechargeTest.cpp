@@ -95,7 +95,8 @@ TEST_F(PayRechargeTest, PackThreeOrdersItsExactAmountPaysItsProductAndFetchesThe
     EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_EQ(std::count(posted.begin(), posted.end(), "MineControllerRefresh"), 1);
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"充值成功"});
-    EXPECT_EQ(store().finishedTransactionIdentifiers(), std::vector<std::string>{pending->transactionIdentifier});
+    EXPECT_EQ(store().finishedTransactionIdentifiers(),
+              std::vector<std::string>{pending->transactionIdentifier});
     ASSERT_TRUE(loopback::runUntil([&] { return screen->moneyLB()->text() == "488.6 币"; }));
     EXPECT_EQ(store().addedPayments().size(), 1u);
     EXPECT_EQ(api.orderNumbers().size(), 1u);
@@ -146,7 +147,8 @@ TEST_F(PayRechargeTest, OrdersThatCannotBePaidStopBeforeTheStore) {
         {"no order number", [](auto& a) { a.setOrderCreateBody(R"({"errorcode":0})"); }, "订单创建失败"},
         {"empty order number", [](auto& a) { a.setOrderCreateBody(R"({"errorcode":0,"order_no":""})"); },
          "订单创建失败"},
-        {"errorcode 2", [](auto& a) { a.setOrderCreateBody(R"({"errorcode":2,"order_no":"X1"})"); }, "订单创建失败"},
+        {"errorcode 2", [](auto& a) { a.setOrderCreateBody(R"({"errorcode":2,"order_no":"X1"})"); },
+         "订单创建失败"},
         {"unreadable", [](auto& a) { a.setOrderCreateBody("<html>"); }, "网络异常"},
         {"refused", [](auto& a) { a.refuseOrderCreate(3, "参数错误"); }, nullptr},
         {"device cannot pay", [](auto&) { platform::store::PaymentQueue::setCanMakePayments(false); },

@@ -99,8 +99,8 @@ void PaymentQueue::load() {
         if (t->state != TransactionState::Purchasing) redeliver_.push_back(t);
     }
     for (const auto& t : queue_) {
-        const auto n = std::strtoull(t->transactionIdentifier.c_str() + (t->transactionIdentifier.find('-') + 1),
-                                     nullptr, 10);
+        const auto n = std::strtoull(
+            t->transactionIdentifier.c_str() + (t->transactionIdentifier.find('-') + 1), nullptr, 10);
         nextId_ = std::max<uint64_t>(nextId_, n + 1);
     }
 }

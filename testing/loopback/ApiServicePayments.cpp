@@ -13,8 +13,8 @@ struct PackPrice {
     const char* coins;
     const char* yuan;
 };
-constexpr PackPrice kPackPrices[] = {{"12.6", "18"},     {"68.6", "98"},      {"208.6", "298"},
-                                     {"488.6", "698"},   {"1048.6", "1498"}, {"1818.6", "2598"}};
+constexpr PackPrice kPackPrices[] = {{"12.6", "18"},   {"68.6", "98"},     {"208.6", "298"},
+                                     {"488.6", "698"}, {"1048.6", "1498"}, {"1818.6", "2598"}};
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -27,7 +27,8 @@ std::optional<int64_t> wholeValue(const platform::Json& v) {
     if (v.is_number_integer()) return v.get<int64_t>();
     if (!v.is_string()) return std::nullopt;
     const auto& t = v.get_ref<const std::string&>();
-    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     return std::stoll(t);
 }
 
@@ -151,7 +152,8 @@ void ApiService::servePayments() {
         const std::string user = caller(body);
         if (user.empty()) return Reply::json(payRefusal(4, "账号不存在"));
         std::lock_guard lock(store->mu);
-        if (store->recordRefusal != 0) return Reply::json(payRefusal(store->recordRefusal, store->recordMessage));
+        if (store->recordRefusal != 0)
+            return Reply::json(payRefusal(store->recordRefusal, store->recordMessage));
         if (store->recordBody) return Reply::text(*store->recordBody, "application/json");
         const auto size = wholeValue(body.value("pageSize", platform::Json()));
         const auto page = wholeValue(body.value("page", platform::Json()));
@@ -162,10 +164,12 @@ void ApiService::servePayments() {
         for (size_t i = first; i < first + size_t(*size) && i < ledger.size(); ++i) {
             const LedgerRow& row = ledger[ledger.size() - 1 - i];  // newest first
             if (!rows.empty()) rows += ",";
-            rows += fmt::format(R"({{"order_subject":{},"order_type_id":{},"order_pay_time":{},"order_total_fee":{}}})",
-                                platform::Json(row.subject).dump(), row.typeId, row.payTimeMs, row.fee);
+            rows += fmt::format(
+                R"({{"order_subject":{},"order_type_id":{},"order_pay_time":{},"order_total_fee":{}}})",
+                platform::Json(row.subject).dump(), row.typeId, row.payTimeMs, row.fee);
         }
-        return Reply::text(fmt::format(R"({{"errorcode":0,"errormsg":"ok","data":[{}]}})", rows), "application/json");
+        return Reply::text(fmt::format(R"({{"errorcode":0,"errormsg":"ok","data":[{}]}})", rows),
+                           "application/json");
     });
 
     server_.on("POST", kOrderCreatePath, [store, caller](const RecordedRequest& request) {
@@ -173,9 +177,11 @@ void ApiService::servePayments() {
         const std::string user = caller(body);
         if (user.empty()) return Reply::json(payRefusal(4, "账号不存在"));
         std::lock_guard lock(store->mu);
-        if (store->createRefusal != 0) return Reply::json(payRefusal(store->createRefusal, store->createMessage));
+        if (store->createRefusal != 0)
+            return Reply::json(payRefusal(store->createRefusal, store->createMessage));
         if (store->createBody) return Reply::text(*store->createBody, "application/json");
-        if (wholeValue(body.value("order_type_id", platform::Json())) != 1) return Reply::json(payRefusal(3, "参数错误"));
+        if (wholeValue(body.value("order_type_id", platform::Json())) != 1)
+            return Reply::json(payRefusal(3, "参数错误"));
         const auto fee = exactNumberText(request.body, "order_total_fee");
         const auto amount = fee ? coinThousandths(*fee) : std::nullopt;
         const PackPrice* pack = nullptr;
@@ -191,9 +197,10 @@ void ApiService::servePayments() {
     server_.on("POST", kOrderInfoPath, [this, store, caller](const RecordedRequest& request) {
         const auto body = request.json().value_or(platform::Json::object());
         const std::string user = caller(body);
-        const std::string orderNo = body.is_object() && body.contains("order_no") && body["order_no"].is_string()
-                                        ? body["order_no"].get<std::string>()
-                                        : std::string();
+        const std::string orderNo =
+            body.is_object() && body.contains("order_no") && body["order_no"].is_string()
+                ? body["order_no"].get<std::string>()
+                : std::string();
         bool due = false;
         {
             std::lock_guard lock(store->mu);
@@ -207,10 +214,11 @@ void ApiService::servePayments() {
         if (due) markOrderPaid(orderNo);
         std::lock_guard lock(store->mu);
         const auto& order = store->orders[orderNo];
-        return Reply::text(fmt::format(R"({{"errorcode":0,"errormsg":"ok","order_no":"{}","order_type_id":"1",)"
-                                       R"("order_total_fee":{},"order_status_id":{}}})",
-                                       orderNo, order.fee, order.paid ? 10 : 1),
-                           "application/json");
+        return Reply::text(
+            fmt::format(R"({{"errorcode":0,"errormsg":"ok","order_no":"{}","order_type_id":"1",)"
+                        R"("order_total_fee":{},"order_status_id":{}}})",
+                        orderNo, order.fee, order.paid ? 10 : 1),
+            "application/json");
     });
 }
 
