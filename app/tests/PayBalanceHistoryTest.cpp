@@ -21,7 +21,8 @@ protected:
     using Api = loopback::ApiService;
     void addRows(int n) {
         std::vector<Api::LedgerRow> rows;
-        for (int i = 0; i < n; ++i) rows.push_back({"充值18元", i % 2 ? 3 : 1, 1767225600000 + i * 60000, "12.6"});
+        for (int i = 0; i < n; ++i)
+            rows.push_back({"充值18元", i % 2 ? 3 : 1, 1767225600000 + i * 60000, "12.6"});
         api.addLedgerRows(api.account().userId, rows);
     }
     std::shared_ptr<OVBalanceTableViewController> open() {
@@ -58,11 +59,10 @@ TEST_F(PayHistoryTest, PagesOfTwentyUntilAShortOne) {
     list = push<OVBalanceTableViewController>();
     ASSERT_TRUE(loopback::runUntil([&] { return list->dataSource.size() == 20; }));
     EXPECT_EQ(list->title(), "余额明细");
-    EXPECT_EQ(bodies(Api::kPayRecordPath).at(0),
-              (platform::Json{{"user_device", "device-profile"},
-                              {"user_token", "tok-loopback-1"},
-                              {"pageSize", "20"},
-                              {"page", "1"}}));
+    EXPECT_EQ(bodies(Api::kPayRecordPath).at(0), (platform::Json{{"user_device", "device-profile"},
+                                                                 {"user_token", "tok-loopback-1"},
+                                                                 {"pageSize", "20"},
+                                                                 {"page", "1"}}));
     EXPECT_EQ(footerState(), platform::RefreshState::Idle);
     EXPECT_FALSE(footerHidden());
     pullUp();
@@ -109,8 +109,9 @@ TEST_F(PayHistoryTest, FooterByTheSizeOfTheLastPage) {
         {
             std::string data;
             for (int i = 0; i < c.rows; ++i)
-                data += std::string(i ? "," : "") +
-                        R"({"order_subject":"充值18元","order_type_id":1,"order_pay_time":0,"order_total_fee":12.6})";
+                data +=
+                    std::string(i ? "," : "") +
+                    R"({"order_subject":"充值18元","order_type_id":1,"order_pay_time":0,"order_total_fee":12.6})";
             api.setPayRecordBody(R"({"errorcode":0,"data":[)" + data + "]}");
         }
         list = push<OVBalanceTableViewController>();
@@ -179,7 +180,8 @@ TEST_F(PayHistoryTest, RepliesThatAreNoListKeepTheRows) {
     addRows(5);
     list = push<OVBalanceTableViewController>();
     ASSERT_TRUE(loopback::runUntil([&] { return list->dataSource.size() == 5; }));
-    for (const char* body : {"<html>", R"({"errorcode":0,"data":{"a":1}})", R"({"errorcode":0,"data":"x"})"}) {
+    for (const char* body :
+         {"<html>", R"({"errorcode":0,"data":{"a":1}})", R"({"errorcode":0,"data":"x"})"}) {
         SCOPED_TRACE(body);
         hideHUDs();
         api.setPayRecordBody(std::string(body));
