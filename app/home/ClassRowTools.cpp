@@ -5,6 +5,9 @@
 #include "app/rooms/OVEditeCourseViewController.h"
 #include "app/rooms/OVV53RoomViewController.h"
 #include "app/shell/OVChangeLogoManager.h"
+#include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/net/OVBasePost.h"
+#include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Window.h"
 #include "ui/popups/OVAlertView.h"
@@ -56,6 +59,40 @@ void confirmDelete(platform::ViewController& screen, std::function<void()> done)
         platform::localizedString("确定"), platform::localizedString("取消"), std::move(done), nullptr);
     auto* window = screen.view()->window();
     alert->showInView(window ? window->shared_from_this() : screen.view());
+}
+
+void postDelete(std::weak_ptr<platform::ViewController> screen, const std::string& url,
+                const platform::Json& body, std::function<void(bool accepted)> block) {
+    auto answered = std::make_shared<bool>(false);
+    OVBasePost::postWithParametersHasDeviceAndToken(
+        body, url,
+        [screen, block, answered](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+            if (!reply) return;  // told by the second completion
+            *answered = true;
+            std::optional<int64_t> code;
+            if (auto it = reply->is_object() ? reply->find("errorcode") : reply->end();
+                reply->is_object() && it != reply->end() && it->is_number_integer())
+                code = it->get<int64_t>();
+            if (code == 0) {
+                block(true);
+                return;
+            }
+            std::string message = platform::localizedString("网络异常");
+            if (auto it = code ? reply->find("errormsg") : reply->end();
+                code && it != reply->end() && it->is_string())
+                message = it->get<std::string>();
+            if (auto self = screen.lock()) PushVC::showMBProgressHUD(*self, message);
+            block(false);
+        },
+        [screen, block, answered](OVBasePost::Outcome outcome) {
+            if (*answered) return;
+            if (outcome == OVBasePost::Outcome::Failed)
+                platform::logWarn("class-row-tools", "a class delete failed; the row stays");
+            if (outcome == OVBasePost::Outcome::Unreadable)
+                if (auto self = screen.lock())
+                    PushVC::showMBProgressHUD(*self, platform::localizedString("网络异常"));
+            block(false);
+        });
 }
 
 }  // namespace ClassRowTools

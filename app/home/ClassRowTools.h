@@ -5,6 +5,7 @@
 
 #include "app/rooms/OVV53RoomCell.h"
 #include "live/room/OVRoomModel.h"
+#include "platform/json/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/extensions/ImageNames.h"
@@ -53,5 +54,12 @@ void showShare(platform::ViewController& screen, const OVRoomModel& room);
 void editCourse(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room);
 // Asks "课堂删除后不可恢复, 你确定要删除此课堂吗?" in the screen's window; `done` runs on "确定".
 void confirmDelete(platform::ViewController& screen, std::function<void()> done);
+
+// Posts a class delete (with the session's device and token); `block` gets, exactly once, whether
+// the service accepted it: only errorcode 0 (D12). Another code shows its "errormsg" over the
+// screen, a reply that is no object or not JSON "网络异常"; replies the request layer keeps to
+// itself and failures give no.
+void postDelete(std::weak_ptr<platform::ViewController> screen, const std::string& url,
+                const platform::Json& body, std::function<void(bool accepted)> block);
 
 }  // namespace ClassRowTools

@@ -127,33 +127,37 @@ void creatRoom(const std::shared_ptr<platform::ViewController>& screen, std::opt
         return;
     }
     std::weak_ptr<platform::ViewController> weak = screen;
-    fetchUserCenterAuthUserState([weak, style](std::optional<platform::Json> reply,
-                                               std::optional<platform::NetError>) {
-        auto self = weak.lock();
-        if (!self) return;
-        std::optional<OVAuthUserState> record;
-        if (reply && reply->is_object() && reply->value("errorcode", platform::Json(0)) == 0)
-            record = OVAuthUserState::fromReply(reply);
-        const int64_t state = OVAuthUserState::stateOf(record);
-        if (state != OVAuthUserState::kNotSubmitted && state < OVAuthUserState::kRefused) {
-            auto form = std::make_shared<OVCreatUpdateRoomViewController>();
-            form->setCreatUpdateStyle(style.value_or(1));
-            gatePresentForm(self, form);
-            return;
-        }
-        auto alert = OVAlertView::initAlertView(
-            localizedString(
-                "亲，您还没有提交认证资料，认证通过后将可无限创建课堂、编辑课堂，录制管理等权限！"),
-            localizedString("立即认证"), localizedString("取消"),
-            [weak] {
-                auto screen = weak.lock();
-                auto nav = screen ? screen->navigationController() : nullptr;
-                if (nav)
-                    nav->pushViewController(std::make_shared<OVPersonalAndInstitutionViewController>(), true);
-            },
-            nullptr);
-        if (auto window = orvi::profile::applicationWindow()) alert->showInView(window);
-    });
+    fetchUserCenterAuthUserState(
+        [weak, style](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::optional<OVAuthUserState> record;
+            if (reply && reply->is_object() && reply->value("errorcode", platform::Json(0)) == 0)
+                record = OVAuthUserState::fromReply(reply);
+            const int64_t state = OVAuthUserState::stateOf(record);
+            if (state != OVAuthUserState::kNotSubmitted && state < OVAuthUserState::kRefused) {
+                auto form = std::make_shared<OVCreatUpdateRoomViewController>();
+                form->setCreatUpdateStyle(style.value_or(1));
+                gatePresentForm(self, form);
+                return;
+            }
+            certificationPrompt(self);
+        });
+}
+
+void certificationPrompt(const std::shared_ptr<platform::ViewController>& screen) {
+    std::weak_ptr<platform::ViewController> weak = screen;
+    auto alert = OVAlertView::initAlertView(
+        localizedString("亲，您还没有提交认证资料，认证通过后将可无限创建课堂、编辑课堂，录制管理等权限！"),
+        localizedString("立即认证"), localizedString("取消"),
+        [weak] {
+            auto screen = weak.lock();
+            auto nav = screen ? screen->navigationController() : nullptr;
+            if (nav)
+                nav->pushViewController(std::make_shared<OVPersonalAndInstitutionViewController>(), true);
+        },
+        nullptr);
+    if (auto window = orvi::profile::applicationWindow()) alert->showInView(window);
 }
 
 std::optional<int32_t> ishideOf(const std::optional<platform::Json>& reply) {

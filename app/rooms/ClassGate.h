@@ -38,6 +38,10 @@ void windowFlg(const std::shared_ptr<platform::ViewController>& screen,
 // the reduced variant sets none. The certification form goes on the screen's navigation stack.
 void creatRoom(const std::shared_ptr<platform::ViewController>& screen, std::optional<int64_t> style = {});
 
+// The alert asking a user without certification to submit it ("立即认证" pushes the certification
+// form on the screen's navigation stack), in the application's window.
+void certificationPrompt(const std::shared_ptr<platform::ViewController>& screen);
+
 // The forms' `ishide` for a user-functions reply: 1 for an array holding the number 1, 0 for a
 // non-empty array without it, nothing for an empty array, an object or no reply.
 std::optional<int32_t> ishideOf(const std::optional<platform::Json>& reply);

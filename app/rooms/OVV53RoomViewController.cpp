@@ -543,31 +543,7 @@ void OVV53RoomViewController::removeRoom(const OVRoomModel& room, std::function<
         url = catalog.deleteCourse();
         body = joinOf();
     }
-    std::weak_ptr<OVV53RoomViewController> weak = weakHome();
-    auto answered = std::make_shared<bool>(false);
-    OVBasePost::postWithParametersHasDeviceAndToken(
-        body, url,
-        [weak, block, answered](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            if (!reply) return;  // told by the second completion
-            *answered = true;
-            const auto code = homeReplyCode(reply);
-            if (code == 0) {
-                block(true);
-                return;
-            }
-            if (auto self = weak.lock())
-                PushVC::showMBProgressHUD(*self,
-                                          code ? homeErrorMessage(*reply) : localizedString("网络异常"));
-            block(false);
-        },
-        [weak, block, answered](OVBasePost::Outcome outcome) {
-            if (*answered) return;
-            if (outcome == OVBasePost::Outcome::Failed)
-                platform::logWarn(kHomeTabTag, "a class delete failed; the row stays");
-            if (outcome == OVBasePost::Outcome::Unreadable)
-                if (auto self = weak.lock()) PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
-            block(false);
-        });
+    ClassRowTools::postDelete(weakHome(), url, body, std::move(block));
 }
 
 // ---- Empty page -----------------------------------------------------------------------------------

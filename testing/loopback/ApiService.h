@@ -274,12 +274,15 @@ public:
     // created, teaches or assists it (role "6", "1", "3"); "orvi/api/join/delete.do" removes the
     // caller's classes of "course_id" (leaving them); "orvi/api/course/delete.do" removes them when
     // the caller is no student or listener (role "2", "4", "5"; else 3 "无权操作"). No class of that
-    // id answers 10 "课程不存在". A scripted answer (code and message) replaces all four, and a delay
-    // holds every reply. Thread-safe.
+    // id answers 10 "课程不存在". "orvi/api/join/list.do" answers the caller's joined classes (those
+    // of the caller's table it attends as a student or listener, role "2", "5" or "4"), oldest
+    // first, as a bare JSON array (the class list above gives every class for "cnt" 0). A scripted answer
+    // (code and message) replaces all five, and a delay holds every reply. Thread-safe.
     static constexpr const char* kUserFunctionPath = "/orvi/api/user/get/userfunction.do";
     static constexpr const char* kDeleteChapterPath = "/orvi/api/course/deletechapter.do";
     static constexpr const char* kDeleteJoinPath = "/orvi/api/join/delete.do";
     static constexpr const char* kDeleteCoursePath = "/orvi/api/course/delete.do";
+    static constexpr const char* kJoinListPath = "/orvi/api/join/list.do";
     void setUserFunctions(const std::string& userId, platform::Json reply);
     // Every rooms path answers `errorcode` with `message` (0 serves again) after `delaySeconds`.
     void scriptRooms(int64_t errorcode, std::string message = "操作失败", double delaySeconds = 0);

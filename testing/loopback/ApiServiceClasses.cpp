@@ -224,10 +224,13 @@ void ApiService::serveClassTable() {
         auto body = request.json().value_or(platform::Json::object());
         auto user = caller(body);
         if (!user) return refused(4, "账号不存在");
-        const int64_t page = std::max<int64_t>(1, integerOr(body, "page", 1));
-        const int64_t cnt = std::clamp<int64_t>(integerOr(body, "cnt", 20), 1, 100);
         std::lock_guard lock(classes->mu);
         const auto& mine = classes->classes[*user];
+        // "cnt" 0 asks for every class at once (the calendar list).
+        const bool all = integerOr(body, "cnt", 20) == 0;
+        const int64_t page = all ? 1 : std::max<int64_t>(1, integerOr(body, "page", 1));
+        const int64_t cnt = all ? std::max<int64_t>(1, int64_t(mine.size()))
+                                : std::clamp<int64_t>(integerOr(body, "cnt", 20), 1, 100);
         platform::Json data = platform::Json::array();
         for (int64_t i = static_cast<int64_t>(mine.size()) - 1 - (page - 1) * cnt, n = 0; i >= 0 && n < cnt;
              --i, ++n)

@@ -1,4 +1,5 @@
-// The API service's rooms routes (ApiService.h, "Rooms"): the user functions and the class deletes.
+// The API service's rooms routes (ApiService.h, "Rooms"): the user functions, the class deletes
+// and the joined list.
 #include "testing/loopback/ApiService.h"
 
 #include <algorithm>
@@ -126,6 +127,15 @@ void ApiService::serveRooms() {
                        return roomsInteger(record, "course_id") == id;
                    });
                    return roomsReply(0, "ok");
+               }));
+    server_.on("POST", kJoinListPath,
+               route([table = classTable_](const std::string& user, const platform::Json&) {
+                   platform::Json joined = platform::Json::array();
+                   for (auto& record : classesIn(*table, user)) {
+                       const std::string role = roomsRole(record);
+                       if (role == "2" || role == "4" || role == "5") joined.push_back(std::move(record));
+                   }
+                   return Reply::json(joined);
                }));
 }
 

@@ -17,6 +17,7 @@
 #include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
+#include "app/rooms/OVNewRoomViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/rooms/OVV53RoomViewController.h"
 #include "app/shell/AppDelegate.h"
@@ -231,6 +232,9 @@ void registerAppScreens() {
         return page;
     });
     screen<OVCalendarScheduleViewController>("OVCalendarScheduleViewController");
+
+    // Rooms, part 4: the calendar class list (nothing in the app opens it; the walk pushes it).
+    screen<OVNewRoomViewController>("OVNewRoomViewController");
 }
 
 }  // namespace orvi::app

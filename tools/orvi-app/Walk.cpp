@@ -1,5 +1,6 @@
 #include "tools/orvi-app/Walk.h"
 
+#include "platform/av/CaptureAccess.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/QRScannerViewController.h"
 #include "platform/ui/Refresh.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ScrollView.h"
@@ -226,6 +228,56 @@ std::shared_ptr<View> alertOverlay(const platform::Rect& screen) {
     return dim;
 }
 
+// ---- Calendar list steps: drag, scan, camera ------------------------------------------------
+// "drag #id DX DY": a finger drags from the middle of the view by DX, DY points; "scan TEXT": the
+// scanner on screen decodes a QR code holding TEXT; "camera denied|granted": the camera
+// permission as the user set it. Their checks and their runs stay here together.
+
+bool isCalendarVerb(const std::string& verb) {
+    return verb == "drag" || verb == "scan" || verb == "camera";
+}
+
+std::optional<std::string> checkCalendarArguments(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (s.verb == "drag") {
+        auto [dx, dy] = split(after);
+        double x = 0, y = 0;
+        auto number = [](const std::string& t, double& v) {
+            auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            return !t.empty() && ec == std::errc() && end == t.data() + t.size();
+        };
+        if (first.size() < 2 || first[0] != '#' || !number(dx, x) || !number(dy, y))
+            return "needs #id and the distances DX DY in points";
+    } else if (s.verb == "scan") {
+        if (s.rest.empty()) return "needs the text of the code";
+    } else if (s.verb == "camera") {
+        if (s.rest != "denied" && s.rest != "granted") return "needs denied or granted";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> runCalendarStep(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (s.verb == "drag") {
+        auto view = findTarget(first);
+        auto window = platform::Window::keyWindow();
+        if (!view || !window) return fmt::format("no {} on screen", first);
+        auto [dx, dy] = split(after);
+        const platform::Point from = view->convertPointTo(view->bounds().center(), nullptr);
+        platform::touch::pan(*window, from, {from.x + std::stod(dx), from.y + std::stod(dy)});
+    } else if (s.verb == "scan") {
+        auto scanner = std::dynamic_pointer_cast<platform::QRScannerViewController>(topController());
+        if (!scanner) return "no scanner on screen";
+        if (!scanner->deliverCode(s.rest)) return "the scanner is not scanning";
+    } else if (s.verb == "camera") {
+        platform::CaptureAccess::setAuthorizationStatus(
+            platform::CaptureMediaType::Video, s.rest == "denied"
+                                                   ? platform::CaptureAuthorizationStatus::Denied
+                                                   : platform::CaptureAuthorizationStatus::Authorized);
+    }
+    return std::nullopt;
+}
+
 // "ROW TEXT > ACTION" of a row swipe; empty parts when it is not one.
 std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
     const auto at = rest.find(" > ");
@@ -243,7 +295,9 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"wait-for", true},  {"wait-for-absent", true},
                                                   {"expect", true},    {"expect-absent", true},
                                                   {"swipe", true},     {"pull", true},
-                                                  {"network", false},  {"page-message", true}};
+                                                  {"network", false},  {"page-message", true},
+                                                  {"drag", true},      {"scan", true},
+                                                  {"camera", false}};
     return v;
 }
 
@@ -251,6 +305,7 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
 std::optional<std::string> checkArguments(const WalkStep& s) {
     const std::string& r = s.rest;
     auto [first, after] = split(r);
+    if (isCalendarVerb(s.verb)) return checkCalendarArguments(s);
     if (s.verb == "launch" || s.verb == "back") {
         if (!r.empty()) return "takes no arguments";
     } else if (s.verb == "defaults") {
@@ -389,6 +444,7 @@ namespace {
 std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options) {
     auto [first, after] = split(s.rest);
     auto& app = platform::Application::shared();
+    if (isCalendarVerb(s.verb)) return runCalendarStep(s);
     if (s.verb == "defaults") {
         platform::UserDefaults::standardUserDefaults().setObject(*platform::parseJson(after), first);
     } else if (s.verb == "launch") {

@@ -150,6 +150,7 @@ void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
 void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
 void addDemoSearch(ApiService& api);        // "demo search and learning centre", at the end
 void addDemoPayments(ApiService& api);      // "demo payments", at the end
+void addDemoCalendar(ApiService& api);      // "demo calendar list", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -203,6 +204,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoRoomRoles(services->signal->rooms());
     addDemoSearch(*services->api);
     addDemoPayments(*services->api);
+    addDemoCalendar(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -557,3 +559,47 @@ void addDemoPayments(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo payments -->
+
+// <!-- demo calendar list -->
+namespace orvi::loopback {
+
+// Student B (20003) has classes spread over the current week for the calendar list: one that
+// ended yesterday, one in progress, one still to come today, one tomorrow and one without end,
+// and three classes joined as a student (two of them in the same week). Nobody else's lists
+// change, so the other walks see what they saw.
+void addDemoCalendar(ApiService& api) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t day = 86400;
+    const struct {
+        const char* title;
+        int64_t start, end;
+        const char* role;
+    } classes[] = {
+        {"昨天的物理课", now - day, now - day + 3600, "1"},
+        {"正在上的数学课", now - 600, now + 3000, "1"},
+        {"稍后的化学课", now + 1800, now + 5400, "1"},
+        {"明天的语文课", now + day, now + day + 3600, "1"},
+        {"不限时答疑", now - 2 * day, 0, "1"},
+        {"加入的英语课", now + 3600, now + 7200, "2"},
+        {"加入的历史课", now - 2 * day, now - 2 * day + 3600, "2"},
+        {"加入的地理课", now + 3 * day, now + 3 * day + 3600, "2"},
+    };
+    int64_t course = 7001;
+    for (const auto& c : classes)
+        api.addClass("20003", {{"course_chapter_title", c.title},
+                               {"course_id", course++},
+                               {"course_title", c.title},
+                               {"course_chapter_start_time", c.start},
+                               {"course_chapter_end_time", c.end},
+                               {"course_join_end_time", c.start},
+                               {"course_chapter_encryption", 0},
+                               {"course_is_series", 0},
+                               {"speaker_user_num", "13900000001"},
+                               {"speaker_user_name", "Teacher"},
+                               {"role", c.role},
+                               {"assistant_users", platform::Json::array()},
+                               {"auto_upstage", "2"}});
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo calendar list -->

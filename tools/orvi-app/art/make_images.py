@@ -1156,6 +1156,95 @@ PICTURES.update({
 # ---- end of payments, part 1 ---------------------------------------------------------------------
 
 
+# ---- Rooms, part 4: the calendar list and the room cells -----------------------------------------
+
+CAL_RED = hexcolor('cd3131')
+
+
+def cal_scan():  # 扫一扫: the bar's scan button, a white frame of four corners with a line across
+    c = Canvas(22, 22)
+    for (x, y, dx, dy) in ((2, 2, 1, 1), (20, 2, -1, 1), (2, 20, 1, -1), (20, 20, -1, -1)):
+        c.paint(segment(x, y, x + 6 * dx, y, 2), WHITE)
+        c.paint(segment(x, y, x, y + 6 * dy, 2), WHITE)
+    c.paint(segment(5, 11, 17, 11, 1.6), WHITE)
+    return c
+
+
+def cal_today():  # 查看今天: the header's back-to-today button, a red capsule
+    c = Canvas(88, 34)
+    c.paint(rounded(0, 0, 88, 34, 17), CAL_RED)
+    return c
+
+
+def cal_recordings():  # 回放4: the row's recordings button, a red ring with a play triangle
+    c = Canvas(24, 24)
+    c.paint(ring(12, 12, 10, 1.6), CAL_RED)
+    c.paint(polygon([(9.5, 7), (17, 12), (9.5, 17)]), CAL_RED)
+    return c
+
+
+def cal_tick(selected):  # icon_selected / icon_not_selected: the cells' selection tick
+    def draw():
+        c = Canvas(20, 20)
+        if selected:
+            c.paint(circle(10, 10, 9), CAL_RED)
+            c.paint(polyline([(5.5, 10), (8.8, 13.5), (14.5, 6.8)], 2), WHITE)
+        else:
+            c.paint(ring(10, 10, 8.5, 1.2), GREY)
+        return c
+    return draw
+
+
+def cal_avatar():  # avatar: the owner's placeholder, a grey head and shoulders
+    c = Canvas(44, 44)
+    c.paint(circle(22, 22, 22), hexcolor('e5e5e5'))
+    c.paint(circle(22, 17, 7), WHITE)
+    c.paint(lambda x, y: (x - 22) ** 2 / 196 + (y - 36) ** 2 / 100 <= 1 and y <= 44, WHITE)
+    return c
+
+
+def cal_badge(text_color):  # img_live / img_interaction: the kind badge, a capsule with a dot
+    def draw():
+        c = Canvas(36, 16)
+        c.paint(rounded(0, 0, 36, 16, 8), text_color)
+        c.paint(circle(8, 8, 3), WHITE)
+        c.paint(rect(14, 6.5, 16, 3), WHITE)
+        return c
+    return draw
+
+
+def cal_encryption():  # img_encryption: the inline lock of a password room, 27 × 17
+    c = Canvas(27, 17)
+    c.paint(rounded(0, 0, 27, 17, 3), hexcolor('f5a623'))
+    c.paint(rounded(9, 7.5, 9, 7, 1.5), WHITE)
+    c.paint(minus(rounded(10.5, 2.5, 6, 8, 3), rounded(12, 4, 3, 6, 1.5)), WHITE)
+    return c
+
+
+def cal_photo():  # img_photo: the room picture's placeholder, a grey mountain in a frame
+    c = Canvas(60, 60)
+    c.paint(rect(0, 0, 60, 60), hexcolor('eeeeee'))
+    c.paint(polygon([(8, 48), (24, 26), (34, 38), (42, 30), (54, 48)]), hexcolor('cccccc'))
+    c.paint(circle(44, 16, 5), hexcolor('cccccc'))
+    return c
+
+
+PICTURES.update({
+    '扫一扫': cal_scan,
+    '查看今天': cal_today,
+    '回放4': cal_recordings,
+    'icon_selected': cal_tick(True),
+    'icon_not_selected': cal_tick(False),
+    'avatar': cal_avatar,
+    'img_live': cal_badge(CAL_RED),
+    'img_interaction': cal_badge(hexcolor('5B8DEF')),
+    'img_encryption': cal_encryption,
+    'img_photo': cal_photo,
+})
+
+# ---- end of rooms, part 4 -------------------------------------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""
