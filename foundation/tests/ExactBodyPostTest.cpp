@@ -32,7 +32,8 @@ protected:
         Got got;
         OVBasePost::postExactBodyHasDeviceAndToken(
             parameters, write, url(kOrderPath),
-            [&got](std::shared_ptr<const platform::JsonDocument> reply, std::optional<platform::NetError> error) {
+            [&got](std::shared_ptr<const platform::JsonDocument> reply,
+                   std::optional<platform::NetError> error) {
                 ++got.calls;
                 got.reply = std::move(reply);
                 got.error = std::move(error);

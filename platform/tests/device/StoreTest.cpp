@@ -1,6 +1,7 @@
 // The platform store: products from the settings, payments and their answers, finishing, and the
 // transactions a new process is handed again.
 #include "platform/device/Store.h"
+
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
@@ -25,7 +26,9 @@ protected:
     }
     void TearDown() override { queue().reset(); }
     static PaymentQueue& queue() { return PaymentQueue::defaultQueue(); }
-    static void drain() { orvi::loopback::runUntil([] { return false; }, 0.05); }
+    static void drain() {
+        orvi::loopback::runUntil([] { return false; }, 0.05);
+    }
 };
 
 TEST_F(StoreTest, PaymentsAreAnsweredAndFinishedOnce) {
@@ -61,7 +64,8 @@ TEST_F(StoreTest, PaymentsAreAnsweredAndFinishedOnce) {
 
     EXPECT_TRUE(queue().finishTransaction(*failed));
     EXPECT_FALSE(queue().finishTransaction(*failed));
-    EXPECT_EQ(queue().finishedTransactionIdentifiers(), std::vector<std::string>{failed->transactionIdentifier});
+    EXPECT_EQ(queue().finishedTransactionIdentifiers(),
+              std::vector<std::string>{failed->transactionIdentifier});
     EXPECT_EQ(queue().transactions().size(), 1u);
 }
 
