@@ -238,23 +238,23 @@ std::vector<Payment> PaymentQueue::addedPayments() const {
     return added_;
 }
 
-void PaymentQueue::simulateRelaunch() {
-    std::lock_guard lock(mu_);
+void PaymentQueue::forgetProcess() {
     observers_.clear();
     queue_.clear();
     redeliver_.clear();
     finished_.clear();
     added_.clear();
+}
+
+void PaymentQueue::simulateRelaunch() {
+    std::lock_guard lock(mu_);
+    forgetProcess();
     load();
 }
 
 void PaymentQueue::reset() {
     std::lock_guard lock(mu_);
-    observers_.clear();
-    queue_.clear();
-    redeliver_.clear();
-    finished_.clear();
-    added_.clear();
+    forgetProcess();
     (void)FileManager::removeItem(sandboxFile());
     gCanPay.store(true);
 }

@@ -111,6 +111,8 @@ public:
 private:
     PaymentQueue();
     void load();
+    // Drops what this process knows (observers, queue, records); the caller holds the lock.
+    void forgetProcess();
     void save() const;
     void deliver(std::vector<std::shared_ptr<Transaction>> transactions);
     bool answerPending(std::optional<StoreError> error);
