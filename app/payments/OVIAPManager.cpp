@@ -50,6 +50,9 @@ void OVIAPManager::pay(const std::string& productId, const std::string& orderNo,
 void OVIAPManager::updatedTransactions(PaymentQueue&,
                                        const std::vector<std::shared_ptr<Transaction>>& transactions) {
     for (const auto& t : transactions) {
+        // A transaction is settled once, however often the store reports its final state.
+        if (t->state != TransactionState::Purchasing && !settled_.insert(t->transactionIdentifier).second)
+            continue;
         const bool ours =
             running_ && t->payment.applicationUsername == running_->orderNo &&
             (running_->transactionId.empty() || running_->transactionId == t->transactionIdentifier);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class OVIAPManager : public platform::store::PaymentTransactionObserver,
@@ -32,8 +33,12 @@ public:
     // running, the product is unknown or the device cannot pay.
     void pay(const std::string& productId, const std::string& orderNo, Success success, Failure failure);
     bool isPaying() const { return bool(running_); }
-    // Drops the running payment's callbacks without calling them (a test's clean start).
-    void forgetPayment() { running_.reset(); }
+    // Drops the running payment's callbacks without calling them and forgets what was settled (a
+    // new process, for tests).
+    void forgetPayment() {
+        running_.reset();
+        settled_.clear();
+    }
 
     void updatedTransactions(platform::store::PaymentQueue& queue,
                              const std::vector<std::shared_ptr<Transaction>>& transactions) override;
@@ -48,4 +53,5 @@ private:
         Failure failure;
     };
     std::optional<Running> running_;
+    std::set<std::string> settled_;  // transactions handed on in a final state
 };

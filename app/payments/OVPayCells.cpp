@@ -1,9 +1,8 @@
 #include "app/payments/OVPayCells.h"
 
+#include "app/home/NibCell.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
-
-#include "app/home/NibCell.h"
 
 namespace {
 std::shared_ptr<platform::Label> payCellLabel(double size, const char* color) {

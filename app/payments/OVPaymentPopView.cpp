@@ -10,7 +10,8 @@ using platform::localizedString;
 
 namespace {
 
-std::shared_ptr<platform::Label> payLabel(const std::string& text, std::optional<double> size, const char* color) {
+std::shared_ptr<platform::Label> payLabel(const std::string& text, std::optional<double> size,
+                                          const char* color) {
     auto label = platform::Label::create();
     label->setText(text);
     if (size) label->setFont(platform::Font::systemFont(*size));

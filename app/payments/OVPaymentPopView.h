@@ -38,7 +38,8 @@ public:
     void changeLayoutAnimate() override;
 
 private:
-    std::shared_ptr<platform::Label> needPayRightLB_, currentRightLB_, surePayLB_, needPayLeftLB_, currentLeftLB_;
+    std::shared_ptr<platform::Label> needPayRightLB_, currentRightLB_, surePayLB_, needPayLeftLB_,
+        currentLeftLB_;
     std::shared_ptr<platform::View> viewBg_, line_;
     std::shared_ptr<platform::Button> paymentBtn_, closeBtn_;
 };

@@ -17,7 +17,8 @@ void OVPaymentSuccessController::viewDidLoad() {
     setTitle(platform::localizedString("订单详情"));
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
-        if (auto self = std::dynamic_pointer_cast<OVPaymentSuccessController>(weak.lock())) self->backLastView();
+        if (auto self = std::dynamic_pointer_cast<OVPaymentSuccessController>(weak.lock()))
+            self->backLastView();
     }));
     view()->setBackgroundColor(Extend::colorWithHexString("F0F0F0"));
     auto page = orvi::profile::pageOf(*this);
@@ -60,7 +61,8 @@ const std::shared_ptr<OVRedButton>& OVPaymentSuccessController::goStudyCenterBtn
     if (!goStudyCenterBtn_) {
         std::weak_ptr<platform::ViewController> weak = weak_from_this();
         goStudyCenterBtn_ = OVRedButton::initWithTarget([weak](platform::Control&) {
-            if (auto self = std::dynamic_pointer_cast<OVPaymentSuccessController>(weak.lock())) self->goCenterAction();
+            if (auto self = std::dynamic_pointer_cast<OVPaymentSuccessController>(weak.lock()))
+                self->goCenterAction();
         });
         goStudyCenterBtn_->setTitle(platform::localizedString("返回"));
         goStudyCenterBtn_->setTitleColor(platform::Color::white());

@@ -100,9 +100,6 @@ TEST_F(PayHistoryTest, FooterByTheSizeOfTheLastPage) {
                           {0, 0, false, platform::RefreshState::NoMoreData, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        loopback::ApiService fresh;  // a ledger of its own
-        api.addLedgerRows(api.account().userId, {});
-        (void)fresh;
         nav->popToRootViewController(false);
         const size_t before = count(Api::kPayRecordPath);
         api.setPayRecordBody(std::nullopt);

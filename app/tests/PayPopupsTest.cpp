@@ -57,7 +57,7 @@ TEST_F(PayPopupsTest, PaySheetGeometryAndTaps) {
     EXPECT_TRUE(sheet->isShowing());
     platform::touch::tap(*sheet->paymentBtn());
     EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(sheet->isShowing());  // the block decides
+    EXPECT_TRUE(sheet->isShowing());                  // the block decides
     platform::touch::tap(*window, {bg.midX(), 100});  // the dimmed area
     settle();
     EXPECT_FALSE(sheet->isShowing());

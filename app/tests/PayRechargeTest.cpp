@@ -102,6 +102,21 @@ TEST_F(PayRechargeTest, PackThreeOrdersItsExactAmountPaysItsProductAndFetchesThe
     EXPECT_EQ(api.orderNumbers().size(), 1u);
 }
 
+TEST_F(PayRechargeTest, AnOrderNeverReportedPaidEnablesTheScreenWithAPendingText) {
+    auto screen = push<OVRechargeViewController>();
+    platform::touch::tap(*screen->doneBtn());
+    ASSERT_TRUE(loopback::runUntil([&] { return store().pendingTransaction() != nullptr; }));
+    ASSERT_TRUE(store().completePending());
+    for (size_t poll = 1; poll <= 120; ++poll)
+        ASSERT_TRUE(pollOnce([&] { return count(loopback::ApiService::kOrderInfoPath) >= poll; })) << poll;
+    ASSERT_TRUE(pollOnce([&] { return payControlsOn(*screen); }));
+    EXPECT_EQ(count(loopback::ApiService::kOrderInfoPath), 120u);
+    EXPECT_EQ(hudTexts(), std::vector<std::string>{"订单处理中，请稍后查看余额"});
+    EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(store().transactions().size(), 1u);  // unfinished: looked at again at the next start
+    EXPECT_TRUE(store().finishedTransactionIdentifiers().empty());
+}
+
 TEST_F(PayRechargeTest, StoreFailuresShowTheirReasonFinishTheTransactionAndEnableTheScreen) {
     const std::pair<int64_t, const char*> cases[] = {{2, "IAP订单已取消"},
                                                      {0, "IAP未知的错误，请重试"},

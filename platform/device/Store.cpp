@@ -142,6 +142,7 @@ void PaymentQueue::addTransactionObserver(const std::shared_ptr<PaymentTransacti
         again.swap(redeliver_);
     }
     if (again.empty()) return;
+    for (auto& t : again) t = std::make_shared<Transaction>(*t);
     std::weak_ptr<PaymentTransactionObserver> weak = observer;
     dispatchMain([this, weak, again] {
         if (auto o = weak.lock()) o->updatedTransactions(*this, again);
@@ -169,6 +170,7 @@ bool PaymentQueue::addPayment(const Payment& payment) {
         queue_.push_back(t);
         added_.push_back(payment);
         save();
+        t = std::make_shared<Transaction>(*t);  // the state of this moment, not a later one
     }
     deliver({t});
     return true;
@@ -212,6 +214,7 @@ bool PaymentQueue::answerPending(std::optional<StoreError> error) {
         t->state = error ? TransactionState::Failed : TransactionState::Purchased;
         t->error = std::move(error);
         save();
+        t = std::make_shared<Transaction>(*t);  // the state of this moment, not a later one
     }
     deliver({t});
     return true;
@@ -235,23 +238,23 @@ std::vector<Payment> PaymentQueue::addedPayments() const {
     return added_;
 }
 
-void PaymentQueue::simulateRelaunch() {
-    std::lock_guard lock(mu_);
+void PaymentQueue::forgetProcess() {
     observers_.clear();
     queue_.clear();
     redeliver_.clear();
     finished_.clear();
     added_.clear();
+}
+
+void PaymentQueue::simulateRelaunch() {
+    std::lock_guard lock(mu_);
+    forgetProcess();
     load();
 }
 
 void PaymentQueue::reset() {
     std::lock_guard lock(mu_);
-    observers_.clear();
-    queue_.clear();
-    redeliver_.clear();
-    finished_.clear();
-    added_.clear();
+    forgetProcess();
     (void)FileManager::removeItem(sandboxFile());
     gCanPay.store(true);
 }

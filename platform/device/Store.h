@@ -4,7 +4,8 @@
 // completes or fails with one of the store's error codes. Transactions stay in the queue, and in
 // the sandbox (Library/StoreTransactions.json), until the app finishes them: a transaction left
 // unfinished when the process ends is delivered again to the observers at the next start, when
-// the first observer is added. Observers are told on the main thread.
+// the first observer is added. Observers are told on the main thread, each time with a copy of the
+// transaction as it stood when it changed.
 //
 //   auto& queue = platform::store::PaymentQueue::defaultQueue();
 //   queue.addTransactionObserver(observer);            // at launch
@@ -110,6 +111,8 @@ public:
 private:
     PaymentQueue();
     void load();
+    // Drops what this process knows (observers, queue, records); the caller holds the lock.
+    void forgetProcess();
     void save() const;
     void deliver(std::vector<std::shared_ptr<Transaction>> transactions);
     bool answerPending(std::optional<StoreError> error);

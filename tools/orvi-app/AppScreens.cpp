@@ -7,6 +7,10 @@
 #include "app/home/OVLCViewController.h"
 #include "app/home/OVSearchViewController.h"
 #include "app/home/OVTeacherDetailH5VC.h"
+#include "app/payments/OVBalanceTableViewController.h"
+#include "app/payments/OVPaymentSuccessController.h"
+#include "app/payments/OVRechargeProcessViewController.h"
+#include "app/payments/OVRechargeViewController.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
@@ -235,6 +239,20 @@ void registerAppScreens() {
 
     // Rooms, part 4: the calendar class list (nothing in the app opens it; the walk pushes it).
     screen<OVNewRoomViewController>("OVNewRoomViewController");
+
+    // Payments, part 1: the top-up (with the balance string of an opener, {"money": "12.5"}), the
+    // balance history, the how-to page and the success page.
+    screen<OVRechargeViewController>("OVRechargeViewController");
+    registerScreenSetup(
+        "OVRechargeViewController",
+        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
+            if (!j.contains("money") || !j["money"].is_string()) return "needs {\"money\": TEXT}";
+            static_cast<OVRechargeViewController&>(vc).setMoneyStr(j["money"].get<std::string>());
+            return std::nullopt;
+        });
+    screen<OVBalanceTableViewController>("OVBalanceTableViewController");
+    screen<OVRechargeProcessViewController>("OVRechargeProcessViewController");
+    screen<OVPaymentSuccessController>("OVPaymentSuccessController");
 }
 
 }  // namespace orvi::app

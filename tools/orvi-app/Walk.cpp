@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/device/Store.h"
 #include "platform/device/WeChat.h"
 #include "platform/json/Json.h"
 #include "platform/net/Reachability.h"
@@ -297,7 +298,7 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"swipe", true},     {"pull", true},
                                                   {"network", false},  {"page-message", true},
                                                   {"drag", true},      {"scan", true},
-                                                  {"camera", false}};
+                                                  {"camera", false},   {"store", true}};
     return v;
 }
 
@@ -352,6 +353,12 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
                 return fmt::format("\"{}\" is not a JSON object", after);
             if (!hasScreenSetup(first)) return fmt::format("{} takes no set-up", first);
         }
+    } else if (s.verb == "store") {
+        if (first == "complete" ? !after.empty()
+                                : first != "fail" || after.empty() ||
+                                      after.find_first_not_of("-0123456789") != std::string::npos ||
+                                      after.find_first_of("0123456789") == std::string::npos)
+            return "needs complete or fail CODE";
     } else if (s.verb == "page-message") {
         if (first.empty() || after.empty()) return "needs a handler name and a JSON body";
         if (!platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true}))
@@ -460,6 +467,14 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         }
         auto view = findTarget(s.rest);
         if (!view) return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        // A link of a text view is tapped where its text lies.
+        if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
+            for (const auto& link : textView->links())
+                if (textView->attributedText().substring(link.range).string() == s.rest) {
+                    const platform::Rect at = textView->firstRectForRange(link.range);
+                    platform::touch::tapAt(*textView, {at.midX(), at.midY()});
+                    return std::nullopt;
+                }
         platform::touch::tap(*view);
     } else if (s.verb == "type") {
         auto view = findTarget(first);
@@ -593,6 +608,11 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             }
             platform::RunLoop::main().runFor(0.05);
         }
+    } else if (s.verb == "store") {
+        // The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
+        auto& queue = platform::store::PaymentQueue::defaultQueue();
+        if (!(first == "complete" ? queue.completePending() : queue.failPending(std::stoll(after))))
+            return "no store payment is waiting";
     } else if (s.verb == "page-message") {
         // The page of the front-most web view posts to its handler, from its main frame at the
         // address it loaded; a page still loading finishes first (a page posts once it is there).
