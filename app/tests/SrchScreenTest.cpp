@@ -6,6 +6,7 @@
 #include "app/home/OVTeacherHomeFooterView.h"
 #include "app/home/OVTeacherHomeHeaderView.h"
 #include "app/tests/SrchTestSupport.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/CrashReporter.h"
 #include "ui/popups/OVAlertView.h"
 

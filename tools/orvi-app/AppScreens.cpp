@@ -9,11 +9,14 @@
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
+#include "app/profile/OVChangeHeadImageViewController.h"
+#include "app/profile/OVChangeNicknameViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
 #include "app/profile/OVEditPersonalAndInstitutionViewController.h"
 #include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+#include "app/profile/OVPersonalProfileViewController.h"
 #include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
@@ -231,6 +234,11 @@ void registerAppScreens() {
         return page;
     });
     screen<OVCalendarScheduleViewController>("OVCalendarScheduleViewController");
+
+    // Profile and certification, part 3: the profile edits.
+    screen<OVChangeHeadImageViewController>("OVChangeHeadImageViewController");
+    screen<OVChangeNicknameViewController>("OVChangeNicknameViewController");
+    screen<OVPersonalProfileViewController>("OVPersonalProfileViewController");
 }
 
 }  // namespace orvi::app
