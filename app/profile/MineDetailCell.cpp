@@ -102,7 +102,8 @@ void MineDetailCell::setCellModel(const MineDeatilModel& model) {
     });
     if (id == kWithImage) {
         if (model.image && !model.image->empty())
-            platform::WebCache::setImageWithURL(*iconImageView(), *model.image, platform::Image::named("avatar"));
+            platform::WebCache::setImageWithURL(*iconImageView(), *model.image,
+                                                platform::Image::named("avatar"));
         iconImageView()->remakeConstraints([&](platform::ConstraintMaker& make) {
             make.trailing().equalTo(contentView());
             make.centerY().equalTo(contentView());
@@ -159,7 +160,8 @@ void UISelfHeadView::setupPage() {
 }
 
 void UISelfHeadView::setImage(const std::string& url, const std::string& name) {
-    if (auto avatar = headImage()) platform::WebCache::setImageWithURL(*avatar, url, platform::Image::named("avatar"));
+    if (auto avatar = headImage())
+        platform::WebCache::setImageWithURL(*avatar, url, platform::Image::named("avatar"));
     if (auto label = this->name()) label->setText(name);
 }
 

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 
-MineSystemNotificationModel MineSystemNotificationModel::systemNotificationModelWith(const platform::Json& dic) {
+MineSystemNotificationModel MineSystemNotificationModel::systemNotificationModelWith(
+    const platform::Json& dic) {
     MineSystemNotificationModel model;
     if (!dic.is_object()) return model;
     for (auto [key, field] : {std::pair{"message_title", &MineSystemNotificationModel::message_title},
                               std::pair{"message_content", &MineSystemNotificationModel::message_content}})
-        if (auto it = dic.find(key); it != dic.end() && it->is_string()) model.*field = it->get<std::string>();
+        if (auto it = dic.find(key); it != dic.end() && it->is_string())
+            model.*field = it->get<std::string>();
     if (auto it = dic.find("message_create_time"); it != dic.end()) {
         std::optional<int64_t> ms;
         if (it->is_number_integer()) {
@@ -35,7 +37,8 @@ std::string MineSystemNotificationModel::makeMessage_create_time(int64_t millise
     return orvi::icu_support::format(*orvi::icu_support::makeFormatter("yyyy-MM-dd hh:mm:ss"), date);
 }
 
-std::shared_ptr<MineSystemNotificationCell> MineSystemNotificationCell::create(const std::string& reuseIdentifier) {
+std::shared_ptr<MineSystemNotificationCell> MineSystemNotificationCell::create(
+    const std::string& reuseIdentifier) {
     auto cell = std::make_shared<MineSystemNotificationCell>(reuseIdentifier);
     cell->setupUI();
     return cell;
@@ -96,7 +99,8 @@ void MineSystemNotificationCell::setModel(const MineSystemNotificationModel& mod
     setNeedsLayout();
 }
 
-std::shared_ptr<NewMineSysNotiicationCell> NewMineSysNotiicationCell::create(const std::string& reuseIdentifier) {
+std::shared_ptr<NewMineSysNotiicationCell> NewMineSysNotiicationCell::create(
+    const std::string& reuseIdentifier) {
     auto cell = std::make_shared<NewMineSysNotiicationCell>(reuseIdentifier);
     cell->setup();
     return cell;

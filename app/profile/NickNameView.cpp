@@ -60,7 +60,8 @@ const std::shared_ptr<platform::Button>& NickNameView::deleteButton() {
         std::weak_ptr<platform::View> weak = weak_from_this();
         deleteButton_->addAction(
             [weak](platform::Control&) {
-                if (auto self = std::static_pointer_cast<NickNameView>(weak.lock())) self->deleteInputMessage();
+                if (auto self = std::static_pointer_cast<NickNameView>(weak.lock()))
+                    self->deleteInputMessage();
             },
             platform::ControlEventTouchUpInside);
     }
@@ -77,7 +78,8 @@ const std::shared_ptr<platform::TextField>& NickNameView::textField() {
         std::weak_ptr<platform::View> weak = weak_from_this();
         textField_->addAction(
             [weak](platform::Control&) {
-                if (auto self = std::static_pointer_cast<NickNameView>(weak.lock())) self->textFieldNameChange();
+                if (auto self = std::static_pointer_cast<NickNameView>(weak.lock()))
+                    self->textFieldNameChange();
             },
             platform::ControlEventEditingChanged);
     }

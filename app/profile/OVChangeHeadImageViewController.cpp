@@ -63,9 +63,9 @@ void OVChangeHeadImageViewController::viewDidLoad() {
 
     auto head = headImage();
     auto session = RootClass::rootEntity();
-    platform::WebCache::setImageWithURL(*head,
-                                        session && session->user ? session->user->userAvatar.value_or("") : "",
-                                        platform::Image::named("默认头像-个人中心"));
+    platform::WebCache::setImageWithURL(
+        *head, session && session->user ? session->user->userAvatar.value_or("") : "",
+        platform::Image::named("默认头像-个人中心"));
     const bool pad = platform::Device::current().idiom() == platform::DeviceIdiom::Pad;
     head->makeConstraints([&](platform::ConstraintMaker& make) {
         make.centerX().equalTo(page);
@@ -98,7 +98,8 @@ void OVChangeHeadImageViewController::changBtnAction() {
     presentViewController(picker, true);
 }
 
-std::optional<std::string> OVChangeHeadImageViewController::avatarAddress(const std::optional<std::string>& reply) {
+std::optional<std::string> OVChangeHeadImageViewController::avatarAddress(
+    const std::optional<std::string>& reply) {
     if (!reply) return std::nullopt;
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     size_t begin = 0, end = reply->size();
@@ -118,24 +119,26 @@ void OVChangeHeadImageViewController::didPick(const std::vector<std::shared_ptr<
     auto photo = photos.back();
     platform::ProgressHUD::showHUDAddedTo(view(), true);
     auto self = std::static_pointer_cast<OVChangeHeadImageViewController>(shared_from_this());
-    OVBasePost::uploadHeadImage(*photo, [self, photo](std::optional<std::string> data,
-                                                      std::optional<platform::NetError> error) {
-        platform::ProgressHUD::hideHUDForView(*self->view(), true);
-        if (error || !data) return;  // the request layer has shown its network text
-        auto address = avatarAddress(data);
-        if (!address) {
-            // An address we cannot read is never stored as the avatar (D4).
-            platform::logWarn(kAvatarTag, "the upload's reply is no address; the avatar stays");
-            PushVC::showMBProgressHUDInWindow("连接错误");
-            return;
-        }
-        RootClass::rootEntity().value_or(RootClass{}).modifyInfo(
-            RootClass::kAvatar, *address,
-            [self, photo](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-                // A refusal arrives as (nothing, nothing): it is no change (D12).
-                if (error || !reply) return;
-                if (auto head = self->headImage()) head->setImage(photo);
-                platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
-            });
-    });
+    OVBasePost::uploadHeadImage(
+        *photo, [self, photo](std::optional<std::string> data, std::optional<platform::NetError> error) {
+            platform::ProgressHUD::hideHUDForView(*self->view(), true);
+            if (error || !data) return;  // the request layer has shown its network text
+            auto address = avatarAddress(data);
+            if (!address) {
+                // An address we cannot read is never stored as the avatar (D4).
+                platform::logWarn(kAvatarTag, "the upload's reply is no address; the avatar stays");
+                PushVC::showMBProgressHUDInWindow("连接错误");
+                return;
+            }
+            RootClass::rootEntity()
+                .value_or(RootClass{})
+                .modifyInfo(RootClass::kAvatar, *address,
+                            [self, photo](std::optional<platform::Json> reply,
+                                          std::optional<platform::NetError> error) {
+                                // A refusal arrives as (nothing, nothing): it is no change (D12).
+                                if (error || !reply) return;
+                                if (auto head = self->headImage()) head->setImage(photo);
+                                platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
+                            });
+        });
 }

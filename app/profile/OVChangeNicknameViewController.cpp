@@ -32,7 +32,8 @@ void OVChangeNicknameViewController::viewDidLoad() {
     PushVC::addBarBtnName(*this, platform::localizedString("确定"), {0, 0, 44, 44},
                           Extend::colorWithHexString("cd3131"), std::nullopt, false, false,
                           [](platform::ViewController& vc) {
-                              if (auto* self = dynamic_cast<OVChangeNicknameViewController*>(&vc)) self->save();
+                              if (auto* self = dynamic_cast<OVChangeNicknameViewController*>(&vc))
+                                  self->save();
                           });
     auto content = contentView();
     content->addSubview(nickName());
@@ -48,9 +49,9 @@ void OVChangeNicknameViewController::viewDidLoad() {
 const std::shared_ptr<OVTextFieldImage>& OVChangeNicknameViewController::nickName() {
     if (!nickName_) {
         const std::string current = storedNickname();
-        nickName_ = OVTextFieldImage::create({}, std::nullopt,
-                                             current.empty() ? std::nullopt : std::optional<std::string>(current),
-                                             Extend::colorWithHexString("999999"));
+        nickName_ = OVTextFieldImage::create(
+            {}, std::nullopt, current.empty() ? std::nullopt : std::optional<std::string>(current),
+            Extend::colorWithHexString("999999"));
         nickName_->setIdentifier("nickName");
         nickName_->setFieldImageStyle(0);
         nickName_->setText(current);
@@ -79,16 +80,17 @@ void OVChangeNicknameViewController::save() {
         return;
     }
     auto self = std::static_pointer_cast<OVChangeNicknameViewController>(shared_from_this());
-    RootClass::rootEntity().value_or(RootClass{}).modifyInfo(
-        RootClass::kNickname, text,
-        [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            // A refusal arrives as (nothing, nothing): it is no change (D12).
-            if (error || !reply) return;
-            self->view()->endEditing(true);
-            PushVC::showMBProgressHUDInWindow(platform::localizedString("昵称修改成功了"));
-            platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
-            PushVC::backLastView(*self);
-        });
+    RootClass::rootEntity()
+        .value_or(RootClass{})
+        .modifyInfo(RootClass::kNickname, text,
+                    [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+                        // A refusal arrives as (nothing, nothing): it is no change (D12).
+                        if (error || !reply) return;
+                        self->view()->endEditing(true);
+                        PushVC::showMBProgressHUDInWindow(platform::localizedString("昵称修改成功了"));
+                        platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
+                        PushVC::backLastView(*self);
+                    });
 }
 
 void OVChangeNicknameViewController::viewWillAppear(bool animated) {
@@ -100,6 +102,8 @@ void OVChangeNicknameViewController::viewWillAppear(bool animated) {
 
 void OVChangeNicknameViewController::viewWillDisappear(bool animated) {
     LoginParentViewController::viewWillDisappear(animated);
+    // A screen that goes takes its keyboard with it.
+    if (auto& v = viewIfLoaded()) v->endEditing(true);
     if (auto manager = OrviSDKManager::getConnectManager())
         manager->removeDelegate(std::dynamic_pointer_cast<ConnectDelegate>(shared_from_this()));
 }

@@ -125,10 +125,11 @@ void OVMyViewController::prepareTableView() {
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
     OVMyTableViewCell::registerNib(*tableView_);
     orvi::shell::selectRowsOnTap(tableView_);
-    // The header's buttons lie on the list: the row tap must not take their touches (a tap there
-    // finds no row).
-    if (!tableView_->gestureRecognizers().empty())
-        tableView_->gestureRecognizers().back()->setCancelsTouchesInView(false);
+    // The header's buttons lie on the list: the row tap leaves their touches alone.
+    if (!tableView_->gestureRecognizers().empty()) {
+        rowTap_ = tableView_->gestureRecognizers().back();
+        rowTap_->setDelegate(this);
+    }
     tableView_->setContentInset({kHeaderHeight, 0, 0, 0});
     tableView_->setContentOffset({0, -kHeaderHeight});
 
@@ -158,6 +159,14 @@ void OVMyViewController::prepareTableView() {
         headerViewTopConstraint_ = make.top().equalTo(tableView_).offset(-kHeaderHeight);
         headerViewHeightConstraint_ = make.height().equalTo(kHeaderHeight);
     });
+}
+
+bool OVMyViewController::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                                             const platform::Touch& touch) {
+    if (&recognizer != rowTap_.get()) return true;
+    auto head = myHeadView();
+    auto hit = touch.view.lock();
+    return !(head && hit && hit->isDescendantOf(head.get()));
 }
 
 // ---- Refresh and its requests --------------------------------------------------------------

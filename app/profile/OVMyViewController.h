@@ -22,7 +22,9 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 
@@ -89,6 +91,8 @@ public:
     double heightForRow(platform::TableView&, platform::IndexPath) override { return kRowHeight; }
     void didSelectRow(platform::TableView&, platform::IndexPath ip) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                             const platform::Touch& touch) override;
     void onSessionOff() override;
 
 private:
@@ -110,4 +114,5 @@ private:
     std::string balanceSubtitle_, stateSubtitle_;
     std::vector<platform::NotificationCenter::Token> observers_;
     std::optional<platform::NotificationCenter::Token> presentLiveObserver_;
+    std::shared_ptr<platform::GestureRecognizer> rowTap_;  // the list's row tap
 };

@@ -51,8 +51,8 @@ const std::shared_ptr<platform::TextView>& OVPersonalProfileViewController::prof
                                          platform::Color::lightGray());
         profileView_->setDelegate(this);
         auto session = RootClass::rootEntity();
-        auto record = OVUserExtendsModel::fromUserExtends(session && session->user ? session->user->user_extends
-                                                                                   : std::nullopt);
+        auto record = OVUserExtendsModel::fromUserExtends(
+            session && session->user ? session->user->user_extends : std::nullopt);
         profileView_->setText(record ? record->user_intro.value_or("") : std::string());
     }
     return profileView_;
@@ -77,15 +77,16 @@ void OVPersonalProfileViewController::savePerson() {
         return;
     }
     auto self = std::static_pointer_cast<OVPersonalProfileViewController>(shared_from_this());
-    RootClass::rootEntity().value_or(RootClass{}).modifyInfo(
-        RootClass::kIntroduction, text,
-        [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            // A refusal arrives as (nothing, nothing): it is no change (D12).
-            if (error || !reply) return;
-            PushVC::showMBProgressHUDInWindow(platform::localizedString("修改成功"));
-            platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
-            PushVC::backLastView(*self);
-        });
+    RootClass::rootEntity()
+        .value_or(RootClass{})
+        .modifyInfo(RootClass::kIntroduction, text,
+                    [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+                        // A refusal arrives as (nothing, nothing): it is no change (D12).
+                        if (error || !reply) return;
+                        PushVC::showMBProgressHUDInWindow(platform::localizedString("修改成功"));
+                        platform::NotificationCenter::defaultCenter().post("MineControllerRefresh");
+                        PushVC::backLastView(*self);
+                    });
 }
 
 void OVPersonalProfileViewController::viewWillAppear(bool animated) {
@@ -97,6 +98,8 @@ void OVPersonalProfileViewController::viewWillAppear(bool animated) {
 
 void OVPersonalProfileViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
+    // A screen that goes takes its keyboard with it.
+    if (auto& v = viewIfLoaded()) v->endEditing(true);
     if (auto manager = OrviSDKManager::getConnectManager())
         manager->removeDelegate(std::dynamic_pointer_cast<ConnectDelegate>(shared_from_this()));
 }

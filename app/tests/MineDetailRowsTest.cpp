@@ -8,9 +8,8 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
-
 #include <memory>
+#include <unicode/timezone.h>
 
 namespace orvi::test {
 namespace {
@@ -50,12 +49,21 @@ TEST_F(MineDetailTest, StylesHeightsAndEdges) {
     using A = platform::TableViewCellAccessoryType;
     const Case cases[] = {
         {{{"title", "头像"}, {"desc", "hidden"}}, "mineDetailCellWithImage", 74, A::DisclosureIndicator, 0},
-        {{{"title", "头像"}, {"image", "https://127.0.0.1:1/x.png"}}, "mineDetailCellWithImage", 74,
-         A::DisclosureIndicator, 0},
-        {{{"title", "昵称"}, {"image", ""}, {"desc", "Loopback"}, {"isAccessory", true}}, "mineDetailCellNormal", 44,
-         A::DisclosureIndicator, -1},
+        {{{"title", "头像"}, {"image", "https://127.0.0.1:1/x.png"}},
+         "mineDetailCellWithImage",
+         74,
+         A::DisclosureIndicator,
+         0},
+        {{{"title", "昵称"}, {"image", ""}, {"desc", "Loopback"}, {"isAccessory", true}},
+         "mineDetailCellNormal",
+         44,
+         A::DisclosureIndicator,
+         -1},
         {{{"title", "账号"}, {"image", ""}, {"desc", "13800000000"}, {"isAccessory", false}, {"extra", 1}},
-         "mineDetailCellWithNoAccessory", 44, A::None, -15},
+         "mineDetailCellWithNoAccessory",
+         44,
+         A::None,
+         -15},
     };
     double y = 0;
     std::vector<std::shared_ptr<MineDetailCell>> cells;
@@ -140,15 +148,19 @@ TEST_F(MineDetailTest, NotificationTimesAndCells) {
                           Case{int64_t(14) * 3600 * 1000 + 5000, "1970-01-01 02:00:05"},
                           Case{int64_t(1551744000000), "2019-03-05 12:00:00"}}) {
         SCOPED_TRACE(c.time.dump());
-        auto model = MineSystemNotificationModel::systemNotificationModelWith(
-            {{"message_title", "系统通知"}, {"message_content", "您的课堂已审核"}, {"message_create_time", c.time},
-             {"unknown", true}});
+        auto model =
+            MineSystemNotificationModel::systemNotificationModelWith({{"message_title", "系统通知"},
+                                                                      {"message_content", "您的课堂已审核"},
+                                                                      {"message_create_time", c.time},
+                                                                      {"unknown", true}});
         EXPECT_EQ(model.message_create_time, c.shown);
         EXPECT_EQ(model.message_title, "系统通知");
     }
     auto cell = MineSystemNotificationCell::create("MineSystemNotificationCell");
-    cell->setModel(MineSystemNotificationModel::systemNotificationModelWith(
-        {{"message_title", "系统通知"}, {"message_content", "您的课堂已审核通过"}, {"message_create_time", 999}}));
+    cell->setModel(
+        MineSystemNotificationModel::systemNotificationModelWith({{"message_title", "系统通知"},
+                                                                  {"message_content", "您的课堂已审核通过"},
+                                                                  {"message_create_time", 999}}));
     place(cell, 0, 70);
     EXPECT_EQ(cell->nameLabel()->text(), "系统通知");
     EXPECT_EQ(cell->descLabel()->text(), "您的课堂已审核通过");

@@ -70,8 +70,9 @@ TEST_F(MineEditsTest, NicknameChecksBeforeSending) {
         std::string text;
         const char* hud;
     };
-    for (const Case& c : {Case{"", "请输入昵称"}, Case{std::string(19, 'a'), "昵称1-18位中文字母数字下划线"},
-                          Case{"a b", "昵称1-18位中文字母数字下划线"}, Case{"ab😀", "昵称1-18位中文字母数字下划线"}}) {
+    for (const Case& c :
+         {Case{"", "请输入昵称"}, Case{std::string(19, 'a'), "昵称1-18位中文字母数字下划线"},
+          Case{"a b", "昵称1-18位中文字母数字下划线"}, Case{"ab😀", "昵称1-18位中文字母数字下划线"}}) {
         SCOPED_TRACE(c.text);
         screen->nickName()->resignFirstResponder();
         screen->nickName()->setText(c.text);
@@ -103,8 +104,8 @@ TEST_F(MineEditsTest, NicknameSavedOrRefused) {
     screen->save();
     settle(2);
     EXPECT_EQ(bodies(kMineUpdatePath).back(), (platform::Json{{"user_nickname", "a"},
-                                                               {"user_device", "device-profile"},
-                                                               {"user_token", "tok-loopback-1"}}));
+                                                              {"user_device", "device-profile"},
+                                                              {"user_token", "tok-loopback-1"}}));
     EXPECT_TRUE(popped());
     EXPECT_EQ(storedUser()->userNickname, "a");
     EXPECT_EQ(api.accountWithId(api.account().userId)->nickname, "a");
@@ -182,7 +183,8 @@ TEST_F(MineEditsTest, LongStoredIntroductionShownAndSavedWhole) {
     EXPECT_EQ(screen->profileView()->text(), stored);
     screen->savePerson();
     settle(1);
-    EXPECT_EQ(platform::Json::parse(bodies(kMineUpdatePath).back().value("user_extends", "")).value("user_intro", ""),
+    EXPECT_EQ(platform::Json::parse(bodies(kMineUpdatePath).back().value("user_extends", ""))
+                  .value("user_intro", ""),
               stored);
 }
 
@@ -265,18 +267,20 @@ TEST_F(MineAvatarTest, NoAddressOrRefusalWritesNothing) {
         bool refuse;
         size_t writes;
     };
-    for (const Case& c : {Case{"refused write", std::nullopt, true, 1}, Case{"not a URL", "{\"errorcode\":5}", false, 0},
-                          Case{"a file path", "/files/1.png", false, 0}}) {
+    for (const Case& c :
+         {Case{"refused write", std::nullopt, true, 1}, Case{"not a URL", "{\"errorcode\":5}", false, 0},
+          Case{"a file path", "/files/1.png", false, 0}}) {
         SCOPED_TRACE(c.name);
-        if (c.uploadReply)
-            api.server().on("POST", kMineUploadPath, loopback::Reply::text(*c.uploadReply));
+        if (c.uploadReply) api.server().on("POST", kMineUploadPath, loopback::Reply::text(*c.uploadReply));
         api.refuseProfileWrites(c.refuse ? 5 : 0);
         const size_t before = count(kMineUpdatePath);
         auto screen = openAvatar();
         auto picker = pick(*screen);
         ASSERT_TRUE(picker);
-        picker->finishPicking({photo(platform::Color::rgb255(200, 30, 30))}, {std::make_shared<platform::PhotoAsset>()}, false);
-        ASSERT_TRUE(loopback::runUntil([&] { return platform::ProgressHUD::HUDsForView(*screen->view()).empty(); }));
+        picker->finishPicking({photo(platform::Color::rgb255(200, 30, 30))},
+                              {std::make_shared<platform::PhotoAsset>()}, false);
+        ASSERT_TRUE(
+            loopback::runUntil([&] { return platform::ProgressHUD::HUDsForView(*screen->view()).empty(); }));
         platform::RunLoop::main().runFor(0.3);
         EXPECT_EQ(count(kMineUpdatePath) - before, c.writes);
         EXPECT_EQ(screen->headImage()->image()->name(), "默认头像-个人中心");
@@ -288,7 +292,8 @@ TEST_F(MineAvatarTest, NoAddressOrRefusalWritesNothing) {
         hideHUDs();
         nav->popViewController(false);
     }
-    EXPECT_EQ(OVChangeHeadImageViewController::avatarAddress(std::string(" https://h/a.png\n")), "https://h/a.png");
+    EXPECT_EQ(OVChangeHeadImageViewController::avatarAddress(std::string(" https://h/a.png\n")),
+              "https://h/a.png");
     EXPECT_EQ(OVChangeHeadImageViewController::avatarAddress(std::string("https://")), std::nullopt);
 }
 

@@ -42,7 +42,8 @@ protected:
         ProfileTest::TearDown();
     }
     // The session's user: its kind, password flag, phone and introduction.
-    void storeUser(int64_t numType, std::optional<std::string> flag, std::optional<std::string> phone = "13800000000",
+    void storeUser(int64_t numType, std::optional<std::string> flag,
+                   std::optional<std::string> phone = "13800000000",
                    std::optional<std::string> extendsText = R"({"user_intro":"","window_flag":1})") {
         auto session = RootClass::rootEntity();
         ASSERT_TRUE(session && session->user);
@@ -112,7 +113,8 @@ TEST_F(MineTabTest, RowsOverTheSwitchAndTheAccountKind) {
         int64_t numType;
         const std::vector<std::string>& titles;
     };
-    for (const Case& c : {Case{false, 1, six}, Case{false, 0, four}, Case{true, 1, four}, Case{true, 0, four}}) {
+    for (const Case& c :
+         {Case{false, 1, six}, Case{false, 0, four}, Case{true, 1, four}, Case{true, 0, four}}) {
         SCOPED_TRACE(::testing::Message() << c.reduced << " " << c.numType);
         OVChangeLogoManager::shareInstance().setIsChange(c.reduced);
         storeUser(c.numType, "0");
@@ -131,7 +133,8 @@ TEST_F(MineTabTest, RowsOverTheSwitchAndTheAccountKind) {
     };
     for (const Texts& t :
          {Texts{"1", "13800000000", R"({"user_intro":"","window_flag":1})", "修改密码", "13800000000", ""},
-          Texts{std::nullopt, std::nullopt, R"({"window_flag":1})", "修改密码", "loopback_name", "最多输入30个字(非必填)"},
+          Texts{std::nullopt, std::nullopt, R"({"window_flag":1})", "修改密码", "loopback_name",
+                "最多输入30个字(非必填)"},
           Texts{"0", "13800000000", "not json", "设置密码", "13800000000", "最多输入30个字(非必填)"},
           Texts{"0", "13800000000", R"({"user_intro":"讲师"})", "设置密码", "13800000000", "讲师"}}) {
         SCOPED_TRACE(t.intro);
@@ -189,7 +192,8 @@ TEST_F(MineTabTest, StateTextsAndRefusals) {
         const char* text;
     };
     size_t states = 1;
-    for (const Case& c : {Case{1, "审核中"}, Case{3, "未通过"}, Case{7, "未通过"}, Case{-1, ""}, Case{2, "审核通过"}}) {
+    for (const Case& c :
+         {Case{1, "审核中"}, Case{3, "未通过"}, Case{7, "未通过"}, Case{-1, ""}, Case{2, "审核通过"}}) {
         SCOPED_TRACE(c.state);
         api.certifications().setState(api.account().userId, c.state);
         refresh();
@@ -205,8 +209,9 @@ TEST_F(MineTabTest, StateTextsAndRefusals) {
     // Balances that are no amount: none shown, `money` kept.
     for (const char* raw : {"\"abc\"", "", "null", "{}"}) {
         SCOPED_TRACE(raw);
-        api.setBalanceReplyValue(api.account().userId, std::string(raw).empty() ? std::optional<std::string>("")
-                                                                                 : std::optional<std::string>(raw));
+        api.setBalanceReplyValue(api.account().userId, std::string(raw).empty()
+                                                           ? std::optional<std::string>("")
+                                                           : std::optional<std::string>(raw));
         refresh();
         settle(kStatePath, ++states);
         EXPECT_EQ(subtitle(Row::Balance), "");
@@ -261,6 +266,12 @@ TEST_F(MineTabTest, OpenersAndTheRouter) {
     }
     tap(Row::Account);
     EXPECT_EQ(topClass(), "OVMyViewController");
+    // A finger on a row pushes one screen.
+    platform::touch::tap(*row(Row::Nickname));
+    platform::RunLoop::main().runFor(0.5);
+    window->layoutIfNeeded();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    popToTab();
     mine->myHeadView()->didHeadViewBlock();
     window->layoutIfNeeded();
     EXPECT_EQ(topClass(), "OVChangeHeadImageViewController");
@@ -284,9 +295,10 @@ TEST_F(MineTabTest, OpenersAndTheRouter) {
         const char* pushed;
     };
     size_t states = count(kStatePath);
-    for (const Route& r : {Route{0, "OVPersonalAndInstitutionViewController"}, Route{1, "OVAuditViewController"},
-                           Route{2, "OvAuditMessageViewController"}, Route{3, "OVAuditFailureViewController"},
-                           Route{7, "OVAuditFailureViewController"}, Route{-1, "OVMyViewController"}}) {
+    for (const Route& r :
+         {Route{0, "OVPersonalAndInstitutionViewController"}, Route{1, "OVAuditViewController"},
+          Route{2, "OvAuditMessageViewController"}, Route{3, "OVAuditFailureViewController"},
+          Route{7, "OVAuditFailureViewController"}, Route{-1, "OVMyViewController"}}) {
         SCOPED_TRACE(r.state);
         api.certifications().setState(api.account().userId, r.state);
         tap(Row::Certification);
@@ -302,7 +314,8 @@ TEST_F(MineTabTest, TheGate) {
     open();
     settle(kStatePath, 1);
     const auto present = [](bool live) {
-        platform::NotificationCenter::defaultCenter().post("presentLive", platform::NotificationObject::value(live));
+        platform::NotificationCenter::defaultCenter().post("presentLive",
+                                                           platform::NotificationObject::value(live));
     };
     const auto dismissForm = [&] {
         if (mine->presentedViewController()) mine->dismissViewController(false);
@@ -329,8 +342,10 @@ TEST_F(MineTabTest, TheGate) {
         int64_t state;
         const char *text, *done;
     };
-    for (const Ask& a : {Ask{0, "亲，您还没有提交认证资料，认证通过后将可无限创建课堂、编辑课堂，录制管理等权限！", "立即认证"},
-                         Ask{3, "亲，认证未通过！", "重新认证"}, Ask{7, "亲，认证未通过！", "重新认证"}}) {
+    for (const Ask& a :
+         {Ask{0, "亲，您还没有提交认证资料，认证通过后将可无限创建课堂、编辑课堂，录制管理等权限！",
+              "立即认证"},
+          Ask{3, "亲，认证未通过！", "重新认证"}, Ask{7, "亲，认证未通过！", "重新认证"}}) {
         SCOPED_TRACE(a.state);
         api.certifications().setState(api.account().userId, a.state);
         present(false);
@@ -358,8 +373,9 @@ TEST_F(MineTabTest, TheGate) {
         platform::Json reply;
         int32_t ishide;
     };
-    for (const Functions& f : {Functions{platform::Json::array({2}), 0}, Functions{platform::Json::array(), -1},
-                               Functions{platform::Json{{"functions", {1}}}, -1}}) {
+    for (const Functions& f :
+         {Functions{platform::Json::array({2}), 0}, Functions{platform::Json::array(), -1},
+          Functions{platform::Json{{"functions", {1}}}, -1}}) {
         SCOPED_TRACE(f.reply.dump());
         api.setUserFunctions(api.account().userId, f.reply);
         present(true);
@@ -395,15 +411,14 @@ TEST_F(MineTabTest, HeaderStretchesWhenPulled) {
     mine->tableView()->setContentOffset({0, -300});
     window->layoutIfNeeded();
     EXPECT_EQ(onScreen(), (platform::Rect{0, 0, 375, 300}));
+    {
+        ViewSnapshot shot(*window, "mine-tab-header-pulled");
+        EXPECT_TRUE(shot.showsContent(*head->headImage()));
+        EXPECT_TRUE(shot.showsContent(*head->myTitle()));
+    }
     mine->tableView()->setContentOffset({0, -200});
     window->layoutIfNeeded();
     EXPECT_EQ(head->frame().size.height, 300);
-    {
-        mine->tableView()->setContentOffset({0, -231});
-        window->layoutIfNeeded();
-        ViewSnapshot shot(*window, "mine-tab-header");
-        EXPECT_TRUE(shot.showsContent(*head->headImage()));
-    }
 }
 
 TEST_F(MineTabTest, OverlappingRefreshesAndARelease) {
@@ -417,7 +432,8 @@ TEST_F(MineTabTest, OverlappingRefreshesAndARelease) {
     // The record's spinner goes when the tab disappears (-1 never answers).
     api.certifications().setState(api.account().userId, 2);
     api.setMembership(api.account().userId, loopback::ApiService::Membership{7, 1900000000});
-    api.server().on("POST", kAuthinfoPath, loopback::Reply::json({{"errorcode", -1}, {"errormsg", "系统错误"}}));
+    api.server().on("POST", kAuthinfoPath,
+                    loopback::Reply::json({{"errorcode", -1}, {"errormsg", "系统错误"}}));
     refresh();
     settle(kAuthinfoPath, 1);
     EXPECT_FALSE(platform::ProgressHUD::HUDsForView(*mine->view()).empty());
