@@ -23,8 +23,10 @@ std::optional<int64_t> ApiService::coinThousandths(const std::string& decimal) {
     }
     const auto point = text.find('.');
     const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (whole.empty() || fraction.size() > 3 || (point != std::string_view::npos && fraction.empty())) return {};
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 || (point != std::string_view::npos && fraction.empty()))
+        return {};
     const auto digits = [](std::string_view part) {
         return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
@@ -32,14 +34,16 @@ std::optional<int64_t> ApiService::coinThousandths(const std::string& decimal) {
     int64_t units = 0;
     std::from_chars(whole.data(), whole.data() + whole.size(), units);
     int64_t thousandths = 0;
-    for (size_t i = 0; i < 3; ++i) thousandths = thousandths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    for (size_t i = 0; i < 3; ++i)
+        thousandths = thousandths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     const int64_t value = units * 1000 + thousandths;
     return negative ? -value : value;
 }
 
 std::string ApiService::coinText(int64_t thousandths) {
     const bool negative = thousandths < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(thousandths) : static_cast<uint64_t>(thousandths);
     std::string text = std::to_string(magnitude / 1000);
     if (const uint64_t rest = magnitude % 1000; rest != 0) {
         std::string fraction = fmt::format("{:03}", rest);

@@ -12,10 +12,11 @@ std::string balanceBody(const ApiService& api, const std::string& token) {
     platform::HttpClient client;
     std::string body;
     bool done = false;
-    client.postJson(api.baseUrl() + ApiService::kBalancePath, {{"user_token", token}}, [&](platform::HttpResult r) {
-        if (r.ok()) body = r.value().body;
-        done = true;
-    });
+    client.postJson(api.baseUrl() + ApiService::kBalancePath, {{"user_token", token}},
+                    [&](platform::HttpResult r) {
+                        if (r.ok()) body = r.value().body;
+                        done = true;
+                    });
     EXPECT_TRUE(orvi::loopback::runUntil([&] { return done; }));
     return body;
 }
@@ -49,9 +50,11 @@ TEST(ApiServiceBalance, ScriptedValuesRefusalsAndUnknownCallers) {
     api.useAsApiBase();
     const auto& account = api.account();
     api.setBalanceReplyValue(account.userId, R"("19.90")");
-    EXPECT_EQ(postToApi(api, ApiService::kBalancePath, {{"user_token", account.token}})["user_money"], "19.90");
+    EXPECT_EQ(postToApi(api, ApiService::kBalancePath, {{"user_token", account.token}})["user_money"],
+              "19.90");
     api.setBalanceReplyValue(account.userId, "");
-    EXPECT_FALSE(postToApi(api, ApiService::kBalancePath, {{"user_token", account.token}}).contains("user_money"));
+    EXPECT_FALSE(
+        postToApi(api, ApiService::kBalancePath, {{"user_token", account.token}}).contains("user_money"));
     api.setBalanceReplyValue(account.userId, std::nullopt);
     EXPECT_EQ(postToApi(api, ApiService::kBalancePath, {{"user_token", account.token}})["user_money"], 0);
 
