@@ -1,6 +1,7 @@
 #include "app/profile/OVMyViewController.h"
 
 #include "app/payments/NSString+OVCoinTool.h"
+#include "app/payments/OVRechargeViewController.h"
 #include "app/payments/OVUserBalance.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
@@ -61,11 +62,6 @@ int64_t stateOfReply(const std::optional<platform::Json>& reply) {
 }
 
 }  // namespace
-
-OVMyViewController::TopUpOpener& OVMyViewController::topUpOpener() {
-    static TopUpOpener opener;
-    return opener;
-}
 
 OVMyViewController::~OVMyViewController() {
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -339,11 +335,7 @@ void OVMyViewController::didSelectRow(platform::TableView&, platform::IndexPath 
             break;
         case Row::Balance:
             if (reducedVariant()) break;
-            if (topUpOpener()) {
-                topUpOpener()(*this, money_);
-            } else {
-                platform::logWarn(kMineTag, "no top-up screen to open");
-            }
+            pushTopUp();
             break;
         case Row::Certification:
             auditVC();
@@ -372,6 +364,12 @@ void OVMyViewController::pushSettings() {
 
 void OVMyViewController::pushPassword() {
     PushVC::pushVC(*this, std::make_shared<OVResetPasswordViewController>());
+}
+
+void OVMyViewController::pushTopUp() {
+    auto recharge = std::make_shared<OVRechargeViewController>();
+    recharge->setMoneyStr(money_);
+    PushVC::pushVC(*this, recharge);
 }
 
 void OVMyViewController::pushAvatar() {

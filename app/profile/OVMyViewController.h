@@ -13,7 +13,8 @@
 // spinner also goes when the tab disappears (the request layer never answers -100 and -1).
 //
 // While visible the bar is hidden, the screen answers "presentLive" (the create-class gate) and
-// listens for session off. The balance row opens the top-up screen through `topUpOpener`.
+// listens for session off. The balance row pushes the top-up screen with the last balance text
+// (none before the first balance reply).
 #pragma once
 
 #include "app/profile/OVMemberModel.h"
@@ -41,11 +42,6 @@ class OVMyViewController : public platform::ViewController,
 public:
     static constexpr double kHeaderHeight = 231;
     static constexpr double kRowHeight = 54;
-
-    // Opens the top-up screen over the tab with the last balance text (none before the first
-    // balance reply). Unset: the balance row opens nothing (logged).
-    using TopUpOpener = std::function<void(platform::ViewController& from, std::optional<std::string> money)>;
-    static TopUpOpener& topUpOpener();
 
     enum class Row { Account, Nickname, Balance, Certification, Password, Introduction };
 
@@ -84,6 +80,7 @@ public:
     void pushSettings();
     void pushPassword();
     void pushAvatar();
+    void pushTopUp();
 
     int64_t numberOfRows(platform::TableView&, int64_t) override { return int64_t(rows_.size()); }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&,

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/payments/OVIAPManager.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/shell/Login4ViewController.h"
 #include "app/shell/OVChangeLogoManager.h"
@@ -93,6 +94,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     OrviLiveUIManager::sharedInstance().setShowHelp(false);
     // Started plainly: the reporter is not given this delegate, so reports carry no attachment.
     platform::CrashReporter::startWithAppId(platform::CrashReporter::settingsAppId());
+    // Store transactions left unfinished by the last run are delivered to it and settled.
+    OVIAPManager::installObserver();
 
     observe("creatLiveView", &AppDelegate::creatNewRoomView);
     observe("NotificationRecordList", &AppDelegate::pushRecordListVC);

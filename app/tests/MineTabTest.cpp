@@ -1,6 +1,7 @@
 // The mine tab: its rows over the switch and the account kind, the request chain (balance, state,
 // membership, record) and its refusals, the certification router, the create-class gate, the
 // header's stretch, overlapping refreshes and a released tab.
+#include "app/payments/OVRechargeViewController.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVChangeHeadImageViewController.h"
@@ -281,14 +282,12 @@ TEST_F(MineTabTest, OpenersAndTheRouter) {
     EXPECT_EQ(topClass(), "OVMySettingViewController");
     popToTab();
 
-    // The balance row hands the last balance text to the top-up opener.
-    std::optional<std::string> handed;
-    OVMyViewController::topUpOpener() = [&](platform::ViewController&, std::optional<std::string> money) {
-        handed = money.value_or("<none>");
-    };
+    // The balance row hands the last balance text to the top-up screen.
     tap(Row::Balance);
-    EXPECT_EQ(handed, "12.345");
-    OVMyViewController::topUpOpener() = nullptr;
+    auto recharge = std::dynamic_pointer_cast<OVRechargeViewController>(nav->topViewController());
+    ASSERT_TRUE(recharge);
+    EXPECT_EQ(recharge->moneyStr(), "12.345");
+    popToTab();
 
     struct Route {
         int64_t state;

@@ -5,6 +5,7 @@
 
 #include "app/home/OVSearchViewController.h"
 #include "app/tests/HomeTabTestSupport.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/Device.h"
 #include "platform/storage/UserDefaults.h"
 #include "ui/tests/ViewSnapshot.h"

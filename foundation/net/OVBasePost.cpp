@@ -67,26 +67,32 @@ std::optional<std::string> parameterValue(const platform::Json& parameters, cons
     return it == parameters.end() ? std::nullopt : orvi::textValue(*it);
 }
 
+// Hands a reply (or nothing) on to the caller's block.
+using Deliver = std::function<void(std::optional<platform::Json> reply)>;
+
 // Answers what became of the reply (for the second completion).
 OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::string& url,
-                                   const std::string& body, const OVBasePost::Block& block) {
+                                   const std::string& body, const Deliver& deliver) {
     using Outcome = OVBasePost::Outcome;
+    const auto block = [&deliver](std::optional<platform::Json> reply, std::nullopt_t) {
+        if (deliver) deliver(std::move(reply));
+    };
     auto [reply, errorcode] = orvi::readServiceReply(body);
     if (!reply || !reply->is_object()) {
         const bool readable = reply.has_value();
         if (!readable) platform::logInfo(kOVBasePostTag, "reply of {} is not JSON", url);
-        if (block) block(std::move(reply), std::nullopt);
+        block(std::move(reply), std::nullopt);
         return readable ? Outcome::Delivered : Outcome::Unreadable;
     }
     if (errorcode == 0) {
-        if (block) block(std::move(reply), std::nullopt);
+        block(std::move(reply), std::nullopt);
         return Outcome::Delivered;
     }
     OVBasePost::logParameters(parameters, url, platform::dumpJson(*reply));
     switch (errorcode) {
         case 200002:
         case 2:
-            if (block) block(std::move(reply), std::nullopt);
+            block(std::move(reply), std::nullopt);
             return Outcome::Delivered;
         case -100:
             PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
@@ -103,7 +109,7 @@ OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::
         }
         default:
             OVBasePost::showErrorMessage(errorcode);
-            if (block) block(std::nullopt, std::nullopt);
+            block(std::nullopt, std::nullopt);
             return Outcome::Refused;
     }
 }
@@ -126,7 +132,12 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
         url, parameters,
         [parameters, url, block, finally](platform::HttpResult result) {
             if (result.ok()) {
-                const Outcome outcome = applyReplyRule(parameters, url, result.value().body, block);
+                const Outcome outcome =
+                    applyReplyRule(parameters, url, result.value().body,
+                                   block ? Deliver([&block](std::optional<platform::Json> r) {
+                                       block(std::move(r), std::nullopt);
+                                   })
+                                         : Deliver());
                 if (finally) finally(outcome);
                 return;
             }
@@ -155,6 +166,10 @@ void OVBasePost::postWithParametersHasDeviceAndToken(const platform::Json& param
                                                      Block block, Finally finally) {
     if (!parameters.is_null() && !parameters.is_object())
         return refuseParameters(block, true, std::move(finally));
+    postWithParameters(mergedWithSession(parameters), url, std::move(block), std::move(finally));
+}
+
+platform::Json OVBasePost::mergedWithSession(const platform::Json& parameters) {
     auto session = RootClass::rootEntity();
     platform::Json merged = {{"user_device", session ? session->device.value_or("") : std::string()},
                              {"user_token", session ? session->token.value_or("") : std::string()}};
@@ -169,7 +184,50 @@ void OVBasePost::postWithParametersHasDeviceAndToken(const platform::Json& param
                 entries.push_back({key, value});
         }
     }
-    postWithParameters(merged, url, std::move(block), std::move(finally));
+    return merged;
+}
+
+void OVBasePost::postExactBodyHasDeviceAndToken(const platform::Json& parameters, const BodyWriter& write,
+                                                const std::string& url, DocumentBlock block,
+                                                Finally finally) {
+    const Block plain =
+        block ? Block([block](std::optional<platform::Json>, std::optional<platform::NetError> e) {
+            block(nullptr, std::move(e));
+        })
+              : Block();
+    if (!parameters.is_null() && !parameters.is_object())
+        return refuseParameters(plain, true, std::move(finally));
+    const platform::Json merged = mergedWithSession(parameters);
+    std::optional<std::string> body = write ? write(merged) : std::nullopt;
+    if (!body) return refuseParameters(plain, true, std::move(finally));
+    sharedHTTPSession()->upload(
+        url, std::move(*body), "application/json",
+        [merged, url, block, finally](platform::HttpResult result) {
+            if (result.ok()) {
+                const std::string& text = result.value().body;
+                const Deliver deliver = [&block, &text](std::optional<platform::Json> reply) {
+                    if (!block) return;
+                    if (!reply) return block(nullptr, std::nullopt);
+                    platform::JsonParseOptions options;
+                    options.allowFragments = false;
+                    options.logErrors = false;
+                    auto document = platform::parseJsonDocument(text, options);
+                    if (!document) return block(nullptr, std::nullopt);
+                    block(std::make_shared<const platform::JsonDocument>(std::move(document).value()),
+                          std::nullopt);
+                };
+                const Outcome outcome = applyReplyRule(merged, url, text, deliver);
+                if (finally) finally(outcome);
+                return;
+            }
+            const platform::NetError& error = result.error();
+            if (block) block(nullptr, error);
+            PushVC::errorReport(error);
+            if (error.code != platform::urlerror::NotConnectedToInternet)
+                logParameters(merged, url, error.description);
+            if (finally) finally(Outcome::Failed);
+        },
+        requestOptions(orvi::RequestTimings::current().jsonSeconds));
 }
 
 void OVBasePost::GETWithUrlString(const std::string& url, DataBlock block) {

@@ -70,6 +70,24 @@ public:
                                                     Block block);
     static void postWithParametersHasDeviceAndToken(const platform::Json& parameters, const std::string& url,
                                                     Block block, Finally finally);
+    // ---- Exact bodies ---------------------------------------------------------------------------
+    // The reply as a document that keeps the source digits of its numbers (488.6 stays "488.6").
+    using DocumentBlock = std::function<void(std::shared_ptr<const platform::JsonDocument> reply,
+                                             std::optional<platform::NetError> error)>;
+    // Writes the request body from the parameters merged with the session (as
+    // postWithParametersHasDeviceAndToken merges them); nothing when it cannot be written.
+    using BodyWriter = std::function<std::optional<std::string>(const platform::Json& merged)>;
+    // postWithParametersHasDeviceAndToken with the body text that `write` makes of the merged
+    // parameters (for example exact amounts put in place of numbers): the same headers, time-out
+    // and reply rule, the reply handed over as a document. Parameters that are no object, or a
+    // body the writer cannot make, are refused like parameters that cannot be sent.
+    static void postExactBodyHasDeviceAndToken(const platform::Json& parameters, const BodyWriter& write,
+                                               const std::string& url, DocumentBlock block,
+                                               Finally finally = {});
+
+    // The parameters (an object or null) under the session's "user_device" and "user_token".
+    static platform::Json mergedWithSession(const platform::Json& parameters);
+
     // GET with the common headers; on success the raw bytes (nothing when the reply is empty).
     // Transport failures show the network text; no failure record.
     static void GETWithUrlString(const std::string& url, DataBlock block);

@@ -111,6 +111,9 @@ public:
     // True while the program keeps the screen from dimming. Any thread.
     bool isIdleTimerDisabled() const { return idleTimerDisabled_.load(); }
     void setIdleTimerDisabled(bool on) { idleTimerDisabled_.store(on); }
+    // The status bar's network-activity indicator (a flag only; nothing is drawn).
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_.load(); }
+    void setNetworkActivityIndicatorVisible(bool on) { networkActivityIndicatorVisible_.store(on); }
     // The interface orientation; changing it turns the screen (Screen::setOrientation) and posts
     // the did-change notification.
     InterfaceOrientation statusBarOrientation() const { return Screen::main().orientation(); }
@@ -132,6 +135,7 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::atomic<bool> idleTimerDisabled_{false};
+    std::atomic<bool> networkActivityIndicatorVisible_{false};
     mutable std::mutex mu_;  // the URL records, schemes and handler
     std::vector<std::string> opened_, queried_;
     std::map<std::string, bool> schemes_;

@@ -11,12 +11,14 @@ TextView::TextView(Rect frame) : View(frame) {}
 
 void TextView::setText(std::string_view text) {
     text_ = AttributedString(text, {.font = font_, .foregroundColor = textColor_});
+    links_.clear();
     clampSelection();
     updatePlaceholder();
 }
 
 void TextView::setAttributedText(const AttributedString& text) {
     text_ = text;
+    links_.clear();
     clampSelection();
     updatePlaceholder();
 }
@@ -113,7 +115,30 @@ void TextView::forceResignFirstResponder() {
 }
 
 void TextView::touchesEnded(const TouchList& touches) {
-    if (!touches.empty() && pointInside(touches.front().locationIn(this))) becomeFirstResponder();
+    if (touches.empty()) return;
+    const Point p = touches.front().locationIn(this);
+    if (!editable_)
+        if (auto link = linkAtPoint(p)) return interactWith(*link);
+    if (pointInside(p)) becomeFirstResponder();
+}
+
+std::optional<TextLink> TextView::linkAtPoint(Point p) const {
+    for (const auto& link : links_)
+        if (link.range.end() <= text_.length() && firstRectForRange(link.range).contains(p)) return link;
+    return std::nullopt;
+}
+
+bool TextView::tapLink(size_t index) {
+    if (index >= links_.size()) return false;
+    interactWith(TextLink(links_[index]));
+    return true;
+}
+
+void TextView::interactWith(const TextLink& link) {
+    auto self = weak_from_this().lock();
+    auto* d = delegate();
+    if (!d || d->textViewShouldInteractWithURL(*this, link.url, link.range))
+        systemOpened_.push_back(link.url);
 }
 
 bool TextView::change(TextRange range, const std::string& replacement) {
@@ -170,7 +195,13 @@ Rect TextView::firstRectForRange(TextRange range) const {
 }
 
 void TextView::drawContent(Canvas& canvas) const {
-    drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
+    if (links_.empty())
+        return drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
+    AttributedString shown = text_;
+    for (const auto& link : links_)
+        if (link.range.end() <= shown.length())
+            shown.addAttributes({.foregroundColor = linkColor_}, link.range);
+    drawAttributedString(canvas, shown, bounds().inset(inset_), font_, textColor_, alignment_);
 }
 
 }  // namespace platform

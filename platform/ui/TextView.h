@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,10 +38,23 @@ public:
     }
     virtual void textViewDidChange(TextView&) {}
     virtual void textViewDidChangeSelection(TextView&) {}
+    // A link of the text was tapped: true lets the system open its URL, false keeps it in the app.
+    virtual bool textViewShouldInteractWithURL(TextView&, const std::string& url, TextRange range) {
+        (void)url;
+        (void)range;
+        return true;
+    }
 
 private:
     friend class TextView;
     std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+// A range of the text that opens a URL when tapped.
+struct TextLink {
+    TextRange range;
+    std::string url;
+    bool operator==(const TextLink&) const = default;
 };
 
 class TextView : public View {
@@ -87,6 +101,18 @@ public:
     TextViewDelegate* delegate() const;
     void setDelegate(TextViewDelegate* d);
 
+    // Links over ranges of the current text, drawn in `linkTextColor` (system red by default).
+    // Setting a new text drops them. A tap on a link of a view that is not editable asks the
+    // delegate; when it (or no delegate) agrees, the URL is handed to the system
+    // (`systemOpenedURLs`).
+    const std::vector<TextLink>& links() const { return links_; }
+    void setLinks(std::vector<TextLink> links) { links_ = std::move(links); }
+    const Color& linkTextColor() const { return linkColor_; }
+    void setLinkTextColor(const Color& c) { linkColor_ = c; }
+    const std::vector<std::string>& systemOpenedURLs() const { return systemOpened_; }
+    // The link under a point of the view's coordinates (its first line's rectangle), or nothing.
+    std::optional<TextLink> linkAtPoint(Point p) const;
+
     bool isEditing() const { return editing_ && isFirstResponder(); }
     bool canBecomeFirstResponder() const override { return editable_; }
     bool usesKeyboard() const override { return true; }
@@ -102,6 +128,8 @@ public:
     bool insertText(std::string_view text);
     bool deleteBackward();
     bool pressReturn() { return typeText("\n"); }
+    // A tap on link `index` (false when there is none); the delegate decides as for a touch.
+    bool tapLink(size_t index);
 
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
@@ -112,6 +140,7 @@ private:
     bool change(TextRange range, const std::string& replacement);
     void clampSelection();
     void updatePlaceholder();
+    void interactWith(const TextLink& link);
 
     AttributedString text_;
     Font font_ = Font::systemFont(12);
@@ -127,6 +156,9 @@ private:
     TextViewDelegate* delegate_ = nullptr;
     std::weak_ptr<char> delegateLife_;
     bool editing_ = false;
+    std::vector<TextLink> links_;
+    Color linkColor_ = Color::red();
+    std::vector<std::string> systemOpened_;
 };
 
 }  // namespace platform

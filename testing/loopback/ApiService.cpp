@@ -79,6 +79,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveRecordings();
     serveSearch();
     serveBalance();
+    servePayments();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -407,6 +407,45 @@ public:
     struct BalanceStore;
     // ---- end balance ------------------------------------------------------------------------------
 
+    // ---- Payments -------------------------------------------------------------------------------
+    // "orvi/api/order/pay/record.do": the caller's ledger (found by "user_token"; 4 "账号不存在"
+    // when unknown), newest first, "pageSize" rows of page "page" (decimal texts; numbers are taken
+    // too; anything else, or a value below 1, answers 3 "参数错误") → {"errorcode": 0, "data": [...]},
+    // each row {order_subject, order_type_id, order_pay_time (ms), order_total_fee (exact number)}.
+    // "orvi/api/order/create.do": a top-up order (order_type_id 1) whose "order_total_fee" equals
+    // one pack's amount exactly (12.6, 68.6, 208.6, 488.6, 1048.6, 1818.6; a number or a numeric
+    // text) → {"errorcode": 0, "order_no": a new number}; other types and amounts → 3 "参数错误".
+    // "orvi/api/order/select/info.do": the order by "order_no" (5 "订单不存在" when unknown or not
+    // the caller's) with order_status_id 1, or 10 once paid. An order is paid by markOrderPaid, or
+    // when asked about `autoPaySeconds` after its creation; paying adds its coins to the balance
+    // (exactly) and a ledger row "充值<yuan>元". Thread-safe.
+    static constexpr const char* kPayRecordPath = "/orvi/api/order/pay/record.do";
+    static constexpr const char* kOrderCreatePath = "/orvi/api/order/create.do";
+    static constexpr const char* kOrderInfoPath = "/orvi/api/order/select/info.do";
+    struct LedgerRow {
+        std::string subject;
+        int64_t typeId = 1;
+        int64_t payTimeMs = 0;
+        std::string fee;  // exact decimal text
+    };
+    // Appends rows to the user's ledger (the last added is the newest).
+    void addLedgerRows(const std::string& userId, const std::vector<LedgerRow>& rows);
+    size_t ledgerSize(const std::string& userId) const;
+    // Ledger requests answer `errorcode` (0 serves again), or this raw body (nothing: served again).
+    void refusePayRecord(int64_t errorcode, std::string message = "操作失败");
+    void setPayRecordBody(std::optional<std::string> body);
+    // Order creation answers `errorcode`, or this raw body (nothing: served again).
+    void refuseOrderCreate(int64_t errorcode, std::string message = "操作失败");
+    void setOrderCreateBody(std::optional<std::string> body);
+    // Marks the order paid (once); false for an unknown order or one already paid.
+    bool markOrderPaid(const std::string& orderNo);
+    // The order numbers created, oldest first.
+    std::vector<std::string> orderNumbers() const;
+    // Orders count as paid when asked about this long after creation (nothing: never by itself).
+    void setAutoPaySeconds(std::optional<double> seconds);
+    struct PaymentsStore;
+    // ---- end payments -----------------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -427,6 +466,7 @@ private:
     void serveRecordings();
     void serveSearch();
     void serveBalance();
+    void servePayments();
 
     HttpServer server_;
     Account account_;
@@ -447,6 +487,7 @@ private:
     std::shared_ptr<RecordingsStore> recordings_;
     std::shared_ptr<SearchStore> search_;
     std::shared_ptr<BalanceStore> balance_;
+    std::shared_ptr<PaymentsStore> payments_;
 };
 
 }  // namespace orvi::loopback

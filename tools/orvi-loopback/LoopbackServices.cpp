@@ -150,6 +150,7 @@ void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
 void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
 void addDemoSearch(ApiService& api);        // "demo search and learning centre", at the end
 void addDemoMine(ApiService& api);          // "demo mine tab", at the end
+void addDemoPayments(ApiService& api);      // "demo payments", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -203,6 +204,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoRoomRoles(services->signal->rooms());
     addDemoSearch(*services->api);
     addDemoMine(*services->api);
+    addDemoPayments(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -560,3 +562,24 @@ void addDemoMine(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo mine tab -->
+// <!-- demo payments -->
+namespace orvi::loopback {
+
+// Student B (20003) has 100 coins and a ledger of 45 rows: top-ups and course purchases, one a
+// day, newest first. Top-up orders count as paid 2 s after their creation, as the store's payment
+// reaches the service.
+void addDemoPayments(ApiService& api) {
+    api.setBalance("20003", "100");
+    std::vector<ApiService::LedgerRow> rows;
+    const int64_t start = 1767225600000;  // 2026-01-01 00:00 UTC
+    for (int i = 0; i < 45; ++i) {
+        const bool topUp = i % 3 != 1;
+        rows.push_back({topUp ? "充值18元" : "购买课程《演示课堂》", topUp ? 1 : 3,
+                        start + int64_t(i) * 86400000 + 9 * 3600000, topUp ? "12.6" : "9.9"});
+    }
+    api.addLedgerRows("20003", rows);
+    api.setAutoPaySeconds(2.0);
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo payments -->

@@ -1086,6 +1086,76 @@ PICTURES.update({
 # ---- end of home and courses, part 3 ------------------------------------------------------------
 
 
+# ---- Payments, part 1: top-up, balance history, pop-ups and the success page --------------------
+
+def pay_history_button():  # Rectangle 3: the "余额明细" button's background, a light outlined capsule
+    c = Canvas(90, 32, samples=2)
+    c.paint(rounded(0, 0, 90, 32, 16), hexcolor('DDDDDD'), (0, 0, 90, 32))
+    c.paint(rounded(1, 1, 88, 30, 15), WHITE, (0, 0, 90, 32))
+    return c
+
+
+def pay_empty():  # 缺省页: no balance history, an empty wallet with a coin
+    c = Canvas(120, 100, samples=2)
+    grey = hexcolor('C5C6CE')
+    c.paint(rounded(18, 24, 84, 58, 8), grey, (16, 22, 104, 84))
+    c.paint(rounded(22, 28, 76, 50, 6), hexcolor('F2F2F4'), (20, 26, 100, 80))
+    c.paint(rounded(70, 42, 32, 20, 5), grey, (68, 40, 104, 64))
+    c.paint(circle(80, 52, 4), WHITE, (74, 46, 86, 58))
+    c.paint(circle(44, 18, 12), hexcolor('F5C342'), (30, 4, 58, 32))
+    c.paint(ring(44, 18, 8, 1.6), hexcolor('E0A81E'), (34, 8, 54, 28))
+    return c
+
+
+def pay_close():  # Combined Shape: the pay sheet's close cross, grey
+    c = Canvas(16, 16, samples=2)
+    grey = hexcolor('999999')
+    c.paint(segment(2, 2, 14, 14, 1.6), grey)
+    c.paint(segment(14, 2, 2, 14, 1.6), grey)
+    return c
+
+
+def pay_failure_background():  # 支付背景: the failure pop-up's card, a red-topped white card with a cross
+    c = Canvas(280, 232, samples=2)
+    c.paint(rounded(0, 0, 280, 232, 8), WHITE, (0, 0, 280, 232))
+    c.paint(rounded(0, 0, 280, 90, 8), hexcolor('FC3A2A'), (0, 0, 280, 90))
+    c.paint(rect(0, 70, 280, 20), WHITE)
+    c.paint(circle(140, 70, 34), WHITE, (104, 34, 176, 106))
+    c.paint(circle(140, 70, 28), hexcolor('FC3A2A'), (110, 40, 170, 100))
+    c.paint(segment(128, 58, 152, 82, 5), WHITE, (124, 54, 156, 86))
+    c.paint(segment(152, 58, 128, 82, 5), WHITE, (124, 54, 156, 86))
+    return c
+
+
+def pay_button(color):  # 红色按钮 / 灰色按钮: the failure pop-up's button backgrounds
+    def draw():
+        c = Canvas(96, 32, samples=2)
+        c.paint(rounded(0, 0, 96, 32, 16), hexcolor(color), (0, 0, 96, 32))
+        return c
+    return draw
+
+
+def pay_done():  # 我的订单-已完成click: the success page's picture, a red circle with a check
+    c = Canvas(110, 110, samples=2)
+    c.paint(circle(55, 55, 52), hexcolor('FC3A2A'), (0, 0, 110, 110))
+    c.paint(circle(55, 55, 44), hexcolor('FF6A5C'), (8, 8, 102, 102))
+    c.paint(polyline([(33, 57), (49, 72), (78, 40)], 8), WHITE, (26, 32, 86, 80))
+    return c
+
+
+PICTURES.update({
+    'Rectangle 3': pay_history_button,
+    '缺省页': pay_empty,
+    'Combined Shape': pay_close,
+    '支付背景': pay_failure_background,
+    '红色按钮': pay_button('FC3A2A'),
+    '灰色按钮': pay_button('BBBBBB'),
+    '我的订单-已完成click': pay_done,
+})
+
+# ---- end of payments, part 1 ---------------------------------------------------------------------
+
+
 def write_pictures(pictures):
     """Writes each picture as <name>@2x.png into the folder named on the command line, or into
     the project's resources/."""

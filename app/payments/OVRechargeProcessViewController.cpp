@@ -1,0 +1,32 @@
+#include "app/payments/OVRechargeProcessViewController.h"
+
+#include "app/profile/ProfilePage.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Constraints.h"
+
+void OVRechargeProcessViewController::loadView() {
+    orvi::profile::loadPageRootView(*this);
+}
+
+void OVRechargeProcessViewController::viewDidLoad() {
+    auto page = orvi::profile::setUpGreyPage(*this, "充值流程");
+    page->addSubview(webView());
+    webView()->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(page); });
+    auto path = platform::Bundle::mainBundle().pathForResource("index", "html");
+    if (!path) {
+        platform::logWarn("payments", "the how-to page is missing from the bundle");
+        return;
+    }
+    platform::UrlRequest request;
+    request.url = "file://" + *path;
+    webView()->loadRequest(request);
+}
+
+const std::shared_ptr<platform::WebView>& OVRechargeProcessViewController::webView() {
+    if (!webView_) {
+        webView_ = platform::WebView::create(view()->bounds());
+        webView_->setIdentifier("rechargeProcessWeb");
+    }
+    return webView_;
+}

@@ -1,0 +1,19 @@
+// The how-to page of a top-up "充值流程": the app's own page "index.html" of the main bundle in a
+// web view filling the screen.
+#pragma once
+
+#include "app/shell/OVBaseViewController.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+
+class OVRechargeProcessViewController : public OVBaseViewController {
+public:
+    std::string className() const override { return "OVRechargeProcessViewController"; }
+    void loadView() override;
+    void viewDidLoad() override;
+    const std::shared_ptr<platform::WebView>& webView();
+
+private:
+    std::shared_ptr<platform::WebView> webView_;
+};
