@@ -52,6 +52,7 @@ const std::shared_ptr<platform::View>& OVMyHeadView::headBkgView() {
 const std::shared_ptr<platform::ImageView>& OVMyHeadView::headImage() {
     if (!headImage_) {
         headImage_ = platform::ImageView::create(platform::Image::named(kAvatarPlaceholder));
+        headImage_->setIdentifier("headImage");
         headImage_->layer().cornerRadius = 44;
         headImage_->setClipsToBounds(true);
         headImage_->setUserInteractionEnabled(true);
@@ -93,6 +94,7 @@ const std::shared_ptr<platform::ImageView>& OVMyHeadView::idImage() {
 const std::shared_ptr<platform::Button>& OVMyHeadView::idExplain() {
     if (!idExplain_) {
         idExplain_ = platform::Button::create();
+        idExplain_->setIdentifier("idExplain");
         idExplain_->setTitle(platform::localizedString("认证后，可享受更多权益"));
         idExplain_->setTitleColor(Extend::colorWithHexString("EF334E"));
         idExplain_->titleLabel()->setFont(platform::Font::systemFont(12));
@@ -104,6 +106,7 @@ const std::shared_ptr<platform::Button>& OVMyHeadView::idExplain() {
 const std::shared_ptr<OVButton>& OVMyHeadView::updateVIP() {
     if (!updateVIP_) {
         updateVIP_ = OVButton::initWithTarget();
+        updateVIP_->setIdentifier("updateVIP");
         updateVIP_->setTitle(platform::localizedString("升级为机构"));
         updateVIP_->setTitleColor(Extend::colorWithHexString("CD3131"));
         updateVIP_->titleLabel()->setFont(platform::Font::systemFont(12));
@@ -116,6 +119,7 @@ const std::shared_ptr<OVButton>& OVMyHeadView::updateVIP() {
 const std::shared_ptr<platform::Button>& OVMyHeadView::settingBtn() {
     if (!settingBtn_) {
         settingBtn_ = platform::Button::create();
+        settingBtn_->setIdentifier("settingBtn");
         settingBtn_->setImage(platform::Image::named("设置5"));
         platform::ViewRef alive = ref();
         settingBtn_->addAction(

@@ -58,7 +58,7 @@ TEST_F(PwTest, TitleRowsAndBodyFollowTheFlag) {
         auto screen = openAs(c.flag);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->title(), c.title);
-        EXPECT_EQ(mine()->tableView()->visibleCells().size(), 1u);
+        EXPECT_EQ(mine()->dataSource().at(2), c.title);  // the reduced variant's password row
         EXPECT_EQ(!screen->originPwd()->isHidden(), c.currentShown);
         EXPECT_EQ(frameIn(*screen->originPwd(), *screen), (platform::Rect{10, 16, 355, 44}));
         EXPECT_EQ(frameIn(*screen->nowPassword(), *screen), (platform::Rect{10, c.newTop, 355, 44}));

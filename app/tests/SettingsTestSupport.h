@@ -15,6 +15,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -100,7 +101,10 @@ protected:
     std::shared_ptr<OVResetPasswordViewController> openPassword() {
         auto m = mine();
         if (!m) return nullptr;
-        m->tableView()->tapRow({0, 0});
+        const auto& rows = m->rows();
+        const auto at = std::find(rows.begin(), rows.end(), OVMyViewController::Row::Password);
+        if (at == rows.end()) return nullptr;
+        m->tableView()->tapRow({0, at - rows.begin()});
         return top<OVResetPasswordViewController>();
     }
     // Launches first: the launch sets the SDK up with a manager of its own.

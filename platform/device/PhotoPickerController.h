@@ -49,6 +49,9 @@ public:
     bool allowPickingVideo = true;
     bool allowPickingGifImage = true;
     bool allowTakePicture = true;
+    // The user crops a single picked photo before the picker finishes (the crop frame is the
+    // picker's). Headless the flag is recorded only: a test finishes with the cropped picture.
+    bool allowCrop = false;
     FinishHandler didFinishPickingPhotosHandle;
 
     // ---- Test entry points: what the user does --------------------------------------------

@@ -264,6 +264,26 @@ public:
     static platform::Json defaultAreas();
     // The account's "user_extends" as the service keeps it ("" for an unknown user).
     std::string userExtends(const std::string& userId) const;
+    // "orvi/api/usermember/member/selectByid.do" answers the caller's membership (found by
+    // "user_token", 4 "账号不存在" when unknown) as {"errorcode": 0, "data": {"member_id",
+    // "expire_time"}}, or 2 "不是会员" for an account without one. "orvi/api/user/update/info.do"
+    // stores the body's field on the caller's account ("user_avatar_url", "user_nickname",
+    // "user_sex_id", "user_area_id" or "user_extends", as texts; 3 "参数错误" without one) and
+    // answers errorcode 0, or the scripted refusal (nothing stored). Thread-safe.
+    static constexpr const char* kMemberPath = "/orvi/api/usermember/member/selectByid.do";
+    static constexpr const char* kUpdateInfoPath = "/orvi/api/user/update/info.do";
+    struct Membership {
+        int64_t memberId = 0;
+        int64_t expireTime = 0;
+    };
+    // The user's membership (nothing: no member).
+    void setMembership(const std::string& userId, std::optional<Membership> membership);
+    // Profile writes answer `errorcode` with `message` and store nothing (0 serves again).
+    void refuseProfileWrites(int64_t errorcode, std::string message = "修改失败");
+    // The account as the service keeps it now (nothing for an unknown user).
+    std::optional<Account> accountWithId(const std::string& userId) const;
+    struct ProfileStore;
+    std::shared_ptr<ProfileStore> profileStore_;
     // ---- end profile ----------------------------------------------------------------------------
     // ---- Rooms: user functions and the class deletes -----------------------------------------
     // Each finds the caller by "user_token" (4 "账号不存在" when unknown).

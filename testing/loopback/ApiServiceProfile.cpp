@@ -2,6 +2,8 @@
 #include "testing/loopback/ApiService.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace orvi::loopback {
 
@@ -22,6 +24,35 @@ Reply profileReply(int64_t code, const char* message) {
 }
 
 }  // namespace
+
+struct ApiService::ProfileStore {
+    std::mutex mu;
+    std::map<std::string, Membership> members;  // by user id
+    int64_t refusalCode = 0;
+    std::string refusalMessage;
+};
+
+void ApiService::setMembership(const std::string& userId, std::optional<Membership> membership) {
+    std::lock_guard lock(profileStore_->mu);
+    if (membership) {
+        profileStore_->members[userId] = *membership;
+    } else {
+        profileStore_->members.erase(userId);
+    }
+}
+
+void ApiService::refuseProfileWrites(int64_t errorcode, std::string message) {
+    std::lock_guard lock(profileStore_->mu);
+    profileStore_->refusalCode = errorcode;
+    profileStore_->refusalMessage = std::move(message);
+}
+
+std::optional<ApiService::Account> ApiService::accountWithId(const std::string& userId) const {
+    std::lock_guard lock(table_->mu);
+    for (const auto& a : table_->accounts)
+        if (a.userId == userId) return a;
+    return std::nullopt;
+}
 
 platform::Json ApiService::defaultAreas() {
     const struct {
@@ -85,6 +116,46 @@ void ApiService::serveProfile() {
                    certifications.setState(user, 1);
                    return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
                });
+
+    profileStore_ = std::make_shared<ProfileStore>();
+    server_.on("POST", kMemberPath, [userOf, store = profileStore_](const RecordedRequest& request) {
+        const std::string user = userOf(profileBody(request));
+        if (user.empty()) return profileReply(4, "账号不存在");
+        std::lock_guard lock(store->mu);
+        auto it = store->members.find(user);
+        if (it == store->members.end()) return profileReply(2, "不是会员");
+        return Reply::json(
+            {{"errorcode", 0},
+             {"errormsg", "ok"},
+             {"data", {{"member_id", it->second.memberId}, {"expire_time", it->second.expireTime}}}});
+    });
+
+    server_.on(
+        "POST", kUpdateInfoPath, [table = table_, store = profileStore_](const RecordedRequest& request) {
+            const auto body = profileBody(request);
+            {
+                std::lock_guard lock(store->mu);
+                if (store->refusalCode != 0)
+                    return profileReply(store->refusalCode, store->refusalMessage.c_str());
+            }
+            const std::string token = profileText(body, "user_token");
+            std::lock_guard lock(table->mu);
+            auto it = std::find_if(table->accounts.begin(), table->accounts.end(),
+                                   [&](const Account& a) { return !token.empty() && a.token == token; });
+            if (it == table->accounts.end()) return profileReply(4, "账号不存在");
+            const std::pair<const char*, std::string Account::*> fields[] = {
+                {"user_avatar_url", &Account::avatarUrl}, {"user_nickname", &Account::nickname},
+                {"user_sex_id", &Account::sexId},         {"user_area_id", &Account::areaId},
+                {"user_extends", &Account::userExtends},
+            };
+            for (const auto& [key, field] : fields) {
+                auto value = body.find(key);
+                if (value == body.end() || !value->is_string()) continue;
+                (*it).*field = value->get<std::string>();
+                return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}});
+            }
+            return profileReply(3, "参数错误");
+        });
 
     server_.on("POST", kConfigSelectPath, [userOf](const RecordedRequest& request) {
         const auto body = profileBody(request);

@@ -13,11 +13,14 @@
 #include "app/payments/OVRechargeViewController.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
+#include "app/profile/OVChangeHeadImageViewController.h"
+#include "app/profile/OVChangeNicknameViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
 #include "app/profile/OVEditPersonalAndInstitutionViewController.h"
 #include "app/profile/OVFeedbackViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
+#include "app/profile/OVPersonalProfileViewController.h"
 #include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
@@ -253,6 +256,11 @@ void registerAppScreens() {
     screen<OVBalanceTableViewController>("OVBalanceTableViewController");
     screen<OVRechargeProcessViewController>("OVRechargeProcessViewController");
     screen<OVPaymentSuccessController>("OVPaymentSuccessController");
+
+    // Profile and certification, part 3: the profile edits.
+    screen<OVChangeHeadImageViewController>("OVChangeHeadImageViewController");
+    screen<OVChangeNicknameViewController>("OVChangeNicknameViewController");
+    screen<OVPersonalProfileViewController>("OVPersonalProfileViewController");
 }
 
 }  // namespace orvi::app

@@ -149,6 +149,7 @@ void addDemoHomeTab(ApiService& api);       // "demo home tab", at the end
 void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
 void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
 void addDemoSearch(ApiService& api);        // "demo search and learning centre", at the end
+void addDemoMine(ApiService& api);          // "demo mine tab", at the end
 void addDemoPayments(ApiService& api);      // "demo payments", at the end
 void addDemoCalendar(ApiService& api);      // "demo calendar list", at the end
 // <!-- demo certifications -->
@@ -203,6 +204,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoRecordings(*services->api);
     addDemoRoomRoles(services->signal->rooms());
     addDemoSearch(*services->api);
+    addDemoMine(*services->api);
     addDemoPayments(*services->api);
     addDemoCalendar(*services->api);
     services->media = startMediaService({.servers = 2});
@@ -538,6 +540,30 @@ void addDemoSearch(ApiService& api) {
 }  // namespace orvi::loopback
 // <!-- end demo search and learning centre -->
 
+// <!-- demo mine tab -->
+namespace orvi::loopback {
+
+// Student C (20006), a main account: 12.345 coins, an approved certification as a person and a
+// membership, so the mine tab shows every row, "12.34币", the VIP badge and the upgrade button.
+void addDemoMine(ApiService& api) {
+    api.setBalance("20006", "12.345");
+    api.certifications().setRecord("20006", {{"authId", 6},
+                                             {"userId", "20006"},
+                                             {"organizationName", ""},
+                                             {"contactName", "李四"},
+                                             {"categoryId", 3},
+                                             {"categoryName", "兴趣爱好"},
+                                             {"area", "北京市北京市东城区"},
+                                             {"email", "li@orvi.cn"},
+                                             {"contactPhoneNum", "13912345670"},
+                                             {"authType", 1},
+                                             {"authStateId", "2"}});
+    api.certifications().setState("20006", 2);
+    api.setMembership("20006", ApiService::Membership{6, 1893456000});
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo mine tab -->
 // <!-- demo payments -->
 namespace orvi::loopback {
 

@@ -8,7 +8,8 @@ The white back arrow of the certification forms "返回-白"; the under-review p
 "审核中_export"; the mine header's background "背景my", card "头像背景", placeholder avatar
 "默认头像-个人中心", badges "未认证" and "VIP会员" and settings gear "设置5"; the row cell's arrow
 "右箭头"; the certification results' close button "Group 4", button background "Rectangle 5" and
-pictures "审核已通过" and "审核未通过". Sizes are in points. Running it again writes the same bytes.
+pictures "审核已通过" and "审核未通过"; the detail rows' and self header's placeholder avatar
+"avatar" and background "bg_my", and the nickname row's clear button "btn_delete". Sizes are in points. Running it again writes the same bytes.
 """
 import math
 import os
@@ -137,6 +138,29 @@ def review_result(passed):  # 审核已通过 / 审核未通过: the form on its
     return c
 
 
+def detail_avatar():  # avatar: the placeholder of the detail rows and the self header, a grey person
+    c = Canvas(75, 75)
+    c.paint(circle(37.5, 37.5, 37.5), LIGHT)
+    c.paint(circle(37.5, 29, 13), hexcolor('C8C8C8'))
+    c.paint(minus(ellipse(37.5, 72, 26, 22), rect(0, 75, 75, 10)), hexcolor('C8C8C8'))
+    return c
+
+
+def self_background():  # bg_my: the self header's background, a red gradient with two soft waves
+    c = Canvas(375, 240, samples=1)
+    c.paint(rect(0, 0, 375, 240), vertical(hexcolor('FF6A4D'), RED, 0, 240))
+    c.paint(lambda x, y: y > 190 + 18 * math.sin(x / 60), hexcolor('FFFFFF', 0.10))
+    c.paint(lambda x, y: y > 210 + 12 * math.sin(x / 45 + 1), hexcolor('FFFFFF', 0.10))
+    return c
+
+
+def delete_button():  # btn_delete: a grey disc with a white cross
+    c = Canvas(18, 18)
+    c.paint(circle(9, 9, 8), hexcolor('C8C8C8'))
+    c.paint(union(segment(6, 6, 12, 12, 1.6), segment(12, 6, 6, 12, 1.6)), WHITE)
+    return c
+
+
 PICTURES = {
     '返回-白': back_white,
     '审核中_export': under_review,
@@ -151,6 +175,9 @@ PICTURES = {
     'Rectangle 5': edit_button,
     '审核已通过': lambda: review_result(True),
     '审核未通过': lambda: review_result(False),
+    'avatar': detail_avatar,
+    'bg_my': self_background,
+    'btn_delete': delete_button,
 }
 
 

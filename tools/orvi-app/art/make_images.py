@@ -1195,14 +1195,6 @@ def cal_tick(selected):  # icon_selected / icon_not_selected: the cells' selecti
     return draw
 
 
-def cal_avatar():  # avatar: the owner's placeholder, a grey head and shoulders
-    c = Canvas(44, 44)
-    c.paint(circle(22, 22, 22), hexcolor('e5e5e5'))
-    c.paint(circle(22, 17, 7), WHITE)
-    c.paint(lambda x, y: (x - 22) ** 2 / 196 + (y - 36) ** 2 / 100 <= 1 and y <= 44, WHITE)
-    return c
-
-
 def cal_badge(text_color):  # img_live / img_interaction: the kind badge, a capsule with a dot
     def draw():
         c = Canvas(36, 16)
@@ -1235,7 +1227,6 @@ PICTURES.update({
     '回放4': cal_recordings,
     'icon_selected': cal_tick(True),
     'icon_not_selected': cal_tick(False),
-    'avatar': cal_avatar,
     'img_live': cal_badge(CAL_RED),
     'img_interaction': cal_badge(hexcolor('5B8DEF')),
     'img_encryption': cal_encryption,
