@@ -1,12 +1,17 @@
 // orvi-demo: a whole class on the loopback services. Without --member it conducts the demo; with
 // --member NAME it is one of the members the conductor starts.
+#include "foundation/net/ServiceReply.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
+#include "sdk/OVApiManager.h"
+#include "sdk/OrviLoginManager.h"
 #include "tools/orvi-demo/Demo.h"
 
 #include <climits>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +22,31 @@ std::filesystem::path selfPath() {
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// Looks the room up as the entry does first: why a member cannot enter it (the service's text for
+// a room it does not know, or why the service API did not answer), or nothing when it exists. A
+// member would otherwise wait for a room controller that never comes.
+std::optional<std::string> roomRefusal(const std::string& alias) {
+    std::optional<std::string> refusal;
+    bool answered = false;
+    OrviLoginManager::sharedInstance().getRoomInfo(
+        alias, [&](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            answered = true;
+            const std::string url = OVApiManager::sharedInstance().roomInfoURL();
+            if (error) {
+                refusal = "the service API at " + url + " did not answer: " + error->description +
+                          (error->detail.empty() ? "" : " (" + error->detail + ")");
+            } else if (!reply || !reply->is_object()) {
+                refusal = "the service API at " + url + " gave no readable reply";
+            } else if (const auto code = orvi::errorcodeOf(*reply); code != 0) {
+                refusal = "the room \"" + alias + "\": " + orvi::errormsgOf(*reply) + " (errorcode " +
+                          std::to_string(code) + ")";
+            }
+        });
+    if (!platform::RunLoop::main().runUntil([&] { return answered; }, 90))
+        refusal = "the service API did not answer the room look-up";
+    return refusal;
 }
 
 }  // namespace
@@ -49,6 +79,10 @@ int main(int argc, char** argv) {
             return commandLine.fail("--member needs --group and --room");
         if (commandLine.has("--out"))
             return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
+        if (auto refusal = roomRefusal(member.room)) {
+            std::cerr << "orvi-demo: " << *refusal << '\n';
+            return 1;
+        }
         return orvi::demo::runMember(member);
     }
     if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media"))
