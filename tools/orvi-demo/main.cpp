@@ -4,13 +4,18 @@
 #include "platform/core/CommandLine.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
+#include "platform/net/UrlSession.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/OrviLoginManager.h"
+#include "sdk/SdkTimings.h"
 #include "tools/orvi-demo/Demo.h"
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -49,6 +54,40 @@ std::optional<std::string> roomRefusal(const std::string& alias) {
     return refusal;
 }
 
+// Asks the signalling server group for its servers as the SDK's connect does first: why a member
+// could not connect (the URL with the transport's cause or the HTTP status), or nothing when it
+// answers. Bounded by the SDK's server-group time-out, so a group that is not there ends the member
+// in seconds, not at its 150 s.
+std::optional<std::string> groupRefusal(const std::string& url) {
+    struct Outcome {
+        std::mutex mu;
+        std::optional<std::string> refusal;
+        std::atomic<bool> answered = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::UrlRequest request;
+    request.url = url;
+    request.timeoutSeconds = orvi::SdkTimings::current().serverGroupTimeoutSeconds;
+    platform::UrlSession::shared()->start(std::move(request), [outcome, url](platform::UrlResult result) {
+        std::lock_guard lock(outcome->mu);
+        if (!result.ok()) {
+            const auto& error = result.error();
+            outcome->refusal = "the signalling server group at " + url +
+                               " did not answer: " + error.description +
+                               (error.detail.empty() ? "" : " (" + error.detail + ")");
+        } else if (result.value().status != 200) {
+            outcome->refusal = "the signalling server group at " + url + " answered HTTP status " +
+                               std::to_string(result.value().status);
+        }
+        outcome->answered = true;
+    });
+    platform::RunLoop::main().runUntil([&] { return outcome->answered.load(); },
+                                       orvi::SdkTimings::current().serverGroupTimeoutSeconds + 5);
+    std::lock_guard lock(outcome->mu);
+    if (!outcome->answered) return "the signalling server group at " + url + " did not answer in time";
+    return outcome->refusal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +118,9 @@ int main(int argc, char** argv) {
             return commandLine.fail("--member needs --group and --room");
         if (commandLine.has("--out"))
             return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
-        if (auto refusal = roomRefusal(member.room)) {
+        auto refusal = groupRefusal(member.groupUrl);
+        if (!refusal) refusal = roomRefusal(member.room);
+        if (refusal) {
             std::cerr << "orvi-demo: " << *refusal << '\n';
             return 1;
         }
