@@ -17,6 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "check-by-hand: $*" >&2; exit 1; }
+. "$(dirname "$0")/expect-refusal.sh"
 
 # The section's command lines (indented by four blanks), without their comments.
 commands=$(sed -n '/^## Try it by hand/,/^## /p' "$readme" | sed -n 's/^    //p' | sed 's/ *#.*$//')
@@ -55,14 +56,8 @@ while IFS= read -r -u 3 line; do
       waiting+=("$n")
       ;;
     *"--room "*)
-      start=$(date +%s%N)
-      err=$(eval "$line" 2>&1 >/dev/null </dev/null)
-      rc=$?
-      ms=$((($(date +%s%N) - start) / 1000000))
-      [ "$rc" -eq 1 ] || fail "line $n: exit $rc, not 1: $err"
-      [ "$ms" -lt 5000 ] || fail "line $n: took $ms ms"
-      printf '%s\n' "$err" | grep -q '课程不存在' || fail "line $n: not the service's text: $err"
-      echo "line $n: refused in $ms ms: $err"
+      echo -n "line $n: "
+      expect_refusal '课程不存在' eval "$line"
       ;;
     *) fail "line $n: not a command this check knows: $line" ;;
   esac

@@ -7,21 +7,12 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "check-unreachable: $*" >&2; exit 1; }
 
-expect() {  # what the message must hold, then the member's arguments
-  text=$1
-  shift
-  start=$(date +%s%N)
-  err=$(ORVI_HOME="$dir/home" ORVI_SETTINGS="$dir/settings.json" "$demo" --member teacher "$@" 2>&1 >/dev/null </dev/null)
-  rc=$?
-  ms=$((($(date +%s%N) - start) / 1000000))
-  [ "$rc" -eq 1 ] || fail "exit $rc, not 1: $err"
-  [ "$ms" -lt 5000 ] || fail "took $ms ms: $err"
-  printf '%s\n' "$err" | grep -qF "$text" || fail "not named: $text: $err"
-  echo "$ms ms: $err"
-}
+. "$(dirname "$0")/expect-refusal.sh"
 
 mkdir -p "$dir/home"
 printf '{"app": {"apiBaseProduction": "http://127.0.0.1:9/", "apiBaseTest": "http://127.0.0.1:9/"}}\n' \
   >"$dir/settings.json"
-expect "the signalling server group at http://127.0.0.1:9/select.do did not answer: Could not connect to the server." \
-  --group http://127.0.0.1:9/select.do --room demo-room
+export ORVI_HOME="$dir/home" ORVI_SETTINGS="$dir/settings.json"
+expect_refusal \
+  "the signalling server group at http://127.0.0.1:9/select.do did not answer: Could not connect to the server." \
+  "$demo" --member teacher --group http://127.0.0.1:9/select.do --room demo-room
