@@ -1,5 +1,6 @@
 #include "sdk/OrviLoginManager.h"
 
+#include "platform/core/Log.h"
 #include "sdk/NSObject+ParserModel.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/v3/manager/ResponseUtils.h"
@@ -7,6 +8,8 @@
 #include <charconv>
 
 namespace {
+
+constexpr const char* kOrviLoginManagerTag = "OrviLoginManager";
 
 // The room id as an integer: its leading decimal number, 0 when there is none.
 int64_t roomNumber(const std::string& roomId) {
@@ -16,6 +19,22 @@ int64_t roomNumber(const std::string& roomId) {
 }
 
 }  // namespace
+
+std::optional<std::string> OrviLoginManager::signInFailure(const std::optional<platform::Json>& reply,
+                                                           const std::optional<platform::NetError>& error) {
+    if (error) {
+        // The transport's cause (refused, timed out, unknown host, TLS …) and curl's detail.
+        return error->description + (error->detail.empty() ? "" : " (" + error->detail + ")");
+    }
+    if (!reply || !reply->is_object()) return "the reply is not a JSON object";
+    if (const auto code = ResponseUtils::getCode(reply); code != 0) {
+        const auto message = reply->find("errormsg");
+        return "the service refused it: " +
+               (message != reply->end() ? platform::dumpJson(*message) : "no errormsg") + " (errorcode " +
+               std::to_string(code) + ")";
+    }
+    return std::nullopt;
+}
 
 OrviLoginManager& OrviLoginManager::sharedInstance() {
     static OrviLoginManager* instance = new OrviLoginManager();
@@ -56,9 +75,12 @@ void OrviLoginManager::loginOrviUserSystem(const std::string& phone, const std::
                                            const std::string& device, Block block) {
     setDevice(device);
     platform::Json body = {{"user_phone_num", phone}, {"user_password", pwd}, {"user_device", device}};
+    const std::string url = OVApiManager::sharedInstance().userLoginURL();
     BasePost::sessionPostWithBaseURL(
-        OVApiManager::sharedInstance().userLoginURL(), body,
-        [this, block](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+        url, body,
+        [this, block, url](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            if (auto cause = signInFailure(reply, error))
+                platform::logWarn(kOrviLoginManagerTag, "the sign-in at {} failed: {}", url, *cause);
             if (reply && reply->is_object() && ResponseUtils::getCode(reply) == 0) {
                 std::lock_guard lock(mu_);
                 auto token = reply->find("token");

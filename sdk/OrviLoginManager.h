@@ -26,8 +26,14 @@ public:
     std::optional<OrviSysUserModel> orviUserModel() const;
     void setOrviUserModel(std::optional<OrviSysUserModel> model);
 
+    // A failed sign-in is logged (warn) with the URL and its cause; the block hears of it as before.
     void loginOrviUserSystem(const std::string& phone, const std::string& pwd, const std::string& device,
                              Block block);
+    // Why a sign-in reply is no success, for people: the transport's cause (refused, timed out,
+    // unknown host, TLS) with its detail, an unreadable reply, or the service's errormsg and
+    // errorcode; nothing for a success.
+    static std::optional<std::string> signInFailure(const std::optional<platform::Json>& reply,
+                                                    const std::optional<platform::NetError>& error);
     void logoutOrviUserSystem(const std::optional<std::string>& device,
                               const std::optional<std::string>& token, Block block);
     void getRoomRoleWithRoomID(const std::string& roomId, const std::optional<std::string>& token,

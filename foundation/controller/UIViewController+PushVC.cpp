@@ -37,8 +37,11 @@ void runStoredBlock(platform::ViewController& vc, const char* key) {
     }
 }
 
+// A text HUD's text is logged at info: no screen shows the headless windows, so the log is where a
+// user reads it.
 std::shared_ptr<platform::ProgressHUD> showTextHUDOn(const std::shared_ptr<platform::View>& view,
                                                      std::string_view text) {
+    platform::logInfo("PushVC", "text HUD: {}", text);
     auto hud = platform::ProgressHUD::showHUDAddedTo(view, true);
     if (!hud) return nullptr;
     hud->setMode(platform::ProgressHUDMode::Text);
@@ -66,7 +69,7 @@ std::shared_ptr<platform::ProgressHUD> showMBProgressHUD(platform::ViewControlle
 std::shared_ptr<platform::ProgressHUD> showMBProgressHUDInWindow(std::string_view text) {
     auto window = platform::Window::keyWindow();
     if (!window) {
-        platform::logWarn("PushVC", "no main window for the text HUD");
+        platform::logInfo("PushVC", "text HUD (no main window shows it): {}", text);
         return nullptr;
     }
     return showTextHUDOn(window, text);

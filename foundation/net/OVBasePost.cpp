@@ -19,7 +19,9 @@
 #include "platform/net/UrlSession.h"
 #include "platform/storage/UserDefaults.h"
 
+#include <mutex>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -65,6 +67,24 @@ std::string parameterText(const platform::Json& parameters) {
 std::optional<std::string> parameterValue(const platform::Json& parameters, const char* key) {
     auto it = parameters.find(key);
     return it == parameters.end() ? std::nullopt : orvi::textValue(*it);
+}
+
+// A failed request's notice (errorReport). Uploads to the log collector run in the background, and
+// one that is unset or unreachable fails every upload the same way: its notice ("连接错误" …) comes
+// once per error code, the repeats go to the debug log.
+void reportFailure(const std::string& url, const platform::NetError& error) {
+    if (url == OVApiRoomInManager::sharedInstance().clientproducerPushdataURL()) {
+        static std::mutex mu;
+        static std::set<int> reported;
+        std::unique_lock lock(mu);
+        if (!reported.insert(error.code).second) {
+            lock.unlock();
+            platform::logDebug(kOVBasePostTag, "the log collector \"{}\" still fails: {}", url,
+                               error.description);
+            return;
+        }
+    }
+    PushVC::errorReport(error);
 }
 
 // Hands a reply (or nothing) on to the caller's block.
@@ -143,7 +163,7 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
             }
             const platform::NetError& error = result.error();
             if (block) block(std::nullopt, error);
-            PushVC::errorReport(error);
+            reportFailure(url, error);
             if (error.code != platform::urlerror::NotConnectedToInternet) {
                 logParameters(parameters, url, error.description);
             }
@@ -222,7 +242,7 @@ void OVBasePost::postExactBodyHasDeviceAndToken(const platform::Json& parameters
             }
             const platform::NetError& error = result.error();
             if (block) block(nullptr, error);
-            PushVC::errorReport(error);
+            reportFailure(url, error);
             if (error.code != platform::urlerror::NotConnectedToInternet)
                 logParameters(merged, url, error.description);
             if (finally) finally(Outcome::Failed);

@@ -387,3 +387,32 @@ TEST_F(RequestLayerTest, ErrorTextsComeFromTheResourcesBundle) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unset or unreachable log collector fails every upload alike: its notice shows (and is logged)
+// once per error code; a failing API request still shows its notice every time.
+TEST_F(RequestLayerTest, AFailingLogCollectorIsReportedOncePerCause) {
+    const platform::Json records = platform::Json::array({{{"type", 1}}});
+    auto post = [&](const std::string& to) {
+        Outcome out;
+        OVBasePost::postWithParameters(records, to, out.block());
+        ASSERT_TRUE(orvi::loopback::runUntil([&] { return out.calls == 1; }));
+    };
+    struct Case {
+        const char* collectorUrl;
+        const char* notice;
+    } cases[] = {{"", "连接错误"}, {"http://127.0.0.1:9/v1/clientproducer/pushdata", "无法链接到服务器"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.collectorUrl);
+        platform::Settings::shared().set("log", "collectorUrl", c.collectorUrl);
+        clearWindow();
+        for (int i = 0; i < 3; ++i) post(OVApiRoomInManager::sharedInstance().clientproducerPushdataURL());
+        EXPECT_EQ(windowTexts(), std::vector<std::string>{c.notice});
+    }
+    clearWindow();
+    for (int i = 0; i < 2; ++i) post("http://127.0.0.1:9/orvi/api/user/update/info.do");
+    EXPECT_EQ(windowTexts(), (std::vector<std::string>{"无法链接到服务器", "无法链接到服务器"}));
+}
+
+}  // namespace

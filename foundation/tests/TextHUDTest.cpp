@@ -1,5 +1,6 @@
 // The 2-second text HUD on a screen's view and on the main window, and the network texts.
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "platform/core/Log.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -58,10 +59,21 @@ TEST_F(TextHUDTest, WindowHUDsStackAndEachLeavesAfterItsOwnTwoSeconds) {
     EXPECT_TRUE(windowTexts().empty());
 }
 
-TEST(TextHUDWithoutWindowTest, NothingToShowOn) {
-    EXPECT_EQ(PushVC::showMBProgressHUDInWindow("x"), nullptr);
+// No screen shows a headless window: every text HUD's text is in the log at info, a shown one and
+// one that no window could show alike.
+TEST(TextHUDWithoutWindowTest, NothingToShowOnAndTheTextIsLogged) {
+    platform::ScopedLogCapture logs;
+    EXPECT_EQ(PushVC::showMBProgressHUDInWindow("课程不存在"), nullptr);
     PushVC::errorReport(
         platform::NetError::make(platform::urlerror::TimedOut));  // nothing to show on, no crash
+    auto vc = std::make_shared<platform::ViewController>();
+    PushVC::showTextHUD(*vc, "已保存");
+    std::vector<std::string> logged;
+    for (const auto& line : logs.sink().lines())
+        if (line.level == platform::LogLevel::Info) logged.push_back(line.text);
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"text HUD (no main window shows it): 课程不存在",
+                                        "text HUD (no main window shows it): 请求超时", "text HUD: 已保存"}));
 }
 
 TEST_F(TextHUDTest, NetworkTexts) {

@@ -364,6 +364,30 @@ TEST_P(ConnectManagerTest, ConnectThatNoCandidateAnswersFailsAfterTheBound) {
     EXPECT_EQ(V3_NetManager::sharedInstance().waitingCount(), 0u);
 }
 
+// The bound's warning says where the connect tried and why it failed: a server group where nothing
+// listens, and candidates that do not answer.
+TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
+    auto timings = orvi::SdkTimings::current();
+    timings.connectBoundSeconds = 0.5;
+    orvi::SdkTimings::set(timings);
+    const std::string closed = "http://127.0.0.1:9/orvi/signaling/server/select.do";
+    OrviSDK::setSingalServerGroupUrl(closed);
+    Outcome out;
+    manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(runUntil([&] { return out.errors == 1; }, 5.0));
+    EXPECT_TRUE(logs.contains("connect fails; the server group " + closed +
+                              ": error：Could not connect to the server."));
+
+    V3_NetManager::sharedInstance().resetForTesting();
+    SignalService service({.candidates = 1});
+    use(service);
+    service.refuseProbe(0);
+    Outcome silent;
+    manager->connect("u", "", silent.receipt());
+    ASSERT_TRUE(runUntil([&] { return silent.errors == 1; }, 5.0));
+    EXPECT_TRUE(logs.contains("the server group " + service.groupUrl() + ": no signalling server answered"));
+}
+
 TEST_P(ConnectManagerTest, ReachabilityLossRestartsTheLink) {
     SignalService service({.candidates = 1});
     use(service);

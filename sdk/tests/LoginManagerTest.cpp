@@ -222,3 +222,25 @@ TEST(OVApiManager, BaseFollowsDebugAndPrivateCloud) {
 }
 
 }  // namespace
+
+// A failed sign-in is logged at warn with the URL and its cause, whatever the cause.
+TEST_F(LoginManagerTest, FailedSignInLogsTheUrlAndItsCause) {
+    struct Case {
+        const char* base;   // the API base, or nullptr for the loopback service
+        const char* cause;  // what the warning must hold
+    } cases[] = {
+        {nullptr, "the service refused it: \"账号或密码错误\" (errorcode 2)"},
+        {"https://localhost:1", "Could not connect to the server."},
+        {"https://no-such-host.invalid", "A server with the specified hostname could not be found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        OVApiManager::sharedInstance().setPrivateCloudURL(c.base ? std::optional<std::string>(c.base)
+                                                                 : std::nullopt);
+        const std::string url = OVApiManager::sharedInstance().userLoginURL();
+        LoginOutcome out;
+        login.loginOrviUserSystem("13800000000", "wrong", "dev", record(out));
+        ASSERT_TRUE(wait(out));
+        EXPECT_TRUE(logs.contains("the sign-in at " + url + " failed: " + c.cause));
+    }
+}

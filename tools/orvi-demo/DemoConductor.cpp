@@ -3,9 +3,10 @@
 // <cue>"), starts the teacher once the followers are in the room and the late student on the
 // teacher's cue, drops the signalling link once every member has done its part before the outage,
 // checks what the service API recorded of the evaluations, and bounds the whole demo in time. Each
-// member's log goes to member.log in its own ORVI_HOME.
+// member's log goes to member.log in its own ORVI_HOME. SIGINT or SIGTERM ends the class: every
+// member and the services are asked to end and killed a second later, and the conductor says where
+// the logs were kept; a child whose conductor dies (even by SIGKILL) is killed with it.
 #include "platform/json/Json.h"
-#include "testing/loopback/MediaService.h"
 #include "tools/orvi-demo/Demo.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <set>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRoom = "demo-room";
 constexpr int64_t kChapterId = 2048;  // the demo room's chapter in the service API
+// How long a child asked to end (SIGTERM) has before it is killed.
+constexpr int kGraceTenthsOfSecond = 10;
+
+// The signal that asked the conductor to stop (SIGINT, SIGTERM), or 0.
+volatile sig_atomic_t stopSignal = 0;
+void requestStop(int signalNumber) {
+    stopSignal = signalNumber;
+}
 
 struct Child {
     std::string name;
@@ -53,9 +63,13 @@ Child spawn(const std::string& name, const std::vector<std::string>& argv,
     int out[2], in[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0 || (withInput && pipe2(in, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe");
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
+        // No orphan: the child goes with the conductor, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         dup2(out[1], STDOUT_FILENO);
         if (withInput) {
             dup2(in[0], STDIN_FILENO);
@@ -126,11 +140,13 @@ public:
                                        std::chrono::duration<double>(options.seconds))) {}
 
     int run() {
-        if (!makeWorkFolder() || !startLoopback()) return 1;
+        if (!makeWorkFolder()) return 1;
+        if (!startLoopback()) return stopSignal ? endOnSignal() : 1;
         for (const auto& m : kMembers) {
             if (isFollower(m.name)) startMember(m.name);
         }
         relayMembers();
+        if (stopSignal) return endOnSignal();
         if (loopbackDied()) {
             endClassWithoutServices();
             return conclude(false);
@@ -171,7 +187,7 @@ private:
         std::cout << "demo: starting the loopback services" << std::endl;
         loopback_ = spawn("loopback", {options_.loopback, "--exit-on-eof", "--commands"}, {},
                           base_ + "/loopback.log", true);
-        while (!ports_.contains("ready") && loopback_.out >= 0 && secondsLeft(deadline_) > 0) {
+        while (!ports_.contains("ready") && loopback_.out >= 0 && secondsLeft(deadline_) > 0 && !stopSignal) {
             pollfd p{loopback_.out, POLLIN, 0};
             poll(&p, 1, 100);
             for (const auto& line : readLines(loopback_)) {
@@ -180,6 +196,7 @@ private:
                     eq == std::string::npos ? "" : line.substr(eq + 1);
             }
         }
+        if (stopSignal) return false;
         if (!ports_.contains("ready")) {
             std::cerr << "demo: the loopback services did not start (see " << base_ << "/loopback.log)\n";
             kill(loopback_.pid, SIGKILL);
@@ -200,17 +217,14 @@ private:
         fs::create_directories(home);
         std::map<std::string, std::string> env = {{"ORVI_HOME", home},
                                                   {"ORVI_SNAPSHOT_DIR", options_.output}};
-        // The member's settings: the service API and its CA, the media servers' control key (the
-        // loopback's test key), IPv4, the ping sampler on the loopback and the log collector.
-        const std::string api = ports_["api_url"] + "/";
-        std::ofstream(home + "/orvi.json") << platform::Json{
-            {"app", {{"apiBaseProduction", api}, {"apiBaseTest", api}}},
-            {"net", {{"caBundle", ports_["ca_bundle"]}}},
-            {"media", {{"controlKey", loopback::MediaService::kTestControlKey}, {"ipv6ProbeHost", ""}}},
-            {"log",
-             {{"pingHost", "127.0.0.1"},
-              {"collectorUrl",
-               ports_["log_url"]}}}}.dump();
+        // The member's settings: those orvi-loopback wrote for its services (the service API and
+        // its CA, the media servers' control key, IPv4, the ping sampler on the loopback and the log
+        // collector).
+        std::error_code ec;
+        fs::copy_file(ports_["settings"], home + "/orvi.json", ec);
+        if (ec)
+            std::cout << "demo: cannot copy the member settings for " << name << ": " << ec.message()
+                      << std::endl;
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
         members_.push_back(spawn(name,
                                  {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
@@ -271,7 +285,7 @@ private:
         }
         bool restartDue = false;
         Clock::time_point restartAt{};
-        while (membersRunning() && secondsLeft(deadline_) > 0) {
+        while (membersRunning() && secondsLeft(deadline_) > 0 && !stopSignal) {
             // Without the services no member can finish: the class ends now, not at the deadline.
             if (loopbackDied()) return;
             std::vector<pollfd> fds;
@@ -347,30 +361,56 @@ private:
                   << (code > 128 ? "killed by signal " + std::to_string(code - 128)
                                  : "exit status " + std::to_string(code))
                   << "; see " << base_ << "/loopback.log): ending the class" << std::endl;
-        for (auto& m : members_) {
-            reap(m, false);
-            if (!m.exitCode) kill(m.pid, SIGTERM);
+        stopMembers("the loopback services are gone");
+        if (loopback_.in >= 0) close(loopback_.in);
+        if (loopback_.out >= 0) close(loopback_.out);
+    }
+
+    // Asks every running member (and, with `andServices`, the services) to end, kills what still
+    // runs after the grace period, prints what the members had left to say and names each one
+    // stopped.
+    void stopMembers(const std::string& why, bool andServices = false) {
+        std::vector<Child*> children;
+        for (auto& m : members_) children.push_back(&m);
+        if (andServices && loopback_.pid > 0) children.push_back(&loopback_);
+        for (auto* c : children) {
+            reap(*c, false);
+            if (!c->exitCode) kill(c->pid, SIGTERM);
         }
         auto anyAlive = [&] {
-            for (auto& m : members_) reap(m, false);
-            return std::ranges::any_of(members_, [](const Child& c) { return !c.exitCode; });
+            for (auto* c : children) reap(*c, false);
+            return std::ranges::any_of(children, [](const Child* c) { return !c->exitCode; });
         };
-        for (int i = 0; i < 10 && anyAlive(); ++i) usleep(100 * 1000);
-        for (auto& m : members_) {
-            if (!m.exitCode) {
-                kill(m.pid, SIGKILL);
-                reap(m, true);
+        for (int i = 0; i < kGraceTenthsOfSecond && anyAlive(); ++i) usleep(100 * 1000);
+        for (auto* c : children) {
+            if (!c->exitCode) {
+                kill(c->pid, SIGKILL);
+                reap(*c, true);
             }
+        }
+        for (auto& m : members_) {
             if (m.out >= 0) {
                 for (const auto& line : readLines(m))
                     if (!line.starts_with('@')) std::cout << "[" << m.name << "] " << line << std::endl;
                 close(m.out);
+                m.out = -1;
             }
             if (m.in >= 0) close(m.in);
-            std::cout << "demo: " << m.name << " stopped: the loopback services are gone" << std::endl;
+            m.in = -1;
+            std::cout << "demo: " << m.name << " stopped: " << why << std::endl;
         }
+    }
+
+    // SIGINT or SIGTERM came: ends the class and the services, keeps the logs.
+    int endOnSignal() {
+        const int signalNumber = stopSignal;
+        const std::string name = std::string("SIG") + sigabbrev_np(signalNumber);
+        std::cout << "demo: " << name << " received: ending the class" << std::endl;
+        stopMembers(name + " received", true);
         if (loopback_.in >= 0) close(loopback_.in);
         if (loopback_.out >= 0) close(loopback_.out);
+        std::cout << "demo: stopped — logs kept in " << base_ << std::endl;
+        return 128 + signalNumber;
     }
 
     void stopLoopback() {
@@ -518,6 +558,12 @@ private:
 
 int runConductor(const ConductorOptions& options) {
     signal(SIGPIPE, SIG_IGN);
+    // Without SA_RESTART: the signal ends the conductor's wait at once.
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     return Conductor(options).run();
 }
 

@@ -1,12 +1,22 @@
 // orvi-demo: a whole class on the loopback services. Without --member it conducts the demo; with
 // --member NAME it is one of the members the conductor starts.
+#include "foundation/net/ServiceReply.h"
 #include "platform/core/CommandLine.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
+#include "platform/net/UrlSession.h"
+#include "sdk/OVApiManager.h"
+#include "sdk/OrviLoginManager.h"
+#include "sdk/SdkTimings.h"
 #include "tools/orvi-demo/Demo.h"
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +27,65 @@ std::filesystem::path selfPath() {
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// Looks the room up as the entry does first: why a member cannot enter it (the service's text for
+// a room it does not know, or why the service API did not answer), or nothing when it exists. A
+// member would otherwise wait for a room controller that never comes.
+std::optional<std::string> roomRefusal(const std::string& alias) {
+    std::optional<std::string> refusal;
+    bool answered = false;
+    OrviLoginManager::sharedInstance().getRoomInfo(
+        alias, [&](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+            answered = true;
+            const std::string url = OVApiManager::sharedInstance().roomInfoURL();
+            if (error) {
+                refusal = "the service API at " + url + " did not answer: " + error->description +
+                          (error->detail.empty() ? "" : " (" + error->detail + ")");
+            } else if (!reply || !reply->is_object()) {
+                refusal = "the service API at " + url + " gave no readable reply";
+            } else if (const auto code = orvi::errorcodeOf(*reply); code != 0) {
+                refusal = "the room \"" + alias + "\": " + orvi::errormsgOf(*reply) + " (errorcode " +
+                          std::to_string(code) + ")";
+            }
+        });
+    if (!platform::RunLoop::main().runUntil([&] { return answered; }, 90))
+        refusal = "the service API did not answer the room look-up";
+    return refusal;
+}
+
+// Asks the signalling server group for its servers as the SDK's connect does first: why a member
+// could not connect (the URL with the transport's cause or the HTTP status), or nothing when it
+// answers. Bounded by the SDK's server-group time-out, so a group that is not there ends the member
+// in seconds, not at its 150 s.
+std::optional<std::string> groupRefusal(const std::string& url) {
+    struct Outcome {
+        std::mutex mu;
+        std::optional<std::string> refusal;
+        std::atomic<bool> answered = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::UrlRequest request;
+    request.url = url;
+    request.timeoutSeconds = orvi::SdkTimings::current().serverGroupTimeoutSeconds;
+    platform::UrlSession::shared()->start(std::move(request), [outcome, url](platform::UrlResult result) {
+        std::lock_guard lock(outcome->mu);
+        if (!result.ok()) {
+            const auto& error = result.error();
+            outcome->refusal = "the signalling server group at " + url +
+                               " did not answer: " + error.description +
+                               (error.detail.empty() ? "" : " (" + error.detail + ")");
+        } else if (result.value().status != 200) {
+            outcome->refusal = "the signalling server group at " + url + " answered HTTP status " +
+                               std::to_string(result.value().status);
+        }
+        outcome->answered = true;
+    });
+    platform::RunLoop::main().runUntil([&] { return outcome->answered.load(); },
+                                       orvi::SdkTimings::current().serverGroupTimeoutSeconds + 5);
+    std::lock_guard lock(outcome->mu);
+    if (!outcome->answered) return "the signalling server group at " + url + " did not answer in time";
+    return outcome->refusal;
 }
 
 }  // namespace
@@ -49,6 +118,12 @@ int main(int argc, char** argv) {
             return commandLine.fail("--member needs --group and --room");
         if (commandLine.has("--out"))
             return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
+        auto refusal = groupRefusal(member.groupUrl);
+        if (!refusal) refusal = roomRefusal(member.room);
+        if (refusal) {
+            std::cerr << "orvi-demo: " << *refusal << '\n';
+            return 1;
+        }
         return orvi::demo::runMember(member);
     }
     if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media"))

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -235,6 +236,7 @@ void printPorts(const LoopbackServices& services, std::ostream& out) {
     out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
     out << "wechat_oauth_url=" << services.wechat->url() << '\n';
+    out << "settings=" << writeMemberSettings(services) << '\n';
     out << "ready" << std::endl;
 }
 
@@ -629,3 +631,26 @@ void addDemoCalendar(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo calendar list -->
+
+// <!-- member settings -->
+namespace orvi::loopback {
+
+std::string writeMemberSettings(const LoopbackServices& services) {
+    const std::string api = services.api->baseUrl() + "/";
+    const auto& caBundle = services.api->server().caBundlePath();
+    // Beside the CA bundle, whose folder goes when the services stop.
+    const std::string path =
+        (std::filesystem::path(caBundle).parent_path() / "member-settings.json").string();
+    std::ofstream file(path);
+    file << platform::Json{{"app", {{"apiBaseProduction", api}, {"apiBaseTest", api}}},
+                           {"net", {{"caBundle", caBundle}}},
+                           {"media", {{"controlKey", MediaService::kTestControlKey}, {"ipv6ProbeHost", ""}}},
+                           {"log", {{"pingHost", "127.0.0.1"}, {"collectorUrl", services.log->url()}}}}
+                .dump(2)
+         << '\n';
+    if (!file.flush()) throw std::runtime_error("cannot write the member settings " + path);
+    return path;
+}
+
+}  // namespace orvi::loopback
+// <!-- end member settings -->

@@ -32,8 +32,14 @@ std::unique_ptr<LoopbackServices> startServices();
 //   media_lookup= the media server-group look-up's HTTP port
 //   log=   the log collector's port
 //   group_url=, signal_hosts= (the candidates' addresses: each listens on http, tcp and kcp),
-//   media_hosts=, api_url=, media_lookup_url=, log_url=, ca_bundle=
+//   media_hosts=, api_url=, media_lookup_url=, log_url=, ca_bundle=, wechat_oauth_url=
+//   settings= a member's settings file for these services (writeMemberSettings)
 void printPorts(const LoopbackServices& services, std::ostream& out);
+
+// Writes the settings a client needs for these services (the service API's base URL and its CA
+// bundle, the media servers' test control key, the log collector, the ping sampler on the
+// loopback) as a JSON settings file beside the CA bundle, removed when the services stop; its path.
+std::string writeMemberSettings(const LoopbackServices& services);
 
 // When the services stop: "relayed_rtp=PT:COUNT,…", the RTP packets the media servers relayed to
 // players, by payload type (127 H.264, 120 Opus).

@@ -5,6 +5,7 @@
 // --commands it reads commands on its standard input, one a line (runCommand: kill and restart
 // the signalling socket side). When it stops it says why, on standard error.
 #include "platform/core/CommandLine.h"
+#include "platform/core/Log.h"
 #include "platform/net/HostResolver.h"
 #include "tools/orvi-loopback/LoopbackServices.h"
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -87,7 +89,10 @@ int main(int argc, char** argv) {
     }
     orvi::loopback::printRelayed(*services, std::cout);
     orvi::loopback::printCollected(*services, std::cout);
-    orvi::loopback::printEvaluations(*services, std::cout);
+    // The evaluations carry the members' session tokens: masked as every line of ours is (D1).
+    std::ostringstream evaluations;
+    orvi::loopback::printEvaluations(*services, evaluations);
+    std::cout << platform::Log::redact(evaluations.str()) << std::flush;
     services.reset();
     return 0;
 }

@@ -137,8 +137,19 @@ void V3_ConnectManager::connectBoundExpired(uint64_t bound) {
         std::lock_guard lock(receiptLock());
         if (bound != bound_ || session_ || !wanted_) return;
     }
-    platform::logWarn(kV3ConnectManagerTag, "no session within {} s: connect fails",
-                      orvi::SdkTimings::current().connectBoundSeconds);
+    // Names where it tried and why that failed: the server group, or the socket it last tried.
+    std::string where;
+    if (const auto failure = V3_NetManager::sharedInstance().lastFetchFailure(); !failure.empty()) {
+        where = "the server group " + V3_Url::sharedInstance().serverSelect() + ": " + failure;
+    } else {
+        std::lock_guard lock(receiptLock());
+        where = connectIp_.empty() ? "the server group " + V3_Url::sharedInstance().serverSelect() +
+                                         " gave no server that answered"
+                                   : fmt::format("the signalling server {}:{} over {} gave no session",
+                                                 connectIp_, connectPort_, connectIsUdp_ ? "KCP" : "TCP");
+    }
+    platform::logWarn(kV3ConnectManagerTag, "no session within {} s: connect fails; {}",
+                      orvi::SdkTimings::current().connectBoundSeconds, where);
     disconnect();
     onSecretExecuteReceiptDelegateOnError(OrviSDK::formatUnknownError(OrviSDK::errorMessage("连接超时")));
 }

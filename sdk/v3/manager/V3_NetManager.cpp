@@ -65,11 +65,19 @@ void V3_NetManager::fetch(DelegatePtr delegate) {
     request.timeoutSeconds = orvi::SdkTimings::current().serverGroupTimeoutSeconds;
     platform::UrlSession::shared()->start(std::move(request), [this, delegate](platform::UrlResult result) {
         if (!result.ok()) {
-            onGroupReply(std::nullopt, result.error().description, delegate);
+            const auto& error = result.error();
+            onGroupReply(std::nullopt,
+                         error.description + (error.detail.empty() ? "" : " (" + error.detail + ")"),
+                         delegate);
         } else {
             onGroupReply(std::move(result.value().body), {}, delegate);
         }
     });
+}
+
+std::string V3_NetManager::lastFetchFailure() const {
+    std::lock_guard lock(loadingMu_);
+    return lastFetchFailure_;
 }
 
 void V3_NetManager::refetchLater(DelegatePtr delegate, std::string why) {
@@ -95,13 +103,21 @@ void V3_NetManager::onGroupReply(std::optional<std::string> body, std::string er
         // finds the repetition due one second from then.
         std::lock_guard lock(loadingMu_);
         isLoading_ = false;
-        if (!body) return refetchLater(std::move(delegate), "error：" + error);
-        if (!ResponseUtils::isSuccess(*body)) return refetchLater(std::move(delegate), "res：" + *body);
+        const auto failed = [&](std::string why) {
+            lastFetchFailure_ = why;
+            refetchLater(std::move(delegate), std::move(why));
+        };
+        if (!body) return failed("error：" + error);
+        if (!ResponseUtils::isSuccess(*body)) return failed("res：" + *body);
         reply = JsonUtils::getDictionaryByJsonString(*body);
-        if (!reply || !reply->is_object()) return refetchLater(std::move(delegate), "res：" + *body);
+        if (!reply || !reply->is_object()) return failed("res：" + *body);
     }
 
     const auto bean = JsonUtils::parser<V3_ServerSelectResBean>(*reply);
+    {
+        std::lock_guard lock(loadingMu_);
+        lastFetchFailure_.clear();
+    }
     {
         std::lock_guard lock(currentIpMu_);
         httpPort_ = bean.http_port;
@@ -165,8 +181,13 @@ void V3_NetManager::probePublic(std::vector<std::string> ips, DelegatePtr delega
                 platform::logInfo(kV3NetManagerTag, "ip:{} ERROR", ip);
                 removeIp(ip, nullptr);
                 // Nothing left to choose: fetch again (1 s later) while the delegate still waits.
-                if (delegate && !socketIp() && getIpArr().empty())
+                if (delegate && !socketIp() && getIpArr().empty()) {
+                    {
+                        std::lock_guard lock(loadingMu_);
+                        lastFetchFailure_ = "no signalling server answered (last: " + ip + ")";
+                    }
                     refetchLater(delegate, "ip:" + ip + " ERROR");
+                }
                 return;
             }
             logAnswer(0, fmt::format("ip:{} SUCCESS", ip));
@@ -316,6 +337,7 @@ void V3_NetManager::resetForTesting() {
     {
         std::lock_guard lock(loadingMu_);
         isLoading_ = false;
+        lastFetchFailure_.clear();
         queue_.clear();
         prober_ = nullptr;
     }

@@ -62,6 +62,10 @@ public:
     void setProberForTesting(Prober prober);
     void resetForTesting();
 
+    // Why the last server-group fetch failed ("" once one succeeded): the transport's cause or the
+    // reply that was no server group, for the connect's time-out to name.
+    std::string lastFetchFailure() const;
+
 private:
     V3_NetManager() = default;
     using DelegatePtr = std::shared_ptr<V3_LoadServerDelegate>;
@@ -76,8 +80,9 @@ private:
     void probe(const std::string& ip, double timeoutSeconds, std::function<void(bool)> done);
 
     // Locks: currentIpMu_ before loadingMu_ when one step needs both.
-    mutable std::mutex loadingMu_;  // isLoading_, queue_, prober_
+    mutable std::mutex loadingMu_;  // isLoading_, lastFetchFailure_, queue_, prober_
     bool isLoading_ = false;
+    std::string lastFetchFailure_;
     std::vector<DelegatePtr> queue_;
     Prober prober_;
 
