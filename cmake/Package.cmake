@@ -23,8 +23,9 @@ foreach(dir platform media sdk foundation ui live app)
             FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE PATTERN "fuzz" EXCLUDE)
   endif()
 endforeach()
-# Settings defaults, strings tables and bundles: a program finds them through ORVI_SOURCE_DIR
-# (<prefix>/share/orvi) or in a `resources` folder beside it.
+# Settings defaults, strings tables and bundles: a program finds them through ORVI_SOURCE_DIR, in a
+# `resources` folder beside it or above it, or in <prefix>/share/orvi/resources when it runs below
+# <prefix>.
 install(DIRECTORY resources DESTINATION ${CMAKE_INSTALL_DATADIR}/orvi)
 
 foreach(group UI AV MEDIA ICU)

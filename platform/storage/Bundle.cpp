@@ -54,6 +54,9 @@ std::string findMainBundlePath() {
     const fs::path exeDir = executableDir();
     for (fs::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
         if (isResourceFolder(dir / "resources")) return (dir / "resources").string();
+        // An installed SDK: PREFIX/bin/program finds PREFIX/share/orvi/resources.
+        if (isResourceFolder(dir / "share" / "orvi" / "resources"))
+            return (dir / "share" / "orvi" / "resources").string();
         if (dir == dir.parent_path()) break;
     }
     return (exeDir.empty() ? fs::path("resources") : exeDir / "resources").string();

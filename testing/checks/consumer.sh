@@ -35,5 +35,19 @@ trap 'kill $services 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q '^ready' "$work/ports.txt" 2>/dev/null && break; sleep 0.1; done
 group_url=$(sed -n 's/^group_url=//p' "$work/ports.txt")
 [ -n "$group_url" ] || { echo "orvi-loopback did not start"; exit 1; }
-if [ "$mode" = package ]; then export ORVI_SOURCE_DIR="$work/prefix/share/orvi"; else export ORVI_SOURCE_DIR="$src"; fi
-"$work/build/sdk-consumer" "$group_url" "consumer-$mode" "hello over $mode"
+# Installed, the program sits in PREFIX/bin and finds PREFIX/share/orvi by itself.
+program="$work/build/sdk-consumer"
+if [ "$mode" = package ]; then
+  unset ORVI_SOURCE_DIR
+  mkdir -p "$work/prefix/bin" && cp "$program" "$work/prefix/bin/" && program="$work/prefix/bin/sdk-consumer"
+else
+  export ORVI_SOURCE_DIR="$src"
+fi
+status=0
+"$program" "$group_url" "consumer-$mode" "hello over $mode" 2> "$work/consumer.err" || status=$?
+cat "$work/consumer.err" >&2
+if grep -q "no usable settings defaults" "$work/consumer.err"; then
+  echo "consumer.sh: the program did not find the settings defaults" >&2
+  exit 1
+fi
+exit "$status"
