@@ -28,10 +28,12 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr double kChirpSeconds = 2.0;
-// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work); the SNR is the median of
-// 100 ms blocks.
+// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work). The SNR (median of 100 ms
+// blocks) is printed, not judged: with 40 ms of jitter the playout stretches and shrinks the audio
+// by more than the blocks' 30 ms search, so the figure follows the run's scheduling (5.7–17.8 dB in
+// five runs of the same seeded loss), while the correlation peak and the concealed share do not.
 constexpr double kLossyConcealedShareMax = 0.15;
-constexpr double kLossySnrFloorDb = 10.0;
+constexpr double kLossyCorrelationFloor = 0.6;
 
 // A seeded chirp: 200 Hz rising to 3 kHz, with a seeded start phase and amplitude envelope.
 std::vector<int16_t> chirp(uint32_t seed) {
@@ -265,7 +267,7 @@ TEST_F(MediaLoopbackCallTest, ChirpAsOpusThroughTheMediaServer) {
         lossy.correlation.peak, lossy.correlation.lagSamples * 1000.0 / kRate, lossy.snr,
         lossy.concealedShare * 100);
     EXPECT_LE(lossy.concealedShare, kLossyConcealedShareMax);
-    EXPECT_GE(lossy.snr, kLossySnrFloorDb);
+    EXPECT_GE(lossy.correlation.peak, kLossyCorrelationFloor);
 }
 
 TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
