@@ -378,12 +378,17 @@ TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
     EXPECT_TRUE(logs.contains("connect fails; the server group " + closed +
                               ": error：Could not connect to the server."));
 
+    // The bound runs on the virtual clock and ends only once the refused probe is on record, so a
+    // slow probe under load cannot meet a bound that already ran out.
     V3_NetManager::sharedInstance().resetForTesting();
     SignalService service({.candidates = 1});
     use(service);
     service.refuseProbe(0);
+    orvi::loopback::VirtualClockScope clock;
     Outcome silent;
     manager->connect("u", "", silent.receipt());
+    ASSERT_TRUE(runUntil([&] { return !V3_NetManager::sharedInstance().lastFetchFailure().empty(); }, 5.0));
+    clock.advance(0.5);
     ASSERT_TRUE(runUntil([&] { return silent.errors == 1; }, 5.0));
     EXPECT_TRUE(logs.contains("the server group " + service.groupUrl() + ": no signalling server answered"));
 }
