@@ -233,7 +233,9 @@ TEST_P(RolePlaying, TeacherPlaysLaterStreamsOfAnyKindButNotItsOwnCamera) {
     ASSERT_TRUE(leave(room));
 }
 
-TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheStopFails) {
+// A play stop's reply is not waited for (the stream is gone locally at once), so a server that refuses the
+// stop changes nothing the room sees: the tile goes and no failure is recorded.
+TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheServerRefusesTheStop) {
     struct Case {
         const char* name;
         bool stopRefused;
@@ -251,9 +253,10 @@ TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheStopFail
 
         ASSERT_TRUE(stream->withdraw());
         EXPECT_TRUE(runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
-        EXPECT_EQ(servers->requestCount(ml::kStopPlay), stops + 1);
+        // The stop leaves the link on its worker; nothing waits for it.
+        EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == stops + 1; }));
         EXPECT_FALSE(entryOf(*room, "s2")->hasStream);
-        EXPECT_EQ(recordsOf(1011).size(), failures + (c.stopRefused ? 1 : 0));
+        EXPECT_EQ(recordsOf(1011).size(), failures);
     }
     ASSERT_TRUE(leave(room));
 }
@@ -367,13 +370,13 @@ TEST_P(RolePlaying, FollowerDeleteStopsOnlyAPlayingStreamAndAlwaysClearsHasStrea
     // A playing camera stream: stopped, its tile gone.
     ASSERT_TRUE(camera->withdraw());
     ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2"); }));
-    EXPECT_EQ(servers->requestCount(ml::kStopPlay), 1U);
+    EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == 1U; }));
     EXPECT_FALSE(entryOf(*room, "s2")->hasStream);
 
     // The teacher's shared media: its window goes.
     ASSERT_TRUE(shared->withdraw());
     ASSERT_TRUE(runUntil([&] { return view->getStreamFileView().empty(); }));
-    EXPECT_EQ(servers->requestCount(ml::kStopPlay), 2U);
+    EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == 2U; }));
 
     // A stream that does not play (the media service refuses it): no stop, hasStream cleared.
     servers->setScript(ml::kStartPlay, {.result = -1});
