@@ -377,7 +377,7 @@ int32_t MediaServerLink::startRequest(bool play, int32_t sType, uint32_t videoId
     const std::string json = startJson(sType, sn, videoId, audioId, play ? remoteVideoId : ml::kNoId,
                                        play ? remoteAudioId : ml::kNoId, request.clientType, request, request,
                                        request.msg, userId());
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, request.serverAddress,
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, true, request.serverAddress,
                        request.serverPort, sType, videoId, audioId);
 }
 
@@ -414,8 +414,8 @@ int32_t MediaServerLink::reRequest(bool play, int32_t sType, uint32_t videoId, u
         startJson(sType, sn, videoId, audioId, play && haveVideo ? video.remoteId : ml::kNoId,
                   play && haveAudio ? audio.remoteId : ml::kNoId, clientType, video.members, audio.members,
                   msg, userId());
-    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, serverAddress, serverPort,
-                       sType, videoId, audioId);
+    return sendRequest(play ? ml::kStartPlay : ml::kStartPublish, json, sn, true, true, serverAddress,
+                       serverPort, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::stopRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId) {
@@ -452,13 +452,16 @@ int32_t MediaServerLink::stopRequest(bool play, int32_t sType, uint32_t videoId,
     json["sn"] = Json::UInt(sn);
     json["user_id"] = userId();
     json["v_sid"] = Json::UInt(videoId);
-    return sendRequest(play ? ml::kStopPlay : ml::kStopPublish, styled(json), sn, false, serverAddress,
+    // A play's entries are gone already, so nothing waits for its stop's reply: a server that never
+    // answers costs the caller (the main thread, in a leave once per played stream) nothing. A
+    // publish stop keeps its result (one per publication; the leave bounds it).
+    return sendRequest(play ? ml::kStopPlay : ml::kStopPublish, styled(json), sn, false, !play, serverAddress,
                        serverPort, sType, videoId, audioId);
 }
 
 int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress,
-                                     const std::string& serverAddress, int32_t serverPort, int32_t sType,
-                                     uint32_t videoId, uint32_t audioId) {
+                                     bool await, const std::string& serverAddress, int32_t serverPort,
+                                     int32_t sType, uint32_t videoId, uint32_t audioId) {
     if (!key_) {
         platform::logError(kMediaServerLinkTag, "request {} not sent: no control key", sn);
         return -1;
@@ -493,10 +496,11 @@ int32_t MediaServerLink::sendRequest(uint8_t type, const std::string& json, uint
         d.sType = sType;
         d.videoId = videoId;
         d.audioId = audioId;
+        d.awaited = await && waitForReply_;
         pending_[sn] = std::move(d);
     }
     wake();
-    if (!waitForReply_) return 0;
+    if (!await || !waitForReply_) return 0;
 
     const double deadline = monotonicNow() + timings_.replyWaitSeconds;
     std::unique_lock lock(replyMu_);
@@ -626,8 +630,8 @@ void MediaServerLink::resendPass(double now) {
             ++it;
         }
     }
-    if (!waitForReply_) return;
     for (const auto& d : expired) {
+        if (!d.awaited) continue;
         ml::ControlReply reply;
         reply.s_type = static_cast<uint32_t>(d.sType);
         reply.v_sid = d.videoId;
@@ -755,6 +759,7 @@ void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const st
 void MediaServerLink::handleReply(const ml::Received& received, const std::string& fromAddress,
                                   int fromPort) {
     const auto& reply = received.reply;
+    bool awaited;
     {
         std::lock_guard lock(requestMu_);
         auto it = pending_.find(reply.sn);
@@ -765,8 +770,12 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
                               reply.sn, fromAddress, fromPort);
             return;
         }
+        awaited = it->second.awaited;
         pending_.erase(it);
     }
+    if (!awaited && reply.result != 0)
+        platform::logWarn(kMediaServerLinkTag, "request {} (stream {} / {}) refused by its server: {}",
+                          reply.sn, reply.v_sid, reply.a_sid, reply.result);
     if (received.requestType == ml::kStartPublish || received.requestType == ml::kStartPlay) {
         if (!ml::validStreamType(reply.s_type)) return;  // consumed, nothing stored
         const double now = monotonicNow();
@@ -780,7 +789,7 @@ void MediaServerLink::handleReply(const ml::Received& received, const std::strin
         if (reply.s_type != ml::kAudioOnly) touch(reply.v_sid);
         if (reply.s_type != ml::kVideoOnly) touch(reply.a_sid);
     }
-    if (waitForReply_) storeReply(reply);
+    if (awaited) storeReply(reply);
 }
 
 void MediaServerLink::keepAlivePass(double now) {

@@ -13,6 +13,8 @@
 // Request results: 0 accepted (or sent, without wait-for-reply); the server's non-zero "result";
 // -1 not running, no control key, bad s_type, a missing entry, or JSON / enciphered form over 1024
 // bytes; -3 the worker gave up re-sending without a reply; -4 nothing collected within the wait.
+// A play's stop is never waited for: its entries go at once, so it answers 0 once it is queued and
+// the worker re-sends it until its reply or its lifetime; a refusal that comes later is logged.
 //
 // Which sources count (D8), the IPv6 mode and the time scales are decisions of media/README.md.
 #pragma once
@@ -112,6 +114,7 @@ private:
         uint32_t videoId = 0;
         uint32_t audioId = 0;
         bool sent = false;
+        bool awaited = false;  // a requester waits for its result (stored for it)
     };
     struct LostReport {
         int32_t direction;
@@ -128,7 +131,8 @@ private:
     int32_t stopRequest(bool play, int32_t sType, uint32_t videoId, uint32_t audioId);
     uint32_t takeSn();
     std::string userId() const;
-    int32_t sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress,
+    // `await`: the caller waits for the result (with wait-for-reply on); a play's stop does not.
+    int32_t sendRequest(uint8_t type, const std::string& json, uint32_t sn, bool mapAddress, bool await,
                         const std::string& serverAddress, int32_t serverPort, int32_t sType, uint32_t videoId,
                         uint32_t audioId);
     int32_t sendMedia(int32_t senderId, const uint8_t* packet, std::size_t length, std::size_t ssrcOffset);

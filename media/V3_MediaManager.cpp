@@ -327,20 +327,22 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
         failReceipt(receipt, OrviSDK::formatUnknownError(OrviSDK::errorMessage(cause)));
     };
     if (hasVideo) {
-        if (withEngine([&] {
+        if (publishStep("AveSetVideoSendCodec", [&] {
                 return ave_.AveSetVideoSendCodec(streamId, videoCode, width, height, codec.startBitrate,
                                                  codec.maxBitrate, codec.minBitrate, codec.targetBitrate,
                                                  codec.maxFramerate, "H264", 3, false, codec.useX264, false);
             }) != 0)
             return abandon("AveSetVideoSendCodec");
-        if (withEngine([&] { return ave_.AveStartVideoCapture(streamId, cameraId, record->svr); }) != 0)
+        if (publishStep("AveStartVideoCapture",
+                        [&] { return ave_.AveStartVideoCapture(streamId, cameraId, record->svr); }) != 0)
             return abandon("AveStartVideoCapture");
         captureStarted = true;
     }
     if (hasAudio) {
-        if (withEngine([&] { return ave_.AveSetAudioSendCodec(streamId, audioCode); }) != 0)
+        if (publishStep("AveSetAudioSendCodec",
+                        [&] { return ave_.AveSetAudioSendCodec(streamId, audioCode); }) != 0)
             return abandon("AveSetAudioSendCodec");
-        if (withEngine([&] { return ave_.AveStartAudioSend(streamId); }) != 0)
+        if (publishStep("AveStartAudioSend", [&] { return ave_.AveStartAudioSend(streamId); }) != 0)
             return abandon("AveStartAudioSend");
         audioStarted = true;
     }
@@ -502,6 +504,11 @@ void V3_MediaManager::stopPulish(int64_t aid, int64_t vid, Receipt receipt) {
     statuses->deleteStatus(record->status_id, then(receipt, [receipt, record](const std::any&) {
                                if (receipt) receipt->onSuccess(record->svr);
                            }));
+}
+
+void V3_MediaManager::refuseNextPublishStep(std::string step) {
+    std::lock_guard lock(mu_);
+    refusedPublishStep_ = std::move(step);
 }
 
 bool V3_MediaManager::isPublish() const {

@@ -138,6 +138,11 @@ public:
     void liveMuted(bool muted);
     bool stopLive();
 
+    // Tests: the next publish step of this name after the server accepted ("AveSetVideoSendCodec",
+    // "AveStartVideoCapture", "AveSetAudioSendCodec", "AveStartAudioSend") answers -1, once, as an
+    // engine that refuses it would.
+    void refuseNextPublishStep(std::string step);
+
 private:
     V3_MediaManager();
 
@@ -164,6 +169,18 @@ private:
         std::shared_lock use(engineUse_);
         return engineRunning_ ? call() : -1;
     }
+    // A publish step: withEngine, unless a test refuses the step.
+    template <class F>
+    int publishStep(const char* step, F&& call) {
+        {
+            std::lock_guard lock(mu_);
+            if (refusedPublishStep_ == step) {
+                refusedPublishStep_.clear();
+                return -1;
+            }
+        }
+        return withEngine(std::forward<F>(call));
+    }
 
     std::atomic<bool> engineRunning_{false};
     std::atomic<bool> isPlayoutDevice_{false};
@@ -174,6 +191,7 @@ private:
     std::map<std::string, std::shared_ptr<V3_StreamStatus>> publishMap_;
     std::map<std::string, std::string> publishStatusMap_;
     std::map<std::string, std::shared_ptr<V3_StreamStatus>> playMap_;
+    std::string refusedPublishStep_;  // tests (refuseNextPublishStep)
     MediaServerBean mediaServerBean_;
     std::string mediaUserId_;
     std::string mediaUserName_;

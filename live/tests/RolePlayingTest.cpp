@@ -9,6 +9,7 @@
 #include "live/room/LayoutRecords.h"
 #include "live/tests/LiveRoomFixture.h"
 #include "media/MediaLinkDatagram.h"
+#include "media/OVRTCVideoView.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
 #include "platform/core/Clock.h"
@@ -41,6 +42,30 @@ struct RoleCase {
     int role;
 };
 constexpr RoleCase kTeacherAndStudent[] = {{"teacher", kTeacher}, {"student", kStudent}};
+
+// Whether a tile shows its stream's decoded picture: the test publisher's grey (its moving bar aside) at most
+// points of the upper half of the tile's video area, where no name bar lies. A black area, an avatar or a
+// name label do not count.
+bool showsPicture(const orvi::ViewSnapshot& shot, const platform::View& root, const OVLiveSubView& tile) {
+    const auto& area = tile.contentView();
+    if (!area || area->isHidden()) return false;
+    platform::Rect r = area->convertRectTo(area->bounds(), &root);
+    const platform::Rect shown = tile.convertRectTo(tile.bounds(), &root);
+    const double x0 = std::max(r.x(), shown.x()), x1 = std::min(r.x() + r.width(), shown.x() + shown.width());
+    const double y0 = std::max(r.y(), shown.y());
+    const double y1 = y0 + (std::min(r.y() + r.height(), shown.y() + shown.height()) - y0) / 2;
+    if (x1 <= x0 || y1 <= y0) return false;
+    int grey = 0, points = 0;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const auto c = shot.colorAt({x0 + (x1 - x0) * (i + 0.5) / 10, y0 + (y1 - y0) * (j + 0.5) / 5});
+            const double high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+            ++points;
+            if (high - low <= 0.06 && low >= 0.25 && high <= 0.5) ++grey;
+        }
+    }
+    return grey * 10 >= points * 6;
+}
 
 // A role controller whose own start in the room only fills the member-state list: each test
 // starts the plays itself.
@@ -233,7 +258,9 @@ TEST_P(RolePlaying, TeacherPlaysLaterStreamsOfAnyKindButNotItsOwnCamera) {
     ASSERT_TRUE(leave(room));
 }
 
-TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheStopFails) {
+// A play stop's reply is not waited for (the stream is gone locally at once), so a server that refuses the
+// stop changes nothing the room sees: the tile goes and no failure is recorded.
+TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheServerRefusesTheStop) {
     struct Case {
         const char* name;
         bool stopRefused;
@@ -251,9 +278,10 @@ TEST_P(RolePlaying, TeacherStatusDeleteStopsAndRemovesTheTileAlsoWhenTheStopFail
 
         ASSERT_TRUE(stream->withdraw());
         EXPECT_TRUE(runUntil([&] { return !room->interactiveView()->getStreamView("s2"); }));
-        EXPECT_EQ(servers->requestCount(ml::kStopPlay), stops + 1);
+        // The stop leaves the link on its worker; nothing waits for it.
+        EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == stops + 1; }));
         EXPECT_FALSE(entryOf(*room, "s2")->hasStream);
-        EXPECT_EQ(recordsOf(1011).size(), failures + (c.stopRefused ? 1 : 0));
+        EXPECT_EQ(recordsOf(1011).size(), failures);
     }
     ASSERT_TRUE(leave(room));
 }
@@ -293,8 +321,15 @@ TEST_P(RolePlaying, FollowerSyncPlaysTheTeacherFirstThenTheOthersUpToTheLimit) {
     EXPECT_EQ(room->interactiveView()->getStreamViewArr().size(), 3U);
     EXPECT_FALSE(room->interactiveView()->getStreamView(kOwnId));
     room->view()->layoutIfNeeded();
+    const auto tile = room->interactiveView()->getStreamView("s6");
+    std::shared_ptr<webrtc::OVRTCVideoView> video;
+    for (const auto& sub : tile->stream()->view->subviews())
+        if (auto v = std::dynamic_pointer_cast<webrtc::OVRTCVideoView>(sub)) video = v;
+    ASSERT_TRUE(video) << "the engine's render view in the tile";
+    ASSERT_TRUE(runUntil([&] { return video->framesRendered() >= 2; }));
+    settle();  // the latest picture is the view's contents
     orvi::ViewSnapshot shot(*window, "role-playing-follower-sync");
-    EXPECT_TRUE(shot.showsContent(*room->interactiveView()->getStreamView("s6")));
+    EXPECT_TRUE(showsPicture(shot, *window, *tile));
 
     // A later sync adds only what is missing.
     room->maxInteractive = 1000;
@@ -367,13 +402,13 @@ TEST_P(RolePlaying, FollowerDeleteStopsOnlyAPlayingStreamAndAlwaysClearsHasStrea
     // A playing camera stream: stopped, its tile gone.
     ASSERT_TRUE(camera->withdraw());
     ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2"); }));
-    EXPECT_EQ(servers->requestCount(ml::kStopPlay), 1U);
+    EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == 1U; }));
     EXPECT_FALSE(entryOf(*room, "s2")->hasStream);
 
     // The teacher's shared media: its window goes.
     ASSERT_TRUE(shared->withdraw());
     ASSERT_TRUE(runUntil([&] { return view->getStreamFileView().empty(); }));
-    EXPECT_EQ(servers->requestCount(ml::kStopPlay), 2U);
+    EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == 2U; }));
 
     // A stream that does not play (the media service refuses it): no stop, hasStream cleared.
     servers->setScript(ml::kStartPlay, {.result = -1});

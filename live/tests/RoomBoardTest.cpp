@@ -153,9 +153,9 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     for (int i = 0; i < 6; ++i) {
         const size_t loads = web->loads().size();
         ASSERT_TRUE(web->simulateFailProvisional(failed));
-        for (int step = 0; step < 10 && web->loads().size() == loads; ++step) {
+        for (int step = 0; step < 50 && web->loads().size() == loads; ++step) {
             settle();
-            if (web->loads().size() == loads) advance(0.05);
+            if (web->loads().size() == loads) advance(0.01);
         }
         if (web->loads().size() == loads) break;
         EXPECT_EQ(web->loads().back(), address);
@@ -164,6 +164,14 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     }
     EXPECT_FALSE(room->activity()->superview());
     ASSERT_EQ(reloadTimes.size(), 4u);
+    // Each failure comes right after the reload before it; its reload is seen within the 0.01 s step that
+    // reaches its wait.
+    const double waits[] = {0, 0.1, 0.2, 0.25};
+    for (size_t i = 0; i < reloadTimes.size(); ++i) {
+        const double wait = reloadTimes[i] - (i == 0 ? 0.0 : reloadTimes[i - 1]);
+        EXPECT_GE(wait, waits[i] - 1e-9) << "reload " << i + 1;
+        EXPECT_LE(wait, waits[i] + 0.01 + 1e-9) << "reload " << i + 1;
+    }
     EXPECT_EQ(room->whiteBoardReloads(), 4);
     advance(5);
     EXPECT_EQ(web->loads().size(), 5u);  // the first load and four reloads, then no more

@@ -479,6 +479,28 @@ TEST_P(TeacherCallbacks, ALeaveWhoseLogoutNeverAnswersEndsAtItsOneDeadline) {
     EXPECT_NE(errors.back().find("room logout timed out"), std::string::npos) << errors.back();
 }
 
+// Stops of played streams that the media server never answers: the leave ends without the clock moving at all
+// (each stop used to hold the main thread for the whole reply wait, one after another; on the still clock,
+// for good).
+TEST_P(TeacherCallbacks, ALeaveWhosePlayStopsNeverAnswerEndsWithoutWaitingForThem) {
+    RoomMember third(service->rooms(), kRoom, kStudent, "s3");
+    StreamPublisher thirdStream(third, *servers, kRoom, kStudent, "s3");
+    ASSERT_TRUE(thirdStream.publish());
+    auto room = enterWithPlayingStudent();
+    ASSERT_TRUE(
+        runUntil([&] { return room->interactiveView()->getStreamView("s3") && playing(thirdStream); }));
+    const auto stops = servers->requestCount(ml::kStopPlay);
+    servers->setScript(ml::kStopPlay, {.silent = true});
+    {
+        orvi::loopback::VirtualClockScope clock;
+        bool done = false;
+        room->logoutRoom([&] { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; })) << "a stop waited for its reply";
+    }
+    EXPECT_TRUE(runUntil([&] { return servers->requestCount(ml::kStopPlay) == stops + 2; }))
+        << "both plays were stopped";
+}
+
 // ---- Phone calls --------------------------------------------------------------------------------------
 
 TEST_P(TeacherCallbacks, PhoneCallStopsTheMediaAndItsEndRestoresIt) {

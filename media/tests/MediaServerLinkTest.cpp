@@ -274,6 +274,42 @@ TEST_F(MediaServerLinkTest, UnansweredRequestIsResentEvery50MsThenFailsWithMinus
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return link->storedReplyCount() == 1; }, 2.0));
 }
 
+// A play's stop frees its entries at once and waits for no reply: N stops to a server that never
+// answers return at once (a wait would take the whole reply wait each), are re-sent until their
+// lifetime, and a late refusal is consumed without leaving a stored reply.
+TEST_F(MediaServerLinkTest, PlayStopsReturnAtOnceEvenWhenTheServerNeverAnswers) {
+    UdpPeer server;
+    orvi::MediaTimings t = orvi::MediaTimings::current();
+    t.replyWaitSeconds = 30;  // one awaited stop would be unmistakable
+    t.requestLifetimeSeconds = 30;
+    orvi::MediaTimings::set(t);
+    start();
+    for (uint32_t id : {21u, 23u, 25u}) {
+        auto play = async([&] { return link->StartPlay(1, id, id, 0, 0, id + 100, 0, request(server)); });
+        auto req = nextRequest(server, ml::kStartPlay);
+        ASSERT_TRUE(req);
+        server.reply(*req, answer(*req, 0));
+        ASSERT_EQ(play.get(), 0);
+    }
+    for (uint32_t id : {21u, 23u, 25u}) {
+        SCOPED_TRACE(id);
+        auto result = async([&] { return link->StopPlay(1, id, 0); });
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the stop waited";
+        EXPECT_EQ(result.get(), 0);
+        EXPECT_TRUE(nextRequest(server, ml::kStopPlay)) << "the stop left the link";
+        EXPECT_FALSE(link->hasStream(id));
+    }
+    EXPECT_EQ(link->pendingRequestCount(), 3u) << "the stops are re-sent until their reply";
+    // A refusal that comes later ends the re-sending and stores nothing.
+    server.drain();
+    auto again = server.receiveType(ml::kStopPlay);
+    ASSERT_TRUE(again);
+    server.reply(*again, answer(*again, 7));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return link->pendingRequestCount() == 2; }, 2.0));
+    ASSERT_TRUE(link->awaitFullPass());
+    EXPECT_EQ(link->storedReplyCount(), 0u);
+}
+
 TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
     UdpPeer server, foreign;
     start();

@@ -7,6 +7,8 @@
 #include "media/StreamCallBack.h"
 #include "media/V3_MediaManager.h"
 #include "platform/av/AudioSession.h"
+#include "platform/av/CameraDevices.h"
+#include "platform/av/CameraPipeline.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
@@ -281,6 +283,48 @@ TEST_P(MediaSessionTest, IdRepliesThatAreNotTwoIntegersEndWithoutEngineStreams) 
     EXPECT_EQ(servers->requestCount(kStartPlay), 0u);
     // The play leaves the queue once its operation sees it finished.
     EXPECT_TRUE(orvi::test::runUntil([&] { return !session->isPlay(9001, 9002); }));
+}
+
+// A publish that fails at an engine step after the server accepted it answers that step's name and stops what
+// it started: the server hears the stop (its stream is gone), the camera it started is released, nothing is
+// recorded as published, and the next publish runs as usual.
+TEST_P(MediaSessionTest, APublishThatFailsAfterTheServerAcceptedStopsWhatItStarted) {
+    const auto cameras = platform::cameraDevices();
+    struct Case {
+        const char* name;
+        bool video;
+        const char* refused;  // the step a test refuses, or none
+        const char* reason;
+    } cases[] = {
+        {"a device with no camera", true, nullptr, "AveStartVideoCapture"},
+        {"video send codec refused", true, "AveSetVideoSendCodec", "AveSetVideoSendCodec"},
+        {"audio send codec refused after the capture started", true, "AveSetAudioSendCodec",
+         "AveSetAudioSendCodec"},
+        {"audio send refused after the capture started", true, "AveStartAudioSend", "AveStartAudioSend"},
+        {"audio send refused, audio only", false, "AveStartAudioSend", "AveStartAudioSend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.refused) platform::setCameraDevices({});
+        if (c.refused) session->refuseNextPublishStep(c.refused);
+        const auto publishes = servers->requestCount(kStartPublish);
+        const auto stops = servers->requestCount(kStopPublish);
+        Answers answers = publish(c.video, true);
+        platform::setCameraDevices(cameras);
+        ASSERT_EQ(answers.errors.size(), 1u);
+        EXPECT_EQ(answers.reason(), c.reason);
+        EXPECT_TRUE(answers.values.empty());
+        EXPECT_EQ(servers->requestCount(kStartPublish), publishes + 1) << "the server accepted it";
+        EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPublish) == stops + 1; }));
+        EXPECT_TRUE(orvi::test::runUntil([&] { return servers->publishedIds().empty(); }));
+        EXPECT_TRUE(orvi::test::runUntil([] { return !platform::PipelineCamera::lastStarted(); }))
+            << "the camera it started still runs";
+        EXPECT_FALSE(session->isPublish());
+    }
+    Answers answers = publish(true, true);
+    ASSERT_EQ(answers.values.size(), 1u) << answers.reason();
+    EXPECT_TRUE(session->isPublish());
+    EXPECT_TRUE(platform::PipelineCamera::lastStarted());
 }
 
 TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {

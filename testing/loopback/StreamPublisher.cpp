@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -81,9 +82,16 @@ struct StreamPublisher::Sender : webrtc::EncodedImageCallback {
         return true;
     }
 
+    // The encoder hands its NAL units without start codes, one per fragmentation entry: they are
+    // packetized one by one, as the engine's sender does (read as one Annex-B access unit they made
+    // a single NAL unit no player could decode).
     Result OnEncodedImage(const webrtc::EncodedImage& image, const webrtc::CodecSpecificInfo*,
-                          const webrtc::RTPFragmentationHeader*) override {
-        for (const auto& packet : video.packetize({image.buffer, image.length}, image.timestamp)) {
+                          const webrtc::RTPFragmentationHeader* fragmentation) override {
+        std::vector<std::span<const uint8_t>> units;
+        for (size_t n = 0; fragmentation && n < fragmentation->size(); ++n)
+            units.emplace_back(image.buffer + fragmentation->fragmentationOffset[n],
+                               fragmentation->fragmentationLength[n]);
+        for (const auto& packet : video.packetizeNalUnits(units, image.timestamp)) {
             if (link.SendVideoRtp(static_cast<int32_t>(vid), packet.data().data(), packet.size()) == 0)
                 ++videoSent;
         }

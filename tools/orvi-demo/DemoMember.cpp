@@ -77,8 +77,9 @@ constexpr const char* kStudentC = findMember("late")->nickname;
 constexpr const char* kAssistant = findMember("assistant")->nickname;
 constexpr const char* kListener = findMember("listener")->nickname;
 // The scripted session's count-down (4011, stored as "timeCount") and answer card (4026), and the
-// option every answering member picks on the card's page.
-constexpr int kCountDownSeconds = 60;
+// option every answering member picks on the card's page. The count-down outlasts the whole class
+// (bounded to 180 s), so its clock is still there to judge after the outage on a slow machine too.
+constexpr int kCountDownSeconds = 180;
 constexpr const char* kQuestion = R"({"type":"question","id":"q1","title":"2 + 2 = ?","options":["3","4"]})";
 constexpr const char* kOption = "4";
 constexpr const char* kQuestionClose = R"({"type":"close","id":"q1"})";
@@ -457,6 +458,15 @@ private:
             c.expect("page-label", "", fmt::format("{}/{}", kDocumentPage, kDocumentPages),
                      fmt::format("its document's label \"{}/{}\" once the page was ready", kDocumentPage,
                                  kDocumentPages));
+            // After the outage, what the room's replay puts back.
+            c.expect("tile-place", kStudentA, "after",
+                     "after the recovery Student A's new tile at the teacher's place, scaled");
+            c.expect("page", "", "after", "after the recovery the document at the teacher's page");
+            c.expect("page-label", "", "after",
+                     fmt::format("after the recovery its document's label \"{}/{}\"", kDocumentPage,
+                                 kDocumentPages));
+            c.expect("clock", "", "after",
+                     "after the recovery its clock (tag 2100) at the count-down's time left");
             // Strokes are not stored: a late student sees none of those drawn before it came.
             if (!late()) {
                 c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
@@ -582,13 +592,18 @@ private:
     // The late student's clock starts at the time the count-down has left.
     void judgeClock(const OVClockView& clock) {
         if (!late()) return;
-        const auto start = cueValue("teacher", kCountDownCue);
-        if (!start) return;
-        const double left = kCountDownSeconds - (double(std::time(nullptr)) - *start);
-        const bool ok = std::abs(double(clock.allSec()) - left) <= 2.0;
-        say(fmt::format("the count-down has {:.0f} s left; its clock {} that", left,
+        const auto left = countDownLeft();
+        if (!left) return;
+        const bool ok = std::abs(double(clock.allSec()) - *left) <= 2.0;
+        say(fmt::format("the count-down has {:.0f} s left; its clock {} that", *left,
                         ok ? "shows" : "does not show"));
         if (ok) checklist_.record("clock", "", true, "time-left");
+    }
+    // What the count-down has left by the teacher's cue of its start; none before the cue.
+    std::optional<double> countDownLeft() const {
+        const auto start = cueValue("teacher", kCountDownCue);
+        if (!start) return std::nullopt;
+        return kCountDownSeconds - (double(std::time(nullptr)) - *start);
     }
 
     // The conductor's relay: "<member> <cue>" lines.
@@ -955,7 +970,9 @@ private:
                      [&](auto r) { io->sendRPC(OrviRpcIOManager::kAnswerData, std::string(kQuestion), r); }))
             return false;
         say(fmt::format("{}={}", kCountDownCue, now));
-        say("the scripted session sent a count-down of 60 s (stored as \"timeCount\") and an answer card");
+        say(fmt::format(
+            "the scripted session sent a count-down of {} s (stored as \"timeCount\") and an answer card",
+            kCountDownSeconds));
         if (!await(
                 [&] {
                     return checklist_.met("answer", kStudentA, kOption) &&
@@ -1104,6 +1121,46 @@ private:
     // A follower finds Student A's tile at the teacher's place (scaled to its main view) and the
     // document at the teacher's page.
     bool boardSeen() {
+        auto window = boardPlaced("");
+        if (!window) return false;
+        // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
+        if (late()) return true;
+        const bool drawn =
+            await([&] { return drewStroke(*window->webView()); }, "the teacher's stroke on its page");
+        if (drawn) {
+            say("its document page drew the teacher's stroke");
+            checklist_.record("stroke-drawn", "", true);
+        }
+        return true;
+    }
+
+    // After the outage the room puts back what the teacher had: Student A's tile (a new one, played
+    // anew) at the teacher's place, the document at its page, and the stored count-down's clock at
+    // the time it has left.
+    bool boardSeenAgain() {
+        if (!boardPlaced("after")) return false;
+        std::shared_ptr<OVClockView> clock;
+        const auto& main = room_->interactiveView();
+        if (!await(
+                [&] {
+                    clock = BusinessLogic::taggedSubview<OVClockView>(*main, BusinessLogic::kClockTag);
+                    return clock != nullptr;
+                },
+                "the count-down clock after the recovery"))
+            return false;
+        const auto left = countDownLeft();
+        if (!left) return false;
+        const bool ok = std::abs(double(clock->allSec()) - *left) <= 2.0;
+        say(fmt::format("after the recovery its clock shows {} s; the count-down has {:.0f} s left",
+                        clock->allSec(), *left));
+        if (ok) checklist_.record("clock", "", true, "after");
+        return true;
+    }
+
+    // Student A's tile at the teacher's place from the board cue, and the document window at the
+    // teacher's page with its label once its page says it is ready (`phase` "" or "after"). The
+    // window, or none when a wait gave up.
+    std::shared_ptr<OVGestureWebView> boardPlaced(const std::string& phase) {
         std::vector<double> v;
         if (!await(
                 [&] {
@@ -1117,8 +1174,9 @@ private:
                     return false;
                 },
                 "the teacher's board cue"))
-            return false;
-        if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return false;
+            return nullptr;
+        if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return nullptr;
+        const std::string when = phase.empty() ? "" : " after the recovery";
         const auto& main = room_->interactiveView();
         const auto& a = *findMember("student");
         platform::Point expected{};
@@ -1131,11 +1189,11 @@ private:
                 return std::abs(tile->frame().x() - expected.x) <= kPlaceTolerance &&
                        std::abs(tile->frame().y() - expected.y) <= kPlaceTolerance;
             },
-            "Student A's tile at the teacher's place");
+            "Student A's tile at the teacher's place" + when);
         if (placed) {
-            say(fmt::format("Student A's tile is at the teacher's place, scaled: ({:.1f}, {:.1f})",
+            say(fmt::format("Student A's tile is at the teacher's place, scaled{}: ({:.1f}, {:.1f})", when,
                             expected.x, expected.y));
-            checklist_.record("tile-place", kStudentA, true);
+            checklist_.record("tile-place", kStudentA, true, phase);
         }
         std::shared_ptr<OVGestureWebView> window;
         const bool paged = await(
@@ -1146,30 +1204,26 @@ private:
                         window = w;
                 return window != nullptr;
             },
-            "the document at the teacher's page");
-        if (!paged) return false;
-        say(fmt::format("its document window shows the teacher's page {}; its label reads \"{}\"",
-                        kDocumentPage, window->pageView()->text()));
-        checklist_.record("page", "", true, std::to_string(kDocumentPage));
+            "the document at the teacher's page" + when);
+        if (!paged) return nullptr;
+        say(fmt::format("its document window shows the teacher's page {}{}; its label reads \"{}\"",
+                        kDocumentPage, when, window->pageView()->text()));
+        checklist_.record("page", "", true, phase.empty() ? std::to_string(kDocumentPage) : phase);
         // The page loads and says it is ready, as a document page does; the room then tells it the
-        // window's page, and the label shows that page of the document's pages.
-        auto web = window->webView();
-        if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load")) return false;
-        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"orviPrepared", "1"}});
+        // window's page, and the label shows that page of the document's pages. A window the replay
+        // found open has its page loaded already.
         const std::string label = fmt::format("{}/{}", kDocumentPage, kDocumentPages);
-        if (await([&] { return window->pageView()->text() == label; }, "the page label " + label)) {
-            say("its document page loaded and said it was ready; its label reads \"" + label + "\"");
-            checklist_.record("page-label", "", true, label);
+        auto web = window->webView();
+        if (window->pageView()->text() != label) {
+            if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load" + when))
+                return nullptr;
+            web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"orviPrepared", "1"}});
         }
-        // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
-        if (late()) return true;
-        const bool drawn =
-            await([&] { return drewStroke(*window->webView()); }, "the teacher's stroke on its page");
-        if (drawn) {
-            say("its document page drew the teacher's stroke");
-            checklist_.record("stroke-drawn", "", true);
+        if (await([&] { return window->pageView()->text() == label; }, "the page label " + label + when)) {
+            say("its document page was ready; its label reads \"" + label + "\"" + when);
+            checklist_.record("page-label", "", true, phase.empty() ? label : phase);
         }
-        return true;
+        return window;
     }
 
     // Whether the page was handed the teacher's stroke: orviAction with the payload as a string.
@@ -1259,6 +1313,7 @@ private:
         if (studentA() && !backOnStage(beforeOutage)) return false;
         if (!watchStream(teacher, kToneHz, "after")) return false;
         if (!studentA() && (!awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, 0))) return false;
+        if (!boardSeenAgain()) return false;
         say(kRecoveredCue);
 
         if (assistant()) {
