@@ -134,8 +134,8 @@ std::shared_ptr<platform::TableViewCell> OVPaymentDetailControllerViewController
         cell->setNeedsLayout();
         return cell;
     }
-    auto cell =
-        std::dynamic_pointer_cast<OVWXPaymentCell>(table.dequeueReusableCell(OVWXPaymentCell::kReuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<OVWXPaymentCell>(
+        table.dequeueReusableCell(OVWXPaymentCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<OVWXPaymentCell>();
     if (money_ && *money_ != "null") {
         const orvi::CoinAmount coins = OVCoinTool::coin2Float(*money_);
@@ -163,13 +163,13 @@ void OVPaymentDetailControllerViewController::showRetryAlert(const std::string& 
     auto alert = platform::AlertController::create(localizedString(title), localizedString("是否重试"),
                                                    platform::AlertControllerStyle::Alert);
     std::weak_ptr<OVPaymentDetailControllerViewController> weak = self();
-    alert->addAction(platform::AlertAction::create(localizedString("退出"), platform::AlertActionStyle::Default,
-                                                   [weak](platform::AlertAction&) {
-                                                       if (auto s = weak.lock())
-                                                           if (auto nav = s->navigationController())
-                                                               nav->popViewController(true);
-                                                   }));
-    alert->addAction(platform::AlertAction::create(localizedString("重试"), platform::AlertActionStyle::Default,
+    alert->addAction(platform::AlertAction::create(
+        localizedString("退出"), platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+            if (auto s = weak.lock())
+                if (auto nav = s->navigationController()) nav->popViewController(true);
+        }));
+    alert->addAction(platform::AlertAction::create(localizedString("重试"),
+                                                   platform::AlertActionStyle::Default,
                                                    [retry](platform::AlertAction&) { retry(); }));
     presentViewController(alert, true);
 }
@@ -203,8 +203,7 @@ void OVPaymentDetailControllerViewController::createOrder() {
     auto hide = showProgress();
     orvi::payments::createCourseOrder(
         orvi::payments::courseOrderBody(course, course.course_title, false),
-        orvi::coursePriceAmount(course.course_now_price),
-        [s, hide](const orvi::payments::Reply& reply) {
+        orvi::coursePriceAmount(course.course_now_price), [s, hide](const orvi::payments::Reply& reply) {
             hide();
             if (reply.kept()) return;
             if (reply.unreadable()) PushVC::showMBProgressHUD(*s, localizedString("网络异常"));
@@ -299,14 +298,13 @@ void OVPaymentDetailControllerViewController::toStudyCenter() {
                 fmt::format("{}\n{}", why.empty() ? localizedString("课程加入学习中心失败") : why,
                             localizedString("是否重试")),
                 platform::AlertControllerStyle::Alert);
-            alert->addAction(platform::AlertAction::create(localizedString("取消"),
-                                                           platform::AlertActionStyle::Cancel));
+            alert->addAction(
+                platform::AlertAction::create(localizedString("取消"), platform::AlertActionStyle::Cancel));
             std::weak_ptr<OVPaymentDetailControllerViewController> weak = s;
-            alert->addAction(platform::AlertAction::create(localizedString("重试"),
-                                                           platform::AlertActionStyle::Default,
-                                                           [weak](platform::AlertAction&) {
-                                                               if (auto again = weak.lock()) again->toStudyCenter();
-                                                           }));
+            alert->addAction(platform::AlertAction::create(
+                localizedString("重试"), platform::AlertActionStyle::Default, [weak](platform::AlertAction&) {
+                    if (auto again = weak.lock()) again->toStudyCenter();
+                }));
             s->presentViewController(alert, true);
             return;
         }

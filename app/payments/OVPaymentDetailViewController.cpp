@@ -84,8 +84,9 @@ platform::AttributedString OVPaymentDetailViewController::priceLine(int32_t hund
     const std::string line = fmt::format("该课程为支付课堂, 您本次需要支付{}元", price);
     platform::AttributedString text(line, {.foregroundColor = Extend::colorWithHexString("333333")});
     if (auto at = line.find(price); at != std::string::npos)
-        text.addAttributes({.foregroundColor = Extend::colorWithHexString("cd3131")},
-                           {platform::utf16Length(std::string_view(line).substr(0, at)), platform::utf16Length(price)});
+        text.addAttributes(
+            {.foregroundColor = Extend::colorWithHexString("cd3131")},
+            {platform::utf16Length(std::string_view(line).substr(0, at)), platform::utf16Length(price)});
     return text;
 }
 
@@ -101,7 +102,8 @@ std::shared_ptr<platform::TableViewCell> OVPaymentDetailViewController::cellForR
             right = model_.room_name.value_or("");
         else if (ip.row == 1)
             right = OVCommonTools::formatdate(
-                OVCommonTools::Date(std::chrono::seconds(model_.course_chapter_start_time)), "yyyy-MM-dd HH:mm");
+                OVCommonTools::Date(std::chrono::seconds(model_.course_chapter_start_time)),
+                "yyyy-MM-dd HH:mm");
         else
             right = model_.speaker_user_name.value_or("");
         cell->rightLB()->setText(right);
@@ -121,8 +123,9 @@ std::shared_ptr<platform::TableViewCell> OVPaymentDetailViewController::cellForR
     const double room = info->bounds().size.width, needed = info->sizeThatFits({1e6, 1e6}).width;
     if (room > 0 && needed > room) {
         const platform::Font font = info->font();
-        line.addAttributes({.font = font.withSize(std::max(font.pointSize() / 2, font.pointSize() * room / needed))},
-                           line.fullRange());
+        line.addAttributes(
+            {.font = font.withSize(std::max(font.pointSize() / 2, font.pointSize() * room / needed))},
+            line.fullRange());
         info->setAttributedText(line);
     }
     return cell;

@@ -46,7 +46,9 @@ public:
 
     int64_t numberOfRows(platform::TableView&, int64_t) override { return 4; }
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
-    double heightForRow(platform::TableView&, platform::IndexPath ip) override { return ip.row < 3 ? 60 : 190; }
+    double heightForRow(platform::TableView&, platform::IndexPath ip) override {
+        return ip.row < 3 ? 60 : 190;
+    }
 
 private:
     std::shared_ptr<OVPaymentDetailViewController> self();

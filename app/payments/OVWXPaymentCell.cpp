@@ -31,9 +31,9 @@ OVWXPaymentCell::OVWXPaymentCell(std::string reuseIdentifier)
     payLB_ = paymentCellLabel("");
     payLB_->setIdentifier("payBalance");
     contentView()->addSubview(bgView_);
-    for (const auto& v : {std::static_pointer_cast<platform::View>(methodLB_), line_,
-                          std::static_pointer_cast<platform::View>(wxImg_),
-                          std::static_pointer_cast<platform::View>(payLB_)})
+    for (const auto& v :
+         {std::static_pointer_cast<platform::View>(methodLB_), line_,
+          std::static_pointer_cast<platform::View>(wxImg_), std::static_pointer_cast<platform::View>(payLB_)})
         bgView_->addSubview(v);
 }
 
@@ -47,6 +47,6 @@ void OVWXPaymentCell::layoutSubviews() {
     const platform::Size balance = fittedSize(*wxImg_);
     wxImg_->setFrame({10, line_->frame().maxY() + 12, balance.width, balance.height});
     const platform::Size pay = fittedSize(*payLB_);
-    payLB_->setFrame({wxImg_->frame().maxX() + 12, wxImg_->frame().midY() - pay.height / 2, pay.width,
-                      pay.height});
+    payLB_->setFrame(
+        {wxImg_->frame().maxX() + 12, wxImg_->frame().midY() - pay.height / 2, pay.width, pay.height});
 }

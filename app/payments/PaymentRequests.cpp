@@ -61,7 +61,9 @@ platform::Json courseOrderBody(const OVRoomModel& course, const OVRoomModel::Tex
 void createCourseOrder(const platform::Json& body, const CoinAmount& fee, ReplyHandler handler) {
     postExact(
         body,
-        [fee](const platform::Json& merged) { return jsonTextWithAmounts(merged, {{"order_total_fee", fee}}); },
+        [fee](const platform::Json& merged) {
+            return jsonTextWithAmounts(merged, {{"order_total_fee", fee}});
+        },
         OVOutdoorApiManager::shareInstance().creatOrderURL(), std::move(handler));
 }
 
@@ -71,7 +73,8 @@ void payOrder(const std::string& orderNo, ReplyHandler handler) {
 }
 
 void enterStudyCentre(const OVRoomModel& course, ReplyHandler handler) {
-    postExact({{"course_id", fmt::format("{}", course.course_id)}, {"course_code", course.course_code.value_or("")}},
+    postExact({{"course_id", fmt::format("{}", course.course_id)},
+               {"course_code", course.course_code.value_or("")}},
               plainBody, OVOutdoorApiManager::shareInstance().homepageStudyCenterURL(), std::move(handler));
 }
 
