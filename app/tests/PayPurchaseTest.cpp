@@ -1,10 +1,10 @@
 // The course purchase screen and the earlier payment page against the loopback API: the order of
 // the requests and notifications, the exact amounts, the pay sheet, the failure pop-up, the retry
 // alerts, unknown balances, refused and unreadable replies, and the study-centre retry.
+#include "app/payments/OVPayCells.h"
 #include "app/payments/OVPaymentDetailControllerViewController.h"
 #include "app/payments/OVPaymentDetailViewController.h"
 #include "app/payments/OVPaymentSuccessController.h"
-#include "app/payments/OVPayCells.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/payments/OVWXPaymentCell.h"
 #include "app/profile/OVMyTableViewCell.h"
@@ -34,7 +34,8 @@ protected:
             buyTokens.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
                 name, {}, nullptr, [this](const platform::Notification& n) { posted.push_back(n.name); }));
         // Each notification with the number of requests the service had received when it came.
-        for (const char* name : {"MineControllerRefresh", "learningrefesh", "TeacherDetailList", "roomRefesh"})
+        for (const char* name :
+             {"MineControllerRefresh", "learningrefesh", "TeacherDetailList", "roomRefesh"})
             buyTokens.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
                 name, {}, nullptr, [this](const platform::Notification& n) {
                     timeline.push_back(fmt::format("{}@{}", n.name, api.server().requestCount()));
@@ -47,18 +48,15 @@ protected:
     }
 
     static platform::Json buyCourse(int32_t price = 1990, int series = 0) {
-        return {{"course_id", kBuyCourseId},
-                {"course_code", "buy-course"},
-                {"course_title", "Buy course"},
-                {"course_chapter_title", "Buy lesson"},
-                {"course_is_series", series},
-                {"course_now_price", price},
-                {"course_chapter_start_time", 0},
-                {"speaker_user_name", "Teacher"}};
+        return {{"course_id", kBuyCourseId},      {"course_code", "buy-course"},
+                {"course_title", "Buy course"},   {"course_chapter_title", "Buy lesson"},
+                {"course_is_series", series},     {"course_now_price", price},
+                {"course_chapter_start_time", 0}, {"speaker_user_name", "Teacher"}};
     }
     std::string user() const { return api.account().userId; }
 
-    std::shared_ptr<OVPaymentDetailControllerViewController> openPurchase(int32_t price = 1990, bool hasPaper = false,
+    std::shared_ptr<OVPaymentDetailControllerViewController> openPurchase(int32_t price = 1990,
+                                                                          bool hasPaper = false,
                                                                           int series = 0) {
         api.setCoursePrice(kBuyCourseId, price);
         auto screen = std::make_shared<OVPaymentDetailControllerViewController>();
@@ -69,7 +67,8 @@ protected:
         return screen;
     }
     // Opens the screen and waits for its order.
-    std::shared_ptr<OVPaymentDetailControllerViewController> ordered(int32_t price = 1990, bool hasPaper = false) {
+    std::shared_ptr<OVPaymentDetailControllerViewController> ordered(int32_t price = 1990,
+                                                                     bool hasPaper = false) {
         auto screen = openPurchase(price, hasPaper);
         EXPECT_TRUE(loopback::runUntil([&] { return !screen->order().empty(); }));
         window->layoutIfNeeded();
@@ -122,10 +121,11 @@ TEST_F(BuyTest, PurchaseRunsBalanceOrderPayStudyCentreWithTheNotificationsInOrde
         ASSERT_TRUE(api.setBalance(user(), "100"));
         auto screen = ordered(1990, hasPaper);
         platform::touch::tap(*screen->payBtn());
-        ASSERT_TRUE(loopback::runUntil(
-            [&] { return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr; }));
-        EXPECT_EQ(paths(), (std::vector<std::string>{Api::kBalancePath, Api::kOrderCreatePath, Api::kOrderPayPath,
-                                                     Api::kSignUpPath}));
+        ASSERT_TRUE(loopback::runUntil([&] {
+            return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr;
+        }));
+        EXPECT_EQ(paths(), (std::vector<std::string>{Api::kBalancePath, Api::kOrderCreatePath,
+                                                     Api::kOrderPayPath, Api::kSignUpPath}));
         const std::string order = api.server().requestsTo(Api::kOrderCreatePath).at(0).body;
         EXPECT_NE(order.find(R"("order_type_id":3)"), std::string::npos) << order;
         EXPECT_NE(order.find(R"("order_total_fee":19.9)"), std::string::npos) << order;
@@ -138,8 +138,8 @@ TEST_F(BuyTest, PurchaseRunsBalanceOrderPayStudyCentreWithTheNotificationsInOrde
         const auto centre = bodies(Api::kSignUpPath).at(0);
         EXPECT_EQ(centre["course_id"], "3004");
         EXPECT_EQ(centre["course_code"], "buy-course");
-        EXPECT_EQ(timeline, hasPaper ? (std::vector<std::string>{"MineControllerRefresh@3", "learningrefesh@4",
-                                                                 "TeacherDetailList@4"})
+        EXPECT_EQ(timeline, hasPaper ? (std::vector<std::string>{"MineControllerRefresh@3",
+                                                                 "learningrefesh@4", "TeacherDetailList@4"})
                                      : (std::vector<std::string>{"MineControllerRefresh@3", "roomRefesh@4"}));
         EXPECT_EQ(api.balance(user()), "80.1");
         EXPECT_TRUE(api.orderPaid(screen->order()));
@@ -254,8 +254,8 @@ TEST_F(BuyTest, RetryAlertsForTheBalanceAndTheOrder) {
     nav->popToRootViewController(false);
 
     // Order replies without an order number: the button stays off; "退出" pops.
-    for (const char* body : {R"({"errorcode":0})", R"({"errorcode":0,"order_no":""})", R"({"errorcode":2,"errormsg":"x"})",
-                             "not json"}) {
+    for (const char* body : {R"({"errorcode":0})", R"({"errorcode":0,"order_no":""})",
+                             R"({"errorcode":2,"errormsg":"x"})", "not json"}) {
         SCOPED_TRACE(body);
         api.setOrderCreateBody(body);
         auto noOrder = openPurchase();
@@ -292,7 +292,8 @@ TEST_F(BuyTest, PayFailuresKeepTheOrderAndNeverPayTwice) {
     }));
     settle();
     hideHUDs();
-    platform::touch::tap(*shown<OVPaymentFailureView>(screen->view()).back()->backBtn());  // "返回": stays here
+    platform::touch::tap(
+        *shown<OVPaymentFailureView>(screen->view()).back()->backBtn());  // "返回": stays here
     settle();
     EXPECT_EQ(nav->topViewController(), screen);
 
@@ -318,8 +319,9 @@ TEST_F(BuyTest, PayFailuresKeepTheOrderAndNeverPayTwice) {
     hideHUDs();
     platform::touch::tap(*screen->payBtn());
     platform::touch::tap(*screen->payBtn());  // a second press while the first runs
-    ASSERT_TRUE(loopback::runUntil(
-        [&] { return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr; }));
+    ASSERT_TRUE(loopback::runUntil([&] {
+        return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr;
+    }));
     for (const auto& body : bodies(Api::kOrderPayPath)) EXPECT_EQ(body["order_no"], number);
     EXPECT_EQ(count(Api::kOrderCreatePath), 1u);
     EXPECT_EQ(api.balance(user()), "80.1");  // paid once
@@ -347,8 +349,9 @@ TEST_F(BuyTest, StudyCentreFailureSaysPaidAndRetriesThatStepAlone) {
     hideHUDs();
     api.refuseSignUps(0, "");
     platform::touch::tap(*screen->payBtn());  // "去支付" now only retries the study centre
-    ASSERT_TRUE(loopback::runUntil(
-        [&] { return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr; }));
+    ASSERT_TRUE(loopback::runUntil([&] {
+        return std::dynamic_pointer_cast<OVPaymentSuccessController>(nav->topViewController()) != nullptr;
+    }));
     EXPECT_EQ(count(Api::kOrderPayPath), 1u);
     EXPECT_EQ(count(Api::kSignUpPath), 3u);
     EXPECT_EQ(api.signUps().size(), 1u);
@@ -416,7 +419,8 @@ TEST_F(BuyEarlierTest, RowsAndTheExactPriceLine) {
     EXPECT_EQ(row(1)->rightLB()->text(),
               OVCommonTools::formatdate(OVCommonTools::Date(std::chrono::seconds(0)), "yyyy-MM-dd HH:mm"));
     EXPECT_EQ(row(2)->rightLB()->text(), "Teacher");
-    auto summary = std::dynamic_pointer_cast<OVCourseSummaryTableViewCell>(page->tableView()->cellForRow({0, 3}));
+    auto summary =
+        std::dynamic_pointer_cast<OVCourseSummaryTableViewCell>(page->tableView()->cellForRow({0, 3}));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->contentLB()->text(), "主讲老师还没添加简介");
     EXPECT_DOUBLE_EQ(summary->frame().size.height, 190);
@@ -460,7 +464,8 @@ TEST_F(BuyEarlierTest, ShortOrUnknownBalancesOrderNothing) {
         platform::touch::tap(*page->payBtn());
         ASSERT_TRUE(loopback::runUntil([&] { return !page->isPaying(); }));
         loopback::runUntil([] { return false; }, 0.1);
-        EXPECT_EQ(std::dynamic_pointer_cast<OVRechargeViewController>(nav->topViewController()) != nullptr, !isChange);
+        EXPECT_EQ(std::dynamic_pointer_cast<OVRechargeViewController>(nav->topViewController()) != nullptr,
+                  !isChange);
         nav->popToRootViewController(false);
     }
     for (const char* raw : {"null", "\"abc\"", ""}) {
