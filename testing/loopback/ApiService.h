@@ -446,6 +446,22 @@ public:
     std::vector<std::string> orderNumbers() const;
     // Orders count as paid when asked about this long after creation (nothing: never by itself).
     void setAutoPaySeconds(std::optional<double> seconds);
+    // Course orders: "orvi/api/order/create.do" with order_type_id 3 (a number or "3") for a
+    // course whose price is set here, its "order_business_id" the course id as a decimal text and
+    // its "order_total_fee" the price exactly (hundredths / 100; 19.9 for 1990) → a new order;
+    // another amount or an unknown course → 3 "参数错误". "orvi/api/order/pay.do" pays the caller's
+    // course order "order_no" with "order_pay_type_id" 3 from the balance, exactly, and answers
+    // errorcode 0 (a ledger row "购买课程《subject》", type 3); a balance below the price answers 2
+    // "余额不足", an order already paid 5 "订单已支付", an unknown order or one of another user 5
+    // "订单不存在", anything else 3 "参数错误"; or the scripted refusal or raw body.
+    static constexpr const char* kOrderPayPath = "/orvi/api/order/pay.do";
+    void setCoursePrice(int64_t courseId, int32_t hundredths);
+    // Pay requests answer `errorcode` with `message` (0 serves again), or this raw body (nothing:
+    // served again); neither pays.
+    void refuseOrderPay(int64_t errorcode, std::string message = "操作失败");
+    void setOrderPayBody(std::optional<std::string> body);
+    // Whether the order has been paid (false for an unknown one).
+    bool orderPaid(const std::string& orderNo) const;
     struct PaymentsStore;
     // ---- end payments -----------------------------------------------------------------------------
 

@@ -58,7 +58,13 @@ struct ApiService::PaymentsStore {
         std::string yuan;
         std::chrono::steady_clock::time_point created;
         bool paid = false;
+        bool course = false;  // a course purchase (type 3), paid from the balance
+        std::string subject;
     };
+    std::map<int64_t, int32_t> coursePrices;
+    int64_t payRefusal = 0;
+    std::string payMessage;
+    std::optional<std::string> payBody;
     mutable std::mutex mu;
     std::map<std::string, std::vector<LedgerRow>> ledgers;
     std::map<std::string, Order> orders;
@@ -132,6 +138,28 @@ bool ApiService::markOrderPaid(const std::string& orderNo) {
     return addToBalance(user, fee);
 }
 
+void ApiService::setCoursePrice(int64_t courseId, int32_t hundredths) {
+    std::lock_guard lock(payments_->mu);
+    payments_->coursePrices[courseId] = hundredths;
+}
+
+void ApiService::refuseOrderPay(int64_t errorcode, std::string message) {
+    std::lock_guard lock(payments_->mu);
+    payments_->payRefusal = errorcode;
+    payments_->payMessage = std::move(message);
+}
+
+void ApiService::setOrderPayBody(std::optional<std::string> body) {
+    std::lock_guard lock(payments_->mu);
+    payments_->payBody = std::move(body);
+}
+
+bool ApiService::orderPaid(const std::string& orderNo) const {
+    std::lock_guard lock(payments_->mu);
+    auto it = payments_->orders.find(orderNo);
+    return it != payments_->orders.end() && it->second.paid;
+}
+
 void ApiService::servePayments() {
     payments_ = std::make_shared<PaymentsStore>();
     auto store = payments_;
@@ -180,18 +208,65 @@ void ApiService::servePayments() {
         if (store->createRefusal != 0)
             return Reply::json(payRefusal(store->createRefusal, store->createMessage));
         if (store->createBody) return Reply::text(*store->createBody, "application/json");
-        if (wholeValue(body.value("order_type_id", platform::Json())) != 1)
-            return Reply::json(payRefusal(3, "参数错误"));
+        const auto type = wholeValue(body.value("order_type_id", platform::Json()));
         const auto fee = exactNumberText(request.body, "order_total_fee");
+        if (type == 3) {
+            const auto business = body.value("order_business_id", platform::Json());
+            const auto course = business.is_string() ? wholeValue(business) : std::nullopt;
+            auto price = course ? store->coursePrices.find(*course) : store->coursePrices.end();
+            const auto amount = fee ? coinThousandths(*fee) : std::nullopt;
+            if (price == store->coursePrices.end() || !amount || *amount != int64_t(price->second) * 10)
+                return Reply::json(payRefusal(3, "参数错误"));
+            const std::string orderNo = fmt::format("ORD{:010}", store->nextOrder++);
+            const auto subject = body.value("order_subject", platform::Json(""));
+            store->orders[orderNo] = {user,
+                                      coinText(*amount),
+                                      "",
+                                      std::chrono::steady_clock::now(),
+                                      false,
+                                      true,
+                                      subject.is_string() ? subject.get<std::string>() : ""};
+            store->orderList.push_back(orderNo);
+            return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"order_no", orderNo}});
+        }
+        if (type != 1) return Reply::json(payRefusal(3, "参数错误"));
         const auto amount = fee ? coinThousandths(*fee) : std::nullopt;
         const PackPrice* pack = nullptr;
         for (const auto& p : kPackPrices)
             if (amount && coinThousandths(p.coins) == amount) pack = &p;
         if (!pack) return Reply::json(payRefusal(3, "参数错误"));
         const std::string orderNo = fmt::format("ORD{:010}", store->nextOrder++);
-        store->orders[orderNo] = {user, pack->coins, pack->yuan, std::chrono::steady_clock::now(), false};
+        store->orders[orderNo] = {user,  pack->coins, pack->yuan, std::chrono::steady_clock::now(),
+                                  false, false,       ""};
         store->orderList.push_back(orderNo);
         return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"order_no", orderNo}});
+    });
+
+    server_.on("POST", kOrderPayPath, [this, store, caller](const RecordedRequest& request) {
+        const auto body = request.json().value_or(platform::Json::object());
+        const std::string user = caller(body);
+        if (user.empty()) return Reply::json(payRefusal(4, "账号不存在"));
+        std::string orderNo, fee;
+        {
+            std::lock_guard lock(store->mu);
+            if (store->payRefusal != 0) return Reply::json(payRefusal(store->payRefusal, store->payMessage));
+            if (store->payBody) return Reply::text(*store->payBody, "application/json");
+            const auto no = body.value("order_no", platform::Json());
+            if (wholeValue(body.value("order_pay_type_id", platform::Json())) != 3 || !no.is_string())
+                return Reply::json(payRefusal(3, "参数错误"));
+            orderNo = no.get<std::string>();
+            auto it = store->orders.find(orderNo);
+            if (it == store->orders.end() || it->second.userId != user || !it->second.course)
+                return Reply::json(payRefusal(5, "订单不存在"));
+            if (it->second.paid) return Reply::json(payRefusal(5, "订单已支付"));
+            fee = it->second.fee;
+            // Taken from the balance while the store is held, so one order is paid once.
+            if (!addToBalance(user, "-" + fee)) return Reply::json(payRefusal(2, "余额不足"));
+            it->second.paid = true;
+            store->ledgers[user].push_back(
+                {fmt::format("购买课程《{}》", it->second.subject), 3, nowMs(), fee});
+        }
+        return Reply::json({{"errorcode", 0}, {"errormsg", "支付成功"}, {"order_no", orderNo}});
     });
 
     server_.on("POST", kOrderInfoPath, [this, store, caller](const RecordedRequest& request) {

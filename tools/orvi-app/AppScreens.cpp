@@ -8,6 +8,8 @@
 #include "app/home/OVSearchViewController.h"
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/payments/OVBalanceTableViewController.h"
+#include "app/payments/OVPaymentDetailControllerViewController.h"
+#include "app/payments/OVPaymentDetailViewController.h"
 #include "app/payments/OVPaymentSuccessController.h"
 #include "app/payments/OVRechargeProcessViewController.h"
 #include "app/payments/OVRechargeViewController.h"
@@ -261,6 +263,35 @@ void registerAppScreens() {
     screen<OVChangeHeadImageViewController>("OVChangeHeadImageViewController");
     screen<OVChangeNicknameViewController>("OVChangeNicknameViewController");
     screen<OVPersonalProfileViewController>("OVPersonalProfileViewController");
+
+    // Payments, part 2: the course page of the demo course "Buy course" (3004, 19.90 coins, as the
+    // home tab opens it), its order screen, and the earlier payment page of that course (nothing
+    // in the app opens it).
+    static const platform::Json buyCourse = {{"course_id", 3004},
+                                             {"course_code", "buy-course"},
+                                             {"course_title", "Buy course"},
+                                             {"course_chapter_title", "Buy lesson"},
+                                             {"course_now_price", 1990},
+                                             {"course_chapter_start_time", 1798761600},
+                                             {"speaker_user_name", "Teacher"},
+                                             {"course_introduce", "Twelve lessons on coins and prices."},
+                                             {"ordered", 0},
+                                             {"role", "2"}};
+    registerScreen("OVCourseDetailsViewController.buy", [] {
+        auto page = std::make_shared<OVCourseDetailsViewController>();
+        page->model = OVRoomModel::modelWithJSON(buyCourse);
+        return page;
+    });
+    registerScreen("OVPaymentDetailControllerViewController", [] {
+        auto order = std::make_shared<OVPaymentDetailControllerViewController>();
+        order->model = OVRoomModel::modelWithJSON(buyCourse);
+        return order;
+    });
+    registerScreen("OVPaymentDetailViewController", [] {
+        auto page = std::make_shared<OVPaymentDetailViewController>();
+        if (auto course = OVRoomModel::modelWithJSON(buyCourse)) page->setModel(*course);
+        return page;
+    });
 }
 
 }  // namespace orvi::app

@@ -145,14 +145,15 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);          // "demo home and courses", at the end
-void addDemoHomeTab(ApiService& api);       // "demo home tab", at the end
-void addDemoRecordings(ApiService& api);    // "demo recordings", at the end
-void addDemoRoomRoles(SignalRooms& rooms);  // "demo room roles", at the end
-void addDemoSearch(ApiService& api);        // "demo search and learning centre", at the end
-void addDemoMine(ApiService& api);          // "demo mine tab", at the end
-void addDemoPayments(ApiService& api);      // "demo payments", at the end
-void addDemoCalendar(ApiService& api);      // "demo calendar list", at the end
+void addDemoHome(ApiService& api);            // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);         // "demo home tab", at the end
+void addDemoRecordings(ApiService& api);      // "demo recordings", at the end
+void addDemoRoomRoles(SignalRooms& rooms);    // "demo room roles", at the end
+void addDemoSearch(ApiService& api);          // "demo search and learning centre", at the end
+void addDemoMine(ApiService& api);            // "demo mine tab", at the end
+void addDemoPayments(ApiService& api);        // "demo payments", at the end
+void addDemoCalendar(ApiService& api);        // "demo calendar list", at the end
+void addDemoCoursePurchase(ApiService& api);  // "demo course purchase", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -208,6 +209,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoMine(*services->api);
     addDemoPayments(*services->api);
     addDemoCalendar(*services->api);
+    addDemoCoursePurchase(*services->api);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -654,3 +656,30 @@ std::string writeMemberSettings(const LoopbackServices& services) {
 
 }  // namespace orvi::loopback
 // <!-- end member settings -->
+
+// <!-- demo course purchase -->
+namespace orvi::loopback {
+
+// The paid demo courses can be bought from the coin balance: "Paid course" (3003, 9.90 coins) and
+// "Buy course" (3004, 19.90 coins). Buyer (13900000021, 20021) has 200 coins, Short buyer
+// (13900000022, 20022) 5 coins; both are students with main accounts.
+void addDemoCoursePurchase(ApiService& api) {
+    api.setCoursePrice(3003, 990);
+    api.setCoursePrice(3004, 1990);
+    const struct {
+        const char *phone, *userId, *nickname, *money;
+    } buyers[] = {{"13900000021", "20021", "Buyer", "200"}, {"13900000022", "20022", "Short buyer", "5"}};
+    for (const auto& b : buyers) {
+        ApiService::Account account;
+        account.phone = b.phone;
+        account.password = std::string("pw-") + b.userId;
+        account.userId = b.userId;
+        account.token = std::string("tok-demo-") + b.userId;
+        account.nickname = b.nickname;
+        api.addAccount(account);
+        api.setBalance(b.userId, b.money);
+    }
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo course purchase -->
