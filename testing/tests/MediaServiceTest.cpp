@@ -203,9 +203,10 @@ TEST_F(MediaServiceTest, RelaysAPublisherToEveryPlayerUnderItsOwnIdAndRtcpBack) 
     EXPECT_EQ(publisher.sink.got()[0].id, 11u);
     EXPECT_EQ(publisher.sink.got()[0].kind, 'V');
 
-    // After a stop play the player gets nothing more.
+    // After a stop play the player gets nothing more. The stop waits for no reply: the server takes
+    // the player off once the request arrives.
     ASSERT_EQ(players[1].link.StopPlay(5, 31, 32), 0);
-    EXPECT_EQ(service.playersOf(11), (std::vector<uint32_t>{21}));
+    EXPECT_TRUE(runUntil([&] { return service.playersOf(11) == std::vector<uint32_t>{21}; }, 3.0));
 }
 
 TEST_F(MediaServiceTest, FaultsDropDelayAndReorderRelayedDatagrams) {
