@@ -409,15 +409,7 @@ void OVMyViewController::auditVC() {
 void OVMyViewController::presentLive(const platform::Notification& notification) {
     const bool* flag = notification.object.as<bool>();
     const bool live = flag && *flag;
-    const auto user = mineSessionUser();
-    if (!user || user->numType == 0) {
-        PushVC::showMBProgressHUDInWindow(localizedString("子账号无法创建课堂"));
-        return;
-    }
-    if (!OVBasePost::hasNetWork()) {
-        PushVC::showMBProgressHUDInWindow(localizedString("请检查网络连接"));
-        return;
-    }
+    if (!ClassGate::creationAllowed()) return;
     if (reducedVariant()) {
         openClassForm(live);
         return;

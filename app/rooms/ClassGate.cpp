@@ -110,16 +110,21 @@ void windowFlg(const std::shared_ptr<platform::ViewController>& screen,
         });
 }
 
-void creatRoom(const std::shared_ptr<platform::ViewController>& screen, std::optional<int64_t> style) {
-    auto user = gateSessionUser();
+bool creationAllowed() {
+    const auto user = gateSessionUser();
     if (!user || user->numType == 0) {
         PushVC::showMBProgressHUDInWindow(localizedString("子账号无法创建课堂"));
-        return;
+        return false;
     }
     if (!OVBasePost::hasNetWork()) {
         PushVC::showMBProgressHUDInWindow(localizedString("请检查网络连接"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void creatRoom(const std::shared_ptr<platform::ViewController>& screen, std::optional<int64_t> style) {
+    if (!creationAllowed()) return;
     if (OVChangeLogoManager::shareInstance().isChange()) {
         auto form = std::make_shared<OVCreatUpdateRoomViewController>();
         if (style) form->setCreatUpdateStyle(*style);

@@ -33,6 +33,10 @@ struct ReviewOptions {
 void windowFlg(const std::shared_ptr<platform::ViewController>& screen,
                std::function<void(std::optional<OVAuthUserState>)> keep, ReviewOptions options = {});
 
+// The first checks of every creation gate: a signed-in main account ("子账号无法创建课堂") and a network
+// ("请检查网络连接"), each refusal shown in the window; true when both pass.
+bool creationAllowed();
+
 // The creation gate of the create button. `style` is the form's mode when the caller fixes one
 // (the calendar list, in every branch); without it the full variant's admitted states set 1 and
 // the reduced variant sets none. The certification form goes on the screen's navigation stack.
