@@ -23,6 +23,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND ORVI_WARNINGS -Wno-unknown-warning-option -Wno-missing-braces)
 endif()
 
+# Places in messages (file names of errors and thread checks) are written relative to the project,
+# so no text carries the path of the checkout that compiled it, nor, through the shared compiler
+# cache, the path of another clone.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 if(ORVI_FUZZ)
   # Instrument every library for coverage so the fuzzer is guided through our code.
   add_compile_options(-fsanitize=fuzzer-no-link,address)

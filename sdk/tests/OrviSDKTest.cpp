@@ -163,7 +163,8 @@ std::string reportRefusedConnect() {
 TEST_F(OrviSDKTest, ErrorMessageNamesTheReportingPlace) {
     std::string message = reportRefusedConnect();
     EXPECT_NE(message.find("文件名:"), std::string::npos);
-    EXPECT_NE(message.find("OrviSDKTest.cpp，函数名:"), std::string::npos);
+    // Relative to the project: no checkout's path in a message.
+    EXPECT_NE(message.find("文件名:sdk/tests/OrviSDKTest.cpp，函数名:"), std::string::npos) << message;
     EXPECT_NE(message.find("reportRefusedConnect"), std::string::npos);
     EXPECT_NE(message.find("，行号:" + std::to_string(reportingLine) + "，错误：不能重复连接"),
               std::string::npos);
