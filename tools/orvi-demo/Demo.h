@@ -16,7 +16,8 @@ struct MemberOptions {
     std::string groupUrl;  // the signalling server-group URL
     std::string mediaUrl;  // the media server-group look-up URL
     std::string room;
-    double seconds = 150;  // the member gives up after this long
+    double seconds = 150;       // the member gives up after this long
+    double connectTimeout = 0;  // the SDK's connect time-out in seconds (0: the SDK's own)
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).

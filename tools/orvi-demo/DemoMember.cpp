@@ -34,6 +34,7 @@
 #include "platform/web/WebView.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
@@ -354,6 +355,11 @@ public:
         platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
         // The conductor relays every member's cues on the standard input, read between the turns.
         fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        if (options_.connectTimeout > 0) {
+            auto timings = SdkTimings::current();
+            timings.connectBoundSeconds = options_.connectTimeout;
+            SdkTimings::set(timings);
+        }
         OrviSDK::udp(account_.kcp);
         OrviSDK::init(kAppKey, 3);
         OrviSDK::setSingalServerGroupUrl(options_.groupUrl);
@@ -373,6 +379,13 @@ public:
         expectations();
         bool ok = enter();
         if (ok) ok = teacher() ? teach() : follow();
+        if (connectWatch_->timedOut) {
+            // No session came: there is no room to leave.
+            OrviSDKManager::getConnectManager()->disconnect();
+            OrviMediaManager::sharedInstance()->aveStop();
+            platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
+            return 1;
+        }
         checklist_.nameSenders();
         const bool leftCleanly = leave();
         const bool passed = checklist_.report(account_.nickname);
@@ -535,6 +548,7 @@ private:
     // conductor relays.
     void watch() {
         readCues();
+        watchConnect();
         if (!room_) return;
         for (const auto& hud : platform::ProgressHUD::visibleHUDs()) {
             if (std::ranges::any_of(seenHuds_, [&](const auto& w) { return w.lock() == hud; })) continue;
@@ -748,18 +762,46 @@ private:
 
     // Pumps the main loop, looking at the room between the turns, until `done` holds or the
     // member's time is up.
+    // A connect that failed with "连接超时" ends the wait as well.
     bool await(const std::function<bool()>& done, const std::string& what) {
         const double left =
             std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
-        if (platform::RunLoop::main().runUntil(
-                [&] {
-                    watch();
-                    return done();
-                },
-                std::max(0.0, left)))
-            return true;
+        bool met = false;
+        platform::RunLoop::main().runUntil(
+            [&] {
+                watch();
+                met = !connectWatch_->timedOut && done();
+                return met || connectWatch_->timedOut;
+            },
+            std::max(0.0, left));
+        if (met) return true;
+        if (connectWatch_->timedOut) {
+            const std::string why =
+                fmt::format("no signalling session within {:g} s (连接超时) from the server group at {}",
+                            SdkTimings::current().connectBoundSeconds, options_.groupUrl);
+            say("gave up waiting for " + what + ": " + why);
+            std::cerr << "orvi-demo: " << why << std::endl;
+            return false;
+        }
         say("gave up waiting for " + what);
         return false;
+    }
+    // The SDK hands a connect's result to every completion waiting on it; while the room
+    // controller's connect waits, the member adds one of its own, to hear the "连接超时" that ends a
+    // connect with no session within the SDK's connect time-out (the controller only shows an
+    // alert then, and the member would wait for a room login that never comes).
+    void watchConnect() {
+        if (connectWatch_->pending) return;
+        auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
+        if (!connect || connect->pendingReceiptCount() == 0) return;
+        auto watch = connectWatch_;
+        watch->pending = true;
+        connect->secretAddReceiptDelegate(
+            ReceiptDelegate::init([watch](const std::any&) { watch->pending = false; },
+                                  [watch](const std::string& error) {
+                                      watch->pending = false;
+                                      if (error.find("连接超时") != std::string::npos) watch->timedOut = true;
+                                  }));
     }
     // Pumps the main loop for that long, looking at the room.
     void pause(double seconds) {
@@ -1533,6 +1575,12 @@ private:
     std::size_t removalMark_ = 0;  // the events before the teacher's cue of the removal
     std::set<std::string> cues_;
     std::string cueInput_;
+    // The room controller's signalling connect, as the member hears it (watchConnect).
+    struct ConnectWatch {
+        bool pending = false;   // the member's completion waits among the connect's
+        bool timedOut = false;  // a connect failed with "连接超时"
+    };
+    std::shared_ptr<ConnectWatch> connectWatch_ = std::make_shared<ConnectWatch>();
 };
 
 }  // namespace

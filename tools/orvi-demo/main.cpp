@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
          {"--media", "URL",
           "with --member: the media server-group look-up URL (orvi-loopback's media_lookup_url)"},
          {"--room", "ROOM", "with --member: the room to join"},
+         {"--connect-timeout", "SECONDS",
+          "with --member: how long the signalling connect may take before it fails with 连接超时 "
+          "(default: the SDK's 30)"},
          {"--out", "DIR",
           "where each member writes a PNG of its room view (default: demo-out beside this program)"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
@@ -114,6 +117,9 @@ int main(int argc, char** argv) {
         member.groupUrl = commandLine.value("--group").value_or("");
         member.mediaUrl = commandLine.value("--media").value_or("");
         member.room = commandLine.value("--room").value_or("");
+        const auto connectTimeout = commandLine.number("--connect-timeout", 0.1, 3600, 0);
+        if (!connectTimeout) return commandLine.exitCode();
+        member.connectTimeout = *connectTimeout;
         if (member.groupUrl.empty() || member.room.empty())
             return commandLine.fail("--member needs --group and --room");
         if (commandLine.has("--out"))
@@ -126,8 +132,9 @@ int main(int argc, char** argv) {
         }
         return orvi::demo::runMember(member);
     }
-    if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media"))
-        return commandLine.fail("--group, --media and --room go with --member");
+    if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media") ||
+        commandLine.has("--connect-timeout"))
+        return commandLine.fail("--group, --media, --room and --connect-timeout go with --member");
     orvi::demo::ConductorOptions conductor;
     const auto self = selfPath();
     conductor.self = self.string();

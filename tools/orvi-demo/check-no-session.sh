@@ -1,0 +1,40 @@
+#!/bin/bash
+# A member whose server group answers but whose signalling servers give no session (their socket
+# side killed) stops once the SDK's connect time-out has passed, with "连接超时" and the server
+# group's URL; it used to wait 166 s and name neither. The time-out is shortened to 1 s
+# (--connect-timeout), so the member must stop within 5 s.
+# Usage: check-no-session.sh ORVI-LOOPBACK ORVI-DEMO
+loopback=$1
+demo=$2
+dir=$(mktemp -d)
+lb=
+cleanup() {
+  exec 4>&- 2>/dev/null
+  [ -n "$lb" ] && kill "$lb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "check-no-session: $*" >&2; exit 1; }
+. "$(dirname "$0")/expect-refusal.sh"
+
+mkfifo "$dir/commands"
+"$loopback" --commands <"$dir/commands" >"$dir/loopback.out" 2>"$dir/loopback.err" &
+lb=$!
+exec 4>"$dir/commands"
+waitfor() {
+  for _ in $(seq 300); do grep -q "$1" "$dir/loopback.out" && return 0; sleep 0.1; done
+  fail "orvi-loopback printed no $1: $(cat "$dir/loopback.err")"
+}
+waitfor '^ready$'
+echo kill-signal >&4
+waitfor '^signal=down$'
+value() { sed -n "s/^$1=//p" "$dir/loopback.out"; }
+group=$(value group_url)
+
+mkdir -p "$dir/home"
+export ORVI_HOME="$dir/home" ORVI_SETTINGS="$(value settings)"
+expect_refusal \
+  "orvi-demo: no signalling session within 1 s (连接超时) from the server group at $group" \
+  "$demo" --member teacher --group "$group" --media "$(value media_lookup_url)" --room demo-room \
+  --connect-timeout 1
