@@ -16,7 +16,10 @@ struct MemberOptions {
     std::string groupUrl;  // the signalling server-group URL
     std::string mediaUrl;  // the media server-group look-up URL
     std::string room;
-    double seconds = 150;       // the member gives up after this long
+    double seconds = 150;  // the member gives up after this long (by hand: on its way into the room)
+    // By hand (the default) the member plays its role on its own cues, and the teacher takes typed
+    // commands; started by the conductor, it follows the class's script and the others' cues.
+    bool byHand = true;
     double connectTimeout = 0;  // the SDK's connect time-out in seconds (0: the SDK's own)
 };
 

@@ -228,7 +228,7 @@ private:
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
         members_.push_back(spawn(name,
                                  {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
-                                  ports_["media_lookup_url"], "--room", kRoom},
+                                  ports_["media_lookup_url"], "--room", kRoom, "--conducted"},
                                  env, home + "/member.log", true));
         // The cues given so far, for a member that comes late.
         for (const auto& cue : cueLog_) tell(members_.back(), cue);

@@ -48,16 +48,20 @@
 
 #include <algorithm>
 #include <any>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
+#include <deque>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -190,6 +194,12 @@ public:
         return std::find(events_.begin() + std::ptrdiff_t(std::min(from, events_.size())), events_.end(),
                          wanted) != events_.end();
     }
+    // The detail of the newest event of that kind after the first `from` events, if any.
+    std::optional<std::string> newestSince(std::size_t from, const std::string& kind) const {
+        for (std::size_t i = events_.size(); i > from; --i)
+            if (events_[i - 1].kind == kind) return events_[i - 1].detail;
+        return std::nullopt;
+    }
     // Prints the outcome; true when there was something to expect, all of it was seen and nothing
     // forbidden was.
     bool report(const std::string& name) {
@@ -258,6 +268,7 @@ public:
     void onUserOut(const User& u) override {
         checklist_.learnName(u.session_id, nameOf(u));
         member("out", u, " left the room");
+        if (nameOf(u) == kTeacher) teacherLeft = true;
     }
     void onUserDisconnect(const User& u) override {
         checklist_.learnName(u.session_id, nameOf(u));
@@ -280,40 +291,52 @@ public:
         checklist_.record("link-up", "", true);
         if (linkDownAt >= 0 && outage > kOfflineNoticeSeconds) checklist_.record("outage", "", true);
     }
+    // A line in words for each; the payloads go to the log.
     void onStatusAdd(const Status& s) override {
-        event("status", s.session_id, s.tag,
-              fmt::format("status \"{}\" of {}: {}", s.tag, label(s.session_id), s.status_extend));
+        platform::logInfo("demo", "status \"{}\" of session {}: {}", s.tag, s.session_id, s.status_extend);
+        event("status", s.session_id, s.tag, fmt::format("{}'s status \"{}\"", label(s.session_id), s.tag));
     }
     void onStatusDelete(const Status& s) override {
-        event("status-gone", s.session_id, s.tag, "status \"" + s.tag + "\" deleted");
+        event("status-gone", s.session_id, s.tag,
+              fmt::format("{}'s status \"{}\" deleted", label(s.session_id), s.tag));
     }
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
     void onRpcReceive(const Rpc& r) override {
+        platform::logInfo("demo", "RPC {} from session {}: {}", r.type, r.send_session_id, r.message);
+        const auto body = platform::Json::parse(r.message, nullptr, false);
+        const auto text = [&](const char* key) {
+            return body.is_object() && body.contains(key) && body[key].is_string()
+                       ? body[key].get<std::string>()
+                       : std::string();
+        };
+        const std::string who = label(r.send_session_id);
         switch (r.type) {
             case OrviRpcIOManager::kHandsUp:
             case OrviRpcIOManager::kHandsDown: {
                 const bool up = r.type == OrviRpcIOManager::kHandsUp;
+                if (up) handsRaised.push_back(r.send_session_id);
                 event(up ? "hand-up" : "hand-down", r.send_session_id, {},
-                      fmt::format("RPC {} from {}: {}", r.type, label(r.send_session_id),
-                                  up ? "a hand raised" : "the hand lowered"));
+                      fmt::format("{}'s hand {} (RPC {})", who, up ? "raised" : "lowered", r.type));
                 break;
             }
             case OrviRpcIOManager::kFileAction:
-                event("stroke", r.send_session_id, {},
-                      fmt::format("RPC 4010 (stroke) from {}: {}", label(r.send_session_id), r.message));
+                event("stroke", r.send_session_id, {}, fmt::format("a stroke from {} (RPC 4010)", who));
                 break;
-            case OrviRpcIOManager::kCountDownStart:
+            case OrviRpcIOManager::kCountDownStart: {
+                const auto time = body.is_object() ? body.value("time", platform::Json()) : platform::Json();
                 event("count-down", r.send_session_id, {},
-                      fmt::format("RPC 4011 (count-down) from {}: {}", label(r.send_session_id), r.message));
+                      time.is_number()
+                          ? fmt::format("a count-down of {} s from {} (RPC 4011)", time.dump(), who)
+                          : fmt::format("a count-down from {} (RPC 4011)", who));
                 break;
+            }
             case OrviRpcIOManager::kAnswerData: {
                 // The question from the teacher, or a member's answer with its option.
-                const auto body = platform::Json::parse(r.message, nullptr, false);
                 const bool answer = body.is_object() && body.contains("option");
-                const auto option = answer ? body["option"] : platform::Json();
-                event(answer ? "answer" : "answer-card", r.send_session_id,
-                      option.is_string() ? option.get<std::string>() : std::string(),
-                      fmt::format("RPC 4026 (answer card) from {}: {}", label(r.send_session_id), r.message));
+                const std::string option = text("option");
+                event(answer ? "answer" : "answer-card", r.send_session_id, option,
+                      answer ? fmt::format("{}'s answer \"{}\" on the card (RPC 4026)", who, option)
+                             : fmt::format("an answer card from {} (RPC 4026): {}", who, text("title")));
                 break;
             }
             default:
@@ -330,6 +353,9 @@ public:
     static constexpr double kOfflineNoticeSeconds = 6.0;
     double linkDownAt = -1;
     int64_t lastCount = -1;  // the room's member count as last pushed
+    // By hand: the sessions whose hands went up, not answered yet; whether the teacher left.
+    std::vector<std::string> handsRaised;
+    bool teacherLeft = false;
 
 private:
     void member(const std::string& kind, const User& u, const std::string& what) {
@@ -353,8 +379,6 @@ public:
         // The loopback services are the member's whole network: a machine whose only interface is
         // the loopback counts as offline, and the room would never upload its logs.
         platform::Reachability::shared().inject(platform::ReachabilityFlags::wifi());
-        // The conductor relays every member's cues on the standard input, read between the turns.
-        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         if (options_.connectTimeout > 0) {
             auto timings = SdkTimings::current();
             timings.connectBoundSeconds = options_.connectTimeout;
@@ -376,9 +400,9 @@ public:
         OrviSDKManager::getStatusManager()->addDelegate(observer_);
         orvi::registerRoleControllers();
 
-        expectations();
+        if (!byHand()) expectations();
         bool ok = enter();
-        if (ok) ok = teacher() ? teach() : follow();
+        if (ok) ok = byHand() ? playByHand() : teacher() ? teach() : follow();
         if (connectWatch_->timedOut) {
             // No session came: there is no room to leave.
             OrviSDKManager::getConnectManager()->disconnect();
@@ -388,6 +412,7 @@ public:
         }
         checklist_.nameSenders();
         const bool leftCleanly = leave();
+        if (byHand()) return ok && leftCleanly ? 0 : 1;
         const bool passed = checklist_.report(account_.nickname);
         return passed && ok && leftCleanly ? 0 : 1;
     }
@@ -406,6 +431,18 @@ private:
     // The members who leave through the course evaluation.
     bool evaluates() const { return studentA() || assistant() || late(); }
     std::string name() const { return account_.name; }
+    bool byHand() const { return options_.byHand; }
+    // The members who answer a card that opens: by hand every student and the assistant.
+    bool answersCards() const { return byHand() ? !teacher() && !listener() : answers(); }
+
+    // A line meant for the conductor (and the other members it hands it to): by hand nobody reads
+    // it, so it goes to the log only.
+    void cue(const std::string& line) {
+        if (byHand())
+            platform::logDebug("demo", "cue {}", line);
+        else
+            say(line);
+    }
 
     // What each member must see, and must not, written down before it connects.
     void expectations() {
@@ -547,7 +584,7 @@ private:
     // the hands badge, the chat's system messages, the count-down clock; and reads the cues the
     // conductor relays.
     void watch() {
-        readCues();
+        readInput();
         watchConnect();
         if (!room_) return;
         for (const auto& hud : platform::ProgressHUD::visibleHUDs()) {
@@ -592,7 +629,9 @@ private:
             say("saw the system message \"" + row.chat.message + "\" in its chat");
             checklist_.record("system-message", "", true, row.chat.message);
         }
-        if (!clockSeen_ && !checklist_.met("link-down", "")) {
+        if (byHand()) {
+            noticeByHand();
+        } else if (!clockSeen_ && !checklist_.met("link-down", "")) {
             if (auto clock = BusinessLogic::taggedSubview<OVClockView>(*main, BusinessLogic::kClockTag)) {
                 clockSeen_ = true;
                 say(fmt::format("its count-down clock (tag 2100) shows {}:{} ({} s left)",
@@ -620,14 +659,29 @@ private:
         return kCountDownSeconds - (double(std::time(nullptr)) - *start);
     }
 
-    // The conductor's relay: "<member> <cue>" lines.
-    void readCues() {
+    // The standard input, read between the turns without blocking (and without making the
+    // terminal's input non-blocking for the shell): the conductor's relay, "<member> <cue>" lines;
+    // by hand the teacher's typed commands (the other members read none).
+    void readInput() {
+        if (inputEnded_ || (byHand() && !teacher())) return;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
         char buffer[1024];
-        for (ssize_t n; (n = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
-            cueInput_.append(buffer, std::size_t(n));
-        for (std::size_t at; (at = cueInput_.find('\n')) != std::string::npos;) {
-            cues_.insert(cueInput_.substr(0, at));
-            cueInput_.erase(0, at + 1);
+        while (poll(&in, 1, 0) > 0) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                inputEnded_ = true;
+                break;
+            }
+            input_.append(buffer, std::size_t(n));
+        }
+        for (std::size_t at; (at = input_.find('\n')) != std::string::npos;) {
+            std::string line = input_.substr(0, at);
+            input_.erase(0, at + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (byHand())
+                commands_.push_back(std::move(line));
+            else
+                cues_.insert(std::move(line));
         }
         // The count before the teacher removes Student B, for the drop that follows.
         if (!countAtRemoval_ && cued("teacher", kRemovingCue)) {
@@ -786,6 +840,7 @@ private:
         say("gave up waiting for " + what);
         return false;
     }
+
     // The SDK hands a connect's result to every completion waiting on it; while the room
     // controller's connect waits, the member adds one of its own, to hear the "连接超时" that ends a
     // connect with no session within the SDK's connect time-out (the controller only shows an
@@ -891,12 +946,11 @@ private:
                         room_->roomModel.room_id.value_or(""), account_.nickname, ownSessionId(), names));
         if (auto streams = OrviSDKManager::getStatusManager()->getStatusArr("stream")) {
             for (const auto& s : *streams) {
-                say(fmt::format("saw status \"stream\" of {} at login: {}", Observer::label(s.session_id),
-                                s.status_extend));
+                say(fmt::format("saw {}'s status \"stream\" at its login", Observer::label(s.session_id)));
                 checklist_.record("status", s.session_id, false, s.tag);
             }
         }
-        say(kInRoomCue);
+        cue(kInRoomCue);
         return true;
     }
 
@@ -955,10 +1009,12 @@ private:
                       const std::function<void(OVMemberTableViewCell&)>& press, const std::string& notice) {
         auto row = memberRow(who);
         if (!row) return false;
+        const std::size_t mark = checklist_.size();
         press(*row);
         say(fmt::format("pressed {} on {}'s row of its member list", what, who.nickname));
-        const bool shown = notice.empty() ||
-                           await([&] { return checklist_.met("hud", "", notice); }, "the notice " + notice);
+        const bool shown =
+            notice.empty() ||
+            await([&] { return checklist_.metSince(mark, "hud", "", notice); }, "the notice " + notice);
         closeMemberList();
         return shown;
     }
@@ -974,6 +1030,302 @@ private:
         visit(window_);
         if (!newest && room_) visit(room_->view());
         return newest;
+    }
+
+    // ---- By hand --------------------------------------------------------------------------------
+
+    // The teacher's commands: a word and its arguments, one a line on its standard input.
+    struct Command {
+        const char* word;
+        const char* arguments;
+        const char* what;
+    };
+    static constexpr std::array<Command, 10> kCommands = {{
+        {"invite", "MEMBER", "presses the stage control of the member's row: on stage (or off again)"},
+        {"mute", "MEMBER", "presses the microphone control of the member's row: muted (or not again)"},
+        {"ban", "MEMBER", "presses the chat-ban control of the member's row: banned from chat (or not)"},
+        {"page", "N", "turns the document to page N (opening it from the document list first)"},
+        {"stroke", "", "draws a stroke on the document (opening it first)"},
+        {"count-down", "SECONDS", "starts a count-down"},
+        {"card", "[close]", "sends an answer card (2 + 2 = ?), or closes it"},
+        {"remove", "MEMBER", "presses the remove control of the member's row and confirms"},
+        {"leave", "", "leaves the class; the others leave when the teacher has gone"},
+        {"help", "", "lists the commands"},
+    }};
+    // How long a command or an answer the member gives may wait for what it needs.
+    static constexpr double kChoreSeconds = 20;
+
+    static std::string commandWords() {
+        std::string words;
+        for (const auto& c : kCommands) words += (words.empty() ? "" : ", ") + std::string(c.word);
+        return words;
+    }
+    // The members a command may name, by name and user id.
+    static std::string memberNames() {
+        std::string names;
+        for (const auto& m : kMembers)
+            if (std::string_view(m.name) != "teacher")
+                names += fmt::format("{}{} ({})", names.empty() ? "" : ", ", m.name, m.userId);
+        return names;
+    }
+    static const DemoMember* memberNamed(const std::string& word) {
+        for (const auto& m : kMembers)
+            if (word == m.name || word == m.userId) return &m;
+        return nullptr;
+    }
+    // The member whose session that is, by the member list.
+    const DemoMember* memberOfSession(const std::string& sessionId) const {
+        for (const auto& u : users_->getUserArr()) {
+            if (u.session_id != sessionId) continue;
+            if (auto user = OrviUser::fromUserExtend(u.user_extend)) return memberNamed(user->user_id);
+        }
+        return nullptr;
+    }
+    bool inRoom(const DemoMember& who) const {
+        return std::ranges::any_of(users_->getUserArr(), [&](const User& u) {
+            auto user = OrviUser::fromUserExtend(u.user_extend);
+            return user && user->user_id == who.userId;
+        });
+    }
+
+    // By hand the member plays its role on its own cues until the class ends for it: the teacher
+    // on its "leave", a follower once the teacher left or removed it. Between the turns it prints
+    // what it sees (noticeByHand); what it does in answer, and the teacher's typed commands, run
+    // one at a time, each bounded to kChoreSeconds. It waits for nobody: what comes, it answers.
+    bool playByHand() {
+        if (teacher()) {
+            const auto& own =
+                std::static_pointer_cast<TeacherInteractiveViewController>(room_)->selfTempStatus;
+            say(fmt::format("its controller published camera and microphone (audio id {}, video id {})",
+                            own->stream_info.aid, own->stream_info.vid));
+            say("type a command and Enter: " + commandWords() + " (help says more)");
+        }
+        for (;;) {
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::hours(24);
+            platform::RunLoop::main().runUntil(
+                [&] {
+                    watch();
+                    return over_ || connectWatch_->timedOut || !chores_.empty() || !commands_.empty();
+                },
+                24 * 3600);
+            if (connectWatch_->timedOut) return false;
+            if (over_) return true;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(int(kChoreSeconds));
+            if (!chores_.empty()) {
+                auto chore = std::move(chores_.front());
+                chores_.pop_front();
+                chore();
+            } else {
+                const auto line = std::move(commands_.front());
+                commands_.pop_front();
+                runCommand(line);
+            }
+        }
+    }
+
+    // What a member sees by hand, a line each: the streams it plays, its stage, the document
+    // windows' pages, the clock, the answer card; and what it answers on its own: Student A
+    // raises its hand once it plays the teacher, the teacher puts a raised hand on stage, those
+    // who answer cards answer one that opens, a follower readies a document page that opens and
+    // leaves once the teacher has gone.
+    void noticeByHand() {
+        const auto& main = room_->interactiveView();
+        for (const auto& m : kMembers) {
+            if (m.name == name()) continue;
+            auto stream = playedTile(m);
+            if ((stream != nullptr) == playing_.contains(m.name)) continue;
+            if (stream) {
+                playing_.insert(m.name);
+                say(fmt::format("plays {}'s stream in a tile (audio id {}, video id {})", m.nickname,
+                                stream->stream_info.aid, stream->stream_info.vid));
+            } else {
+                playing_.erase(m.name);
+                say(fmt::format("no longer plays {}'s stream", m.nickname));
+            }
+        }
+        if (studentA() && !handRaised_ && playing_.contains("teacher")) {
+            handRaised_ = true;
+            chores_.emplace_back([this] {
+                room_->interactiveView()->studentHandsView()->handsBtnAction();
+                say("raised its hand (the hands-up button of its main view)");
+            });
+        }
+        if (auto self = std::dynamic_pointer_cast<FollowerInteractiveViewController>(room_)) {
+            const bool up = self->isUP && self->selfTempStatus;
+            if (up != onStage_) {
+                onStage_ = up;
+                say(up ? "is on stage: its controller publishes its camera and microphone"
+                       : "is off stage: its controller stopped publishing");
+            }
+        }
+        for (const auto& window : main->getAllFileView()) {
+            if (!window || !window->pptModel()) continue;
+            const auto& model = *window->pptModel();
+            const auto id = model.ID.value_or("");
+            const auto shown =
+                fmt::format("{}; its label reads \"{}\"", model.url.value_or(""), window->pageView()->text());
+            if (documents_[id] == shown) continue;
+            documents_[id] = shown;
+            say("its document window shows " + shown);
+            // The page loads and says it is ready, as a document page does; the room then tells it
+            // its page.
+            if (!teacher() && prepared_.insert(id).second) {
+                std::weak_ptr<OVGestureWebView> weak = window;
+                chores_.emplace_back([this, weak] {
+                    auto web = weak.lock() ? weak.lock()->webView() : nullptr;
+                    if (web && await([&] { return web->simulateLoadFinished(); }, "the document's page load"))
+                        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                   {{"orviPrepared", "1"}});
+                });
+            }
+        }
+        auto clock = BusinessLogic::taggedSubview<OVClockView>(*main, BusinessLogic::kClockTag);
+        if ((clock != nullptr) != clockShown_) {
+            clockShown_ = clock != nullptr;
+            say(clock ? fmt::format("its count-down clock (tag 2100) shows {}:{} ({} s left)",
+                                    clock->minute()->text(), clock->second()->text(), clock->allSec())
+                      : std::string("its count-down clock is gone"));
+        }
+        if (!teacher()) {
+            const bool card = answerPanel() != nullptr;
+            if (card != cardOpen_) {
+                cardOpen_ = card;
+                say(card ? "its answer card opened" : "its answer card closed");
+                if (card && answersCards()) chores_.emplace_back([this] { answerCard(); });
+            }
+        }
+        if (teacher()) {
+            // A hand whose session the member list does not know yet is answered once it does.
+            std::erase_if(observer_->handsRaised, [&](const std::string& session) {
+                const auto* who = memberOfSession(session);
+                if (who == nullptr) return false;
+                chores_.emplace_back([this, who] {
+                    say(fmt::format("answers {}'s raised hand: on stage", who->nickname));
+                    memberCommand("invite", *who);
+                });
+                return true;
+            });
+        } else if (observer_->teacherLeft && !over_) {
+            say("the teacher has left: the class is over");
+            over_ = true;
+        }
+        if (screen_->presentedViewController() != room_ && !over_) {
+            say("its room was closed");
+            over_ = true;
+        }
+    }
+
+    // Runs one typed command; a word it does not know, or wrong arguments, it names with what it
+    // takes, and carries on.
+    void runCommand(const std::string& line) {
+        std::istringstream in(line);
+        std::string word;
+        std::vector<std::string> args;
+        in >> word;
+        for (std::string arg; in >> arg;) args.push_back(arg);
+        if (word.empty()) return;
+        const auto command =
+            std::ranges::find_if(kCommands, [&](const Command& c) { return word == c.word; });
+        if (command == kCommands.end()) {
+            say(fmt::format("unknown command \"{}\"; accepted: {}", word, commandWords()));
+            return;
+        }
+        const std::string usage =
+            fmt::format("usage: {}{}{}", command->word, *command->arguments ? " " : "", command->arguments);
+        const std::string_view takes = command->arguments;
+        const auto number = [&](int64_t min, int64_t max) -> std::optional<int64_t> {
+            int64_t value = 0;
+            const auto& text = args.front();
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size() || value < min || value > max)
+                return std::nullopt;
+            return value;
+        };
+        if (takes == "MEMBER") {
+            if (args.size() != 1) return say(usage + " (MEMBER: " + memberNames() + ")");
+            const auto* who = memberNamed(args.front());
+            if (who == nullptr || who == findMember("teacher"))
+                return say(fmt::format("{}: no member \"{}\"; MEMBER is one of {}", word, args.front(),
+                                       memberNames()));
+            if (!inRoom(*who)) return say(fmt::format("{}: {} is not in the room", word, who->nickname));
+            return memberCommand(word, *who);
+        }
+        if (takes.empty() && !args.empty()) return say(usage + " (no arguments)");
+        if (word == "help") {
+            say("commands, one a line (MEMBER: " + memberNames() + "):");
+            for (const auto& c : kCommands)
+                say(fmt::format("  {}{}{} — {}", c.word, *c.arguments ? " " : "", c.arguments, c.what));
+        } else if (word == "leave") {
+            say("leaves the class");
+            over_ = true;
+        } else if (word == "page") {
+            const auto page = args.size() == 1 ? number(1, kDocumentPages) : std::nullopt;
+            if (!page) return say(fmt::format("{} (N from 1 to {})", usage, kDocumentPages));
+            turnPage(*page);
+        } else if (word == "stroke") {
+            auto window = openDocument();
+            if (!window) return;
+            const bool drawn = window->webView()->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                                        {{"pptPaint", kStroke}});
+            say(drawn ? "drew a stroke on the document" : "its document page took no stroke");
+        } else if (word == "count-down") {
+            const auto seconds = args.size() == 1 ? number(1, 24 * 3600) : std::nullopt;
+            if (!seconds) return say(usage + " (SECONDS from 1 to 86400)");
+            const std::string body =
+                platform::Json{{"time", *seconds}, {"currentTime", int64_t(std::time(nullptr))}}.dump();
+            if (request("the count-down", [&](auto r) {
+                    OrviRpcIOManager::sharedInstance()->sendRPC(OrviRpcIOManager::kCountDownStart, body,
+                                                                "timeCount", r);
+                }))
+                say(fmt::format("started a count-down of {} s", *seconds));
+        } else if (word == "card") {
+            const bool close = args.size() == 1 && args.front() == "close";
+            if (!args.empty() && !close) return say(usage);
+            const auto type = close ? OrviRpcIOManager::kAnswerClose : OrviRpcIOManager::kAnswerData;
+            const std::string body = close ? kQuestionClose : kQuestion;
+            if (request(close ? "the card's close" : "the answer card",
+                        [&](auto r) { OrviRpcIOManager::sharedInstance()->sendRPC(type, body, r); }))
+                say(close ? "closed the answer card" : "sent an answer card: 2 + 2 = ? (3 or 4)");
+        }
+    }
+
+    // Presses the control of `who`'s row in the member list that the command names (for "remove"
+    // it confirms); the notice it brings is printed as it shows.
+    void memberCommand(const std::string& word, const DemoMember& who) {
+        auto row = memberRow(who);
+        if (!row) return closeMemberList();
+        const std::size_t mark = checklist_.size();
+        if (word == "invite") {
+            row->videoAction();
+        } else if (word == "mute") {
+            row->audioAction();
+        } else if (word == "ban") {
+            row->chatBtnAction();
+        } else {
+            row->exitBtnAction();
+            std::shared_ptr<OVAlertView> confirmation;
+            if (!await([&] { return (confirmation = popUp<OVAlertView>()) != nullptr; }, "the confirmation"))
+                return closeMemberList();
+            say("confirmed \"" + confirmation->content()->text() + "\"");
+            confirmation->doneAction();
+        }
+        say(fmt::format("{}: pressed the control on {}'s row of its member list", word, who.nickname));
+        await([&] { return checklist_.newestSince(mark, "hud").has_value(); }, "the notice of its " + word);
+        closeMemberList();
+    }
+
+    // Turns the document to `page` (of kDocumentPages), as its page reports a turn.
+    void turnPage(int64_t page) {
+        auto window = openDocument();
+        if (!window) return;
+        window->webView()->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                 {{"pptChanged",
+                                                   {{"slide", std::to_string(page)},
+                                                    {"step", "0"},
+                                                    {"lastSlideIndex", std::to_string(kDocumentPages)},
+                                                    {"id", window->pptModel()->ID.value_or("")},
+                                                    {"stepCount", "1"}}}});
+        say(fmt::format("turned the document to page {}", page));
     }
 
     // ---- The teacher ----------------------------------------------------------------------------
@@ -1011,7 +1363,7 @@ private:
             !request("the answer card",
                      [&](auto r) { io->sendRPC(OrviRpcIOManager::kAnswerData, std::string(kQuestion), r); }))
             return false;
-        say(fmt::format("{}={}", kCountDownCue, now));
+        cue(fmt::format("{}={}", kCountDownCue, now));
         say(fmt::format(
             "the scripted session sent a count-down of {} s (stored as \"timeCount\") and an answer card",
             kCountDownSeconds));
@@ -1050,22 +1402,22 @@ private:
             !awaitCue({"student2"}, kBannedCue) || !board())
             return false;
 
-        say(kLateJoinerCue);
+        cue(kLateJoinerCue);
         if (!await([&] { return checklist_.met("in", kStudentC); }, "Student C") ||
             !awaitCue(everyone({"teacher"}), kBoardSeenCue))
             return false;
-        say(kBeforeOutageCue);
+        cue(kBeforeOutageCue);
 
         // The link drops and comes back; Student A, still on stage, plays again (muted: silent).
         if (!awaitLink() || !awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, kStudentToneHz))
             return false;
-        say(kRecoveredCue);
+        cue(kRecoveredCue);
 
         // The assistant takes Student A off stage; then the teacher removes Student B.
         if (!awaitCue(everyone({"teacher"}), kRecoveredCue) || !awaitTileGone(a) ||
             !awaitCue(everyone(), kTileGoneCue))
             return false;
-        say(kRemovingCue);
+        cue(kRemovingCue);
         pause(kCueMargin);
         const int64_t before = observer_->lastCount;
         const std::size_t mark = checklist_.size();
@@ -1085,7 +1437,7 @@ private:
             !roomPicture())
             return false;
         const std::size_t over = checklist_.size();
-        say(kClassOverCue);
+        cue(kClassOverCue);
         // The teacher leaves last.
         return await(
             [&] {
@@ -1099,7 +1451,6 @@ private:
     // The teacher drags Student A's tile to another place, opens a document from its list page,
     // turns it to a page and draws on it (the pages' messages on the web-view stand-in).
     bool board() {
-        auto teacherRoom = std::static_pointer_cast<TeacherInteractiveViewController>(room_);
         const auto& main = room_->interactiveView();
         main->layoutIfNeeded();
         auto tile = main->getStreamView(findMember("student")->userId);
@@ -1112,36 +1463,9 @@ private:
         main->videoMoveEndBlock(*tile, place, main->bounds());
         say(fmt::format("dragged Student A's tile to ({}, {})", kTileX, kTileY));
 
-        teacherRoom->showView();
-        std::shared_ptr<OVWebPPTListView> list;
-        if (!await(
-                [&] {
-                    for (const auto& sub : room_->view()->subviews())
-                        if ((list = std::dynamic_pointer_cast<OVWebPPTListView>(sub))) return true;
-                    return false;
-                },
-                "the document list"))
-            return false;
-        // A page posts its messages once it has loaded; its load begins on the main loop.
-        if (!await([&] { return list->webView()->simulateLoadFinished(); }, "the document list's page load"))
-            return false;
-        list->webView()->simulateScriptMessage(
-            OVWebPPTListView::kHandlerName,
-            {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
-        say("picked the document on its list page");
-        std::shared_ptr<OVGestureWebView> window;
-        if (!await(
-                [&] {
-                    for (const auto& w : main->getAllFileView())
-                        if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl))
-                            window = w;
-                    return window != nullptr;
-                },
-                "the document window"))
-            return false;
+        auto window = openDocument();
+        if (!window) return false;
         auto web = window->webView();
-        // Messages posted while the page is still loading would wait for a load that never ends.
-        if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load")) return false;
         const auto id = window->pptModel()->ID.value_or("");
         web->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
                                    {{"pptChanged",
@@ -1155,9 +1479,44 @@ private:
             web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
         say(fmt::format("its document window's page turned to {} (it shows {}); {}", kDocumentPage,
                         window->pageView()->text(), drawn ? "it drew a stroke" : "its page took no stroke"));
-        say(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
+        cue(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
                         main->bounds().height()));
         return true;
+    }
+
+    // The teacher's document window, opened from its list page when it is not open yet, with its
+    // page loaded; none when a wait gave up.
+    std::shared_ptr<OVGestureWebView> openDocument() {
+        const auto& main = room_->interactiveView();
+        const auto find = [&] {
+            for (const auto& w : main->getAllFileView())
+                if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl)) return w;
+            return std::shared_ptr<OVGestureWebView>();
+        };
+        if (auto open = find()) return open;
+        std::static_pointer_cast<TeacherInteractiveViewController>(room_)->showView();
+        std::shared_ptr<OVWebPPTListView> list;
+        if (!await(
+                [&] {
+                    for (const auto& sub : room_->view()->subviews())
+                        if ((list = std::dynamic_pointer_cast<OVWebPPTListView>(sub))) return true;
+                    return false;
+                },
+                "the document list"))
+            return nullptr;
+        // A page posts its messages once it has loaded; its load begins on the main loop.
+        if (!await([&] { return list->webView()->simulateLoadFinished(); }, "the document list's page load"))
+            return nullptr;
+        list->webView()->simulateScriptMessage(
+            OVWebPPTListView::kHandlerName,
+            {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
+        say("picked the document on its list page");
+        std::shared_ptr<OVGestureWebView> window;
+        if (!await([&] { return (window = find()) != nullptr; }, "the document window")) return nullptr;
+        // Messages posted while the page is still loading would wait for a load that never ends.
+        if (!await([&] { return window->webView()->simulateLoadFinished(); }, "the document's page load"))
+            return nullptr;
+        return window;
     }
 
     // A follower finds Student A's tile at the teacher's place (scaled to its main view) and the
@@ -1319,7 +1678,7 @@ private:
             !watchStream(teacher, kToneHz, ""))
             return false;
         judgeClassStatus("while the teacher streams");
-        say(kWatchedCue);
+        cue(kWatchedCue);
         if (late() && !boardSeen()) return false;
         if (studentA()) {
             room_->interactiveView()->studentHandsView()->handsBtnAction();
@@ -1338,15 +1697,15 @@ private:
             say("its controller published on stage at the teacher's invitation");
             checklist_.record("on-stage", "", true);
             if (!await([&] { return checklist_.met("hud", "", "你已被静音"); }, "the mute")) return false;
-            say(kMutedCue);
+            cue(kMutedCue);
         } else if (watchesStudentA()) {
             if (!watchStream(a, kStudentToneHz, "")) return false;
-            say(kWatchedACue);
+            cue(kWatchedACue);
         }
         if (studentB() && !bannedFromChat()) return false;
         if (!late() && !boardSeen()) return false;
-        say(kBoardSeenCue);
-        say(kBeforeOutageCue);
+        cue(kBoardSeenCue);
+        cue(kBeforeOutageCue);
 
         // The link drops and comes back: the teacher's stream plays again, and Student A's, still
         // on stage, once it announced its stream again (muted: its pictures only).
@@ -1356,7 +1715,7 @@ private:
         if (!watchStream(teacher, kToneHz, "after")) return false;
         if (!studentA() && (!awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, 0))) return false;
         if (!boardSeenAgain()) return false;
-        say(kRecoveredCue);
+        cue(kRecoveredCue);
 
         if (assistant()) {
             if (!awaitCue(everyone(), kRecoveredCue) ||
@@ -1387,7 +1746,7 @@ private:
         if (!awaitCue({"teacher"}, kRemovingCue)) return false;
         const int64_t before = countAtRemoval_ ? *countAtRemoval_ : observer_->lastCount;
         if (!awaitRemoval(before, removalMark_)) return false;
-        say(kRemovalSeenCue);
+        cue(kRemovalSeenCue);
         return awaitCue({"teacher"}, kClassOverCue) && roomPicture();
     }
 
@@ -1405,7 +1764,7 @@ private:
             return false;
         say("its controller still publishes on stage after the recovery and announced its stream again");
         checklist_.record("on-stage", "", true, "after");
-        say(kBackOnStageCue);
+        cue(kBackOnStageCue);
         return true;
     }
 
@@ -1437,7 +1796,7 @@ private:
             say("no chat input opened");
             checklist_.record("no-chat-input", "", true);
         }
-        say(kBannedCue);
+        cue(kBannedCue);
         return true;
     }
 
@@ -1448,7 +1807,7 @@ private:
             return false;
         say(std::string(who.nickname) + "'s tile is gone from its main view");
         checklist_.record("tile-gone", who.nickname, true);
-        say(kTileGoneCue);
+        cue(kTileGoneCue);
         return true;
     }
 
@@ -1511,7 +1870,8 @@ private:
         deadline_ =
             std::max(deadline_, std::chrono::steady_clock::now() + std::chrono::seconds(kLeaveSeconds));
         bool pressed = true;
-        if (!studentB() && screen_->presentedViewController() == room_) {
+        const bool removed = screen_->presentedViewController() != room_;
+        if ((byHand() || !studentB()) && !removed) {
             room_->interactiveView()->outRoomBtn()->sendActionsForControlEvents(
                 platform::ControlEventTouchUpInside);
             say("pressed the leave button of its main view");
@@ -1547,9 +1907,9 @@ private:
         OrviMediaManager::sharedInstance()->aveStop();
         platform::RunLoop::main().runFor(0.2);  // the engine ends on the main queue
         say(std::string(pressed ? "  ✓ " : "  ✗ ") +
-            (studentB()    ? "removed by the teacher"
-             : evaluates() ? "left through the leave button and the course evaluation"
-                           : "left through the leave button and its confirmation"));
+            (studentB() || removed ? "removed by the teacher"
+             : evaluates()         ? "left through the leave button and the course evaluation"
+                                   : "left through the leave button and its confirmation"));
         say(std::string(dismissed ? "  ✓ " : "  ✗ ") + "the room was left and dismissed");
         say(std::string(released ? "  ✓ " : "  ✗ ") + "the room controller was released");
         say(std::string(silent ? "  ✓ " : "  ✗ ") + "no stream plays after the leave");
@@ -1574,13 +1934,25 @@ private:
     std::optional<int64_t> countAtRemoval_;
     std::size_t removalMark_ = 0;  // the events before the teacher's cue of the removal
     std::set<std::string> cues_;
-    std::string cueInput_;
+    std::string input_;
+    bool inputEnded_ = false;
     // The room controller's signalling connect, as the member hears it (watchConnect).
     struct ConnectWatch {
         bool pending = false;   // the member's completion waits among the connect's
         bool timedOut = false;  // a connect failed with "连接超时"
     };
     std::shared_ptr<ConnectWatch> connectWatch_ = std::make_shared<ConnectWatch>();
+    // By hand: the typed commands not run yet, and what the member does next on its own cues.
+    std::deque<std::string> commands_;
+    std::deque<std::function<void()>> chores_;
+    bool over_ = false;              // the member leaves: the teacher's leave, or the class ended for it
+    std::set<std::string> playing_;  // the members whose streams it plays in a tile
+    std::map<std::string, std::string> documents_;  // a document window's id → what it showed
+    std::set<std::string> prepared_;                // the document windows whose page it readied
+    bool onStage_ = false;
+    bool handRaised_ = false;
+    bool clockShown_ = false;
+    bool cardOpen_ = false;
 };
 
 }  // namespace

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
          {"--media", "URL",
           "with --member: the media server-group look-up URL (orvi-loopback's media_lookup_url)"},
          {"--room", "ROOM", "with --member: the room to join"},
+         {"--conducted", "",
+          "with --member: follow the conductor's script and cues (the conductor passes it; without it "
+          "the member plays its role by hand)"},
          {"--connect-timeout", "SECONDS",
           "with --member: how long the signalling connect may take before it fails with 连接超时 "
           "(default: the SDK's 30)"},
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
         member.groupUrl = commandLine.value("--group").value_or("");
         member.mediaUrl = commandLine.value("--media").value_or("");
         member.room = commandLine.value("--room").value_or("");
+        member.byHand = !commandLine.has("--conducted");
         const auto connectTimeout = commandLine.number("--connect-timeout", 0.1, 3600, 0);
         if (!connectTimeout) return commandLine.exitCode();
         member.connectTimeout = *connectTimeout;
@@ -133,8 +137,9 @@ int main(int argc, char** argv) {
         return orvi::demo::runMember(member);
     }
     if (commandLine.has("--group") || commandLine.has("--room") || commandLine.has("--media") ||
-        commandLine.has("--connect-timeout"))
-        return commandLine.fail("--group, --media, --room and --connect-timeout go with --member");
+        commandLine.has("--conducted") || commandLine.has("--connect-timeout"))
+        return commandLine.fail(
+            "--group, --media, --room, --conducted and --connect-timeout go with --member");
     orvi::demo::ConductorOptions conductor;
     const auto self = selfPath();
     conductor.self = self.string();
