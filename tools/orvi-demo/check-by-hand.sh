@@ -16,7 +16,7 @@ demo=$3
 dir=$(mktemp -d)
 pids=()
 cleanup() {
-  exec 4>&- 2>/dev/null
+  exec 4>&-
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$dir"
@@ -43,10 +43,10 @@ declare -A pid_of
 running=()  # the members of demo-room started, in order
 
 # await NAME MARK PATTERN [WHAT]: waits until member NAME printed a line matching PATTERN (grep -E)
-# after its first MARK lines; fails after 60 s or when the member ended without it.
+# after its first MARK lines; fails after 45 s or when the member ended without it.
 await() {
-  local name=$1 mark=$2 pattern=$3 out="$dir/$1.out"
-  for _ in $(seq 600); do
+  local name=$1 mark=$2 pattern=$3 out="$dir/$1.out" end=$((SECONDS + 45))
+  while [ "$SECONDS" -lt "$end" ]; do
     tail -n +"$((mark + 1))" "$out" | grep -qE -- "$pattern" && return 0
     kill -0 "${pid_of[$name]}" 2>/dev/null || break
     sleep 0.1
@@ -175,9 +175,9 @@ type_line() {
 
 # finished NAME WHAT: the member ends by itself (the room left and dismissed), exit status 0.
 finished() {
-  local name=$1
-  for _ in $(seq 600); do is_running "$name" || break; sleep 0.1; done
-  is_running "$name" && fail "$2: $name still runs 60 s later"
+  local name=$1 end=$((SECONDS + 45))
+  while [ "$SECONDS" -lt "$end" ]; do is_running "$name" || break; sleep 0.1; done
+  is_running "$name" && fail "$2: $name still runs 45 s later"
   wait "${pid_of[$name]}"
   local rc=$?
   [ "$rc" -eq 0 ] || fail "$2: $name exited $rc"
@@ -196,7 +196,8 @@ while IFS= read -r -u 3 line; do
   if [[ "$line" == "$loopback"* ]]; then
     eval "$line" >"$dir/loopback.out" 2>"$dir/loopback.err" </dev/null &
     pids+=($!)
-    for _ in $(seq 300); do grep -q '^ready$' "$dir/loopback.out" && break; sleep 0.1; done
+    end=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$end" ] && ! grep -q "^ready$" "$dir/loopback.out"; do sleep 0.1; done
     grep -q '^ready$' "$dir/loopback.out" || fail "orvi-loopback did not get ready: $(cat "$dir/loopback.err")"
     [ -f "$(value settings)" ] || fail "orvi-loopback printed no settings file"
     continue

@@ -2,14 +2,14 @@
 # A member whose server group answers but whose signalling servers give no session (their socket
 # side killed) stops once the SDK's connect time-out has passed, with "连接超时" and the server
 # group's URL; it used to wait 166 s and name neither. The time-out is shortened to 1 s
-# (--connect-timeout), so the member must stop within 5 s.
+# (--connect-timeout), so the member must stop within 5 s (a member that waits on is ended at 20 s).
 # Usage: check-no-session.sh ORVI-LOOPBACK ORVI-DEMO
 loopback=$1
 demo=$2
 dir=$(mktemp -d)
 lb=
 cleanup() {
-  exec 4>&- 2>/dev/null
+  exec 4>&-
   [ -n "$lb" ] && kill "$lb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$dir"
@@ -36,5 +36,5 @@ mkdir -p "$dir/home"
 export ORVI_HOME="$dir/home" ORVI_SETTINGS="$(value settings)"
 expect_refusal \
   "orvi-demo: no signalling session within 1 s (连接超时) from the server group at $group" \
-  "$demo" --member teacher --group "$group" --media "$(value media_lookup_url)" --room demo-room \
+  timeout 20 "$demo" --member teacher --group "$group" --media "$(value media_lookup_url)" --room demo-room \
   --connect-timeout 1
