@@ -109,6 +109,13 @@ start_member() {
   fi
 }
 
+# seen TEACHER-PATTERN FOLLOWER-PATTERN: the teacher's line, then each running follower's, after
+# the marks of type_line.
+seen() {
+  await teacher "${mark[teacher]}" "$1" "$what"
+  for m in "${followers[@]}"; do await "$m" "${mark[$m]}" "$2" "$what"; done
+}
+
 # A line typed into the teacher's terminal, and what it must bring about.
 type_line() {
   local typed=$1 n=$2 word arg m
@@ -135,21 +142,9 @@ type_line() {
     ban)
       await teacher "${mark[teacher]}" '^saw the notice "已禁言"' "$what"
       await "$arg" "${mark[$arg]}" '^saw the system message "系统消息:你已被禁言!"' "$what" ;;
-    page)
-      await teacher "${mark[teacher]}" "^turned the document to page $arg\$" "$what"
-      for m in "${followers[@]}"; do
-        await "$m" "${mark[$m]}" "^its document window shows .*; its label reads \"$arg/[0-9]+\"" "$what"
-      done ;;
-    stroke)
-      await teacher "${mark[teacher]}" '^drew a stroke on the document$' "$what"
-      for m in "${followers[@]}"; do
-        await "$m" "${mark[$m]}" '^saw a stroke from Teacher \(RPC 4010\)' "$what"
-      done ;;
-    count-down)
-      await teacher "${mark[teacher]}" "^started a count-down of $arg s\$" "$what"
-      for m in "${followers[@]}"; do
-        await "$m" "${mark[$m]}" '^its count-down clock \(tag 2100\) shows [0-9]+:[0-9]+ \(' "$what"
-      done ;;
+    page) seen "^turned the document to page $arg\$" "^its document window shows .*; its label reads \"$arg/[0-9]+\"" ;;
+    stroke) seen '^drew a stroke on the document$' '^saw a stroke from Teacher \(RPC 4010\)' ;;
+    count-down) seen "^started a count-down of $arg s\$" '^its count-down clock \(tag 2100\) shows [0-9]+:[0-9]+ \(' ;;
     card)
       await teacher "${mark[teacher]}" '^sent an answer card' "$what"
       for m in "${followers[@]}"; do
