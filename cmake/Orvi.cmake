@@ -58,8 +58,23 @@ endif()
 # -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect.
 option(ORVI_UNITY "Compile each target's sources in unity batches" ON)
 set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+# The libraries' sources are small beside the headers they share, so their batches are larger: two
+# batches of 8 of the client library compile in 25 CPU-s, one of 16 in 15, four of 8 in 49 and one of
+# 32 in 20 (README "Build time"). A test source's time goes to the code of its test bodies, where
+# a batch of 16 saves 7 %, so the executables keep batches of 8.
+set(ORVI_UNITY_LIBRARY_BATCH 32 CACHE STRING "Source files per unity batch of a library")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
+
+# Debug information of the optimised build with debug information (the default build): line tables
+# only ("lines": file and line in backtraces, profiles and a debugger's stack), which cost a library
+# batch about a third less compile time than full information (README "Build time"). "full" keeps
+# the variables and types for a debugger; the Debug presets (the sanitizer builds) always have them.
+set(ORVI_DEBUG_INFO lines CACHE STRING "Debug information of RelWithDebInfo builds: lines or full")
+set_property(CACHE ORVI_DEBUG_INFO PROPERTY STRINGS lines full)
+if(NOT ORVI_DEBUG_INFO MATCHES "^(lines|full)$")
+  message(FATAL_ERROR "ORVI_DEBUG_INFO is '${ORVI_DEBUG_INFO}': it takes lines or full")
+endif()
 
 # Heavy headers every target pulls in: one precompiled header shared by all our targets, in
 # file-by-file builds only. In batches it does not pay: a batch parses those headers once anyway,
@@ -80,6 +95,13 @@ set(ORVI_UNITY_ALONE_REGEX "#include <(wels|linux)/")
 # orvi_module(target): common flags for one of our libraries or executables.
 function(orvi_module target)
   target_compile_options(${target} PRIVATE ${ORVI_WARNINGS})
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_LIBRARY_BATCH})
+  endif()
+  if(ORVI_DEBUG_INFO STREQUAL "lines")
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1>")
+  endif()
   if(ORVI_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC warns of a class whose base or member is in an anonymous namespace unless the class is
     # in the main file; in a batch every source is included (a test fixture, for one). Headers
@@ -114,14 +136,15 @@ function(orvi_use_pch target)
 endfunction()
 
 # Test code in the optimised build with debug information: line tables only (-g1), which keep file
-# and line in backtraces and a debugger's stack, and the test executables at -O1. Full debug
+# and line in backtraces and a debugger's stack, and the test executables at -Og. Full debug
 # information and -O2 cost a test source about twice the compile time (README "Build time") and buy
-# a test nothing; the libraries under test keep the build type's flags, and the sanitizer presets
-# (Debug) keep full debug information.
+# a test nothing; -Og compiles a batch of test sources in about three quarters of -O1's time and
+# less than -O0's (which emits every expanded assertion unfolded); the libraries under test keep the
+# build type's flags, and the sanitizer presets (Debug) keep full debug information.
 # OPTIMISED: keeps -O2 (the loopback services, which the benchmarks load).
 function(orvi_test_code target)
   cmake_parse_arguments(C "OPTIMISED" "" "" ${ARGN})
-  set(level -O1)
+  set(level -Og)
   if(C_OPTIMISED)
     set(level)
   endif()

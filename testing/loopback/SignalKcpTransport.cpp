@@ -13,7 +13,7 @@ namespace orvi::loopback {
 
 namespace {
 
-uint32_t nowMs() {
+uint32_t kcpClockMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
@@ -66,7 +66,7 @@ private:
             pollfd fds[2] = {{listener_->fd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
             poll(fds, 2, 5);
             if (fds[1].revents != 0) drainWake();
-            listener_->Update(nowMs());
+            listener_->Update(kcpClockMs());
             std::vector<SignalServer::ConnectionId> fresh;
             while (auto session = listener_->Accept()) {
                 std::lock_guard lock(state_->mu);
@@ -120,7 +120,7 @@ private:
                     }
                 }
             }
-            listener_->Update(nowMs());
+            listener_->Update(kcpClockMs());
             for (auto id : fresh) server_.opened(id);
             for (auto& [id, frames] : arrived) server_.deliver(id, std::move(frames));
             server_.reportClosed();
