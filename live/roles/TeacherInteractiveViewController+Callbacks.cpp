@@ -85,6 +85,11 @@ void TeacherInteractiveViewController::withSender(
     const std::string& sessionId, std::function<void(TeacherInteractiveViewController&, const User&)> done) {
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
+    // A listed sender is answered at once: a message is then handled before a leave that came
+    // after it (a hand raised just before its owner left is taken off with the member).
+    for (const auto& user : users->getUserArr()) {
+        if (user.session_id == sessionId) return done(*this, user);
+    }
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
     // The user manager answers on the main queue.
     users->getUser(sessionId, ReceiptDelegate::init(

@@ -281,6 +281,19 @@ TEST_P(TeacherCallbacks, HandsCountAndItsBadge) {
     room->onUserNumChanged(Num{room->userNumCount});
     EXPECT_EQ(badge.handLabel()->text(), "0");
     EXPECT_TRUE(badge.isHidden());
+
+    // A hand raised just before its owner leaves, both in one burst of pushes (a loaded machine
+    // reads them together): the hand is counted before the leave takes it off again.
+    RoomMember c2(service->rooms(), kRoom, kStudent, "c2");
+    ASSERT_TRUE(runUntil([&] { return entryOf(*room, "c2") != nullptr; }));
+    Rpc up;
+    up.send_session_id = c2.sessionId();
+    up.type = kHandUp;
+    OrviRpcIOManager::sharedInstance()->onRpcReceive(up);
+    room->onUserOut(entryOf(*room, "c2")->user);
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(room->handsCount, 0);
+    EXPECT_FALSE(entryOf(*room, "c2"));
     ASSERT_TRUE(leave(room));
 }
 

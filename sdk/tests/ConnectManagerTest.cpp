@@ -144,6 +144,12 @@ TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
 }
 
 TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
+    // Only the choice of a server is looked at. With the suite's watchdog (0.6 s without a package
+    // ends a link) a loaded machine ended the idle link now and then, and its reconnection was a
+    // second connection; here the link has a real client's watchdog.
+    auto timings = orvi::SdkTimings::current();
+    timings.watchdogSeconds = orvi::SdkTimings{}.watchdogSeconds;
+    orvi::SdkTimings::set(timings);
     SignalService service({.candidates = 2});
     use(service);
     Outcome a, b;

@@ -421,6 +421,13 @@ void OrviRpcIOManager::onRpcReceive(const Rpc& rpc) {
     platform::logInfo(kOrviRpcIOManagerTag, "onRpcReceive:{} type {}", rpc.message, rpc.type);
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
+    // The own member from the list when it is there, so RPCs are routed in the order they came
+    // with the room's other pushes (a member's leave, handled at once, never overtakes its RPC).
+    if (const std::string own = orvi::currentSessionId(); !own.empty()) {
+        for (const auto& member : users->getUserArr()) {
+            if (member.session_id == own) return routeForSelf(rpc, member);
+        }
+    }
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
     users->getSelfUser(ReceiptDelegate::init(
         [weak, rpc](const std::any& value) {
