@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace webrtc {
 
@@ -199,21 +200,58 @@ void Channel::encode(const AudioFrame& frame) {
     if (!rtpStarted_) rtpTimestamp_ = uint32_t(rtcNowMs() * (AudioEncoderOpus::kRtpTimestampRateHz / 1000));
     rtpStarted_ = true;
     std::vector<uint8_t> encoded;
+    const bool timing = timing_;
+    if (timing) {
+        blockTimes_.emplace_back(rtpTimestamp_, rtcNowMs());
+        if (blockTimes_.size() > 16) blockTimes_.pop_front();
+    }
     auto info = encoder_->Encode(rtpTimestamp_, input, encoded);
     rtpTimestamp_ += AudioEncoderOpus::kRtpTimestampRateHz / 100;
     if (!info || info->encodedBytes == 0) return;
     packetSink_(encoded, info->encodedTimestamp, info->payloadType);
+    if (timing) {
+        for (const auto& [ts, ms] : blockTimes_) {
+            if (ts != info->encodedTimestamp) continue;
+            std::lock_guard times(timesMu_);
+            times_.push_back({.rtpTimestamp = ts, .firstBlockMs = ms, .sentMs = rtcNowMs()});
+        }
+    }
+}
+
+void Channel::recordPacketTimes(bool on) {
+    std::scoped_lock lock(receiveMu_, timesMu_);
+    timing_ = on;
+    arrivals_.clear();
+    chunkTimes_.assign(decodedTimestamps_.size(), std::nullopt);
+}
+
+std::vector<Channel::PacketTimes> Channel::takePacketTimes() {
+    std::lock_guard lock(timesMu_);
+    return std::exchange(times_, {});
 }
 
 void Channel::InsertPacket(const RtpPacket& packet) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
-    jitterBuffer_.insert(packet);
+    if (jitterBuffer_.insert(packet) && timing_) {
+        std::lock_guard times(timesMu_);
+        arrivals_[packet.timestamp()] = rtcNowMs();
+        while (arrivals_.size() > 256) arrivals_.erase(arrivals_.begin());
+    }
 }
 
 bool Channel::decodeNext() {
     AudioPull pull = jitterBuffer_.pull();
     if (pull.kind == AudioPull::Kind::Empty || !decoder_) return false;
+    std::optional<PacketTimes> times;
+    if (timing_ && pull.kind == AudioPull::Kind::Packet) {
+        std::lock_guard lock(timesMu_);
+        if (auto it = arrivals_.find(pull.rtpTimestamp); it != arrivals_.end()) {
+            times = PacketTimes{
+                .rtpTimestamp = pull.rtpTimestamp, .arrivedMs = it->second, .pulledMs = rtcNowMs()};
+            arrivals_.erase(it);
+        }
+    }
     const size_t samples = size_t(pull.samples48k) * size_t(playoutRate_) / 48000;
     std::vector<int16_t> out(std::max(samples, AudioDecoderOpus::kMaxSamplesPerChannel));
     int n = -1;
@@ -238,6 +276,11 @@ bool Channel::decodeNext() {
     for (int k = 0; k < chunks; ++k)
         decodedTimestamps_.push_back(
             concealed ? std::nullopt : std::optional<uint32_t>(pull.rtpTimestamp + uint32_t(k * 480)));
+    if (timing_) {
+        if (times) times->decodedMs = rtcNowMs();
+        std::lock_guard lock(timesMu_);
+        for (int k = 0; k < chunks; ++k) chunkTimes_.push_back(k == 0 ? times : std::nullopt);
+    }
     return true;
 }
 
@@ -258,6 +301,16 @@ bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
             playoutSinceMs_ = rtcNowMs();
         }
         decodedTimestamps_.pop_front();
+    }
+    if (timing_) {
+        std::lock_guard lock(timesMu_);
+        if (!chunkTimes_.empty()) {
+            if (auto& times = chunkTimes_.front()) {
+                times->playedMs = rtcNowMs();
+                times_.push_back(*times);
+            }
+            chunkTimes_.pop_front();
+        }
     }
     outputLevel_ = audioLevelOf(out);
     return true;

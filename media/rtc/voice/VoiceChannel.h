@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,21 @@ public:
     };
     ReceiveStats receiveStats() const;
 
+    // Where a packet's time goes (rtcNowMs), for the latency figures: off until switched on. The
+    // send side fills firstBlockMs and sentMs, the receive side the rest; both keep the RTP
+    // timestamp, which matches a sent packet to its arrival.
+    struct PacketTimes {
+        uint32_t rtpTimestamp = 0;
+        int64_t firstBlockMs = 0;  // the packet's first 10 ms block reached the channel
+        int64_t sentMs = 0;        // the packet went to the send stream
+        int64_t arrivedMs = 0;     // it reached the jitter buffer
+        int64_t pulledMs = 0;      // it left the jitter buffer
+        int64_t decodedMs = 0;
+        int64_t playedMs = 0;  // its first 10 ms went to the device
+    };
+    void recordPacketTimes(bool on);
+    std::vector<PacketTimes> takePacketTimes();
+
 private:
     void encode(const AudioFrame& frame);
     bool decodeNext();  // one jitter-buffer pull into the playout queue
@@ -138,6 +154,7 @@ private:
     uint32_t rtpTimestamp_ = 0;
     bool rtpStarted_ = false;
     PacketSink packetSink_;
+    std::deque<std::pair<uint32_t, int64_t>> blockTimes_;  // RTP timestamp and time of recent blocks
     std::atomic<bool> sending_{false};
     std::atomic<bool> inputMute_{false};
 
@@ -160,6 +177,12 @@ private:
     int64_t playoutSinceMs_ = 0;
     ReceiveStats receiveStats_;
     std::atomic<unsigned> outputLevel_{0};
+
+    std::atomic<bool> timing_{false};
+    mutable std::mutex timesMu_;  // taken inside sendMu_ or receiveMu_, never around them
+    std::vector<PacketTimes> times_;
+    std::map<uint32_t, int64_t> arrivals_;               // RTP timestamp → arrival, until pulled
+    std::deque<std::optional<PacketTimes>> chunkTimes_;  // beside decodedTimestamps_
 };
 
 }  // namespace voe
