@@ -196,6 +196,7 @@ int runPlayer(int port, double seconds, bool videoOnly, const std::string& repor
     out << "p50 " << percentile(latencies, 0.5) << "\np95 " << percentile(latencies, 0.95) << "\n";
     out << "max " << percentile(latencies, 1.0) << "\n";
     out << "decoded " << audio.framesDecoded << "\nconcealed " << audio.framesConcealed << "\n";
+    out << "dropped " << audio.framesDropped << "\nstretched " << audio.samplesStretched << "\n";
     return 0;
 }
 
@@ -352,8 +353,10 @@ int runPublisher(double seconds, bool videoOnly, Faults faults) {
                 values["span"] > 0 ? 100 * values["distinct"] / values["span"] : 0.0);
     if (!videoOnly) {
         printAudio(report + ".audio", *markers, sent);
-        std::printf("  played 10 ms frames: %.0f decoded, %.0f concealed\n", values["decoded"],
-                    values["concealed"]);
+        std::printf(
+            "  played 10 ms frames: %.0f decoded, %.0f concealed; shortened by %.0f frames of silence and "
+            "%.0f ms of stretched sound\n",
+            values["decoded"], values["concealed"], values["dropped"], values["stretched"] / 16);
     }
     std::filesystem::remove(report + ".audio");
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "media/rtc/rtp/RtpPacket.h"
 #include "media/rtc/transport/AudioJitterBuffer.h"
 #include "media/rtc/voice/AudioObservers.h"
+#include "media/rtc/voice/AudioPlayoutTunables.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,6 +103,9 @@ public:
     // A received RTP packet of this channel's stream (ignored while not receiving).
     void InsertPacket(const RtpPacket& packet);
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
+    // The playout follows the jitter buffer's target: while the audio plays later than the
+    // measured jitter needs, 10 ms frames of silence are left out, and sound that goes on is
+    // time-stretched a pitch period at a time; neither cuts the sound, so neither clicks.
     bool GetPlayoutFrame(std::span<int16_t> out);
     unsigned outputLevel() const { return outputLevel_; }
     // The RTP timestamp (48 kHz) of the audio now playing out, once anything has.
@@ -119,6 +123,8 @@ public:
         uint64_t framesConcealed = 0;  // 10 ms frames of loss concealment
         uint64_t packetsConcealed = 0;
         uint64_t packetsRecovered = 0;  // rebuilt from the next packet's FEC
+        uint64_t framesDropped = 0;     // 10 ms frames of silence left out to shorten the delay
+        uint64_t samplesStretched = 0;  // sound taken out by time-stretching, for the same
     };
     ReceiveStats receiveStats() const;
 
@@ -140,6 +146,13 @@ public:
 private:
     void encode(const AudioFrame& frame);
     bool decodeNext();  // one jitter-buffer pull into the playout queue
+    // Takes the first 10 ms off the playout queue: played into `out`, or left out (null).
+    void takeChunk(size_t samples, int16_t* out);
+    // Whether the first `samples` of the queue are silence that plays later than the jitter needs.
+    bool droppable(size_t samples) const;
+    // Shortens the first 20 ms of sound in the queue by one pitch period (a cross-fade of the
+    // period before into the one after), when it is periodic enough to pass unheard.
+    void stretch(size_t frameSamples);
 
     const int id_;
     const bool voicePacing_;
@@ -168,9 +181,12 @@ private:
     mutable std::mutex receiveMu_;
     std::atomic<bool> receiving_{false};
     std::atomic<bool> playing_{false};
+    const int silentPeak_;
     AudioJitterBuffer jitterBuffer_;
     std::unique_ptr<AudioDecoderOpus> decoder_;
     std::deque<int16_t> decoded_;
+    size_t stretched_ = 0;  // samples at the queue's front that were stretched already
+    size_t removed_ = 0;    // samples stretched out since the last whole 10 ms was
     std::deque<std::optional<uint32_t>> decodedTimestamps_;  // RTP timestamp of each queued 10 ms
                                                              // (none: concealment)
     std::optional<uint32_t> playoutTimestamp_;
