@@ -98,8 +98,10 @@ TEST_F(AudioPlayout, LateBurstGrowsTheDelayAtOnceAndItComesBackWithoutACut) {
         for (auto it = arrivals.begin(); it != arrivals.end() && it->first <= t; it = arrivals.erase(it))
             player.InsertPacket(*it->second);
         std::vector<int16_t> frame(kFrame);
-        if (player.GetPlayoutFrame(frame)) out.insert(out.end(), frame.begin(), frame.end());
-        else out.insert(out.end(), frame.size(), 0);  // nothing yet: the device plays silence
+        if (player.GetPlayoutFrame(frame))
+            out.insert(out.end(), frame.begin(), frame.end());
+        else
+            out.insert(out.end(), frame.size(), 0);  // nothing yet: the device plays silence
         if (t == 600) droppedDuringTone = player.receiveStats().framesDropped;
         advance(0.01);
     }

@@ -294,3 +294,49 @@ TEST_F(JitterBuffer, AudioDelayGrowsAtOnceOnALateBurstAndTheExcessShowsOnceItIsF
     EXPECT_GE(run.jb.excessMs(run.nowMs + run.queuedMs), 100);
     EXPECT_EQ(run.jb.stats().packetsDropped, 0u);
 }
+
+// Disturbances a buffer must play through: it goes on playing (concealment where needed), never
+// holds more than its ceiling, and plays the stream after the disturbance as before.
+TEST_F(JitterBuffer, AudioPlaysOnThroughLateDuplicateReorderedAndJumpingPackets) {
+    struct Case {
+        const char* what;
+        std::function<Sent(int)> schedule;
+        bool fallsSilent = false;  // held up longer than the concealment: silence until it comes
+        int maxTargetMs = 200;
+    };
+    constexpr int kCeiling = 200;
+    const Case cases[] = {
+        {"a late burst: packets 100 … 109 arrive together, 180 ms late for the first",
+         [](int n) { return steadyAt(n, n >= 100 && n < 110 ? 20 * (109 - n) : 0); }},
+        {"a burst far later than the ceiling: a second held up",
+         [](int n) { return steadyAt(n, n >= 100 && n < 150 ? 20 * (149 - n) + 1000 : 0); }, true},
+        {"every packet three times",
+         [](int n) {
+             Sent sent = steadyAt(n);
+             for (int64_t extra : {1, 7}) sent.emplace_back(20 * n + 5 + extra, opusAt(n));
+             return sent;
+         },
+         false, 20},
+        {"groups of four in reverse order",
+         [](int n) { return steadyAt(n, n >= 100 && n < 140 ? 20 * (3 - 2 * (n % 4)) : 0); }},
+        {"the timestamps jump ten seconds ahead", [](int n) { return steadyAt(n, 0, n >= 100 ? 480000 : 0); },
+         false, 20},
+        {"the timestamps jump ten seconds back", [](int n) { return steadyAt(n, 0, n >= 100 ? -480000 : 0); },
+         false, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayoutRun run({.targetDelayMs = 40, .maxDelayMs = kCeiling, .maxConcealMs = 200, .windowMs = 1000});
+        run.send(300, c.schedule);
+        run.runUntil(20 * 300);
+        EXPECT_LE(run.maxBufferedMs, kCeiling);
+        EXPECT_LE(run.maxTargetMs, c.maxTargetMs);
+        // Plays on: from the first packet, every pull gave a packet or concealment …
+        if (!c.fallsSilent) {
+            EXPECT_EQ(run.count(AudioPull::Kind::Empty), 0);
+        }
+        // … and the last second is the stream itself again, packet by packet.
+        ASSERT_GE(run.kinds.size(), 50u);
+        EXPECT_EQ(std::count(run.kinds.end() - 50, run.kinds.end(), AudioPull::Kind::Packet), 50);
+    }
+}

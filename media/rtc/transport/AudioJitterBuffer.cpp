@@ -78,6 +78,7 @@ bool AudioJitterBuffer::insert(const RtpPacket& packet, int64_t arrivalMs) {
         next_.reset();
         seqUnwrapper_ = {};
         tsUnwrapper_ = {};
+        tsOffset_ = 0;
         underrunSamples_ = 0;
         delays_.clear();
     }
@@ -86,7 +87,24 @@ bool AudioJitterBuffer::insert(const RtpPacket& packet, int64_t arrivalMs) {
         ++stats_.packetsRefused;
         return false;
     }
-    const int64_t timestamp = tsUnwrapper_.peek(packet.timestamp());
+    // The buffer's own time line: the sender's clock may jump (a reset capture clock) while its
+    // numbering goes on. A timestamp further than the ceiling from where its number puts it is
+    // taken as such a jump and moved back in line, so the delays, the span of what is buffered
+    // and the concealment stay those of the packets' order.
+    int64_t timestamp = tsUnwrapper_.peek(packet.timestamp()) + tsOffset_;
+    std::optional<Position> near;
+    if (!packets_.empty())
+        near = Position{packets_.rbegin()->first, packets_.rbegin()->second.timestamp};
+    else if (next_)
+        near = next_;
+    if (near) {
+        const int64_t expected = near->timestamp + (seq - near->seq) * lastSamples_;
+        if (std::abs(timestamp - expected) > int64_t(config_.maxDelayMs) * kOpusClockRate / 1000) {
+            tsOffset_ += expected - timestamp;
+            timestamp = expected;
+            ++stats_.clockJumps;
+        }
+    }
     // A late packet still tells how late packets come, so it is measured before it is refused.
     measure(timestamp, arrivalMs);
     if (next_ && seq < next_->seq) {
@@ -127,7 +145,7 @@ AudioPull AudioJitterBuffer::pull() {
         packets_.erase(it);
         return out;
     }
-    out.rtpTimestamp = static_cast<uint32_t>(next_->timestamp);
+    out.rtpTimestamp = static_cast<uint32_t>(next_->timestamp - tsOffset_);
     if (packets_.empty()) {
         // Nothing here: conceal, but keep the place for the packet in case it is only late. A
         // sender that stopped sending is not concealed for ever: past maxConcealMs, silence.
@@ -145,6 +163,12 @@ AudioPull AudioJitterBuffer::pull() {
     out.samples48k = span > 0 && span <= kOpusClockRate * 120 / 1000 ? static_cast<int>(span) : lastSamples_;
     if (laterSeq == next_->seq + 1) out.nextPayload = later.payload;
     ++stats_.packetsConcealed;
+    if (msOf(int64_t(laterSeq - next_->seq - 1) * out.samples48k) > config_.maxDelayMs) {
+        // A gap longer than the ceiling (a numbering that leapt ahead): conceal this once and go on
+        // from the packet that is here, rather than a packet's worth at a time for the whole gap.
+        next_ = Position{laterSeq, later.timestamp};
+        return out;
+    }
     next_ = Position{next_->seq + 1, next_->timestamp + out.samples48k};
     return out;
 }

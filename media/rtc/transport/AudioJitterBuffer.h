@@ -63,6 +63,7 @@ public:
         uint64_t packetsDropped = 0;    // too much buffered
         uint64_t packetsConcealed = 0;  // lost: a later packet was played instead
         uint64_t underruns = 0;         // nothing buffered when the decoder asked
+        uint64_t clockJumps = 0;        // timestamps moved back in line with their numbers
     };
 
     explicit AudioJitterBuffer(AudioJitterBufferConfig config = {});
@@ -86,7 +87,7 @@ public:
 private:
     struct Entry {
         std::vector<uint8_t> payload;
-        int64_t timestamp;  // unwrapped
+        int64_t timestamp;  // unwrapped, on the buffer's time line
         uint32_t rtpTimestamp;
         int samples;
     };
@@ -105,6 +106,7 @@ private:
     std::map<int64_t, Entry> packets_;
     std::optional<Position> next_;  // the packet due at the next pull, once playing
     int lastSamples_ = 960;
+    int64_t tsOffset_ = 0;         // the buffer's time line less the sender's, after clock jumps
     int64_t underrunSamples_ = 0;  // concealed since the last packet played, with nothing buffered
     Stats stats_;
     // Arrival and delay on the way (arrival less RTP time, ms) of the packets in the window.
