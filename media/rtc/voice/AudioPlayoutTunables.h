@@ -7,7 +7,7 @@
 namespace webrtc {
 
 struct AudioPlayoutTunables : platform::Tunables<AudioPlayoutTunables> {
-    int startMs = 40;           // buffered before a stream starts to play (nothing is measured yet)
+    int startMs = 60;           // buffered before a stream starts to play (nothing is measured yet)
     int floorMs = 20;           // the target never goes below one 20 ms packet …
     int ceilingMs = 400;        // … nor above this, and no more than this is ever buffered
     int windowMs = 2000;        // the jitter is measured over the arrivals of this long …
