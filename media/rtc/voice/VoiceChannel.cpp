@@ -242,10 +242,10 @@ std::vector<Channel::PacketTimes> Channel::takePacketTimes() {
     return std::exchange(times_, {});
 }
 
-void Channel::InsertPacket(const RtpPacket& packet) {
+void Channel::InsertPacket(const RtpPacket& packet, bool retransmission) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
-    if (jitterBuffer_.insert(packet) && timing_) {
+    if (jitterBuffer_.insert(packet, rtcNowMs(), !retransmission) && timing_) {
         std::lock_guard times(timesMu_);
         arrivals_[packet.timestamp()] = rtcNowMs();
         while (arrivals_.size() > 256) arrivals_.erase(arrivals_.begin());

@@ -100,8 +100,10 @@ public:
     bool receiving() const { return receiving_; }
     void setPlaying(bool playing) { playing_ = playing; }
     bool playing() const { return playing_; }
-    // A received RTP packet of this channel's stream (ignored while not receiving).
-    void InsertPacket(const RtpPacket& packet);
+    // A received RTP packet of this channel's stream (ignored while not receiving). A packet asked
+    // for again by NACK plays like any other but does not count towards the playout's jitter: its
+    // lateness is the repair's, not the link's.
+    void InsertPacket(const RtpPacket& packet, bool retransmission = false);
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
     // The playout follows the jitter buffer's target: while the audio plays later than the
     // measured jitter needs, 10 ms frames of silence are left out, and sound that goes on is
