@@ -92,13 +92,10 @@ struct ReceiveSide {
           nack({.historyMs = nackHistoryMs > 0 ? nackHistoryMs : kVideoNackHistoryMs, .learnRtt = learnRtt}),
           feedback(localSsrc, remoteSsrc) {}
 
-    // False for a packet asked for again (a retransmission, or an original that came after its request).
-    bool onRtp(const RtpPacket& packet) {
-        const bool first = !asked.contains(packet.sequenceNumber());
-        if (first) statistics.onPacket(packet);
+    void onRtp(const RtpPacket& packet) {
+        if (!asked.contains(packet.sequenceNumber())) statistics.onPacket(packet);
         if (nackHistoryMs > 0) nack.onPacket(packet.sequenceNumber());
         if (transportCc) feedback.onPacket(packet);
-        return first;
     }
     void onSenderReport(const SenderReport& report) {
         statistics.onSenderReport(report);
@@ -597,14 +594,13 @@ void AudioSendStreamImpl::tick(int64_t nowMs) {
 // ---- Audio receive ---------------------------------------------------------------------------
 
 void AudioReceiveStreamImpl::onRtp(RtpPacket packet) {
-    bool first;
     {
         std::lock_guard lock(mu_);
         bytes_ += int64_t(packet.size());
         lastPacketMs_ = rtcNowMs();
-        first = side_.onRtp(packet);
+        side_.onRtp(packet);
     }
-    if (started_) channel_->InsertPacket(packet, !first);
+    if (started_) channel_->InsertPacket(packet);
 }
 
 void AudioReceiveStreamImpl::onRtcp(const RtcpPacket& packet) {

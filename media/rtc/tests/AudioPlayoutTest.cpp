@@ -77,6 +77,7 @@ TEST_F(AudioPlayout, LateBurstGrowsTheDelayAtOnceAndItComesBackWithoutACut) {
     AudioPlayoutTunables tunables;
     tunables.windowMs = 300;
     tunables.peakHoldMs = 0;
+    tunables.stretchAboveMs = 40;  // the tone is stretched for two packets too late or more
     AudioPlayoutTunables::set(tunables);
     const auto packets = encodeSignal(kPlayoutRate * 22 / 10);
     ASSERT_EQ(packets.size(), 110u);

@@ -15,6 +15,8 @@ struct AudioPlayoutTunables : platform::Tunables<AudioPlayoutTunables> {
     int peakHoldMs = 10000;     // … or the lateness seen twice within this long, when that is more
     int maxConcealMs = 200;     // concealment with nothing buffered before the stream plays silence
     int silentPeak = 256;       // a 10 ms frame whose samples all stay within ± this is silence
+    int stretchAboveMs = 200;   // sound is time-stretched only while it plays this much later than
+                                // needed; less is left out in the next silence
 };
 
 }  // namespace webrtc

@@ -58,6 +58,7 @@ Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> 
       decoderFactory_(std::move(decoderFactory)),
       playoutRate_(playoutRateHz),
       silentPeak_(AudioPlayoutTunables::current().silentPeak),
+      stretchAboveMs_(AudioPlayoutTunables::current().stretchAboveMs),
       jitterBuffer_([] {
           const auto t = AudioPlayoutTunables::current();
           return AudioJitterBufferConfig{.targetDelayMs = t.startMs,
@@ -242,10 +243,10 @@ std::vector<Channel::PacketTimes> Channel::takePacketTimes() {
     return std::exchange(times_, {});
 }
 
-void Channel::InsertPacket(const RtpPacket& packet, bool retransmission) {
+void Channel::InsertPacket(const RtpPacket& packet) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
-    if (jitterBuffer_.insert(packet, rtcNowMs(), !retransmission) && timing_) {
+    if (jitterBuffer_.insert(packet, rtcNowMs()) && timing_) {
         std::lock_guard times(timesMu_);
         arrivals_[packet.timestamp()] = rtcNowMs();
         while (arrivals_.size() > 256) arrivals_.erase(arrivals_.begin());
@@ -384,9 +385,13 @@ bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
         takeChunk(out.size(), nullptr);
         ++receiveStats_.framesDropped;
     }
-    // Sound that plays two packets or more later than needed is stretched shorter; less waits for
-    // a silence (a stretched start would shift the whole stream for what a pause takes back).
-    if (jitterBuffer_.excessMs(rtcNowMs() + int64_t(decoded_.size()) * 1000 / playoutRate_) >= 40) {
+    // Sound that plays far later than needed (stretchAboveMs) is stretched shorter; less waits for
+    // a silence. A stretch shifts the sound within the 20 ms it shortens, which a sound that
+    // changes (a chirp, a glide in the voice) carries as distortion, and under loss the delay
+    // moves up and down by a packet or two all the time: stretching each of those moves cost the
+    // call at 10 % loss and 40 ms jitter its SNR; the pauses take them back unheard.
+    if (jitterBuffer_.excessMs(rtcNowMs() + int64_t(decoded_.size()) * 1000 / playoutRate_) >=
+        stretchAboveMs_) {
         while (decoded_.size() < 2 * out.size() && decodeNext()) {
         }
         stretch(out.size());

@@ -101,9 +101,9 @@ public:
     void setPlaying(bool playing) { playing_ = playing; }
     bool playing() const { return playing_; }
     // A received RTP packet of this channel's stream (ignored while not receiving). A packet asked
-    // for again by NACK plays like any other but does not count towards the playout's jitter: its
-    // lateness is the repair's, not the link's.
-    void InsertPacket(const RtpPacket& packet, bool retransmission = false);
+    // for again by NACK counts towards the playout's jitter like any other: the delay that lets
+    // the repair come in time is what keeps a lost packet from being heard.
+    void InsertPacket(const RtpPacket& packet);
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
     // The playout follows the jitter buffer's target: while the audio plays later than the
     // measured jitter needs, 10 ms frames of silence are left out, and sound that goes on is
@@ -184,6 +184,7 @@ private:
     std::atomic<bool> receiving_{false};
     std::atomic<bool> playing_{false};
     const int silentPeak_;
+    const int stretchAboveMs_;
     AudioJitterBuffer jitterBuffer_;
     std::unique_ptr<AudioDecoderOpus> decoder_;
     std::deque<int16_t> decoded_;
