@@ -3,9 +3,22 @@
 // program) through the loopback media server. The player reads each picture's block code when
 // the picture reaches its render view; latency = the player's clock then minus the capture time
 // in the code (both on the machine's monotonic clock). Prints p50, p95 and the share of pictures
-// read. Usage: glass_to_glass [--seconds S] (default 30).
+// read.
+//
+// Mouth to ear: the publisher's microphone plays a 60 ms marker tone every 8011 samples (about
+// 0.5 s, so the tone starts at every place of a 10 ms block); the publisher notes when the tone's
+// first sample was captured (its block's delivery less the samples after it in the block), the
+// player when that sample is handed to its device (the playout block's delivery plus the samples
+// before it). Both voice channels note each packet's times on the way, and the stages are
+// printed: capture block, encode (the 20 ms frame gathered and coded), network (send stream →
+// loopback server → receive stream), jitter buffer, decode, playout queue, played block.
+//
+// By default one run measures camera and microphone, then the video alone, back to back.
+// Usage: glass_to_glass [--seconds S] [--video-only] [--loss P] [--jitter-ms J].
+#include "media/MediaEngine.h"
 #include "media/ovrtc_impl.h"
 #include "media/tests/EngineTestSupport.h"
+#include "platform/av/AudioDevices.h"
 #include "platform/av/PictureCode.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CommandLine.h"
@@ -22,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -52,6 +66,66 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+double nowMs() {
+    return platform::Clock::shared().monotonic() * 1000.0;
+}
+
+// The marker: a 1 kHz tone of 60 ms every kMarkerPeriod samples at the device's 16 kHz.
+constexpr int64_t kMarkerPeriod = 8011;
+constexpr int kMarkerAmplitude = 12000, kOnsetLevel = 3000, kQuietLevel = 1500;
+
+struct MarkerSource {
+    std::mutex mu;
+    std::vector<double> capturedMs;      // when each marker's first sample was captured
+    std::vector<double> captureBlockMs;  // how long it then waited for its block to be delivered
+    int16_t sample(int64_t n, int rate) {
+        const int64_t k = n % kMarkerPeriod;
+        if (k == 0) {
+            // Called as the block is delivered: the samples after this one in the block come later.
+            const int perBlock = rate / 100;
+            const double wait = double(perBlock - 1 - n % perBlock) * 1000.0 / rate;
+            std::lock_guard lock(mu);
+            capturedMs.push_back(nowMs() - wait);
+            captureBlockMs.push_back(wait);
+        }
+        return k < rate * 60 / 1000
+                   ? int16_t(kMarkerAmplitude * std::sin(2 * M_PI * 1000.0 * double(k) / rate))
+                   : 0;
+    }
+};
+
+// Finds the markers' first samples in the mixed playout (after at least 200 ms of quiet).
+class OnsetDetector : public webrtc::OVAudioRendererObserver {
+public:
+    void OnPlayoutPcm(const int16_t* pcm, int length, int channels, int rate) override {
+        const double blockMs = nowMs();
+        const int samples = length / 2 / std::max(1, channels);
+        std::lock_guard lock(mu_);
+        for (int i = 0; i < samples; ++i) {
+            const int a = std::abs(int(pcm[i * channels]));
+            if (a > kOnsetLevel && quiet_ >= rate / 5) {
+                onsetsMs.push_back(blockMs + i * 1000.0 / rate);
+                placeMs.push_back(i * 1000.0 / rate);
+            }
+            quiet_ = a < kQuietLevel ? quiet_ + 1 : 0;
+        }
+    }
+    std::mutex mu_;
+    std::vector<double> onsetsMs;  // when each onset was handed to the device
+    std::vector<double> placeMs;   // its place in its played block
+
+private:
+    int quiet_ = 0;
+};
+
+std::shared_ptr<webrtc::voe::Channel> voiceChannel(int streamId, bool receiving) {
+    MediaEngine* engine = MediaEngine::Create();
+    const int id = engine->withStream(streamId, [&](MediaEngineStream* stream) {
+        return !stream ? -1 : receiving ? stream->receiveChannel() : stream->sendChannel();
+    });
+    return id < 0 ? nullptr : engine->devices().voiceEngine()->channel(id);
+}
+
 // The player: plays the published stream and measures for `seconds`; writes "key value" lines.
 int runPlayer(int port, double seconds, bool videoOnly, const std::string& reportPath) {
     orvi::test::EngineEvents sink;
@@ -63,6 +137,14 @@ int runPlayer(int port, double seconds, bool videoOnly, const std::string& repor
         AveSetVideoReceiveCodec(played, kH264, kWidth, kHeight, 0, 0, 0, 0, 0, "H264") != 0)
         return 1;
     if (!videoOnly && (AveStartAudioReceive(played) != 0 || AveStartAudioPlayout(played) != 0)) return 1;
+    OnsetDetector onsets;
+    std::shared_ptr<webrtc::voe::Channel> channel;
+    if (!videoOnly) {
+        channel = voiceChannel(played, true);
+        if (!channel) return 1;
+        channel->recordPacketTimes(true);
+        MediaEngine::Create()->devices().SetRemotePCMSink(channel->id(), &onsets);
+    }
     auto parent = platform::View::create({0, 0, kWidth, kHeight});
     if (AveStartRendererVideo(played, parent) != 0) return 1;
     auto view = parent->subviews().at(0);
@@ -87,8 +169,25 @@ int runPlayer(int port, double seconds, bool videoOnly, const std::string& repor
             return now - firstAt >= seconds;
         },
         seconds + 20);
+    std::vector<webrtc::voe::Channel::PacketTimes> packets;
+    webrtc::voe::Channel::ReceiveStats audio;
+    if (channel) {
+        MediaEngine::Create()->devices().SetRemotePCMSink(channel->id(), nullptr);
+        packets = channel->takePacketTimes();
+        audio = channel->receiveStats();
+        channel.reset();
+    }
     AveStopPlayStream(played, type, kPlayerVideoId, kPlayerAudioId);
     stopEngine();
+    {
+        std::ofstream audio(reportPath + ".audio");
+        audio.precision(12);
+        for (const auto& p : packets)
+            audio << "p " << p.rtpTimestamp << ' ' << p.arrivedMs << ' ' << p.pulledMs << ' ' << p.decodedMs
+                  << ' ' << p.playedMs << '\n';
+        for (size_t i = 0; i < onsets.onsetsMs.size(); ++i)
+            audio << "o " << onsets.onsetsMs[i] << ' ' << onsets.placeMs[i] << '\n';
+    }
 
     std::ofstream out(reportPath);
     out << "pictures " << pictures << "\ncodes " << latencies.size() << "\n";
@@ -96,6 +195,8 @@ int runPlayer(int port, double seconds, bool videoOnly, const std::string& repor
     out << "distinct " << frames.size() << "\n";
     out << "p50 " << percentile(latencies, 0.5) << "\np95 " << percentile(latencies, 0.95) << "\n";
     out << "max " << percentile(latencies, 1.0) << "\n";
+    out << "decoded " << audio.framesDecoded << "\nconcealed " << audio.framesConcealed << "\n";
+    out << "dropped " << audio.framesDropped << "\nstretched " << audio.samplesStretched << "\n";
     return 0;
 }
 
@@ -112,9 +213,86 @@ pid_t spawnPlayer(int port, double seconds, bool videoOnly, const std::string& r
     return pid;
 }
 
+struct Faults {
+    double loss = 0;
+    double jitterMs = 0;
+};
+
+struct Stat {
+    std::vector<double> values;
+    void print(const char* name) const {
+        std::printf("    %-44s p50 %6.1f ms, p95 %6.1f ms\n", name, percentile(values, 0.5),
+                    percentile(values, 0.95));
+    }
+};
+
+// Matches the player's packet and onset lines with what this process sent and captured.
+void printAudio(const std::string& path, MarkerSource& markers,
+                const std::vector<webrtc::voe::Channel::PacketTimes>& sent) {
+    std::map<uint32_t, const webrtc::voe::Channel::PacketTimes*> sentByTs;
+    for (const auto& p : sent) sentByTs[p.rtpTimestamp] = &p;
+    Stat encode, network, jitter, decode, queue, captureBlock, place, mouthToEar;
+    std::ifstream in(path);
+    std::string kind;
+    size_t packets = 0;
+    std::vector<double> captured;
+    {
+        std::lock_guard lock(markers.mu);
+        captured = markers.capturedMs;
+        captureBlock.values = markers.captureBlockMs;
+    }
+    std::set<size_t> heard;
+    while (in >> kind) {
+        if (kind == "p") {
+            uint32_t ts;
+            double arrived, pulled, decoded, played;
+            in >> ts >> arrived >> pulled >> decoded >> played;
+            ++packets;
+            const auto it = sentByTs.find(ts);
+            if (it == sentByTs.end()) continue;
+            encode.values.push_back(double(it->second->sentMs - it->second->firstBlockMs));
+            network.values.push_back(arrived - double(it->second->sentMs));
+            jitter.values.push_back(pulled - arrived);
+            decode.values.push_back(decoded - pulled);
+            queue.values.push_back(played - decoded);
+        } else if (kind == "o") {
+            double onset, at;
+            in >> onset >> at;
+            place.values.push_back(at);
+            // The marker captured last before the onset, when it is less than a period before.
+            auto c = std::upper_bound(captured.begin(), captured.end(), onset);
+            if (c == captured.begin()) continue;
+            --c;
+            const double latency = onset - *c;
+            if (latency < kMarkerPeriod * 1000.0 / 16000 && heard.insert(size_t(c - captured.begin())).second)
+                mouthToEar.values.push_back(latency);
+        }
+    }
+    // Markers captured while the player listened: from the first heard to the last heard.
+    const size_t listened = heard.empty() ? 0 : *heard.rbegin() - *heard.begin() + 1;
+    std::printf("  mouth to ear p50 %.0f ms, p95 %.0f ms, max %.0f ms; markers heard %zu of %zu\n",
+                percentile(mouthToEar.values, 0.5), percentile(mouthToEar.values, 0.95),
+                percentile(mouthToEar.values, 1.0), heard.size(), listened);
+    std::printf("  stages (%zu packets played, %zu sent):\n", packets, sent.size());
+    captureBlock.print("capture block (the marker's wait in it)");
+    encode.print("encode (20 ms frame gathered, Opus)");
+    network.print("network (send → loopback server → receive)");
+    jitter.print("jitter buffer");
+    decode.print("decode");
+    queue.print("playout queue (decoded → device)");
+    place.print("played block (the marker's place in it)");
+}
+
 // The publisher: the loopback server, the camera and microphone, the player process.
-int runPublisher(double seconds, bool videoOnly) {
+int runPublisher(double seconds, bool videoOnly, Faults faults) {
     orvi::loopback::MediaService server({.ipv6 = false});
+    if (faults.loss > 0 || faults.jitterMs > 0)
+        server.setFaults({.loss = faults.loss, .jitterSeconds = faults.jitterMs / 1000.0});
+    auto markers = std::make_shared<MarkerSource>();
+    platform::setAudioInputDevices(
+        {{.name = "marker", .guid = "marker", .wavPath = "", .signal = [markers](int64_t n, int rate) {
+              return markers->sample(n, rate);
+          }}});
     orvi::test::EngineEvents sink;
     if (!startEngine(sink)) return 1;
     int published = -1;
@@ -128,6 +306,12 @@ int runPublisher(double seconds, bool videoOnly) {
     if (AveStartVideoCapture(published, 0, preview) != 0) return 1;
     if (!videoOnly && (AveSetAudioSendCodec(published, kOpus) != 0 || AveStartAudioSend(published) != 0))
         return 1;
+    std::shared_ptr<webrtc::voe::Channel> channel;
+    if (!videoOnly) {
+        channel = voiceChannel(published, false);
+        if (!channel) return 1;
+        channel->recordPacketTimes(true);
+    }
     // Landscape, so the scene fills the 16:9 stream.
     AveSetRotateCapturedFrames(published, 90);
 
@@ -140,6 +324,9 @@ int runPublisher(double seconds, bool videoOnly) {
     // Keep the main queue turning (the camera starts there) until the player is done.
     platform::RunLoop::main().runUntil([&] { return waitpid(player, &status, WNOHANG) == player; },
                                        seconds + 60);
+    std::vector<webrtc::voe::Channel::PacketTimes> sent;
+    if (channel) sent = channel->takePacketTimes();
+    channel.reset();
     AveStopVideoCapture(published, 0);
     if (!videoOnly) AveStopAudioSend(published);
     AveStopPublishStream(published, type, kVideoId, kAudioId);
@@ -155,13 +342,24 @@ int runPublisher(double seconds, bool videoOnly) {
         std::fprintf(stderr, "glass_to_glass: the player reported nothing\n");
         return 1;
     }
-    std::printf("glass to glass over %.0f s, %dx%d at %d fps and %d kbit/s (H.264, OpenH264)%s:\n", seconds,
+    std::printf("glass to glass over %.0f s, %dx%d at %d fps and %d kbit/s (H.264, OpenH264)%s", seconds,
                 kWidth, kHeight, kFps, kBitrate, videoOnly ? ", video only" : ", with Opus audio");
-    std::printf("  latency p50 %.0f ms, p95 %.0f ms, max %.0f ms\n", values["p50"], values["p95"],
+    if (faults.loss > 0 || faults.jitterMs > 0)
+        std::printf(", %.0f %% loss and %.0f ms jitter at the server", faults.loss * 100, faults.jitterMs);
+    std::printf(":\n  latency p50 %.0f ms, p95 %.0f ms, max %.0f ms\n", values["p50"], values["p95"],
                 values["max"]);
     std::printf("  pictures rendered %.0f, codes read %.0f; frame numbers read %.0f of %.0f (%.1f %%)\n",
                 values["pictures"], values["codes"], values["distinct"], values["span"],
                 values["span"] > 0 ? 100 * values["distinct"] / values["span"] : 0.0);
+    if (!videoOnly) {
+        printAudio(report + ".audio", *markers, sent);
+        std::printf(
+            "  played 10 ms frames: %.0f decoded, %.0f concealed; shortened by %.0f frames of silence and "
+            "%.0f ms of stretched sound\n",
+            values["decoded"], values["concealed"], values["dropped"], values["stretched"] / 16);
+    }
+    std::filesystem::remove(report + ".audio");
+    std::fflush(stdout);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
@@ -174,6 +372,8 @@ int main(int argc, char** argv) {
         {{"--seconds", "S", "how long the player measures (default 30)"},
          {"--player", "PORT", "run as the player process against that server port"},
          {"--video-only", "", "publish and play the video alone (no audio, so no lip sync)"},
+         {"--loss", "P", "share of datagrams the loopback server drops (0..1, seeded)"},
+         {"--jitter-ms", "J", "each datagram waits a further random 0 … J ms at the server (seeded)"},
          {"--report", "PATH", "with --player: where the player writes its figures"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     platform::HostResolver::setLoopbackOnly(true);
@@ -183,5 +383,10 @@ int main(int argc, char** argv) {
     if (auto port = commandLine.value("--player"))
         return runPlayer(std::stoi(*port), seconds, commandLine.has("--video-only"),
                          commandLine.value("--report").value_or("/dev/null"));
-    return runPublisher(seconds, commandLine.has("--video-only"));
+    const Faults faults{std::stod(commandLine.value("--loss").value_or("0")),
+                        std::stod(commandLine.value("--jitter-ms").value_or("0"))};
+    if (commandLine.has("--video-only")) return runPublisher(seconds, true, faults);
+    // Camera and microphone, then the video alone, in one run.
+    const int withSound = runPublisher(seconds, false, faults);
+    return runPublisher(seconds, true, faults) != 0 ? 1 : withSound;
 }

@@ -4,7 +4,10 @@
 #include "media/rtc/transport/VideoJitterBuffer.h"
 #include "testing/Fixtures.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace webrtc;
 
@@ -191,4 +194,152 @@ TEST_F(JitterBuffer, AudioDropsBackToTheTargetWhenTooMuchPilesUp) {
     EXPECT_EQ(jb.bufferedMs(), 60);
     EXPECT_EQ(jb.stats().packetsDropped, 8u);
     EXPECT_EQ(jb.pull().payload[1], 8);
+}
+
+namespace {
+using Sent = std::vector<std::pair<int64_t, RtpPacket>>;
+
+// A 20 ms packet stream through an audio jitter buffer, played as the voice channel plays it: the
+// decoder pulls whenever less than 10 ms is queued, once every 10 ms of playout. `send(n)` says
+// when packet n (or its copies) reaches the buffer.
+struct PlayoutRun {
+    AudioJitterBuffer jb;
+    std::multimap<int64_t, RtpPacket> inFlight;
+    int64_t nowMs = 0;
+    int queuedMs = 0;
+    std::vector<AudioPull::Kind> kinds;  // every pull from the first packet played on
+    int maxBufferedMs = 0;
+    int maxTargetMs = 0;
+
+    explicit PlayoutRun(AudioJitterBufferConfig config) : jb(config) {}
+
+    void send(int packets, const std::function<Sent(int)>& schedule) {
+        for (int n = 0; n < packets; ++n)
+            for (auto& [at, packet] : schedule(n)) inFlight.emplace(at, std::move(packet));
+    }
+    void runUntil(int64_t untilMs) {
+        for (; nowMs < untilMs; nowMs += 10) {
+            while (!inFlight.empty() && inFlight.begin()->first <= nowMs) {
+                jb.insert(inFlight.begin()->second, inFlight.begin()->first);
+                inFlight.erase(inFlight.begin());
+            }
+            while (queuedMs < 10) {
+                const AudioPull pull = jb.pull();
+                if (pull.kind != AudioPull::Kind::Empty || !kinds.empty()) kinds.push_back(pull.kind);
+                if (pull.kind == AudioPull::Kind::Empty) break;
+                queuedMs += pull.samples48k / 48;
+            }
+            queuedMs = std::max(0, queuedMs - 10);
+            maxBufferedMs = std::max(maxBufferedMs, jb.bufferedMs());
+            maxTargetMs = std::max(maxTargetMs, jb.targetMs());
+        }
+    }
+    int count(AudioPull::Kind kind) const { return int(std::count(kinds.begin(), kinds.end(), kind)); }
+};
+
+RtpPacket opusAt(int n, int64_t tsShift = 0) {
+    return opus(uint16_t(n), uint32_t(int64_t(n) * 960 + tsShift), uint8_t(n));
+}
+Sent steadyAt(int n, int64_t extraMs = 0, int64_t tsShift = 0) {
+    Sent sent;
+    sent.emplace_back(20 * n + 5 + extraMs, opusAt(n, tsShift));
+    return sent;
+}
+}  // namespace
+
+TEST_F(JitterBuffer, AudioTargetIsTheMeasuredJitterPlusOnePacket) {
+    AudioJitterBuffer jb({.targetDelayMs = 40, .maxDelayMs = 300, .minDelayMs = 20, .windowMs = 1000});
+    EXPECT_EQ(jb.targetMs(), 20);  // nothing measured: one packet
+    // 3 ms on the way, then every tenth packet 40 ms later than the rest.
+    for (int n = 0; n < 50; ++n) jb.insert(opusAt(n), 20 * n + 3);
+    EXPECT_EQ(jb.targetMs(), 20);
+    // Retransmissions come late by the repair's round trip, not the link's jitter: not measured.
+    for (int n = 50; n < 100; ++n) jb.insert(opusAt(n), 20 * n + 3 + (n % 10 == 0 ? 40 : 0), n % 10 != 0);
+    EXPECT_EQ(jb.targetMs(), 20);
+    for (int n = 50; n < 100; ++n) jb.insert(opusAt(n + 50), 20 * (n + 50) + 3 + (n % 10 == 0 ? 40 : 0));
+    EXPECT_EQ(jb.targetMs(), 60);  // the 95th percentile is a late one
+    // A clean second later the window has forgotten them.
+    for (int n = 150; n < 210; ++n) jb.insert(opusAt(n), 20 * n + 3);
+    EXPECT_EQ(jb.targetMs(), 20);
+    // Jitter beyond the ceiling leaves the target at the ceiling.
+    for (int n = 210; n < 270; ++n) jb.insert(opusAt(n), 20 * n + (n % 2 ? 500 : 0));
+    EXPECT_EQ(jb.targetMs(), 300);
+}
+
+TEST_F(JitterBuffer, AudioTargetHoldsALatenessThatCameTwice) {
+    AudioJitterBuffer jb({.maxDelayMs = 300, .minDelayMs = 20, .windowMs = 1000, .peakHoldMs = 10000});
+    // A packet 80 ms late once (a stall) is forgotten with the window …
+    for (int n = 0; n < 200; ++n) jb.insert(opusAt(n), 20 * n + 3 + (n == 50 ? 80 : 0));
+    EXPECT_EQ(jb.targetMs(), 20);
+    // … but a second within the hold keeps the target there until the hold has passed.
+    for (int n = 200; n < 300; ++n) jb.insert(opusAt(n), 20 * n + 3 + (n == 210 ? 80 : 0));
+    EXPECT_EQ(jb.targetMs(), 100);
+    for (int n = 300; n < 800; ++n) jb.insert(opusAt(n), 20 * n + 3);
+    EXPECT_EQ(jb.targetMs(), 20);
+}
+
+TEST_F(JitterBuffer, AudioDelayGrowsAtOnceOnALateBurstAndTheExcessShowsOnceItIsForgotten) {
+    PlayoutRun run({.targetDelayMs = 40, .maxDelayMs = 400, .minDelayMs = 20, .windowMs = 1000});
+    // 5 ms on the way; packets 50 … 57 held up and arriving together, 145 ms late for the first.
+    run.send(200, [](int n) { return steadyAt(n, n >= 50 && n <= 57 ? 20 * (57 - n) : 0); });
+    run.runUntil(20 * 40);
+    EXPECT_LE(std::abs(run.jb.excessMs(run.nowMs + run.queuedMs)), 10);  // played as the target wants
+    run.runUntil(20 * 57 + 20);
+    EXPECT_GE(run.jb.targetMs(), 100);  // the burst's lateness counts at once
+    EXPECT_GT(run.jb.stats().underruns, 0u);
+    run.runUntil(20 * 120 + 20);
+    // Concealed while missing, none refused or given up: every packet played, later by the time
+    // concealed.
+    EXPECT_EQ(run.jb.stats().packetsRefused, 0u);
+    EXPECT_EQ(run.jb.stats().packetsConcealed, 0u);
+    // Once the window has forgotten the burst the delay it added is excess, which a player leaves
+    // out in silence; the buffer itself drops nothing for it.
+    EXPECT_GE(run.jb.excessMs(run.nowMs + run.queuedMs), 100);
+    EXPECT_EQ(run.jb.stats().packetsDropped, 0u);
+}
+
+// Disturbances a buffer must play through: it goes on playing (concealment where needed), never
+// holds more than its ceiling, and plays the stream after the disturbance as before.
+TEST_F(JitterBuffer, AudioPlaysOnThroughLateDuplicateReorderedAndJumpingPackets) {
+    struct Case {
+        const char* what;
+        std::function<Sent(int)> schedule;
+        bool fallsSilent = false;  // held up longer than the concealment: silence until it comes
+        int maxTargetMs = 200;
+    };
+    constexpr int kCeiling = 200;
+    const Case cases[] = {
+        {"a late burst: packets 100 … 109 arrive together, 180 ms late for the first",
+         [](int n) { return steadyAt(n, n >= 100 && n < 110 ? 20 * (109 - n) : 0); }},
+        {"a burst far later than the ceiling: a second held up",
+         [](int n) { return steadyAt(n, n >= 100 && n < 150 ? 20 * (149 - n) + 1000 : 0); }, true},
+        {"every packet three times",
+         [](int n) {
+             Sent sent = steadyAt(n);
+             for (int64_t extra : {1, 7}) sent.emplace_back(20 * n + 5 + extra, opusAt(n));
+             return sent;
+         },
+         false, 20},
+        {"groups of four in reverse order",
+         [](int n) { return steadyAt(n, n >= 100 && n < 140 ? 20 * (3 - 2 * (n % 4)) : 0); }},
+        {"the timestamps jump ten seconds ahead", [](int n) { return steadyAt(n, 0, n >= 100 ? 480000 : 0); },
+         false, 20},
+        {"the timestamps jump ten seconds back", [](int n) { return steadyAt(n, 0, n >= 100 ? -480000 : 0); },
+         false, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayoutRun run({.targetDelayMs = 40, .maxDelayMs = kCeiling, .maxConcealMs = 200, .windowMs = 1000});
+        run.send(300, c.schedule);
+        run.runUntil(20 * 300);
+        EXPECT_LE(run.maxBufferedMs, kCeiling);
+        EXPECT_LE(run.maxTargetMs, c.maxTargetMs);
+        // Plays on: from the first packet, every pull gave a packet or concealment …
+        if (!c.fallsSilent) {
+            EXPECT_EQ(run.count(AudioPull::Kind::Empty), 0);
+        }
+        // … and the last second is the stream itself again, packet by packet.
+        ASSERT_GE(run.kinds.size(), 50u);
+        EXPECT_EQ(std::count(run.kinds.end() - 50, run.kinds.end(), AudioPull::Kind::Packet), 50);
+    }
 }

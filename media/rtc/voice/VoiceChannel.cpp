@@ -5,7 +5,9 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace webrtc {
 
@@ -54,7 +56,19 @@ Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> 
     : id_(id),
       voicePacing_(voicePacing),
       decoderFactory_(std::move(decoderFactory)),
-      playoutRate_(playoutRateHz) {
+      playoutRate_(playoutRateHz),
+      silentPeak_(AudioPlayoutTunables::current().silentPeak),
+      stretchAboveMs_(AudioPlayoutTunables::current().stretchAboveMs),
+      jitterBuffer_([] {
+          const auto t = AudioPlayoutTunables::current();
+          return AudioJitterBufferConfig{.targetDelayMs = t.startMs,
+                                         .maxDelayMs = t.ceilingMs,
+                                         .maxConcealMs = t.maxConcealMs,
+                                         .minDelayMs = t.floorMs,
+                                         .windowMs = t.windowMs,
+                                         .jitterPercentile = t.jitterPercentile,
+                                         .peakHoldMs = t.peakHoldMs};
+      }()) {
     if (decoderFactory_) decoder_ = decoderFactory_->MakeAudioDecoder("opus", playoutRate_, 1);
 }
 
@@ -199,21 +213,58 @@ void Channel::encode(const AudioFrame& frame) {
     if (!rtpStarted_) rtpTimestamp_ = uint32_t(rtcNowMs() * (AudioEncoderOpus::kRtpTimestampRateHz / 1000));
     rtpStarted_ = true;
     std::vector<uint8_t> encoded;
+    const bool timing = timing_;
+    if (timing) {
+        blockTimes_.emplace_back(rtpTimestamp_, rtcNowMs());
+        if (blockTimes_.size() > 16) blockTimes_.pop_front();
+    }
     auto info = encoder_->Encode(rtpTimestamp_, input, encoded);
     rtpTimestamp_ += AudioEncoderOpus::kRtpTimestampRateHz / 100;
     if (!info || info->encodedBytes == 0) return;
     packetSink_(encoded, info->encodedTimestamp, info->payloadType);
+    if (timing) {
+        for (const auto& [ts, ms] : blockTimes_) {
+            if (ts != info->encodedTimestamp) continue;
+            std::lock_guard times(timesMu_);
+            times_.push_back({.rtpTimestamp = ts, .firstBlockMs = ms, .sentMs = rtcNowMs()});
+        }
+    }
+}
+
+void Channel::recordPacketTimes(bool on) {
+    std::scoped_lock lock(receiveMu_, timesMu_);
+    timing_ = on;
+    arrivals_.clear();
+    chunkTimes_.assign(decodedTimestamps_.size(), std::nullopt);
+}
+
+std::vector<Channel::PacketTimes> Channel::takePacketTimes() {
+    std::lock_guard lock(timesMu_);
+    return std::exchange(times_, {});
 }
 
 void Channel::InsertPacket(const RtpPacket& packet) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
-    jitterBuffer_.insert(packet);
+    if (jitterBuffer_.insert(packet, rtcNowMs()) && timing_) {
+        std::lock_guard times(timesMu_);
+        arrivals_[packet.timestamp()] = rtcNowMs();
+        while (arrivals_.size() > 256) arrivals_.erase(arrivals_.begin());
+    }
 }
 
 bool Channel::decodeNext() {
     AudioPull pull = jitterBuffer_.pull();
     if (pull.kind == AudioPull::Kind::Empty || !decoder_) return false;
+    std::optional<PacketTimes> times;
+    if (timing_ && pull.kind == AudioPull::Kind::Packet) {
+        std::lock_guard lock(timesMu_);
+        if (auto it = arrivals_.find(pull.rtpTimestamp); it != arrivals_.end()) {
+            times = PacketTimes{
+                .rtpTimestamp = pull.rtpTimestamp, .arrivedMs = it->second, .pulledMs = rtcNowMs()};
+            arrivals_.erase(it);
+        }
+    }
     const size_t samples = size_t(pull.samples48k) * size_t(playoutRate_) / 48000;
     std::vector<int16_t> out(std::max(samples, AudioDecoderOpus::kMaxSamplesPerChannel));
     int n = -1;
@@ -238,27 +289,114 @@ bool Channel::decodeNext() {
     for (int k = 0; k < chunks; ++k)
         decodedTimestamps_.push_back(
             concealed ? std::nullopt : std::optional<uint32_t>(pull.rtpTimestamp + uint32_t(k * 480)));
+    if (timing_) {
+        if (times) times->decodedMs = rtcNowMs();
+        std::lock_guard lock(timesMu_);
+        for (int k = 0; k < chunks; ++k) chunkTimes_.push_back(k == 0 ? times : std::nullopt);
+    }
     return true;
 }
 
-bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
-    std::lock_guard lock(receiveMu_);
-    while (decoded_.size() < out.size()) {
-        if (!decodeNext()) break;
+bool Channel::droppable(size_t samples) const {
+    const int64_t queuedMs = int64_t(decoded_.size()) * 1000 / playoutRate_;
+    // The next packet plays once the queue has played; leaving out 10 ms must keep it in time.
+    if (jitterBuffer_.excessMs(rtcNowMs() + queuedMs) < int(samples) * 1000 / playoutRate_) return false;
+    return std::all_of(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(samples),
+                       [&](int16_t s) { return std::abs(int(s)) <= silentPeak_; });
+}
+
+void Channel::stretch(size_t frameSamples) {
+    const size_t n = 2 * frameSamples;
+    if (stretched_ > 0 || decoded_.size() < n) return;
+    // The lag of the best normalised correlation between 2.5 ms and 10 ms.
+    const size_t minLag = size_t(playoutRate_) / 400, maxLag = frameSamples, length = n - maxLag;
+    double best = 0;
+    size_t lag = 0;
+    for (size_t p = minLag; p <= maxLag; ++p) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const double x = decoded_[i], y = decoded_[i + p];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        const double c = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        if (c > best) best = c, lag = p;
     }
-    if (decoded_.size() < out.size()) {
-        outputLevel_ = 0;
-        return false;
+    if (best < 0.9) return;  // not periodic: cutting a period out would be heard
+    // n samples become n - lag, fading from where the sound is to where it is a period later.
+    const size_t out = n - lag;
+    std::vector<int16_t> shortened(out);
+    for (size_t i = 0; i < out; ++i) {
+        const double w = double(i) / double(out);
+        shortened[i] = saturate(int(std::lround(decoded_[i] * (1 - w) + decoded_[i + lag] * w)));
     }
-    std::copy_n(decoded_.begin(), out.size(), out.begin());
-    decoded_.erase(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(out.size()));
+    decoded_.erase(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(n));
+    decoded_.insert(decoded_.begin(), shortened.begin(), shortened.end());
+    stretched_ = out;
+    receiveStats_.samplesStretched += lag;
+    // Each whole 10 ms taken out takes its place in the time line with it.
+    removed_ += lag;
+    if (removed_ >= frameSamples) {
+        removed_ -= frameSamples;
+        if (!decodedTimestamps_.empty()) decodedTimestamps_.pop_front();
+        if (timing_) {
+            std::lock_guard lock(timesMu_);
+            if (!chunkTimes_.empty()) chunkTimes_.pop_front();
+        }
+    }
+}
+
+void Channel::takeChunk(size_t samples, int16_t* out) {
+    const bool played = out != nullptr;
+    if (played) std::copy_n(decoded_.begin(), samples, out);
+    decoded_.erase(decoded_.begin(), decoded_.begin() + std::ptrdiff_t(samples));
+    stretched_ = stretched_ > samples ? stretched_ - samples : 0;
     if (!decodedTimestamps_.empty()) {
-        if (const auto played = decodedTimestamps_.front()) {
-            playoutTimestamp_ = played;
+        if (const auto ts = decodedTimestamps_.front(); ts && played) {
+            playoutTimestamp_ = ts;
             playoutSinceMs_ = rtcNowMs();
         }
         decodedTimestamps_.pop_front();
     }
+    if (timing_) {
+        std::lock_guard lock(timesMu_);
+        if (!chunkTimes_.empty()) {
+            if (auto& times = chunkTimes_.front(); times && played) {
+                times->playedMs = rtcNowMs();
+                times_.push_back(*times);
+            }
+            chunkTimes_.pop_front();
+        }
+    }
+}
+
+bool Channel::GetPlayoutFrame(std::span<int16_t> out) {
+    std::lock_guard lock(receiveMu_);
+    for (;;) {
+        while (decoded_.size() < out.size()) {
+            if (!decodeNext()) break;
+        }
+        if (decoded_.size() < out.size()) {
+            outputLevel_ = 0;
+            return false;
+        }
+        if (!droppable(out.size())) break;
+        takeChunk(out.size(), nullptr);
+        ++receiveStats_.framesDropped;
+    }
+    // Sound that plays far later than needed (stretchAboveMs) is stretched shorter; less waits for
+    // a silence. A stretch shifts the sound within the 20 ms it shortens, which a sound that
+    // changes (a chirp, a glide in the voice) carries as distortion, and under loss the delay
+    // moves up and down by a packet or two all the time: stretching each of those moves cost the
+    // call at 10 % loss and 40 ms jitter its SNR; the pauses take them back unheard.
+    if (jitterBuffer_.excessMs(rtcNowMs() + int64_t(decoded_.size()) * 1000 / playoutRate_) >=
+        stretchAboveMs_) {
+        while (decoded_.size() < 2 * out.size() && decodeNext()) {
+        }
+        stretch(out.size());
+    }
+    takeChunk(out.size(), out.data());
     outputLevel_ = audioLevelOf(out);
     return true;
 }

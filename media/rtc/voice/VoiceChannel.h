@@ -9,11 +9,13 @@
 #include "media/rtc/rtp/RtpPacket.h"
 #include "media/rtc/transport/AudioJitterBuffer.h"
 #include "media/rtc/voice/AudioObservers.h"
+#include "media/rtc/voice/AudioPlayoutTunables.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -98,9 +100,14 @@ public:
     bool receiving() const { return receiving_; }
     void setPlaying(bool playing) { playing_ = playing; }
     bool playing() const { return playing_; }
-    // A received RTP packet of this channel's stream (ignored while not receiving).
+    // A received RTP packet of this channel's stream (ignored while not receiving). A packet asked
+    // for again by NACK counts towards the playout's jitter like any other: the delay that lets
+    // the repair come in time is what keeps a lost packet from being heard.
     void InsertPacket(const RtpPacket& packet);
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
+    // The playout follows the jitter buffer's target: while the audio plays later than the
+    // measured jitter needs, 10 ms frames of silence are left out, and sound that goes on is
+    // time-stretched a pitch period at a time; neither cuts the sound, so neither clicks.
     bool GetPlayoutFrame(std::span<int16_t> out);
     unsigned outputLevel() const { return outputLevel_; }
     // The RTP timestamp (48 kHz) of the audio now playing out, once anything has.
@@ -118,12 +125,36 @@ public:
         uint64_t framesConcealed = 0;  // 10 ms frames of loss concealment
         uint64_t packetsConcealed = 0;
         uint64_t packetsRecovered = 0;  // rebuilt from the next packet's FEC
+        uint64_t framesDropped = 0;     // 10 ms frames of silence left out to shorten the delay
+        uint64_t samplesStretched = 0;  // sound taken out by time-stretching, for the same
     };
     ReceiveStats receiveStats() const;
+
+    // Where a packet's time goes (rtcNowMs), for the latency figures: off until switched on. The
+    // send side fills firstBlockMs and sentMs, the receive side the rest; both keep the RTP
+    // timestamp, which matches a sent packet to its arrival.
+    struct PacketTimes {
+        uint32_t rtpTimestamp = 0;
+        int64_t firstBlockMs = 0;  // the packet's first 10 ms block reached the channel
+        int64_t sentMs = 0;        // the packet went to the send stream
+        int64_t arrivedMs = 0;     // it reached the jitter buffer
+        int64_t pulledMs = 0;      // it left the jitter buffer
+        int64_t decodedMs = 0;
+        int64_t playedMs = 0;  // its first 10 ms went to the device
+    };
+    void recordPacketTimes(bool on);
+    std::vector<PacketTimes> takePacketTimes();
 
 private:
     void encode(const AudioFrame& frame);
     bool decodeNext();  // one jitter-buffer pull into the playout queue
+    // Takes the first 10 ms off the playout queue: played into `out`, or left out (null).
+    void takeChunk(size_t samples, int16_t* out);
+    // Whether the first `samples` of the queue are silence that plays later than the jitter needs.
+    bool droppable(size_t samples) const;
+    // Shortens the first 20 ms of sound in the queue by one pitch period (a cross-fade of the
+    // period before into the one after), when it is periodic enough to pass unheard.
+    void stretch(size_t frameSamples);
 
     const int id_;
     const bool voicePacing_;
@@ -138,6 +169,7 @@ private:
     uint32_t rtpTimestamp_ = 0;
     bool rtpStarted_ = false;
     PacketSink packetSink_;
+    std::deque<std::pair<uint32_t, int64_t>> blockTimes_;  // RTP timestamp and time of recent blocks
     std::atomic<bool> sending_{false};
     std::atomic<bool> inputMute_{false};
 
@@ -151,15 +183,25 @@ private:
     mutable std::mutex receiveMu_;
     std::atomic<bool> receiving_{false};
     std::atomic<bool> playing_{false};
+    const int silentPeak_;
+    const int stretchAboveMs_;
     AudioJitterBuffer jitterBuffer_;
     std::unique_ptr<AudioDecoderOpus> decoder_;
     std::deque<int16_t> decoded_;
+    size_t stretched_ = 0;  // samples at the queue's front that were stretched already
+    size_t removed_ = 0;    // samples stretched out since the last whole 10 ms was
     std::deque<std::optional<uint32_t>> decodedTimestamps_;  // RTP timestamp of each queued 10 ms
                                                              // (none: concealment)
     std::optional<uint32_t> playoutTimestamp_;
     int64_t playoutSinceMs_ = 0;
     ReceiveStats receiveStats_;
     std::atomic<unsigned> outputLevel_{0};
+
+    std::atomic<bool> timing_{false};
+    mutable std::mutex timesMu_;  // taken inside sendMu_ or receiveMu_, never around them
+    std::vector<PacketTimes> times_;
+    std::map<uint32_t, int64_t> arrivals_;               // RTP timestamp → arrival, until pulled
+    std::deque<std::optional<PacketTimes>> chunkTimes_;  // beside decodedTimestamps_
 };
 
 }  // namespace voe

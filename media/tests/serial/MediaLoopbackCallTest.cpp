@@ -28,10 +28,9 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr double kChirpSeconds = 2.0;
-// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work). The SNR (median of 100 ms
-// blocks) is printed, not judged: with 40 ms of jitter the playout stretches and shrinks the audio
-// by more than the blocks' 30 ms search, so the figure follows the run's scheduling (5.7–17.8 dB in
-// five runs of the same seeded loss), while the correlation peak and the concealed share do not.
+// Floors under 10 % loss and 40 ms jitter (NACK and concealment at work), on the blocks' median
+// correlation and the concealed share. The SNR (median of 100 ms blocks, each at its own lag) is
+// printed, not judged: it follows the run's scheduling more than either.
 constexpr double kLossyConcealedShareMax = 0.15;
 constexpr double kLossyCorrelationFloor = 0.6;
 
@@ -94,24 +93,44 @@ double blockSnrDb(const std::vector<int16_t>& source, const std::vector<int16_t>
     return 10 * std::log10(std::max(signal, 1.0) / std::max(noise, 1.0));
 }
 
-// Median SNR of 100 ms blocks, each at its own best lag within 30 ms of the overall one: a
-// playout that slipped after a loss shifts the rest of the output, which a single lag would count
-// as noise.
-double snrDb(const std::vector<int16_t>& source, const std::vector<int16_t>& output, int lag) {
+// Each 100 ms block of the source against the output at the block's own lag: the one of best
+// correlation within 150 ms of the overall lag. The playout moves its delay while it plays (it
+// grows on late packets and shrinks by time-stretching or in silence), and a chirp correlates at
+// one lag only: the whole-stream peak counts the part after each move as lost, and so would an SNR
+// at that one lag. The medians of the blocks' peak correlation and SNR hear every block where it
+// plays.
+struct BlockFigures {
+    double correlation = 0;  // median of the blocks' peaks
+    double snrDb = -100;     // median of the blocks' SNR at their lags
+};
+BlockFigures blockFigures(const std::vector<int16_t>& source, const std::vector<int16_t>& output, int lag) {
     constexpr size_t kBlock = kRate / 10;
-    constexpr int kSlip = kRate * 30 / 1000;
-    std::vector<double> snrs;
+    constexpr int kTrack = kRate * 150 / 1000;
+    std::vector<double> peaks, snrs;
     for (size_t from = 0; from + kBlock <= source.size(); from += kBlock) {
-        double best = -100;
-        for (int l = std::max(0, lag - kSlip); l <= lag + kSlip; ++l) {
+        double sourceEnergy = 0;
+        for (size_t n = from; n < from + kBlock; ++n) sourceEnergy += double(source[n]) * source[n];
+        double best = 0;
+        int bestLag = -1;
+        for (int l = std::max(0, lag - kTrack); l <= lag + kTrack; ++l) {
             if (size_t(l) + from + kBlock > output.size()) break;
-            best = std::max(best, blockSnrDb(source, output, from, kBlock, l));
+            double dot = 0, outEnergy = 0;
+            for (size_t n = from; n < from + kBlock; ++n) {
+                const double o = output[size_t(l) + n];
+                dot += source[n] * o;
+                outEnergy += o * o;
+            }
+            const double r =
+                outEnergy > 0 && sourceEnergy > 0 ? dot / std::sqrt(sourceEnergy * outEnergy) : 0;
+            if (r > best) best = r, bestLag = l;
         }
-        snrs.push_back(best);
+        peaks.push_back(best);
+        snrs.push_back(bestLag < 0 ? -100 : blockSnrDb(source, output, from, kBlock, bestLag));
     }
-    if (snrs.empty()) return -100;
+    if (peaks.empty()) return {};
+    std::sort(peaks.begin(), peaks.end());
     std::sort(snrs.begin(), snrs.end());
-    return snrs[snrs.size() / 2];
+    return {peaks[peaks.size() / 2], snrs[snrs.size() / 2]};
 }
 
 class CountingRenderer : public rtc::VideoSinkInterface<VideoFrame> {
@@ -220,6 +239,7 @@ protected:
 
     struct AudioOutcome {
         Correlation correlation;
+        double blockCorrelation = 0;
         double snr = 0;
         double concealedShare = 0;
     };
@@ -242,8 +262,11 @@ protected:
         EXPECT_TRUE(output);
         if (!output) return outcome;
         outcome.correlation = correlate(source_, output->samples);
-        if (outcome.correlation.peak > 0)
-            outcome.snr = snrDb(source_, output->samples, outcome.correlation.lagSamples);
+        if (outcome.correlation.peak > 0) {
+            const auto blocks = blockFigures(source_, output->samples, outcome.correlation.lagSamples);
+            outcome.blockCorrelation = blocks.correlation;
+            outcome.snr = blocks.snrDb;
+        }
         return outcome;
     }
 
@@ -256,18 +279,20 @@ TEST_F(MediaLoopbackCallTest, ChirpAsOpusThroughTheMediaServer) {
     const auto clean = runChirp({});
     // The call still ran end to end, its threads checked by the sanitizer; its figures are real-time.
     if (orvi::loopback::kThreadSanitizer) GTEST_SKIP() << "audio quality figures need real time";
-    std::printf("clean link: peak correlation %.3f, latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
-                clean.correlation.peak, clean.correlation.lagSamples * 1000.0 / kRate, clean.snr,
-                clean.concealedShare * 100);
-    EXPECT_GE(clean.correlation.peak, 0.9);
+    std::printf(
+        "clean link: correlation %.3f (whole stream %.3f), latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
+        clean.blockCorrelation, clean.correlation.peak, clean.correlation.lagSamples * 1000.0 / kRate,
+        clean.snr, clean.concealedShare * 100);
+    EXPECT_GE(clean.blockCorrelation, 0.9);
 
     const auto lossy = runChirp({.loss = 0.10, .jitterSeconds = 0.040});
     std::printf(
-        "10 %% loss, 40 ms jitter: peak correlation %.3f, latency %.1f ms, SNR %.1f dB, concealed %.1f %%\n",
-        lossy.correlation.peak, lossy.correlation.lagSamples * 1000.0 / kRate, lossy.snr,
-        lossy.concealedShare * 100);
+        "10 %% loss, 40 ms jitter: correlation %.3f (whole stream %.3f), latency %.1f ms, SNR %.1f dB, "
+        "concealed %.1f %%\n",
+        lossy.blockCorrelation, lossy.correlation.peak, lossy.correlation.lagSamples * 1000.0 / kRate,
+        lossy.snr, lossy.concealedShare * 100);
     EXPECT_LE(lossy.concealedShare, kLossyConcealedShareMax);
-    EXPECT_GE(lossy.correlation.peak, kLossyCorrelationFloor);
+    EXPECT_GE(lossy.blockCorrelation, kLossyCorrelationFloor);
 }
 
 TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
