@@ -253,9 +253,6 @@ TEST_F(JitterBuffer, AudioTargetIsTheMeasuredJitterPlusOnePacket) {
     // 3 ms on the way, then every tenth packet 40 ms later than the rest.
     for (int n = 0; n < 50; ++n) jb.insert(opusAt(n), 20 * n + 3);
     EXPECT_EQ(jb.targetMs(), 20);
-    // Retransmissions come late by the repair's round trip, not the link's jitter: not measured.
-    for (int n = 50; n < 100; ++n) jb.insert(opusAt(n), 20 * n + 3 + (n % 10 == 0 ? 40 : 0), n % 10 != 0);
-    EXPECT_EQ(jb.targetMs(), 20);
     for (int n = 50; n < 100; ++n) jb.insert(opusAt(n + 50), 20 * (n + 50) + 3 + (n % 10 == 0 ? 40 : 0));
     EXPECT_EQ(jb.targetMs(), 60);  // the 95th percentile is a late one
     // A clean second later the window has forgotten them.

@@ -69,7 +69,7 @@ bool AudioJitterBuffer::insert(const RtpPacket& packet) {
     return insert(packet, rtcNowMs());
 }
 
-bool AudioJitterBuffer::insert(const RtpPacket& packet, int64_t arrivalMs, bool measured) {
+bool AudioJitterBuffer::insert(const RtpPacket& packet, int64_t arrivalMs) {
     const auto opus = depacketizeOpus(packet);
     if (opus && silent()) {
         // The sender had stopped and sends again: after a pause, or republished with its sequence
@@ -106,7 +106,7 @@ bool AudioJitterBuffer::insert(const RtpPacket& packet, int64_t arrivalMs, bool 
         }
     }
     // A late packet still tells how late packets come, so it is measured before it is refused.
-    if (measured) measure(timestamp, arrivalMs);
+    measure(timestamp, arrivalMs);
     if (next_ && seq < next_->seq) {
         ++stats_.packetsRefused;
         return false;

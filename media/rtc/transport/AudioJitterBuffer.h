@@ -69,10 +69,9 @@ public:
     explicit AudioJitterBuffer(AudioJitterBufferConfig config = {});
 
     // False when the packet was refused (empty or malformed payload, duplicate, too late).
-    // `arrivalMs` on the rtcNowMs scale (the first form reads it). A packet not `measured` (a
-    // retransmission) plays but leaves the jitter as it is.
+    // `arrivalMs` on the rtcNowMs scale (the first form reads it).
     bool insert(const RtpPacket& packet);
-    bool insert(const RtpPacket& packet, int64_t arrivalMs, bool measured = true);
+    bool insert(const RtpPacket& packet, int64_t arrivalMs);
     AudioPull pull();
 
     // Audio buffered ahead of the next pull, in ms.

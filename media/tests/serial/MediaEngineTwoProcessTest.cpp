@@ -187,7 +187,9 @@ TEST_F(MediaEngineTwoProcessTest, PublishCameraAndMicrophonePlayBothInAnotherPro
     EXPECT_EQ(report.at("rePlay"), 0);
     EXPECT_EQ(report.at("stopPlay"), 0);
     EXPECT_GE(server.requestCount(0x54), 2u) << "play and re-play";
-    EXPECT_GE(server.requestCount(0x56), 1u);
+    // The player's stop goes out as it ends, with no reply awaited: the server may read it after
+    // the player process is gone.
+    EXPECT_TRUE(server.waitForRequests(1, 0x56));
 
     EXPECT_EQ(AveStopVideoCapture(published, 0), 0);
     EXPECT_EQ(AveStopAudioSend(published), 0);
