@@ -204,7 +204,12 @@ int32_t MediaServerLink::Stop() {
     wake();
     if (worker_.joinable()) worker_.join();
     {
+        // A request made just before the stop (a play's stop in a leave, which awaits no reply)
+        // still leaves once: the worker may have ended before its first pass over it.
         std::lock_guard lock(requestMu_);
+        for (const auto& [sn, d] : pending_) {
+            if (!d.sent) sendDatagram(d.bytes, d.serverAddress, d.serverPort);
+        }
         pending_.clear();
     }
     {

@@ -310,6 +310,25 @@ TEST_F(MediaServerLinkTest, PlayStopsReturnAtOnceEvenWhenTheServerNeverAnswers) 
     EXPECT_EQ(link->storedReplyCount(), 0u);
 }
 
+TEST_F(MediaServerLinkTest, APlayStopMadeJustBeforeTheLinkStopsStillLeaves) {
+    UdpPeer server;
+    start();
+    for (uint32_t id : {31u, 33u, 35u}) {
+        auto play = async([&] { return link->StartPlay(1, id, id, 0, 0, id + 100, 0, request(server)); });
+        auto req = nextRequest(server, ml::kStartPlay);
+        ASSERT_TRUE(req);
+        server.reply(*req, answer(*req, 0));
+        ASSERT_EQ(play.get(), 0);
+    }
+    // A leave: the plays' stops (no reply awaited), then the link's stop at once.
+    for (uint32_t id : {31u, 33u, 35u}) EXPECT_EQ(link->StopPlay(1, id, 0), 0);
+    link->Stop();
+    std::set<uint32_t> stopped;
+    while (auto d = nextRequest(server, ml::kStopPlay, 1.0))
+        stopped.insert(parse(requestText(*d))["v_sid"].asUInt());
+    EXPECT_EQ(stopped, (std::set<uint32_t>{31u, 33u, 35u})) << "every stop reached the server";
+}
+
 TEST_F(MediaServerLinkTest, ResultsOfTheServerAndRepliesThatDoNotCount) {
     UdpPeer server, foreign;
     start();
