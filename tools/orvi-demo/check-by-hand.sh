@@ -17,7 +17,11 @@ dir=$(mktemp -d)
 pids=()
 cleanup() {
   exec 4>&-
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # Each command runs under the subshell of its `eval … &`: the program is that subshell's child.
+  for p in "${pids[@]}"; do
+    pkill -P "$p" 2>/dev/null
+    kill "$p" 2>/dev/null
+  done
   wait 2>/dev/null
   rm -rf "$dir"
 }
