@@ -117,6 +117,17 @@ protected:
         return std::async(std::launch::async, std::move(call));
     }
 
+    // Plays each video id (audio none) and accepts it.
+    void playsAccepted(UdpPeer& server, std::initializer_list<uint32_t> ids) {
+        for (uint32_t id : ids) {
+            auto play = async([&] { return link->StartPlay(1, id, id, 0, 0, id + 100, 0, request(server)); });
+            auto req = nextRequest(server, ml::kStartPlay);
+            ASSERT_TRUE(req);
+            server.reply(*req, answer(*req, 0));
+            ASSERT_EQ(play.get(), 0);
+        }
+    }
+
     // Publishes (video 11, audio 12) and accepts it.
     void publishAccepted(UdpPeer& server, int32_t sType = ml::kVideoAndAudio) {
         auto result = async([&] { return link->StartPublish(sType, 11, 11, 12, 12, request(server)); });
@@ -284,13 +295,8 @@ TEST_F(MediaServerLinkTest, PlayStopsReturnAtOnceEvenWhenTheServerNeverAnswers) 
     t.requestLifetimeSeconds = 30;
     orvi::MediaTimings::set(t);
     start();
-    for (uint32_t id : {21u, 23u, 25u}) {
-        auto play = async([&] { return link->StartPlay(1, id, id, 0, 0, id + 100, 0, request(server)); });
-        auto req = nextRequest(server, ml::kStartPlay);
-        ASSERT_TRUE(req);
-        server.reply(*req, answer(*req, 0));
-        ASSERT_EQ(play.get(), 0);
-    }
+    playsAccepted(server, {21, 23, 25});
+    if (HasFatalFailure()) return;
     for (uint32_t id : {21u, 23u, 25u}) {
         SCOPED_TRACE(id);
         auto result = async([&] { return link->StopPlay(1, id, 0); });
@@ -313,13 +319,8 @@ TEST_F(MediaServerLinkTest, PlayStopsReturnAtOnceEvenWhenTheServerNeverAnswers) 
 TEST_F(MediaServerLinkTest, APlayStopMadeJustBeforeTheLinkStopsStillLeaves) {
     UdpPeer server;
     start();
-    for (uint32_t id : {31u, 33u, 35u}) {
-        auto play = async([&] { return link->StartPlay(1, id, id, 0, 0, id + 100, 0, request(server)); });
-        auto req = nextRequest(server, ml::kStartPlay);
-        ASSERT_TRUE(req);
-        server.reply(*req, answer(*req, 0));
-        ASSERT_EQ(play.get(), 0);
-    }
+    playsAccepted(server, {31, 33, 35});
+    if (HasFatalFailure()) return;
     // A leave: the plays' stops (no reply awaited), then the link's stop at once.
     for (uint32_t id : {31u, 33u, 35u}) EXPECT_EQ(link->StopPlay(1, id, 0), 0);
     link->Stop();
