@@ -349,12 +349,14 @@ TEST_F(MediaLoopbackCallTest, H264AtFivePercentLossRendersNearlyEveryPicture) {
     // Retransmissions of the last pictures still land after the camera stopped; a loaded machine
     // delays them, so wait for the pictures (bounded) rather than a fixed time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (renderer.frames < kFrames * 99 / 100 && std::chrono::steady_clock::now() < deadline)
+    while (renderer.frames < kFrames && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto stats = player.videoReceive->GetStats();
     std::printf("H.264 at 5 %% loss: %d of %d pictures rendered, %d NACKs sent, %d PLIs\n",
                 renderer.frames.load(), kFrames, stats.nacks_sent, stats.plis_sent);
-    EXPECT_GE(renderer.frames, kFrames * 99 / 100);
+    // Every picture: the seeded loss hits media, RTCP and retransmissions alike, and NACK repairs
+    // each loss well inside the jitter buffer's wait, so a missing picture is a fault, not bad luck.
+    EXPECT_EQ(renderer.frames, kFrames);
     publisher.call->DestroyVideoSendStream(publisher.videoSend);  // before its encoder goes
     publisher.videoSend = nullptr;
     player.call->DestroyVideoReceiveStream(player.videoReceive);  // before its decoder and renderer go
