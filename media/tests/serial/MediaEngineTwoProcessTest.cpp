@@ -235,8 +235,12 @@ TEST_F(MediaEngineTwoProcessTest, PlayerProcess) {
     Report report;
 
     if (!video) {
-        // Twenty seconds of the monitor's statistics of the played stream.
-        std::this_thread::sleep_for(std::chrono::seconds(21));
+        // Twenty of the monitor's statistics of the played stream (one a second), waited for as they come.
+        const auto playedPosts = [&] {
+            return std::count_if(events_.rtcp.begin(), events_.rtcp.end(),
+                                 [](const auto& r) { return !r.upload; });
+        };
+        events_.waitUntil([&] { return playedPosts() >= 20; }, 30.0);
         const auto posts = events_.read([&] {
             std::vector<double> loss;
             for (const auto& r : events_.rtcp)
