@@ -41,7 +41,9 @@ void FollowerInteractiveViewController::onUserOut(const User& user) {
     refreshOpenMemberList();
 }
 
-void FollowerInteractiveViewController::onUserDisconnect(const User& user) {
+void FollowerInteractiveViewController::onUserDisconnect(const User& disconnected) {
+    // A copy: the caller's record may be the room's own entry, which the removal frees.
+    const User user = disconnected;
     removeUserStatus(user);
     refreshOpenMemberList();
     memberGone(user);

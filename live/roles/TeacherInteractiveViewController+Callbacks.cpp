@@ -40,15 +40,18 @@ void TeacherInteractiveViewController::showHandsCount() {
 
 void TeacherInteractiveViewController::onUserIn(const User& user) {
     if (user.session_id == orvi::currentSessionId()) {
-        removeUserStatus(user);
-        addUserStatue(user);
+        const User mine = user;  // the caller's record may be the entry removed here
+        removeUserStatus(mine);
+        addUserStatue(mine);
         refreshOpenMemberList();
         return;
     }
     addSystemMessage(fmt::format("{} 进入课堂了", callbacksNickname(user)));
 }
 
-void TeacherInteractiveViewController::memberLeft(const User& user) {
+void TeacherInteractiveViewController::memberLeft(const User& leaving) {
+    // A copy: the caller's record may be the room's own entry, which the removal below frees.
+    const User user = leaving;
     addSystemMessage(fmt::format("{} 离开了课堂", callbacksNickname(user)));
     // Not below 0: a lowered hand of another member may already have brought the count there.
     if (auto entry = entryOfMember(user); entry && entry->isHansUp && handsCount > 0) --handsCount;

@@ -15,6 +15,8 @@
 #include <map>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -112,45 +114,18 @@ private:
     bool shutdown_ = false;
 };
 
-// The local address and port and the peer port of a TCP socket; nothing for any other descriptor.
-struct SocketEnds {
-    std::string localAddress;
-    int localPort = -1;
-    int peerPort = -1;
-};
-
-std::optional<SocketEnds> socketEnds(int fd) {
-    sockaddr_storage local{}, peer{};
-    socklen_t localLen = sizeof local, peerLen = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
-        return std::nullopt;
-    }
-    SocketEnds ends;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (local.ss_family == AF_INET) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(local);
-        inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-        ends.localPort = ntohs(a.sin_port);
-        ends.peerPort = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-    } else if (local.ss_family == AF_INET6) {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(local);
-        inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-        ends.localPort = ntohs(a.sin6_port);
-        ends.peerPort = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-    } else {
-        return std::nullopt;
-    }
-    ends.localAddress = text;
-    return ends;
-}
-
 // Cuts connections to the server whose first request head is late. The library hands no socket to
-// its owner, so the watch finds the server's connections among the process's descriptors (local
+// its owner, so the watch finds the server's connections in the kernel's socket tables (local
 // address and port = the server's), notes when each was first seen, and shuts down those still
 // without a request head past the deadline. A connection has its head once a whole one was seen
 // waiting unread in its socket (it is queued behind busy threads, not slow) or its request reached
 // routing (which marks its peer port).
+//
+// The library's threads close their connections whenever they are done, and the descriptor
+// numbers are reused at once (for files the test writes, say). So the watch never reads or shuts
+// down a descriptor number it listed: it takes a descriptor of its own to the socket
+// (pidfd_getfd, a reference the kernel takes atomically), checks that it is the listed socket
+// (its inode), and works on that copy, which no other thread can close or reuse.
 // One line of the kernel's TCP socket table (/proc/self/net/tcp or tcp6).
 struct TcpEntry {
     std::string localAddress;
@@ -220,37 +195,49 @@ public:
 private:
     void run() {
         const auto period = std::chrono::duration<double>(std::clamp(seconds_ / 4, 0.01, 0.5));
+        const int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+        if (self < 0)
+            platform::logWarn("HttpServer", "no process descriptor ({}): late request heads are not cut",
+                              std::strerror(errno));
         std::unique_lock lock(mu_);
         while (!cv_.wait_for(lock, period, [this] { return stopping_; })) {
+            if (self < 0) continue;  // no way to reach the sockets safely: nothing is cut
             lock.unlock();
             auto open = connections();
             lock.lock();
             const auto now = std::chrono::steady_clock::now();
-            std::map<std::pair<int, int>, std::chrono::steady_clock::time_point> seen;
+            std::map<unsigned long, std::chrono::steady_clock::time_point> seen;
             for (auto& [port, missed] : served_) ++missed;
-            for (const auto& [fd, peerPort] : open) {
-                auto key = std::pair{fd, peerPort};
-                auto it = seen_.find(key);
-                auto first = it == seen_.end() ? now : it->second;
-                seen[key] = first;
-                if (served_.contains(peerPort) || headWaiting(fd)) {
-                    served_[peerPort] = 0;
-                } else if (now - first > std::chrono::duration<double>(seconds_) && isOurs(fd, peerPort)) {
-                    ::shutdown(fd, SHUT_RDWR);  // checked again: the descriptor may have been reused
+            for (const auto& socket : open) {
+                auto it = seen_.find(socket.inode);
+                const auto first = it == seen_.end() ? now : it->second;
+                seen[socket.inode] = first;
+                if (served_.contains(socket.peerPort)) {
+                    served_[socket.peerPort] = 0;
+                    continue;
                 }
+                const bool late = now - first > std::chrono::duration<double>(seconds_);
+                if (probe(self, socket, late)) served_[socket.peerPort] = 0;
             }
             seen_.swap(seen);
             // Marks of connections gone for a few rounds are forgotten (one made since the listing
             // above stays until its connection is listed).
             std::erase_if(served_, [](const auto& entry) { return entry.second > 3; });
         }
+        if (self >= 0) ::close(self);
     }
 
-    // (descriptor, peer port) of every accepted connection to the server's port. The kernel's
-    // socket tables name them by inode and /proc/self/fd links each descriptor to its inode, so
-    // the descriptors of other threads are only read as links, never used: a descriptor scan with
-    // fstat and getsockname would race with every thread that closes one of its own.
-    std::vector<std::pair<int, int>> connections() const {
+    // An accepted connection to the server's port, as listed: its socket's inode, its peer port
+    // and the descriptor number it had when listed.
+    struct Listed {
+        unsigned long inode = 0;
+        int peerPort = 0;
+        int fd = -1;
+    };
+
+    // Every accepted connection to the server's port. The kernel's socket tables name them by inode
+    // and /proc/self/fd links each descriptor to its inode; the descriptors are only read as links.
+    std::vector<Listed> connections() const {
         std::map<unsigned long, int> peerPorts;  // inode → peer port
         for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
             for (const auto& entry : tcpTable(table)) {
@@ -258,7 +245,7 @@ private:
                     peerPorts[entry.inode] = entry.peerPort;
             }
         }
-        std::vector<std::pair<int, int>> out;
+        std::vector<Listed> out;
         if (peerPorts.empty()) return out;
         DIR* dir = opendir("/proc/self/fd");
         if (dir == nullptr) return out;
@@ -272,24 +259,31 @@ private:
             unsigned long inode = 0;
             if (n > 0 && std::sscanf(link, "socket:[%lu]", &inode) == 1) {
                 if (auto it = peerPorts.find(inode); it != peerPorts.end())
-                    out.emplace_back(static_cast<int>(fd), it->second);
+                    out.push_back({inode, it->second, static_cast<int>(fd)});
             }
         }
         closedir(dir);
         return out;
     }
 
-    // A whole request head waits unread: the connection is queued behind busy threads, not slow.
-    static bool headWaiting(int fd) {
-        char bytes[8192];
-        const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
-        return n > 0 &&
-               std::string_view(bytes, static_cast<size_t>(n)).find("\r\n\r\n") != std::string_view::npos;
-    }
-
-    bool isOurs(int fd, int peerPort) const {
-        auto ends = socketEnds(fd);
-        return ends && ends->localPort == port_ && ends->localAddress == host_ && ends->peerPort == peerPort;
+    // Looks into the listed socket through a descriptor of the watch's own (pidfd_getfd), taken
+    // only when the listed number still holds that socket (its inode): whether a whole request
+    // head waits unread in it (the connection is queued behind busy threads, not slow). A late
+    // socket without one is shut down, which ends its owner's reads. False when the socket is gone.
+    static bool probe(int self, const Listed& socket, bool late) {
+        const int own = static_cast<int>(syscall(SYS_pidfd_getfd, self, socket.fd, 0));
+        if (own < 0) return false;
+        struct stat status {};
+        bool head = false;
+        if (::fstat(own, &status) == 0 && S_ISSOCK(status.st_mode) && status.st_ino == socket.inode) {
+            char bytes[8192];
+            const ssize_t n = ::recv(own, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+            head = n > 0 &&
+                   std::string_view(bytes, static_cast<size_t>(n)).find("\r\n\r\n") != std::string_view::npos;
+            if (!head && late) ::shutdown(own, SHUT_RDWR);
+        }
+        ::close(own);
+        return head;
     }
 
     const std::string host_;
@@ -298,7 +292,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool stopping_ = false;
-    std::map<std::pair<int, int>, std::chrono::steady_clock::time_point> seen_;
+    std::map<unsigned long, std::chrono::steady_clock::time_point> seen_;  // inode → first seen
     std::map<int, int> served_;  // peer port with a head → rounds since its connection was listed
     std::thread thread_;
 };
