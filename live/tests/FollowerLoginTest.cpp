@@ -121,7 +121,10 @@ void FollowerLogin::startsTheClass(FollowerRole role) {
 
     const auto countDown = BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag);
     ASSERT_TRUE(countDown) << "the running count-down";
-    EXPECT_GT(countDown->allSec(), 100);
+    // 110 s were left when it was stored; since then it ran on the wall clock (which a slow
+    // machine stretches), so what it shows follows the seconds passed, not a fixed allowance.
+    const auto passed = static_cast<int64_t>(platform::Clock::shared().wallMs() / 1000) - now;
+    EXPECT_GE(countDown->allSec(), 110 - passed - 1);
     EXPECT_LE(countDown->allSec(), 110);
 
     // The picture without the class-status page, as once the teacher streams.
