@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <httplib.h>
 #include <list>
@@ -195,7 +196,7 @@ public:
 private:
     void run() {
         const auto period = std::chrono::duration<double>(std::clamp(seconds_ / 4, 0.01, 0.5));
-        const int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+        const int self = probeHandle();
         if (self < 0)
             platform::logWarn("HttpServer", "no process descriptor ({}): late request heads are not cut",
                               std::strerror(errno));
@@ -224,7 +225,7 @@ private:
             // above stays until its connection is listed).
             std::erase_if(served_, [](const auto& entry) { return entry.second > 3; });
         }
-        if (self >= 0) ::close(self);
+        probeHandleDone(self);
     }
 
     // An accepted connection to the server's port, as listed: its socket's inode, its peer port
@@ -247,8 +248,15 @@ private:
         }
         std::vector<Listed> out;
         if (peerPorts.empty()) return out;
-        DIR* dir = opendir("/proc/self/fd");
-        if (dir == nullptr) return out;
+        // Opened as a descriptor first, so a thread sanitizer sees the descriptor made (it does not
+        // for opendir, and would take the closedir for a use of whatever that number was before).
+        const int fds = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fds < 0) return out;
+        DIR* dir = fdopendir(fds);
+        if (dir == nullptr) {
+            ::close(fds);
+            return out;
+        }
         while (auto* entry = readdir(dir)) {
             char* end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
@@ -264,6 +272,13 @@ private:
         }
         closedir(dir);
         return out;
+    }
+
+    // The watch's handle to its own process, through which it takes descriptors (-1 if the system
+    // has none), and its release.
+    static int probeHandle() { return static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0)); }
+    static void probeHandleDone(int self) {
+        if (self >= 0) ::close(self);
     }
 
     // Looks into the listed socket through a descriptor of the watch's own (pidfd_getfd), taken
