@@ -178,7 +178,9 @@ TEST_F(HomeChapterListTest, TheRoadWithoutAPreCheckReplyOpensWithRoleZeroAndARef
     ASSERT_NE(recordings(), nullptr);
     EXPECT_EQ(recordings()->userRole, 0);
     otherNav->popViewController(false);
-    platform::ProgressHUD::hideAllHUDsForView(*window, false);  // the request layer's own text
+    // The request layer's own text, once it shows (its HUD can follow the screen on a slow machine).
+    ASSERT_TRUE(loopback::runUntil([&] { return std::ranges::count(windowTexts(), "网络异常") == 1; }));
+    platform::ProgressHUD::hideAllHUDsForView(*window, false);
 
     api.server().on("POST", Api::kVideoSelectPath, loopback::Reply::json(platform::Json::array()));
     OVRoomModel unknown = chapter(*list, 0);

@@ -13,6 +13,8 @@
 #include "ui/popups/OVAlertView.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <future>
+
 namespace orvi::test {
 namespace {
 
@@ -143,12 +145,14 @@ TEST_F(HomeTabTest, ReloadsThatFailOrAreRefusedKeepTheRows) {
 }
 
 TEST_F(HomeTabTest, TheEmptyPageHasThreeFaces) {
-    // While the first page is on its way: nothing.
-    api.server().on("POST", Api::kClassListPath, [](const loopback::RecordedRequest&) {
-        auto reply = loopback::Reply::json({{"errorcode", 0}, {"data", platform::Json::array()}});
-        reply.delaySeconds = 0.5;
-        return reply;
-    });
+    // While the first page is on its way: nothing. The reply waits until the test has looked (at
+    // most 10 s, so a failing test cannot hang the server).
+    auto looked = std::make_shared<std::promise<void>>();
+    api.server().on("POST", Api::kClassListPath,
+                    [answer = looked->get_future().share()](const loopback::RecordedRequest&) {
+                        answer.wait_for(std::chrono::seconds(10));
+                        return loopback::Reply::json({{"errorcode", 0}, {"data", platform::Json::array()}});
+                    });
     open(false);
     auto page = platform::EmptyDataSet::pageOf(*home->tableView());
     ASSERT_TRUE(page);
@@ -157,6 +161,7 @@ TEST_F(HomeTabTest, TheEmptyPageHasThreeFaces) {
     EXPECT_TRUE(page->imageView()->isHidden());
     EXPECT_TRUE(page->detailLabel()->isHidden());
     EXPECT_TRUE(page->button()->isHidden());
+    looked->set_value();
 
     // An empty reply: the picture and the text.
     ASSERT_TRUE(loopback::runUntil([&] { return !home->fetching; }));

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <openssl/crypto.h>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -28,7 +29,13 @@ constexpr size_t kSpareHandles = 8;
 
 void globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // OpenSSL frees its locks and tables at exit unless told not to; a transfer's completion
+        // still running on a worker then (an image stored under its digest, say) would use freed
+        // locks. The process's exit frees them anyway.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 std::string stripLineBreaks(std::string s) {
