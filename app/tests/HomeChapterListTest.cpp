@@ -9,6 +9,8 @@
 #include "live/room/OVPasswordView.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <atomic>
+
 namespace orvi::test {
 namespace {
 
@@ -173,13 +175,18 @@ TEST_F(HomeChapterListTest, TheRoadOpensTheRecordingsForTheRoleItFinds) {
 
 TEST_F(HomeChapterListTest, TheRoadWithoutAPreCheckReplyOpensWithRoleZeroAndARefusedRoleOpensNothing) {
     auto list = openLoaded();
-    api.server().on("POST", Api::kVideoSelectPath, loopback::Reply::withStatus(500));
+    // The road's pre-check is refused; the recordings screen's own list (the same path) is not.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    api.server().on("POST", Api::kVideoSelectPath, [asked](const loopback::RecordedRequest&) {
+        return ++*asked == 1 ? loopback::Reply::withStatus(500)
+                             : loopback::Reply::json(platform::Json::array());
+    });
     road(list, chapter(*list, 0));
     ASSERT_NE(recordings(), nullptr);
     EXPECT_EQ(recordings()->userRole, 0);
-    otherNav->popViewController(false);
-    // The request layer's own text, once it shows (its HUD can follow the screen on a slow machine).
+    // The request layer's own text for the refusal, which can follow the screen on a slow machine.
     ASSERT_TRUE(loopback::runUntil([&] { return std::ranges::count(windowTexts(), "网络异常") == 1; }));
+    otherNav->popViewController(false);
     platform::ProgressHUD::hideAllHUDsForView(*window, false);
 
     api.server().on("POST", Api::kVideoSelectPath, loopback::Reply::json(platform::Json::array()));

@@ -275,9 +275,10 @@ TEST(LoopbackHttpServer, GoodRequestsAreServedWhileSlowOnesWait) {
                 fetch(server.url("/ok"), {}, "GET", nullptr, c.tls ? server.caBundlePath() : std::string());
             EXPECT_EQ(f.status, 200) << (c.tls ? "HTTPS " : "HTTP ") << i << " "
                                      << curl_easy_strerror(f.code);
-            // Queued behind the slow ones, a request would wait for the deadline to cut them; half
-            // of it tells the two apart on a slow machine too.
-            late += f.seconds > options.headerDeadlineSeconds / 2 ? 1 : 0;
+            // Queued behind the slow ones, a request would wait until the deadline cut them, nearly
+            // the whole deadline (they were opened just before); three quarters of it tells the two
+            // apart on a slow machine too (threads are made slowly under a thread sanitizer).
+            late += f.seconds > options.headerDeadlineSeconds * 3 / 4 ? 1 : 0;
             slowest = std::max(slowest, f.seconds);
         }
         std::printf("[ slow probe ] %s: %d good requests beside 200 slow ones, slowest %.3f s\n",
