@@ -244,8 +244,10 @@ public:
         if (!wall) return std::nullopt;
         return *wall + std::max<int64_t>(0, nowMs - playout->sinceMs);
     }
-    // Whether audio is coming in: a packet arrived within kAudioArrivingMs of `nowMs`.
-    bool arriving(int64_t nowMs) const {
+    // Whether audio is about to play: nothing has played yet, and a packet arrived within
+    // kAudioArrivingMs of `nowMs`.
+    bool aboutToPlay(int64_t nowMs) const {
+        if (channel_->playout()) return false;
         std::lock_guard lock(mu_);
         return lastPacketMs_ && nowMs - *lastPacketMs_ <= kAudioArrivingMs;
     }
@@ -855,11 +857,13 @@ int32_t VideoReceiveStreamImpl::Decoded(VideoFrame& frame, std::optional<uint8_t
 
 // Frames go out at once, or, in a sync group, once the audio playing out has reached their
 // capture time (at most kMaxSyncHoldMs later). Before any audio has played they wait for it only
-// while it is arriving; after, the audio clock runs on through a silence.
+// while it is arriving; after, the audio clock runs on through a silence. While the audio's clock
+// is unknown (no sender report of it has come: lost, or not sent yet) they go out at once: a wait
+// would last until the next report, a second later, and those pictures would come in a burst.
 void VideoReceiveStreamImpl::render(int64_t nowMs) {
     AudioReceiveStreamImpl* audio = call_.syncedAudio(config_.sync_group);
     const auto audioWall = audio ? audio->playoutWallMs(nowMs) : std::nullopt;
-    const bool synced = audio && (audioWall || audio->arriving(nowMs));
+    const bool synced = audio && (audioWall || audio->aboutToPlay(nowMs));
     while (!toRender_.empty()) {
         const Pending& next = toRender_.front();
         const bool hold = synced && next.frame.ntpTimeMs() != 0 && nowMs - next.decodedMs < kMaxSyncHoldMs &&

@@ -8,7 +8,8 @@
 //   captured in one millisecond are both rendered.
 // - With the audio 150 ms behind the video on the link, a sync group shows each picture while the
 //   10 ms of sound holding its capture time plays; without one the offset shows the skew. When the
-//   sender stops its audio, the pictures keep their delay.
+//   sender stops its audio, the pictures keep their delay; while the audio's clock is unknown (its
+//   sender reports lost), they are not held.
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
 //   camera frames (timestamp 0) stamped with the capture time they carry, or on arrival.
 #include "media/rtc/call/Call.h"
@@ -91,8 +92,21 @@ public:
         deliver({packet, packet + length}, audio ? audioSkew_ : 0);
         return true;
     }
+    // The first `count` RTCP packets sent by `ssrc` are lost.
+    void dropRtcpFrom(uint32_t ssrc, int count) {
+        std::lock_guard lock(mu_);
+        rtcpDrops_[ssrc] = count;
+    }
     bool SendRtcp(const uint8_t* packet, size_t length) override {
         std::lock_guard lock(mu_);
+        if (length >= 8) {
+            const uint32_t sender =
+                uint32_t(packet[4]) << 24 | uint32_t(packet[5]) << 16 | uint32_t(packet[6]) << 8 | packet[7];
+            if (auto drop = rtcpDrops_.find(sender); drop != rtcpDrops_.end() && drop->second > 0) {
+                --drop->second;
+                return true;
+            }
+        }
         if (std::uniform_real_distribution<double>(0, 1)(random_) < loss_) return true;
         deliver({packet, packet + length}, 0);
         return true;
@@ -129,6 +143,7 @@ private:
     std::map<std::pair<uint32_t, uint16_t>, int> transmissions_;
     std::map<uint32_t, std::map<int, int>> fixedDrops_;
     std::map<uint32_t, int> droppedFirst_;
+    std::map<uint32_t, int> rtcpDrops_;
     std::map<uint32_t, RtpPacket> lastRtp_;
 };
 
@@ -488,6 +503,25 @@ TEST_F(CallTest, PicturesKeepTheirDelayWhenTheSenderStopsItsAudio) {
     std::printf("picture delay at the median: %lld ms with audio, %lld ms once the audio stopped\n",
                 (long long)*playing, (long long)*silent);
     EXPECT_LE(*silent - *playing, 50);
+}
+
+// The audio's first two sender reports are lost: while its clock is unknown the pictures go out
+// as they come (they used to wait the whole second a hold may last, then came in a burst), and
+// once a report has come they wait for their sound again.
+TEST_F(CallTest, PicturesAreNotHeldWhileTheSoundsClockIsUnknown) {
+    forward_.dropRtcpFrom(kAudioSsrc, 2);
+    forward_.setAudioSkew(0.100);
+    startAudio("17-18");
+    startVideo("17-18");
+    run(0.5, true);
+    const auto unknown = medianDelayMs();  // 0.5 … 1.5 s: the audio plays, no report of it yet
+    run(1.5, true);                        // the third report comes at about 2 s
+    const auto synced = medianDelayMs();
+    ASSERT_TRUE(unknown && synced);
+    std::printf("picture delay at the median: %lld ms before the audio's clock is known, %lld ms after\n",
+                (long long)*unknown, (long long)*synced);
+    EXPECT_LE(*unknown, 60);
+    EXPECT_GE(*synced, *unknown + 80);  // held for the sound, 100 ms later on the link
 }
 
 TEST_F(CallTest, PlayerOfASenderWithoutAudioShowsPicturesWithoutWaiting) {
