@@ -89,7 +89,8 @@ public:
     // sent: what a sender report maps the stream's RTP time to. The timestamps count samples from
     // the first block's first one, so the map is a line; its place is the earliest the blocks'
     // deliveries allow (a block comes once its last sample is captured, and a late tick of the
-    // device only makes it look captured later).
+    // device only makes it look captured later). The devices tick on the monotonic clock; one
+    // whose sample clock drifted from it would need the line to follow a window's earliest.
     std::optional<uint32_t> rtpTimestampAt(int64_t ms) const;
 
     // Additions: external audio and the local PCM sink.
