@@ -26,16 +26,21 @@ int16_t toneOrSilence(int64_t n) {
     return tone ? int16_t(kToneAmplitude * std::sin(2 * M_PI * 440.0 * double(n) / kPlayoutRate)) : 0;
 }
 
+// Opus at the playout rate, 20 ms packets.
+CodecInst opus() {
+    CodecInst codec;
+    std::strcpy(codec.plname, "opus");
+    codec.pltype = 120;
+    codec.plfreq = kPlayoutRate;
+    codec.pacsize = kPlayoutRate / 50;
+    codec.rate = 32000;
+    return codec;
+}
+
 // The signal through a sending channel: the RTP packets, in order.
 std::vector<RtpPacket> encodeSignal(int64_t samples) {
     voe::Channel sender(0, false, nullptr, kPlayoutRate);
-    CodecInst opus;
-    std::strcpy(opus.plname, "opus");
-    opus.pltype = 120;
-    opus.plfreq = kPlayoutRate;
-    opus.pacsize = kPlayoutRate / 50;
-    opus.rate = 32000;
-    EXPECT_EQ(sender.SetSendCodec(opus), 0);
+    EXPECT_EQ(sender.SetSendCodec(opus()), 0);
     std::vector<RtpPacket> packets;
     uint16_t seq = 1000;
     sender.setPacketSink([&](std::span<const uint8_t> payload, uint32_t rtpTimestamp, int payloadType) {
@@ -141,13 +146,7 @@ TEST_F(AudioPlayout, LateBurstGrowsTheDelayAtOnceAndItComesBackWithoutACut) {
 // time on by the pause, so a sender report still maps the packets to when they were captured.
 TEST_F(AudioPlayout, SendersRtpTimeFollowsTheCaptureClock) {
     voe::Channel sender(0, false, nullptr, kPlayoutRate);
-    CodecInst opus;
-    std::strcpy(opus.plname, "opus");
-    opus.pltype = 120;
-    opus.plfreq = kPlayoutRate;
-    opus.pacsize = kPlayoutRate / 50;
-    opus.rate = 32000;
-    ASSERT_EQ(sender.SetSendCodec(opus), 0);
+    ASSERT_EQ(sender.SetSendCodec(opus()), 0);
     sender.setSending(true);
     std::vector<uint32_t> sent;
     sender.setPacketSink(
