@@ -218,16 +218,16 @@ void Channel::encode(const AudioFrame& frame) {
         anchorTimestamp_ = rtpTimestamp_;
         anchorMs_ = blockMs;
     }
-    const bool resumed = resumed_.exchange(false);
-    const int64_t countedMs = anchorMs_ + int64_t(int32_t(rtpTimestamp_ - anchorTimestamp_)) / perMs;
-    if (blockMs < countedMs) {
-        // Earlier than the count puts it: the blocks before came late (a loaded machine).
-        anchorTimestamp_ = rtpTimestamp_;
-        anchorMs_ = blockMs;
-    } else if (resumed && rtpStarted_) {
+    // Where the count of samples since the last block puts this one.
+    int64_t countedMs = anchorMs_ + int64_t(int32_t(rtpTimestamp_ - anchorTimestamp_)) / perMs;
+    if (resumed_.exchange(false) && rtpStarted_ && blockMs > countedMs) {
         // Nothing was counted while sending was off: the time line moves on by the pause.
         rtpTimestamp_ += uint32_t((blockMs - countedMs) * perMs);
+        countedMs = blockMs;
     }
+    // Earlier than the count puts it: the blocks before came late (a loaded machine).
+    anchorTimestamp_ = rtpTimestamp_;
+    anchorMs_ = std::min(blockMs, countedMs);
     rtpStarted_ = true;
     std::vector<uint8_t> encoded;
     const bool timing = timing_;

@@ -179,7 +179,7 @@ private:
     bool fec_ = false;
     uint32_t rtpTimestamp_ = 0;
     bool rtpStarted_ = false;
-    uint32_t anchorTimestamp_ = 0;  // an RTP timestamp and when its sample was captured
+    uint32_t anchorTimestamp_ = 0;  // the last block's RTP timestamp and when its sample was captured
     int64_t anchorMs_ = 0;
     std::atomic<bool> resumed_{false};  // sending began again: blocks were not counted meanwhile
     PacketSink packetSink_;
