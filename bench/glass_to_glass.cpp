@@ -234,8 +234,8 @@ struct Faults {
 struct Stat {
     std::vector<double> values;
     void print(const char* name) const {
-        std::printf("    %-44s p50 %6.1f ms, p95 %6.1f ms\n", name, percentile(values, 0.5),
-                    percentile(values, 0.95));
+        std::printf("    %-44s p50 %6.1f ms, p95 %6.1f ms, max %6.1f ms\n", name, percentile(values, 0.5),
+                    percentile(values, 0.95), percentile(values, 1.0));
     }
 };
 
