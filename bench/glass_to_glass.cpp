@@ -9,9 +9,11 @@
 // 0.5 s, so the tone starts at every place of a 10 ms block); the publisher notes when the tone's
 // first sample was captured (its block's delivery less the samples after it in the block), the
 // player when that sample is handed to its device (the playout block's delivery plus the samples
-// before it). Both voice channels note each packet's times on the way, and the stages are
-// printed: capture block, encode (the 20 ms frame gathered and coded), network (send stream →
-// loopback server → receive stream), jitter buffer, decode, playout queue, played block.
+// before it). A late tick of the microphone makes its markers look captured later; the figure on
+// the microphone's sample clock (the line through the blocks' deliveries that none comes before)
+// leaves that out, and the ticks' lateness is printed. Both voice channels note each packet's times on the
+// way, and the stages are printed: capture block, encode (the 20 ms frame gathered and coded), network (send
+// stream → loopback server → receive stream), jitter buffer, decode, playout queue, played block.
 //
 // By default one run measures camera and microphone, then the video alone, back to back.
 // Usage: glass_to_glass [--seconds S] [--video-only] [--loss P] [--jitter-ms J].
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -78,8 +81,17 @@ struct MarkerSource {
     std::mutex mu;
     std::vector<double> capturedMs;      // when each marker's first sample was captured
     std::vector<double> captureBlockMs;  // how long it then waited for its block to be delivered
+    std::vector<int64_t> markerSamples;  // each marker's first sample
+    // The device's sample clock: when each block was delivered, with the sample after its last.
+    std::vector<std::pair<int64_t, double>> blocks;
+    int sampleRate = 16000;
     int16_t sample(int64_t n, int rate) {
         const int64_t k = n % kMarkerPeriod;
+        if (n % (rate / 100) == 0) {  // called as the block is delivered
+            std::lock_guard lock(mu);
+            sampleRate = rate;
+            blocks.emplace_back(n + rate / 100, nowMs());
+        }
         if (k == 0) {
             // Called as the block is delivered: the samples after this one in the block come later.
             const int perBlock = rate / 100;
@@ -87,6 +99,7 @@ struct MarkerSource {
             std::lock_guard lock(mu);
             capturedMs.push_back(nowMs() - wait);
             captureBlockMs.push_back(wait);
+            markerSamples.push_back(n);
         }
         return k < rate * 60 / 1000
                    ? int16_t(kMarkerAmplitude * std::sin(2 * M_PI * 1000.0 * double(k) / rate))
@@ -221,8 +234,8 @@ struct Faults {
 struct Stat {
     std::vector<double> values;
     void print(const char* name) const {
-        std::printf("    %-44s p50 %6.1f ms, p95 %6.1f ms\n", name, percentile(values, 0.5),
-                    percentile(values, 0.95));
+        std::printf("    %-44s p50 %6.1f ms, p95 %6.1f ms, max %6.1f ms\n", name, percentile(values, 0.5),
+                    percentile(values, 0.95), percentile(values, 1.0));
     }
 };
 
@@ -235,11 +248,21 @@ void printAudio(const std::string& path, MarkerSource& markers,
     std::ifstream in(path);
     std::string kind;
     size_t packets = 0;
-    std::vector<double> captured;
+    std::vector<double> captured, onClock;
+    Stat late, onClockMouthToEar;
     {
         std::lock_guard lock(markers.mu);
         captured = markers.capturedMs;
         captureBlock.values = markers.captureBlockMs;
+        // The device's sample clock: the line through the blocks' deliveries that none comes
+        // before (a block comes once its last sample is captured; a late tick comes later).
+        const double msPerSample = 1000.0 / markers.sampleRate;
+        double origin = std::numeric_limits<double>::infinity();
+        for (const auto& [end, at] : markers.blocks)
+            origin = std::min(origin, at - double(end) * msPerSample);
+        for (const auto& [end, at] : markers.blocks)
+            late.values.push_back(at - origin - double(end) * msPerSample);
+        for (int64_t n : markers.markerSamples) onClock.push_back(origin + double(n) * msPerSample);
     }
     std::set<size_t> heard;
     while (in >> kind) {
@@ -264,8 +287,11 @@ void printAudio(const std::string& path, MarkerSource& markers,
             if (c == captured.begin()) continue;
             --c;
             const double latency = onset - *c;
-            if (latency < kMarkerPeriod * 1000.0 / 16000 && heard.insert(size_t(c - captured.begin())).second)
+            const size_t index = size_t(c - captured.begin());
+            if (latency < kMarkerPeriod * 1000.0 / 16000 && heard.insert(index).second) {
                 mouthToEar.values.push_back(latency);
+                if (index < onClock.size()) onClockMouthToEar.values.push_back(onset - onClock[index]);
+            }
         }
     }
     // Markers captured while the player listened: from the first heard to the last heard.
@@ -273,6 +299,11 @@ void printAudio(const std::string& path, MarkerSource& markers,
     std::printf("  mouth to ear p50 %.0f ms, p95 %.0f ms, max %.0f ms; markers heard %zu of %zu\n",
                 percentile(mouthToEar.values, 0.5), percentile(mouthToEar.values, 0.95),
                 percentile(mouthToEar.values, 1.0), heard.size(), listened);
+    std::printf(
+        "  on the microphone's sample clock (its ticks came p50 %.1f ms, p95 %.1f ms late): mouth to "
+        "ear p50 %.0f ms, p95 %.0f ms\n",
+        percentile(late.values, 0.5), percentile(late.values, 0.95),
+        percentile(onClockMouthToEar.values, 0.5), percentile(onClockMouthToEar.values, 0.95));
     std::printf("  stages (%zu packets played, %zu sent):\n", packets, sent.size());
     captureBlock.print("capture block (the marker's wait in it)");
     encode.print("encode (20 ms frame gathered, Opus)");

@@ -7,6 +7,7 @@
 #include "media/rtc/codecs/H264Decoder.h"
 #include "media/rtc/codecs/H264Encoder.h"
 #include "media/rtc/tests/CodecTestSupport.h"
+#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Render.h"
@@ -142,8 +143,12 @@ TEST(SkinBeautyFilterTest, LevelTableAndDefaults) {
 
 class FrameSink : public rtc::VideoSinkInterface<VideoFrame> {
 public:
-    void OnFrame(const VideoFrame& frame) override { frames.push_back(frame); }
+    void OnFrame(const VideoFrame& frame) override {
+        frames.push_back(frame);
+        deliveredMs.push_back(platform::Clock::shared().monotonic() * 1000);
+    }
     std::vector<VideoFrame> frames;
+    std::vector<double> deliveredMs;
 };
 
 std::optional<platform::FrameCode> codeOf(const VideoFrameBuffer& buffer) {
@@ -184,7 +189,13 @@ TEST_F(CameraCaptureTest, FrontStreamIsUnmirroredWhileThePreviewShowsItMirrored)
         const auto& frame = sink.frames[0];
         EXPECT_EQ(frame.rotation(), kVideoRotation_0);
         EXPECT_EQ(frame.timestamp(), 0u);
-        EXPECT_TRUE(codeOf(*frame.buffer())) << "the stream carries the scene as filmed";
+        const auto code = codeOf(*frame.buffer());
+        ASSERT_TRUE(code) << "the stream carries the scene as filmed";
+        // It carries its capture time: when the skin filter took it, not when it came out of it
+        // (the filter takes most of the time from the scene's capture to the delivery).
+        const double captured = double(frame.timestampUs()) / 1000, filmed = double(code->captureTimeMs);
+        EXPECT_GE(captured, filmed - 1);
+        EXPECT_LT(captured - filmed, (sink.deliveredMs[0] - filmed) / 2);
 
         auto* preview = OVRTCVcmCapturer::SlotCamera()->localPreview();
         ASSERT_TRUE(platform::RunLoop::main().runUntil(

@@ -1,12 +1,40 @@
 #include "media/orvi_src/videocapturer/OVRTCBeautyCamera.h"
 
 #include "media/rtc/video/I420Buffer.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Application.h"
 
+#include <cmath>
 #include <cstring>
 #include <libyuv.h>
+
+namespace {
+
+int64_t nowUs() {
+    return std::llround(platform::Clock::shared().monotonic() * 1e6);
+}
+
+// The skin filter as the chain's first step, noting when each frame reached it: the frame's
+// capture time as near as the camera shows it (the filter itself takes tens of milliseconds on
+// the CPU, and the frame is delivered after it).
+class CaptureTimedFilter final : public platform::CameraFilter {
+public:
+    CaptureTimedFilter(std::shared_ptr<platform::CameraFilter> filter,
+                       std::shared_ptr<std::atomic<int64_t>> at)
+        : filter_(std::move(filter)), at_(std::move(at)) {}
+    void processFrame(const uint8_t* in, uint8_t* out, int width, int height, int stride) override {
+        *at_ = nowUs();
+        filter_->processFrame(in, out, width, height, stride);
+    }
+
+private:
+    const std::shared_ptr<platform::CameraFilter> filter_;
+    const std::shared_ptr<std::atomic<int64_t>> at_;
+};
+
+}  // namespace
 
 std::shared_ptr<OVRTCBeautyCamera> OVRTCBeautyCamera::initWithVideo(webrtc::OVRTCVideoCapture* capturer,
                                                                     std::shared_ptr<platform::View> view,
@@ -65,7 +93,7 @@ void OVRTCBeautyCamera::setFilter() {
         // Two pixels of the 720 × 1280 frame.
         filter->setSingleStepXOffset(1.0f / 360, 1.0f / 640);
         filter->setBeautyLevel(2);
-        camera_->addFilter(filter);
+        camera_->addFilter(std::make_shared<CaptureTimedFilter>(filter, filteredAtUs_));
     }
     {
         std::lock_guard lock(captureMu_);
@@ -171,6 +199,9 @@ void OVRTCBeautyCamera::detachCapturer() {
 }
 
 void OVRTCBeautyCamera::processVideoRgbData() {
+    // Captured when the filter took the frame, or (no filter) just now.
+    const int64_t filteredAt = filteredAtUs_->exchange(0);
+    const int64_t capturedUs = filteredAt > 0 ? filteredAt : nowUs();
     std::lock_guard lock(captureMu_);
     if (!isRunning_) return;
     output_->lockFramebufferForReading();
@@ -196,7 +227,7 @@ void OVRTCBeautyCamera::processVideoRgbData() {
     auto copy = webrtc::I420Buffer::Create(w, h, w, chromaW, chromaW);
     libyuv::I420Copy(y, w, u, chromaW, v, chromaW, copy->mutableDataY(), w, copy->mutableDataU(), chromaW,
                      copy->mutableDataV(), chromaW, w, h);
-    const webrtc::VideoFrame frame(copy, 0, 0, webrtc::kVideoRotation_0);
+    const webrtc::VideoFrame frame(copy, webrtc::kVideoRotation_0, capturedUs);
     preview_->OnFrame(frame);
     if (capturer_) {
         if (nCameraId_ == 1) {
@@ -205,7 +236,7 @@ void OVRTCBeautyCamera::processVideoRgbData() {
             auto mirrored = webrtc::I420Buffer::Create(w, h, w, chromaW, chromaW);
             libyuv::I420Mirror(y, w, u, chromaW, v, chromaW, mirrored->mutableDataY(), w,
                                mirrored->mutableDataU(), chromaW, mirrored->mutableDataV(), chromaW, w, h);
-            capturer_->DeliverFrame(webrtc::VideoFrame(mirrored, 0, 0, webrtc::kVideoRotation_0));
+            capturer_->DeliverFrame(webrtc::VideoFrame(mirrored, webrtc::kVideoRotation_0, capturedUs));
         }
     }
     output_->unlockFramebufferAfterReading();

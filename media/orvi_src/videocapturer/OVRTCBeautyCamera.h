@@ -2,7 +2,9 @@
 // raw BGRA output of 720 × 1280), scales every processed frame to the stream's size (nearest
 // pixel, whole picture, no crop), converts it to I420, shows it in the local preview and delivers
 // it to the capturer — the front camera's frame mirrored back, so the preview shows it mirrored
-// and the stream does not. The camera pauses while the application is inactive.
+// and the stream does not. Each frame carries its capture time (timestampUs, on rtcNowMs's scale):
+// when the skin filter took it, or when it came when there is no filter. The camera pauses while the
+// application is inactive.
 #pragma once
 
 #include "media/OVRTCRenderer.h"
@@ -12,6 +14,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/View.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +78,8 @@ private:
     uint64_t nCameraId_ = 0;
     std::shared_ptr<platform::PipelineCamera> camera_;
     std::shared_ptr<SkinBeautyFilter> filter_;
+    // When the filter took the frame now on its way (rtcNowMs's scale, µs; 0: no filter ran).
+    const std::shared_ptr<std::atomic<int64_t>> filteredAtUs_ = std::make_shared<std::atomic<int64_t>>(0);
     std::shared_ptr<platform::CameraRawOutput> output_;
     platform::NotificationCenter::Token resignToken_ = 0;
     platform::NotificationCenter::Token activeToken_ = 0;

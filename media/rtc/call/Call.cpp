@@ -39,7 +39,8 @@ constexpr int64_t kReceiverReportMs = 500;
 constexpr int64_t kSenderReportMs = 1000;
 constexpr int64_t kFeedbackMs = 100;
 constexpr int64_t kPliRepeatMs = 500;
-constexpr int64_t kMaxSyncHoldMs = 1000;  // a frame waits at most this long for the audio
+constexpr int64_t kMaxCaptureAgeMs = 1000;  // a camera frame's capture time, at most this old
+constexpr int64_t kMaxSyncHoldMs = 1000;    // a frame waits at most this long for the audio
 // Before any audio has played, a frame waits for it only while audio packets arrive (a muted
 // sender sends none): one came within this long.
 constexpr int64_t kAudioArrivingMs = 500;
@@ -243,8 +244,10 @@ public:
         if (!wall) return std::nullopt;
         return *wall + std::max<int64_t>(0, nowMs - playout->sinceMs);
     }
-    // Whether audio is coming in: a packet arrived within kAudioArrivingMs of `nowMs`.
-    bool arriving(int64_t nowMs) const {
+    // Whether audio is about to play: nothing has played yet, and a packet arrived within
+    // kAudioArrivingMs of `nowMs`.
+    bool aboutToPlay(int64_t nowMs) const {
+        if (channel_->playout()) return false;
         std::lock_guard lock(mu_);
         return lastPacketMs_ && nowMs - *lastPacketMs_ <= kAudioArrivingMs;
     }
@@ -327,6 +330,8 @@ public:
     void onRtp(RtpPacket packet);
     void onRtcp(const RtcpPacket& packet);
     void tick(int64_t nowMs);
+    // Renders what is due now (the call's wake for pictures held for their sound).
+    void renderDue(int64_t nowMs);
     int32_t Decoded(VideoFrame& frame, std::optional<uint8_t> qp) override;
 
 private:
@@ -369,6 +374,7 @@ public:
             std::lock_guard lock(mu_);
             stopped_ = true;
             platform::Clock::shared().cancel(tickId_);
+            if (wake_) platform::Clock::shared().cancel(wake_->second);
         }
         worker_->sync([] {});
     }
@@ -454,6 +460,23 @@ public:
         return nullptr;
     }
 
+    // Video receive streams render again at `ms` (rtcNowMs), when a picture held for its sound is
+    // due: between ticks, so that it shows when the sound reaches it, not up to a tick later. One
+    // wake is pending at a time, the earliest asked for.
+    void wakeAt(int64_t ms) {
+        std::lock_guard lock(mu_);
+        if (stopped_ || (wake_ && wake_->first <= ms)) return;
+        if (wake_) platform::Clock::shared().cancel(wake_->second);
+        const uint64_t id = platform::Clock::shared().scheduleAt(double(ms) / 1000.0, worker_, [this, ms] {
+            const int64_t now = rtcNowMs();
+            std::lock_guard lock(mu_);
+            if (wake_ && wake_->first == ms) wake_.reset();
+            if (stopped_) return;
+            for (auto& [ssrc, s] : videoReceive_) s->renderDue(now);
+        });
+        wake_ = {ms, id};
+    }
+
 private:
     std::shared_ptr<voe::Channel> voiceChannel(int id) {
         return config_.voice_engine ? config_.voice_engine->channel(id) : nullptr;
@@ -523,6 +546,7 @@ private:
     std::recursive_mutex mu_;  // the stream tables; held while the worker runs a stream
     bool stopped_ = false;
     uint64_t tickId_ = 0;
+    std::optional<std::pair<int64_t, uint64_t>> wake_;  // when, and the clock's id
     TransportSequencer sequencer_{randomSequenceNumber()};
     std::map<uint32_t, std::unique_ptr<AudioSendStreamImpl>> audioSend_;
     std::map<uint32_t, std::unique_ptr<AudioReceiveStreamImpl>> audioReceive_;
@@ -584,10 +608,14 @@ void AudioSendStreamImpl::onRtcp(const RtcpPacket& packet) {
 }
 
 void AudioSendStreamImpl::tick(int64_t nowMs) {
+    // Before the stream's lock: the channel hands packets over under its own.
+    const auto rtp = channel_->rtpTimestampAt(nowMs);
     std::lock_guard lock(mu_);
-    if (!packetizer_ || nowMs - lastReportMs_ < kSenderReportMs) return;
+    if (!packetizer_ || !rtp || nowMs - lastReportMs_ < kSenderReportMs) return;
     lastReportMs_ = nowMs;
-    const auto bytes = serializeRtcp({captureClockReport(statistics_, kOpusClockRate)});
+    SenderReport report = statistics_.senderReport();
+    report.rtpTimestamp = *rtp;  // the capture clock of the stream's RTP time
+    const auto bytes = serializeRtcp({report});
     if (config_.send_transport) config_.send_transport->SendRtcp(bytes.data(), bytes.size());
 }
 
@@ -687,9 +715,17 @@ void VideoSendStreamImpl::SetSource(rtc::VideoSourceInterface<VideoFrame>* sourc
 void VideoSendStreamImpl::OnFrame(const VideoFrame& frame) {
     if (!started_ || frame.empty()) return;
     VideoFrame stamped = frame;
-    if (stamped.timestamp() == 0) {  // a camera's frame: captured now
-        stamped.setTimestamp(uint32_t(rtcNowMs() * (kVideoClockRate / 1000)));
-        stamped.setTimestampUs(rtcNowMs() * 1000);
+    if (stamped.timestamp() == 0) {
+        // A camera's frame: captured at its capture time (rtcNowMs's scale, in microseconds) when
+        // it carries one within the last kMaxCaptureAgeMs, else now. A camera's processing (the
+        // skin filter) takes tens of milliseconds: stamped on arrival, the picture would pass for
+        // newer than it is, and a sync group would hold it that much past its sound.
+        const int64_t now = rtcNowMs();
+        const int64_t captured = stamped.timestampUs() / 1000;
+        const int64_t at =
+            captured > 0 && captured <= now && now - captured <= kMaxCaptureAgeMs ? captured : now;
+        stamped.setTimestamp(uint32_t(at * (kVideoClockRate / 1000)));
+        stamped.setTimestampUs(at * 1000);
     }
     {
         // Every picture needs an RTP timestamp of its own: a receiver tells pictures apart by it, and
@@ -821,20 +857,33 @@ int32_t VideoReceiveStreamImpl::Decoded(VideoFrame& frame, std::optional<uint8_t
 
 // Frames go out at once, or, in a sync group, once the audio playing out has reached their
 // capture time (at most kMaxSyncHoldMs later). Before any audio has played they wait for it only
-// while it is arriving; after, the audio clock runs on through a silence.
+// while it is arriving; after, the audio clock runs on through a silence. While the audio's clock
+// is unknown (no sender report of it has come: lost, or not sent yet) they go out at once: a wait
+// would last until the next report, a second later, and those pictures would come in a burst.
 void VideoReceiveStreamImpl::render(int64_t nowMs) {
     AudioReceiveStreamImpl* audio = call_.syncedAudio(config_.sync_group);
     const auto audioWall = audio ? audio->playoutWallMs(nowMs) : std::nullopt;
-    const bool synced = audio && (audioWall || audio->arriving(nowMs));
+    const bool synced = audio && (audioWall || audio->aboutToPlay(nowMs));
     while (!toRender_.empty()) {
         const Pending& next = toRender_.front();
         const bool hold = synced && next.frame.ntpTimeMs() != 0 && nowMs - next.decodedMs < kMaxSyncHoldMs &&
                           (!audioWall || *audioWall < next.frame.ntpTimeMs());
-        if (hold) break;
+        if (hold) {
+            // Due when the sound playing reaches the picture (its clock runs on with time), or at
+            // the hold's end; before any sound has played, the next tick looks again.
+            const int64_t capped = next.decodedMs + kMaxSyncHoldMs;
+            if (audioWall) call_.wakeAt(std::min(capped, nowMs + (next.frame.ntpTimeMs() - *audioWall)));
+            break;
+        }
         ++stats_.frames_rendered;
         if (config_.renderer) config_.renderer->OnFrame(next.frame);
         toRender_.pop_front();
     }
+}
+
+void VideoReceiveStreamImpl::renderDue(int64_t nowMs) {
+    std::lock_guard lock(mu_);
+    if (started_) render(nowMs);
 }
 
 void VideoReceiveStreamImpl::onRtcp(const RtcpPacket& packet) {

@@ -26,16 +26,21 @@ int16_t toneOrSilence(int64_t n) {
     return tone ? int16_t(kToneAmplitude * std::sin(2 * M_PI * 440.0 * double(n) / kPlayoutRate)) : 0;
 }
 
+// Opus at the playout rate, 20 ms packets.
+CodecInst opus() {
+    CodecInst codec;
+    std::strcpy(codec.plname, "opus");
+    codec.pltype = 120;
+    codec.plfreq = kPlayoutRate;
+    codec.pacsize = kPlayoutRate / 50;
+    codec.rate = 32000;
+    return codec;
+}
+
 // The signal through a sending channel: the RTP packets, in order.
 std::vector<RtpPacket> encodeSignal(int64_t samples) {
     voe::Channel sender(0, false, nullptr, kPlayoutRate);
-    CodecInst opus;
-    std::strcpy(opus.plname, "opus");
-    opus.pltype = 120;
-    opus.plfreq = kPlayoutRate;
-    opus.pacsize = kPlayoutRate / 50;
-    opus.rate = 32000;
-    EXPECT_EQ(sender.SetSendCodec(opus), 0);
+    EXPECT_EQ(sender.SetSendCodec(opus()), 0);
     std::vector<RtpPacket> packets;
     uint16_t seq = 1000;
     sender.setPacketSink([&](std::span<const uint8_t> payload, uint32_t rtpTimestamp, int payloadType) {
@@ -133,4 +138,52 @@ TEST_F(AudioPlayout, LateBurstGrowsTheDelayAtOnceAndItComesBackWithoutACut) {
     int steepest = 0;
     for (size_t i = 1; i < out.size(); ++i) steepest = std::max(steepest, std::abs(out[i] - out[i - 1]));
     EXPECT_LE(steepest, 2 * toneStep);
+}
+
+// The send side's RTP time is the capture clock: a 10 ms block comes once its last sample is
+// captured, so its first sample is 10 ms older; a device tick that comes late (a loaded machine)
+// does not move the clock, the blocks after it show where it is; a pause in sending moves the RTP
+// time on by the pause, so a sender report still maps the packets to when they were captured.
+TEST_F(AudioPlayout, SendersRtpTimeFollowsTheCaptureClock) {
+    voe::Channel sender(0, false, nullptr, kPlayoutRate);
+    ASSERT_EQ(sender.SetSendCodec(opus()), 0);
+    sender.setSending(true);
+    std::vector<uint32_t> sent;
+    sender.setPacketSink(
+        [&](std::span<const uint8_t>, uint32_t rtpTimestamp, int) { sent.push_back(rtpTimestamp); });
+    const auto block = [&] {
+        AudioFrame frame;
+        frame.sampleRateHz = kPlayoutRate;
+        frame.samplesPerChannel = kFrame;
+        frame.data.assign(kFrame, 0);
+        sender.DemuxAndMix(frame);
+    };
+    const auto rtpAt = [&](int64_t ms) { return *sender.rtpTimestampAt(ms); };
+    EXPECT_FALSE(sender.rtpTimestampAt(rtcNowMs()));
+
+    // Capture starts now; the first three blocks come late, with the fourth (on time at 40 ms).
+    const int64_t start = rtcNowMs();
+    advance(0.040);
+    for (int i = 0; i < 4; ++i) block();
+    EXPECT_EQ(rtpAt(start), sent.at(0));
+    for (int i = 0; i < 2; ++i) {
+        advance(0.010);
+        block();
+    }
+    ASSERT_EQ(sent.size(), 3u);  // 20 ms packets
+    EXPECT_EQ(rtpAt(start), sent[0]);
+    EXPECT_EQ(rtpAt(start + 40), sent[2]);
+
+    // Sending pauses for half a second: the next packet is stamped with its capture time.
+    sender.setSending(false);
+    advance(0.500);
+    sender.setSending(true);
+    const int64_t resumed = rtcNowMs();
+    advance(0.010);
+    block();
+    advance(0.010);
+    block();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[3], rtpAt(resumed));
+    EXPECT_EQ(rtpAt(start), sent[0]);  // one line: the earlier packets keep their capture times
 }

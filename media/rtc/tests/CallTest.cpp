@@ -6,11 +6,12 @@
 // - H.264 at 5 % loss: at least 99 % of the pictures are rendered; a packet whose first four
 //   retransmissions are lost as well is still recovered in time, without a key frame; two pictures
 //   captured in one millisecond are both rendered.
-// - With the audio 150 ms behind the video on the link, a sync group holds the rendered offset
-//   within ±50 ms; without one the offset shows the skew. When the sender stops its audio, the
-//   pictures keep their delay.
+// - With the audio 150 ms behind the video on the link, a sync group shows each picture while the
+//   10 ms of sound holding its capture time plays; without one the offset shows the skew. When the
+//   sender stops its audio, the pictures keep their delay; while the audio's clock is unknown (its
+//   sender reports lost), they are not held.
 // - What the send stream puts on the wire: only the transport-wide sequence number (id 8), and
-//   camera frames (timestamp 0) stamped on arrival.
+//   camera frames (timestamp 0) stamped with the capture time they carry, or on arrival.
 #include "media/rtc/call/Call.h"
 
 #include "media/rtc/codecs/H264Decoder.h"
@@ -28,6 +29,7 @@
 #include "testing/Fixtures.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -90,8 +92,21 @@ public:
         deliver({packet, packet + length}, audio ? audioSkew_ : 0);
         return true;
     }
+    // The first `count` RTCP packets sent by `ssrc` are lost.
+    void dropRtcpFrom(uint32_t ssrc, int count) {
+        std::lock_guard lock(mu_);
+        rtcpDrops_[ssrc] = count;
+    }
     bool SendRtcp(const uint8_t* packet, size_t length) override {
         std::lock_guard lock(mu_);
+        if (length >= 8) {
+            const uint32_t sender =
+                uint32_t(packet[4]) << 24 | uint32_t(packet[5]) << 16 | uint32_t(packet[6]) << 8 | packet[7];
+            if (auto drop = rtcpDrops_.find(sender); drop != rtcpDrops_.end() && drop->second > 0) {
+                --drop->second;
+                return true;
+            }
+        }
         if (std::uniform_real_distribution<double>(0, 1)(random_) < loss_) return true;
         deliver({packet, packet + length}, 0);
         return true;
@@ -128,6 +143,7 @@ private:
     std::map<std::pair<uint32_t, uint16_t>, int> transmissions_;
     std::map<uint32_t, std::map<int, int>> fixedDrops_;
     std::map<uint32_t, int> droppedFirst_;
+    std::map<uint32_t, int> rtcpDrops_;
     std::map<uint32_t, RtpPacket> lastRtp_;
 };
 
@@ -138,11 +154,11 @@ public:
         sink_ = sink;
     }
     void RemoveSink(rtc::VideoSinkInterface<VideoFrame>*) override { sink_ = nullptr; }
-    // True when a sink took the picture.
-    bool capture(int index) {
+    // True when a sink took the picture; `capturedUs`: the capture time it carries (0: none).
+    bool capture(int index, int64_t capturedUs = 0) {
         auto* sink = sink_.load();
         if (!sink) return false;
-        sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, index), 0, 0, kVideoRotation_0));
+        sink->OnFrame(VideoFrame(orvi::test::patternBuffer(320, 240, index), kVideoRotation_0, capturedUs));
         return true;
     }
 
@@ -153,8 +169,9 @@ private:
 class Renderer : public rtc::VideoSinkInterface<VideoFrame> {
 public:
     void OnFrame(const VideoFrame& frame) override {
+        const int64_t audio = audioNtpMs ? audioNtpMs() : 0;
         std::lock_guard lock(mu_);
-        frames.push_back({frame.timestamp(), frame.ntpTimeMs(), rtcNowMs()});
+        frames.push_back({frame.timestamp(), frame.ntpTimeMs(), rtcNowMs(), audio});
     }
     size_t count() {
         std::lock_guard lock(mu_);
@@ -164,7 +181,10 @@ public:
         uint32_t rtp;
         int64_t ntpMs;
         int64_t atMs;
+        int64_t audioNtpMs;  // the capture time of the 10 ms of sound playing then (0: none)
     };
+    // When set: read as each picture is rendered.
+    std::function<int64_t()> audioNtpMs;
     std::mutex mu_;
     std::vector<Rendered> frames;
 };
@@ -299,8 +319,10 @@ protected:
     // The encoder works on its own thread in real time, the link and the receiver on the virtual
     // clock: each picture is encoded before the clock moves on, so a loaded machine cannot leave
     // pictures unsent when a test reads its figures.
-    void capture() {
-        if (!camera_.capture(frameIndex_++) || !videoSend_) return;
+    void capture(int64_t capturedUs = 0) {
+        // Off the 10 ms grid of the steps (and of the audio): captured 0 … 9 ms before it came.
+        if (offGrid_ && capturedUs == 0) capturedUs = (rtcNowMs() - frameIndex_ % 10) * 1000;
+        if (!camera_.capture(frameIndex_++, capturedUs) || !videoSend_) return;
         const int handed = ++handed_;
         EXPECT_TRUE(platform::RunLoop::main().runUntil(
             [&] { return videoSend_->GetStats().frames_encoded >= handed; }, 30.0))
@@ -322,6 +344,7 @@ protected:
     PatternSource camera_;
     Renderer renderer_;
     int step_ = 0;
+    bool offGrid_ = false;
     int frameIndex_ = 0;
     int handed_ = 0;  // pictures the send stream took
 };
@@ -410,37 +433,56 @@ TEST_F(CallTest, SendStreamCarriesOnlyTheTransportSequenceNumberAndStampsCameraF
     const int32_t age = int32_t(uint32_t(rtcNowMs() * 90) - packet->timestamp());
     EXPECT_GE(age, 0);
     EXPECT_LE(age, 90 * (1000 / kFps + 10));
+
+    // A picture that carries its capture time is stamped with it, when it is one of the last
+    // second; others are stamped on arrival.
+    const struct {
+        int64_t capturedAgoMs;
+        int64_t stampedAgoMs;
+    } cases[] = {{40, 40}, {1000, 1000}, {0, 0}, {1001, 0}, {5000, 0}, {-20, 0}};
+    for (const auto& c : cases) {
+        advance(1.1);  // past the last picture's time: an older stamp would be moved after it
+        const int64_t now = rtcNowMs();
+        capture((now - c.capturedAgoMs) * 1000);
+        const auto last = forward_.lastRtp(kVideoSsrc);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->timestamp(), uint32_t((now - c.stampedAgoMs) * 90)) << c.capturedAgoMs << " ms ago";
+    }
 }
 
-// The rendered offset: audio now playing (sender's capture time) minus the frame's capture time.
+// The rendered offset: the capture time of the sound playing as a picture is rendered, minus
+// the picture's. In a sync group each picture shows the moment the sound reaches its capture time:
+// the 10 ms of sound playing then holds it (offset −10 … 0 ms, 1 ms for rounding), never a tick
+// later, with the audio 150 ms behind the video on the link (pictures captured at every place of
+// a 10 ms step).
 class SyncTest : public CallTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(SyncTest, SyncGroupHoldsVideoToTheAudio) {
+TEST_P(SyncTest, SyncGroupShowsEachPictureWithItsSound) {
     const bool synced = GetParam();
     forward_.setAudioSkew(0.150);
+    offGrid_ = true;
     startAudio(synced ? "17-18" : "");
+    renderer_.audioNtpMs = [this] { return audioReceive_->GetStats().capture_ntp_ms; };
     startVideo(synced ? "17-18" : "");
     run(3.0, true);  // sender reports on both sides, buffers settled
+    const size_t before = renderer_.count();
+    run(3.0, true);
+    std::lock_guard lock(renderer_.mu_);
     std::vector<int64_t> offsets;
-    for (int i = 0; i < 30; ++i) {
-        const size_t before = renderer_.count();
-        run(1.0 / kFps, true);
-        std::lock_guard lock(renderer_.mu_);
-        const auto stats = audioReceive_->GetStats();
-        for (size_t k = before; k < renderer_.frames.size(); ++k) {
-            if (renderer_.frames[k].ntpMs != 0 && stats.capture_ntp_ms != 0)
-                offsets.push_back(stats.capture_ntp_ms - renderer_.frames[k].ntpMs);
-        }
+    for (size_t k = before; k < renderer_.frames.size(); ++k) {
+        const auto& f = renderer_.frames[k];
+        if (f.ntpMs != 0 && f.audioNtpMs != 0) offsets.push_back(f.audioNtpMs - f.ntpMs);
     }
-    ASSERT_FALSE(offsets.empty());
+    ASSERT_GE(offsets.size(), size_t(2 * kFps));
     std::sort(offsets.begin(), offsets.end());
-    const int64_t median = offsets[offsets.size() / 2];
-    std::printf("%s: median rendered offset %lld ms (audio minus video)\n",
-                synced ? "sync group" : "no sync group", (long long)median);
+    std::printf("%s: rendered offset (audio minus video) %lld … %lld ms, median %lld ms\n",
+                synced ? "sync group" : "no sync group", (long long)offsets.front(),
+                (long long)offsets.back(), (long long)offsets[offsets.size() / 2]);
     if (synced) {
-        EXPECT_LE(std::abs(median), 50);
+        EXPECT_GE(offsets.front(), -10);
+        EXPECT_LE(offsets.back(), 1);
     } else {
-        EXPECT_LE(median, -100);
+        EXPECT_LE(offsets[offsets.size() / 2], -100);
     }
 }
 
@@ -461,6 +503,25 @@ TEST_F(CallTest, PicturesKeepTheirDelayWhenTheSenderStopsItsAudio) {
     std::printf("picture delay at the median: %lld ms with audio, %lld ms once the audio stopped\n",
                 (long long)*playing, (long long)*silent);
     EXPECT_LE(*silent - *playing, 50);
+}
+
+// The audio's first two sender reports are lost: while its clock is unknown the pictures go out
+// as they come (they used to wait the whole second a hold may last, then came in a burst), and
+// once a report has come they wait for their sound again.
+TEST_F(CallTest, PicturesAreNotHeldWhileTheSoundsClockIsUnknown) {
+    forward_.dropRtcpFrom(kAudioSsrc, 2);
+    forward_.setAudioSkew(0.100);
+    startAudio("17-18");
+    startVideo("17-18");
+    run(0.5, true);
+    const auto unknown = medianDelayMs();  // 0.5 … 1.5 s: the audio plays, no report of it yet
+    run(1.5, true);                        // the third report comes at about 2 s
+    const auto synced = medianDelayMs();
+    ASSERT_TRUE(unknown && synced);
+    std::printf("picture delay at the median: %lld ms before the audio's clock is known, %lld ms after\n",
+                (long long)*unknown, (long long)*synced);
+    EXPECT_LE(*unknown, 60);
+    EXPECT_GE(*synced, *unknown + 80);  // held for the sound, 100 ms later on the link
 }
 
 TEST_F(CallTest, PlayerOfASenderWithoutAudioShowsPicturesWithoutWaiting) {

@@ -209,8 +209,25 @@ void Channel::encode(const AudioFrame& frame) {
     if (sendResampler_.InitializeIfNeeded(frame.sampleRateHz, encoder_->SampleRateHz(), 1) != 0) return;
     sendResampler_.Resample(mono, input);
     input.resize(size_t(encoder_->SampleRateHz() / 100));  // exactly 10 ms for the encoder
-    // RTP time follows the capture clock, so that sender reports of audio and video agree.
-    if (!rtpStarted_) rtpTimestamp_ = uint32_t(rtcNowMs() * (AudioEncoderOpus::kRtpTimestampRateHz / 1000));
+    // RTP time follows the capture clock, so that sender reports of audio and video agree: the
+    // block came once its last sample was captured, so its first one was captured 10 ms before.
+    constexpr int64_t perMs = AudioEncoderOpus::kRtpTimestampRateHz / 1000;
+    const int64_t blockMs = rtcNowMs() - 10;
+    if (!rtpStarted_) {
+        rtpTimestamp_ = uint32_t(blockMs * perMs);
+        anchorTimestamp_ = rtpTimestamp_;
+        anchorMs_ = blockMs;
+    }
+    // Where the count of samples since the last block puts this one.
+    int64_t countedMs = anchorMs_ + int64_t(int32_t(rtpTimestamp_ - anchorTimestamp_)) / perMs;
+    if (resumed_.exchange(false) && rtpStarted_ && blockMs > countedMs) {
+        // Nothing was counted while sending was off: the time line moves on by the pause.
+        rtpTimestamp_ += uint32_t((blockMs - countedMs) * perMs);
+        countedMs = blockMs;
+    }
+    // Earlier than the count puts it: the blocks before came late (a loaded machine).
+    anchorTimestamp_ = rtpTimestamp_;
+    anchorMs_ = std::min(blockMs, countedMs);
     rtpStarted_ = true;
     std::vector<uint8_t> encoded;
     const bool timing = timing_;
@@ -229,6 +246,12 @@ void Channel::encode(const AudioFrame& frame) {
             times_.push_back({.rtpTimestamp = ts, .firstBlockMs = ms, .sentMs = rtcNowMs()});
         }
     }
+}
+
+std::optional<uint32_t> Channel::rtpTimestampAt(int64_t ms) const {
+    std::lock_guard lock(sendMu_);
+    if (!rtpStarted_) return std::nullopt;
+    return anchorTimestamp_ + uint32_t((ms - anchorMs_) * (AudioEncoderOpus::kRtpTimestampRateHz / 1000));
 }
 
 void Channel::recordPacketTimes(bool on) {

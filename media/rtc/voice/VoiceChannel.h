@@ -75,12 +75,23 @@ public:
     std::optional<CodecInst> sendCodec() const;
     void setFec(bool enable);
     void setPacketSink(PacketSink sink);
-    void setSending(bool sending) { sending_ = sending; }
+    void setSending(bool sending) {
+        if (sending && !sending_.exchange(true)) resumed_ = true;
+        if (!sending) sending_ = false;
+    }
     bool sending() const { return sending_; }
     void setInputMute(bool mute) { inputMute_ = mute; }
     // One captured 10 ms frame (the transmit mixer's copy): the local PCM hand-off, the external
     // audio (when the sound-card flag is set), the mute, then encoding. 0, or -1 for an empty frame.
     int DemuxAndMix(AudioFrame frame);
+
+    // The RTP timestamp (48 kHz) whose sample was captured at `ms` (rtcNowMs), once anything was
+    // sent: what a sender report maps the stream's RTP time to. The timestamps count samples from
+    // the first block's first one, so the map is a line; its place is the earliest the blocks'
+    // deliveries allow (a block comes once its last sample is captured, and a late tick of the
+    // device only makes it look captured later). The devices tick on the monotonic clock; one
+    // whose sample clock drifted from it would need the line to follow a window's earliest.
+    std::optional<uint32_t> rtpTimestampAt(int64_t ms) const;
 
     // Additions: external audio and the local PCM sink.
     void SetExternalAudio(OVRTCExternalAudio* source);
@@ -168,6 +179,9 @@ private:
     bool fec_ = false;
     uint32_t rtpTimestamp_ = 0;
     bool rtpStarted_ = false;
+    uint32_t anchorTimestamp_ = 0;  // the last block's RTP timestamp and when its sample was captured
+    int64_t anchorMs_ = 0;
+    std::atomic<bool> resumed_{false};  // sending began again: blocks were not counted meanwhile
     PacketSink packetSink_;
     std::deque<std::pair<uint32_t, int64_t>> blockTimes_;  // RTP timestamp and time of recent blocks
     std::atomic<bool> sending_{false};
