@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -89,12 +90,27 @@ public:
 private:
     static constexpr auto kGrowAfter = std::chrono::milliseconds(50);
     static constexpr auto kRetireAfter = std::chrono::seconds(5);
+    static constexpr auto kExitWait = std::chrono::seconds(2);
 
     Pool() {
         int n = static_cast<int>(std::thread::hardware_concurrency());
         base_ = std::clamp(n, 2, 8);
         cap_ = std::max(64, 4 * n);
         std::thread(&Pool::superviseLoop, this).detach();
+        // Registered after the libraries loaded with the program (OpenSSL's own clean-up, say), so
+        // it runs before they tear themselves down.
+        std::atexit([] { Pool::shared().quiesceAtExit(); });
+    }
+
+    // At exit: no queued job starts any more, and the exit waits (at most kExitWait) for the jobs
+    // running on pool threads, so that none is still using a library or a static object as it is
+    // torn down (an HTTP completion hashing its image's key under OpenSSL's freed locks, say). A
+    // job that calls exit itself is not waited for.
+    void quiesceAtExit() {
+        std::unique_lock lock(mu_);
+        exiting_ = true;
+        const int self = tlsPoolThread ? 1 : 0;
+        drained_.wait_for(lock, kExitWait, [&] { return running_ <= self; });
     }
 
     void spawnLocked() {
@@ -110,9 +126,9 @@ private:
     void workLoop() {
         std::unique_lock lock(mu_);
         for (;;) {
-            while (jobs_.empty()) {
+            while (jobs_.empty() || exiting_) {
                 ++idle_;
-                bool woke = work_.wait_for(lock, kRetireAfter, [&] { return !jobs_.empty(); });
+                bool woke = work_.wait_for(lock, kRetireAfter, [&] { return !jobs_.empty() && !exiting_; });
                 --idle_;
                 if (!woke && threads_ > base_) {
                     --threads_;
@@ -122,10 +138,12 @@ private:
             Task job = std::move(jobs_.front());
             jobs_.pop_front();
             ++pickups_;
+            ++running_;
             lock.unlock();
             job();
             job = nullptr;  // destroy captures outside the lock
             lock.lock();
+            if (--running_ == 0 && exiting_) drained_.notify_all();
         }
     }
 
@@ -141,7 +159,7 @@ private:
             while (supervise_.wait_until(lock, until) != std::cv_status::timeout) {
             }
             watching_ = false;
-            bool stuck = !jobs_.empty() && idle_ == 0 && pickups_ <= seen + grace;
+            bool stuck = !exiting_ && !jobs_.empty() && idle_ == 0 && pickups_ <= seen + grace;
             grace = 0;
             if (stuck && threads_ < cap_) {
                 spawnLocked();
@@ -157,12 +175,15 @@ private:
     std::mutex mu_;
     std::condition_variable work_;
     std::condition_variable supervise_;
+    std::condition_variable drained_;  // running_ fell to 0 while exiting
     std::deque<Task> jobs_;
     int threads_ = 0;
     int idle_ = 0;
     int spawned_ = 0;
     uint64_t pickups_ = 0;
     bool watching_ = false;  // the supervisor is inside its 50 ms window
+    int running_ = 0;        // jobs being run
+    bool exiting_ = false;   // the process is exiting: queued jobs stay queued
     int base_ = 2;
     int cap_ = 64;
 };

@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <latch>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -282,4 +286,41 @@ TEST(DispatchQueue, ReleaseOnMainDropsAWorkersLastReferenceOnTheMainThread) {
     auto here = std::make_shared<Owned>(&onMain, &gone);
     releaseOnMain(std::move(here));
     EXPECT_TRUE(gone);
+}
+
+// The exit waits for the jobs running on the pool (they may be using libraries that tear
+// themselves down at exit), and a job still queued does not start once the exit began.
+TEST(DispatchQueueExitDeathTest, ExitWaitsForRunningPoolJobsAndStartsNoQueuedOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again from the start: it finds the parent's folder in the environment.
+    const char* given = std::getenv("ORVI_EXIT_TEST_DIR");
+    const auto dir = given != nullptr ? std::filesystem::path(given)
+                                      : std::filesystem::temp_directory_path() /
+                                            ("orvi-exit-" + std::to_string(::getpid()));
+    if (given == nullptr) ::setenv("ORVI_EXIT_TEST_DIR", dir.c_str(), 1);
+    std::filesystem::create_directories(dir);
+    const auto finished = dir / "finished", started = dir / "started", queued = dir / "queued";
+    EXPECT_EXIT(
+        {
+            auto pool = DispatchQueue::global();
+            std::atomic<bool> running{false};
+            pool->async([&running, finished] {
+                running = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::ofstream(finished) << "done";
+            });
+            while (!running) std::this_thread::yield();
+            std::ofstream(started) << "yes";
+            // A serial queue's next job waits behind its first, which outlasts the exit's start.
+            auto serial = DispatchQueue::createSerial("exit-test");
+            serial->async([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            serial->async([queued] { std::ofstream(queued) << "ran"; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::exists(started));
+    EXPECT_TRUE(std::filesystem::exists(finished)) << "the exit did not wait for the running job";
+    EXPECT_FALSE(std::filesystem::exists(queued)) << "a queued job started during the exit";
+    std::filesystem::remove_all(dir);
+    ::unsetenv("ORVI_EXIT_TEST_DIR");
 }
