@@ -2,7 +2,7 @@
 // key gives the empty text.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <string>
 

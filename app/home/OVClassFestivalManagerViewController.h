@@ -14,7 +14,7 @@
 #include "app/home/SessionOffListener.h"
 #include "app/rooms/OVV53RoomCell.h"
 #include "live/room/OVRoomModel.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"

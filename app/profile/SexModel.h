@@ -2,7 +2,7 @@
 // `ids`, the last one winning).
 #pragma once
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonFwd.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // One bandwidth report of the media engine: receive ("down") and send ("upload") bandwidth.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 

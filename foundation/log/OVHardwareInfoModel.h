@@ -3,7 +3,7 @@
 // hardware record, type 500); the other three are declared for the log format.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

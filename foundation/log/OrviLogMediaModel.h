@@ -1,7 +1,7 @@
 // Header of a media session, mapped to JSON by field name ("namespace" for nameSpace).
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // 4010). Mapped with the client's model rules; the stroke's `ID` is "id".
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // A member's brush permission, as the service may send it. Nothing in the client reads it yet.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // `step` and `lastSlideIndex` (the page count).
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

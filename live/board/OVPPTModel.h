@@ -3,7 +3,7 @@
 // field is text except `transfer_type`.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

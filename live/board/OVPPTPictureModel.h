@@ -1,7 +1,7 @@
 // A document attached to a room, as the service lists it; every field is text under its own name.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

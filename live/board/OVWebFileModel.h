@@ -1,7 +1,7 @@
 // A document chosen on the teacher's document list page ("orviOpenFile").
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

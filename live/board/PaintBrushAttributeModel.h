@@ -1,7 +1,7 @@
 // A brush colour (0–255 components, alpha 0–1) and line width. Nothing in the client reads it yet.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 struct PaintBrushAttributeModel {
     double red = 0;

@@ -1,7 +1,7 @@
 // A chat-ban holder. A record definition: nothing in the client fills or reads it yet.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 struct OVBanJsonModel {
     bool speak = false;

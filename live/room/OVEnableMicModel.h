@@ -3,7 +3,7 @@
 #pragma once
 
 #include "live/tools/OVUserSelectStatu.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // (`zs`), hiding those of `minzs` when `min` is set.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

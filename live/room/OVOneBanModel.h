@@ -2,7 +2,7 @@
 // nothing in the client fills or reads it yet.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

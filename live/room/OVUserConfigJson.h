@@ -1,7 +1,7 @@
 // The user's configuration inside a user-info record. A record definition only.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // {"user_intro": text, "window_flag": 0 or 1}.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

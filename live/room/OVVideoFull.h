@@ -4,7 +4,7 @@
 #pragma once
 
 #include "live/room/OVVideoMoveModel.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // pWidth/pHeight are the sender's main-view size, the reference for scaling.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // its place, 0 the topmost. `Type` travels under "type"; no one writes it and nothing reads it.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

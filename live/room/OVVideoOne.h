@@ -3,7 +3,7 @@
 #pragma once
 
 #include "live/room/OVVideoMoveModel.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // record id and its place, 0 the topmost.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

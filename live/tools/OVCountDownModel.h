@@ -8,7 +8,7 @@
 #pragma once
 
 #include "live/room/SnapshotReplay.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 // or "height" with the page's content height in `val`. Other types are ignored by the room.
 #pragma once
 
-#include "platform/json/Json.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/JsonFwd.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // Read by the client's model mapping: list entries that are not texts or numbers are skipped.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

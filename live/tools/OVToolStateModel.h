@@ -2,7 +2,7 @@
 #pragma once
 
 #include "live/tools/OVUserSelectStatu.h"
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

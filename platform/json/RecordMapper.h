@@ -35,6 +35,7 @@
 #pragma once
 
 #include "platform/json/Json.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <limits>
@@ -60,34 +61,6 @@ struct MapPolicy {
     bool boolWords = true;          // "true"/"false"/"yes"/"no" read as flags
     bool ownFieldsOnly = false;     // a derived record maps only the fields it declares itself
     bool keepUnknown = false;       // keys that fill no field are kept in Mapped::unknown
-};
-
-template <class R, class M>
-struct Field {
-    using RecordType = R;
-    using MemberType = M;
-    std::string_view name;  // member name
-    std::string_view key;   // JSON key
-    M R::*member;
-};
-
-template <class R, class M>
-constexpr Field<R, M> field(std::string_view name, std::string_view key, M R::*member) {
-    return {name, key, member};
-}
-
-template <class... F>
-constexpr auto fieldList(F... fields) {
-    return std::tuple<F...>(fields...);
-}
-
-// Inside a record that declares `using Self = ThisRecord;`.
-#define ORVI_FIELD(member) ::platform::field(#member, #member, &Self::member)
-#define ORVI_FIELD_KEY(member, jsonKey) ::platform::field(#member, jsonKey, &Self::member)
-
-template <class T>
-concept MappedRecord = std::default_initializable<T> && requires {
-    T::fields();
 };
 
 // One field's outcome of a read.

@@ -22,7 +22,10 @@ case "$mode" in
     config=(-DCMAKE_PREFIX_PATH="$work/prefix") ;;
   *) echo "consumer.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
-cmake -S "$src/examples/sdk-consumer" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# No build type, as an outside project's first configure has it: the SDK's sources compile without
+# optimisation or debug information, which proves the same (they build, link and run against the
+# loopback) at a fraction of an optimised build's cost.
+cmake -S "$src/examples/sdk-consumer" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE= \
   "${launcher[@]}" "${config[@]}" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" -j "${ORVI_JOBS:-$(nproc)}" >"$work/build.log" || { tail -50 "$work/build.log"; exit 1; }
 

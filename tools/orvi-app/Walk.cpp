@@ -8,10 +8,12 @@
 #include "platform/device/WeChat.h"
 #include "platform/json/Json.h"
 #include "platform/net/Reachability.h"
+#include "platform/storage/FileManager.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/QRScannerViewController.h"
@@ -27,16 +29,23 @@
 #include "platform/web/WebView.h"
 #include "tools/orvi-app/AppHost.h"
 #include "tools/orvi-app/AppRegistry.h"
+#include "tools/orvi-app/WalkClock.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <png.h>
+#include <thread>
+#include <utility>
 
 namespace orvi::app {
 
@@ -448,7 +457,83 @@ std::vector<std::string> shownTexts() {
 
 namespace {
 
-std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options) {
+// The picture as PNG, encoded once into a buffer of the largest size it can take (Image::pngData
+// encodes twice, sizing first) and with libpng's faster compression: the same pixels.
+std::string encodePng(const platform::Image& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.pixelWidth());
+    png.height = static_cast<png_uint_32>(image.pixelHeight());
+    png.format = PNG_FORMAT_RGBA;
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels().data(), 0, nullptr)) return {};
+    out.resize(size);
+    return out;
+}
+
+// Encodes and writes the pictures on a thread of its own, so that the walk goes on meanwhile.
+class PictureWriter {
+public:
+    PictureWriter() : thread_([this] { work(); }) {}
+    ~PictureWriter() { finish(); }
+    PictureWriter(const PictureWriter&) = delete;
+    PictureWriter& operator=(const PictureWriter&) = delete;
+
+    // `file` names the picture in what finish() answers.
+    void write(std::shared_ptr<platform::Image> image, std::string path, std::string file) {
+        {
+            std::lock_guard lock(mu_);
+            jobs_.push_back({std::move(image), std::move(path), std::move(file)});
+        }
+        cv_.notify_one();
+    }
+
+    // Waits for every picture written; the files that could not be.
+    std::vector<std::string> finish() {
+        {
+            std::lock_guard lock(mu_);
+            closed_ = true;
+        }
+        cv_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return std::exchange(failed_, {});
+    }
+
+private:
+    struct Job {
+        std::shared_ptr<platform::Image> image;
+        std::string path;
+        std::string file;
+    };
+
+    void work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mu_);
+                cv_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            const std::string png = job.image ? encodePng(*job.image) : std::string();
+            if (png.empty() || !platform::FileManager::writeFileAtomically(job.path, png).ok())
+                failed_.push_back(job.file);
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    bool closed_ = false;
+    std::vector<std::string> failed_;  // the worker's until it is joined
+    std::thread thread_;
+};
+
+std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock) {
     auto [first, after] = split(s.rest);
     auto& app = platform::Application::shared();
     if (isCalendarVerb(s.verb)) return runCalendarStep(s);
@@ -600,13 +685,12 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         const bool absent = s.verb == "wait-for-absent";
         auto [text, seconds] = waitArguments(s.rest);
         const double limit = seconds.value_or(options.defaultWaitSeconds);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        while (textShows(text) == absent) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return absent ? fmt::format("\"{}\" still shows after {} s", text, limit)
-                              : fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
-            }
-            platform::RunLoop::main().runFor(0.05);
+        // What a walk waits to show comes from outside as often as not (the loopback's answers,
+        // its own timers, a player): that wait follows the wall clock. What it waits to go is a
+        // message the app shows for a while: that wait moves on.
+        if (!clock.waitUntil([&] { return textShows(text) != absent; }, limit, absent)) {
+            return absent ? fmt::format("\"{}\" still shows after {} s", text, limit)
+                          : fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
         }
     } else if (s.verb == "store") {
         // The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
@@ -645,6 +729,12 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         err << "orvi-app: cannot make " << options.outDir << ": " << ec.message() << "\n";
         return 1;
     }
+    WalkClock clock;
+    PictureWriter pictures;
+    auto finish = [&](int code) {
+        for (const auto& file : pictures.finish()) err << "orvi-app: cannot write " << file << "\n";
+        return code;
+    };
     int number = 0;
     for (const auto& step : steps) {
         ++number;
@@ -657,9 +747,8 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
                 shown = id + " ***";
         }
         const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
-        auto failure = runStep(step, options);
-        if (!failure && !step.verb.starts_with("wait-for"))
-            platform::RunLoop::main().runFor(options.settleSeconds);
+        auto failure = runStep(step, options, clock);
+        if (!failure && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
         std::string file = fmt::format("{:02}-{}", number, step.verb);
         if (auto part = slug(shown); !part.empty()) file += "-" + part;
         file += ".png";
@@ -667,18 +756,18 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
             window->layoutIfNeeded();
             auto overlay = alertOverlay(window->bounds());
             if (overlay) window->addSubview(overlay);
-            if (!platform::writeViewPng(*window, (std::filesystem::path(options.outDir) / file).string(),
-                                        2.0))
-                err << "orvi-app: cannot write " << file << "\n";
+            pictures.write(platform::renderView(*window, 2.0),
+                           (std::filesystem::path(options.outDir) / file).string(), file);
             if (overlay) overlay->removeFromSuperview();
         }
         if (failure) {
             err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;
-            return 1;
+            return finish(1);
         }
         out << name << ":" << step.line << ": " << label << ": ok (" << file << ")" << std::endl;
+        clock.settle(options.paceSeconds);
     }
-    return 0;
+    return finish(0);
 }
 
 }  // namespace orvi::app

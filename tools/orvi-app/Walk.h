@@ -28,8 +28,11 @@ struct WalkOptions {
     std::string outDir;
     // Launches the placeholder app even when the app's launcher is registered (the engine's tests).
     bool placeholder = false;
-    // How long the main loop runs after each step, so that what a step started settles.
-    double settleSeconds = 0.2;
+    // Walk time the main loop runs after each step before its picture, so that what a step
+    // started settles (and on while HTTP transfers are in flight).
+    double settleSeconds = 0.4;
+    // Walk time that passes after each picture before the next step: a user's pace.
+    double paceSeconds = 0.1;
     // `wait-for` without seconds.
     double defaultWaitSeconds = 5;
 };

@@ -2,7 +2,7 @@
 // the public interface, the secret one the link owner calls, and the listener.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 #include "sdk/Manager.h"
 #include "sdk/ReceiptDelegate.h"
 

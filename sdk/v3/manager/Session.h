@@ -3,7 +3,7 @@
 // echoed over UDP.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The server-group reply: the candidates and the ports every candidate serves.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // sends (package 81 over UDP, "session/subscribe.do" over TCP); fields without a value are left out.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 #include "sdk/v3/manager/Session.h"
 
 #include <cstdint>

@@ -4,8 +4,10 @@
 // through the application's URL handling, and a failure naming its line.
 #include "tools/orvi-app/Walk.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/device/WeChat.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/AlertView.h"
@@ -17,8 +19,10 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "testing/loopback/HttpServer.h"
 #include "tools/orvi-app/AppRegistry.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -195,6 +199,50 @@ TEST_F(WalkTest, WaitForAbsentRunsTheLoopUntilTheTextGoesAndFailsNamingItsLineAf
     EXPECT_NE(errors.str().find("test.walk:2: wait-for-absent 登录 0.2: \"登录\" still shows after 0.2 s"),
               std::string::npos)
         << errors.str();
+}
+
+// The walk's clock: the settle after a step waits for the answer of a request the step started
+// (the server takes 0.3 s of real time; the test's settle is 0.01 s), and a message that stays
+// 30 s on the app's clock goes without being waited out on the wall clock. The clock is real
+// again after the walk.
+TEST_F(WalkTest, WalkTimeWaitsForTransfersInFlightAndMovesOnTimersAlone) {
+    orvi::loopback::HttpServer server;
+    orvi::loopback::Reply slow = orvi::loopback::Reply::text("slow answer");
+    slow.delaySeconds = 0.3;
+    server.on("GET", "/slow", slow);
+    struct FetchScreen : platform::ViewController {
+        std::string url;
+        platform::HttpClient http;
+        void viewDidLoad() override {
+            auto answer = platform::Label::create({20, 120, 300, 30});
+            view()->addSubview(answer);
+            auto notice = platform::Label::create({20, 160, 300, 30});
+            notice->setText("Notice");
+            view()->addSubview(notice);
+            platform::DispatchQueue::main()->after(30, [notice] { notice->setHidden(true); });
+            auto fetch = platform::Button::create();
+            fetch->setTitle("Fetch");
+            fetch->setFrame({20, 200, 120, 44});
+            fetch->addAction(
+                [this, answer](platform::Control&) {
+                    http.get(url, [answer](platform::HttpResult r) {
+                        answer->setText(r ? r.value().body : "failed");
+                    });
+                },
+                platform::ControlEventTouchUpInside);
+            view()->addSubview(fetch);
+        }
+    };
+    registerScreen("FetchScreen", [&] {
+        auto screen = std::make_shared<FetchScreen>();
+        screen->url = server.url("/slow");
+        return screen;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(walk("launch\npush FetchScreen\ntap Fetch\nexpect slow answer\nwait-for-absent Notice 60\n"), 0)
+        << errors.str();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(platform::Clock::shared().isVirtual());
 }
 
 TEST_F(WalkTest, WeChatAnswersThePendingSignInThroughTheApplication) {
