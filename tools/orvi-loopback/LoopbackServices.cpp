@@ -3,6 +3,7 @@
 #include "testing/MediaClips.h"
 #include "testing/loopback/SignalRooms.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -598,19 +599,28 @@ namespace orvi::loopback {
 // and three classes joined as a student (two of them in the same week). Nobody else's lists
 // change, so the other walks see what they saw.
 void addDemoCalendar(ApiService& api) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::time_t clock = std::time(nullptr);
+    const int64_t now = static_cast<int64_t>(clock);
     const int64_t day = 86400;
+    // Today's classes stay within today (local time) whatever the hour: near midnight "in half an
+    // hour" is tomorrow, and ten minutes ago yesterday.
+    std::tm local{};
+    localtime_r(&clock, &local);
+    const int64_t todayStart = now - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    const int64_t running = std::max(todayStart, now - 600);
+    const int64_t later = std::max(now + 1, std::min(now + 1800, todayStart + day - 60));
+    const int64_t joined = std::max(now + 1, std::min(now + 3600, todayStart + day - 30));
     const struct {
         const char* title;
         int64_t start, end;
         const char* role;
     } classes[] = {
         {"昨天的物理课", now - day, now - day + 3600, "1"},
-        {"正在上的数学课", now - 600, now + 3000, "1"},
-        {"稍后的化学课", now + 1800, now + 5400, "1"},
+        {"正在上的数学课", running, running + 3600, "1"},
+        {"稍后的化学课", later, later + 3600, "1"},
         {"明天的语文课", now + day, now + day + 3600, "1"},
         {"不限时答疑", now - 2 * day, 0, "1"},
-        {"加入的英语课", now + 3600, now + 7200, "2"},
+        {"加入的英语课", joined, joined + 3600, "2"},
         {"加入的历史课", now - 2 * day, now - 2 * day + 3600, "2"},
         {"加入的地理课", now + 3 * day, now + 3 * day + 3600, "2"},
     };
