@@ -616,6 +616,10 @@ TEST_F(MediaServerLinkTest, WithoutControlKeyNothingIsSent) {
 namespace {
 
 TEST_F(MediaServerLinkTest, NoSocketIsReportedAndLeavesTheLinkStopped) {
+    // With every descriptor taken, the undefined-behaviour checks built with the address sanitizer
+    // report the standard library's own objects (shared pointers, futures, threads) as not of
+    // their type, in this test alone: their runtime fails without descriptors, not the code.
+    if (orvi::loopback::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own checks need descriptors";
     link = std::make_unique<MediaServerLink>();
     link->SetSink(&sink);
     // Every descriptor the process may open is taken, so the worker cannot make its socket.
