@@ -485,17 +485,27 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
     keep->view_ = ViewRef();
 }
 
+// Touches go up the view tree to whoever handles them. The next view is held while it handles one:
+// what it does (a row tapped that closes its screen) can take it out of the tree and free it.
 void View::touchesBegan(const TouchList& t) {
-    if (superview_) superview_->touchesBegan(t);
+    if (!superview_) return;
+    const auto held = superview_->weak_from_this().lock();
+    superview_->touchesBegan(t);
 }
 void View::touchesMoved(const TouchList& t) {
-    if (superview_) superview_->touchesMoved(t);
+    if (!superview_) return;
+    const auto held = superview_->weak_from_this().lock();
+    superview_->touchesMoved(t);
 }
 void View::touchesEnded(const TouchList& t) {
-    if (superview_) superview_->touchesEnded(t);
+    if (!superview_) return;
+    const auto held = superview_->weak_from_this().lock();
+    superview_->touchesEnded(t);
 }
 void View::touchesCancelled(const TouchList& t) {
-    if (superview_) superview_->touchesCancelled(t);
+    if (!superview_) return;
+    const auto held = superview_->weak_from_this().lock();
+    superview_->touchesCancelled(t);
 }
 
 // ---- Responders -------------------------------------------------------------------------
