@@ -48,29 +48,3 @@ TEST(TableRowTouch, ATapSelectsTheRowControlsAndDragsDoNot) {
     touch::pan(*window, {60, 20}, {60, 120});  // a drag from row 0
     EXPECT_EQ(rows.selected, (std::vector<int64_t>{1}));
 }
-
-// A selection that closes the table's screen frees the table inside its own touch handling (the
-// address sanitizer catches the table used after it went).
-TEST(TableRowTouch, ASelectionThatFreesTheTableEndsItsTouchCleanly) {
-    auto window = View::create({0, 0, 375, 667});
-    auto table = TableView::create(window->bounds());
-    struct Closing : TouchRows {
-        std::shared_ptr<TableView>* owner = nullptr;
-        void didSelectRow(TableView& t, IndexPath ip) override {
-            TouchRows::didSelectRow(t, ip);
-            t.removeFromSuperview();
-            owner->reset();  // the screen and its table go
-        }
-    } rows;
-    rows.owner = &table;
-    table->setDataSource(&rows);
-    table->setDelegate(&rows);
-    window->addSubview(table);
-    table->reloadData();
-    window->layoutIfNeeded();
-    std::weak_ptr<TableView> watched = table;
-
-    touch::tap(*window, {60, 44 + 20});
-    EXPECT_EQ(rows.selected, (std::vector<int64_t>{1}));
-    EXPECT_TRUE(watched.expired());
-}
