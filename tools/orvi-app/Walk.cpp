@@ -35,6 +35,7 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -52,6 +53,17 @@ namespace orvi::app {
 namespace {
 
 using platform::View;
+
+// How many times slower than usual the app runs here: ORVI_CHECK_SLOWDOWN (the tests set it under
+// a sanitizer), else 1. A wait's limit grows with it; what the walk checks does not change.
+double checkSlowdown() {
+    static const double factor = [] {
+        const char* text = std::getenv("ORVI_CHECK_SLOWDOWN");
+        const double value = text != nullptr ? std::atof(text) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+    return factor;
+}
 
 std::string trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -684,7 +696,7 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
     } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
         const bool absent = s.verb == "wait-for-absent";
         auto [text, seconds] = waitArguments(s.rest);
-        const double limit = seconds.value_or(options.defaultWaitSeconds);
+        const double limit = seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
         // What a walk waits to show comes from outside as often as not (the loopback's answers,
         // its own timers, a player): that wait follows the wall clock. What it waits to go is a
         // message the app shows for a while: that wait moves on.

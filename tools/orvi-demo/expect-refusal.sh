@@ -1,6 +1,6 @@
 # Sourced by the member checks: expect_refusal TEXT COMMAND… runs the command (its standard input
-# empty) and fails (the caller's `fail`) unless it exits 1 within 5 s with TEXT on standard error;
-# prints the time and the message.
+# empty) and fails (the caller's `fail`) unless it exits 1 within 5 s (times ORVI_CHECK_SLOWDOWN,
+# set for sanitizer builds) with TEXT on standard error; prints the time and the message.
 expect_refusal() {
   text=$1
   shift
@@ -9,7 +9,7 @@ expect_refusal() {
   rc=$?
   ms=$((($(date +%s%N) - start) / 1000000))
   [ "$rc" -eq 1 ] || fail "exit $rc, not 1: $err"
-  [ "$ms" -lt 5000 ] || fail "took $ms ms: $err"
+  [ "$ms" -lt $((5000 * ${ORVI_CHECK_SLOWDOWN:-1})) ] || fail "took $ms ms: $err"
   printf '%s\n' "$err" | grep -qF "$text" || fail "not named: $text: $err"
   echo "refused in $ms ms: $err"
 }
