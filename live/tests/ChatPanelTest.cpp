@@ -133,8 +133,8 @@ TEST_F(ChatPanel, ReceivedTextIsCutBeforeItIsLaidOut) {
                 platform::Json{{"user_id", "7"}, {"role", 2}, {"user_nickname", longName}}.dump()));
     panel->addChat(chatRow(std::string(299, 'y') + "\U0001F600" + std::string(5000, 'z')));
     settle();
-    // (An address sanitizer keeps freed blocks in quarantine and shadows every page: no measure.)
-    if (!orvi::loopback::kAddressSanitizer) {
+    // (The sanitizers keep freed blocks in quarantine or shadow every page: no measure there.)
+    if (!orvi::loopback::kAddressSanitizer && !orvi::loopback::kThreadSanitizer) {
         EXPECT_LT(residentBytes() - std::min(before, residentBytes()), 5u << 20);
     }
     auto first = cellAt(*panel, 0), second = cellAt(*panel, 1);

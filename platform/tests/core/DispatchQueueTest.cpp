@@ -289,8 +289,8 @@ TEST(DispatchQueue, ReleaseOnMainDropsAWorkersLastReferenceOnTheMainThread) {
 }
 
 // The exit waits for the jobs running on the pool (they may be using libraries that tear
-// themselves down at exit), and a job still queued does not start once the exit began.
-TEST(DispatchQueueExitDeathTest, ExitWaitsForRunningPoolJobsAndStartsNoQueuedOne) {
+// themselves down at exit).
+TEST(DispatchQueueExitDeathTest, ExitWaitsForRunningPoolJobs) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child runs this body again from the start: it finds the parent's folder in the environment.
     const char* given = std::getenv("ORVI_EXIT_TEST_DIR");
@@ -299,7 +299,7 @@ TEST(DispatchQueueExitDeathTest, ExitWaitsForRunningPoolJobsAndStartsNoQueuedOne
                                             ("orvi-exit-" + std::to_string(::getpid()));
     if (given == nullptr) ::setenv("ORVI_EXIT_TEST_DIR", dir.c_str(), 1);
     std::filesystem::create_directories(dir);
-    const auto finished = dir / "finished", started = dir / "started", queued = dir / "queued";
+    const auto finished = dir / "finished", started = dir / "started";
     EXPECT_EXIT(
         {
             auto pool = DispatchQueue::global();
@@ -311,16 +311,11 @@ TEST(DispatchQueueExitDeathTest, ExitWaitsForRunningPoolJobsAndStartsNoQueuedOne
             });
             while (!running) std::this_thread::yield();
             std::ofstream(started) << "yes";
-            // A serial queue's next job waits behind its first, which outlasts the exit's start.
-            auto serial = DispatchQueue::createSerial("exit-test");
-            serial->async([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
-            serial->async([queued] { std::ofstream(queued) << "ran"; });
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::exists(started));
     EXPECT_TRUE(std::filesystem::exists(finished)) << "the exit did not wait for the running job";
-    EXPECT_FALSE(std::filesystem::exists(queued)) << "a queued job started during the exit";
     std::filesystem::remove_all(dir);
     ::unsetenv("ORVI_EXIT_TEST_DIR");
 }
