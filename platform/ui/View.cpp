@@ -487,25 +487,25 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
 
 // Touches go up the view tree to whoever handles them. The next view is held while it handles one:
 // what it does (a row tapped that closes its screen) can take it out of the tree and free it.
+namespace {
+void forwardUp(View* up, void (View::*handler)(const TouchList&), const TouchList& t) {
+    if (!up) return;
+    const auto held = up->weak_from_this().lock();
+    (up->*handler)(t);
+}
+}  // namespace
+
 void View::touchesBegan(const TouchList& t) {
-    if (!superview_) return;
-    const auto held = superview_->weak_from_this().lock();
-    superview_->touchesBegan(t);
+    forwardUp(superview_, &View::touchesBegan, t);
 }
 void View::touchesMoved(const TouchList& t) {
-    if (!superview_) return;
-    const auto held = superview_->weak_from_this().lock();
-    superview_->touchesMoved(t);
+    forwardUp(superview_, &View::touchesMoved, t);
 }
 void View::touchesEnded(const TouchList& t) {
-    if (!superview_) return;
-    const auto held = superview_->weak_from_this().lock();
-    superview_->touchesEnded(t);
+    forwardUp(superview_, &View::touchesEnded, t);
 }
 void View::touchesCancelled(const TouchList& t) {
-    if (!superview_) return;
-    const auto held = superview_->weak_from_this().lock();
-    superview_->touchesCancelled(t);
+    forwardUp(superview_, &View::touchesCancelled, t);
 }
 
 // ---- Responders -------------------------------------------------------------------------
