@@ -124,7 +124,9 @@ bool visible(const View& v) {
     return r.maxX() > w.minX() && r.minX() < w.maxX() && r.maxY() > w.minY() && r.minY() < w.maxY();
 }
 
-// Every visible view of the application's windows, back to front.
+// Every visible view of the application's windows, back to front. Each window is laid out first,
+// as the screen's next frame would be: a view added since the last layout (a HUD shown by a reply,
+// a label of an empty list) has no place on screen before it.
 std::vector<std::shared_ptr<View>> visibleViews() {
     std::vector<std::shared_ptr<View>> out;
     std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
@@ -133,7 +135,10 @@ std::vector<std::shared_ptr<View>> visibleViews() {
         for (const auto& s : v->subviews()) walk(s);
     };
     for (const auto& w : platform::Application::shared().windows())
-        if (!w->isHidden()) walk(w);
+        if (!w->isHidden()) {
+            w->layoutIfNeeded();
+            walk(w);
+        }
     return out;
 }
 

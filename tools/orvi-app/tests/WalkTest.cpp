@@ -270,7 +270,20 @@ TEST_F(WalkTest, FindersSeeOnlyWhatShows) {
     EXPECT_FALSE(findTarget("秘密"));
     EXPECT_FALSE(findTarget("远处"));
     EXPECT_FALSE(findTarget("#nobody"));
-    EXPECT_TRUE(textShows("Home"));            // the navigation bar's title
+    EXPECT_TRUE(textShows("Home"));  // the navigation bar's title
+    // A view added since the last layout (a HUD a reply shows) has its place from the layout the
+    // next frame does: the finders look after that layout, not before.
+    struct Placing : platform::View {
+        std::shared_ptr<platform::Label> label = platform::Label::create();
+        void layoutSubviews() override { label->setFrame({20, 300, 200, 30}); }
+    };
+    auto placing = std::make_shared<Placing>();
+    placing->setFrame(platform::Window::keyWindow()->bounds());
+    placing->label->setText("稍后显示");
+    placing->addSubview(placing->label);
+    platform::Window::keyWindow()->addSubview(placing);
+    EXPECT_TRUE(textShows("稍后显示"));
+    placing->removeFromSuperview();
     EXPECT_EQ(walk("launch\ntap 秘密\n"), 1);  // a new walk in the same process launches again
     EXPECT_NE(errors.str().find("test.walk:2: tap 秘密: nothing shows \"秘密\""), std::string::npos)
         << errors.str();
