@@ -114,35 +114,72 @@ Player::TimeObserverToken Player::addPeriodicTimeObserverForInterval(double inte
 }
 
 void Player::removeTimeObserver(TimeObserverToken token) {
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](auto& o) { return o.token == token; });
+    auto it = findObserver(token);
     if (it == observers_.end()) return;
     if (it->timer) it->timer->invalidate();
     observers_.erase(it);
 }
 
+namespace {
+// Item time a tick counts as reached within (the clock and the item's time are summed doubles).
+constexpr double kTickSlack = 1e-6;
+// Clock time a tick waits at least before it looks at the item's time again.
+constexpr double kTickRecheck = 0.01;
+}  // namespace
+
 void Player::rearmObservers(bool fireNow) {
-    std::weak_ptr<Player> weak = weak_from_this();
     for (auto& o : observers_) {
         if (o.timer) o.timer->invalidate();
         o.timer.reset();
-        auto call = [weak, token = o.token] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto it = std::find_if(self->observers_.begin(), self->observers_.end(),
-                                   [&](auto& x) { return x.token == token; });
-            if (it == self->observers_.end()) return;
-            double t = self->currentTime();
-            if (it->queue && it->queue != DispatchQueue::main()) {
-                it->queue->async([fn = it->fn, t] { fn(t); });
-            } else {
-                it->fn(t);
-            }
-        };
-        if (fireNow) DispatchQueue::main()->async(call);
-        // Ticks come every interval of playback time, so every interval / rate of clock time.
-        if (rate_ > 0 && item_) {
-            o.timer = Timer::scheduled(o.interval / rate_, true, [call](Timer&) { call(); });
+        if (fireNow) {
+            std::weak_ptr<Player> weak = weak_from_this();
+            DispatchQueue::main()->async([weak, token = o.token] {
+                if (auto self = weak.lock()) self->fireObserver(token);
+            });
         }
+        armObserver(o);
+    }
+}
+
+// Ticks come as the item's time passes each multiple of the interval (at 1 s: at 1.0, 2.0, …), as
+// the platform's player does, not every interval of clock time from whenever playback started: a
+// clock-paced tick drifts against an item that stalls or decodes late, and then reports 1.98 and
+// 3.01, and an observer showing whole seconds skips one. While the item's time stands (buffering,
+// not ready), the tick waits on.
+void Player::armObserver(TimeObserver& o) {
+    if (!(rate_ > 0) || !item_) return;
+    const double now = currentTime();
+    const double next = (std::floor((now + kTickSlack) / o.interval) + 1) * o.interval;
+    std::weak_ptr<Player> weak = weak_from_this();
+    o.timer = Timer::scheduled(std::max((next - now) / rate_, kTickRecheck), false,
+                               [weak, token = o.token, next](Timer&) {
+                                   auto self = weak.lock();
+                                   if (!self) return;
+                                   auto it = self->findObserver(token);
+                                   if (it == self->observers_.end()) return;
+                                   it->timer.reset();
+                                   if (self->currentTime() + kTickSlack >= next) {
+                                       self->fireObserver(token);
+                                       it = self->findObserver(token);  // the call may remove it
+                                       if (it == self->observers_.end() || it->timer) return;
+                                   }
+                                   self->armObserver(*it);
+                               });
+}
+
+std::vector<Player::TimeObserver>::iterator Player::findObserver(TimeObserverToken token) {
+    return std::find_if(observers_.begin(), observers_.end(), [&](auto& x) { return x.token == token; });
+}
+
+void Player::fireObserver(TimeObserverToken token) {
+    auto it = findObserver(token);
+    if (it == observers_.end()) return;
+    const double t = currentTime();
+    if (it->queue && it->queue != DispatchQueue::main()) {
+        it->queue->async([fn = it->fn, t] { fn(t); });
+    } else {
+        auto fn = it->fn;  // the call may remove the observer
+        fn(t);
     }
 }
 

@@ -170,6 +170,9 @@ private:
         std::shared_ptr<Timer> timer;
     };
     void rearmObservers(bool fireNow);
+    void armObserver(TimeObserver& o);
+    std::vector<TimeObserver>::iterator findObserver(TimeObserverToken token);
+    void fireObserver(TimeObserverToken token);
     void itemReachedEnd();
     void deliverFrame(const std::shared_ptr<Image>& frame);
 

@@ -66,6 +66,32 @@ TEST_F(FakePlayerTest, StateTransitionsTicksAndEnd) {
     EXPECT_EQ(player->rate(), 2.0);
 }
 
+// Ticks come as the item's time passes each whole interval, whatever the clock's phase when play
+// began and however long the item stood still: an observer showing whole seconds sees each one.
+TEST_F(FakePlayerTest, TicksFollowTheItemsTimelineNotTheClock) {
+    std::vector<double> ticks;
+    player->addPeriodicTimeObserverForInterval(1.0, nullptr, [&](double t) { ticks.push_back(t); });
+    player->play();
+    advance(0.4);  // loading: the item's time stands at 0
+    item->becomeReady(10.0);
+    RunLoop::main().drain();
+    ticks.clear();
+    advance(1.0);  // item time 1.0 (a clock-paced tick would have come at 0.6)
+    item->setBuffering(true);
+    advance(0.7);  // stands at 1.0
+    item->setBuffering(false);
+    advance(2.0);  // 3.0
+    ASSERT_EQ(ticks.size(), 3u);
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], i + 1.0, 1e-6) << i;
+    player->setRate(2.0);  // a rate change ticks at once, then every interval of item time
+    RunLoop::main().drain();
+    ticks.clear();
+    advance(1.0);  // 5.0
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 4.0, 1e-6);
+    EXPECT_NEAR(ticks[1], 5.0, 1e-6);
+}
+
 TEST_F(FakePlayerTest, SeeksCompleteSupersedeAndRejectBadTargets) {
     std::vector<std::string> done;
     auto record = [&](std::string name) {

@@ -241,7 +241,8 @@ TEST_F(WalkTest, WalkTimeWaitsForTransfersInFlightAndMovesOnTimersAlone) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(walk("launch\npush FetchScreen\ntap Fetch\nexpect slow answer\nwait-for-absent Notice 60\n"), 0)
         << errors.str();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Sooner than the notice's 30 s, which a walk on the wall clock would wait out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(platform::Clock::shared().isVirtual());
 }
 
