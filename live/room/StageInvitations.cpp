@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
 #include <map>

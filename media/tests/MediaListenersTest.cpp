@@ -3,6 +3,7 @@
 #include "media/BaseMediaManager.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
