@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <json/json.h>
 #include <netdb.h>
@@ -241,6 +242,9 @@ bool MediaServerLink::makeSocket() {
     int size = kSocketBufferBytes;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    // The kernel notes when each datagram came, so that a late read is not taken for a late packet.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     int bound = -1;
     if (ipv6_) {
         int off = 0;  // IPv4-mapped destinations stay reachable
@@ -692,13 +696,21 @@ void MediaServerLink::receivePass(double now) {
     if (!(fds[0].revents & POLLIN)) return;
     for (;;) {
         sockaddr_storage from{};
-        socklen_t fromLen = sizeof from;
-        const auto n = ::recvfrom(fd, receiveBuffer_.data(), receiveBuffer_.size(), MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
+        iovec data{receiveBuffer_.data(), receiveBuffer_.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const auto n = ::recvmsg(fd, &message, MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;  // EAGAIN: drained
         }
+        datagramArrival_ = arrivalOf(message);
         char text[INET6_ADDRSTRLEN] = {};
         int port = 0;
         if (from.ss_family == AF_INET6) {
@@ -712,6 +724,23 @@ void MediaServerLink::receivePass(double now) {
         }
         handleDatagram({receiveBuffer_.data(), static_cast<std::size_t>(n)}, text, port);
     }
+}
+
+double MediaServerLink::arrivalOf(msghdr& message) {
+    const double now = monotonicNow();
+    // The kernel's time is on the wall clock: what it says is how long the datagram waited.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec received{}, wall{};
+        std::memcpy(&received, CMSG_DATA(c), sizeof received);
+        if (platform::Clock::shared().isVirtual() || clock_gettime(CLOCK_REALTIME, &wall) != 0) break;
+        const double waited =
+            double(wall.tv_sec - received.tv_sec) + double(wall.tv_nsec - received.tv_nsec) / 1e9;
+        // A wall clock set while it waited says nothing: the read time stands then.
+        if (waited > 0 && waited < 1) return now - waited;
+        break;
+    }
+    return now;
 }
 
 void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const std::string& fromAddress,

@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+struct msghdr;
+
 class MediaServerLink {
 public:
     // The codec, client and server members of a start request.
@@ -65,6 +67,9 @@ public:
     MediaServerLink& operator=(const MediaServerLink&) = delete;
 
     int32_t SetSink(CSDKMediaTransportSink* sink);
+    // Inside a call to the sink (on the worker): when the datagram it carries reached this host,
+    // as the kernel noted it (its read time where the kernel gave none), on the monotonic scale.
+    double datagramArrival() const { return datagramArrival_; }
     int32_t SetUserId(const std::string& userId);
     int32_t EnableWaitForReply();
     // Decides the IPv6 mode, reads the control key and starts the worker, which makes the socket
@@ -152,6 +157,8 @@ private:
     bool isFrom(const std::string& serverAddress, int32_t serverPort, const std::string& fromAddress,
                 int fromPort) const;
     void wake() const;
+    // When a datagram just read came (monotonic seconds): from its kernel time stamp, else now.
+    static double arrivalOf(msghdr& message);
 
     const orvi::MediaTimings timings_;
     std::atomic<CSDKMediaTransportSink*> sink_{nullptr};
@@ -186,5 +193,6 @@ private:
     double lastResendPass_ = -1e18;
     int64_t lastKeepAliveTick_ = 0;
     std::vector<uint8_t> receiveBuffer_;
+    double datagramArrival_ = 0;
     platform::PassCounter passes_;
 };

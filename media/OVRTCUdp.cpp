@@ -3,6 +3,8 @@
 #include "media/EngineCodec.h"
 #include "media/OVRTCCallBack.h"
 
+#include <cmath>
+
 namespace webrtc {
 
 OVRTCUdp::~OVRTCUdp() {
@@ -51,7 +53,8 @@ void OVRTCUdp::OnError(int32_t, const std::string&) {}
 
 void OVRTCUdp::deliver(const uint8_t* packet, std::size_t length) {
     if (PacketReceiver* receiver = holder_.receiver)
-        receiver->DeliverPacket(MediaType::ANY, packet, length, PacketTime{});
+        receiver->DeliverPacket(MediaType::ANY, packet, length,
+                                PacketTime{.timestamp = std::llround(link_.datagramArrival() * 1e6)});
     if (OVRTCCallBack* callback = callback_) callback->AddReceivedBytes(int64_t(length));
 }
 
