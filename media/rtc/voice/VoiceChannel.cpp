@@ -67,7 +67,8 @@ Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> 
                                          .minDelayMs = t.floorMs,
                                          .windowMs = t.windowMs,
                                          .jitterPercentile = t.jitterPercentile,
-                                         .peakHoldMs = t.peakHoldMs};
+                                         .peakHoldMs = t.peakHoldMs,
+                                         .peakSpacingMs = t.peakSpacingMs};
       }()) {
     if (decoderFactory_) decoder_ = decoderFactory_->MakeAudioDecoder("opus", playoutRate_, 1);
 }
