@@ -1,5 +1,6 @@
 #include "media/MediaServerLink.h"
 
+#include "media/RealtimePriority.h"
 #include "media/rtc/rtp/ByteIo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -182,6 +183,9 @@ int32_t MediaServerLink::Start() {
     auto triedFuture = tried->get_future();
     try {
         worker_ = platform::startThread("MediaServerLink", [this, tried] {
+            // Audio waits in the socket until this thread reads it: a read that waits for the CPU
+            // behind a loaded machine's jobs plays it late (media/README.md, round 10).
+            orvi::raiseToRealtimePriority("MediaServerLink");
             const bool made = makeSocket();
             if (!made) running_ = false;
             tried->set_value();

@@ -5,10 +5,11 @@
 // carries every RTP and RTCP packet, tagged with its stream id, both ways.
 //
 // Threads: one worker does all receiving, re-sending and keep-alive work and every call to the
-// sink. Requests come from the caller's thread and block until their reply or a time-out; media is
-// sent on the caller's thread. Locks: request (sequence counter, pending requests), stream
-// (entries), reply (replies), address (IPv6 address map) — taken in the orders request → address
-// and stream → address only, and never held while the sink runs.
+// sink; it asks for real-time priority (`RealtimePriority.h`), and each datagram keeps the time the
+// kernel received it (`datagramArrival()`). Requests come from the caller's thread and block until their
+// reply or a time-out; media is sent on the caller's thread. Locks: request (sequence counter, pending
+// requests), stream (entries), reply (replies), address (IPv6 address map) — taken in the orders request →
+// address and stream → address only, and never held while the sink runs.
 //
 // Request results: 0 accepted (or sent, without wait-for-reply); the server's non-zero "result";
 // -1 not running, no control key, bad s_type, a missing entry, or JSON / enciphered form over 1024

@@ -273,7 +273,10 @@ void Channel::InsertPacket(const RtpPacket& packet, PacketArrival arrival) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
     const int64_t now = rtcNowMs();
-    if (jitterBuffer_.insert(packet, now) && timing_) {
+    const int64_t arrivedMs = arrival.socketMs >= 0 ? arrival.socketMs
+                              : arrival.readMs >= 0 ? arrival.readMs
+                                                    : now;
+    if (jitterBuffer_.insert(packet, arrivedMs) && timing_) {
         std::lock_guard times(timesMu_);
         arrivals_[packet.timestamp()] = PacketTimes{.rtpTimestamp = packet.timestamp(),
                                                     .socketMs = arrival.socketMs,

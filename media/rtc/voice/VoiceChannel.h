@@ -120,7 +120,9 @@ public:
     // A received RTP packet of this channel's stream (ignored while not receiving). A packet asked
     // for again by NACK counts towards the playout's jitter like any other: the delay that lets
     // the repair come in time is what keeps a lost packet from being heard.
-    // `arrival` says when the packet reached this host, where the receive path knows it.
+    // `arrival` says when the packet reached this host, where the receive path knows it; the
+    // jitter is measured from then (the kernel's time first), so that the receive path's own
+    // waits (a read or a queue behind a loaded machine's jobs) are not taken for the network's.
     using PacketArrival = ReceivedPacketArrival;
     void InsertPacket(const RtpPacket& packet, PacketArrival arrival = {});
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
