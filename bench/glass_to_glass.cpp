@@ -367,9 +367,9 @@ void printAudio(const std::string& path, MarkerSource& markers,
                 percentile(mouthToEar.values, 0.5), percentile(mouthToEar.values, 0.95),
                 percentile(mouthToEar.values, 1.0), heard.size(), listened);
     std::printf(
-        "  on the microphone's sample clock (its ticks came p50 %.1f ms, p95 %.1f ms late): mouth to "
-        "ear p50 %.0f ms, p95 %.0f ms\n",
-        percentile(late.values, 0.5), percentile(late.values, 0.95),
+        "  on the microphone's sample clock (its ticks came p50 %.1f ms, p95 %.1f ms, max %.1f ms late): "
+        "mouth to ear p50 %.0f ms, p95 %.0f ms\n",
+        percentile(late.values, 0.5), percentile(late.values, 0.95), percentile(late.values, 1.0),
         percentile(onClockMouthToEar.values, 0.5), percentile(onClockMouthToEar.values, 0.95));
     std::printf("  stages (%zu packets played, %zu sent):\n", packets, sent.size());
     captureBlock.print("capture block (the marker's wait in it)");

@@ -727,6 +727,7 @@ void MediaServerLink::receivePass(double now) {
             port = ntohs(a4->sin_port);
         }
         handleDatagram({receiveBuffer_.data(), static_cast<std::size_t>(n)}, text, port);
+        datagramArrival_ = -1;
     }
 }
 

@@ -69,7 +69,8 @@ public:
 
     int32_t SetSink(CSDKMediaTransportSink* sink);
     // Inside a call to the sink (on the worker): when the datagram it carries reached this host,
-    // as the kernel noted it (its read time where the kernel gave none), on the monotonic scale.
+    // as the kernel noted it (its read time where the kernel gave none), on the monotonic scale;
+    // -1 outside the delivery of a received datagram.
     double datagramArrival() const { return datagramArrival_; }
     int32_t SetUserId(const std::string& userId);
     int32_t EnableWaitForReply();
@@ -194,6 +195,6 @@ private:
     double lastResendPass_ = -1e18;
     int64_t lastKeepAliveTick_ = 0;
     std::vector<uint8_t> receiveBuffer_;
-    double datagramArrival_ = 0;
+    double datagramArrival_ = -1;
     platform::PassCounter passes_;
 };

@@ -52,9 +52,11 @@ void OVRTCUdp::OnStreamLost(int32_t direction, int32_t mediaType, uint32_t video
 void OVRTCUdp::OnError(int32_t, const std::string&) {}
 
 void OVRTCUdp::deliver(const uint8_t* packet, std::size_t length) {
-    if (PacketReceiver* receiver = holder_.receiver)
+    if (PacketReceiver* receiver = holder_.receiver) {
+        const double arrival = link_.datagramArrival();
         receiver->DeliverPacket(MediaType::ANY, packet, length,
-                                PacketTime{.timestamp = std::llround(link_.datagramArrival() * 1e6)});
+                                PacketTime{.timestamp = arrival < 0 ? -1 : std::llround(arrival * 1e6)});
+    }
     if (OVRTCCallBack* callback = callback_) callback->AddReceivedBytes(int64_t(length));
 }
 
