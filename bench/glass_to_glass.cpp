@@ -14,6 +14,10 @@
 // leaves that out, and the ticks' lateness is printed. Both voice channels note each packet's times on the
 // way, and the stages are printed: capture block, encode (the 20 ms frame gathered and coded), network (send
 // stream → loopback server → receive stream), jitter buffer, decode, playout queue, played block.
+// Last, what the jitter buffer takes for jitter (each packet's arrival less its RTP time) is split
+// by the thread that spent it: the sender's capture ticks, its encode and send, the loopback server
+// and the kernel, the receiver's socket read (the kernel's receive time stamp against the read) and
+// its call worker's queue; and for the late packets, which of these made them late.
 //
 // By default one run measures camera and microphone, then the video alone, back to back.
 // Usage: glass_to_glass [--seconds S] [--video-only] [--loss P] [--jitter-ms J].
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -197,7 +202,7 @@ int runPlayer(int port, double seconds, bool videoOnly, const std::string& repor
         audio.precision(12);
         for (const auto& p : packets)
             audio << "p " << p.rtpTimestamp << ' ' << p.arrivedMs << ' ' << p.pulledMs << ' ' << p.decodedMs
-                  << ' ' << p.playedMs << '\n';
+                  << ' ' << p.playedMs << ' ' << p.socketMs << ' ' << p.readMs << '\n';
         for (size_t i = 0; i < onsets.onsetsMs.size(); ++i)
             audio << "o " << onsets.onsetsMs[i] << ' ' << onsets.placeMs[i] << '\n';
     }
@@ -239,6 +244,63 @@ struct Stat {
     }
 };
 
+// One packet's way from the sender's channel to the receiver's jitter buffer (rtcNowMs).
+struct WayTimes {
+    uint32_t rtpTimestamp;
+    double firstBlock, lastBlock, sent, socket, read, arrived;
+};
+
+// What the jitter buffer takes for jitter: each packet's arrival less its RTP time, above the
+// least of them. Split by the thread that spent it, and for the latest 5 % of packets (5 ms late
+// or more), where their lateness came from (each stage's excess over its own median).
+void printWay(const std::vector<WayTimes>& ways) {
+    if (ways.empty()) return;
+    struct Part {
+        Part(const char* n, std::function<double(const WayTimes&)> f) : name(n), of(std::move(f)) {}
+        const char* name;
+        std::function<double(const WayTimes&)> of;
+        Stat excess;
+        double median = 0, lateSum = 0;
+    };
+    const uint32_t origin = ways.front().rtpTimestamp;
+    auto rtpMs = [origin](const WayTimes& w) { return double(int32_t(w.rtpTimestamp - origin)) / 48.0; };
+    std::vector<Part> parts = {
+        {"sender: first block's tick (capture)", [&](const WayTimes& w) { return w.firstBlock - rtpMs(w); }},
+        {"sender: second block's tick", [](const WayTimes& w) { return w.lastBlock - w.firstBlock; }},
+        {"sender: encode and send", [](const WayTimes& w) { return w.sent - w.lastBlock; }},
+        {"loopback server and kernel", [](const WayTimes& w) { return w.socket - w.sent; }},
+        {"receiver: socket read (link thread)", [](const WayTimes& w) { return w.read - w.socket; }},
+        {"receiver: call worker's queue", [](const WayTimes& w) { return w.arrived - w.read; }},
+    };
+    Stat total;
+    for (const auto& w : ways) total.values.push_back(w.arrived - rtpMs(w));
+    const double least = *std::min_element(total.values.begin(), total.values.end());
+    for (double& v : total.values) v -= least;
+    for (auto& part : parts) {
+        for (const auto& w : ways) part.excess.values.push_back(part.of(w));
+        const double min = *std::min_element(part.excess.values.begin(), part.excess.values.end());
+        for (double& v : part.excess.values) v -= min;
+        part.median = percentile(part.excess.values, 0.5);
+    }
+    // The late ones: the latest 5 %, and none under 5 ms (a quiet run's 1 ms is rounding).
+    const double lateFrom = std::max(5.0, percentile(total.values, 0.95));
+    size_t late = 0;
+    for (size_t i = 0; i < ways.size(); ++i) {
+        if (total.values[i] < lateFrom) continue;
+        ++late;
+        for (auto& part : parts) part.lateSum += part.excess.values[i] - part.median;
+    }
+    std::printf(
+        "  lateness the jitter buffer measures (arrival less RTP time, above the least; %zu packets):\n",
+        ways.size());
+    total.print("whole way");
+    for (const auto& part : parts) part.excess.print(part.name);
+    std::printf("  the late packets (%zu, %.0f ms and more): mean excess over each stage's median\n", late,
+                lateFrom);
+    for (const auto& part : parts)
+        std::printf("    %-44s %6.1f ms\n", part.name, late ? part.lateSum / double(late) : 0.0);
+}
+
 // Matches the player's packet and onset lines with what this process sent and captured.
 void printAudio(const std::string& path, MarkerSource& markers,
                 const std::vector<webrtc::voe::Channel::PacketTimes>& sent) {
@@ -265,16 +327,21 @@ void printAudio(const std::string& path, MarkerSource& markers,
         for (int64_t n : markers.markerSamples) onClock.push_back(origin + double(n) * msPerSample);
     }
     std::set<size_t> heard;
+    std::vector<WayTimes> ways;
     while (in >> kind) {
         if (kind == "p") {
             uint32_t ts;
-            double arrived, pulled, decoded, played;
-            in >> ts >> arrived >> pulled >> decoded >> played;
+            double arrived, pulled, decoded, played, socket, read;
+            in >> ts >> arrived >> pulled >> decoded >> played >> socket >> read;
             ++packets;
             const auto it = sentByTs.find(ts);
             if (it == sentByTs.end()) continue;
-            encode.values.push_back(double(it->second->sentMs - it->second->firstBlockMs));
-            network.values.push_back(arrived - double(it->second->sentMs));
+            const auto& sent = *it->second;
+            encode.values.push_back(double(sent.sentMs - sent.firstBlockMs));
+            network.values.push_back(arrived - double(sent.sentMs));
+            if (socket >= 0 && read >= 0)
+                ways.push_back({ts, double(sent.firstBlockMs), double(sent.lastBlockMs), double(sent.sentMs),
+                                socket, read, arrived});
             jitter.values.push_back(pulled - arrived);
             decode.values.push_back(decoded - pulled);
             queue.values.push_back(played - decoded);
@@ -300,9 +367,9 @@ void printAudio(const std::string& path, MarkerSource& markers,
                 percentile(mouthToEar.values, 0.5), percentile(mouthToEar.values, 0.95),
                 percentile(mouthToEar.values, 1.0), heard.size(), listened);
     std::printf(
-        "  on the microphone's sample clock (its ticks came p50 %.1f ms, p95 %.1f ms late): mouth to "
-        "ear p50 %.0f ms, p95 %.0f ms\n",
-        percentile(late.values, 0.5), percentile(late.values, 0.95),
+        "  on the microphone's sample clock (its ticks came p50 %.1f ms, p95 %.1f ms, max %.1f ms late): "
+        "mouth to ear p50 %.0f ms, p95 %.0f ms\n",
+        percentile(late.values, 0.5), percentile(late.values, 0.95), percentile(late.values, 1.0),
         percentile(onClockMouthToEar.values, 0.5), percentile(onClockMouthToEar.values, 0.95));
     std::printf("  stages (%zu packets played, %zu sent):\n", packets, sent.size());
     captureBlock.print("capture block (the marker's wait in it)");
@@ -312,6 +379,7 @@ void printAudio(const std::string& path, MarkerSource& markers,
     decode.print("decode");
     queue.print("playout queue (decoded → device)");
     place.print("played block (the marker's place in it)");
+    printWay(ways);
 }
 
 // The publisher: the loopback server, the camera and microphone, the player process.

@@ -1,5 +1,6 @@
 #include "media/MediaServerLink.h"
 
+#include "media/RealtimePriority.h"
 #include "media/rtc/rtp/ByteIo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <json/json.h>
 #include <netdb.h>
@@ -181,6 +183,9 @@ int32_t MediaServerLink::Start() {
     auto triedFuture = tried->get_future();
     try {
         worker_ = platform::startThread("MediaServerLink", [this, tried] {
+            // Audio waits in the socket until this thread reads it: a read that waits for the CPU
+            // behind a loaded machine's jobs plays it late (media/README.md, round 10).
+            orvi::raiseToRealtimePriority("MediaServerLink");
             const bool made = makeSocket();
             if (!made) running_ = false;
             tried->set_value();
@@ -241,6 +246,9 @@ bool MediaServerLink::makeSocket() {
     int size = kSocketBufferBytes;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    // The kernel notes when each datagram came, so that a late read is not taken for a late packet.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     int bound = -1;
     if (ipv6_) {
         int off = 0;  // IPv4-mapped destinations stay reachable
@@ -692,13 +700,21 @@ void MediaServerLink::receivePass(double now) {
     if (!(fds[0].revents & POLLIN)) return;
     for (;;) {
         sockaddr_storage from{};
-        socklen_t fromLen = sizeof from;
-        const auto n = ::recvfrom(fd, receiveBuffer_.data(), receiveBuffer_.size(), MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
+        iovec data{receiveBuffer_.data(), receiveBuffer_.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const auto n = ::recvmsg(fd, &message, MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;  // EAGAIN: drained
         }
+        datagramArrival_ = arrivalOf(message);
         char text[INET6_ADDRSTRLEN] = {};
         int port = 0;
         if (from.ss_family == AF_INET6) {
@@ -711,7 +727,25 @@ void MediaServerLink::receivePass(double now) {
             port = ntohs(a4->sin_port);
         }
         handleDatagram({receiveBuffer_.data(), static_cast<std::size_t>(n)}, text, port);
+        datagramArrival_ = -1;
     }
+}
+
+double MediaServerLink::arrivalOf(msghdr& message) {
+    const double now = monotonicNow();
+    // The kernel's time is on the wall clock: what it says is how long the datagram waited.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec received{}, wall{};
+        std::memcpy(&received, CMSG_DATA(c), sizeof received);
+        if (platform::Clock::shared().isVirtual() || clock_gettime(CLOCK_REALTIME, &wall) != 0) break;
+        const double waited =
+            double(wall.tv_sec - received.tv_sec) + double(wall.tv_nsec - received.tv_nsec) / 1e9;
+        // A wall clock set while it waited says nothing: the read time stands then.
+        if (waited > 0 && waited < 1) return now - waited;
+        break;
+    }
+    return now;
 }
 
 void MediaServerLink::handleDatagram(std::span<const uint8_t> datagram, const std::string& fromAddress,

@@ -5,10 +5,11 @@
 // carries every RTP and RTCP packet, tagged with its stream id, both ways.
 //
 // Threads: one worker does all receiving, re-sending and keep-alive work and every call to the
-// sink. Requests come from the caller's thread and block until their reply or a time-out; media is
-// sent on the caller's thread. Locks: request (sequence counter, pending requests), stream
-// (entries), reply (replies), address (IPv6 address map) — taken in the orders request → address
-// and stream → address only, and never held while the sink runs.
+// sink; it asks for real-time priority (`RealtimePriority.h`), and each datagram keeps the time the
+// kernel received it (`datagramArrival()`). Requests come from the caller's thread and block until their
+// reply or a time-out; media is sent on the caller's thread. Locks: request (sequence counter, pending
+// requests), stream (entries), reply (replies), address (IPv6 address map) — taken in the orders request →
+// address and stream → address only, and never held while the sink runs.
 //
 // Request results: 0 accepted (or sent, without wait-for-reply); the server's non-zero "result";
 // -1 not running, no control key, bad s_type, a missing entry, or JSON / enciphered form over 1024
@@ -40,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+struct msghdr;
+
 class MediaServerLink {
 public:
     // The codec, client and server members of a start request.
@@ -65,6 +68,10 @@ public:
     MediaServerLink& operator=(const MediaServerLink&) = delete;
 
     int32_t SetSink(CSDKMediaTransportSink* sink);
+    // Inside a call to the sink (on the worker): when the datagram it carries reached this host,
+    // as the kernel noted it (its read time where the kernel gave none), on the monotonic scale;
+    // -1 outside the delivery of a received datagram.
+    double datagramArrival() const { return datagramArrival_; }
     int32_t SetUserId(const std::string& userId);
     int32_t EnableWaitForReply();
     // Decides the IPv6 mode, reads the control key and starts the worker, which makes the socket
@@ -152,6 +159,8 @@ private:
     bool isFrom(const std::string& serverAddress, int32_t serverPort, const std::string& fromAddress,
                 int fromPort) const;
     void wake() const;
+    // When a datagram just read came (monotonic seconds): from its kernel time stamp, else now.
+    static double arrivalOf(msghdr& message);
 
     const orvi::MediaTimings timings_;
     std::atomic<CSDKMediaTransportSink*> sink_{nullptr};
@@ -186,5 +195,6 @@ private:
     double lastResendPass_ = -1e18;
     int64_t lastKeepAliveTick_ = 0;
     std::vector<uint8_t> receiveBuffer_;
+    double datagramArrival_ = -1;
     platform::PassCounter passes_;
 };

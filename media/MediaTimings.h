@@ -27,6 +27,11 @@ struct MediaTimings : platform::Tunables<MediaTimings> {
     double recoveryLookupWaitSeconds = 5.0;
     int recoveryRoundsWithoutStatus = 3;
     double playCheckSeconds = 1.0;
+    // The engine's time-critical threads (events, monitor, the media link's receiving) ask for
+    // real-time priority; where it is refused, for this nice value: each step below 0 weighs about
+    // 1.25 times more with the scheduler, so -10 takes some 9 times the share of a build's job at
+    // 0 when they compete, and leaves -11 … -20 to what the system itself runs.
+    int raisedNice = -10;
 };
 
 }  // namespace orvi

@@ -3,6 +3,8 @@
 #include "media/EngineCodec.h"
 #include "media/OVRTCCallBack.h"
 
+#include <cmath>
+
 namespace webrtc {
 
 OVRTCUdp::~OVRTCUdp() {
@@ -50,8 +52,11 @@ void OVRTCUdp::OnStreamLost(int32_t direction, int32_t mediaType, uint32_t video
 void OVRTCUdp::OnError(int32_t, const std::string&) {}
 
 void OVRTCUdp::deliver(const uint8_t* packet, std::size_t length) {
-    if (PacketReceiver* receiver = holder_.receiver)
-        receiver->DeliverPacket(MediaType::ANY, packet, length, PacketTime{});
+    if (PacketReceiver* receiver = holder_.receiver) {
+        const double arrival = link_.datagramArrival();
+        receiver->DeliverPacket(MediaType::ANY, packet, length,
+                                PacketTime{.timestamp = arrival < 0 ? -1 : std::llround(arrival * 1e6)});
+    }
     if (OVRTCCallBack* callback = callback_) callback->AddReceivedBytes(int64_t(length));
 }
 

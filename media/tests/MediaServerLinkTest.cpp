@@ -9,11 +9,13 @@
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <mutex>
 #include <set>
 #include <sys/resource.h>
 #include <thread>
@@ -568,6 +570,48 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
     server.reply(*req, answer(*req, 0));
     EXPECT_EQ(stop.get(), 0);
     EXPECT_EQ(link->SendVideoRtp(11, rtp.data(), rtp.size()), -1);
+}
+
+TEST_F(MediaServerLinkTest, ADatagramIsTimedWhenItCameNotWhenItWasRead) {
+    // The first audio packet holds the worker in the sink for 100 ms; the second, sent meanwhile,
+    // waits in the socket.
+    struct HoldingSink : RecordingSink {
+        MediaServerLink* link = nullptr;
+        std::mutex timesMu;
+        std::vector<std::pair<double, double>> times;  // arrival, read
+        std::atomic<bool> holding{false};
+        void OnAudioRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
+            size_t count;
+            {
+                std::lock_guard lock(timesMu);
+                times.emplace_back(link->datagramArrival(), platform::Clock::shared().monotonic());
+                count = times.size();
+            }
+            RecordingSink::OnAudioRtp(id, sender, p, n);
+            if (count > 1) return;
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    } holdingSink;
+    UdpPeer server;
+    start();
+    publishAccepted(server);
+    holdingSink.link = link.get();
+    link->SetSink(&holdingSink);
+    Bytes datagram;
+    ml::wrapMedia(orvi::test::rtpPacket(12, 120), 12, datagram);
+    server.sendTo(datagram, "127.0.0.1", link->localPort());
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return holdingSink.holding.load(); }, 2.0));
+    const double sentAt = platform::Clock::shared().monotonic();
+    server.sendTo(datagram, "127.0.0.1", link->localPort());
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return holdingSink.packetCount() >= 2; }, 2.0));
+    link->SetSink(&sink);
+    ASSERT_TRUE(link->awaitFullPass());  // the worker has left the holding sink
+    std::lock_guard lock(holdingSink.timesMu);
+    const auto [arrival, read] = holdingSink.times.at(1);
+    EXPECT_GE(read - sentAt, 0.05);      // read once the worker was free again …
+    EXPECT_GE(arrival, sentAt - 0.001);  // … but timed as it came
+    EXPECT_LT(arrival - sentAt, 0.03);
 }
 
 TEST_F(MediaServerLinkTest, Ipv6ModeOnLoopback) {

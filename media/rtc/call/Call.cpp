@@ -229,7 +229,7 @@ public:
         return stats;
     }
     const Config& config() const { return config_; }
-    void onRtp(RtpPacket packet);
+    void onRtp(RtpPacket packet, voe::Channel::PacketArrival arrival);
     void onRtcp(const RtcpPacket& packet);
     void tick(int64_t nowMs);
     // The sender's wall time of the audio now playing out, at `nowMs`. The audio clock runs on
@@ -423,8 +423,14 @@ public:
 
     PacketReceiver* Receiver() override { return this; }
 
-    DeliveryStatus DeliverPacket(MediaType, const uint8_t* data, size_t length, const PacketTime&) override {
+    DeliveryStatus DeliverPacket(MediaType, const uint8_t* data, size_t length,
+                                 const PacketTime& packetTime) override {
         if (!data || length < 8) return DELIVERY_PACKET_ERROR;
+        // Read from the socket now; the worker may take it up later.
+        const int64_t readMs = rtcNowMs();
+        const voe::Channel::PacketArrival arrival{
+            .socketMs = packetTime.timestamp >= 0 ? (packetTime.timestamp + 500) / 1000 : -1,
+            .readMs = readMs};
         std::vector<uint8_t> bytes(data, data + length);
         if (isRtcp(data, length)) {
             auto packets = parseRtcp(bytes);
@@ -439,10 +445,10 @@ public:
             std::lock_guard lock(mu_);
             if (!audioReceive_.contains(ssrc) && !videoReceive_.contains(ssrc)) return DELIVERY_UNKNOWN_SSRC;
         }
-        worker_->async([this, packet = std::move(*packet), ssrc]() mutable {
+        worker_->async([this, packet = std::move(*packet), ssrc, arrival]() mutable {
             std::lock_guard lock(mu_);
             if (auto it = audioReceive_.find(ssrc); it != audioReceive_.end())
-                it->second->onRtp(std::move(packet));
+                it->second->onRtp(std::move(packet), arrival);
             else if (auto v = videoReceive_.find(ssrc); v != videoReceive_.end())
                 v->second->onRtp(std::move(packet));
         });
@@ -621,14 +627,14 @@ void AudioSendStreamImpl::tick(int64_t nowMs) {
 
 // ---- Audio receive ---------------------------------------------------------------------------
 
-void AudioReceiveStreamImpl::onRtp(RtpPacket packet) {
+void AudioReceiveStreamImpl::onRtp(RtpPacket packet, voe::Channel::PacketArrival arrival) {
     {
         std::lock_guard lock(mu_);
         bytes_ += int64_t(packet.size());
         lastPacketMs_ = rtcNowMs();
         side_.onRtp(packet);
     }
-    if (started_) channel_->InsertPacket(packet);
+    if (started_) channel_->InsertPacket(packet, arrival);
 }
 
 void AudioReceiveStreamImpl::onRtcp(const RtcpPacket& packet) {

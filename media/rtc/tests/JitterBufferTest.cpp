@@ -275,6 +275,20 @@ TEST_F(JitterBuffer, AudioTargetHoldsALatenessThatCameTwice) {
     EXPECT_EQ(jb.targetMs(), 20);
 }
 
+TEST_F(JitterBuffer, AudioTargetHoldsTwoStallsButNotTheBurstOfOne) {
+    AudioJitterBuffer jb(
+        {.maxDelayMs = 300, .minDelayMs = 20, .windowMs = 1000, .peakHoldMs = 10000, .peakSpacingMs = 200});
+    // A stall held packets `from` … `from` + 4 up: they arrive together with the last, 80, 60, 40,
+    // 20 and 0 ms late.
+    auto arrival = [](int n, int from) { return 20 * (n >= from && n <= from + 4 ? from + 4 : n) + 3; };
+    for (int n = 0; n < 200; ++n) jb.insert(opusAt(n), arrival(n, 46));
+    EXPECT_EQ(jb.targetMs(), 20);  // one stall, however many late packets: forgotten with the window
+    for (int n = 200; n < 300; ++n) jb.insert(opusAt(n), arrival(n, 246));
+    EXPECT_EQ(jb.targetMs(), 100);  // a second within the hold: held at its lateness
+    for (int n = 300; n < 800; ++n) jb.insert(opusAt(n), 20 * n + 3);
+    EXPECT_EQ(jb.targetMs(), 20);
+}
+
 TEST_F(JitterBuffer, AudioDelayGrowsAtOnceOnALateBurstAndTheExcessShowsOnceItIsForgotten) {
     PlayoutRun run({.targetDelayMs = 40, .maxDelayMs = 400, .minDelayMs = 20, .windowMs = 1000});
     // 5 ms on the way; packets 50 … 57 held up and arriving together, 145 ms late for the first.

@@ -5,6 +5,7 @@
 #include "media/rtc/rtp/RtpConstants.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace webrtc {
 
@@ -47,21 +48,28 @@ void AudioJitterBuffer::measure(int64_t timestamp, int64_t arrivalMs) {
     const int64_t keepMs = std::max(config_.windowMs, config_.peakHoldMs);
     while (delays_.front().first < arrivalMs - keepMs) delays_.pop_front();
     // The percentile over the window …
-    std::vector<int64_t> recent, all;
+    std::vector<int64_t> recent;
     recent.reserve(delays_.size());
-    all.reserve(delays_.size());
+    earliestMs_ = delays_.front().second;
     for (const auto& [at, delay] : delays_) {
-        all.push_back(delay);
+        earliestMs_ = std::min(earliestMs_, delay);
         if (at >= arrivalMs - config_.windowMs) recent.push_back(delay);
     }
     std::sort(recent.begin(), recent.end());
-    std::sort(all.begin(), all.end());
-    earliestMs_ = all.front();
     const size_t at = std::min(recent.size() - 1, recent.size() * size_t(config_.jitterPercentile) / 100);
     int64_t jitter = recent[at] - earliestMs_;
-    // … or a peak that came back within the hold: the second latest packet of that time.
-    if (config_.peakHoldMs > 0 && all.size() >= 2)
-        jitter = std::max(jitter, all[all.size() - 2] - earliestMs_);
+    // … or a peak that came back within the hold: the latest packet of a second stall, one that
+    // arrived apart from the latest of all (the packets a stall held up arrive together).
+    if (config_.peakHoldMs > 0 && delays_.size() >= 2) {
+        const auto top = std::max_element(delays_.begin(), delays_.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::optional<int64_t> second;
+        for (auto it = delays_.begin(); it != delays_.end(); ++it) {
+            if (it == top || std::abs(it->first - top->first) < config_.peakSpacingMs) continue;
+            if (!second || it->second > *second) second = it->second;
+        }
+        if (second) jitter = std::max(jitter, *second - earliestMs_);
+    }
     jitterMs_ = int(std::min<int64_t>(jitter, config_.maxDelayMs));
 }
 

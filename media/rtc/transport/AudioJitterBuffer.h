@@ -12,8 +12,9 @@
 //
 // Adaptive playout: each packet's arrival less its RTP time gives its delay on the way; over the
 // last `windowMs` of arrivals the delay a packet needs to be in time is the earliest one's plus
-// the `jitterPercentile` of the others' lateness (or the second latest over `peakHoldMs`, when
-// that is more), plus one packet, the target kept within
+// the `jitterPercentile` of the others' lateness (or, when that is more, the lateness of a second
+// stall within `peakHoldMs`: the latest packet that arrived `peakSpacingMs` or more apart from the
+// latest of all), plus one packet, the target kept within
 // [`minDelayMs`, `maxDelayMs`]. `excessMs(playAt)` says how much later than that the next packet
 // will play; the player shrinks by that much where nobody hears it (see voe::Channel). The delay
 // grows at once on a late burst: a packet not yet here when its turn comes is concealed and keeps
@@ -41,6 +42,9 @@ struct AudioJitterBufferConfig {
     // Lateness seen twice within this long counts too, so that a stall every few seconds (a
     // loaded machine) is ridden out instead of concealed, grown into and shrunk away each time.
     int peakHoldMs = 0;
+    // Late packets that arrived within this long of the latest one are that one stall's burst
+    // (everything held up comes at once), not a second stall.
+    int peakSpacingMs = 0;
 };
 
 struct AudioPull {

@@ -67,7 +67,8 @@ Channel::Channel(int id, bool voicePacing, std::shared_ptr<AudioDecoderFactory> 
                                          .minDelayMs = t.floorMs,
                                          .windowMs = t.windowMs,
                                          .jitterPercentile = t.jitterPercentile,
-                                         .peakHoldMs = t.peakHoldMs};
+                                         .peakHoldMs = t.peakHoldMs,
+                                         .peakSpacingMs = t.peakSpacingMs};
       }()) {
     if (decoderFactory_) decoder_ = decoderFactory_->MakeAudioDecoder("opus", playoutRate_, 1);
 }
@@ -235,6 +236,7 @@ void Channel::encode(const AudioFrame& frame) {
         blockTimes_.emplace_back(rtpTimestamp_, rtcNowMs());
         if (blockTimes_.size() > 16) blockTimes_.pop_front();
     }
+    const int64_t lastBlockMs = timing ? rtcNowMs() : 0;
     auto info = encoder_->Encode(rtpTimestamp_, input, encoded);
     rtpTimestamp_ += AudioEncoderOpus::kRtpTimestampRateHz / 100;
     if (!info || info->encodedBytes == 0) return;
@@ -243,7 +245,8 @@ void Channel::encode(const AudioFrame& frame) {
         for (const auto& [ts, ms] : blockTimes_) {
             if (ts != info->encodedTimestamp) continue;
             std::lock_guard times(timesMu_);
-            times_.push_back({.rtpTimestamp = ts, .firstBlockMs = ms, .sentMs = rtcNowMs()});
+            times_.push_back(
+                {.rtpTimestamp = ts, .firstBlockMs = ms, .lastBlockMs = lastBlockMs, .sentMs = rtcNowMs()});
         }
     }
 }
@@ -266,12 +269,19 @@ std::vector<Channel::PacketTimes> Channel::takePacketTimes() {
     return std::exchange(times_, {});
 }
 
-void Channel::InsertPacket(const RtpPacket& packet) {
+void Channel::InsertPacket(const RtpPacket& packet, PacketArrival arrival) {
     if (!receiving_) return;
     std::lock_guard lock(receiveMu_);
-    if (jitterBuffer_.insert(packet, rtcNowMs()) && timing_) {
+    const int64_t now = rtcNowMs();
+    const int64_t arrivedMs = arrival.socketMs >= 0 ? arrival.socketMs
+                              : arrival.readMs >= 0 ? arrival.readMs
+                                                    : now;
+    if (jitterBuffer_.insert(packet, arrivedMs) && timing_) {
         std::lock_guard times(timesMu_);
-        arrivals_[packet.timestamp()] = rtcNowMs();
+        arrivals_[packet.timestamp()] = PacketTimes{.rtpTimestamp = packet.timestamp(),
+                                                    .socketMs = arrival.socketMs,
+                                                    .readMs = arrival.readMs,
+                                                    .arrivedMs = now};
         while (arrivals_.size() > 256) arrivals_.erase(arrivals_.begin());
     }
 }
@@ -283,8 +293,8 @@ bool Channel::decodeNext() {
     if (timing_ && pull.kind == AudioPull::Kind::Packet) {
         std::lock_guard lock(timesMu_);
         if (auto it = arrivals_.find(pull.rtpTimestamp); it != arrivals_.end()) {
-            times = PacketTimes{
-                .rtpTimestamp = pull.rtpTimestamp, .arrivedMs = it->second, .pulledMs = rtcNowMs()};
+            times = it->second;
+            times->pulledMs = rtcNowMs();
             arrivals_.erase(it);
         }
     }

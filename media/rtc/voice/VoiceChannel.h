@@ -59,6 +59,12 @@ struct AudioFrame {
 
 namespace voe {
 
+// When a received packet reached this host, where the receive path knows it (rtcNowMs; -1 unknown).
+struct ReceivedPacketArrival {
+    int64_t socketMs = -1;  // the kernel received its datagram
+    int64_t readMs = -1;    // the receive path read it from the socket
+};
+
 class Channel {
 public:
     // An encoded packet with its RTP timestamp (48 kHz) and payload type.
@@ -114,7 +120,11 @@ public:
     // A received RTP packet of this channel's stream (ignored while not receiving). A packet asked
     // for again by NACK counts towards the playout's jitter like any other: the delay that lets
     // the repair come in time is what keeps a lost packet from being heard.
-    void InsertPacket(const RtpPacket& packet);
+    // `arrival` says when the packet reached this host, where the receive path knows it; the
+    // jitter is measured from then (the kernel's time first), so that the receive path's own
+    // waits (a read or a queue behind a loaded machine's jobs) are not taken for the network's.
+    using PacketArrival = ReceivedPacketArrival;
+    void InsertPacket(const RtpPacket& packet, PacketArrival arrival = {});
     // 10 ms of mono audio at the playout rate; false when nothing plays yet (the frame stays silent).
     // The playout follows the jitter buffer's target: while the audio plays later than the
     // measured jitter needs, 10 ms frames of silence are left out, and sound that goes on is
@@ -147,7 +157,10 @@ public:
     struct PacketTimes {
         uint32_t rtpTimestamp = 0;
         int64_t firstBlockMs = 0;  // the packet's first 10 ms block reached the channel
+        int64_t lastBlockMs = 0;   // its last block did (the encoder ran then)
         int64_t sentMs = 0;        // the packet went to the send stream
+        int64_t socketMs = -1;     // the kernel received it (-1 unknown)
+        int64_t readMs = -1;       // the receive path read it from the socket (-1 unknown)
         int64_t arrivedMs = 0;     // it reached the jitter buffer
         int64_t pulledMs = 0;      // it left the jitter buffer
         int64_t decodedMs = 0;
@@ -214,7 +227,7 @@ private:
     std::atomic<bool> timing_{false};
     mutable std::mutex timesMu_;  // taken inside sendMu_ or receiveMu_, never around them
     std::vector<PacketTimes> times_;
-    std::map<uint32_t, int64_t> arrivals_;               // RTP timestamp → arrival, until pulled
+    std::map<uint32_t, PacketTimes> arrivals_;           // RTP timestamp → arrival, until pulled
     std::deque<std::optional<PacketTimes>> chunkTimes_;  // beside decodedTimestamps_
 };
 
