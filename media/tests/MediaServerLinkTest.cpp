@@ -573,13 +573,14 @@ TEST_F(MediaServerLinkTest, MediaCarriesTheTrailerBothWays) {
 }
 
 TEST_F(MediaServerLinkTest, ADatagramIsTimedWhenItCameNotWhenItWasRead) {
-    // The first audio packet holds the worker in the sink for 100 ms; the second, sent meanwhile,
-    // waits in the socket.
+    // The first audio packet holds the worker in the sink until the test lets it go; the second,
+    // sent meanwhile, waits in the socket.
     struct HoldingSink : RecordingSink {
         MediaServerLink* link = nullptr;
         std::mutex timesMu;
         std::vector<std::pair<double, double>> times;  // arrival, read
         std::atomic<bool> holding{false};
+        std::promise<void> release;
         void OnAudioRtp(uint32_t id, int32_t sender, const uint8_t* p, std::size_t n) override {
             size_t count;
             {
@@ -590,7 +591,7 @@ TEST_F(MediaServerLinkTest, ADatagramIsTimedWhenItCameNotWhenItWasRead) {
             RecordingSink::OnAudioRtp(id, sender, p, n);
             if (count > 1) return;
             holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release.get_future().wait();
         }
     } holdingSink;
     UdpPeer server;
@@ -602,16 +603,21 @@ TEST_F(MediaServerLinkTest, ADatagramIsTimedWhenItCameNotWhenItWasRead) {
     ml::wrapMedia(orvi::test::rtpPacket(12, 120), 12, datagram);
     server.sendTo(datagram, "127.0.0.1", link->localPort());
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return holdingSink.holding.load(); }, 2.0));
-    const double sentAt = platform::Clock::shared().monotonic();
+    const double sendingAt = platform::Clock::shared().monotonic();
     server.sendTo(datagram, "127.0.0.1", link->localPort());
+    const double sentAt = platform::Clock::shared().monotonic();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits in the socket
+    const double releasedAt = platform::Clock::shared().monotonic();
+    holdingSink.release.set_value();
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return holdingSink.packetCount() >= 2; }, 2.0));
     link->SetSink(&sink);
     ASSERT_TRUE(link->awaitFullPass());  // the worker has left the holding sink
     std::lock_guard lock(holdingSink.timesMu);
     const auto [arrival, read] = holdingSink.times.at(1);
-    EXPECT_GE(read - sentAt, 0.05);      // read once the worker was free again …
-    EXPECT_GE(arrival, sentAt - 0.001);  // … but timed as it came
-    EXPECT_LT(arrival - sentAt, 0.03);
+    EXPECT_GE(read, releasedAt);  // read once the worker was free again …
+    // … but timed as it came (a millisecond for the wall clock's conversion).
+    EXPECT_GE(arrival, sendingAt - 0.001);
+    EXPECT_LE(arrival, sentAt + 0.001);
 }
 
 TEST_F(MediaServerLinkTest, Ipv6ModeOnLoopback) {
