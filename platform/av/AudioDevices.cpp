@@ -4,9 +4,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/Thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -14,6 +19,8 @@ namespace {
 
 constexpr std::string_view kAudioDevicesTag = "AudioDevice";
 constexpr double kFrameSeconds = 0.01;
+// The nice value a tick thread asks for where real-time priority is refused.
+constexpr int kTickThreadNice = -10;
 
 struct DeviceLists {
     std::mutex mu;
@@ -70,8 +77,11 @@ std::vector<AudioOutputDevice> audioOutputDevices() {
 // One run of recording or playout: its pacing and its file.
 struct AudioDeviceModule::Run {
     std::mutex mu;
+    std::condition_variable wake;  // a stop, for the tick thread's wait
     bool stopped = false;
-    uint64_t scheduled = 0;  // the clock's id of the next tick
+    bool ownThread = false;  // real time: ticks on `thread` (set before it starts)
+    std::thread thread;
+    uint64_t scheduled = 0;  // virtual time: the clock's id of the next tick
     double startSeconds = 0;
     int64_t frames = 0;  // 10 ms frames done
     AudioInputDevice input;
@@ -141,10 +151,67 @@ int32_t AudioDeviceModule::StartRecording() {
     run->startSeconds = Clock::shared().monotonic();
     recordRun_ = run;
     recording_ = true;
-    std::lock_guard runLock(run->mu);
-    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + kFrameSeconds, recordQueue_,
-                                                [this, run] { recordTick(run); });
+    startTicks(run, true);
     return 0;
+}
+
+void AudioDeviceModule::startTicks(const std::shared_ptr<Run>& run, bool record) {
+    if (Clock::shared().isVirtual()) {
+        std::lock_guard lock(run->mu);
+        scheduleNextTick(run, record);
+        return;
+    }
+    run->ownThread = true;
+    run->thread = startThread(record ? "audio.record" : "audio.playout", [this, run, record] {
+        int error = 0;
+        const auto raised = raiseCurrentThreadPriority(kTickThreadNice, &error);
+        if (raised != RaisedPriority::realtime) {
+            logInfo(kAudioDevicesTag, "{}: real-time priority refused ({}), {}",
+                    record ? "recording" : "playout", std::strerror(error),
+                    raised == RaisedPriority::nice ? "nice value raised" : "normal priority");
+        }
+        std::unique_lock lock(run->mu);
+        while (!run->stopped) {
+            // Deadlines count from the start, so a late tick is followed by the ones it held up.
+            const double due = run->startSeconds + double(run->frames + 1) * kFrameSeconds;
+            const double wait = due - Clock::shared().monotonic();
+            if (wait > 0) {
+                run->wake.wait_for(lock, std::chrono::duration<double>(wait));
+                continue;
+            }
+            lock.unlock();
+            if (record) {
+                recordTick(run);
+            } else {
+                playoutTick(run);
+            }
+            lock.lock();
+        }
+    });
+}
+
+// Virtual time only; called with the run's lock held.
+void AudioDeviceModule::scheduleNextTick(const std::shared_ptr<Run>& run, bool record) {
+    const double due = run->startSeconds + double(run->frames + 1) * kFrameSeconds;
+    if (record) {
+        run->scheduled = Clock::shared().scheduleAt(due, recordQueue_, [this, run] { recordTick(run); });
+    } else {
+        run->scheduled = Clock::shared().scheduleAt(due, playoutQueue_, [this, run] { playoutTick(run); });
+    }
+}
+
+void AudioDeviceModule::stopTicks(const std::shared_ptr<Run>& run, bool record) {
+    {
+        std::lock_guard lock(run->mu);
+        run->stopped = true;
+        Clock::shared().cancel(run->scheduled);
+    }
+    run->wake.notify_all();
+    if (run->thread.joinable()) {
+        run->thread.join();
+    } else {
+        (record ? recordQueue_ : playoutQueue_)->sync([] {});  // a tick under way finishes first
+    }
 }
 
 void AudioDeviceModule::recordTick(const std::shared_ptr<Run>& run) {
@@ -162,9 +229,7 @@ void AudioDeviceModule::recordTick(const std::shared_ptr<Run>& run) {
             }
         }
         ++run->frames;
-        run->scheduled =
-            Clock::shared().scheduleAt(run->startSeconds + double(run->frames + 1) * kFrameSeconds,
-                                       recordQueue_, [this, run] { recordTick(run); });
+        if (!run->ownThread) scheduleNextTick(run, true);
     }
     if (Callback* callback = callback_) callback->RecordedDataIsAvailable(frame, sampleRate_);
 }
@@ -177,12 +242,7 @@ int32_t AudioDeviceModule::StopRecording() {
         recording_ = false;
     }
     if (!run) return 0;
-    {
-        std::lock_guard lock(run->mu);
-        run->stopped = true;
-        Clock::shared().cancel(run->scheduled);
-    }
-    recordQueue_->sync([] {});  // a tick under way finishes first
+    stopTicks(run, true);
     return 0;
 }
 
@@ -199,9 +259,7 @@ int32_t AudioDeviceModule::StartPlayout() {
     run->startSeconds = Clock::shared().monotonic();
     playoutRun_ = run;
     playing_ = true;
-    std::lock_guard runLock(run->mu);
-    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + kFrameSeconds, playoutQueue_,
-                                                [this, run] { playoutTick(run); });
+    startTicks(run, false);
     return 0;
 }
 
@@ -216,8 +274,7 @@ void AudioDeviceModule::playoutTick(const std::shared_ptr<Run>& run) {
     if (run->stopped) return;
     if (run->writer) run->writer->write(frame);
     ++run->frames;
-    run->scheduled = Clock::shared().scheduleAt(run->startSeconds + double(run->frames + 1) * kFrameSeconds,
-                                                playoutQueue_, [this, run] { playoutTick(run); });
+    if (!run->ownThread) scheduleNextTick(run, false);
 }
 
 int32_t AudioDeviceModule::StopPlayout() {
@@ -228,12 +285,7 @@ int32_t AudioDeviceModule::StopPlayout() {
         playing_ = false;
     }
     if (!run) return 0;
-    {
-        std::lock_guard lock(run->mu);
-        run->stopped = true;
-        Clock::shared().cancel(run->scheduled);
-    }
-    playoutQueue_->sync([] {});
+    stopTicks(run, false);
     std::lock_guard lock(run->mu);
     run->writer.reset();  // the WAV file is complete once playout stops
     return 0;

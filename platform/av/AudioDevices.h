@@ -1,9 +1,11 @@
 // Audio devices of the stand-in platform. The process has a list of recording devices (each reads
 // a WAV file or a generated signal) and of playout devices (each writes a WAV file or discards),
 // and one loudspeaker flag. An AudioDeviceModule opens one of each: recording delivers 10 ms
-// frames, paced by platform::Clock (so a virtual clock drives it), to its callback on the
-// module's recording queue; playout asks the callback for 10 ms every 10 ms on its playout queue
-// and writes what it gets.
+// frames to its callback, and playout asks the callback for 10 ms every 10 ms and writes what it
+// gets. In real time each direction ticks on a thread of its own at real-time priority, as a
+// device's audio thread does ("audio.record", "audio.playout"); under a virtual clock the ticks are
+// scheduled on platform::Clock and run on the module's recording and playout queues. Start and
+// stop are not called from the callback.
 #pragma once
 
 #include <atomic>
@@ -83,6 +85,9 @@ private:
     struct Run;
     void recordTick(const std::shared_ptr<Run>& run);
     void playoutTick(const std::shared_ptr<Run>& run);
+    void startTicks(const std::shared_ptr<Run>& run, bool record);
+    void stopTicks(const std::shared_ptr<Run>& run, bool record);
+    void scheduleNextTick(const std::shared_ptr<Run>& run, bool record);
 
     const int sampleRate_;
     std::atomic<Callback*> callback_{nullptr};

@@ -12,4 +12,12 @@ std::thread startThread(std::string name, std::function<void()> body);
 void setCurrentThreadName(const std::string& name);
 std::string currentThreadName();
 
+// How far a thread's priority could be raised.
+enum class RaisedPriority { realtime, nice, none };
+// Asks the kernel to run the calling thread in real time (SCHED_FIFO, one step under the highest),
+// as a device's audio thread or a media receive thread runs. Where that is refused (no privilege, a
+// container without a real-time budget) it asks for `fallbackNice` instead, and where that is
+// refused too the thread runs on as it was. `error` receives the real-time refusal's errno.
+RaisedPriority raiseCurrentThreadPriority(int fallbackNice, int* error = nullptr);
+
 }  // namespace platform
