@@ -8,6 +8,7 @@
 #include "sdk/OVApiManager.h"
 #include "testing/loopback/HttpServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,8 +145,12 @@ TEST_P(TeacherDocuments, ListPicksOpenByType) {
         EXPECT_EQ(sent[i]["rpcNums"], sent[0]["rpcNums"].get<int>() + static_cast<int>(i));
         EXPECT_EQ(stored(sent[i]["id"].get<std::string>()), sent[i]);
     }
+    // Each is written down when the room answers it; requests in flight together may be answered
+    // in either order.
     ASSERT_TRUE(runUntil([] { return recordsOf(634).size() == 3; }));
-    EXPECT_EQ(Json::parse(recordsOf(634)[0]), sent[0]);
+    std::vector<Json> answered;
+    for (const auto& text : recordsOf(634)) answered.push_back(Json::parse(text));
+    EXPECT_TRUE(std::ranges::is_permutation(answered, sent)) << Json(answered).dump();
 }
 
 TEST_P(TeacherDocuments, PageReportsAndCloseSendRecordsUnderTheDocumentsName) {
@@ -155,9 +160,12 @@ TEST_P(TeacherDocuments, PageReportsAndCloseSendRecordsUnderTheDocumentsName) {
 
     const Json report = {
         {"slide", "3"}, {"step", "1"}, {"lastSlideIndex", "12"}, {"id", "d1"}, {"stepCount", "2"}};
-    // Each record is its own request: the next page waits for it, as a person turning pages does.
+    // Each record is its own request: the next page waits for it, as a person turning pages does,
+    // and for the room's answer, which writes it down (two requests in flight together may be
+    // answered in either order).
     post(web, Json{{"pptChanged", report}});
     ASSERT_TRUE(waitForPageRecords(1));
+    ASSERT_TRUE(runUntil([] { return recordsOf(634).size() == 1; }));
     Json next = report;
     next["slide"] = 4;  // numbers are read as their text
     next["step"] = "0";
