@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -41,6 +42,17 @@ private:
     }
 };
 
+// The threads of this process with the given name, as the kernel lists them.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) ++count;
+    }
+    return count;
+}
+
 // A device's audio runs on a thread of its own at raised priority, so a loaded pool cannot hold up
 // the microphone or the speaker.
 TEST(AudioDevicesTest, InRealTimeEachDirectionTicksOnItsOwnRaisedThread) {
@@ -58,10 +70,14 @@ TEST(AudioDevicesTest, InRealTimeEachDirectionTicksOnItsOwnRaisedThread) {
         ASSERT_EQ(device.StartPlayout(), 0);
         ASSERT_EQ(recorded.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         ASSERT_EQ(played.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(threadsNamed("audio.record"), 1);
+        EXPECT_EQ(threadsNamed("audio.playout"), 1);
         device.StopRecording();
         device.StopPlayout();
+        // A stop returns once its thread has ended: nothing ticks into a module that is gone.
+        EXPECT_EQ(threadsNamed("audio.record"), 0);
+        EXPECT_EQ(threadsNamed("audio.playout"), 0);
     }
-    const int records = probe.records, playouts = probe.playouts;
 
     const ThreadProbe::Seen r = recorded.get(), p = played.get();
     EXPECT_EQ(r.name, "audio.record");
@@ -78,9 +94,6 @@ TEST(AudioDevicesTest, InRealTimeEachDirectionTicksOnItsOwnRaisedThread) {
                 break;
         }
     }
-    // Stopping joined the threads: nothing ticks once the module is gone.
-    EXPECT_EQ(probe.records.load(), records);
-    EXPECT_EQ(probe.playouts.load(), playouts);
 }
 
 class Counter : public AudioDeviceModule::Callback {
