@@ -33,6 +33,15 @@ int64_t systemWallMs() {
 
 enum : int { kPending = 0, kStarted = 1, kCancelled = 2 };
 
+// Virtual deadlines fall on whole microseconds. They are sums of decimal steps in binary, and
+// (t + 0.1) + 0.02 and t + 0.12 differ in the last bit or not depending on t: two timers meant for
+// one instant (a datagram 20 ms after a tick, a picture scheduled for that moment) would fall due
+// in either order from run to run, and a seeded simulation would not replay. On the grid they fall
+// due together, in the order they were scheduled.
+double onVirtualGrid(double deadline) {
+    return std::round(deadline * 1e6) / 1e6;
+}
+
 }  // namespace
 
 struct Clock::Impl {
@@ -139,7 +148,12 @@ void Clock::useVirtual(int64_t startWallMs) {
                        : impl_->virt    ? impl_->virtWallBase +
                                            std::llround((impl_->virtMono - impl_->virtMonoBase) * 1000.0)
                                      : systemWallMs();
-        impl_->virtMono = impl_->monoLocked();
+        if (!impl_->virt) {
+            // From a whole millisecond (at most one ahead), so that every run rounds alike.
+            const double now = impl_->monoLocked();
+            impl_->virtMono = std::ceil(now * 1000) / 1000;
+            if (impl_->virtMono < now) impl_->virtMono += 0.001;
+        }
         impl_->virt = true;
         impl_->virtMonoBase = impl_->virtMono;
         impl_->virtWallBase = wall;
@@ -183,6 +197,7 @@ uint64_t Clock::scheduleAt(double deadline, std::shared_ptr<DispatchQueue> queue
         std::lock_guard lock(impl_->mu);
         id = impl_->nextId++;
         impl_->states.emplace(id, std::make_shared<std::atomic<int>>(kPending));
+        if (impl_->virt && std::isfinite(deadline)) deadline = onVirtualGrid(deadline);
         if (deadline <= impl_->monoLocked()) {
             // Already due: no time has to pass, in real or virtual time.
             now = impl_->guarded(id, std::move(task));

@@ -24,7 +24,9 @@ public:
     double monotonic() const;
 
     // Switches to virtual time starting at the given wall time (default: now). Monotonic time
-    // continues from its current value. useReal() switches back (tests only).
+    // continues from its current value, moved up to the next whole millisecond; deadlines in
+    // virtual time fall on whole microseconds, so timers meant for one instant run in the order
+    // they were scheduled, in every run. useReal() switches back (tests only).
     void useVirtual(int64_t startWallMs = -1);
     void useReal();
     bool isVirtual() const;

@@ -218,7 +218,9 @@ TEST_F(NetManagerTest, BadGroupRepliesAreFetchedAgainAfterOneSecondAndTheDelegat
             net.loadServer(delegate);
             net.loadServer(delegate);  // a second call during the fetch queues nothing more
         } else {
-            clock.advance(1.0);
+            // Just to the repetition's due time: its reply may be handled before this advance
+            // returns (it comes on the transfer's thread), and the next repetition counts from then.
+            clock.advance(0.1);
         }
         ++expected;
         ASSERT_TRUE(runUntil([&] { return service.group().requestCount() == expected && !net.isLoading(); }));

@@ -70,6 +70,32 @@ TEST_F(VirtualClock, AdvanceRunsDueItemsInDeadlineThenSchedulingOrderAcrossQueue
     EXPECT_EQ(trace.names().back(), "main@3.5");
 }
 
+// Two timers meant for one instant, each scheduled from a task of its own ((t + a1) + d1 and
+// (t + a2) + d2, a1 + d1 = a2 + d2), run in the order they were scheduled, whatever the last bits
+// of t. The steps are chosen where the later one's sum comes out smaller in binary.
+TEST_F(VirtualClock, TimersMeantForOneInstantRunInSchedulingOrder) {
+    const double t = clock.monotonic();
+    double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
+    for (int total : {12, 30, 70}) {
+        for (int k1 = 0; k1 < total && !d1; ++k1) {
+            for (int k2 = k1 + 1; k2 < total; ++k2) {
+                if ((t + k2 / 100.0) + (total - k2) / 100.0 < (t + k1 / 100.0) + (total - k1) / 100.0) {
+                    a1 = k1 / 100.0, d1 = (total - k1) / 100.0, a2 = k2 / 100.0, d2 = (total - k2) / 100.0;
+                    break;
+                }
+            }
+        }
+        if (d1) break;
+    }
+    ASSERT_GT(d1, 0) << "no two sums differ at " << t;
+    std::vector<std::string> order;
+    clock.schedule(a1, nullptr, [&] { clock.schedule(d1, nullptr, [&] { order.push_back("first"); }); });
+    clock.schedule(a2, nullptr, [&] { clock.schedule(d2, nullptr, [&] { order.push_back("second"); }); });
+    clock.advance(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}))
+        << a1 << "+" << d1 << ", " << a2 << "+" << d2;
+}
+
 TEST_F(VirtualClock, WallTimeFollowsVirtualTime) {
     EXPECT_EQ(clock.wallMs(), 1'000'000);
     clock.advance(1.5);
