@@ -567,7 +567,8 @@ TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
     EXPECT_EQ(requestsTo("/room/user/delete.do"), 0u) << "the logout waits for the stop";
     clock.advance(orvi::RoomTimings::current().leaveStepBoundSeconds);
     ASSERT_TRUE(orvi::test::runUntil([&] { return done; }));
-    EXPECT_EQ(requestsTo("/room/user/delete.do"), 1u);
+    // The logout's call goes out as the bound ends the leave, which does not wait for it to arrive.
+    EXPECT_TRUE(orvi::test::runUntil([&] { return requestsTo("/room/user/delete.do") == 1u; }));
     EXPECT_EQ(countOf(1012), 1u);
 }
 

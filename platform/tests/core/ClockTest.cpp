@@ -77,7 +77,7 @@ TEST_F(VirtualClock, TimersMeantForOneInstantRunInSchedulingOrder) {
     const double t = clock.monotonic();
     double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
     for (int total : {12, 30, 70}) {
-        for (int k1 = 0; k1 < total && !d1; ++k1) {
+        for (int k1 = 1; k1 < total && !d1; ++k1) {  // both through the clock: a delay of 0 is posted
             for (int k2 = k1 + 1; k2 < total; ++k2) {
                 if ((t + k2 / 100.0) + (total - k2) / 100.0 < (t + k1 / 100.0) + (total - k1) / 100.0) {
                     a1 = k1 / 100.0, d1 = (total - k1) / 100.0, a2 = k2 / 100.0, d2 = (total - k2) / 100.0;
