@@ -3,9 +3,11 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/RunLoop.h"
 
+#include <array>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,19 +77,17 @@ TEST_F(VirtualClock, AdvanceRunsDueItemsInDeadlineThenSchedulingOrderAcrossQueue
 // of t. The steps are chosen where the later one's sum comes out smaller in binary.
 TEST_F(VirtualClock, TimersMeantForOneInstantRunInSchedulingOrder) {
     const double t = clock.monotonic();
-    double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
-    for (int total : {12, 30, 70}) {
-        for (int k1 = 1; k1 < total && !d1; ++k1) {  // both through the clock: a delay of 0 is posted
-            for (int k2 = k1 + 1; k2 < total; ++k2) {
-                if ((t + k2 / 100.0) + (total - k2) / 100.0 < (t + k1 / 100.0) + (total - k1) / 100.0) {
-                    a1 = k1 / 100.0, d1 = (total - k1) / 100.0, a2 = k2 / 100.0, d2 = (total - k2) / 100.0;
-                    break;
-                }
-            }
-        }
-        if (d1) break;
-    }
-    ASSERT_GT(d1, 0) << "no two sums differ at " << t;
+    // Steps in hundredths from 0.01 s on (both through the clock: a delay of 0 is posted).
+    const auto steps = [t]() -> std::optional<std::array<double, 4>> {
+        for (int total : {12, 30, 70})
+            for (int k1 = 1; k1 < total; ++k1)
+                for (int k2 = k1 + 1; k2 < total; ++k2)
+                    if ((t + k2 / 100.0) + (total - k2) / 100.0 < (t + k1 / 100.0) + (total - k1) / 100.0)
+                        return std::array{k1 / 100.0, (total - k1) / 100.0, k2 / 100.0, (total - k2) / 100.0};
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(steps) << "no two sums differ at " << t;
+    const auto [a1, d1, a2, d2] = *steps;
     std::vector<std::string> order;
     clock.schedule(a1, nullptr, [&] { clock.schedule(d1, nullptr, [&] { order.push_back("first"); }); });
     clock.schedule(a2, nullptr, [&] { clock.schedule(d2, nullptr, [&] { order.push_back("second"); }); });
