@@ -534,6 +534,9 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
     auto room = self();
     auto users = OrviSDKManager::getUserManager();
     if (!users || !users->isLogin()) {
+        // Not logged in, perhaps only for an outage: the SDK would log the member back into this
+        // room when the link returns. The logout, refused without a login, drops that rejoin.
+        if (users) users->logout(nullptr);
         removeDelegate();
         platform::NotificationCenter::defaultCenter().post(kClosedRoomNotification,
                                                            platform::NotificationObject::value(roomModel));

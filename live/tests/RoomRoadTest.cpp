@@ -488,6 +488,26 @@ TEST_P(RoomRoad, ALostSessionIsOnlyLogged) {
     EXPECT_TRUE(screen->presentedViewController());
 }
 
+// A member who leaves while its link is down stays out of the room when the link returns: coming
+// back in is the member's own single login, not a rejoin of the room it left.
+TEST_P(RoomRoad, ALeaveDuringAnOutageIsNotUndoneWhenTheLinkReturns) {
+    auto room = enter();
+    ASSERT_TRUE(loggedIn(room));
+    service->killSignal(0);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !users->isLogin(); }));
+    ASSERT_TRUE(leave(room));
+    EXPECT_EQ(events(), (std::vector<std::string>{"closedRoom", "completion"}));
+    EXPECT_FALSE(users->loginRoomSdkId().has_value()) << "the SDK would rejoin the room left";
+
+    const auto logins = requestsTo("/room/user/add.do");
+    service->restartSignal(0);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return connectManager->isConnect(); }));
+    auto again = enter();
+    ASSERT_TRUE(loggedIn(again));
+    EXPECT_EQ(requestsTo("/room/user/add.do") - logins, 1u);
+    ASSERT_TRUE(leave(again));
+}
+
 }  // namespace
 
 namespace {

@@ -230,6 +230,35 @@ TEST_P(RoomMembers, ReloginAfterReconnectionCarriesTheRefreshedUserExtend) {
     EXPECT_FALSE(heard->has("in " + teacher.sessionId()));  // refilled by the login, no callbacks
 }
 
+// A member who leaves its room while the link is down (the room's leave runs on) stays out when the
+// link returns: no automatic login puts it back, and entering the room again is one login.
+TEST_P(RoomMembers, LeavingDuringAnOutageKeepsTheMemberOutWhenTheLinkReturns) {
+    ASSERT_TRUE(connect());
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    ASSERT_TRUE(login(2, "me"));
+    const std::string oldSession = ownSessionId();
+
+    service->killSignal(0);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return heard->has("self disconnect"); }));
+    Outcome left;
+    users->logout(left.receipt());
+    EXPECT_FALSE(left.wait());
+    ASSERT_TRUE(left.error.has_value());
+    EXPECT_TRUE(left.errorMessage().ends_with("没登录房间")) << *left.error;  // nothing could be sent
+    EXPECT_FALSE(users->loginRoomSdkId().has_value());
+    const auto loginsBefore = service->http(0)->requestsTo("/room/user/add.do").size();
+
+    service->restartSignal(0);
+    ASSERT_TRUE(
+        orvi::test::runUntil([&] { return connectManager->isConnect() && ownSessionId() != oldSession; }));
+    // The member enters the room again by itself; that login is the only one.
+    ASSERT_TRUE(login(2, "me"));
+    EXPECT_EQ(service->http(0)->requestsTo("/room/user/add.do").size() - loginsBefore, 1U);
+    EXPECT_FALSE(heard->has("self connect"));
+    EXPECT_EQ(service->rooms().members(kRoom),
+              (std::vector<std::string>{teacher.sessionId(), ownSessionId()}));
+}
+
 // An outage of every candidate that catches reconnection attempts, as the demo's: the sockets fall
 // silent and close while the client keeps trying, then come back. Over TCP the first subscribe after
 // the return is refused while its connection stays open (the service lost the session between its

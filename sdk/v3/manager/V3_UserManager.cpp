@@ -139,7 +139,21 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
 }
 
 void V3_UserManager::logout(std::shared_ptr<ReceiptDelegate> receipt) {
-    if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
+    if (!isLogin()) {
+        // During an outage the member is not logged in, yet waits to rejoin its room when the
+        // session returns. A member who leaves meanwhile must stay out: the rejoin is dropped,
+        // and the logout is still refused, as nothing could be sent.
+        bool waitingToRejoin = false;
+        {
+            std::lock_guard lock(usersMu_);
+            waitingToRejoin = loginRoomSdkId_.has_value();
+        }
+        if (waitingToRejoin) {
+            platform::logInfo(kV3UserManagerTag, "logout while the link is down: no rejoin when it returns");
+            cancelLoginStatus();
+        }
+        return orvi::refuse(receipt, orvi::kNotInRoom);
+    }
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
     orvi::postRoomCall(V3_Url::sharedInstance().roomUserDelete(), platform::Json::object(),
                        [weak, receipt = std::move(receipt)](orvi::SignalReply reply) {
