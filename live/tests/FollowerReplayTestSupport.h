@@ -8,7 +8,6 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/tests/RoleRoomSupport.h"
 #include "platform/json/Json.h"
-#include "sdk/SdkTimings.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,14 +40,6 @@ inline platform::Json pageRecord(const std::string& id, int64_t view, int64_t pa
 
 class FollowerReplayTest : public FollowerRoomTest {
 protected:
-    void SetUp() override {
-        FollowerRoomTest::SetUp();
-        // The tests move the virtual clock by seconds; the link's watchdog reads the same clock.
-        auto timings = SdkTimings::current();
-        timings.watchdogSeconds = 600;
-        SdkTimings::set(timings);
-    }
-
     // The role's controller presented and logged in; `autoUpstage` is the room record's value.
     std::shared_ptr<FollowerInteractiveViewController> present(FollowerRole role,
                                                                const char* autoUpstage = "") {

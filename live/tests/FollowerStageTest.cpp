@@ -12,7 +12,6 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
-#include "sdk/SdkTimings.h"
 #include "testing/Fixtures.h"
 
 #include <algorithm>
@@ -49,11 +48,6 @@ protected:
     void SetUp() override {
         LiveRoomTest::SetUp();
         ASSERT_TRUE(orvi::test::roomTestSession().saveRoot());
-        // The retries move the virtual clock by seconds at a time; the signalling link's watchdog,
-        // which reads the same clock, must not take that for a silent link.
-        auto timings = orvi::SdkTimings::current();
-        timings.watchdogSeconds = 600;
-        orvi::SdkTimings::set(timings);
     }
 
     template <class Controller>

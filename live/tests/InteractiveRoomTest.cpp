@@ -20,7 +20,6 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "sdk/JsonUtils.h"
-#include "sdk/SdkTimings.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 #include "ui/popups/OVAlertView.h"
@@ -81,11 +80,6 @@ class InteractiveRoom : public orvi::test::LiveRoomTest {
 protected:
     void SetUp() override {
         LiveRoomTest::SetUp();
-        // Several tests move the virtual clock by seconds; the link's watchdog reads the same clock,
-        // and on a loaded machine the heartbeats' answers can come after a move: no link is lost here.
-        auto timings = orvi::SdkTimings::current();
-        timings.watchdogSeconds = 600;
-        orvi::SdkTimings::set(timings);
         ASSERT_TRUE(orvi::test::roomTestSession().saveRoot());
         platform::Device::current().setModelIdentifier("x86_64");
     }

@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/v3/manager/Room.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/LogCollector.h"
@@ -88,6 +89,13 @@ protected:
 
     void SetUp() override {
         RoomTest::SetUp();
+        // Room tests move the virtual clock by seconds while the link's heartbeats and their answers
+        // travel in real time; its watchdog reads the virtual clock, and on a loaded machine an answer
+        // can come after a move. No link is lost here (TCP losses close the socket, which needs no
+        // watchdog); a test that wants the watchdog sets its own.
+        auto sdk = SdkTimings::current();
+        sdk.watchdogSeconds = 600;
+        SdkTimings::set(sdk);
         loopback::MediaService::useTestKey();
         auto& settings = platform::Settings::shared();
         settings.set("media", "ipv6ProbeHost", "");

@@ -16,7 +16,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/Device.h"
-#include "sdk/SdkTimings.h"
 #include "testing/loopback/StreamPublisher.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -89,11 +88,6 @@ class RolePlaying : public orvi::test::LiveRoomTest {
 protected:
     void SetUp() override {
         LiveRoomTest::SetUp();
-        // The retries move the virtual clock by seconds; the link's watchdog reads the same clock,
-        // and on a loaded machine the heartbeats' answers can come after a move: no link is lost here.
-        auto timings = orvi::SdkTimings::current();
-        timings.watchdogSeconds = 600;
-        orvi::SdkTimings::set(timings);
         ASSERT_TRUE(orvi::test::roomTestSession().saveRoot());
         platform::Device::current().setModelIdentifier("x86_64");
     }

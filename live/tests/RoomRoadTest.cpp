@@ -565,11 +565,6 @@ TEST_P(RoomRoad, LeavingReleasesEverythingTheRoomHeld) {
 }
 
 TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
-    // The clock moves by the leave's bound at once; the link's watchdog reads the same clock, and on
-    // a loaded machine the heartbeats' answers can come after the move: no link is lost here.
-    auto timings = orvi::SdkTimings::current();
-    timings.watchdogSeconds = 600;
-    orvi::SdkTimings::set(timings);
     auto room = enter();
     ASSERT_TRUE(loggedIn(room));
     // Two published streams: the facade's stop finds no single one and answers nothing.

@@ -18,7 +18,6 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ProgressHUD.h"
 #include "sdk/JsonUtils.h"
-#include "sdk/SdkTimings.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -330,11 +329,6 @@ TEST_P(TeacherSetup, NoSecondRequestWhileOneIsInFlightOrAfterLeavingBegan) {
 }
 
 TEST_P(TeacherSetup, RefusedPublishRetriesEveryTwoSecondsFourTimesThenGivesUp) {
-    // The virtual clock runs ahead of the link's heartbeats: a short watchdog would take the link
-    // for lost, and the room's replay after the re-login would hold the publish queue.
-    auto timings = orvi::SdkTimings::current();
-    timings.watchdogSeconds = 60;
-    orvi::SdkTimings::set(timings);
     auto room = enterPublished();
     const auto first = room->selfTempStatus;
     {
