@@ -143,12 +143,7 @@ void V3_UserManager::logout(std::shared_ptr<ReceiptDelegate> receipt) {
         // During an outage the member is not logged in, yet waits to rejoin its room when the
         // session returns. A member who leaves meanwhile must stay out: the rejoin is dropped,
         // and the logout is still refused, as nothing could be sent.
-        bool waitingToRejoin = false;
-        {
-            std::lock_guard lock(usersMu_);
-            waitingToRejoin = loginRoomSdkId_.has_value();
-        }
-        if (waitingToRejoin) {
+        if (loginRoomSdkId()) {
             platform::logInfo(kV3UserManagerTag, "logout while the link is down: no rejoin when it returns");
             cancelLoginStatus();
         }
