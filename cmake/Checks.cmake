@@ -12,14 +12,13 @@ orvi_check_headers(realtime LIB orvi_realtime DIRS sdk media EXCLUDE "^media/rtc
 orvi_check_headers(client LIB orvi_client DIRS foundation ui live app)
 orvi_check_headers(testing LIB orvi_testing DIRS testing)
 
-# An outside project builds with the SDK both ways (add_subdirectory, and find_package after an
-# install) and runs against the loopback services. The add_subdirectory build compiles the SDK's
-# libraries again; ccache (paths relative to the checkout) finds the objects of its previous run, in
-# this clone or another. It runs alone, as its build uses every core.
+# An outside project uses the SDK both ways. With find_package, after an install, it builds the
+# example program and runs it against the loopback services. With add_subdirectory, the check reads
+# the build plan (only the linked libraries, through the consumer's ccache) and compiles the
+# program's own sources against the embedded targets, without compiling the libraries again.
 foreach(mode subdirectory package)
   add_test(NAME consumer.${mode}
            COMMAND ${PROJECT_SOURCE_DIR}/testing/checks/consumer.sh ${mode} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_BINARY_DIR} $<TARGET_FILE:orvi-loopback>)
+  set_tests_properties(consumer.${mode} PROPERTIES TIMEOUT 300 LABELS checks)
 endforeach()
-set_tests_properties(consumer.package PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS checks)
-set_tests_properties(consumer.subdirectory PROPERTIES TIMEOUT 1800 RUN_SERIAL TRUE LABELS checks)

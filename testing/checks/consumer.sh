@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds examples/sdk-consumer against the SDK the way an outside project would, then runs it against
-# orvi-loopback. Usage: consumer.sh subdirectory|package <source dir> <build dir> <orvi-loopback>
-#   subdirectory: the consumer adds the repository with add_subdirectory();
-#   package:      the build is installed into a temporary prefix and found with find_package().
+# Builds examples/sdk-consumer against the SDK the way an outside project would.
+# Usage: consumer.sh subdirectory|package <source dir> <build dir> <orvi-loopback>
+#   package:      the build is installed into a temporary prefix and found with find_package(); the
+#                 program is built and runs against orvi-loopback.
+#   subdirectory: the consumer adds the repository with add_subdirectory(); the check reads the build
+#                 plan (only the libraries the program links, each compile through the consumer's
+#                 compiler cache) and compiles the program's own sources against the embedded
+#                 targets. It does not compile the libraries again: the package check links and runs
+#                 the same program against the same sources, and an outside project's cold build of
+#                 them took 179-198 s of a two-core test run on its own.
 set -euo pipefail
 mode=$1 src=$2 build=$3 loopback=$4
 work="$build/consumer-$mode"
@@ -22,11 +28,27 @@ case "$mode" in
     config=(-DCMAKE_PREFIX_PATH="$work/prefix") ;;
   *) echo "consumer.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
-# No build type, as an outside project's first configure has it: the SDK's sources compile without
-# optimisation or debug information, which proves the same (they build, link and run against the
-# loopback) at a fraction of an optimised build's cost.
+# No build type, as an outside project's first configure has it.
 cmake -S "$src/examples/sdk-consumer" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE= \
   "${launcher[@]}" "${config[@]}" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+
+if [ "$mode" = subdirectory ]; then
+  fail() { echo "consumer.sh: $*" >&2; exit 1; }
+  # The plan: every compile that building the program takes, and the targets they belong to.
+  ninja -C "$work/build" -t commands sdk-consumer | grep -e ' -c ' >"$work/compiles.log" ||
+    fail "no compile in the plan of the program"
+  planned=$(sed -n 's#.* -o [^ ]*CMakeFiles/\([^/ ]*\)\.dir/.*#\1#p' "$work/compiles.log" | sort -u | tr '\n' ' ')
+  [ "$planned" = "orvi_platform orvi_realtime orvi_rtc sdk-consumer " ] ||
+    fail "add_subdirectory would compile [${planned}], not just the libraries the program links"
+  if [ ${#launcher[@]} -gt 0 ] && grep -v -q '^ccache ' "$work/compiles.log"; then
+    fail "a compile of the embedded SDK skips the consumer's ccache"
+  fi
+  objects=$(ninja -C "$work/build" -t targets all | sed -n 's#^\(CMakeFiles/sdk-consumer\.dir/[^:]*\.o\):.*#\1#p')
+  [ -n "$objects" ] || fail "no object of the program in the plan"
+  # shellcheck disable=SC2086
+  ninja -C "$work/build" $objects >"$work/build.log" || { tail -50 "$work/build.log"; exit 1; }
+  exit 0
+fi
 cmake --build "$work/build" -j "${ORVI_JOBS:-$(nproc)}" >"$work/build.log" || { tail -50 "$work/build.log"; exit 1; }
 
 # The loopback services, serving until this script ends.
@@ -39,13 +61,9 @@ for _ in $(seq 100); do grep -q '^ready' "$work/ports.txt" 2>/dev/null && break;
 group_url=$(sed -n 's/^group_url=//p' "$work/ports.txt")
 [ -n "$group_url" ] || { echo "orvi-loopback did not start"; exit 1; }
 # Installed, the program sits in PREFIX/bin and finds PREFIX/share/orvi by itself.
-program="$work/build/sdk-consumer"
-if [ "$mode" = package ]; then
-  unset ORVI_SOURCE_DIR
-  mkdir -p "$work/prefix/bin" && cp "$program" "$work/prefix/bin/" && program="$work/prefix/bin/sdk-consumer"
-else
-  export ORVI_SOURCE_DIR="$src"
-fi
+unset ORVI_SOURCE_DIR
+mkdir -p "$work/prefix/bin" && cp "$work/build/sdk-consumer" "$work/prefix/bin/"
+program="$work/prefix/bin/sdk-consumer"
 status=0
 "$program" "$group_url" "consumer-$mode" "hello over $mode" 2> "$work/consumer.err" || status=$?
 cat "$work/consumer.err" >&2
