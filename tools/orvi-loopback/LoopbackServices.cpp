@@ -448,22 +448,54 @@ void addDemoHomeTab(ApiService& api) {
 // <!-- demo recordings -->
 namespace orvi::loopback {
 
+// The demo recordings' clip: 20 seconds of HLS made with the ffmpeg tool (about 1.5 CPU-s). The
+// first program of a build tree makes it into a folder beside itself; later ones (every walk and
+// demo starts one) read that folder. A clip made at the same moment by another program is not
+// renamed over it; where the folder cannot be written, each program makes its own. Empty when the
+// tool is missing or made nothing (a line says why).
+static std::filesystem::path demoRecordingClip() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path kept = ec ? fs::path() : exe.parent_path() / "demo-recording";
+    if (!kept.empty() && fs::exists(kept / "index.m3u8", ec)) return kept;
+    if (orvi::test::runCommand("command -v ffmpeg").empty()) {
+        std::cerr << "demo recordings: no ffmpeg tool, the recordings list without a picture\n";
+        return {};
+    }
+    const std::string own = "orvi-loopback-rec-" + std::to_string(::getpid());
+    fs::path dir =
+        kept.empty() ? fs::temp_directory_path() / own : kept.parent_path() / (".demo-recording-" + own);
+    const auto make = [](const fs::path& at) {
+        return orvi::test::makeClip(at / "index.m3u8", {.seconds = 20, .size = "320x180"},
+                                    "-f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename '" +
+                                        (at / "seg%d.ts").string() + "' ");
+    };
+    if (!kept.empty() && !make(dir)) {
+        fs::remove_all(dir, ec);
+        dir = fs::temp_directory_path() / own;  // the folder beside the program cannot be written
+    }
+    if (!fs::exists(dir / "index.m3u8", ec) && !make(dir)) {
+        std::cerr << "demo recordings: the ffmpeg tool made no clip, the recordings list without a picture\n";
+        fs::remove_all(dir, ec);
+        return {};
+    }
+    if (!kept.empty() && dir.parent_path() == kept.parent_path()) {
+        fs::rename(dir, kept, ec);  // fails when another program kept its clip first: that one is read
+        if (!ec) return kept;
+    }
+    return dir;
+}
+
 // Three recordings of the demo class (chapter 2048), the second titled "Opening lesson"; the
-// first and the third play a 20-second HLS clip made at start with the ffmpeg tool and served
-// under /files/rec/ (without the tool they still list, without a picture, and a line says why).
+// first and the third play the 20-second HLS clip above, served under /files/rec/ (without the
+// ffmpeg tool they still list, without a picture).
 // The demo class names the teacher as its creator, so the teacher may rename and delete them.
 void addDemoRecordings(ApiService& api) {
     const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
     std::string playlist;
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("orvi-loopback-rec-" + std::to_string(::getpid()));
-    if (orvi::test::runCommand("command -v ffmpeg").empty()) {
-        std::cerr << "demo recordings: no ffmpeg tool, the recordings list without a picture\n";
-    } else if (!orvi::test::makeClip(dir / "index.m3u8", {.seconds = 20, .size = "320x180"},
-                                     "-f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename '" +
-                                         (dir / "seg%d.ts").string() + "' ")) {
-        std::cerr << "demo recordings: the ffmpeg tool made no clip, the recordings list without a picture\n";
-    } else {
+    const std::filesystem::path dir = demoRecordingClip();
+    if (!dir.empty()) {
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             const auto name = entry.path().filename().string();
             const bool list = entry.path().extension() == ".m3u8";
@@ -471,7 +503,7 @@ void addDemoRecordings(ApiService& api) {
                                    list ? "application/vnd.apple.mpegurl" : "video/mp2t");
         }
         playlist = api.server().url("/files/rec/index.m3u8");
-        std::filesystem::remove_all(dir);
+        if (dir.filename() != "demo-recording") std::filesystem::remove_all(dir);
     }
     std::vector<platform::Json> recordings;
     for (int i = 0; i < 3; ++i) {
