@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/av/FfmpegLibraries.h"
 #include "platform/av/WavFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -147,7 +148,9 @@ struct FfmpegPlayerItem::Engine : std::enable_shared_from_this<Engine> {
 
     std::optional<std::string> open() {
         if (!supportedAddress(url)) return "unsupported URL: " + url;
+        if (auto failure = ffmpegLoadFailure()) return "cannot open: " + *failure;
         fmt = avformat_alloc_context();
+        if (!fmt) return "cannot open: out of memory";
         fmt->interrupt_callback = {&Engine::interrupt, this};
         AVDictionary* opts = nullptr;
         // A local file (the app's own sounds) opens only files; network media only network

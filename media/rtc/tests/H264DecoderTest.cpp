@@ -5,6 +5,8 @@
 #include "media/rtc/codecs/H264EncoderImpl.h"
 #include "media/rtc/tests/CodecTestSupport.h"
 #include "media/rtc/video/FrameConversion.h"
+#include "platform/av/FfmpegLibraries.h"
+#include "platform/tests/av/MappedFfmpegLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,42 @@ TEST_F(H264DecoderTest, FollowsAChangeOfPictureSize) {
     EXPECT_EQ(decoded_.frames[1].width(), 64);
     EXPECT_EQ(decoded_.frames[2].width(), 176);
     EXPECT_EQ(decoded_.frames[3].height(), 144);
+}
+
+// libavcodec is loaded by the first decoder, not at the program's start (each test runs in a
+// process of its own).
+class H264DecoderLoadingTest : public ::testing::Test {
+protected:
+    // InitDecode's result; the decoder hands its pictures to decoded_.
+    int32_t start() {
+        const int32_t started = decoder_.InitDecode(nullptr, 1);
+        decoder_.RegisterDecodeCompleteCallback(&decoded_);
+        return started;
+    }
+    int32_t decodeFirst() {
+        return decoder_.Decode(pictures_[0].image, false, &pictures_[0].fragmentation, nullptr, 0);
+    }
+
+    const std::vector<EncodedPicture> pictures_ = encodeScene(64, 48, 1);  // OpenH264, not FFmpeg
+    H264Decoder decoder_;
+    CollectingDecoderCallback decoded_;
+};
+
+TEST_F(H264DecoderLoadingTest, FfmpegIsMappedOnceADecoderStarts) {
+    EXPECT_EQ(orvi::test::mappedFfmpegLibraries(), std::set<std::string>{});
+    ASSERT_EQ(start(), WEBRTC_VIDEO_CODEC_OK);
+    EXPECT_EQ(decodeFirst(), WEBRTC_VIDEO_CODEC_OK);
+    EXPECT_EQ(decoded_.frames.size(), 1u);
+    EXPECT_EQ(orvi::test::mappedFfmpegLibraries(), orvi::test::kAllFfmpegLibraries);
+}
+
+TEST_F(H264DecoderLoadingTest, WithoutLibavcodecTheDecoderFailsToStart) {
+    ASSERT_TRUE(platform::setFfmpegLibraryFile("libavcodec", "libavcodec.so.0-missing"));
+    EXPECT_EQ(start(), WEBRTC_VIDEO_CODEC_ERROR);
+    EXPECT_EQ(decodeFirst(), WEBRTC_VIDEO_CODEC_UNINITIALIZED);
+    EXPECT_EQ(decoder_.Release(), WEBRTC_VIDEO_CODEC_OK);
+    ASSERT_TRUE(platform::ffmpegLoadFailure());
+    EXPECT_NE(platform::ffmpegLoadFailure()->find("libavcodec.so.0-missing"), std::string::npos);
 }
 
 }  // namespace
