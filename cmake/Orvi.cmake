@@ -6,10 +6,11 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
-# pkg-config modules of the libraries (also written into the installed package config).
+# pkg-config modules of the libraries (also written into the installed package config, all but
+# FFmpeg's: no program links those, they are loaded on first use, see platform/av/FfmpegLibraries.h).
 set(ORVI_PKG_UI cairo pangocairo libpng libjpeg libplist-2.0)
 set(ORVI_PKG_AV libavformat libavcodec libavutil libswresample libswscale)
-set(ORVI_PKG_MEDIA opus libavcodec libavutil libswscale x264 openh264 jsoncpp)
+set(ORVI_PKG_MEDIA opus x264 openh264 jsoncpp)
 set(ORVI_PKG_ICU icu-uc icu-i18n)
 if(ORVI_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -28,7 +28,7 @@ endforeach()
 # <prefix>.
 install(DIRECTORY resources DESTINATION ${CMAKE_INSTALL_DATADIR}/orvi)
 
-foreach(group UI AV MEDIA ICU)
+foreach(group UI MEDIA ICU)
   list(JOIN ORVI_PKG_${group} " " ORVI_PKG_${group}_TEXT)
 endforeach()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orviConfig.cmake.in

@@ -11,7 +11,3 @@ pkg_check_modules(ORVI_AV_LIBS REQUIRED ${ORVI_PKG_AV})
 target_include_directories(orvi_platform SYSTEM PUBLIC "$<BUILD_INTERFACE:${ORVI_AV_LIBS_INCLUDE_DIRS}>")
 target_compile_options(orvi_platform PRIVATE ${ORVI_AV_LIBS_CFLAGS_OTHER})
 target_link_libraries(orvi_platform PUBLIC ${CMAKE_DL_LIBS})
-# The media layers (orvi_rtc, orvi_realtime) link the codec libraries of ORVI_PKG_MEDIA; FFmpeg's
-# are not theirs to link any more (media/rtc's H.264 decoder calls the functions above).
-list(REMOVE_ITEM ORVI_PKG_MEDIA ${ORVI_PKG_AV})
-set(ORVI_PKG_MEDIA ${ORVI_PKG_MEDIA} PARENT_SCOPE)
