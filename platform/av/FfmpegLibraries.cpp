@@ -119,10 +119,9 @@ FfmpegFunctions loadFfmpegFunctions() {
     std::lock_guard lock(loader.mu);
     loader.started = true;
     std::array<void*, kFfmpegLibraryCount> handles{};
+    // Libraries that did load stay loaded (and unused): unloading them would drop what their
+    // initialisers allocated, and nothing here calls into them again.
     const auto fail = [&](std::string why) {
-        for (void* handle : handles) {
-            if (handle) dlclose(handle);
-        }
         logError(kFfmpegLibrariesTag,
                  "FFmpeg is not available, media files and H.264 pictures cannot be decoded: {}", why);
         loader.failure = std::move(why);
