@@ -1,7 +1,7 @@
 // A live push in progress: the push address and the id of the room status that announces it.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <string>
 

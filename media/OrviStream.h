@@ -3,7 +3,7 @@
 // medium is not sent). `view` is set on this client only and never mapped.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // numbers always, an absent text left out).
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <optional>

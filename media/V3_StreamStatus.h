@@ -3,7 +3,7 @@
 // the session holds it by shared_ptr.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 #include "sdk/v3/manager/Status.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // kbit/s; useX264 1 selects the x264 encoder, 0 OpenH264.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <cstdint>
 #include <string>

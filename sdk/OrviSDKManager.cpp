@@ -11,6 +11,7 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 std::mutex managerMu;

@@ -2,7 +2,8 @@
 // JSON key is its name; a missing key leaves it empty.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/JsonFwd.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

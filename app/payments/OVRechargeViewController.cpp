@@ -18,6 +18,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 

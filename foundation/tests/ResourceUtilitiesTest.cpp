@@ -8,6 +8,7 @@
 #include "platform/storage/Sandbox.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 //   config->userContentController->addScriptMessageHandler(forwarder, "orvi");
 #pragma once
 
-#include "platform/web/WebView.h"
+#include "platform/web/ScriptMessageHandler.h"
 
 #include <memory>
 

@@ -16,6 +16,7 @@
 #include "testing/loopback/MediaService.h"
 
 #include <cstring>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <thread>
 

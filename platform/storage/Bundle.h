@@ -5,7 +5,7 @@
 // folders inside it, opened with bundleWithPath(pathForResource(name, type)).
 #pragma once
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonFwd.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "platform/ui/Nib.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "platform/storage/FileManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

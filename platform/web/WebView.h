@@ -22,6 +22,7 @@
 #include "platform/net/UrlSession.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
+#include "platform/web/ScriptMessageHandler.h"
 
 #include <cstdint>
 #include <functional>
@@ -94,13 +95,6 @@ struct ScriptMessage {
     Json body;
     std::weak_ptr<WebView> webView;
     FrameInfo frameInfo;
-};
-
-// The receiver of a page's `window.webkit.messageHandlers.<name>.postMessage(body)`.
-class ScriptMessageHandler {
-public:
-    virtual ~ScriptMessageHandler() = default;
-    virtual void userContentController(UserContentController& controller, const ScriptMessage& message) = 0;
 };
 
 enum class UserScriptInjectionTime { AtDocumentStart, AtDocumentEnd };

@@ -4,6 +4,7 @@
 #include "sdk/v3/manager/OrviUser.h"
 #include "sdk/v3/manager/Status.h"
 #include "sdk/v3/manager/User.h"
+#include "sdk/v3/manager/V3_UserAddResBean.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "sdk/mm/signal/RtcSignal.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "platform/net/HostResolver.h"
 #include "sdk/SdkTimings.h"
 #include "sdk/tests/SignalTestSupport.h"

@@ -2,7 +2,7 @@
 // (glibc keeps freed memory in its free lists otherwise).
 #pragma once
 
-#include "testing/Fixtures.h"
+#include "testing/SanitizerBuild.h"
 
 #include <malloc.h>
 

@@ -1,6 +1,7 @@
 #include "testing/loopback/LogCollector.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "platform/net/Settings.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -9,6 +10,11 @@
 #include <thread>
 
 namespace orvi::loopback {
+
+struct LogCollector::Upload {
+    platform::Json records;
+    std::size_t bodyBytes = 0;
+};
 
 LogCollector::LogCollector(Options options) {
     HttpServer::Options so;

@@ -11,10 +11,10 @@
 //   collector->useAsCollector();   // settings "log"."collectorUrl"
 #pragma once
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonFwd.h"
 
 #include <atomic>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,11 +68,10 @@ public:
 private:
     std::unique_ptr<HttpServer> server_;
     mutable std::mutex mu_;
-    struct Upload {
-        platform::Json records;
-        std::size_t bodyBytes = 0;
-    };
-    std::deque<Upload> uploads_;
+    // An upload as kept (LogCollector.cpp defines it: it holds JSON); a list takes an element type
+    // that is only declared here.
+    struct Upload;
+    std::list<Upload> uploads_;
     std::size_t keptBodyBytes_ = 0;
     std::size_t acceptedUploads_ = 0;
     std::size_t acceptedRecords_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
+#include "platform/json/Json.h"
 #include "testing/loopback/HeapTrim.h"
 #include "testing/loopback/SignalServerState.h"
 

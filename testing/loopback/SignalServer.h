@@ -19,7 +19,7 @@
 // TCP session package), so that a call the client makes with it at once finds it.
 #pragma once
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonFwd.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "testing/loopback/SignalServer.h"
 
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "sdk/mm/signal/kcp/DatagramWarnings.h"
 #include "sdk/mm/signal/kcp/UDPSession.h"
 #include "sdk/mm/signal/kcp/ikcp.h"

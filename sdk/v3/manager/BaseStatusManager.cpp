@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr const char* kBaseStatusManagerTag = "V3_StatusManager";

@@ -4,7 +4,7 @@
 // room login's status map and of the add call's reply, all mapped by field name.
 #pragma once
 
-#include "platform/json/RecordMapper.h"
+#include "platform/json/RecordFields.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,6 @@
 
 #include "sdk/Manager.h"
 #include "sdk/ReceiptDelegate.h"
-#include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/User.h"
 
 #include <cstdint>
@@ -13,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// Only named here (it holds JSON); sdk/v3/manager/Room.h defines it.
+struct Room;
 
 // Listener of the user manager; every callback is optional. Made with blocks, it answers each
 // callback whose block is set by posting the block's call to the main queue.

@@ -6,10 +6,12 @@
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/SdkTimings.h"
+#include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "sdk/v3/manager/StatusManagerDelegate.h"
 #include "sdk/v3/manager/V3_ConnectManager.h"
 #include "sdk/v3/manager/V3_Url.h"
+#include "sdk/v3/manager/V3_UserAddResBean.h"
 
 namespace {
 constexpr const char* kV3UserManagerTag = "V3_UserManager";

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
+#include "platform/json/JsonFwd.h"
 #include "sdk/v3/manager/BaseUserManager.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
