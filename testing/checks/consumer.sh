@@ -34,8 +34,8 @@ cmake -S "$src/examples/sdk-consumer" -B "$work/build" -G Ninja -DCMAKE_BUILD_TY
 
 if [ "$mode" = subdirectory ]; then
   fail() { echo "consumer.sh: $*" >&2; exit 1; }
-  # The plan: every compile that building the program takes, and the targets they belong to.
-  ninja -C "$work/build" -t commands sdk-consumer | grep -e ' -c ' >"$work/compiles.log" ||
+  # The plan: every compile of the default build (what `cmake --build` does), and their targets.
+  ninja -C "$work/build" -t commands all | grep -e ' -c ' >"$work/compiles.log" ||
     fail "no compile in the plan of the program"
   planned=$(sed -n 's#.* -o [^ ]*CMakeFiles/\([^/ ]*\)\.dir/.*#\1#p' "$work/compiles.log" | sort -u | tr '\n' ' ')
   [ "$planned" = "orvi_platform orvi_realtime orvi_rtc sdk-consumer " ] ||
