@@ -94,7 +94,7 @@ bool SkippingClock::hasClock() const {
 }
 
 SkippingClock* SkippingClock::pacing() {
-    if (gPacer == nullptr || gPacerTurning || !gPacer->hasClock() || !RunLoop::isMainThread()) return nullptr;
+    if (!RunLoop::isMainThread() || gPacer == nullptr || gPacerTurning || !gPacer->hasClock()) return nullptr;
     return gPacer;
 }
 
