@@ -74,7 +74,8 @@ TEST(SkippingClock, RealWorkKeepsRealTime) {
     session->start(skipGet(server.url("/slow")), DispatchQueue::main(),
                    [&](UrlResult r) { body = r ? r.value().body : "failed"; });
     EXPECT_EQ(RealWork::transfers(), 1);
-    auto [moved, real] = skipElapsed([&] { EXPECT_TRUE(RunLoop::main().runUntil([&] { return body.has_value(); }, 5)); });
+    auto [moved, real] =
+        skipElapsed([&] { EXPECT_TRUE(RunLoop::main().runUntil([&] { return body.has_value(); }, 5)); });
     EXPECT_EQ(body, "late");
     EXPECT_GE(real, 0.55);
     EXPECT_LE(moved, real + 0.1) << "the clock ran ahead of a transfer in flight";
