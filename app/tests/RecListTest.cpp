@@ -172,6 +172,10 @@ TEST_F(RecListTest, PlaysOnlyRecordingsWithAnAddress) {
     EXPECT_EQ(player->videoURL, "https://media.test/rec/a%201.m3u8");
     EXPECT_EQ(OVRecordingManagerViewController::playerURL("https://h/x.m3u8?a=1&b=%41 é"),
               "https://h/x.m3u8?a=1&b=%2541%20%C3%A9");
+    // Closed before the process exits: its player's engine thread, still opening the address, is
+    // joined with the player instead of running on through the exit's destructors.
+    list->dismissViewController(false);
+    player.reset();
 }
 
 TEST_F(RecListTest, EmptyPagesAndRepliesThatAreNoList) {
