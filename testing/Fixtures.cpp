@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SkippingClock.h"
 #include "platform/net/Settings.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -12,6 +13,22 @@ namespace orvi::loopback {
 
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     return platform::RunLoop::main().runUntil(done, timeoutSeconds);
+}
+
+void settle(double seconds) {
+    if (auto* pacer = platform::SkippingClock::pacing()) return pacer->settle(seconds);
+    platform::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+SkippingClockEnvironment::SkippingClockEnvironment() = default;
+SkippingClockEnvironment::~SkippingClockEnvironment() = default;
+
+void SkippingClockEnvironment::SetUp() {
+    clock_ = std::make_unique<platform::SkippingClock>(true);
+}
+
+void SkippingClockEnvironment::TearDown() {
+    clock_.reset();
 }
 
 TempHome::TempHome() {

@@ -140,9 +140,7 @@ protected:
         settle(0.1);
         return home;
     }
-    static void settle(double seconds = 0.4) {
-        loopback::runUntil([] { return false; }, seconds);
-    }
+    static void settle(double seconds = 0.4) { loopback::settle(seconds); }
 
     size_t requestsTo(const char* path) { return api.server().requestsTo(path).size(); }
     std::vector<platform::Json> bodies(const char* path) {

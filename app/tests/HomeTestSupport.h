@@ -83,7 +83,7 @@ protected:
         tabs->setSelectedIndex(1);
         otherNav->pushViewController(screen, false);
         window->layoutIfNeeded();
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
     }
     // Pushes a web page over an empty screen of the second tab and finishes its first load.
     template <class Page>
@@ -96,9 +96,7 @@ protected:
         return page;
     }
     // Pumps the run loop for a while (animations, replies already on their way).
-    static void settle(double seconds = 0.4) {
-        loopback::runUntil([] { return false; }, seconds);
-    }
+    static void settle(double seconds = 0.4) { loopback::settle(seconds); }
 
     static std::vector<std::string> texts(platform::View& view) {
         std::vector<std::string> out;

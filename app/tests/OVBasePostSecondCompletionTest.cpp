@@ -54,7 +54,7 @@ TEST(OVBasePostSecondCompletion, RunsOnceAfterEveryOutcome) {
                 outcome = o;
             });
         ASSERT_TRUE(loopback::runUntil([&] { return outcome.has_value(); })) << c.name;
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
         EXPECT_EQ(*outcome, c.outcome) << c.name;
         const std::vector<std::string> expected =
             c.blockRuns ? std::vector<std::string>{"block", "finally"} : std::vector<std::string>{"finally"};

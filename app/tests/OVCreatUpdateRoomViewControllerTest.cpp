@@ -420,7 +420,7 @@ TEST_F(ClassFormTest, GeometryAndPictures) {
         auto form = createForm(s.ishide, 1);
         s.set(*form);
         window->layoutIfNeeded();
-        loopback::runUntil([] { return false; }, 0.4);  // the pop-ups' slide
+        loopback::settle(0.4);  // the pop-ups' slide
         ViewSnapshot shot(*window, s.name);
         const double left = 10, width = window->frame().width() - 20;
         for (const auto& row : std::initializer_list<std::shared_ptr<platform::View>>{

@@ -45,7 +45,7 @@ protected:
         list->tableView()->refreshFooter()->beginRefreshing();
         ASSERT_TRUE(waitFor(Api::kPayRecordPath, before + 1));
         ASSERT_TRUE(loopback::runUntil([&] { return !list->tableView()->refreshFooter()->isRefreshing(); }));
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
     }
     platform::RefreshState footerState() { return list->tableView()->refreshFooter()->state(); }
     bool footerHidden() { return list->tableView()->refreshFooter()->isHidden(); }
@@ -114,7 +114,7 @@ TEST_F(PayHistoryTest, FooterByTheSizeOfTheLastPage) {
         list = push<OVBalanceTableViewController>();
         ASSERT_TRUE(waitFor(Api::kPayRecordPath, before + 1));
         ASSERT_TRUE(loopback::runUntil([&] { return list->dataSource.size() == c.shown; }));
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
         if (c.pullAgain) {
             api.setPayRecordBody(R"({"errorcode":0,"data":[]})");
             pullUp();
@@ -128,7 +128,7 @@ TEST_F(PayHistoryTest, FooterByTheSizeOfTheLastPage) {
 TEST_F(PayHistoryTest, EmptyPagesWithAndWithoutNetwork) {
     list = push<OVBalanceTableViewController>();
     ASSERT_TRUE(waitFor(Api::kPayRecordPath, 1));
-    loopback::runUntil([] { return false; }, 0.1);
+    loopback::settle(0.1);
     window->layoutIfNeeded();
     auto page = platform::EmptyDataSet::pageOf(*list->tableView());
     ASSERT_TRUE(page);

@@ -17,9 +17,9 @@ class PayPopupsTest : public PayTest {
 protected:
     // Lets a pop-up's slide finish.
     void settle() {
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
         clock.advance(0.4);
-        loopback::runUntil([] { return false; }, 0.1);
+        loopback::settle(0.1);
     }
     static platform::Rect inWindow(platform::View& v) { return v.convertRectTo(v.bounds(), nullptr); }
 };
@@ -141,7 +141,7 @@ TEST_F(PayPopupsTest, SuccessPageAndItsRedBackByStackSize) {
             EXPECT_TRUE(shot.showsContent(*success->goStudyCenterBtn()));
         }
         platform::touch::tap(*success->goStudyCenterBtn());
-        loopback::runUntil([] { return false; }, 0.5);
+        loopback::settle(0.5);
         EXPECT_EQ(nav->topViewController(), stack[size_t(expected)]);
     }
 }

@@ -103,7 +103,7 @@ protected:
     // Lets pop-ups and alerts finish sliding (the virtual clock drives their animations).
     void settle() {
         clock.advance(0.4);
-        loopback::runUntil([] { return false; }, 0.05);
+        loopback::settle(0.05);
         window->layoutIfNeeded();
     }
 
@@ -377,7 +377,7 @@ TEST_F(BuyTest, PricesAreExactEndToEndAndNoneAtOrBelowZeroIsOrdered) {
         platform::touch::tap(*screen->payBtn());
         ASSERT_TRUE(loopback::runUntil([&] { return api.orderPaid(screen->order()); }));
         EXPECT_EQ(Api::coinThousandths(api.balance(user())), 200000000 - *Api::coinThousandths(fee));
-        loopback::runUntil([] { return false; }, 0.2);
+        loopback::settle(0.2);
         nav->popToRootViewController(false);
     }
     for (int32_t price : {0, -100}) {
@@ -463,7 +463,7 @@ TEST_F(BuyEarlierTest, ShortOrUnknownBalancesOrderNothing) {
         auto page = openEarlier(1999);
         platform::touch::tap(*page->payBtn());
         ASSERT_TRUE(loopback::runUntil([&] { return !page->isPaying(); }));
-        loopback::runUntil([] { return false; }, 0.1);
+        loopback::settle(0.1);
         EXPECT_EQ(std::dynamic_pointer_cast<OVRechargeViewController>(nav->topViewController()) != nullptr,
                   !isChange);
         nav->popToRootViewController(false);

@@ -62,7 +62,7 @@ TEST_F(PayRechargeTest, UnknownBalanceShowsDashes) {
     auto screen = push<OVRechargeViewController>();
     EXPECT_EQ(screen->moneyLB()->text(), "-- 币");  // no text handed over
     ASSERT_TRUE(waitFor(loopback::ApiService::kBalancePath, 1));
-    loopback::runUntil([] { return false; }, 0.2);
+    loopback::settle(0.2);
     EXPECT_EQ(screen->moneyLB()->text(), "-- 币");
 }
 
@@ -147,7 +147,7 @@ TEST_F(PayRechargeTest, AFailureWithoutTransactionOnlyEnablesTheScreen) {
     platform::touch::tap(*screen->doneBtn());
     ASSERT_TRUE(waitFor(loopback::ApiService::kOrderCreatePath, 1));
     ASSERT_TRUE(loopback::runUntil([&] { return payControlsOn(*screen); }));
-    loopback::runUntil([] { return false; }, 0.1);
+    loopback::settle(0.1);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(store().addedPayments().size(), 1u);  // the other one only
 }

@@ -35,7 +35,7 @@ protected:
     // Lets the poller's one-second wait pass and its request be answered.
     bool pollOnce(const std::function<bool()>& done) {
         for (int i = 0; i < 5; ++i) {
-            loopback::runUntil([] { return false; }, 0.05);
+            loopback::settle(0.05);
             clock.advance(1.0);
             if (loopback::runUntil(done, 0.5)) return true;
         }

@@ -172,6 +172,10 @@ TEST_F(RecListTest, PlaysOnlyRecordingsWithAnAddress) {
     EXPECT_EQ(player->videoURL, "https://media.test/rec/a%201.m3u8");
     EXPECT_EQ(OVRecordingManagerViewController::playerURL("https://h/x.m3u8?a=1&b=%41 é"),
               "https://h/x.m3u8?a=1&b=%2541%20%C3%A9");
+    // Closed before the process exits: its player's engine thread, still opening the address, is
+    // joined with the player instead of running on through the exit's destructors.
+    list->dismissViewController(false);
+    player.reset();
 }
 
 TEST_F(RecListTest, EmptyPagesAndRepliesThatAreNoList) {
@@ -285,7 +289,7 @@ TEST_F(RecListTest, RenameSendsTheTextAsTypedAndAsksAgain) {
     ASSERT_TRUE(list->tableView()->tapSwipeAction({0, 0}, 1));
     auto pop = recFind<OVModifyVideoNamePopview>(*window);
     ASSERT_TRUE(pop);
-    loopback::runUntil([] { return false; }, 0.4);
+    loopback::settle(0.4);
     window->layoutIfNeeded();
     EXPECT_EQ(pop->titleLB()->text(), "修改视频名称");
     EXPECT_EQ(pop->whiteView()->frame().size, (platform::Size{270, 140}));
@@ -297,7 +301,7 @@ TEST_F(RecListTest, RenameSendsTheTextAsTypedAndAsksAgain) {
     }
     // A tap on the dimmed area leaves it open.
     platform::touch::tap(*window, {20, 100});
-    loopback::runUntil([] { return false; }, 0.4);
+    loopback::settle(0.4);
     EXPECT_TRUE(pop->isShowing());
 
     const size_t before = requests(Api::kVideoSelectPath);
@@ -310,12 +314,12 @@ TEST_F(RecListTest, RenameSendsTheTextAsTypedAndAsksAgain) {
     EXPECT_EQ(row(0)->titleL()->text(), "Maths-0");  // an empty title counts as none
 
     // Cancel sends nothing; a refused rename still asks for the list again.
-    loopback::runUntil([] { return false; }, 0.5);
+    loopback::settle(0.5);
     ASSERT_TRUE(list->tableView()->tapSwipeAction({0, 0}, 1));
     pop = recFind<OVModifyVideoNamePopview>(*window);
     ASSERT_TRUE(pop);
     platform::touch::tap(*pop->cancelBtn());
-    loopback::runUntil([] { return false; }, 0.5);
+    loopback::settle(0.5);
     EXPECT_EQ(requests(Api::kVideoRenamePath), 1u);
     EXPECT_FALSE(pop->isShowing());
 }
@@ -332,7 +336,7 @@ TEST_F(RecListTest, SharesSendOneVideoMessagePerAction) {
     row(1)->shareBtnAction();
     ASSERT_NE(list->shareView(), sheet);
     list->shareView()->circleBtnAction();
-    loopback::runUntil([] { return false; }, 0.4);
+    loopback::settle(0.4);
     {
         ViewSnapshot shot(*window, "rec-share-sheet");
         EXPECT_TRUE(shot.showsContent(*list->shareView()->viewBg()));

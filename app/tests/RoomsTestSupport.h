@@ -92,7 +92,7 @@ protected:
         if (sent) {
             EXPECT_TRUE(disabled) << "while the request runs";
             EXPECT_TRUE(loopback::runUntil([&] { return form.creatBtn()->isEnabled(); }));
-            loopback::runUntil([] { return false; }, 0.05);
+            loopback::settle(0.05);
         }
         return sent;
     }

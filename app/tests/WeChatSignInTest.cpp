@@ -174,7 +174,7 @@ TEST_F(WxRoadTest, IncompleteOrRefusedAnswersEndTheRoad) {
         platform::ProgressHUD::hideAllHUDsForView(*screen->view(), false);
         signInWith("code-x");
         ASSERT_TRUE(waitFor([&] { return !windowTexts().empty() || !screenTexts().empty(); }));
-        loopback::runUntil([] { return false; }, 0.2);
+        loopback::settle(0.2);
         EXPECT_EQ(windowTexts(),
                   c.windowText ? std::vector<std::string>{c.windowText} : std::vector<std::string>{});
         EXPECT_EQ(screenTexts(),
@@ -213,7 +213,7 @@ TEST_F(WxRoadTest, ForgedReturnsChangeNothing) {
     const std::string state = *screen->pendingWeChatState();
     post("code-known", "forged-state");
     post("code-known", "");
-    loopback::runUntil([] { return false; }, 0.3);
+    loopback::settle(0.3);
     EXPECT_EQ(wechat.server().requestCount(), 0u);
     EXPECT_TRUE(logs.contains("WeChat answer ignored"));
     // The real return still goes through, once.
@@ -279,7 +279,7 @@ TEST_F(WxBindingTest, RegistersThePhoneThenSignsIn) {
     EXPECT_TRUE(bind->codeBtn()->isEnabled());
     press(*bind->codeBtn());
     ASSERT_TRUE(waitFor([&] { return requestsTo(ApiService::kSendCodePath) == 1; }));
-    loopback::runUntil([] { return false; }, 0.2);
+    loopback::settle(0.2);
     EXPECT_EQ(
         *api.server().requestsTo(ApiService::kSendCodePath)[0].json(),
         platform::Json({{"user_device", ""}, {"user_token", ""}, {"phone_num", ""}, {"function_type", "4"}}));

@@ -66,6 +66,7 @@ struct Clock::Impl {
     std::unordered_map<uint64_t, double> deadlineOf;  // id -> deadline of waiting items
     std::unordered_map<uint64_t, std::shared_ptr<std::atomic<int>>> states;  // id -> state, until started
     bool timerThreadStarted = false;
+    uint64_t switches = 0;
 
     double monoLocked() const { return virt ? virtMono : steadySeconds() + realOffset; }
 
@@ -155,6 +156,7 @@ void Clock::useVirtual(int64_t startWallMs) {
             if (impl_->virtMono < now) impl_->virtMono += 0.001;
         }
         impl_->virt = true;
+        ++impl_->switches;
         impl_->virtMonoBase = impl_->virtMono;
         impl_->virtWallBase = wall;
     }
@@ -164,6 +166,7 @@ void Clock::useVirtual(int64_t startWallMs) {
 void Clock::useReal() {
     {
         std::lock_guard lock(impl_->mu);
+        ++impl_->switches;
         if (!impl_->virt) return;
         impl_->realOffset = std::max(impl_->realOffset, impl_->virtMono - steadySeconds());
         impl_->virt = false;
@@ -176,6 +179,11 @@ void Clock::useReal() {
 bool Clock::isVirtual() const {
     std::lock_guard lock(impl_->mu);
     return impl_->virt;
+}
+
+uint64_t Clock::switches() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->switches;
 }
 
 uint64_t Clock::schedule(double delaySeconds, std::shared_ptr<DispatchQueue> queue,
@@ -314,7 +322,9 @@ void Clock::sleepFor(double seconds) {
     }
     double deadline = impl_->virtMono + seconds;
     const auto entry = impl_->sleepDeadlines.insert(deadline);
+    detail::poolThreadWaitsForClock(true);
     impl_->sleepCv.wait(lock, [&] { return !impl_->virt || impl_->virtMono + kDueTolerance >= deadline; });
+    detail::poolThreadWaitsForClock(false);
     impl_->sleepDeadlines.erase(entry);
 }
 

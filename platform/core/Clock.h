@@ -30,6 +30,9 @@ public:
     void useVirtual(int64_t startWallMs = -1);
     void useReal();
     bool isVirtual() const;
+    // How many times useVirtual and useReal have been called: whoever switched the clock can tell
+    // whether someone else has switched it since.
+    uint64_t switches() const;
 
     // Virtual clock only: moves time forward, running everything that falls due on the way.
     // Must be called on the main thread.

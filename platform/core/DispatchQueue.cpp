@@ -6,6 +6,7 @@
 #include "platform/core/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -25,6 +26,8 @@ using Task = std::function<void()>;
 thread_local DispatchQueue* tlsCurrent = nullptr;
 // True on threads of the global pool.
 thread_local bool tlsPoolThread = false;
+// Pool threads asleep in virtual time (Clock::sleepFor).
+std::atomic<int> gPoolThreadsWaitingForClock{0};
 
 class CurrentScope {
 public:
@@ -71,6 +74,11 @@ public:
     static Pool& shared() {
         static Pool* pool = new Pool;  // never destroyed: its threads outlive static destruction
         return *pool;
+    }
+
+    int jobsUnderWay() {
+        std::lock_guard lock(mu_);
+        return static_cast<int>(jobs_.size()) + running_;
     }
 
     void submit(Task job) {
@@ -441,6 +449,16 @@ std::shared_ptr<DispatchQueue> DispatchQueue::current() {
     if (RunLoop::isMainThread()) return main();
     return nullptr;
 }
+
+int DispatchQueue::poolJobsUnderWay() {
+    return std::max(0, Pool::shared().jobsUnderWay() - gPoolThreadsWaitingForClock.load());
+}
+
+namespace detail {
+void poolThreadWaitsForClock(bool waits) {
+    if (tlsPoolThread) gPoolThreadsWaitingForClock.fetch_add(waits ? 1 : -1);
+}
+}  // namespace detail
 
 void DispatchQueue::after(double seconds, std::function<void()> task) {
     Clock::shared().schedule(seconds, shared_from_this(), std::move(task));

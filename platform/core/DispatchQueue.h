@@ -24,6 +24,9 @@ public:
     static std::shared_ptr<DispatchQueue> createConcurrent(std::string label);
     // The queue the calling code runs on, or null on a thread that belongs to no queue.
     static std::shared_ptr<DispatchQueue> current();
+    // Jobs of the global pool (every non-main queue's tasks) queued or running, less those asleep
+    // in virtual time (Clock::sleepFor): work under way that does not wait for the clock.
+    static int poolJobsUnderWay();
 
     virtual ~DispatchQueue() = default;
 
@@ -52,6 +55,11 @@ public:
     // True when the calling code runs on this queue.
     virtual bool isCurrent() const = 0;
 };
+
+namespace detail {
+// Clock::sleepFor marks a pool thread's wait for virtual time (no-op on other threads).
+void poolThreadWaitsForClock(bool waits);
+}  // namespace detail
 
 // dispatch_once: runs `fn` exactly once per flag, thread-safe.
 using OnceFlag = std::once_flag;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/SkippingClock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -70,6 +71,7 @@ void RunLoop::post(std::function<void()> task) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    if (auto* pacer = SkippingClock::pacing()) return pacer->waitUntil(done, timeoutSeconds);
     using namespace std::chrono;
     auto deadline =
         steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
@@ -83,6 +85,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 }
 
 void RunLoop::runFor(double seconds) {
+    if (auto* pacer = SkippingClock::pacing()) return pacer->settle(seconds);
     if (Clock::shared().isVirtual()) {
         drain();
         Clock::shared().advance(seconds);

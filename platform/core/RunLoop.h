@@ -17,10 +17,11 @@ public:
     void post(std::function<void()> task);
 
     // Main thread only. Runs tasks until `done()` holds or `timeoutSeconds` of real time pass;
-    // returns done(). Also advances nothing on a virtual clock.
+    // returns done(). Also advances nothing on a virtual clock. While a SkippingClock paces the
+    // main loop, it waits through that clock instead (SkippingClock::waitUntil).
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 5.0);
     // Runs tasks for the given real time (virtual clock: runs what is queued, then advances the
-    // clock by `seconds`).
+    // clock by `seconds`; a pacing SkippingClock: SkippingClock::settle).
     void runFor(double seconds);
     // Runs what is queued now (and what those tasks queue) until the queue is empty.
     void drain();

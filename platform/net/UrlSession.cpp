@@ -2,6 +2,7 @@
 
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/SkippingClock.h"
 #include "platform/core/Thread.h"
 #include "platform/net/HostResolver.h"
 #include "platform/net/Reachability.h"
@@ -361,11 +362,13 @@ void UrlTask::Shared::finish(std::unique_ptr<Transfer> t, UrlResult result) {
     if (t->inlineCompletion) {
         t->done(std::move(result));
         active->fetch_sub(1);
+        RealWork::end();
         return;
     }
     t->queue->async([count = active, done = std::move(t->done), result = std::move(result)]() mutable {
         done(std::move(result));
         count->fetch_sub(1);
+        RealWork::end();
     });
 }
 
@@ -503,6 +506,7 @@ std::shared_ptr<UrlTask> UrlSession::enqueue(UrlRequest request, Completion done
     t->queue = queue ? std::move(queue) : shared_->queue;
     auto task = std::shared_ptr<UrlTask>(new UrlTask(t->id, shared_));
     shared_->active->fetch_add(1);
+    RealWork::begin();  // until the completion has run: a skipping clock keeps real time meanwhile
     {
         std::lock_guard lock(shared_->mu);
         shared_->inbox.push_back(std::move(t));
