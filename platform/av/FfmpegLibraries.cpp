@@ -105,8 +105,9 @@ struct FfmpegLoader {
 };
 
 FfmpegLoader& ffmpegLoader() {
-    static FfmpegLoader loader;
-    return loader;
+    // Never destroyed: a player's engine thread may still be loading while the process exits.
+    static auto* loader = new FfmpegLoader;
+    return *loader;
 }
 
 std::string dlerrorText() {
