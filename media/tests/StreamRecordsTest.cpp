@@ -40,7 +40,7 @@ TEST(StreamRecordsTest, StatusInfoBeanWritesEveryFieldInDeclarationOrder) {
     bean.content_type = 2;
     bean.video_type = 3;
     bean.ip = "127.0.0.1";
-    bean.video_codec_code = VideoCodec::sharedInstance().getFlag(0);
+    bean.video_codec_code = ::VideoCodec::sharedInstance().getFlag(0);
     bean.audio_codec_code = AudioCodec::sharedInstance().getFlag(0);
     bean.server_group = "orvi";
     EXPECT_EQ(JsonUtils::toJson(bean), kStreamInfo);
@@ -124,8 +124,8 @@ TEST(StreamRecordsTest, MediaServerBeanKeepsTheReplysOrder) {
 }
 
 TEST(StreamRecordsTest, CodecTables) {
-    auto& video = VideoCodec::sharedInstance();
-    EXPECT_EQ(&video, &VideoCodec::sharedInstance());
+    auto& video = ::VideoCodec::sharedInstance();
+    EXPECT_EQ(&video, &::VideoCodec::sharedInstance());
     struct VideoRow {
         int32_t type;
         std::optional<std::string> name;

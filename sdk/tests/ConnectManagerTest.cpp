@@ -43,7 +43,7 @@ struct Listener : ConnectDelegate {
     void onSessionOff() override { ++off; }
 };
 
-struct Outcome {
+struct ConnectOutcome {
     std::atomic<int> successes{0};
     std::atomic<int> errors{0};
     std::string error;
@@ -81,7 +81,7 @@ protected:
 
     void use(SignalService& service) { OrviSDK::setSingalServerGroupUrl(service.groupUrl()); }
     bool udp() const { return GetParam() == SignalTransport::Kcp; }
-    bool connectAndWait(Outcome& out) {
+    bool connectAndWait(ConnectOutcome& out) {
         manager->connect("user-1", "", out.receipt());
         return runUntil([&] { return out.successes + out.errors > 0; }, 10.0) && out.successes == 1;
     }
@@ -94,7 +94,7 @@ protected:
 TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
     SignalService service({.candidates = 1});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out)) << out.error;
     ASSERT_TRUE(runUntil([&] { return listener->connected == 1; }));
     ASSERT_TRUE(manager->isConnect());
@@ -128,7 +128,7 @@ TEST_P(ConnectManagerTest, OpensTheSessionAndSubscribes) {
 
     // Connected: a second connect is refused and changes nothing, not even the protocol flags
     // when it would have asked for the other protocol.
-    Outcome again;
+    ConnectOutcome again;
     OrviSDK::udp(!udp());
     manager->connect("user-1", "", again.receipt());
     ASSERT_TRUE(runUntil([&] { return again.errors == 1; }));
@@ -152,7 +152,7 @@ TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
     orvi::SdkTimings::set(timings);
     SignalService service({.candidates = 2});
     use(service);
-    Outcome a, b;
+    ConnectOutcome a, b;
     manager->connect("u", "", a.receipt());
     manager->connect("u", "", b.receipt());
     ASSERT_TRUE(runUntil([&] { return a.successes == 1 && b.successes == 1; }, 10.0));
@@ -166,7 +166,7 @@ TEST_P(ConnectManagerTest, TwoConnectsBeforeAServerIsChosenBothSucceed) {
 TEST_P(ConnectManagerTest, ChangeServerMovesTheSessionToTheNamedServerOnly) {
     SignalService service({.candidates = 2});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     const auto first = manager->getSession();
     const std::string other =
@@ -189,7 +189,7 @@ TEST_P(ConnectManagerTest, ChangeServerMovesTheSessionToTheNamedServerOnly) {
 TEST_P(ConnectManagerTest, NoUdpPortInTheServerListMeansTcpOnly) {
     SignalService service({.candidates = 1, .kcp = false});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out)) << out.error;
     EXPECT_FALSE(manager->isUDP());
     auto connection = service.signal(0)->latest(SignalTransport::Tcp);
@@ -205,7 +205,7 @@ TEST_P(ConnectManagerTest, NoUdpPortInTheServerListMeansTcpOnly) {
 TEST_P(ConnectManagerTest, SessionOffDisconnects) {
     SignalService service({.candidates = 1});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     auto id = service.signal(0)->latest(GetParam())->id;
     service.signal(0)->push(id, 98, std::string_view("{}"));
@@ -218,7 +218,7 @@ TEST_P(ConnectManagerTest, SessionOffDisconnects) {
 TEST_P(ConnectManagerTest, WatchdogEndsASilentSessionAndTheNextServerTakesOver) {
     SignalService service({.candidates = 2});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     const auto first = manager->getSession()->server_ip;
     const std::size_t i = first == service.address(0) ? 0 : 1;
@@ -238,7 +238,7 @@ TEST_P(ConnectManagerTest, SubscribeReplyAfterDisconnectIsDropped) {
         reply.delaySeconds = 0.3;
         return reply;
     });
-    Outcome out;
+    ConnectOutcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return service.http(0)->requestCount() >= 2; }));  // probe and subscribe
     manager->disconnect();
@@ -257,7 +257,7 @@ TEST_P(ConnectManagerTest, RefusedSubscribeReportsTheReplyAndTriesAgain) {
     SignalService service({.candidates = 1});
     use(service);
     service.refuseSubscribes(0, 1);  // its connection stays open: no further session package comes
-    Outcome out;
+    ConnectOutcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }));
     EXPECT_EQ(out.error, R"({"errorcode":1,"errormsg":"unknown session"})");
@@ -283,7 +283,7 @@ TEST_P(ConnectManagerTest, ForeignClientIdIsIgnored) {
         s.push(c.id, 82, s.sessionRecord(c, "1111111111111111111"));  // someone else's
         subscribed = true;
     });
-    Outcome out;
+    ConnectOutcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return subscribed.load(); }));
     runUntil([] { return false; }, 0.2);
@@ -319,7 +319,7 @@ TEST_P(ConnectManagerTest, ServerNamedWhileConnectingIsTakenOnceSelectable) {
                     }
                 });
         }
-        Outcome out;
+        ConnectOutcome out;
         manager->connect("u", "", out.receipt());
         ASSERT_TRUE(runUntil([&] {
             std::lock_guard lock(mu);
@@ -362,7 +362,7 @@ TEST_P(ConnectManagerTest, ConnectThatNoCandidateAnswersFailsAfterTheBound) {
     use(service);
     service.refuseProbe(0);
     service.refuseProbe(1);
-    Outcome out;
+    ConnectOutcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }, 5.0));
     EXPECT_EQ(JsonUtils::getDictionaryByJsonString(out.error)->at("errorcode"), -40);
@@ -378,7 +378,7 @@ TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
     orvi::SdkTimings::set(timings);
     const std::string closed = "http://127.0.0.1:9/orvi/signaling/server/select.do";
     OrviSDK::setSingalServerGroupUrl(closed);
-    Outcome out;
+    ConnectOutcome out;
     manager->connect("u", "", out.receipt());
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }, 5.0));
     EXPECT_TRUE(logs.contains("connect fails; the server group " + closed +
@@ -391,7 +391,7 @@ TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
     use(service);
     service.refuseProbe(0);
     orvi::loopback::VirtualClockScope clock;
-    Outcome silent;
+    ConnectOutcome silent;
     manager->connect("u", "", silent.receipt());
     ASSERT_TRUE(runUntil([&] { return !V3_NetManager::sharedInstance().lastFetchFailure().empty(); }, 5.0));
     clock.advance(0.5);
@@ -402,7 +402,7 @@ TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
 TEST_P(ConnectManagerTest, ReachabilityLossRestartsTheLink) {
     SignalService service({.candidates = 1});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     const auto firstId = manager->getSession()->session_id;
 
@@ -422,7 +422,7 @@ TEST_P(ConnectManagerTest, ReachabilityLossRestartsTheLink) {
 TEST_P(ConnectManagerTest, KilledServerIsReconnectedByItself) {
     SignalService service({.candidates = 1});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     const auto start = std::chrono::steady_clock::now();
     service.killSignal(0);
@@ -445,7 +445,7 @@ TEST_P(ConnectManagerTest, OutageIsRetriedWithBackOffAndFewLogLines) {
     orvi::SdkTimings::set(timings);
     SignalService service({.candidates = 1});
     use(service);
-    Outcome out;
+    ConnectOutcome out;
     ASSERT_TRUE(connectAndWait(out));
     const std::string lookup = "/orvi/signaling/server/select.do";
     const auto lookupsBefore = service.group().requestsTo(lookup).size();

@@ -15,9 +15,9 @@ using namespace platform;
 namespace {
 
 // Draws a text in its bounds, as a label would.
-class TextView : public View {
+class RenderTextView : public View {
 public:
-    TextView(Rect f, std::string text) : View(f), text_(std::move(text)) {}
+    RenderTextView(Rect f, std::string text) : View(f), text_(std::move(text)) {}
     void drawContent(Canvas& c) const override {
         c.drawText(text_, bounds(), Font::systemFont(20), Color::black(), HorizontalAlignment::Center);
     }
@@ -105,8 +105,8 @@ TEST(Render, SmallTreeGivesExpectedPixels) {
 TEST(Render, CjkTextDrawsRealGlyphs) {
     auto root = View::create(Rect{0, 0, 200, 60});
     root->setBackgroundColor(Color::white());
-    auto cjk = std::make_shared<TextView>(Rect{0, 0, 100, 30}, "中文测试");
-    auto latin = std::make_shared<TextView>(Rect{0, 30, 100, 30}, "Hello");
+    auto cjk = std::make_shared<RenderTextView>(Rect{0, 0, 100, 30}, "中文测试");
+    auto latin = std::make_shared<RenderTextView>(Rect{0, 30, 100, 30}, "Hello");
     root->addSubview(cjk);
     root->addSubview(latin);
     auto img = renderView(*root, 2);
