@@ -58,11 +58,11 @@ endif()
 # own (kBundleTag, kStageTag, not kTag) and qualify a call that two visible namespaces answer.
 # -DORVI_UNITY=OFF builds file by file, to see a clash's file alone or to bisect.
 option(ORVI_UNITY "Compile each target's sources in unity batches" ON)
-set(ORVI_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(ORVI_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 # The libraries' sources are small beside the headers they share, so their batches are larger: two
 # batches of 8 of the client library compile in 25 CPU-s, one of 16 in 15, four of 8 in 49 and one of
-# 32 in 20 (README "Build time"). A test source's time goes to the code of its test bodies, where
-# a batch of 16 saves 7 %, so the executables keep batches of 8.
+# 32 in 20 (README "Build time"). A test source's time goes to the code of its test bodies, so the
+# executables' batches are smaller, 16 (7 % less than batches of 8).
 set(ORVI_UNITY_LIBRARY_BATCH 32 CACHE STRING "Source files per unity batch of a library")
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
@@ -136,20 +136,26 @@ function(orvi_use_pch target)
   endif()
 endfunction()
 
-# Test code in the optimised build with debug information: line tables only (-g1), which keep file
-# and line in backtraces and a debugger's stack, and the test executables at -Og. Full debug
+# Test code in the optimised build with debug information: -Og and no debug information of its
+# own. A failed assertion names its file and line itself, and a backtrace keeps the function names
+# of the test code and file and line in the libraries under test, which keep the build type's flags
+# (line tables); test code without line tables compiles in about 8 % less time. Full debug
 # information and -O2 cost a test source about twice the compile time (README "Build time") and buy
 # a test nothing; -Og compiles a batch of test sources in about three quarters of -O1's time and
-# less than -O0's (which emits every expanded assertion unfolded); the libraries under test keep the
-# build type's flags, and the sanitizer presets (Debug) keep full debug information.
-# OPTIMISED: keeps -O2 (the loopback services, which the benchmarks load).
+# less than -O0's (which emits every expanded assertion unfolded). With ORVI_DEBUG_INFO=full and in
+# the sanitizer presets (Debug), test code keeps full debug information.
+# OPTIMISED: keeps -O2 and line tables (the loopback services, which the benchmarks load and profile).
 function(orvi_test_code target)
   cmake_parse_arguments(C "OPTIMISED" "" "" ${ARGN})
-  set(level -Og)
   if(C_OPTIMISED)
-    set(level)
+    set(level -g1)
+  else()
+    set(level -Og -g0)
   endif()
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${level};-g1>")
+  if(ORVI_DEBUG_INFO STREQUAL "full")
+    list(FILTER level EXCLUDE REGEX "^-g")
+  endif()
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${level}>")
 endfunction()
 
 # orvi_add_gtest(name LIBS lib... SOURCES src...): one GoogleTest executable; every test runs in
@@ -193,6 +199,7 @@ function(orvi_add_fuzz name)
   endif()
   add_executable(replay_${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
   orvi_module(replay_${name})
+  orvi_test_code(replay_${name})
   target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
   add_test(NAME fuzz_replay.${name}
            COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
