@@ -6,7 +6,6 @@
 #include "platform/net/UrlSession.h"
 #include "testing/loopback/HttpServer.h"
 
-#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -24,13 +23,13 @@ double skipRealNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Clock time and real time that pass during `wait`.
 UrlRequest skipGet(std::string url) {
     UrlRequest request;
     request.url = std::move(url);
     return request;
 }
 
+// Clock time and real time that pass during `wait`.
 template <class F>
 std::pair<double, double> skipElapsed(F&& wait) {
     const double clockStart = Clock::shared().monotonic();
@@ -90,13 +89,11 @@ TEST(SkippingClock, RealWorkKeepsRealTime) {
     // So does a job on the pool, and what it posts to the main loop comes at the clock time it
     // would have without the clock.
     ASSERT_TRUE(RunLoop::main().runUntil([] { return RealWork::transfers() == 0; }, 5));
-    std::atomic<bool> jobDone{false};
     std::optional<double> postedAt;
     const double start = Clock::shared().monotonic();
     DispatchQueue::global()->async([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         dispatchMain([&] { postedAt = Clock::shared().monotonic() - start; });
-        jobDone = true;
     });
     RunLoop::main().runFor(2);
     ASSERT_TRUE(postedAt);
