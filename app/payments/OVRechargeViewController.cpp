@@ -350,12 +350,14 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
         OVOutdoorApiManager::shareInstance().creatOrderURL(),
         [s, index, delivered](std::shared_ptr<const platform::JsonDocument> reply,
                               std::optional<platform::NetError> error) {
-            if (error) return;  // the request layer has shown the network text
+            // A failure or a refusal: the request layer has shown why; the second completion ends
+            // the purchase.
+            if (error || !reply) return;
             *delivered = true;
-            if (!reply || !reply->root.is_object()) return s->stopWith(localizedString("网络异常"));
+            if (!reply->root.is_object()) return s->stopWith(localizedString("网络异常"));
             const platform::Json& order = reply->root;
             // Only an accepted order is paid for (D12): errorcode 0 and an order number.
-            if (orvi::errorcodeOf(order) != 0) {
+            if (!orvi::isAccepted(order)) {
                 const std::string why = orvi::errormsgOf(order);
                 return s->stopWith(why.empty() ? localizedString("订单创建失败") : why);
             }

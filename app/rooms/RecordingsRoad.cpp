@@ -7,6 +7,7 @@
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
+#include "foundation/tools/ModelMapping.h"
 #include "live/room/OVPasswordView.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -127,23 +128,32 @@ void roadOnRole(const RoadWeak& weak, const OVRoomModel& room, Opener opener,
 
 }  // namespace
 
-platform::Json preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId) {
-    if (opener == Opener::CalendarList)
-        return {{"course_id", std::atoll(room.room_id.value_or("").c_str())}, {"tag", "media"}};
-    return {{"role", 1},
-            {"course_id", room.room_id.value_or("")},
-            {"tag", "media"},
-            {"login_id", fmt::format("{}", userId)}};
+std::optional<platform::Json> preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId) {
+    if (opener == Opener::CalendarList) {
+        const auto course = orvi::wholeNumberOfText(room.room_id.value_or(""));
+        if (!course) return std::nullopt;
+        return platform::Json{{"course_id", *course}, {"tag", "media"}};
+    }
+    return platform::Json{{"role", 1},
+                          {"course_id", room.room_id.value_or("")},
+                          {"tag", "media"},
+                          {"login_id", fmt::format("{}", userId)}};
 }
 
 void requestVerification(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room,
                          Opener opener) {
     if (!screen) return;
+    const auto body = preCheckBody(room, opener, roadUserId());
+    if (!body) {
+        platform::logWarn(kRoadTag, "a class id that is no whole number; nothing sent");
+        PushVC::showMBProgressHUDInWindow(platform::localizedString("课程不存在"));
+        return;
+    }
     std::weak_ptr<platform::ProgressHUD> hud;
     if (roadShowsHud(opener)) hud = platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
     RoadWeak weak = screen;
     OVBasePost::postWithParametersHasDeviceAndToken(
-        preCheckBody(room, opener, roadUserId()), OVOutdoorApiManager::shareInstance().videoSelect(),
+        *body, OVOutdoorApiManager::shareInstance().videoSelect(),
         [weak, room, opener](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             auto self = weak.lock();
             if (!self) return;

@@ -270,6 +270,12 @@ TEST_F(HomeChapterListTest, TheOpenersDifferInTheirBodiesPopUpsAndWhereTheListOp
     room.room_id = "3102";
     EXPECT_EQ(RecordingsRoad::preCheckBody(room, RecordingsRoad::Opener::CalendarList, 10001),
               (platform::Json{{"course_id", 3102}, {"tag", "media"}}));
+    // A number that is not a whole number is never sent as 0.
+    for (const char* id : {"", "31a", "3.5", " 3102"}) {
+        OVRoomModel odd;
+        odd.room_id = id;
+        EXPECT_FALSE(RecordingsRoad::preCheckBody(odd, RecordingsRoad::Opener::CalendarList, 10001)) << id;
+    }
     for (auto opener : {RecordingsRoad::Opener::HomeTab, RecordingsRoad::Opener::ChapterList,
                         RecordingsRoad::Opener::SearchResults})
         EXPECT_EQ(

@@ -313,6 +313,26 @@ TEST_F(CertificationFormTest, TheCategorySentIsTheOneConfirmed) {
     EXPECT_EQ(form->getInfo()["category_id"], 0);
 }
 
+TEST_F(CertificationFormTest, EachSideSendsTheCategoryItShows) {
+    open();
+    chooseCategory(1);  // the institution's: "语言学习", id 2
+    platform::touch::tap(*form->switchBtn()->btnArr()[1]);
+    window->layoutIfNeeded();
+    // The person's row shows nothing yet, and nothing of the institution's is sent for it.
+    EXPECT_EQ(cell(true, 1)->rightL()->text(), "");
+    EXPECT_EQ(form->getInfo()["category_id"], 0);
+    chooseCategory(2);
+    const std::string shown = cell(true, 1)->rightL()->text();
+    ASSERT_TRUE(form->catalogQueryModel(true));
+    EXPECT_EQ(form->catalogQueryModel(true)->categoryInfo, shown);
+    EXPECT_EQ(form->getInfo()["category_id"], form->catalogQueryModel(true)->categoryId);
+    // Back on the institution side: its own category still.
+    platform::touch::tap(*form->switchBtn()->btnArr()[0]);
+    window->layoutIfNeeded();
+    EXPECT_EQ(cell(false, 1)->rightL()->text(), "语言学习");
+    EXPECT_EQ(form->getInfo()["category_id"], 2);
+}
+
 TEST_F(CertificationFormTest, TheAreaIsJoinedAndBecomesThePersonPrompt) {
     open();
     chooseRegion(0);
