@@ -40,6 +40,12 @@ bool roadShowsHud(Opener opener) {
     return opener != Opener::CalendarList;
 }
 
+// A refusal's own text, "网络异常" when it gives none.
+void roadShowRefusal(const platform::Json& reply) {
+    const std::string why = orvi::errormsgOf(reply);
+    PushVC::showMBProgressHUDInWindow(why.empty() ? platform::localizedString("网络异常") : why);
+}
+
 void roadHideHud(platform::ViewController& screen) {
     platform::ProgressHUD::hideAllHUDsForView(*screen.view(), true);
 }
@@ -80,9 +86,9 @@ void roadPaid(const RoadWeak& weak, const OVRoomModel& room, int64_t relation, O
             centre.post("OrderVC", platform::NotificationObject::value(room));
             return;
         }
-        if (code != 0) {
-            platform::logWarn(kRoadTag, "paid-room check refused ({}); the list stays closed", code);
-            PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
+        if (code != 0) {  // also a code that is missing or no integer (D12)
+            platform::logWarn(kRoadTag, "paid-room check refused; the list stays closed");
+            roadShowRefusal(*reply);
             return;
         }
         pushRecordVC(screen, room, relation, opener);
@@ -109,8 +115,8 @@ void roadOnRole(const RoadWeak& weak, const OVRoomModel& room, Opener opener,
     auto screen = weak.lock();
     if (!screen) return;
     roadHideHud(*screen);
-    if (reply && orvi::errorcodeOf(*reply) != 0) {
-        PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
+    if (reply && !orvi::isAccepted(*reply)) {  // also a code that is missing or no integer (D12)
+        roadShowRefusal(*reply);
         return;
     }
     const auto user = reply ? OVUserModel::modelWithJSON(*reply) : std::nullopt;

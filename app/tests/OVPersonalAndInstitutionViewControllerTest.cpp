@@ -6,6 +6,7 @@
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPopPickerView.h"
 #include "app/tests/ProfileTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
@@ -276,6 +277,30 @@ TEST_F(CertificationFormTest, OnlyAnAcceptedReplyOpensTheReviewPage) {
     EXPECT_EQ(top(), "OVPersonalAndInstitutionViewController");
     EXPECT_EQ(form->rowText(false, 0), "橙子学堂");
     EXPECT_TRUE(posted.empty());
+}
+
+// Every road of a submission says why and lets the next press send again at once, with the page
+// where it was.
+TEST_F(CertificationFormTest, EveryRoadOfASubmissionSaysWhyAndFreesTheButton) {
+    open();
+    fillInstitution();
+    ShortRequestTimeout timeout;
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", kAuthPath, road.reply);
+        const size_t before = count(kAuthPath);
+        platform::touch::tap(*form->organizationDoneBtn());
+        ASSERT_TRUE(waitFor(kAuthPath, before + 1));
+        EXPECT_TRUE(loopback::runUntil([&] { return textShown(road.why); })) << shownTextLine();
+        EXPECT_EQ(top(), "OVPersonalAndInstitutionViewController");
+    }
+    // The last road has ended: a press sends again.
+    api.server().on("POST", kAuthPath, loopback::Reply::json({{"errorcode", 0}}));
+    const size_t before = count(kAuthPath);
+    hideEveryHUD();  // a message covers what is under it
+    platform::touch::tap(*form->organizationDoneBtn());
+    EXPECT_TRUE(waitFor(kAuthPath, before + 1));
 }
 
 TEST_F(CertificationFormTest, ASecondPressWhileASubmissionRunsSendsNothing) {
