@@ -231,8 +231,12 @@ TEST_F(PayRechargeTest, EveryRoadOfTheOrderAndAKeptPollGiveTheScreenBack) {
         ASSERT_TRUE(store().completePending());
         const size_t before = count(loopback::ApiService::kOrderInfoPath);
         ASSERT_TRUE(pollOnce([&] { return payControlsOn(*buying); }));
-        EXPECT_TRUE(textShown(road.why)) << shownTextLine();
-        EXPECT_TRUE(textShown("订单处理中，请稍后查看余额")) << shownTextLine();
+        // The request layer's text first, then the screen's, one after the other (never one over
+        // the other).
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{road.why});
+        clock.advance(2.5);
+        loopback::settle(0.1);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"订单处理中，请稍后查看余额"});
         EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
         EXPECT_TRUE(store().finishedTransactionIdentifiers().empty());  // looked at again at the next start
         if (road.why == std::string("-1")) {
