@@ -4,6 +4,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Log.h"
@@ -162,13 +163,9 @@ void OVCourseDetailsViewController::signUpFree() {
                 PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
                 return;
             }
-            const platform::Json& code = reply->value("errorcode", platform::Json(0));
-            const bool ok = (code.is_number_integer() && code.get<int64_t>() == 0) ||
-                            (code.is_string() && code.get<std::string>() == "0");
-            if (!ok) {
-                const auto& message = reply->value("errormsg", platform::Json(""));
-                PushVC::showMBProgressHUD(
-                    *self, message.is_string() ? message.get<std::string>() : localizedString("网络异常"));
+            if (!orvi::isAccepted(reply)) {  // D12: only the integer 0 signs up
+                const std::string message = orvi::errormsgOf(*reply);
+                PushVC::showMBProgressHUD(*self, message.empty() ? localizedString("网络异常") : message);
                 return;
             }
             PushVC::showMBProgressHUDInWindow(localizedString("报名成功"));

@@ -10,6 +10,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -225,6 +226,13 @@ void OVLCViewController::headerWithRefresh() {
         [weak](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             auto self = weak.lock();
             if (!self || !reply) return;
+            if (reply->is_object() && !orvi::isAccepted(reply)) {
+                // A refusal passed on (D12): the rows stay, the service's text shows, no help.
+                const std::string why = orvi::errormsgOf(*reply);
+                platform::logWarn(kLCTag, "the home-page list was refused; the rows stay");
+                PushVC::showMBProgressHUD(*self, why.empty() ? localizedString("网络异常") : why);
+                return;
+            }
             std::vector<Row> rows;
             if (reply->is_array()) {
                 for (const auto& item : *reply)
@@ -237,10 +245,10 @@ void OVLCViewController::headerWithRefresh() {
             self->dataSource = std::move(rows);
             self->tableView()->reloadData();
         },
-        [weak, weakHud](OVBasePost::Outcome) {
+        OVBasePost::endingWait([weak, weakHud] {
             if (auto h = weakHud.lock()) h->hideAnimated(true);
             if (auto self = weak.lock()) self->endRefreshing();
-        });
+        }));
 }
 
 void OVLCViewController::deletePagele(const Row& row) {
@@ -272,12 +280,7 @@ void OVLCViewController::deletePagele(const Row& row) {
                 [weak, row](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
                     auto lc = weak.lock();
                     if (!lc || !reply) return;
-                    std::optional<int64_t> code;
-                    if (reply->is_object()) {
-                        auto it = reply->find("errorcode");
-                        code = it == reply->end() ? 0 : it->is_number_integer() ? it->get<int64_t>() : -1;
-                    }
-                    if (code != 0) {
+                    if (!orvi::isAccepted(reply)) {
                         auto msg = reply->is_object() ? reply->find("errormsg") : reply->end();
                         PushVC::showMBProgressHUD(*lc, msg != reply->end() && msg->is_string()
                                                            ? msg->get<std::string>()
@@ -287,10 +290,10 @@ void OVLCViewController::deletePagele(const Row& row) {
                     std::erase(lc->dataSource, row);
                     lc->tableView()->reloadData();
                 },
-                [weak, weakHud](OVBasePost::Outcome) {
+                OVBasePost::endingWait([weak, weakHud] {
                     if (auto h = weakHud.lock()) h->hideAnimated(true);
                     if (auto lc = weak.lock()) lc->endRefreshing();
-                });
+                }));
         },
         nullptr);
     alert->showInView(view());

@@ -17,6 +17,7 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/session/RootClass.h"
+#include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/room/UIViewController+BusinessLogic.h"
 #include "platform/core/Log.h"
@@ -33,7 +34,6 @@
 #include "ui/popups/OVAlertView.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fmt/format.h>
 
 using platform::localizedString;
@@ -42,12 +42,11 @@ namespace {
 
 constexpr const char* kSrchTag = "search";
 
-// The reply's errorcode when it is an object with an integer code (absent counts as 0).
+// The reply's errorcode when it is an object with an integer code (D12: nothing else is 0).
 std::optional<int64_t> srchReplyCode(const std::optional<platform::Json>& reply) {
     if (!reply || !reply->is_object()) return std::nullopt;
     auto it = reply->find("errorcode");
-    if (it == reply->end()) return 0;
-    if (!it->is_number_integer()) return std::nullopt;
+    if (it == reply->end() || !it->is_number_integer()) return std::nullopt;
     return it->get<int64_t>();
 }
 
@@ -135,6 +134,13 @@ void OVSearchViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->deleteHistory();
         }));
     if (orvi::profile::isNotchDevice()) titleHeight_ = kNotchTitleHeight;
+    auto outside = platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->view()->endEditing(true);
+    });
+    outside->setCancelsTouchesInView(false);
+    outsideTouches_.field = searchTF_;
+    outside->setDelegate(&outsideTouches_);
+    view()->addGestureRecognizer(outside);
     tableConfig();
     searchConfig();
     view()->addSubview(historyView());
@@ -239,24 +245,46 @@ void OVSearchViewController::searchText(const std::string& text) {
     auto hide = [weakHud] {
         if (auto h = weakHud.lock()) h->hideAnimated(true);
     };
+    auto delivered = std::make_shared<std::optional<platform::Json>>();
     OVBasePost::postWithParametersHasDeviceAndToken(
         {{"course_chapter_alias", text}}, OVOutdoorApiManager::shareInstance().courseandpageURL(),
-        [weak, hide](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
+        [hide, delivered](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             platform::NotificationCenter::defaultCenter().post("roomRefesh");
             hide();
+            if (!reply && error) platform::CrashReporter::log(platform::LogLevel::Error, error->description);
+            *delivered = std::move(reply);
+        },
+        [weak, hide, delivered](OVBasePost::Outcome outcome) {
+            hide();  // the layer may keep a reply to itself; the HUD never stays
             auto self = weak.lock();
             if (!self) return;
-            if (!reply && error) platform::CrashReporter::log(platform::LogLevel::Error, error->description);
-            self->takeReply(reply);
-        },
-        [weak, hide](OVBasePost::Outcome outcome) {
-            hide();  // the layer may keep a reply to itself; the HUD never stays
-            if (outcome != OVBasePost::Outcome::Unreadable) return;
-            if (auto self = weak.lock()) PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+            switch (outcome) {
+                case OVBasePost::Outcome::Delivered:
+                    self->takeReply(*delivered);
+                    return;
+                case OVBasePost::Outcome::Unreadable:
+                    self->takeReply(std::nullopt);
+                    PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+                    return;
+                case OVBasePost::Outcome::Failed:
+                    self->takeReply(std::nullopt);
+                    return;
+                case OVBasePost::Outcome::Refused:
+                case OVBasePost::Outcome::Kept:
+                    // A refusal is no empty result: the request layer showed why, the screen stays.
+                    return;
+            }
         });
 }
 
 void OVSearchViewController::takeReply(const std::optional<platform::Json>& reply) {
+    if (reply && reply->is_object() && srchReplyCode(reply) != 0) {
+        // A refusal the request layer passes on (D12) is no empty result: its text, the screen as
+        // it was.
+        platform::logWarn(kSrchTag, "a search the service refused; nothing listed");
+        PushVC::showMBProgressHUD(*this, srchErrorMessage(*reply));
+        return;
+    }
     historyView()->setHidden(true);
     tabView_->setHidden(false);
     courseDataSource.clear();
@@ -483,6 +511,13 @@ void OVSearchViewController::didSelectRow(platform::TableView& table, platform::
     });
 }
 
+bool OVSearchViewController::OutsideTouches::gestureRecognizerShouldReceiveTouch(
+    platform::GestureRecognizer&, const platform::Touch& touch) {
+    auto hit = touch.view.lock();
+    auto shown = field.lock();
+    return !hit || !shown || (hit != shown && !hit->isDescendantOf(shown.get()));
+}
+
 // ---- Empty page ---------------------------------------------------------------------------------
 
 std::shared_ptr<platform::Image> OVSearchViewController::imageForEmptyDataSet(platform::ScrollView&) {
@@ -549,11 +584,9 @@ std::optional<OVSearchViewController::DeleteCall> OVSearchViewController::delete
     const OVRoomModel& room) {
     const auto& catalog = OVOutdoorApiManager::shareInstance();
     if (room.course_is_series != 0) {
-        const std::string id = room.room_id.value_or("");
-        int64_t chapter = 0;
-        auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), chapter);
-        if (id.empty() || ec != std::errc() || end != id.data() + id.size()) return std::nullopt;
-        return DeleteCall{catalog.deleteChapter(), {{"course_chapter_id", chapter}}};
+        const auto chapter = orvi::wholeNumberOfText(room.room_id.value_or(""));
+        if (!chapter) return std::nullopt;
+        return DeleteCall{catalog.deleteChapter(), {{"course_chapter_id", *chapter}}};
     }
     const std::string role = room.role.value_or("");
     const platform::Json body = {{"course_id", room.course_id}};

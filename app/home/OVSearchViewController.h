@@ -22,6 +22,7 @@
 #include "platform/json/Json.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/EmptyDataSet.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -128,6 +129,15 @@ public:
     bool emptyDataSetShouldAllowScroll(platform::ScrollView&) override { return true; }
 
 private:
+    // A touch on the screen outside the search field ends editing (the keyboard goes); the touch
+    // still reaches what it hit.
+    struct OutsideTouches : platform::GestureRecognizerDelegate {
+        std::weak_ptr<platform::View> field;
+        bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&,
+                                                 const platform::Touch& touch) override;
+    };
+    OutsideTouches outsideTouches_;
+
     std::weak_ptr<OVSearchViewController> weakSelf();
     bool isPageSection(int64_t section) const;
     void tableConfig();

@@ -4,6 +4,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
@@ -12,7 +13,6 @@
 #include "platform/core/RunLoop.h"
 
 #include <atomic>
-#include <charconv>
 #include <future>
 #include <map>
 #include <mutex>
@@ -20,21 +20,6 @@
 namespace {
 
 constexpr std::string_view kOVQueuePayCheckToolTag = "payments";
-
-// Whether the reply's "errorcode" says success: absent, or 0 as an integer or a numeric text.
-// Codes 2 and 200002 reach the poller too; they are not success (the order is not paid yet).
-bool successCode(const platform::Json& reply) {
-    auto it = reply.find("errorcode");
-    if (it == reply.end()) return true;
-    if (it->is_number_integer()) return it->get<int64_t>() == 0;
-    if (it->is_string()) {
-        const auto& text = it->get_ref<const std::string&>();
-        int64_t code = -1;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
-        return ec == std::errc() && end == text.data() + text.size() && code == 0;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -91,23 +76,40 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         auto delivered = std::make_shared<std::atomic<bool>>(false);
-        wiring.queryOrder(chain->orderNo, [weak = weak_from_this(), chain, delivered](
-                                              std::optional<platform::Json> reply,
-                                              std::optional<platform::NetError> error) {
-            if (delivered->exchange(true)) return;  // one reply per request
-            auto self = weak.lock();
-            if (!self) return;
+        auto onMain = [weak = weak_from_this()](std::function<void(Impl&)> work) {
             // Replies are handled on the main thread, whatever thread hands them over.
             if (platform::RunLoop::isMainThread()) {
-                self->handleReply(chain, std::move(reply), std::move(error));
-            } else {
-                platform::DispatchQueue::main()->async(
-                    [weak, chain, reply = std::move(reply), error = std::move(error)]() mutable {
-                        if (auto self = weak.lock())
-                            self->handleReply(chain, std::move(reply), std::move(error));
-                    });
+                if (auto self = weak.lock()) work(*self);
+                return;
             }
-        });
+            platform::DispatchQueue::main()->async([weak, work = std::move(work)] {
+                if (auto self = weak.lock()) work(*self);
+            });
+        };
+        wiring.queryOrder(
+            chain->orderNo,
+            [onMain, chain, delivered](std::optional<platform::Json> reply,
+                                       std::optional<platform::NetError> error) {
+                if (delivered->exchange(true)) return;  // one reply per request
+                onMain([chain, reply = std::move(reply), error = std::move(error)](Impl& self) mutable {
+                    self.handleReply(chain, std::move(reply), std::move(error));
+                });
+            },
+            [onMain, chain, delivered] {
+                if (delivered->exchange(true)) return;
+                onMain([chain](Impl& self) { self.handleKept(chain); });
+            });
+    }
+
+    // The request layer kept the reply to itself and showed why: the chain ends unpaid.
+    void handleKept(const std::shared_ptr<Chain>& chain) {
+        if (!end(chain)) return;
+        platform::logWarn(kOVQueuePayCheckToolTag, "order poll {}: reply kept by the request layer; stopped",
+                          chain->id);
+        Block block = std::move(chain->block);
+        if (block)
+            block(std::nullopt, OVOrderCheckError{OVOrderCheckError::Code::Kept, chain->polls.load(),
+                                                  "the request layer kept the reply"});
     }
 
     void handleReply(const std::shared_ptr<Chain>& chain, std::optional<platform::Json> reply,
@@ -116,7 +118,7 @@ struct OVQueuePayCheckTool::Impl : std::enable_shared_from_this<Impl> {
         bool paid = false;
         if (reply && reply->is_object()) {
             OVOrderModel order = OVOrderModel::fromReply(*reply);
-            paid = order.isPaid() && successCode(*reply);
+            paid = order.isPaid() && orvi::isAccepted(*reply);
             if (order.isPaid() && !paid) {
                 platform::logWarn(kOVQueuePayCheckToolTag,
                                   "order poll {}: status 10 in a reply with errorcode {} is not a payment",
@@ -193,7 +195,7 @@ uint64_t OVQueuePayCheckTool::checkOrder(const std::string& orderNo, Block block
     {
         std::lock_guard lock(impl_->mu);
         chain->id = impl_->nextId++;
-        // Chains the request layer dropped (it keeps some replies to itself) are gone: forget them.
+        // Chains whose wiring never answered are gone: forget them.
         std::erase_if(impl_->chains, [](const auto& entry) { return entry.second.expired(); });
         impl_->chains.emplace(chain->id, chain);
     }
@@ -229,10 +231,13 @@ uint64_t OVQueuePayCheckTool::waitsBegun() const {
 // The order-information request through the client's request layer, and its window HUD.
 OVPayCheckWiring OVQueuePayCheckTool::defaultWiring() {
     OVPayCheckWiring wiring;
-    wiring.queryOrder = [](const std::string& orderNo, OVPayCheckWiring::ReplyHandler handler) {
-        OVBasePost::postWithParametersHasDeviceAndToken(platform::Json{{"order_no", orderNo}},
-                                                        OVOutdoorApiManager::shareInstance().orderInfoURL(),
-                                                        std::move(handler));
+    wiring.queryOrder = [](const std::string& orderNo, OVPayCheckWiring::ReplyHandler handler,
+                           OVPayCheckWiring::KeptHandler kept) {
+        OVBasePost::postWithParametersHasDeviceAndToken(
+            platform::Json{{"order_no", orderNo}}, OVOutdoorApiManager::shareInstance().orderInfoURL(),
+            std::move(handler), [kept = std::move(kept)](OVBasePost::Outcome outcome) {
+                if (outcome == OVBasePost::Outcome::Kept && kept) kept();
+            });
     };
     wiring.showWindowHUD = [](const std::string& text) { PushVC::showMBProgressHUDInWindow(text); };
     return wiring;

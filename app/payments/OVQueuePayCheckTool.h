@@ -5,8 +5,10 @@
 // Polls run one at a time on `payQueue` (one operation = wait one interval on the queue's worker,
 // then send one order-information request), so several chains share the pace: with two orders
 // each is asked about every two intervals. A chain ends when
-//   - a reply reports order_status_id 10 with errorcode 0 (or none): paid, completion (reply, none);
-//   - the request layer keeps a reply to itself (errorcode -100, -1, 40): the chain just stops;
+//   - a reply reports order_status_id 10 with errorcode 0 (the integer; D12): paid, completion
+//     (reply, none);
+//   - the request layer keeps a reply to itself (errorcode -100, -1, 40; it shows their text):
+//     completion (none, Kept), so the caller's wait ends too;
 //   - `maxPolls` requests brought no payment: completion (none, StillPending);
 //   - the caller cancels it: nothing more is called and the completion is released.
 // A transport failure, a refused errorcode and errorcode 2 or 200002 ("not paid yet", never
@@ -33,9 +35,11 @@ struct OVPayCheckWiring {
     // (none, none) for a refused errorcode, (none, error) for a transport failure.
     using ReplyHandler =
         std::function<void(std::optional<platform::Json> reply, std::optional<platform::NetError> error)>;
-    // Sends the order-information request for the order number (called on the main thread). The
-    // handler runs at most once, never when the request layer keeps the reply to itself.
-    std::function<void(const std::string& orderNo, ReplyHandler handler)> queryOrder;
+    // Told instead of the handler when the request layer keeps the reply to itself.
+    using KeptHandler = std::function<void()>;
+    // Sends the order-information request for the order number (called on the main thread). Of
+    // the handler and `kept`, one runs, at most once.
+    std::function<void(const std::string& orderNo, ReplyHandler handler, KeptHandler kept)> queryOrder;
     // Shows a 2-second text HUD in the application window.
     std::function<void(const std::string& text)> showWindowHUD;
 };
@@ -47,7 +51,7 @@ struct OVPayCheckSettings {
 
 // Why a chain ended without a payment.
 struct OVOrderCheckError {
-    enum class Code { EmptyOrderNumber, StillPending };
+    enum class Code { EmptyOrderNumber, StillPending, Kept };
     Code code = Code::StillPending;
     int polls = 0;  // requests sent for the order
     std::string message;

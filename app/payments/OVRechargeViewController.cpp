@@ -14,12 +14,14 @@
 #include "foundation/net/ServiceReply.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -350,12 +352,14 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
         OVOutdoorApiManager::shareInstance().creatOrderURL(),
         [s, index, delivered](std::shared_ptr<const platform::JsonDocument> reply,
                               std::optional<platform::NetError> error) {
-            if (error) return;  // the request layer has shown the network text
+            // A failure or a refusal: the request layer has shown why; the second completion ends
+            // the purchase.
+            if (error || !reply) return;
             *delivered = true;
-            if (!reply || !reply->root.is_object()) return s->stopWith(localizedString("网络异常"));
+            if (!reply->root.is_object()) return s->stopWith(localizedString("网络异常"));
             const platform::Json& order = reply->root;
             // Only an accepted order is paid for (D12): errorcode 0 and an order number.
-            if (orvi::errorcodeOf(order) != 0) {
+            if (!orvi::isAccepted(order)) {
                 const std::string why = orvi::errormsgOf(order);
                 return s->stopWith(why.empty() ? localizedString("订单创建失败") : why);
             }
@@ -385,9 +389,24 @@ void OVRechargeViewController::buyWithIAP(int64_t index) {
                                 platform::store::PaymentQueue::defaultQueue().finishTransaction(*transaction);
                                 s->fetchUserBalance();
                             } else if (unpaid) {
-                                // Still unpaid after the polls (D11): the transaction stays unfinished and is
-                                // looked at again at the next start.
-                                PushVC::showMBProgressHUD(*s, localizedString("订单处理中，请稍后查看余额"));
+                                // Still unpaid after the polls (D11), or a reply the request layer kept: the
+                                // transaction stays unfinished and is looked at again at the next start. The
+                                // layer's own text shows first; this one follows it instead of covering it.
+                                const double after =
+                                    unpaid->code == OVOrderCheckError::Code::Kept
+                                        ? PushVC::kTextHUDSeconds + platform::ProgressHUD::kFadeDuration
+                                        : 0;
+                                std::weak_ptr<OVRechargeViewController> weak = s;
+                                auto pending = [weak] {
+                                    if (auto screen = weak.lock())
+                                        PushVC::showMBProgressHUD(
+                                            *screen, localizedString("订单处理中，请稍后查看余额"));
+                                };
+                                if (after > 0) {
+                                    platform::DispatchQueue::main()->after(after, pending);
+                                } else {
+                                    pending();
+                                }
                             }
                         });
                 },

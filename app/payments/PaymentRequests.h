@@ -21,7 +21,7 @@ struct Reply {
     bool unreadable() const { return outcome == OVBasePost::Outcome::Unreadable; }
     // -100, -1 or 40: the layer showed its own text and keeps the reply.
     bool kept() const { return outcome == OVBasePost::Outcome::Kept; }
-    // An object whose "errorcode" is 0 (or absent).
+    // An object whose "errorcode" is the integer 0 (D12).
     bool succeeded() const;
     // The reply's "errormsg" ("" without one).
     std::string errormsg() const;

@@ -8,6 +8,7 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/RequestTimings.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/OVCommonTools.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -227,7 +228,8 @@ void CertificationForm::showPopPicker() {
     picker->setTrueBtnBlock([weak](const std::optional<OVCatalogQueryModel>& category) {
         auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock());
         if (!self) return;
-        self->setRowText(self->showsPerson(), kCategoryRow, self->confirmCategory(category));
+        const bool person = self->showsPerson();
+        self->setRowText(person, kCategoryRow, self->confirmCategory(person, category));
     });
     picker->showInView(view());
 }
@@ -276,7 +278,7 @@ platform::Json CertificationForm::getInfo() const {
     const int rows = person ? kPersonRows : kInstitutionRows;
     for (int row = 0; row < rows; ++row) {
         if (row == kCategoryRow)
-            body["category_id"] = catalogQueryModel_ ? catalogQueryModel_->categoryId : 0;
+            body["category_id"] = catalogQueryModel(person) ? catalogQueryModel(person)->categoryId : 0;
         else
             body[rowKey(person, row)] = rowText(person, row);
     }
@@ -286,8 +288,8 @@ platform::Json CertificationForm::getInfo() const {
 void CertificationForm::completeBtnAction() {
     const bool person = showsPerson();
     platform::logInfo(kProfileTag, "{}", person ? "个人认证的保存" : "机构认证的保存");
-    // One submission at a time; the bound lifts the guard when the request layer never answers
-    // (it does not call back for -100, -1 and 40).
+    // One submission at a time, until the request has ended whatever its outcome (the bound is a
+    // second guard).
     if (submitting_.isRunning()) return;
     if (!checkInfo()) return;
     submitting_.startOneShot(orvi::RequestTimings::current().jsonSeconds + 1, [] {});
@@ -297,7 +299,11 @@ void CertificationForm::completeBtnAction() {
         [weak, person](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock()))
                 self->submitted(std::move(reply), error, person);
-        });
+        },
+        OVBasePost::endingWait([weak] {
+            if (auto self = std::dynamic_pointer_cast<CertificationForm>(weak.lock()))
+                self->submitting_.stop();
+        }));
 }
 
 void CertificationForm::submitted(std::optional<platform::Json> reply,
@@ -309,8 +315,7 @@ void CertificationForm::submitted(std::optional<platform::Json> reply,
         return;
     }
     // Only an accepted reply counts (D12): the request layer also passes on 2 and 200002.
-    const bool accepted =
-        reply->is_object() && orvi::integerValue(reply->value("errorcode", platform::Json(0))) == 0;
+    const bool accepted = orvi::isAccepted(reply);
     if (!accepted) {
         platform::logWarn(kProfileTag, "certification not accepted: {}", reply->dump());
         return;

@@ -8,8 +8,11 @@
 // Row values live in the form (one list per table), not in the reused cells, so each table keeps
 // its own texts whatever the table does with its cells.
 //
+// Each table keeps its own category, the one its row 1 shows: a category confirmed on one side is
+// never what the other side sends.
+//
 // Submission: the check over the shown table, then {auth_type, the rows' keys in order, category_id
-// from the held category (0 without one)} to "api/usercenterauth/auth.do". Only an accepted reply
+// from the shown side's category (0 without one)} to "api/usercenterauth/auth.do". Only an accepted reply
 // (an object with errorcode 0) opens the under-review page, a person's after "MineControllerRefresh";
 // one submission runs at a time.
 #pragma once
@@ -79,7 +82,10 @@ public:
     // Titles of the person rows and of the institution rows.
     const std::vector<std::string>& dateSource() const { return dateSource_; }
     const std::vector<std::string>& mechanismArr() const { return mechanismArr_; }
-    const std::optional<OVCatalogQueryModel>& catalogQueryModel() const { return catalogQueryModel_; }
+    // The category a side holds (what its row 1 shows and its submission sends).
+    const std::optional<OVCatalogQueryModel>& catalogQueryModel(bool person) const {
+        return categories_[person ? 1 : 0];
+    }
 
     // Which table shows (and what a submission sends): the person's or the institution's.
     virtual bool showsPerson() const = 0;
@@ -125,9 +131,10 @@ public:
 protected:
     // The prompt of a row, or nothing.
     virtual std::optional<std::string> promptFor(bool person, int row) const = 0;
-    // The category the picker confirmed (nothing for an empty list): keeps it as the form's
-    // choice and answers the text for row 1.
-    virtual std::string confirmCategory(const std::optional<OVCatalogQueryModel>& category) = 0;
+    // The category the picker confirmed on a side (nothing for an empty list): keeps it as that
+    // side's choice and answers the text for its row 1.
+    virtual std::string confirmCategory(bool person, const std::optional<OVCatalogQueryModel>& category) = 0;
+    std::optional<OVCatalogQueryModel>& heldCategory(bool person) { return categories_[person ? 1 : 0]; }
     // Shows the bar with the red picture (and what a form puts into it); from viewWillAppear and
     // viewDidAppear.
     virtual void dressBar();
@@ -136,7 +143,7 @@ protected:
     // The back button with the white arrow, as the left item.
     void addWhiteBackButton();
 
-    std::optional<OVCatalogQueryModel> catalogQueryModel_;
+    std::array<std::optional<OVCatalogQueryModel>, 2> categories_;  // institution, person
 
 private:
     bool isPersonTable(const platform::TableView& table) const { return &table == personalTableView_.get(); }

@@ -8,8 +8,8 @@ std::optional<OVAuthUserState> OVAuthUserState::fromReply(const std::optional<pl
     return orvi::modelWithJSON<OVAuthUserState>(*reply);
 }
 
-void fetchUserCenterAuthUserState(OVBasePost::Block block) {
+void fetchUserCenterAuthUserState(OVBasePost::Block block, OVBasePost::Finally finally) {
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json::object(), OVOutdoorApiManager::shareInstance().usercenterauthUserState(),
-        std::move(block));
+        std::move(block), std::move(finally));
 }

@@ -38,5 +38,5 @@ struct OVAuthUserState {
 // The state fetch of the mine tab and the home tab: POSTs {user_device, user_token} of the stored
 // session to the catalogue's userstate URL and hands `block` what the request layer delivers (the
 // reply for errorcode 0, 2 and 200002, (nothing, nothing) for other refusals, (nothing, error) for
-// a transport failure; no call at all for -100, -1 and 40).
-void fetchUserCenterAuthUserState(OVBasePost::Block block);
+// a transport failure; no call at all for -100, -1 and 40). `finally` runs after every request.
+void fetchUserCenterAuthUserState(OVBasePost::Block block, OVBasePost::Finally finally = {});

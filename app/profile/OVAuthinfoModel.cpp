@@ -20,14 +20,16 @@ void fetchAuthinfo(const std::shared_ptr<platform::View>& hudView,
     if (hudView) hud = platform::ProgressHUD::showHUDAddedTo(hudView, true);
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json::object(), OVOutdoorApiManager::shareInstance().usercenterauthAuthinfo(),
-        [hud, done = std::move(done)](std::optional<platform::Json> reply,
-                                      std::optional<platform::NetError> error) {
-            if (auto h = hud.lock()) h->hideAnimated(true);
+        [done = std::move(done)](std::optional<platform::Json> reply,
+                                 std::optional<platform::NetError> error) {
             if (!reply) {
                 platform::logWarn("profile", "authinfo: {}",
                                   error ? error->description : std::string("refused"));
                 return;
             }
             if (done) done(OVAuthinfoModel::fromReply(*reply));
-        });
+        },
+        OVBasePost::endingWait([hud] {
+            if (auto h = hud.lock()) h->hideAnimated(true);
+        }));
 }

@@ -26,7 +26,8 @@ void OVEditPerAndinsViewController::cataLogData() {
 }
 
 void OVEditPerAndinsViewController::recordArrived(OVAuthinfoModel record) {
-    catalogQueryModel_ = OVCatalogQueryModel{record.categoryId, record.categoryName};
+    // Both sides show the record's category until one of them picks another.
+    heldCategory(true) = heldCategory(false) = OVCatalogQueryModel{record.categoryId, record.categoryName};
     const auto person = record.rowValues(true), institution = record.rowValues(false);
     for (int row = 0; row < kPersonRows; ++row) setRowText(true, row, person[size_t(row)]);
     for (int row = 0; row < kInstitutionRows; ++row) setRowText(false, row, institution[size_t(row)]);
@@ -35,10 +36,11 @@ void OVEditPerAndinsViewController::recordArrived(OVAuthinfoModel record) {
 }
 
 std::string OVEditPerAndinsViewController::confirmCategory(
-    const std::optional<OVCatalogQueryModel>& category) {
+    bool person, const std::optional<OVCatalogQueryModel>& category) {
     // Without a record there is no category of the form's own to copy into.
-    if (!catalogQueryModel_) return {};
-    catalogQueryModel_->categoryId = category ? category->categoryId : 0;
-    catalogQueryModel_->categoryInfo = category ? category->categoryInfo : std::string();
-    return catalogQueryModel_->categoryInfo;
+    auto& held = heldCategory(person);
+    if (!held) return {};
+    held->categoryId = category ? category->categoryId : 0;
+    held->categoryInfo = category ? category->categoryInfo : std::string();
+    return held->categoryInfo;
 }

@@ -28,7 +28,7 @@ public:
 
 protected:
     std::optional<std::string> promptFor(bool, int) const override { return std::nullopt; }
-    std::string confirmCategory(const std::optional<OVCatalogQueryModel>& category) override;
+    std::string confirmCategory(bool person, const std::optional<OVCatalogQueryModel>& category) override;
 
 private:
     std::optional<OVAuthinfoModel> authinfoModel_;

@@ -9,6 +9,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Log.h"
@@ -277,8 +278,7 @@ void OVEditPersonalAndInstitutionViewController::catalogQueryData() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json::object(), OVOutdoorApiManager::shareInstance().allcategory(),
-        [weak, hud](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            if (auto h = hud.lock()) h->hideAnimated(true);
+        [weak](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             auto self = std::dynamic_pointer_cast<SecondForm>(weak.lock());
             if (!self) return;
             if (!reply) {
@@ -289,7 +289,10 @@ void OVEditPersonalAndInstitutionViewController::catalogQueryData() {
             for (auto& category : OVCatalogQueryModel::listFromReply(*reply))
                 self->pickviewArr_.push_back(std::move(category));
             self->pickerView_->reloadAllComponents();
-        });
+        },
+        OVBasePost::endingWait([hud] {
+            if (auto h = hud.lock()) h->hideAnimated(true);
+        }));
 }
 
 // ---- Picker --------------------------------------------------------------------------------------
@@ -383,7 +386,14 @@ void OVEditPersonalAndInstitutionViewController::completeBtnAction() {
         getInfo(), OVOutdoorApiManager::shareInstance().usercenterauthReauth(),
         [weak](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             if (auto self = std::dynamic_pointer_cast<SecondForm>(weak.lock())) self->submitted(reply, error);
-        });
+        },
+        OVBasePost::endingWait([weak] {
+            // Also after a reply the request layer keeps to itself: the form takes a new press.
+            if (auto self = std::dynamic_pointer_cast<SecondForm>(weak.lock())) {
+                if (auto hud = self->spinner_.lock()) hud->hideAnimated(true);
+                self->spinner_.reset();
+            }
+        }));
 }
 
 void OVEditPersonalAndInstitutionViewController::submitted(const std::optional<platform::Json>& reply,
@@ -397,7 +407,7 @@ void OVEditPersonalAndInstitutionViewController::submitted(const std::optional<p
     }
     // Only an accepted reply opens the under-review page (D12): the request layer also passes on
     // 2 and 200002.
-    if (!reply->is_object() || orvi::integerValue(reply->value("errorcode", platform::Json(0))) != 0) {
+    if (!orvi::isAccepted(reply)) {
         platform::logWarn(kSecondFormTag, "re-certification not accepted: {}", reply->dump());
         return;
     }

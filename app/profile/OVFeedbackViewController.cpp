@@ -4,6 +4,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -212,8 +213,7 @@ void OVFeedbackViewController::submitBtnAction() {
     OVBasePost::postWithParameters(
         body, OVOutdoorApiManager::shareInstance().feedbackURL(),
         [weak](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            const bool accepted = reply && reply->is_object() &&
-                                  orvi::integerValue(reply->value("errorcode", platform::Json(-1))) == 0;
+            const bool accepted = orvi::isAccepted(reply);
             if (!accepted) {
                 platform::logWarn(kFeedbackTag, "feedback not sent: {}",
                                   error   ? error->description

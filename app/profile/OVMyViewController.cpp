@@ -22,6 +22,7 @@
 #include "app/shell/ShellNavigation.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/room/OVUserExtendsModel.h"
@@ -54,7 +55,7 @@ std::optional<OVUser> mineSessionUser() {
 
 // A reply object the service accepted (errorcode 0; 2 and 200002 reach the handlers too).
 bool mineAccepted(const std::optional<platform::Json>& reply) {
-    return reply && reply->is_object() && reply->value("errorcode", platform::Json(0)) == 0;
+    return orvi::isAccepted(reply);
 }
 
 int64_t stateOfReply(const std::optional<platform::Json>& reply) {

@@ -68,8 +68,8 @@ std::optional<std::string> OVPersonalAndInstitutionViewController::promptFor(boo
 }
 
 std::string OVPersonalAndInstitutionViewController::confirmCategory(
-    const std::optional<OVCatalogQueryModel>& category) {
-    catalogQueryModel_ = category;
+    bool person, const std::optional<OVCatalogQueryModel>& category) {
+    heldCategory(person) = category;
     return category ? category->categoryInfo : std::string();
 }
 

@@ -31,7 +31,7 @@ public:
 
 protected:
     std::optional<std::string> promptFor(bool person, int row) const override;
-    std::string confirmCategory(const std::optional<OVCatalogQueryModel>& category) override;
+    std::string confirmCategory(bool person, const std::optional<OVCatalogQueryModel>& category) override;
     bool fieldMayBeginEditing(platform::TextField& field) override;
     // Also puts the switch into the bar.
     void dressBar() override;

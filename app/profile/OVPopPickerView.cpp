@@ -131,14 +131,14 @@ void OVPopPickerView::catalogQueryData() {
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json::object(), OVOutdoorApiManager::shareInstance().allcategory(),
         [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            self->hideLoading();
             if (!reply) {
                 platform::logWarn("profile", "categories: {}",
                                   error ? error->description : std::string("refused"));
                 return;
             }
             self->loaded(OVCatalogQueryModel::listFromReply(*reply));
-        });
+        },
+        OVBasePost::endingWait([self] { self->hideLoading(); }));
 }
 
 void OVPopPickerView::loaded(std::vector<OVCatalogQueryModel> list) {

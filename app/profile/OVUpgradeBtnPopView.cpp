@@ -112,11 +112,14 @@ void OVUpgradeBtnPopView::changeLayoutAnimate() {
 }
 
 void OVUpgradeBtnPopView::doneAction() {
+    if (closing_) return;
     endEditing(true);
-    if (upgradeBlock) upgradeBlock(textInput_->text());
+    if (upgradeBlock && !upgradeBlock(textInput_->text())) return;
+    closing_ = true;
     hidden();
 }
 
 void OVUpgradeBtnPopView::cancelBtnAction() {
+    closing_ = true;
     hidden();
 }

@@ -1,7 +1,8 @@
 // The pop-up that asks for an institution's name when a person's certification is upgraded: a
 // white 270 × 140 box with "升级为机构", a grey field and "取消" / "确定" under a rule, kept above
 // the keyboard. Only its buttons close it; "确定" hands the field's text to the block as it stands
-// (the page checks it).
+// (the page checks it) and closes only once the block takes the name, so a name the page refuses
+// can be corrected in place; a tap on "确定" while it closes hands over nothing.
 #pragma once
 
 #include "platform/ui/Button.h"
@@ -16,7 +17,8 @@
 
 class OVUpgradeBtnPopView : public OVPopShadowView {
 public:
-    using UpgradeBlock = std::function<void(const std::string& name)>;
+    // Answers whether the name was taken (the pop-up closes) or refused (it stays).
+    using UpgradeBlock = std::function<bool(const std::string& name)>;
     static constexpr platform::Size kBoxSize{270, 140};
 
     static std::shared_ptr<OVUpgradeBtnPopView> initWithDidBlock(UpgradeBlock block);
@@ -35,7 +37,7 @@ public:
     const std::shared_ptr<platform::Button>& cancelBtn() const { return cancelBtn_; }
     const std::shared_ptr<platform::Button>& done() const { return done_; }
 
-    // Ends editing, hands the text to the block, closes.
+    // Ends editing, hands the text to the block, closes when the block takes it.
     void doneAction();
     void cancelBtnAction();
 
@@ -49,4 +51,5 @@ private:
     std::shared_ptr<platform::Label> titleLB_;
     std::shared_ptr<platform::TextField> textInput_;
     std::shared_ptr<platform::Button> cancelBtn_, done_;
+    bool closing_ = false;
 };

@@ -8,6 +8,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Log.h"
@@ -101,8 +102,8 @@ std::shared_ptr<platform::TableViewCell> OvAuditMessageViewController::cellForRo
 void OvAuditMessageViewController::upgradeBtnAction() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto pop = OVUpgradeBtnPopView::initWithDidBlock([weak](const std::string& name) {
-        if (auto self = std::dynamic_pointer_cast<OvAuditMessageViewController>(weak.lock()))
-            self->upgrade(name);
+        auto self = std::dynamic_pointer_cast<OvAuditMessageViewController>(weak.lock());
+        return !self || self->upgrade(name);
     });
     std::shared_ptr<platform::View> window;
     if (auto* w = view()->window()) window = w->shared_from_this();
@@ -110,12 +111,17 @@ void OvAuditMessageViewController::upgradeBtnAction() {
     if (window) pop->showInView(window);
 }
 
-void OvAuditMessageViewController::upgrade(const std::string& name) {
-    // An institution needs a name: an empty one is never sent.
+bool OvAuditMessageViewController::upgrade(const std::string& name) {
+    // An institution needs a name: an empty one is never sent, and the pop-up stays for it.
     if (name.find_first_not_of(" \t\n") == std::string::npos) {
         PushVC::showMBProgressHUDInWindow(platform::localizedString("请输入机构名称"));
-        return;
+        return false;
     }
+    if (upgrading_) {
+        platform::logInfo("profile", "a change of type already runs; nothing more sent");
+        return true;
+    }
+    upgrading_ = true;
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json{{"organization_name", name}}, OVOutdoorApiManager::shareInstance().changeauthtype(),
@@ -124,8 +130,7 @@ void OvAuditMessageViewController::upgrade(const std::string& name) {
             if (!self) return;
             // Only an accepted change opens the under-review page (D12); the request layer also
             // passes on 2 and 200002.
-            const bool accepted = reply && reply->is_object() &&
-                                  orvi::integerValue(reply->value("errorcode", platform::Json(0))) == 0;
+            const bool accepted = orvi::isAccepted(reply);
             if (!accepted) {
                 platform::logWarn("profile", "change of type not accepted: {}",
                                   reply   ? reply->dump()
@@ -134,5 +139,10 @@ void OvAuditMessageViewController::upgrade(const std::string& name) {
                 return;
             }
             PushVC::pushVC(*self, std::make_shared<OVAuditViewController>());
-        });
+        },
+        OVBasePost::endingWait([weak] {
+            if (auto self = std::dynamic_pointer_cast<OvAuditMessageViewController>(weak.lock()))
+                self->upgrading_ = false;
+        }));
+    return true;
 }

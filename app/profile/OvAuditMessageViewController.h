@@ -35,8 +35,10 @@ public:
     void recordArrived(OVAuthinfoModel record);
     // Opens the name pop-up over the window.
     void upgradeBtnAction();
-    // The pop-up's answer: the change-type request for a name that is not empty.
-    void upgrade(const std::string& name);
+    // The pop-up's answer: the change-type request for a name that is not blank; false (the
+    // pop-up stays) for a blank one. While a change runs, a further name sends nothing.
+    bool upgrade(const std::string& name);
+    bool upgrading() const { return upgrading_; }
 
     int64_t numberOfRows(platform::TableView& table, int64_t section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& table,
@@ -50,4 +52,5 @@ private:
     std::shared_ptr<platform::TableView> tableView_;
     std::vector<std::string> personalDataArr_, dateArr_;
     std::shared_ptr<platform::Button> upgradeBtn_;
+    bool upgrading_ = false;  // a change-type request runs
 };

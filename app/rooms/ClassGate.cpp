@@ -8,6 +8,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/core/DispatchQueue.h"
@@ -88,16 +89,20 @@ void windowFlg(const std::shared_ptr<platform::ViewController>& screen,
     auto user = gateSessionUser();
     const int32_t flag = OVUserExtendsModel::windowFlagOf(user ? user->user_extends : std::nullopt);
     std::weak_ptr<platform::ViewController> weak = screen;
-    if (options.hud) platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
+    std::weak_ptr<platform::ProgressHUD> spinner;
+    if (options.hud) spinner = platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
+    auto hideSpinner = [spinner] {
+        if (auto shown = spinner.lock()) shown->hideAnimated(true);
+    };
     fetchUserCenterAuthUserState(
-        [weak, flag, keep, options](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+        [weak, flag, keep, options, hideSpinner](std::optional<platform::Json> reply,
+                                                 std::optional<platform::NetError>) {
             auto self = weak.lock();
             if (!self) return;
-            if (options.hud) platform::ProgressHUD::hideHUDForView(*self->view(), true);
+            hideSpinner();
             // Only an accepted reply tells a state (D12); anything else reads as no record.
             std::optional<OVAuthUserState> record;
-            if (reply && reply->is_object() && reply->value("errorcode", platform::Json(0)) == 0)
-                record = OVAuthUserState::fromReply(reply);
+            if (orvi::isAccepted(reply)) record = OVAuthUserState::fromReply(reply);
             if (keep) keep(record);
             if (flag != 0) return;
             auto alert = orvi::profile::certificationResultAlert(OVAuthUserState::stateOf(record));
@@ -107,7 +112,8 @@ void windowFlg(const std::shared_ptr<platform::ViewController>& screen,
                 refused->editBtn()->addAction([action = options.editAction](platform::Control&) { action(); },
                                               platform::ControlEventTouchUpInside);
             if (auto window = orvi::profile::applicationWindow()) alert->showInView(window);
-        });
+        },
+        OVBasePost::endingWait(hideSpinner));
 }
 
 bool creationAllowed() {
@@ -137,8 +143,7 @@ void creatRoom(const std::shared_ptr<platform::ViewController>& screen, std::opt
             auto self = weak.lock();
             if (!self) return;
             std::optional<OVAuthUserState> record;
-            if (reply && reply->is_object() && reply->value("errorcode", platform::Json(0)) == 0)
-                record = OVAuthUserState::fromReply(reply);
+            if (orvi::isAccepted(reply)) record = OVAuthUserState::fromReply(reply);
             const int64_t state = OVAuthUserState::stateOf(record);
             if (state != OVAuthUserState::kNotSubmitted && state < OVAuthUserState::kRefused) {
                 auto form = std::make_shared<OVCreatUpdateRoomViewController>();

@@ -653,6 +653,10 @@ void OVClassFormViewController::creatAction() {
             return fail("请输入正确的手机号", assistant);
     }
 
+    if (!idsReadable()) {
+        platform::logWarn(kClassFormTag, "the class's id is no whole number; nothing sent");
+        return fail("课程不存在", nullptr);
+    }
     hud_ = platform::ProgressHUD::showHUDAddedTo(view(), true);
     creatBtn()->setEnabled(false);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();

@@ -124,6 +124,8 @@ protected:
     virtual std::string passwordPlaceholder() const = 0;
     // Runs at the end of loading (the create form's speaker, the edit form's record).
     virtual void fill() = 0;
+    // Whether the ids the request names can be sent; false refuses the press ("课程不存在").
+    virtual bool idsReadable() const { return true; }
 
     // The common parts of the request.
     int64_t encryption() const;

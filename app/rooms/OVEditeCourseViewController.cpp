@@ -79,9 +79,13 @@ platform::Json OVEditeCourseViewController::creatInfo() const {
         {"end_time", length != 0 ? start + length : 0},
         {"course_id", room.course_id},
         {"alias", room.room_alias.value_or("")},
-        {"course_chapter_id", orvi::integerValueOfText(room.room_id.value_or(""))},
+        {"course_chapter_id", orvi::wholeNumberOfText(room.room_id.value_or("")).value_or(0)},
         {"encryption", enc},
         {"join_end_time", room.course_join_end_time},
         {"auto_upstage", self->videoSwitchBtn()->isOn() ? 2 : 1},
     };
+}
+
+bool OVEditeCourseViewController::idsReadable() const {
+    return orvi::wholeNumberOfText(roomModel.value_or(OVRoomModel{}).room_id.value_or("")).has_value();
 }

@@ -25,6 +25,8 @@ public:
 
 protected:
     bool isEditForm() const override { return true; }
+    // The class's chapter id must be a whole number: one that is not is never sent as 0.
+    bool idsReadable() const override;
     std::string requestUrl() const override;
     std::string successText() const override { return "房间编辑成功"; }
     std::string emptyTitleText() const override { return "请输入房间名称"; }

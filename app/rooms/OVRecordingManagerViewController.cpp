@@ -35,12 +35,9 @@ namespace {
 constexpr const char* kRecListTag = "recordings";
 using platform::localizedString;
 
-// Reply rule of the tools (D12): only an object whose "errorcode" is 0 counts.
-bool recAccepted(const std::optional<platform::Json>& reply) {
-    if (!reply || !reply->is_object()) return false;
-    auto it = reply->find("errorcode");
-    if (it == reply->end() || !(it->is_number() || it->is_string())) return false;
-    return orvi::errorcodeOf(*reply) == 0;
+// Hides one spinner of the list, leaving every message on the view as it is.
+void recHide(const std::weak_ptr<platform::ProgressHUD>& spinner) {
+    if (auto shown = spinner.lock()) shown->hideAnimated(true);
 }
 
 }  // namespace
@@ -134,20 +131,19 @@ platform::Json OVRecordingManagerViewController::videoSelectBody() const {
 }
 
 void OVRecordingManagerViewController::videoData() {
-    platform::ProgressHUD::showHUDAddedTo(view(), true);
+    std::weak_ptr<platform::ProgressHUD> spinner = platform::ProgressHUD::showHUDAddedTo(view(), true);
     auto self = std::static_pointer_cast<OVRecordingManagerViewController>(shared_from_this());
-    OVBasePost::singlePostWithParameters(
+    OVBasePost::postWithParameters(
         videoSelectBody(), OVOutdoorApiManager::shareInstance().videoSelect(),
-        [self](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            platform::ProgressHUD::hideAllHUDsForView(*self->view(), true);
-            if (!reply) {
-                // A failure the request layer reported keeps the rows; a reply that is no JSON is ours.
-                if (!error) PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
-                return;
-            }
+        [self](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+            if (!reply) return;  // the rows stay; the request layer or the wait's end said why
             if (!reply->is_array()) {
                 platform::logWarn(kRecListTag, "recordings reply is not a list; the rows stay");
-                PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+                if (reply->is_object() && !orvi::errormsgOf(*reply).empty()) {
+                    PushVC::showMBProgressHUD(*self, orvi::errormsgOf(*reply));
+                } else {
+                    PushVC::showMBProgressHUD(*self, localizedString("网络异常"));
+                }
                 return;
             }
             std::vector<OVVideoSelectModel> rows;
@@ -155,7 +151,8 @@ void OVRecordingManagerViewController::videoData() {
                 if (auto record = orvi::modelWithJSON<OVVideoSelectModel>(element)) rows.push_back(*record);
             self->dataArr_ = std::move(rows);
             self->tableView()->reloadData();
-        });
+        },
+        OVBasePost::endingWait([spinner] { recHide(spinner); }));
 }
 
 // ---- Rows ---------------------------------------------------------------------------------------
@@ -283,16 +280,18 @@ void OVRecordingManagerViewController::deleteRecording(size_t index) {
         [weak, record] {
             auto self = weak.lock();
             if (!self) return;
-            platform::ProgressHUD::showHUDAddedTo(self->view(), true);
+            std::weak_ptr<platform::ProgressHUD> spinner =
+                platform::ProgressHUD::showHUDAddedTo(self->view(), true);
             OVBasePost::postWithParametersHasDeviceAndToken(
                 platform::Json{{"_id", record._id.value_or("")}, {"tag", "media"}},
                 OVOutdoorApiManager::shareInstance().deleteVideo(),
-                [weak, record](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
+                [weak, record, spinner](std::optional<platform::Json> reply,
+                                        std::optional<platform::NetError>) {
                     auto self = weak.lock();
                     if (!self) return;
-                    platform::ProgressHUD::hideAllHUDsForView(*self->view(), true);
-                    if (!reply) return;  // the request layer said why
-                    if (!recAccepted(reply)) {
+                    recHide(spinner);
+                    if (!reply) return;  // the request layer or the wait's end said why
+                    if (!orvi::isAccepted(reply)) {
                         auto text = reply->is_object() ? orvi::errormsgOf(*reply) : std::string();
                         PushVC::showMBProgressHUD(*self, text.empty() ? localizedString("网络异常") : text);
                         return;
@@ -307,7 +306,8 @@ void OVRecordingManagerViewController::deleteRecording(size_t index) {
                     }
                     self->tableView()->reloadData();
                     self->videoData();
-                });
+                },
+                OVBasePost::endingWait([spinner] { recHide(spinner); }));
         },
         nullptr);
     if (auto window = windowView()) alert->showInView(window);

@@ -21,6 +21,7 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/session/RootClass.h"
+#include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/room/UIViewController+BusinessLogic.h"
 #include "live/room/URLQuery.h"
@@ -522,16 +523,14 @@ void OVV53RoomViewController::removeRoom(const OVRoomModel& room, std::function<
     auto joinOf = [&] { return platform::Json{{"course_id", room.course_id}}; };
     if (room.course_is_series != 0) {
         if (role == "6" || role == "1" || role == "3") {
-            const std::string id = room.room_id.value_or("");
-            int64_t chapter = 0;
-            auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), chapter);
-            if (id.empty() || ec != std::errc() || end != id.data() + id.size()) {
+            const auto chapter = orvi::wholeNumberOfText(room.room_id.value_or(""));
+            if (!chapter) {
                 platform::logWarn(kHomeTabTag, "a chapter id that is no integer; nothing deleted");
                 block(false);
                 return;
             }
             url = catalog.deleteChapter();
-            body = {{"course_chapter_id", chapter}};
+            body = {{"course_chapter_id", *chapter}};
         } else {
             url = catalog.deleteJoin();
             body = joinOf();

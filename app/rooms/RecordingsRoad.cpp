@@ -7,6 +7,7 @@
 #include "foundation/net/OVBasePost.h"
 #include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
+#include "foundation/tools/ModelMapping.h"
 #include "live/room/OVPasswordView.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -37,6 +38,12 @@ bool roadStudentOrListener(int64_t relation) {
 
 bool roadShowsHud(Opener opener) {
     return opener != Opener::CalendarList;
+}
+
+// A refusal's own text, "网络异常" when it gives none.
+void roadShowRefusal(const platform::Json& reply) {
+    const std::string why = orvi::errormsgOf(reply);
+    PushVC::showMBProgressHUDInWindow(why.empty() ? platform::localizedString("网络异常") : why);
 }
 
 void roadHideHud(platform::ViewController& screen) {
@@ -79,9 +86,9 @@ void roadPaid(const RoadWeak& weak, const OVRoomModel& room, int64_t relation, O
             centre.post("OrderVC", platform::NotificationObject::value(room));
             return;
         }
-        if (code != 0) {
-            platform::logWarn(kRoadTag, "paid-room check refused ({}); the list stays closed", code);
-            PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
+        if (code != 0) {  // also a code that is missing or no integer (D12)
+            platform::logWarn(kRoadTag, "paid-room check refused; the list stays closed");
+            roadShowRefusal(*reply);
             return;
         }
         pushRecordVC(screen, room, relation, opener);
@@ -108,8 +115,8 @@ void roadOnRole(const RoadWeak& weak, const OVRoomModel& room, Opener opener,
     auto screen = weak.lock();
     if (!screen) return;
     roadHideHud(*screen);
-    if (reply && orvi::errorcodeOf(*reply) != 0) {
-        PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
+    if (reply && !orvi::isAccepted(*reply)) {  // also a code that is missing or no integer (D12)
+        roadShowRefusal(*reply);
         return;
     }
     const auto user = reply ? OVUserModel::modelWithJSON(*reply) : std::nullopt;
@@ -127,23 +134,32 @@ void roadOnRole(const RoadWeak& weak, const OVRoomModel& room, Opener opener,
 
 }  // namespace
 
-platform::Json preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId) {
-    if (opener == Opener::CalendarList)
-        return {{"course_id", std::atoll(room.room_id.value_or("").c_str())}, {"tag", "media"}};
-    return {{"role", 1},
-            {"course_id", room.room_id.value_or("")},
-            {"tag", "media"},
-            {"login_id", fmt::format("{}", userId)}};
+std::optional<platform::Json> preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId) {
+    if (opener == Opener::CalendarList) {
+        const auto course = orvi::wholeNumberOfText(room.room_id.value_or(""));
+        if (!course) return std::nullopt;
+        return platform::Json{{"course_id", *course}, {"tag", "media"}};
+    }
+    return platform::Json{{"role", 1},
+                          {"course_id", room.room_id.value_or("")},
+                          {"tag", "media"},
+                          {"login_id", fmt::format("{}", userId)}};
 }
 
 void requestVerification(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room,
                          Opener opener) {
     if (!screen) return;
+    const auto body = preCheckBody(room, opener, roadUserId());
+    if (!body) {
+        platform::logWarn(kRoadTag, "a class id that is no whole number; nothing sent");
+        PushVC::showMBProgressHUDInWindow(platform::localizedString("课程不存在"));
+        return;
+    }
     std::weak_ptr<platform::ProgressHUD> hud;
     if (roadShowsHud(opener)) hud = platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
     RoadWeak weak = screen;
     OVBasePost::postWithParametersHasDeviceAndToken(
-        preCheckBody(room, opener, roadUserId()), OVOutdoorApiManager::shareInstance().videoSelect(),
+        *body, OVOutdoorApiManager::shareInstance().videoSelect(),
         [weak, room, opener](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             auto self = weak.lock();
             if (!self) return;

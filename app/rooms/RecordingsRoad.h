@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace RecordingsRoad {
 
@@ -42,8 +43,9 @@ enum class Opener {
     CalendarList,
 };
 
-// The pre-check body for a class (without the session's device and token).
-platform::Json preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId);
+// The pre-check body for a class (without the session's device and token); nothing when the
+// calendar list's number is not a whole number (never sent as 0).
+std::optional<platform::Json> preCheckBody(const OVRoomModel& room, Opener opener, int64_t userId);
 
 // Starts the road for the class from `screen`.
 void requestVerification(const std::shared_ptr<platform::ViewController>& screen, const OVRoomModel& room,

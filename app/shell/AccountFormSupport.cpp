@@ -4,6 +4,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/net/ServiceReply.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/Device.h"
@@ -20,12 +21,7 @@
 namespace orvi::accountform {
 
 bool accepted(const std::optional<platform::Json>& reply) {
-    if (!reply || !reply->is_object()) return false;
-    auto it = reply->find("errorcode");
-    if (it == reply->end()) return false;
-    if (it->is_number_integer()) return it->get<int64_t>() == 0;
-    if (it->is_string()) return it->get_ref<const std::string&>() == "0";
-    return false;
+    return orvi::isAccepted(reply);
 }
 
 void showRefusal(const std::optional<platform::Json>& reply) {
@@ -173,31 +169,27 @@ void submit(const std::shared_ptr<platform::ViewController>& screen, const std::
             FormPost post) {
     screen->view()->endEditing(true);
     button->setEnabled(false);
-    showProgress(*screen);
-    auto done = [screen, button, success = post.success](std::optional<platform::Json> reply,
-                                                         std::optional<platform::NetError>) {
-        hideProgress(*screen);
+    std::weak_ptr<platform::ProgressHUD> spinner =
+        platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
+    auto done = [screen, success = post.success](std::optional<platform::Json> reply,
+                                                 std::optional<platform::NetError>) {
         if (accepted(reply)) {
             PushVC::showMBProgressHUDInWindow(success);
             PushVC::backLastView(*screen);
         } else {
             showRefusal(reply);
         }
-        button->setEnabled(true);
     };
+    // The form is usable again whatever became of the request, a reply the layer kept included.
+    auto end = OVBasePost::endingWait([spinner, button] {
+        if (auto shown = spinner.lock()) shown->hideAnimated(true);
+        button->setEnabled(true);
+    });
     if (post.withSession) {
-        OVBasePost::postWithParametersHasDeviceAndToken(post.body, post.url, std::move(done));
+        OVBasePost::postWithParametersHasDeviceAndToken(post.body, post.url, std::move(done), std::move(end));
     } else {
-        OVBasePost::singlePostWithParameters(post.body, post.url, std::move(done));
+        OVBasePost::postWithParameters(post.body, post.url, std::move(done), std::move(end));
     }
-}
-
-void showProgress(platform::ViewController& screen) {
-    platform::ProgressHUD::showHUDAddedTo(screen.view(), true);
-}
-
-void hideProgress(platform::ViewController& screen) {
-    platform::ProgressHUD::hideHUDForView(*screen.view(), true);
 }
 
 void requestCode(const std::shared_ptr<platform::ViewController>& screen,
@@ -205,27 +197,26 @@ void requestCode(const std::shared_ptr<platform::ViewController>& screen,
                  const CodeRequest& request) {
     platform::Json body = {{"phone_num", phone}, {"function_type", request.functionType}};
     if (request.accountIndex) body["account_index"] = *request.accountIndex;
+    std::weak_ptr<platform::ProgressHUD> spinner;
     if (request.progress) {
         screen->view()->endEditing(true);
-        showProgress(*screen);
+        spinner = platform::ProgressHUD::showHUDAddedTo(screen->view(), true);
     }
-    std::weak_ptr<platform::ViewController> weakScreen = screen;
     std::weak_ptr<OVCountDownButton> weakButton = codeButton;
-    const bool progress = request.progress;
     const bool lookUp = request.lookUp;
     OVBasePost::postWithParametersHasDeviceAndToken(
         body, OVOutdoorApiManager::shareInstance().sendCodeMobile(),
-        [weakScreen, weakButton, progress, lookUp](std::optional<platform::Json> reply,
-                                                   std::optional<platform::NetError>) {
-            if (progress)
-                if (auto self = weakScreen.lock()) hideProgress(*self);
+        [weakButton, lookUp](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             if (!accepted(reply)) {
                 showRefusal(reply);
                 return;
             }
             if (auto button = weakButton.lock()) button->viewLocked();
             PushVC::showMBProgressHUDInWindow(text("发送成功，请稍后", lookUp));
-        });
+        },
+        OVBasePost::endingWait([spinner] {
+            if (auto shown = spinner.lock()) shown->hideAnimated(true);
+        }));
 }
 
 }  // namespace orvi::accountform

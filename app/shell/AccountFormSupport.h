@@ -95,10 +95,6 @@ struct FormPost {
 void submit(const std::shared_ptr<platform::ViewController>& screen, const std::shared_ptr<OVButton>& button,
             FormPost post);
 
-// The indeterminate HUD on the screen's view.
-void showProgress(platform::ViewController& screen);
-void hideProgress(platform::ViewController& screen);
-
 // A control action calling `method` on the screen while it lives.
 template <class T>
 platform::Control::Action bound(T& screen, void (T::*method)()) {

@@ -50,10 +50,12 @@ void LoginParentViewController::fetchShareContentWithRoomID(const std::string& r
     std::weak_ptr<platform::ProgressHUD> weakHud = hud;
     OVBasePost::postWithParametersHasDeviceAndToken(
         platform::Json{{"room_id", roomId}}, OVOutdoorApiManager::shareInstance().roomShareURL(),
-        [weakHud, block](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            if (auto h = weakHud.lock()) h->hideAnimated(true);
+        [block](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
             // Only an accepted reply is share data; 2 and 200002 also reach here (D12).
-            if (!block || !reply || !reply->is_object() || orvi::errorcodeOf(*reply) != 0) return;
+            if (!block || !orvi::isAccepted(reply)) return;
             if (auto model = OVShareModel::modelWithJSON(*reply)) block(*model);
-        });
+        },
+        OVBasePost::endingWait([weakHud] {
+            if (auto h = weakHud.lock()) h->hideAnimated(true);
+        }));
 }

@@ -187,16 +187,16 @@ void OVBindingPhoneNumberController::sureBtnAction() {
                                  {"user_nickname", decoded ? *decoded : nickName_},
                                  {"user_unionid", userUnionid_}};
     auto self = std::static_pointer_cast<OVBindingPhoneNumberController>(shared_from_this());
-    OVBasePost::singlePostWithParameters(
+    OVBasePost::postWithParameters(
         body, OVOutdoorApiManager::shareInstance().userRegiseter(),
         [self](std::optional<platform::Json> reply, std::optional<platform::NetError>) {
-            self->codeBtn()->setEnabled(true);
             if (!form::accepted(reply)) {
                 form::showRefusal(reply);
                 return;
             }
             self->signIn();
-        });
+        },
+        OVBasePost::endingWait([self] { self->codeBtn()->setEnabled(true); }));
 }
 
 void OVBindingPhoneNumberController::signIn() {

@@ -172,8 +172,8 @@ void OVResetPasswordViewController::submitBtnAction() {
             } else {
                 form::showRefusal(reply);
             }
-            self->submitBtn()->setEnabled(true);
-        });
+        },
+        OVBasePost::endingWait([self] { self->submitBtn()->setEnabled(true); }));
 }
 
 void OVResetPasswordViewController::backToLogin() {

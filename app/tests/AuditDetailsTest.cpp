@@ -131,27 +131,37 @@ TEST_F(AuditDetailsTest, APersonUpgradesWithANameOnly) {
     platform::touch::wait(0.4);
     EXPECT_TRUE(pop->isShowing());
 
-    // An empty name is refused before anything is sent.
-    confirm(pop, "");
-    EXPECT_EQ(hudTexts(), std::vector<std::string>{"请输入机构名称"});
-    platform::RunLoop::main().runFor(0.3);
-    EXPECT_EQ(count(kChangePath), 0u);
-    EXPECT_EQ(nav->viewControllers().back(), page);
-    hideHUDs();
+    // An empty or blank name is refused before anything is sent, and the pop-up stays for a
+    // valid one.
+    for (const char* blank : {"", "   "}) {
+        SCOPED_TRACE(blank);
+        pop->textInput()->setText(blank);
+        platform::touch::tap(*pop->done());
+        platform::touch::wait(0.4);
+        EXPECT_EQ(hudTexts(), std::vector<std::string>{"请输入机构名称"});
+        EXPECT_TRUE(pop->isShowing());
+        EXPECT_EQ(count(kChangePath), 0u);
+        EXPECT_EQ(nav->viewControllers().back(), page);
+        hideHUDs();
+    }
 
-    pop = openPopUp();
-    ASSERT_TRUE(pop);
-    confirm(pop, "橙子学堂");
+    // A valid name: sent once, however often "确定" is tapped while the change runs.
+    loopback::Reply slow = loopback::Reply::json({{"errorcode", 0}});
+    slow.delaySeconds = 0.3;
+    api.server().on("POST", kChangePath, slow);
+    pop->textInput()->setText("橙子学堂");
+    platform::touch::tap(*pop->done());
+    platform::touch::tap(*pop->done());
+    EXPECT_TRUE(page->upgrading());
+    EXPECT_TRUE(page->upgrade("橙子学堂 2"));  // taken, and nothing more sent
     ASSERT_TRUE(waitFor(kChangePath, 1));
+    ASSERT_TRUE(loopback::runUntil([&] { return !page->upgrading(); }));
+    EXPECT_EQ(count(kChangePath), 1u);
     EXPECT_EQ(bodies(kChangePath)[0]["organization_name"], "橙子学堂");
     ASSERT_TRUE(loopback::runUntil([&] {
         return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr;
     }));
     EXPECT_EQ(nav->viewControllers()[nav->viewControllers().size() - 2], page);
-    auto stored = api.certifications().record(api.account().userId);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ((*stored)["organizationName"], "橙子学堂");
-    EXPECT_EQ((*stored)["authType"], 2);
 }
 
 TEST_F(AuditDetailsTest, ARefusedChangeStaysOnThePage) {

@@ -9,6 +9,7 @@
 #include "app/rooms/OVNewRoomViewController.h"
 #include "app/rooms/OVRoom4TableViewCell.h"
 #include "app/tests/HomeTabTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "platform/av/CaptureAccess.h"
 #include "platform/core/Clock.h"
@@ -648,6 +649,30 @@ TEST_F(CalListTest, RowsEnterOnlyWhileTheLinkIsUp) {
     screen->tableView->tapRow({0, 0});
     EXPECT_TRUE(loopback::runUntil([&] { return searched(alias); }));
     EXPECT_TRUE(screen->tableView->indexPathForSelectedRow().has_value());  // the row stays selected
+}
+
+// The certification check at load: every road of its request ends its spinner and says why, and
+// the list and its switch are usable.
+TEST_F(CalListTest, EveryRoadOfTheReviewCheckEndsItsSpinnerAndSaysWhy) {
+    week();
+    ShortRequestTimeout timeout;
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", "/orvi/api/usercenterauth/userstate.do", road.reply);
+        openList();
+        EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_FALSE(screen->loading());
+        ASSERT_TRUE(screen->switchBtn);
+        EXPECT_TRUE(screen->switchBtn->isUserInteractionEnabled());
+        EXPECT_FALSE(rows().empty());
+        EXPECT_FALSE(screen->stateModel);
+        if (road.name == std::string("late")) {
+            window->layoutIfNeeded();
+            ViewSnapshot shot(*window, "calendar-list-review-late");
+        }
+    }
 }
 
 TEST_F(CalListTest, PicturesOfTheList) {

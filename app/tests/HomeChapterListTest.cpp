@@ -223,6 +223,29 @@ TEST_F(HomeChapterListTest, AStudentOfAPaidLessonIsSentToTheCourseOrToTheRecordi
     EXPECT_EQ(otherNav->topViewController(), list) << "only errorcode 0 opens the recordings";
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"课程已下架"});
 
+    // Only the integer 0 opens them (D12): no code, a null or a text "0" is a refusal.
+    for (const platform::Json& reply :
+         {platform::Json{{"room_id", "3103"}}, platform::Json{{"errorcode", nullptr}},
+          platform::Json{{"errorcode", "0"}, {"errormsg", "请先购买"}}}) {
+        SCOPED_TRACE(reply.dump());
+        platform::ProgressHUD::hideAllHUDsForView(*window, false);
+        api.server().on("POST", "/orvi/api/course/chaptervalidate.do", loopback::Reply::json(reply));
+        road(list, chapter(*list, 2));
+        EXPECT_TRUE(posted.empty());
+        EXPECT_EQ(otherNav->topViewController(), list);
+        EXPECT_EQ(windowTexts(),
+                  std::vector<std::string>{reply.contains("errormsg") ? "请先购买" : "网络异常"});
+    }
+    // The same for the role: a role reply without a code opens nothing.
+    platform::ProgressHUD::hideAllHUDsForView(*window, false);
+    api.server().on("POST", "/orvi/api/course/courseuser/role.do",
+                    loopback::Reply::json({{"user_relation", 1}}));
+    road(list, chapter(*list, 2));
+    EXPECT_EQ(otherNav->topViewController(), list);
+    EXPECT_EQ(windowTexts(), std::vector<std::string>{"网络异常"});
+    api.server().on("POST", "/orvi/api/course/courseuser/role.do",
+                    loopback::Reply::json({{"errorcode", 0}, {"user_relation", 2}}));
+
     api.server().on("POST", "/orvi/api/course/chaptervalidate.do", loopback::Reply::json({{"errorcode", 0}}));
     road(list, chapter(*list, 2));
     ASSERT_NE(recordings(), nullptr);
@@ -270,6 +293,12 @@ TEST_F(HomeChapterListTest, TheOpenersDifferInTheirBodiesPopUpsAndWhereTheListOp
     room.room_id = "3102";
     EXPECT_EQ(RecordingsRoad::preCheckBody(room, RecordingsRoad::Opener::CalendarList, 10001),
               (platform::Json{{"course_id", 3102}, {"tag", "media"}}));
+    // A number that is not a whole number is never sent as 0.
+    for (const char* id : {"", "31a", "3.5", " 3102"}) {
+        OVRoomModel odd;
+        odd.room_id = id;
+        EXPECT_FALSE(RecordingsRoad::preCheckBody(odd, RecordingsRoad::Opener::CalendarList, 10001)) << id;
+    }
     for (auto opener : {RecordingsRoad::Opener::HomeTab, RecordingsRoad::Opener::ChapterList,
                         RecordingsRoad::Opener::SearchResults})
         EXPECT_EQ(

@@ -131,6 +131,27 @@ TEST_F(SignInTest, AReplyThatIsNoObjectShowsAConnectionError) {
     }
 }
 
+// Only the integer errorcode 0 signs in (D12): a session's reply whose code is missing, null or a
+// text stays on the sign-in screen and says why.
+TEST_F(SignInTest, AReplyWithoutTheIntegerCodeZeroSignsNobodyIn) {
+    const std::optional<platform::Json> codes[] = {std::nullopt, platform::Json(nullptr),
+                                                   platform::Json("0")};
+    for (const auto& code : codes) {
+        SCOPED_TRACE(code ? code->dump() : "missing");
+        platform::Json reply = {
+            {"token", "tok-loopback-1"}, {"user_id", "10001"}, {"user_phone_num", "13800000000"}};
+        if (code) reply["errorcode"] = *code;
+        api.server().on("POST", kLoginPath, loopback::Reply::json(reply));
+        type("13800000000", "pw-loopback-1");
+        press();
+        EXPECT_EQ(windowTexts(), std::vector<std::string>{"登录失败"});
+        EXPECT_FALSE(tabBar());
+        EXPECT_FALSE(spinnerShown());
+        EXPECT_TRUE(screen->loginBtn()->isEnabled());
+        EXPECT_FALSE(RootClass::rootEntity());
+    }
+}
+
 TEST_F(SignInTest, AFailedRequestShowsItsNetworkText) {
     struct Case {
         const char* what;

@@ -428,14 +428,19 @@ TEST_F(MineTabTest, OverlappingRefreshesAndARelease) {
     EXPECT_EQ(count(kMineBalancePath), 2u);
     EXPECT_EQ(subtitle(Row::Certification), "审核中");
 
-    // The record's spinner goes when the tab disappears (-1 never answers).
+    // The record's spinner goes with a reply the request layer keeps to itself (-1), and in any
+    // case when the tab disappears.
     api.certifications().setState(api.account().userId, 2);
     api.setMembership(api.account().userId, loopback::ApiService::Membership{7, 1900000000});
     api.server().on("POST", kAuthinfoPath,
                     loopback::Reply::json({{"errorcode", -1}, {"errormsg", "系统错误"}}));
     refresh();
     settle(kAuthinfoPath, 1);
-    EXPECT_FALSE(platform::ProgressHUD::HUDsForView(*mine->view()).empty());
+    EXPECT_TRUE(loopback::runUntil([&] {
+        for (auto& hud : platform::ProgressHUD::HUDsForView(*mine->view()))
+            if (hud->labelText().empty()) return false;
+        return true;
+    }));
     nav->pushViewController(std::make_shared<OVBaseViewController>(), false);
     window->layoutIfNeeded();
     EXPECT_TRUE(platform::ProgressHUD::HUDsForView(*mine->view()).empty());

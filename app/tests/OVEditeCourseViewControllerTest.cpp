@@ -248,6 +248,16 @@ TEST_F(ClassEditFormTest, ChecksAndRefusals) {
     auto unknown = editForm(model);
     ASSERT_TRUE(press(*unknown, kUpdate));
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"课程不存在"});
+
+    // An id that is no whole number is refused here, never sent as 0.
+    for (const char* id : {"25a", "", "2.5"}) {
+        auto odd = storedClass(base());
+        odd.room_id = id;
+        auto form2 = editForm(odd);
+        EXPECT_FALSE(press(*form2, kUpdate)) << id;
+        EXPECT_EQ(texts(*form2->view()), std::vector<std::string>{"课程不存在"}) << id;
+        EXPECT_TRUE(form2->creatBtn()->isEnabled()) << id;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPopPickerView.h"
 #include "app/tests/ProfileTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
@@ -278,6 +279,30 @@ TEST_F(CertificationFormTest, OnlyAnAcceptedReplyOpensTheReviewPage) {
     EXPECT_TRUE(posted.empty());
 }
 
+// Every road of a submission says why and lets the next press send again at once, with the page
+// where it was.
+TEST_F(CertificationFormTest, EveryRoadOfASubmissionSaysWhyAndFreesTheButton) {
+    open();
+    fillInstitution();
+    ShortRequestTimeout timeout;
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", kAuthPath, road.reply);
+        const size_t before = count(kAuthPath);
+        platform::touch::tap(*form->organizationDoneBtn());
+        ASSERT_TRUE(waitFor(kAuthPath, before + 1));
+        EXPECT_TRUE(loopback::runUntil([&] { return textShown(road.why); })) << shownTextLine();
+        EXPECT_EQ(top(), "OVPersonalAndInstitutionViewController");
+    }
+    // The last road has ended: a press sends again.
+    api.server().on("POST", kAuthPath, loopback::Reply::json({{"errorcode", 0}}));
+    const size_t before = count(kAuthPath);
+    hideEveryHUD();  // a message covers what is under it
+    platform::touch::tap(*form->organizationDoneBtn());
+    EXPECT_TRUE(waitFor(kAuthPath, before + 1));
+}
+
 TEST_F(CertificationFormTest, ASecondPressWhileASubmissionRunsSendsNothing) {
     open();
     fillInstitution();
@@ -311,6 +336,26 @@ TEST_F(CertificationFormTest, TheCategorySentIsTheOneConfirmed) {
     chooseCategory(0);
     EXPECT_EQ(cell(false, 1)->rightL()->text(), "");
     EXPECT_EQ(form->getInfo()["category_id"], 0);
+}
+
+TEST_F(CertificationFormTest, EachSideSendsTheCategoryItShows) {
+    open();
+    chooseCategory(1);  // the institution's: "语言学习", id 2
+    platform::touch::tap(*form->switchBtn()->btnArr()[1]);
+    window->layoutIfNeeded();
+    // The person's row shows nothing yet, and nothing of the institution's is sent for it.
+    EXPECT_EQ(cell(true, 1)->rightL()->text(), "");
+    EXPECT_EQ(form->getInfo()["category_id"], 0);
+    chooseCategory(2);
+    const std::string shown = cell(true, 1)->rightL()->text();
+    ASSERT_TRUE(form->catalogQueryModel(true));
+    EXPECT_EQ(form->catalogQueryModel(true)->categoryInfo, shown);
+    EXPECT_EQ(form->getInfo()["category_id"], form->catalogQueryModel(true)->categoryId);
+    // Back on the institution side: its own category still.
+    platform::touch::tap(*form->switchBtn()->btnArr()[0]);
+    window->layoutIfNeeded();
+    EXPECT_EQ(cell(false, 1)->rightL()->text(), "语言学习");
+    EXPECT_EQ(form->getInfo()["category_id"], 2);
 }
 
 TEST_F(CertificationFormTest, TheAreaIsJoinedAndBecomesThePersonPrompt) {

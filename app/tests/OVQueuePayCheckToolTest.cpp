@@ -175,14 +175,18 @@ protected:
     OVPayCheckWiring wiring() {
         OVPayCheckWiring w = OVQueuePayCheckTool::defaultWiring();
         w.queryOrder = [inner = w.queryOrder, traffic = traffic](const std::string& orderNo,
-                                                                 OVPayCheckWiring::ReplyHandler handler) {
+                                                                 OVPayCheckWiring::ReplyHandler handler,
+                                                                 OVPayCheckWiring::KeptHandler kept) {
             ++traffic->sent;
-            inner(orderNo, [traffic, handler](std::optional<platform::Json> reply,
-                                              std::optional<platform::NetError> error) {
-                EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
-                handler(std::move(reply), std::move(error));
-                ++traffic->answered;
-            });
+            inner(
+                orderNo,
+                [traffic, handler](std::optional<platform::Json> reply,
+                                   std::optional<platform::NetError> error) {
+                    EXPECT_TRUE(platform::DispatchQueue::main()->isCurrent());
+                    handler(std::move(reply), std::move(error));
+                    ++traffic->answered;
+                },
+                std::move(kept));
         };
         w.showWindowHUD = [inner = w.showWindowHUD, traffic = traffic](const std::string& text) {
             {
@@ -314,6 +318,10 @@ TEST_F(PayCheckTest, ErrorRepliesWrongTypesAndTransportErrorsPollOn) {
         {"status null", OrderService::status("f", nullptr)},
         {"status missing", Reply::json({{"errorcode", 0}})},
         {"errorcode as an object", OrderService::status("g", 10, platform::Json::object())},
+        // Only the integer 0 is success (D12).
+        {"errorcode as the text 0", OrderService::status("h", 10, "0")},
+        {"errorcode null", OrderService::status("i", 10, nullptr)},
+        {"errorcode missing", Reply::json({{"order_no", "j"}, {"order_status_id", 10}})},
         {"a JSON array", Reply::json(platform::Json::array({{{"order_status_id", 10}}}))},
         {"not JSON", Reply::text("<html>busy</html>", "text/html")},
         {"HTTP 500", Reply::withStatus(500, "oops")},
@@ -335,13 +343,6 @@ TEST_F(PayCheckTest, ErrorRepliesWrongTypesAndTransportErrorsPollOn) {
     EXPECT_EQ(orders.count(), 2 * std::size(notPaid));
     EXPECT_EQ(refreshes, static_cast<int>(std::size(notPaid)));
     EXPECT_TRUE(logs.contains("is not a payment"));
-
-    // A numeric text "0" is success like 0.
-    Outcome text;
-    orders.script("NO-text0", {OrderService::status("NO-text0", 10, "0")});
-    tool->checkOrder("NO-text0", record(text));
-    poll();
-    ASSERT_TRUE(runUntil([&] { return text.calls == 1; }));
 }
 
 TEST_F(PayCheckTest, RequestLayerKeepingTheReplyEndsTheChain) {
@@ -362,7 +363,12 @@ TEST_F(PayCheckTest, RequestLayerKeepingTheReplyEndsTheChain) {
         size_t before = orders.count();
         poll([&, shown = std::string(shown)] { return windowShows(shown); });
         expectQuiet(before + 1);
-        EXPECT_EQ(out.calls, 0) << code;
+        // The caller hears of it, so that its own wait ends too.
+        ASSERT_EQ(out.calls, 1) << code;
+        EXPECT_FALSE(out.reply) << code;
+        ASSERT_TRUE(out.error) << code;
+        EXPECT_EQ(out.error->code, OVOrderCheckError::Code::Kept) << code;
+        EXPECT_EQ(out.error->polls, 1) << code;
         EXPECT_TRUE(watch.expired()) << code;  // the chain and its completion are gone
     }
     EXPECT_TRUE(huds().empty());

@@ -2,6 +2,7 @@
 // checks in their order with the message and the focus, the bodies sent, the sign-out that follows
 // an accepted change, refusals that keep the screen, and the SDK listener.
 #include "app/tests/SettingsTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "platform/device/Device.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -208,6 +209,29 @@ TEST_F(PwTest, RefusalsAndTransportErrorsKeepTheScreen) {
     EXPECT_EQ(sent(kPwLogoutPath), 0u);
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(manager->disconnects, 0);
+}
+
+// Every road of the change gives the button back and says why; nothing is changed or sent twice.
+TEST_F(PwTest, EveryRoadOfTheChangeGivesTheButtonBackAndSaysWhy) {
+    auto screen = openAs("1");
+    ASSERT_TRUE(screen);
+    ShortRequestTimeout timeout;
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", ApiService::kUpdatePasswordPath, road.reply);
+        const size_t before = sent(ApiService::kUpdatePasswordPath);
+        fill(*screen, "pw-loopback-1", "newpass8", "newpass8");
+        screen->submitBtnAction();
+        EXPECT_FALSE(screen->submitBtn()->isEnabled());
+        EXPECT_TRUE(loopback::runUntil([&] {
+            return screen->submitBtn()->isEnabled() && textShown(road.why);
+        })) << shownTextLine();
+        EXPECT_EQ(sent(ApiService::kUpdatePasswordPath), before + 1);
+        EXPECT_EQ(top<OVResetPasswordViewController>(), screen);
+        EXPECT_TRUE(archiveExists());
+    }
+    EXPECT_EQ(sent(kPwLogoutPath), 0u);
 }
 
 TEST_F(PwTest, ListensToTheSdkWhileShown) {

@@ -5,6 +5,7 @@
 #include "app/payments/OVRechargeProcessViewController.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/tests/PayTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -165,7 +166,7 @@ TEST_F(PayRechargeTest, OrdersThatCannotBePaidStopBeforeTheStore) {
         {"errorcode 2", [](auto& a) { a.setOrderCreateBody(R"({"errorcode":2,"order_no":"X1"})"); },
          "订单创建失败"},
         {"unreadable", [](auto& a) { a.setOrderCreateBody("<html>"); }, "网络异常"},
-        {"refused", [](auto& a) { a.refuseOrderCreate(3, "参数错误"); }, nullptr},
+        {"refused", [](auto& a) { a.refuseOrderCreate(3, "参数错误"); }, "参数错误"},
         {"device cannot pay", [](auto&) { platform::store::PaymentQueue::setCanMakePayments(false); },
          "当前设备无法支付"},
     };
@@ -187,6 +188,66 @@ TEST_F(PayRechargeTest, OrdersThatCannotBePaidStopBeforeTheStore) {
             auto texts = hudTexts();
             EXPECT_NE(std::find(texts.begin(), texts.end(), c.hud), texts.end());
         }
+        // The service's text alone: no "网络异常" over a refusal.
+        if (c.hud && std::string(c.hud) != "网络异常") {
+            EXPECT_FALSE(textShown("网络异常"));
+        }
+        nav->popToRootViewController(false);
+    }
+}
+
+// Every road of the order request, and a poll reply the request layer keeps to itself, give the
+// screen back: "充值" and the packs usable, the activity indicator off, the reason shown, nothing
+// paid or asked twice.
+TEST_F(PayRechargeTest, EveryRoadOfTheOrderAndAKeptPollGiveTheScreenBack) {
+    ShortRequestTimeout timeout;
+    auto screen = push<OVRechargeViewController>();
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideHUDs();
+        api.server().on("POST", loopback::ApiService::kOrderCreatePath, road.reply);
+        const size_t before = count(loopback::ApiService::kOrderCreatePath);
+        platform::touch::tap(*screen->doneBtn());
+        EXPECT_FALSE(payControlsOn(*screen));
+        EXPECT_TRUE(loopback::runUntil([&] { return payControlsOn(*screen) && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
+        EXPECT_EQ(count(loopback::ApiService::kOrderCreatePath), before + 1);
+        EXPECT_TRUE(store().addedPayments().empty());
+    }
+    nav->popToRootViewController(false);
+    for (const auto& road : waitRoads()) {
+        if (road.why != std::string("-1") && road.why != std::string("服务器繁忙")) continue;
+        SCOPED_TRACE(road.name);
+        hideHUDs();
+        api.setOrderCreateBody(std::nullopt);
+        api.server().on("POST", loopback::ApiService::kOrderCreatePath, [](const auto&) {
+            return loopback::Reply::json({{"errorcode", 0}, {"order_no", "NO-KEPT"}});
+        });
+        api.server().on("POST", loopback::ApiService::kOrderInfoPath, road.reply);
+        auto buying = push<OVRechargeViewController>();
+        platform::touch::tap(*buying->doneBtn());
+        ASSERT_TRUE(loopback::runUntil([&] { return store().pendingTransaction() != nullptr; }));
+        ASSERT_TRUE(store().completePending());
+        const size_t before = count(loopback::ApiService::kOrderInfoPath);
+        ASSERT_TRUE(pollOnce([&] { return payControlsOn(*buying); }));
+        // The request layer's text first, then the screen's, one after the other (never one over
+        // the other).
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{road.why});
+        clock.advance(2.5);
+        loopback::settle(0.1);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"订单处理中，请稍后查看余额"});
+        EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
+        EXPECT_TRUE(store().finishedTransactionIdentifiers().empty());  // looked at again at the next start
+        if (road.why == std::string("-1")) {
+            window->layoutIfNeeded();
+            ViewSnapshot(*window, "pay-recharge-kept-poll");
+        }
+        clock.advance(3.0);
+        loopback::settle(0.2);
+        EXPECT_EQ(count(loopback::ApiService::kOrderInfoPath), before + 1);  // the chain has ended
+        store().reset();
+        OVIAPManager::shared()->forgetPayment();
         nav->popToRootViewController(false);
     }
 }

@@ -7,9 +7,11 @@
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVNavigationController.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/core/Clock.h"
 #include "platform/device/WeChat.h"
 #include "platform/net/Reachability.h"
 #include "platform/storage/UserDefaults.h"
@@ -208,17 +210,20 @@ TEST_F(RecListTest, EmptyPagesAndRepliesThatAreNoList) {
     list->videoData();
     ASSERT_TRUE(waitForList(before));
     ASSERT_EQ(list->dataArr().size(), 1u);
-    for (const char* body : {R"({"errorcode": 2, "errormsg": "x"})", "<html>", "[1, \"x\"]"}) {
+    // A refusal passed on shows the service's text; bytes that are no JSON "网络异常".
+    const std::pair<const char*, const char*> bodies[] = {
+        {R"({"errorcode": 2, "errormsg": "x"})", "x"}, {"<html>", "网络异常"}, {"[1, \"x\"]", nullptr}};
+    for (const auto& [body, why] : bodies) {
         api.setRecordingListBody(std::string(body));
         before = requests(Api::kVideoSelectPath);
-        platform::ProgressHUD::hideAllHUDsForView(*list->view(), false);
+        hideEveryHUD();
         list->videoData();
         ASSERT_TRUE(waitForList(before)) << body;
-        if (std::string(body).front() == '[') {
+        if (!why) {
             EXPECT_TRUE(list->dataArr().empty()) << body;  // a list, of nothing readable
         } else {
             EXPECT_EQ(list->dataArr().size(), 1u) << body;
-            EXPECT_TRUE(shows("网络异常")) << body;
+            EXPECT_TRUE(loopback::runUntil([&] { return textShown(why); })) << body;
         }
     }
 }
@@ -277,11 +282,57 @@ TEST_F(RecListTest, DeleteCountsOnlyWhenTheServiceAccepts) {
     EXPECT_EQ(body["tag"], "media");
     EXPECT_EQ(body["user_token"], api.account().token);
     EXPECT_TRUE(body.contains("user_device"));
-    EXPECT_TRUE(shows("删除成功"));
+    // "删除成功" stays its 2 s: the reload that follows hides its own spinner only.
+    ASSERT_TRUE(loopback::runUntil([&] { return textShown("删除成功"); }));
+    const double shownAt = platform::Clock::shared().monotonic();
     EXPECT_TRUE(waitForList(before));
+    EXPECT_TRUE(textShown("删除成功"));
+    ASSERT_TRUE(loopback::runUntil([&] { return !textShown("删除成功"); }));
+    EXPECT_NEAR(platform::Clock::shared().monotonic() - shownAt, 2.0, 0.3);
     ASSERT_EQ(list->dataArr().size(), 2u);
     EXPECT_EQ(list->dataArr()[1]._id, "a3");
     EXPECT_EQ(api.recordings("301").size(), 2u);
+}
+
+// Every road of the list's request and of a delete ends its spinner and says why; the rows stay and
+// nothing is sent twice.
+TEST_F(RecListTest, EveryRoadOfTheListAndOfADeleteEndsItsSpinnerAndSaysWhy) {
+    open();
+    ShortRequestTimeout timeout;
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", Api::kVideoSelectPath, road.reply);
+        const size_t before = requests(Api::kVideoSelectPath);
+        list->videoData();
+        EXPECT_TRUE(spinnerShown());
+        EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_EQ(requests(Api::kVideoSelectPath), before + 1);
+        EXPECT_EQ(list->dataArr().size(), 3u);
+        if (road.name == std::string("kept -1")) {
+            window->layoutIfNeeded();
+            ViewSnapshot shot(*window, "rec-list-kept-reply");
+            EXPECT_TRUE(shot.showsContent(*row(0)->titleL()));
+        }
+    }
+    for (const auto& road : waitRoads()) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", Api::kVideoDeletePath, road.reply);
+        const size_t before = requests(Api::kVideoDeletePath);
+        ASSERT_TRUE(list->tableView()->tapSwipeAction({0, 1}, 0));
+        auto alert = recFind<OVAlertView>(*window);
+        ASSERT_TRUE(alert);
+        platform::touch::tap(*alert->doneBtn());
+        EXPECT_TRUE(spinnerShown());
+        EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_EQ(requests(Api::kVideoDeletePath), before + 1);
+        EXPECT_EQ(list->dataArr().size(), 3u);
+        ASSERT_TRUE(loopback::runUntil([&] { return !alert->superview(); }));
+    }
+    EXPECT_EQ(api.recordings("301").size(), 3u);
 }
 
 TEST_F(RecListTest, RenameSendsTheTextAsTypedAndAsksAgain) {

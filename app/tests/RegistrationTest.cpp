@@ -272,7 +272,7 @@ TEST_F(RegFormTest, RegistrationSendsANewDeviceAndReturnsToSignIn) {
     }
 }
 
-TEST_F(RegFormTest, WithoutACompletionTheButtonStaysDisabledAndBackStillWorks) {
+TEST_F(RegFormTest, AReplyTheRequestLayerKeepsGivesTheFormBack) {
     api.server().on("POST", ApiService::kRegisterPath,
                     loopback::Reply::json({{"errorcode", -100}, {"errormsg", "请稍后再试"}}));
     auto reg = openRegistration();
@@ -283,8 +283,9 @@ TEST_F(RegFormTest, WithoutACompletionTheButtonStaysDisabledAndBackStillWorks) {
     platform::touch::tap(*reg->registBtn());
     ASSERT_TRUE(waitFor([&] { return !windowTexts().empty(); }));
     EXPECT_EQ(windowTexts(), std::vector<std::string>{"请稍后再试"});
-    EXPECT_FALSE(reg->registBtn()->isEnabled());
-    EXPECT_TRUE(platform::ProgressHUD::HUDForView(*reg->view()));
+    // The wait ends with the request: the button usable, no spinner left.
+    EXPECT_TRUE(waitFor([&] { return reg->registBtn()->isEnabled(); }));
+    EXPECT_FALSE(platform::ProgressHUD::HUDForView(*reg->view()));
     auto back = platform::backItemButton(reg->navigationItem().leftBarButtonItem());
     ASSERT_TRUE(back);
     press(*back);

@@ -3,6 +3,7 @@
 // button, and pictures of the list and of the empty list under the overlay.
 #include "app/home/OVLCViewController.h"
 #include "app/tests/SrchTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "ui/popups/OVAlertView.h"
 #include "ui/popups/OVCodePopView.h"
 
@@ -167,6 +168,38 @@ TEST_F(SrchLCTest, TheOverlayShowsOncePerRunOnAnEmptyLoad) {
     platform::UserDefaults::standardUserDefaults().setBool(false, "firstLC");  // a relaunch resets it
     reload();
     EXPECT_EQ(overlays(), 1u);
+}
+
+// A refused load keeps the rows and shows the service's text, with no help overlay; every other
+// road of the load ends its spinner and the pull and says why.
+TEST_F(SrchLCTest, ARefusedOrLostLoadKeepsTheRowsAndSaysWhy) {
+    follow("901", "王老师的主页");
+    openLC();
+    ASSERT_EQ(names().size(), 1u);
+    ShortRequestTimeout timeout;
+    auto roads = waitRoads();
+    roads.push_back({"refusal passed on",
+                     loopback::Reply::json({{"errorcode", 2}, {"errormsg", "主页暂不可用"}}),
+                     "主页暂不可用"});
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", Api::kPageSearchPath, road.reply);
+        const size_t before = requestsTo(Api::kPageSearchPath);
+        lc->headerWithRefresh();
+        EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_EQ(requestsTo(Api::kPageSearchPath), before + 1);
+        EXPECT_EQ(names(), std::vector<std::string>{"王老师的主页"});
+        EXPECT_EQ(overlays(), 0u);
+        auto header = lc->tableView()->refreshHeader();
+        EXPECT_FALSE(header && header->isRefreshing());
+        if (road.name == std::string("refusal passed on")) {
+            window->layoutIfNeeded();
+            orvi::ViewSnapshot(*window, "learning-centre-refused-load");
+        }
+    }
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey("firstLC"));
 }
 
 TEST_F(SrchLCTest, WithoutNetworkNothingIsAskedAndTheListStays) {

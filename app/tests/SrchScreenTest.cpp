@@ -1,13 +1,16 @@
 // The search screen: the history (storage and tags), the hot list, the search request and its
 // results (sections, heights, header, footer, empty pages), the title bar, taps on results, and
 // the pictures of its states.
+#include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVLCCCell.h"
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/home/OVTeacherHomeFooterView.h"
 #include "app/home/OVTeacherHomeHeaderView.h"
 #include "app/tests/SrchTestSupport.h"
+#include "app/tests/WaitRoadsSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/CrashReporter.h"
+#include "platform/ui/TouchSimulator.h"
 #include "ui/popups/OVAlertView.h"
 
 namespace orvi::test {
@@ -255,8 +258,8 @@ TEST_F(SrchScreenTest, NotificationsFollowTheReply) {
     api.refuseSearchPath(Api::kCourseAndPagePath, 7, "查询失败");
     searchFor("demo");
     EXPECT_EQ(posted, (std::vector<std::string>{"room", "room", "learning", "room"}));
-    EXPECT_FALSE(search->tabView()->isHidden()) << "a failed search shows the (empty) results";
-    EXPECT_EQ(search->tabView()->totalRows(), 0);
+    EXPECT_FALSE(search->tabView()->isHidden());
+    EXPECT_EQ(search->tabView()->totalRows(), 1) << "a refused search leaves the results as they were";
     EXPECT_EQ(stored(), (std::vector<std::string>{"demo", "nothing"}));
     center.removeObserver(a);
     center.removeObserver(b);
@@ -373,6 +376,90 @@ TEST_F(SrchScreenTest, ClassTapNeedsTheConnection) {
     ASSERT_TRUE(search->tabView()->tapRow({0, 0}));
     settle(0.6);
     EXPECT_FALSE(home->presentedViewController()) << "dismissed, then the class is entered from the tab";
+}
+
+TEST_F(SrchScreenTest, AClassIsEnteredOnTheSelectedTabAndASeriesOpensItsChapters) {
+    constexpr const char* kRoomInfo = "/orvi/api/course/list/info.do";
+    auto infoFor = [&](const std::string& alias) {
+        size_t n = 0;
+        for (auto& r : api.server().requestsTo(kRoomInfo))
+            if (r.body.find(alias) != std::string::npos) ++n;
+        return n;
+    };
+    // A single class: after the dismissal the selected tab's screen asks for it by its ID.
+    addClass("Algebra", {{"course_chapter_id", 71}, {"course_chapter_alias", "C71"}, {"course_id", 71}});
+    Api::Room single;
+    single.alias = "C71";
+    single.chapterId = 71;
+    api.addRoom(single);
+    openSearch();
+    searchFor("C71");
+    ASSERT_TRUE(search->tabView()->tapRow({0, 0}));
+    ASSERT_TRUE(loopback::runUntil([&] { return infoFor("C71") == 1; }));
+    EXPECT_FALSE(home->presentedViewController());
+
+    // A series course: the selected tab opens its chapter list instead of a class.
+    addClass("Series", {{"course_chapter_id", 72},
+                        {"course_chapter_alias", "C72"},
+                        {"course_id", 3001},
+                        {"course_is_series", 1}});
+    Api::Room series;
+    series.alias = "C72";
+    series.chapterId = 72;
+    series.isSeries = 1;
+    api.addRoom(series);
+    homeNav->popToRootViewController(false);
+    openSearch();
+    searchFor("C72");
+    ASSERT_TRUE(search->tabView()->tapRow({0, 0}));
+    ASSERT_TRUE(loopback::runUntil([&] {
+        return std::dynamic_pointer_cast<OVClassFestivalManagerViewController>(
+                   homeNav->topViewController()) != nullptr;
+    }));
+    EXPECT_FALSE(home->presentedViewController());
+    EXPECT_EQ(infoFor("C72"), 1u);
+}
+
+// A refused search shows the service's text, not an empty result; every road of the request ends
+// its spinner and says why.
+TEST_F(SrchScreenTest, ARefusedOrLostSearchSaysWhyAndListsNothingEmpty) {
+    openSearch();
+    ShortRequestTimeout timeout;
+    auto roads = waitRoads();
+    roads.insert(roads.begin(),
+                 {"refusal passed on", loopback::Reply::json({{"errorcode", 2}, {"errormsg", "搜索太频繁"}}),
+                  "搜索太频繁"});
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        hideEveryHUD();
+        api.server().on("POST", Api::kCourseAndPagePath, road.reply);
+        const size_t before = requestsTo(Api::kCourseAndPagePath);
+        const bool listShown = !search->tabView()->isHidden();
+        search->searchTF()->setText("C71");
+        search->textFieldShouldReturn(*search->searchTF());
+        EXPECT_TRUE(spinnerShown());
+        EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
+            << shownTextLine();
+        EXPECT_EQ(requestsTo(Api::kCourseAndPagePath), before + 1);
+        const std::string name = road.name;
+        if (name != "late" && name != "garbled") {  // no empty result list for a refusal
+            EXPECT_EQ(!search->tabView()->isHidden(), listShown);
+        }
+        if (name == "refusal passed on") srchSnap("search-refused");
+    }
+}
+
+TEST_F(SrchScreenTest, ATouchOutsideTheFieldEndsEditing) {
+    openSearch();
+    auto& field = *search->searchTF();
+    ASSERT_TRUE(field.isFirstResponder());
+    // On the field itself: the keyboard stays.
+    platform::touch::tap(field);
+    EXPECT_TRUE(field.isFirstResponder());
+    // On the history below it: the keyboard goes, and the history still takes its touches.
+    const auto history = search->historyView()->convertRectTo(search->historyView()->bounds(), nullptr);
+    platform::touch::tap(*window, {history.midX(), history.maxY() - 40});
+    EXPECT_FALSE(field.isFirstResponder());
 }
 
 TEST_F(SrchScreenTest, PicturesOfTheHistoryAndHotList) {

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr std::string_view kOVBasePostTag = "OVBasePost";
+// Shown for a reply that cannot be read as the service's answer.
+constexpr std::string_view kUnreadableReplyText = "网络异常";
 
 std::shared_ptr<platform::HttpClient> makeSession(const char* label) {
     platform::HttpClient::Config config;
@@ -104,11 +106,22 @@ OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::
         block(std::move(reply), std::nullopt);
         return readable ? Outcome::Delivered : Outcome::Unreadable;
     }
-    if (errorcode == 0) {
+    // A reply without a code is passed on as it stands: some replies carry none (the poster's);
+    // the reader decides, and only the integer 0 is success (D12).
+    if (errorcode == 0 || !reply->contains("errorcode")) {
         block(std::move(reply), std::nullopt);
         return Outcome::Delivered;
     }
     OVBasePost::logParameters(parameters, url, platform::dumpJson(*reply));
+    if (errorcode == orvi::kNoErrorcode) {
+        // A code that cannot be read (null, the text "0", a fraction …) is no success (D12):
+        // refused, with the service's text when it gave one.
+        platform::logWarn(kOVBasePostTag, "reply of {} has an errorcode that is no integer; refused", url);
+        const std::string why = orvi::errormsgOf(*reply);
+        PushVC::showMBProgressHUDInWindow(why.empty() ? OVBasePost::errorMessageText(errorcode) : why);
+        block(std::nullopt, std::nullopt);
+        return Outcome::Refused;
+    }
     switch (errorcode) {
         case 200002:
         case 2:
@@ -170,6 +183,14 @@ void OVBasePost::postWithParameters(const platform::Json& parameters, const std:
             if (finally) finally(Outcome::Failed);
         },
         requestOptions(orvi::RequestTimings::current().jsonSeconds));
+}
+
+OVBasePost::Finally OVBasePost::endingWait(std::function<void()> end) {
+    return [end = std::move(end)](Outcome outcome) {
+        if (end) end();
+        if (outcome == Outcome::Unreadable)
+            PushVC::showMBProgressHUDInWindow(std::string(kUnreadableReplyText));
+    };
 }
 
 void OVBasePost::singlePostWithParameters(const platform::Json& parameters, const std::string& url,
@@ -303,6 +324,7 @@ std::optional<platform::Bundle> OVBasePost::bundleWithName(std::string_view name
 }
 
 std::string OVBasePost::errorMessageText(int64_t code) {
+    if (code == orvi::kNoErrorcode) return std::string(kUnreadableReplyText);  // no code to name
     auto bundle = bundleWithName("resources.bundle");
     if (!bundle) return {};
     return bundle->localizedString(std::to_string(code), "");

@@ -5,8 +5,13 @@
 //
 // Reply rule of postWithParameters, on a transport success:
 //   - bytes that do not parse, or a JSON array: completion (value or nothing, no error);
-//   - an object whose "errorcode" (number or numeric text; absent = 0) is 0: (object, no error);
+//   - an object whose "errorcode" is the integer 0, or that has no "errorcode" at all (some
+//     replies carry none; their readers decide, and only the integer 0 is success, D12):
+//     (object, no error);
 //   - any other code first sends a failure record to the log collector, then:
+//       one that cannot be read (null, the text "0", a fraction, no number; D12) → the reply's
+//             "errormsg", or "网络异常" without one, in the window HUD, completion (nothing,
+//             nothing);
 //       200002, 2 → (object, no error), nothing shown;
 //       -100 → the reply's "errormsg" in the window HUD, no completion;
 //       -1 → "-1" in the window HUD, no completion;
@@ -58,6 +63,12 @@ public:
     using Finally = std::function<void(Outcome)>;
 
     static std::shared_ptr<platform::HttpClient> sharedHTTPSession();
+
+    // The second completion of a screen's wait (its spinner, its disabled controls): `end` runs
+    // once whatever became of the request, also after a reply the layer keeps to itself or a
+    // time-out; for a reply that is no JSON, the one outcome the layer shows nothing for, it shows
+    // "网络异常" in the window.
+    static Finally endingWait(std::function<void()> end);
 
     static void postWithParameters(const platform::Json& parameters, const std::string& url, Block block);
     static void postWithParameters(const platform::Json& parameters, const std::string& url, Block block,
@@ -132,7 +143,7 @@ public:
     static platform::Json failureRecord(const platform::Json& parameters, const std::string& url,
                                         std::string_view errorStr);
     // Shows the text kept for a service code (strings of "resources.bundle", keyed by the decimal
-    // code; the code itself without a text) in the window HUD.
+    // code; the code itself without a text; "网络异常" for orvi::kNoErrorcode) in the window HUD.
     static void showErrorMessage(int64_t code);
     static std::string errorMessageText(int64_t code);
     // The bundle of that name in the application's resources, or nothing.

@@ -126,8 +126,10 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 platform::logWarn(kRootClassTag, "sign-in reply is not a JSON object");
                 finish(std::nullopt, platform::NetError::make(platform::urlerror::CannotDecodeContentData,
                                                               "sign-in reply is not a JSON object"));
-            } else if (orvi::errorcodeOf(*reply) != 0) {
-                PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
+            } else if (!orvi::isAccepted(*reply)) {
+                // Only the integer 0 signs in (D12): a missing, null or text code is a refusal.
+                const std::string why = orvi::errormsgOf(*reply);
+                PushVC::showMBProgressHUDInWindow(why.empty() ? "登录失败" : why);
                 finish(std::nullopt, std::nullopt);
             } else {
                 platform::logInfo(kRootClassTag, "{}", platform::dumpJson(*reply));

@@ -150,6 +150,42 @@ TEST_F(AccountTest, EveryOutcomeEnablesTheButtonAgain) {
     EXPECT_FALSE(RootClass::rootEntity());
 }
 
+// Only the integer 0 signs in (D12): a reply with a session's fields whose code is anything else
+// stores nothing, says no "登录成功" and shows why.
+TEST_F(AccountTest, OnlyTheIntegerZeroSignsIn) {
+    struct Row {
+        const char* name;
+        std::optional<platform::Json> code;  // nothing: the key left out
+        const char* errormsg;                // nullptr: none
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"missing", std::nullopt, nullptr, "登录失败"},
+        {"null", platform::Json(nullptr), nullptr, "登录失败"},
+        {"text 0", platform::Json("0"), "请稍后再试", "请稍后再试"},
+        {"fraction", platform::Json(0.5), nullptr, "登录失败"},
+        {"object", platform::Json::object(), nullptr, "登录失败"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearWindow();
+        auto reply = signInReply();
+        reply.erase("errorcode");
+        reply.erase("errormsg");
+        if (row.code) reply["errorcode"] = *row.code;
+        if (row.errormsg) reply["errormsg"] = row.errormsg;
+        api.server().on("POST", kLoginPath, Reply::json(reply));
+        auto out = signIn(api.account().password);
+        EXPECT_FALSE(out.session);
+        EXPECT_FALSE(out.error);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(windowTexts(), std::vector<std::string>{row.shown});
+        EXPECT_FALSE(RootClass::rootEntity());
+        EXPECT_FALSE(defaults.objectForKey("firstLogin5"));
+        EXPECT_FALSE(defaults.objectForKey("UserDefaultPhoneNum"));
+    }
+}
+
 TEST_F(AccountTest, SignOutRemovesTheArchive) {
     RootClass session;
     session.token = "tok-9";

@@ -84,7 +84,27 @@ TEST_F(RequestLayerTest, ReplyRule) {
 
     const std::vector<Row> rows = {
         {"0", route(Reply::json(ok)), "", Done::Completion, ok, {}, {}, false, {}},
+        // A reply without a code is passed on (its reader decides); one whose code cannot be read
+        // is refused, shown with the service's text when it gave one (D12).
         {"absent", route(Reply::json(noCode)), "", Done::Completion, noCode, {}, {}, false, {}},
+        {"null",
+         route(Reply::json({{"errorcode", nullptr}})),
+         "",
+         Done::Completion,
+         {},
+         {},
+         "网络异常",
+         true,
+         {}},
+        {"text 0",
+         route(Reply::json({{"errorcode", "0"}, {"errormsg", "稍后再试"}})),
+         "",
+         Done::Completion,
+         {},
+         {},
+         "稍后再试",
+         true,
+         {}},
         {"2", route(Reply::json(two)), "", Done::Completion, two, {}, {}, true, {}},
         {"200002 as text", route(Reply::json(unbound)), "", Done::Completion, unbound, {}, {}, true, {}},
         {"-100",

@@ -19,6 +19,13 @@ int64_t integerValueOfText(std::string_view s) {
     return ec == std::errc() ? out : 0;
 }
 
+std::optional<int64_t> wholeNumberOfText(std::string_view text) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 int64_t integerValue(const platform::Json& v) {
     if (v.is_number_unsigned()) {
         uint64_t u = v.get<uint64_t>();

@@ -50,6 +50,9 @@ namespace orvi {
 // texts by their leading decimal number after blanks, flags as 0 or 1; 0 for anything else.
 int64_t integerValue(const platform::Json& value);
 int64_t integerValueOfText(std::string_view text);
+// A text that is a whole decimal number and nothing else ("12", "-3"); nothing for "", "12a",
+// " 12", "1.0" or a number out of range. Ids sent as numbers are read with it, never as 0.
+std::optional<int64_t> wholeNumberOfText(std::string_view text);
 // The text of a JSON value read into a text property: a text as it is, a number as its decimal
 // text; nothing for anything else.
 std::optional<std::string> textValue(const platform::Json& value);

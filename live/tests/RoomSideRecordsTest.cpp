@@ -28,7 +28,7 @@ TEST(RoomSideRecordsTest, RoleLookupReply) {
     const Case cases[] = {
         {R"({"errorcode":0,"user_relation":1})", 1, nullptr},
         {R"({"errorcode":0,"user_relation":"3"})", 3, nullptr},
-        {R"({"user_relation":5})", 5, nullptr},
+        {R"({"user_relation":5})", 0, ""},  // no code is no success (D12)
         {R"({"errorcode":0,"user_relation":6})", 0, nullptr},
         {R"({"errorcode":0,"user_relation":0})", 0, nullptr},
         {R"({"errorcode":0})", 0, nullptr},
