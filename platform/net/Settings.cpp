@@ -62,25 +62,15 @@ void noteOrigins(std::map<std::string, std::string, std::less<>>& origins, const
     }
 }
 
-// The kind of a value in words, as a message names it.
-std::string_view kindOf(const Json& v) {
-    if (v.is_string()) return "a string";
-    if (v.is_boolean()) return "a boolean";
-    if (v.is_number_integer()) return "an integer";
-    if (v.is_number()) return "a number";
-    if (v.is_array()) return "an array";
-    if (v.is_object()) return "an object";
-    return "null";
-}
-
-// The same in the plural, for the items of an array.
-std::string_view kindsOf(const Json& v) {
-    if (v.is_string()) return "strings";
-    if (v.is_boolean()) return "booleans";
-    if (v.is_number_integer()) return "integers";
-    if (v.is_number()) return "numbers";
-    if (v.is_array()) return "arrays";
-    return "objects";
+// The kind of a value in words, as a message names it (in the plural for an array's items).
+std::string_view kindOf(const Json& v, bool plural = false) {
+    if (v.is_string()) return plural ? "strings" : "a string";
+    if (v.is_boolean()) return plural ? "booleans" : "a boolean";
+    if (v.is_number_integer()) return plural ? "integers" : "an integer";
+    if (v.is_number()) return plural ? "numbers" : "a number";
+    if (v.is_array()) return plural ? "arrays" : "an array";
+    if (v.is_object()) return plural ? "objects" : "an object";
+    return plural ? "nulls" : "null";
 }
 
 // Whether `v` is of the kind the default `model` has. An integer default takes a whole number
@@ -127,7 +117,7 @@ std::vector<std::string> dropMistyped(Json& over, const Json& defaults) {
                 continue;
             }
             const std::string expectedKind = expected->is_array() && !expected->empty()
-                                                 ? fmt::format("an array of {}", kindsOf((*expected)[0]))
+                                                 ? fmt::format("an array of {}", kindOf((*expected)[0], true))
                                                  : std::string(kindOf(*expected));
             const std::string actual = key.value().is_array() && expected->is_array()
                                            ? "an array holding something else"

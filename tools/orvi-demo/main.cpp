@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -68,38 +69,46 @@ std::optional<std::string> roomRefusal(const std::string& alias) {
     return refusal;
 }
 
-// Asks the signalling server group for its servers as the SDK's connect does first: why a member
-// could not connect (the URL with the transport's cause or the HTTP status), or nothing when it
-// answers. Bounded by the SDK's server-group time-out, so a group that is not there ends the member
-// in seconds, not at its 150 s.
-std::optional<std::string> groupRefusal(const std::string& url) {
+// Sends `request` and waits for its answer, bounded by the SDK's server-group time-out: why the
+// service (`what`, its URL) cannot serve — the transport's cause, an HTTP status other than 200,
+// or what `judge` finds wrong in the reply's body — or nothing when it answers.
+std::optional<std::string> refusalOf(platform::UrlRequest request, const std::string& what,
+                                     std::function<std::optional<std::string>(const std::string&)> judge) {
     struct Outcome {
         std::mutex mu;
         std::optional<std::string> refusal;
         std::atomic<bool> answered = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    platform::UrlRequest request;
-    request.url = url;
     request.timeoutSeconds = orvi::SdkTimings::current().serverGroupTimeoutSeconds;
-    platform::UrlSession::shared()->start(std::move(request), [outcome, url](platform::UrlResult result) {
-        std::lock_guard lock(outcome->mu);
-        if (!result.ok()) {
-            const auto& error = result.error();
-            outcome->refusal = "the signalling server group at " + url +
-                               " did not answer: " + error.description +
-                               (error.detail.empty() ? "" : " (" + error.detail + ")");
-        } else if (result.value().status != 200) {
-            outcome->refusal = "the signalling server group at " + url + " answered HTTP status " +
-                               std::to_string(result.value().status);
-        }
-        outcome->answered = true;
-    });
+    platform::UrlSession::shared()->start(
+        std::move(request), [outcome, what, judge](platform::UrlResult result) {
+            std::lock_guard lock(outcome->mu);
+            if (!result.ok()) {
+                const auto& error = result.error();
+                outcome->refusal = what + " did not answer: " + error.description +
+                                   (error.detail.empty() ? "" : " (" + error.detail + ")");
+            } else if (result.value().status != 200) {
+                outcome->refusal = what + " answered HTTP status " + std::to_string(result.value().status);
+            } else if (auto wrong = judge ? judge(result.value().body) : std::nullopt) {
+                outcome->refusal = what + " " + *wrong;
+            }
+            outcome->answered = true;
+        });
     platform::RunLoop::main().runUntil([&] { return outcome->answered.load(); },
                                        orvi::SdkTimings::current().serverGroupTimeoutSeconds + 5);
     std::lock_guard lock(outcome->mu);
-    if (!outcome->answered) return "the signalling server group at " + url + " did not answer in time";
+    if (!outcome->answered) return what + " did not answer in time";
     return outcome->refusal;
+}
+
+// Asks the signalling server group for its servers as the SDK's connect does first: why a member
+// could not connect (the URL with the transport's cause or the HTTP status), or nothing when it
+// answers. A group that is not there ends the member in seconds, not at its 150 s.
+std::optional<std::string> groupRefusal(const std::string& url) {
+    platform::UrlRequest request;
+    request.url = url;
+    return refusalOf(std::move(request), "the signalling server group at " + url, nullptr);
 }
 
 // Asks the media server group for its servers as the media engine does before it publishes or
@@ -107,48 +116,25 @@ std::optional<std::string> groupRefusal(const std::string& url) {
 // when it names servers. A member would otherwise wait for a publish or a play that never comes.
 std::optional<std::string> mediaRefusal(const std::string& given) {
     const std::string url = V3_Url::sharedInstance().mediaServerSelect();
-    const std::string where = "the media server look-up at " + url +
-                              (given.empty() ? " (--media not given; from " +
-                                                   platform::Settings::shared().describe(
-                                                       "sdk", OrviSDK::isDebug() ? "mediaSchedulerHostTest"
-                                                                                 : "mediaSchedulerHost") +
-                                                   ")"
-                                             : "");
-    struct Outcome {
-        std::mutex mu;
-        std::optional<std::string> refusal;
-        std::atomic<bool> answered = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    const std::string key = OrviSDK::isDebug() ? "mediaSchedulerHostTest" : "mediaSchedulerHost";
     platform::UrlRequest request;
     request.url = url;
     request.method = "POST";
     request.headers.set("content-type", "application/json");
     request.body = platform::Json{{"namespace", OrviSDK::getMediaServerNamespace().value_or("orvi")}}.dump();
-    request.timeoutSeconds = orvi::SdkTimings::current().serverGroupTimeoutSeconds;
-    platform::UrlSession::shared()->start(std::move(request), [outcome, where](platform::UrlResult result) {
-        std::lock_guard lock(outcome->mu);
-        outcome->answered = true;
-        if (!result.ok()) {
-            const auto& error = result.error();
-            outcome->refusal = where + " did not answer: " + error.description +
-                               (error.detail.empty() ? "" : " (" + error.detail + ")");
-            return;
-        }
-        if (result.value().status != 200) {
-            outcome->refusal = where + " answered HTTP status " + std::to_string(result.value().status);
-            return;
-        }
-        const auto servers = MediaServerBean::fromData(
-            ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(result.value().body)));
-        if (servers.pubIpList.empty() || servers.subIpList.empty())
-            outcome->refusal = where + " named no media servers to publish to and play from";
-    });
-    platform::RunLoop::main().runUntil([&] { return outcome->answered.load(); },
-                                       orvi::SdkTimings::current().serverGroupTimeoutSeconds + 5);
-    std::lock_guard lock(outcome->mu);
-    if (!outcome->answered) return where + " did not answer in time";
-    return outcome->refusal;
+    return refusalOf(
+        std::move(request),
+        "the media server look-up at " + url +
+            (given.empty()
+                 ? " (--media not given; from " + platform::Settings::shared().describe("sdk", key) + ")"
+                 : ""),
+        [](const std::string& body) -> std::optional<std::string> {
+            const auto servers =
+                MediaServerBean::fromData(ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(body)));
+            if (servers.pubIpList.empty() || servers.subIpList.empty())
+                return "named no media servers to publish to and play from";
+            return std::nullopt;
+        });
 }
 
 // The conductor gives every member the settings of the loopback services it starts: a settings
