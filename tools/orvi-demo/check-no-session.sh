@@ -43,6 +43,13 @@ expect_refusal \
 expect_refusal \
   "orvi-demo: the media server look-up at http://media.orvi.example/v1/server/group (--media not given; from \"sdk\".\"mediaSchedulerHost\" (the defaults, " \
   "$demo" --member teacher --group "$group" --room demo-room
+# A CA bundle that is not there: the service API's TLS failure names it and the file that set it.
+mkdir -p "$dir/home2"
+cp "$ORVI_SETTINGS" "$dir/home2/orvi.json"
+printf '{"net": {"caBundle": "%s"}}\n' "$dir/none.pem" >"$dir/ca.json"
+ORVI_HOME="$dir/home2" ORVI_SETTINGS="$dir/ca.json" expect_refusal \
+  "; the CA bundle is \"net\".\"caBundle\" (settings file $dir/ca.json, named by ORVI_SETTINGS)" \
+  "$demo" --member teacher --group "$group" --media "$(value media_lookup_url)" --room demo-room
 expect_refusal \
   "orvi-demo: no signalling session within 1 s (连接超时) from the server group at $group" \
   timeout 20 "$demo" --member teacher --group "$group" --media "$(value media_lookup_url)" --room demo-room \

@@ -44,26 +44,31 @@ std::filesystem::path selfPath() {
 std::optional<std::string> roomRefusal(const std::string& alias) {
     std::optional<std::string> refusal;
     bool answered = false;
-    OrviLoginManager::sharedInstance().getRoomInfo(
-        alias, [&](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            answered = true;
-            const std::string url = OVApiManager::sharedInstance().roomInfoURL();
-            // The base comes from the settings: the message says which file set it.
-            const std::string api =
-                "the service API at " + url + " (from " +
-                platform::Settings::shared().describe(
-                    "app", OVApiManager::sharedInstance().isDebug() ? "apiBaseTest" : "apiBaseProduction") +
-                ")";
-            if (error) {
-                refusal = api + " did not answer: " + error->description +
-                          (error->detail.empty() ? "" : " (" + error->detail + ")");
-            } else if (!reply || !reply->is_object()) {
-                refusal = api + " gave no readable reply";
-            } else if (const auto code = orvi::errorcodeOf(*reply); code != 0) {
-                refusal = "the room \"" + alias + "\": " + orvi::errormsgOf(*reply) + " (errorcode " +
-                          std::to_string(code) + ")";
-            }
-        });
+    OrviLoginManager::sharedInstance().getRoomInfo(alias, [&](std::optional<platform::Json> reply,
+                                                              std::optional<platform::NetError> error) {
+        answered = true;
+        const std::string url = OVApiManager::sharedInstance().roomInfoURL();
+        // The base comes from the settings: the message says which file set it.
+        const std::string api =
+            "the service API at " + url + " (from " +
+            platform::Settings::shared().describe(
+                "app", OVApiManager::sharedInstance().isDebug() ? "apiBaseTest" : "apiBaseProduction") +
+            ")";
+        if (error) {
+            // A TLS failure names the CA bundle the settings gave as well.
+            const bool tls = error->code <= platform::urlerror::SecureConnectionFailed &&
+                             error->code >= platform::urlerror::SecureConnectionFailed - 10;
+            refusal =
+                api + " did not answer: " + error->description +
+                (error->detail.empty() ? "" : " (" + error->detail + ")") +
+                (tls ? "; the CA bundle is " + platform::Settings::shared().describe("net", "caBundle") : "");
+        } else if (!reply || !reply->is_object()) {
+            refusal = api + " gave no readable reply";
+        } else if (const auto code = orvi::errorcodeOf(*reply); code != 0) {
+            refusal = "the room \"" + alias + "\": " + orvi::errormsgOf(*reply) + " (errorcode " +
+                      std::to_string(code) + ")";
+        }
+    });
     if (!platform::RunLoop::main().runUntil([&] { return answered; }, 90))
         refusal = "the service API did not answer the room look-up";
     return refusal;
