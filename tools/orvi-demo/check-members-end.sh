@@ -82,7 +82,7 @@ await again '^left the room '
 await student '^saw Teacher left the room' 5
 await student '^saw the teacher still in the room in another session' 5
 await teacher '^saw Teacher left the room' 5
-sleep 1
+sleep "$slow"
 ! grep -q 'the teacher has left' "$dir/student.out" || fail "Student A ended the class while the teacher stays"
 [ "$(grep -E "^(plays|no longer plays) Teacher's stream" "$dir/student.out" | tail -n 1)" != "no longer plays Teacher's stream" ] ||
   fail "Student A stopped playing the teacher, who stays"
