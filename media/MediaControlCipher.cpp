@@ -128,11 +128,21 @@ std::optional<MediaControlCipher::Key> MediaControlCipher::parseKey(std::string_
     return std::nullopt;
 }
 
+namespace {
+std::string notAKey() {
+    return "settings " + platform::Settings::shared().describe("media", "controlKey") +
+           " is not a 32-byte key (64 hex digits or 32 characters)";
+}
+}  // namespace
+
 std::optional<MediaControlCipher::Key> MediaControlCipher::controlKey() {
     auto key = parseKey(platform::Settings::shared().string("media", "controlKey"));
-    if (!key)
-        platform::logError(
-            kMediaControlCipherTag,
-            "settings \"media\".\"controlKey\" is not a 32-byte key (64 hex digits or 32 characters)");
+    if (!key) platform::logError(kMediaControlCipherTag, "{}", notAKey());
     return key;
+}
+
+std::optional<std::string> MediaControlCipher::settingsError() {
+    const std::string text = platform::Settings::shared().string("media", "controlKey");
+    if (text.empty() || parseKey(text)) return std::nullopt;
+    return notAKey();
 }

@@ -44,4 +44,8 @@ public:
     // or has another form.
     static std::optional<Key> controlKey();
     static std::optional<Key> parseKey(std::string_view text);
+    // What is wrong with a control key the settings hold ("settings "media"."controlKey" (FILE) is
+    // not a 32-byte key …"), or nothing; an empty one is no key, which the media link reports when
+    // it needs one. Programs check it at start, with the settings' load errors.
+    static std::optional<std::string> settingsError();
 };

@@ -51,7 +51,13 @@ void FollowerInteractiveViewController::onUserDisconnect(const User& disconnecte
 
 void FollowerInteractiveViewController::memberGone(const User& user) {
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
-    const bool teacher = teacherMember(user);
+    // The teacher has left once no session of a teacher is in the room: the teacher's account
+    // signed in twice, one session going leaves the teacher there.
+    bool teacher = teacherMember(user);
+    if (auto users = OrviSDKManager::getUserManager(); teacher && users) {
+        for (const auto& other : users->getUserArr())
+            if (other.session_id != user.session_id && teacherMember(other)) teacher = false;
+    }
     checkOffLineUser(user, kOfflineDelay, [weak, teacher] {
         auto room = weak.lock();
         if (room && teacher) PushVC::showTextHUD(*room, "主讲老师离开了课堂~");

@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <iterator>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -269,6 +271,7 @@ void InteractiveViewController::stopLocalAllVideo() {
         view = interactiveView_;
         if (!view) return;
         tiles = view->getAllStreamView();
+        std::ranges::copy(view->coveredStreamViews(), std::back_inserter(tiles));
         windows = view->streamFileViewArr();
     });
     if (!view) return;
@@ -390,8 +393,20 @@ void InteractiveViewController::updateUserInfo(const User& user) {
 
 void InteractiveViewController::removeUserStatus(const User& user) {
     const auto member = OVUserExtend::readMember(user.user_extend);
-    if (auto entry = entryOf(member.user_id))
-        userStatus.erase(userStatus.begin() + (entry - userStatus.data()));
+    if (auto entry = entryOf(member.user_id)) {
+        // The member's account in the room in another session keeps its entry, for that session.
+        std::optional<User> other;
+        if (auto users = OrviSDKManager::getUserManager(); users && !member.user_id.empty()) {
+            for (const auto& u : users->getUserArr())
+                if (u.session_id != user.session_id &&
+                    OVUserExtend::readMember(u.user_extend).user_id == member.user_id)
+                    other = u;
+        }
+        if (other)
+            entry->user = *other;
+        else
+            userStatus.erase(userStatus.begin() + (entry - userStatus.data()));
+    }
     refreshMuteIcon(member);
 }
 
@@ -448,7 +463,13 @@ void InteractiveViewController::checkOffLineUser(const User& user, int64_t delay
     auto facade = OrviMediaManager::sharedInstance();
     auto view = interactiveView();
     std::weak_ptr<OVNewInteractiveView> weakView = view;
-    const Tiles tiles = view->getAllStreamView();
+    // Only the departed session's tile and window go: the member's account may be in the room in
+    // another session still, whose tile (shown or covered) stays.
+    Tiles tiles = view->getAllStreamView();
+    std::ranges::copy(view->coveredStreamViews(), std::back_inserter(tiles));
+    std::erase_if(tiles, [&](const Tile& t) {
+        return !user.session_id.empty() && t && t->stream() && t->stream()->session_id != user.session_id;
+    });
     if (auto tile = getOffLineUserStreamView(user, tiles)) {
         removeOffLineUserStreamViewLayout(user);
         videoViewRecordArr.push_back(tile);
@@ -459,7 +480,10 @@ void InteractiveViewController::checkOffLineUser(const User& user, int64_t delay
     }
     if (OVUserExtend::readMember(user.user_extend).role == kTeacherRole) {
         const auto& windows = view->streamFileViewArr();
-        if (!windows.empty() && facade->isPlay(windows.front()->status())) {
+        const bool ofSession = !windows.empty() && windows.front()->status() &&
+                               (user.session_id.empty() || windows.front()->status()->session_id.empty() ||
+                                windows.front()->status()->session_id == user.session_id);
+        if (ofSession && facade->isPlay(windows.front()->status())) {
             std::weak_ptr<InteractiveViewController> weak = selfPtr();
             facade->stopPlay(windows.front()->status(), either([weak] {
                                  if (auto room = weak.lock(); room && room->interactiveView_)

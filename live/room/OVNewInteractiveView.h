@@ -247,8 +247,17 @@ public:
     // Every tile, topmost first.
     Tiles getStreamViewZS() const;
 
+    // A member's account may be in the room in two sessions (signed in twice, or back after a
+    // drop before its old session was reported gone), each with its stream: the member's newest
+    // tile shows, and the tile of its other session is covered, off the view and out of the sets,
+    // until the newer one goes. Its stream plays on meanwhile.
+    const Tiles& coveredStreamViews() const { return coveredStreamViewArr_; }
+
     // Remove the member's tile from every set and the view, then relay; a member without a tile
-    // (or whose extension is unreadable) only relays.
+    // (or whose extension is unreadable) only relays. With a session (the status's owner, the
+    // member's record), only that session's tile goes: a covered one, or the one on show, which
+    // gives its place back to the member's covered tile of another session. Without one, the
+    // member's tile on show goes.
     void removeStream(const std::shared_ptr<OrviStatus>& status);
     void removeStreamWithUser(const User& user);
     Tile removeStreamFromInteractiveStreamsWithStream(const std::shared_ptr<OrviStatus>& status);
@@ -368,7 +377,7 @@ private:
     void observeTiles();
     void addStreamView(const Tile& tile, Tiles& set);
     void retire(const Tile& tile);
-    Tile removeTileOf(const std::string& userId);
+    Tile removeTileOf(const std::string& userId, const std::string& sessionId);
     void placeStrip(int64_t type);
     void gatherIntoStrip();
     void translationMove(const Tile& tile);
@@ -388,6 +397,7 @@ private:
     std::optional<std::string> tempWhiteBoardUrl_;
 
     Tiles allStreamStreamViewArr_, originStreamViewArr_, moveStreamViewArr_, fullScreenStreamViewArr_;
+    Tiles coveredStreamViewArr_;  // tiles of a member's other session, oldest first
     std::vector<Window> fileViewArr_, streamFileViewArr_;
     std::vector<std::shared_ptr<OVButton>> vbtnArr_, btnArr_;
 

@@ -85,12 +85,24 @@ TEST_P(FollowerCallbacks, TeacherArrivalAndDepartureByRole) {
             ASSERT_TRUE(runUntil([&] { return inStatusList(*room, "t1"); }));
             RoomMember student(service->rooms(), kRoom, 2, "s2");
             ASSERT_TRUE(runUntil([&] { return inStatusList(*room, "s2") && room->userNumCount == 3; }));
+            {
+                // The teacher's account a second time, which leaves again: the teacher is still
+                // there, in its first session.
+                RoomMember again(service->rooms(), kRoom, 1, "t1");
+                ASSERT_TRUE(runUntil([&] { return room->userNumCount == 4; }));
+                again.call("room/user/delete.do", Json::object());
+                ASSERT_TRUE(runUntil([&] { return room->userNumCount == 3; }));
+                EXPECT_TRUE(inStatusList(*room, "t1"));
+                EXPECT_EQ(huds(*room),
+                          (std::vector<std::string>{"主讲老师进入了课堂~", "主讲老师进入了课堂~"}));
+            }
 
             teacher.call("room/user/delete.do", Json::object());
             ASSERT_TRUE(runUntil([&] { return !inStatusList(*room, "t1"); }));
             service->rooms().pushToRoom(kRoom, 103, {{"session_id", student.sessionId()}});
             ASSERT_TRUE(runUntil([&] { return !inStatusList(*room, "s2"); }));
-            EXPECT_EQ(huds(*room), (std::vector<std::string>{"主讲老师进入了课堂~", "主讲老师离开了课堂~"}));
+            EXPECT_EQ(huds(*room), (std::vector<std::string>{"主讲老师进入了课堂~", "主讲老师进入了课堂~",
+                                                             "主讲老师离开了课堂~"}));
             EXPECT_EQ(room->userNumCount, 2) << "the count of the last count push";
             if (auto list = room->view()->viewWithTag<OVMamberView>(OVMamberView::kViewTag))
                 EXPECT_EQ(list->num(), 2);

@@ -386,6 +386,15 @@ TEST_P(InteractiveRoom, MemberStateListRules) {
     room->addUserStatue(userOf(student, 2, "s2"));
     room->addUserStatue(userOf(listener, 4, "l4"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"t1", "s2", "42", "s2"}));
+    // While the member is in the room in another session, a removal keeps the entry, for that one.
+    room->removeUserStatus(userOf(student, 2, "s2"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"t1", "s2", "42", "s2"}));
+    EXPECT_EQ(room->userStatus[1].user.session_id, again.sessionId());
+    again.call("room/user/delete.do", Json::object());
+    ASSERT_TRUE(orvi::test::runUntil([&] {
+        return std::ranges::none_of(OrviSDKManager::getUserManager()->getUserArr(),
+                                    [&](const User& u) { return u.session_id == again.sessionId(); });
+    }));
     room->removeUserStatus(userOf(student, 2, "s2"));
     EXPECT_EQ(ids(), (std::vector<std::string>{"t1", "42", "s2"}));
 
@@ -500,6 +509,61 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     EXPECT_FALSE(window->superview());
     EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPlay(media));
     ASSERT_TRUE(leave(room));
+}
+
+// The teacher's account in the room twice (signed in on a second device): the newer session's
+// tile shows and covers the first; whichever session goes takes only its own stream and tile, and
+// the one that stays shows and plays on. The room's leave stops a covered stream too.
+TEST_P(InteractiveRoom, ASessionThatGoesTakesOnlyItsOwnTile) {
+    auto room = enter();
+    auto view = room->interactiveView();
+    auto* facade = OrviMediaManager::sharedInstance().get();
+    RoomMember first(service->rooms(), kRoom, 1, "t1");
+    RoomMember second(service->rooms(), kRoom, 1, "t1");
+    auto firstStream = announce(first, 1, "t1", 61, 62);
+    playAndShow(room, firstStream);
+    auto firstTile = view->getStreamView("t1");
+    auto secondStream = announce(second, 1, "t1", 63, 64);
+    playAndShow(room, secondStream);
+    auto secondTile = view->getStreamView("t1");
+    ASSERT_TRUE(firstTile && secondTile && firstTile != secondTile);
+    EXPECT_EQ(view->coveredStreamViews(), InteractiveViewController::Tiles{firstTile});
+    EXPECT_FALSE(firstTile->superview());
+    EXPECT_TRUE(facade->isPlay(firstStream));
+
+    // The second session goes: its stream stops, the first's tile shows again and plays on.
+    int notices = 0;
+    room->checkOffLineUser(userOf(second, 1, "t1"), 15, [&] { ++notices; });
+    ASSERT_TRUE(orvi::test::runUntil([&] { return view->getStreamView("t1") == firstTile; }));
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(facade->isPlay(secondStream));
+    EXPECT_TRUE(facade->isPlay(firstStream));
+    EXPECT_EQ(firstTile->superview(), view);
+    EXPECT_FALSE(secondTile->superview());
+    EXPECT_TRUE(view->coveredStreamViews().empty());
+    // A stream's status deleted goes the same way: only the tile of its session.
+    view->removeStream(secondStream);
+    EXPECT_EQ(view->getStreamView("t1"), firstTile);
+
+    // Covered the other way round, the first session goes: the shown tile of the second stays.
+    auto third = announce(second, 1, "t1", 65, 66);
+    playAndShow(room, third);
+    auto thirdTile = view->getStreamView("t1");
+    room->checkOffLineUser(userOf(first, 1, "t1"), 15, nullptr);
+    ASSERT_TRUE(orvi::test::runUntil([&] { return !facade->isPlay(firstStream); }));
+    orvi::test::runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(view->getStreamView("t1"), thirdTile);
+    EXPECT_EQ(thirdTile->superview(), view);
+    EXPECT_TRUE(view->coveredStreamViews().empty());
+    EXPECT_TRUE(facade->isPlay(third));
+
+    // A covered stream is stopped when the room is left.
+    auto fourth = announce(first, 1, "t1", 67, 68);
+    playAndShow(room, fourth);
+    ASSERT_EQ(view->coveredStreamViews().size(), 1u);
+    ASSERT_TRUE(leave(room));
+    EXPECT_FALSE(facade->isPlay(third));
+    EXPECT_FALSE(facade->isPlay(fourth));
 }
 
 // ---- Snapshot stores and layout replay -------------------------------------------------------------

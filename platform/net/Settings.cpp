@@ -5,6 +5,8 @@
 #include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fmt/format.h>
 
@@ -43,6 +45,94 @@ void mergeInto(Json& base, const Json& over) {
     }
 }
 
+std::string originKey(std::string_view section, std::string_view key) {
+    std::string out(section);
+    out += '\x1f';
+    out += key;
+    return out;
+}
+
+// Notes `origin` for every key of every section of `over`.
+void noteOrigins(std::map<std::string, std::string, std::less<>>& origins, const Json& over,
+                 const std::string& origin) {
+    for (auto section = over.begin(); section != over.end(); ++section) {
+        if (!section.value().is_object()) continue;
+        for (auto key = section.value().begin(); key != section.value().end(); ++key)
+            origins[originKey(section.key(), key.key())] = origin;
+    }
+}
+
+// The kind of a value in words, as a message names it (in the plural for an array's items).
+std::string_view kindOf(const Json& v, bool plural = false) {
+    if (v.is_string()) return plural ? "strings" : "a string";
+    if (v.is_boolean()) return plural ? "booleans" : "a boolean";
+    if (v.is_number_integer()) return plural ? "integers" : "an integer";
+    if (v.is_number()) return plural ? "numbers" : "a number";
+    if (v.is_array()) return plural ? "arrays" : "an array";
+    if (v.is_object()) return plural ? "objects" : "an object";
+    return plural ? "nulls" : "null";
+}
+
+// Whether `v` is of the kind the default `model` has. An integer default takes a whole number
+// written either way (7 or 7.0); a fractional default takes any number.
+bool sameKind(const Json& model, const Json& v) {
+    if (model.is_number_integer())
+        return v.is_number_integer() ||
+               (v.is_number_float() && std::trunc(v.get<double>()) == v.get<double>());
+    if (model.is_number()) return v.is_number();
+    if (model.is_array() && v.is_array()) {
+        // An array's items are of the kind of the defaults' first item.
+        return model.empty() ||
+               std::ranges::all_of(v, [&](const Json& item) { return sameKind(model[0], item); });
+    }
+    return std::string_view(model.type_name()) == v.type_name();
+}
+
+std::string quoted(std::string_view section, std::string_view key = {}) {
+    return key.empty() ? fmt::format("\"{}\"", section) : fmt::format("\"{}\".\"{}\"", section, key);
+}
+
+// Leaves out of `over` what is not of the defaults' type (a section that is not an object, a key
+// of another kind), and says why for each: the key, what it is and what it should be. Sections and
+// keys the defaults do not hold are not judged.
+std::vector<std::string> dropMistyped(Json& over, const Json& defaults) {
+    std::vector<std::string> problems;
+    for (auto section = over.begin(); section != over.end();) {
+        const auto model = defaults.find(section.key());
+        if (model == defaults.end() || !model->is_object()) {
+            ++section;
+            continue;
+        }
+        if (!section.value().is_object()) {
+            problems.push_back(
+                fmt::format("{} is {}, expected an object", quoted(section.key()), kindOf(section.value())));
+            section = over.erase(section);
+            continue;
+        }
+        Json& keys = section.value();
+        for (auto key = keys.begin(); key != keys.end();) {
+            const auto expected = model->find(key.key());
+            if (expected == model->end() || sameKind(*expected, key.value())) {
+                ++key;
+                continue;
+            }
+            const std::string expectedKind = expected->is_array() && !expected->empty()
+                                                 ? fmt::format("an array of {}", kindOf((*expected)[0], true))
+                                                 : std::string(kindOf(*expected));
+            const std::string actual = key.value().is_array() && expected->is_array()
+                                           ? "an array holding something else"
+                                           : std::string(kindOf(key.value()));
+            problems.push_back(
+                fmt::format("{} is {}, expected {}", quoted(section.key(), key.key()), actual, expectedKind));
+            key = keys.erase(key);
+        }
+        ++section;
+    }
+    return problems;
+}
+
+constexpr std::string_view kFromEnvironment = " (named by ORVI_SETTINGS)";
+
 }  // namespace
 
 Settings& Settings::shared() {
@@ -56,42 +146,75 @@ fs::path Settings::overridePath() {
 }
 
 // Defaults, then $ORVI_HOME/orvi.json when there is one, then the file ORVI_SETTINGS names, key by
-// key; the in-process values last. A broken file adds nothing and is reported (the first one in
-// loadError): programs check it at start and stop.
+// key; the in-process values last. A broken file adds nothing, a mistyped key of a file is left
+// out, and each is reported (loadErrors): programs check them at start and stop.
 void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
     merged_ = Json::object();
-    loadError_.reset();
+    loadErrors_.clear();
+    origins_.clear();
     fs::path defaultsPath = fs::path(Bundle::mainBundle().bundlePath()) / "orvi.json";
     if (auto defaults = readObject(defaultsPath)) {
         merged_ = std::move(*defaults);
+        noteOrigins(origins_, merged_, "the defaults, " + defaultsPath.string());
     } else {
-        logWarn(kSettingsTag, "no usable settings defaults in {}: {}", defaultsPath.string(),
-                defaults.error());
+        logWarn(kSettingsTag,
+                "no usable settings defaults in {}: {} (set ORVI_SOURCE_DIR to a folder holding "
+                "resources/orvi.json, or run the program from PREFIX/bin of the installed SDK, which "
+                "finds PREFIX/share/orvi)",
+                defaultsPath.string(), defaults.error());
     }
-    auto apply = [this](const fs::path& path) {
+    const Json defaults = merged_;
+    auto apply = [&](const fs::path& path, bool named) {
+        const std::string file =
+            fmt::format("settings file {}{}", path.string(), named ? kFromEnvironment : std::string_view());
         auto over = readObject(path);
-        if (over) {
-            mergeInto(merged_, *over);
+        if (!over) {
+            // The parser's message names positions only, never the file's text (it holds secrets).
+            auto error = fmt::format("{}: {}", file, over.error());
+            logWarn(kSettingsTag, "{}; its values are not used", error);
+            loadErrors_.push_back(std::move(error));
             return;
         }
-        // The parser's message names positions only, never the file's text (it holds secrets).
-        auto error = fmt::format("settings file {}: {}", path.string(), over.error());
-        logWarn(kSettingsTag, "{}; its values are not used", error);
-        if (!loadError_) loadError_ = std::move(error);
+        for (const auto& problem : dropMistyped(*over, defaults)) {
+            auto error = fmt::format("{}: {}", file, problem);
+            logWarn(kSettingsTag, "{}; the key is left out", error);
+            loadErrors_.push_back(std::move(error));
+        }
+        mergeInto(merged_, *over);
+        noteOrigins(origins_, *over,
+                    named ? fmt::format("settings file {}, named by ORVI_SETTINGS", path.string())
+                          : "settings file " + path.string());
     };
     const fs::path homeFile = fs::path(homeDirectory()) / "orvi.json";
     std::error_code ec;
-    if (fs::exists(homeFile, ec) || fs::is_symlink(homeFile, ec)) apply(homeFile);
-    if (const char* named = std::getenv("ORVI_SETTINGS"); named != nullptr && *named != '\0') apply(named);
+    if (fs::exists(homeFile, ec) || fs::is_symlink(homeFile, ec)) apply(homeFile, false);
+    if (const char* named = std::getenv("ORVI_SETTINGS"); named != nullptr && *named != '\0')
+        apply(named, true);
     mergeInto(merged_, overrides_);
+    noteOrigins(origins_, overrides_, "set by the program");
 }
 
 std::optional<std::string> Settings::loadError() const {
     std::lock_guard lock(mu_);
     loadLocked();
-    return loadError_;
+    if (loadErrors_.empty()) return std::nullopt;
+    return loadErrors_.front();
+}
+
+std::vector<std::string> Settings::loadErrors() const {
+    std::lock_guard lock(mu_);
+    loadLocked();
+    return loadErrors_;
+}
+
+std::string Settings::describe(std::string_view section, std::string_view key) const {
+    std::lock_guard lock(mu_);
+    loadLocked();
+    const auto origin = origins_.find(originKey(section, key));
+    return fmt::format("{} ({})", quoted(section, key),
+                       origin != origins_.end() ? origin->second : "not set");
 }
 
 const Json* Settings::findLocked(std::string_view section, std::string_view key) const {
@@ -144,6 +267,7 @@ void Settings::set(std::string_view section, std::string_view key, Json value) {
     std::lock_guard lock(mu_);
     overrides_[std::string(section)][std::string(key)] = value;
     if (loaded_) {
+        origins_[originKey(section, key)] = "set by the program";
         Json& s = merged_[std::string(section)];
         if (!s.is_object()) s = Json::object();
         s[std::string(key)] = std::move(value);

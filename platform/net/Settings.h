@@ -4,17 +4,23 @@
 // in-process; those win over the files. A missing $ORVI_HOME/orvi.json is normal; a file named by
 // ORVI_SETTINGS that is missing, or an override file that is not a JSON object, is an error: its
 // values are left out, and loadError() names the file and the parse position so that programs
-// can refuse to start. Values are never logged: the files hold secrets.
+// can refuse to start. The defaults give each key its type: an override of another type (a number
+// where the defaults hold a text, a text where they hold a section) is left out and reported the
+// same way, naming the key, the file and the type expected. Every message about a value names the
+// file it came from, and says so when ORVI_SETTINGS named that file. Values are never logged: the
+// files hold secrets.
 #pragma once
 
 #include "platform/json/Json.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -38,9 +44,16 @@ public:
     // Reads the files again (after ORVI_HOME or ORVI_SETTINGS changed).
     void reload();
 
-    // What is wrong with the override file ("settings file PATH: reason", the parse position
-    // included), or nothing. Programs check it at start and exit with it.
+    // What is wrong with the override files ("settings file PATH: reason", the parse position
+    // included; "settings file PATH (named by ORVI_SETTINGS): …" for that file), or nothing: the
+    // first problem, and all of them, one a line. Programs check them at start and exit with them.
     std::optional<std::string> loadError() const;
+    std::vector<std::string> loadErrors() const;
+
+    // The key and where its value came from, for messages about it: "\"media\".\"controlKey\"
+    // (settings file PATH, named by ORVI_SETTINGS)", "… (the defaults, PATH)", "… (set by the
+    // program)", or "… (not set)".
+    std::string describe(std::string_view section, std::string_view key) const;
 
     // The override file read last (ORVI_SETTINGS, else $ORVI_HOME/orvi.json).
     static std::filesystem::path overridePath();
@@ -56,7 +69,9 @@ private:
     mutable std::mutex mu_;
     mutable bool loaded_ = false;
     mutable Json merged_;
-    mutable std::optional<std::string> loadError_;
+    mutable std::vector<std::string> loadErrors_;
+    // "section\x1fkey" → where the value in merged_ came from.
+    mutable std::map<std::string, std::string, std::less<>> origins_;
     Json overrides_ = Json::object();
 };
 

@@ -1,10 +1,10 @@
 #include "tools/orvi-app/AppHost.h"
 
+#include "media/SettingsCheck.h"
 #include "platform/core/CommandLine.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
-#include "platform/net/Settings.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
@@ -124,8 +124,8 @@ int runWalkFile(const AppHostOptions& options) {
 }  // namespace
 
 int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::ApplicationDelegate> delegate) {
-    if (auto error = platform::Settings::shared().loadError()) {
-        std::cerr << "orvi-app: " << *error << "\n";
+    if (const auto problems = orvi::settingsProblems(); !problems.empty()) {
+        for (const auto& problem : problems) std::cerr << "orvi-app: " << problem << "\n";
         return 1;
     }
     if (options.walkPath) return runWalkFile(options);

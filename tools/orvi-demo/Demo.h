@@ -21,6 +21,9 @@ struct MemberOptions {
     // commands; started by the conductor, it follows the class's script and the others' cues.
     bool byHand = true;
     double connectTimeout = 0;  // the SDK's connect time-out in seconds (0: the SDK's own)
+    // By hand: how long the signalling link may stay down before the member leaves and ends (the
+    // services are gone).
+    double unreachableSeconds = 60;
 };
 
 // Runs one member; its exit code (0 when it saw everything it should).

@@ -53,6 +53,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fmt/format.h>
@@ -63,6 +64,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -124,6 +126,9 @@ constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"col
 constexpr double kTileX = 140, kTileY = 110;
 // How far a follower's tile may be from the teacher's place, scaled, in points.
 constexpr double kPlaceTolerance = 2.0;
+
+// The signal that asked the member to stop (SIGINT, SIGTERM), or 0.
+volatile sig_atomic_t memberStopSignal = 0;
 
 // A line on standard output (what the conductor relays) and in the member's log.
 void say(const std::string& line) {
@@ -268,7 +273,14 @@ public:
     void onUserOut(const User& u) override {
         checklist_.learnName(u.session_id, nameOf(u));
         member("out", u, " left the room");
-        if (nameOf(u) == kTeacher) teacherLeft = true;
+        // The teacher has left once no session of its account is in the room: a second session
+        // of the same account leaving leaves the teacher there.
+        if (nameOf(u) == kTeacher) {
+            const auto users = OrviSDKManager::getUserManager()->getUserArr();
+            teacherLeft =
+                std::ranges::none_of(users, [](const User& other) { return nameOf(other) == kTeacher; });
+            if (!teacherLeft) say("saw the teacher still in the room in another session");
+        }
     }
     void onUserDisconnect(const User& u) override {
         checklist_.learnName(u.session_id, nameOf(u));
@@ -280,11 +292,13 @@ public:
         lastCount = num.value;
     }
     void onSelfDisconnect() override {
+        linkDown = true;
         linkDownAt = platform::Clock::shared().monotonic();
         say("saw its signalling link drop");
         checklist_.record("link-down", "", true);
     }
     void onSelfConnect(const Room&) override {
+        linkDown = false;
         const double outage = platform::Clock::shared().monotonic() - linkDownAt;
         say(fmt::format("saw its link return and the room logged into again, {:.1f} s after the drop",
                         outage));
@@ -352,6 +366,7 @@ public:
     // The room shows its offline notice once an outage passes this.
     static constexpr double kOfflineNoticeSeconds = 6.0;
     double linkDownAt = -1;
+    bool linkDown = false;   // dropped and not back yet
     int64_t lastCount = -1;  // the room's member count as last pushed
     // By hand: the sessions whose hands went up, not answered yet; whether the teacher left.
     std::vector<std::string> handsRaised;
@@ -403,6 +418,7 @@ public:
         if (!byHand()) expectations();
         bool ok = enter();
         if (ok) ok = byHand() ? playByHand() : teacher() ? teach() : follow();
+        if (interrupted()) endEarly();
         if (connectWatch_->timedOut) {
             // No session came: there is no room to leave.
             OrviSDKManager::getConnectManager()->disconnect();
@@ -412,6 +428,7 @@ public:
         }
         checklist_.nameSenders();
         const bool leftCleanly = leave();
+        if (memberStopSignal != 0) endEarly();  // a signal during the leave
         if (byHand()) return ok && leftCleanly ? 0 : 1;
         const bool passed = checklist_.report(account_.nickname);
         return passed && ok && leftCleanly ? 0 : 1;
@@ -817,7 +834,10 @@ private:
     // Pumps the main loop, looking at the room between the turns, until `done` holds or the
     // member's time is up.
     // A connect that failed with "连接超时" ends the wait as well.
+    // A signal, or (by hand) a service gone for good, ends it too, without a word: the member
+    // then leaves at once (endEarly).
     bool await(const std::function<bool()>& done, const std::string& what) {
+        if (interrupted()) return false;
         const double left =
             std::chrono::duration<double>(deadline_ - std::chrono::steady_clock::now()).count();
         bool met = false;
@@ -825,10 +845,11 @@ private:
             [&] {
                 watch();
                 met = !connectWatch_->timedOut && done();
-                return met || connectWatch_->timedOut;
+                return met || connectWatch_->timedOut || interrupted();
             },
             std::max(0.0, left));
         if (met) return true;
+        if (interrupted()) return false;
         if (connectWatch_->timedOut) {
             const std::string why =
                 fmt::format("no signalling session within {:g} s (连接超时) from the server group at {}",
@@ -863,9 +884,60 @@ private:
         platform::RunLoop::main().runUntil(
             [&] {
                 watch();
-                return false;
+                return interrupted();
             },
             seconds);
+    }
+
+    // Why the member must stop at once: a signal (SIGINT, SIGTERM), or, by hand, its signalling
+    // link down for longer than options_.unreachableSeconds (the services are gone: the SDK would
+    // try to come back for ever).
+    bool interrupted() {
+        if (memberStopSignal != 0) return true;
+        if (!byHand() || !observer_ || !observer_->linkDown) return false;
+        return platform::Clock::shared().monotonic() - observer_->linkDownAt >= options_.unreachableSeconds;
+    }
+
+    // Leaves the room at once and ends the process: the room logout first, so that the others see
+    // the member go at once (over KCP too, where a vanished member is only noticed when its link's
+    // watchdog gives up), then the controller's own leave, all within kStopLeaveSeconds. Exits
+    // 128 + the signal, or 1 when the services were gone.
+    [[noreturn]] void endEarly() {
+        const int signalNumber = memberStopSignal;
+        const std::string why =
+            signalNumber != 0 ? fmt::format("SIG{} received", sigabbrev_np(signalNumber))
+                              : fmt::format("the signalling service at {} has been unreachable for {:g} s",
+                                            options_.groupUrl, options_.unreachableSeconds);
+        say(why + ": leaves the room");
+        const double start = platform::Clock::shared().monotonic();
+        const auto left = [&] {
+            return std::max(0.0, start + kStopLeaveSeconds - platform::Clock::shared().monotonic());
+        };
+        auto answered = std::make_shared<std::optional<std::string>>();
+        if (users_ && users_->isLogin()) {
+            users_->logout(
+                ReceiptDelegate::init([answered](const std::any&) { *answered = ""; },
+                                      [answered](const std::string& error) { *answered = error; }));
+            platform::RunLoop::main().runUntil([&] { return answered->has_value(); }, left());
+        }
+        if (room_) {
+            room_->logoutRoom(nullptr);
+            platform::RunLoop::main().runUntil([&] { return screen_->presentedViewController() == nullptr; },
+                                               left());
+        }
+        if (answered->has_value() && answered->value().empty())
+            say(fmt::format("left the room ({:.2f} s)", platform::Clock::shared().monotonic() - start));
+        else
+            say(answered->has_value()
+                    ? "could not leave the room: " + answered->value()
+                    : fmt::format("could not leave the room within {:g} s", kStopLeaveSeconds));
+        if (signalNumber == 0) std::cerr << "orvi-demo: " << why << std::endl;
+        OrviSDKManager::getConnectManager()->disconnect();
+        OrviMediaManager::sharedInstance()->aveStop();
+        std::cout.flush();
+        std::cerr.flush();
+        // Now, without the destructors: the engines' threads may still run.
+        std::_Exit(signalNumber != 0 ? 128 + signalNumber : 1);
     }
     // Runs `call` with a completion and waits for its result; true on success.
     bool request(const std::string& what, const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
@@ -1054,6 +1126,8 @@ private:
     }};
     // How long a command or an answer the member gives may wait for what it needs.
     static constexpr double kChoreSeconds = 20;
+    // How long a member stopped by a signal (or by services gone) takes to leave at most.
+    static constexpr double kStopLeaveSeconds = 2.0;
 
     static std::string commandWords() {
         std::string words;
@@ -1105,10 +1179,11 @@ private:
             platform::RunLoop::main().runUntil(
                 [&] {
                     watch();
-                    return over_ || connectWatch_->timedOut || !chores_.empty() || !commands_.empty();
+                    return over_ || connectWatch_->timedOut || interrupted() || !chores_.empty() ||
+                           !commands_.empty();
                 },
                 24 * 3600);
-            if (connectWatch_->timedOut) return false;
+            if (connectWatch_->timedOut || interrupted()) return false;
             if (over_) return true;
             deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(int(kChoreSeconds));
             if (!chores_.empty()) {
@@ -1963,6 +2038,12 @@ int runMember(const MemberOptions& options) {
         std::cerr << "orvi-demo: unknown member " << options.name << '\n';
         return 2;
     }
+    // SIGINT and SIGTERM only set the flag: the member leaves the room at its next turn.
+    struct sigaction action {};
+    action.sa_handler = [](int signalNumber) { memberStopSignal = signalNumber; };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     return Member(options, *account).run();
 }
 

@@ -8,7 +8,7 @@
 # word is answered with the accepted ones); after the teacher's "leave" every member that is left
 # leaves and exits 0. A member of a room the service does not know must stop at once (exit 1
 # within 5 s) with the service's "课程不存在". The build line is skipped (ctest built the programs),
-# and /tmp/ in the commands becomes a temporary folder.
+# and the README's "/tmp/orvi-…" homes go into a temporary folder of the check's own.
 # Usage: check-by-hand.sh README ORVI-LOOPBACK ORVI-DEMO
 readme=$1
 loopback=$2
@@ -183,16 +183,23 @@ finished() {
   grep -q '^  ✓ the room was left and dismissed' "$dir/$name.out" || fail "$2: $name did not leave the room"
 }
 
+# Quoted for the `eval` of each command: the paths may hold blanks.
+qdir=$(printf '%q' "$dir")
+qloopback=$(printf '%q' "$loopback")
+qdemo=$(printf '%q' "$demo")
 n=0
 while IFS= read -r -u 3 line; do
   n=$((n + 1))
   case "$line" in
     scripts/build*) continue ;;
   esac
-  line=${line//build\/default\/tools\/orvi-loopback\/orvi-loopback/$loopback}
-  line=${line//build\/default\/tools\/orvi-demo\/orvi-demo/$demo}
-  line=${line//\/tmp\//$dir\/}
-  if [[ "$line" == "$loopback"* ]]; then
+  # The README's own homes ("/tmp/orvi-…", after "=" or a blank) move into this check's folder
+  # before the programs' paths go in: a clone whose path holds "/tmp/" keeps its paths.
+  line=${line//=\/tmp\/orvi-/"=$qdir/orvi-"}
+  line=${line// \/tmp\/orvi-/" $qdir/orvi-"}
+  line=${line//build\/default\/tools\/orvi-loopback\/orvi-loopback/"$qloopback"}
+  line=${line//build\/default\/tools\/orvi-demo\/orvi-demo/"$qdemo"}
+  if [[ "$line" == "$qloopback"* ]]; then
     eval "$line" >"$dir/loopback.out" 2>"$dir/loopback.err" </dev/null &
     pids+=($!)
     end=$((SECONDS + 30))
@@ -201,7 +208,7 @@ while IFS= read -r -u 3 line; do
     [ -f "$(value settings)" ] || fail "orvi-loopback printed no settings file"
     continue
   fi
-  line=${line//<settings>/$(value settings)}
+  line=${line//<settings>/"$(printf '%q' "$(value settings)")"}
   line=${line//<group_url>/$(value group_url)}
   line=${line//<media_lookup_url>/$(value media_lookup_url)}
   case "$line" in

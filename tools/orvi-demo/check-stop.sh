@@ -19,7 +19,8 @@ descendants() {
 alive() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null; }
 
 for sig in TERM KILL; do
-  ORVI_HOME="$dir/home" "$demo" --out "$dir/pictures" >"$dir/out.txt" 2>&1 &
+  # An exported ORVI_SETTINGS (a missing file here) is not the demo's: it says so and runs on.
+  ORVI_HOME="$dir/home" ORVI_SETTINGS="$dir/other-loopback.json" "$demo" --out "$dir/pictures" >"$dir/out.txt" 2>&1 &
   pid=$!
   # Mid-class: the services run and the followers have started and speak.
   for _ in $(seq 600); do
@@ -28,6 +29,8 @@ for sig in TERM KILL; do
     sleep 0.1
   done
   grep -q '^\[listener\] ' "$dir/out.txt" || fail "$sig: the class did not begin in 60 s"
+  grep -q "^demo: ignoring ORVI_SETTINGS=$dir/other-loopback.json: " "$dir/out.txt" ||
+    fail "$sig: the exported ORVI_SETTINGS is not named as ignored"
   class=$(descendants "$pid")
   work=$(sed -n 's/^demo: started listener (ORVI_HOME \(.*\)\/listener)$/\1/p' "$dir/out.txt")
   [ "$(echo "$class" | wc -w)" -ge 5 ] || fail "$sig: expected the services and four members, found: $class"
