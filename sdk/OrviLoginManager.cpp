@@ -18,6 +18,14 @@ int64_t roomNumber(const std::string& roomId) {
     return value;
 }
 
+// A sign-in is taken only from a reply whose "errorcode" is the integer 0 (D12): a missing, null or
+// text code would otherwise keep an empty token and an empty user as a session.
+bool signInAccepted(const platform::Json& reply) {
+    if (!reply.is_object()) return false;
+    const auto code = reply.find("errorcode");
+    return code != reply.end() && code->is_number_integer() && code->get<int64_t>() == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> OrviLoginManager::signInFailure(const std::optional<platform::Json>& reply,
@@ -27,6 +35,12 @@ std::optional<std::string> OrviLoginManager::signInFailure(const std::optional<p
         return error->description + (error->detail.empty() ? "" : " (" + error->detail + ")");
     }
     if (!reply || !reply->is_object()) return "the reply is not a JSON object";
+    if (!signInAccepted(*reply)) {
+        const auto code = reply->find("errorcode");
+        if (code == reply->end() || !code->is_number_integer())
+            return "the reply has no whole-number errorcode: " +
+                   (code != reply->end() ? platform::dumpJson(*code) : std::string("none"));
+    }
     if (const auto code = ResponseUtils::getCode(reply); code != 0) {
         const auto message = reply->find("errormsg");
         return "the service refused it: " +
@@ -81,7 +95,7 @@ void OrviLoginManager::loginOrviUserSystem(const std::string& phone, const std::
         [this, block, url](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
             if (auto cause = signInFailure(reply, error))
                 platform::logWarn(kOrviLoginManagerTag, "the sign-in at {} failed: {}", url, *cause);
-            if (reply && reply->is_object() && ResponseUtils::getCode(reply) == 0) {
+            if (reply && signInAccepted(*reply)) {
                 std::lock_guard lock(mu_);
                 auto token = reply->find("token");
                 token_ = token != reply->end() && token->is_string()

@@ -101,6 +101,28 @@ TEST_F(LoginManagerTest, RefusedSignInLeavesTheKeptUserAndDeliversTheReply) {
     EXPECT_FALSE(login.orviUserModel());
 }
 
+// Only an errorcode of the integer 0 signs in: a reply whose code is missing, null or a text keeps
+// no token and no user, and the warning says why.
+TEST_F(LoginManagerTest, AReplyWithoutAWholeNumberZeroCodeSignsNobodyIn) {
+    const std::pair<platform::Json, const char*> cases[] = {
+        {platform::Json{{"token", "tok-x"}, {"user", {{"user_id", "9"}}}}, "none"},
+        {platform::Json{{"errorcode", nullptr}, {"token", "tok-x"}, {"user", {{"user_id", "9"}}}}, "null"},
+        {platform::Json{{"errorcode", "0"}, {"token", "tok-x"}, {"user", {{"user_id", "9"}}}}, "\"0\""},
+    };
+    for (const auto& [reply, named] : cases) {
+        SCOPED_TRACE(reply.dump());
+        login.setToken("old");
+        login.setOrviUserModel(std::nullopt);
+        api.server().on("POST", "/orvi/api/user/login.do", Reply::json(reply));
+        LoginOutcome out;
+        login.loginOrviUserSystem("13800000000", "pw", "dev", record(out));
+        ASSERT_TRUE(wait(out));
+        EXPECT_EQ(login.token(), "old");
+        EXPECT_FALSE(login.orviUserModel());
+        EXPECT_TRUE(logs.contains(std::string("no whole-number errorcode: ") + named));
+    }
+}
+
 TEST_F(LoginManagerTest, RoomCallBodies) {
     login.setToken("tk");
     login.setDevice("dv");
