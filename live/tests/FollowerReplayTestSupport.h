@@ -74,13 +74,25 @@ protected:
                     {{"type", storingType(name)}, {"message", message.dump()}, {"snapshot", name}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
-    // The snapshot stored under `name` as a room login delivers it (written by its name's type).
-    static platform::Json delivered(const std::string& name, const std::string& message, double addTime) {
+    // The snapshot stored under `name` as a room login delivers it (written by its name's type,
+    // from the session of a teacher in the room, whom the member has seen).
+    platform::Json delivered(const std::string& name, const std::string& message, double addTime) {
         return {{"message", message},
                 {"add_time", addTime},
                 {"type", storingType(name)},
-                {"send_session_id", "t"}};
+                {"send_session_id", writer().sessionId()}};
     }
+    RoomMember& writer() {
+        if (!writer_) {
+            writer_ = std::make_unique<RoomMember>(service->rooms(), kRoom, 1, "t");
+            EXPECT_TRUE(runUntil([&] {
+                auto users = OrviSDKManager::getUserManager();
+                return users && users->seenUser(writer_->sessionId());
+            }));
+        }
+        return *writer_;
+    }
+    std::unique_ptr<RoomMember> writer_;
 
     // The method names of the controller's method-trace records, in order.
     static std::vector<std::string> marks(const FollowerInteractiveViewController& room) {

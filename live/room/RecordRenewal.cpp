@@ -1,0 +1,98 @@
+#include "live/room/RecordRenewal.h"
+
+#include "platform/core/Log.h"
+#include "sdk/OrviSDKManager.h"
+#include "sdk/v3/manager/OrviUser.h"
+#include "sdk/v3/manager/Room.h"
+#include "sdk/v3/manager/RoomCalls.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
+
+#include <algorithm>
+#include <any>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace orvi {
+
+namespace {
+
+constexpr std::string_view kRecordRenewalTag = "RecordRenewal";
+
+double timeOrder(double addTime) {
+    return std::isnan(addTime) ? -std::numeric_limits<double>::infinity() : addTime;
+}
+
+// Stores records[next…] one after another; a record this client stored again itself since
+// `storedBefore` (a newer state) is skipped.
+void storeFrom(std::shared_ptr<const std::vector<RenewedRecord>> records, std::size_t next,
+               uint64_t storedBefore) {
+    auto rpcs = OrviRpcIOManager::sharedInstance();
+    const auto own = rpcs->ownRecords();
+    while (next < records->size()) {
+        const auto it = own.find((*records)[next].name);
+        if (it == own.end() || it->second.order <= storedBefore) break;
+        ++next;
+    }
+    if (next >= records->size()) return;
+    const auto& record = (*records)[next];
+    rpcs->storeAgain(record.name, record.type, record.message,
+                     ReceiptDelegate::init(
+                         [records, next, storedBefore](const std::any&) {
+                             storeFrom(records, next + 1, storedBefore);
+                         },
+                         [name = record.name](const std::string& error) {
+                             platform::logWarn(kRecordRenewalTag,
+                                               "storing {} again failed ({}): the renewal ends", name, error);
+                         }));
+}
+
+}  // namespace
+
+std::vector<RenewedRecord> recordsToRenew(const platform::Json& snapshotData, const SenderLookup& senders,
+                                          const std::map<std::string, OrviRpcIOManager::OwnRecord>& own) {
+    std::vector<RenewedRecord> out;
+    if (!snapshotData.is_object()) return out;
+    for (const auto& [name, value] : snapshotData.items()) {
+        const auto kind = SnapshotReplay::kindOfName(name);
+        if (kind == SnapshotReplay::Kind::Ignored) continue;
+        auto snapshot = OVSnapShotModel::modelWithJSON(value);
+        if (!snapshot) continue;
+        if (auto writer = SnapshotReplay::acceptedSender(name, kind, *snapshot, senders)) {
+            if (!writer->inRoom)
+                out.push_back({name, snapshot->type, snapshot->message.value_or(""), snapshot->add_time});
+            continue;
+        }
+        // Written over by one who may not command it: this client's own record goes back.
+        if (auto mine = own.find(name); mine != own.end())
+            out.push_back({name, mine->second.type, mine->second.message, snapshot->add_time});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const RenewedRecord& a, const RenewedRecord& b) {
+        return timeOrder(a.addTime) < timeOrder(b.addTime);
+    });
+    return out;
+}
+
+void renewStateRecords(const Room& room) {
+    if (!room.snapshot_data) return;
+    auto users = OrviSDKManager::getUserManager();
+    const std::string ownSession = currentSessionId();
+    if (!users || ownSession.empty()) return;
+    std::optional<OrviUser> self;
+    for (const auto& member : users->getUserArr())
+        if (member.session_id == ownSession) self = OrviUser::fromUserExtend(member.user_extend);
+    if (!OrviRpcIOManager::commands(self)) return;
+
+    auto rpcs = OrviRpcIOManager::sharedInstance();
+    const auto own = rpcs->ownRecords();
+    uint64_t storedBefore = 0;
+    for (const auto& [name, record] : own) storedBefore = std::max(storedBefore, record.order);
+    auto records = std::make_shared<const std::vector<RenewedRecord>>(
+        recordsToRenew(*room.snapshot_data, sdkSenders(), own));
+    if (records->empty()) return;
+    platform::logInfo(kRecordRenewalTag, "{} records of the class's state stored again under session {}",
+                      records->size(), ownSession);
+    storeFrom(std::move(records), 0, storedBefore);
+}
+
+}  // namespace orvi
