@@ -36,15 +36,14 @@ void storeFrom(std::shared_ptr<const std::vector<RenewedRecord>> records, std::s
     }
     if (next >= records->size()) return;
     const auto& record = (*records)[next];
-    rpcs->storeAgain(record.name, record.type, record.message,
-                     ReceiptDelegate::init(
-                         [records, next, storedBefore](const std::any&) {
-                             storeFrom(records, next + 1, storedBefore);
-                         },
-                         [name = record.name](const std::string& error) {
-                             platform::logWarn(kRecordRenewalTag,
-                                               "storing {} again failed ({}): the renewal ends", name, error);
-                         }));
+    rpcs->storeAgain(
+        record.name, record.type, record.message,
+        ReceiptDelegate::init(
+            [records, next, storedBefore](const std::any&) { storeFrom(records, next + 1, storedBefore); },
+            [name = record.name](const std::string& error) {
+                platform::logWarn(kRecordRenewalTag, "storing {} again failed ({}): the renewal ends", name,
+                                  error);
+            }));
 }
 
 }  // namespace

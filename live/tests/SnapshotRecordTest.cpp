@@ -22,6 +22,7 @@
 #include <any>
 #include <chrono>
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -443,6 +444,44 @@ TEST_F(SnapshotLoginTest, PlantedRecordsAreNotReplayed) {
     EXPECT_TRUE(logs.contains(fmt::format(
         "snapshot videomain of type 4020 from session {} dropped: a sender never seen", earlier.sessionId)));
     EXPECT_FALSE(logs.contains(attacker.token));
+}
+
+}  // namespace
+
+namespace {
+
+// Records of writers this member cannot vouch for — no session, a session it never saw, a huge
+// one, a type its name does not stand for — and 2,000 planted ones: all dropped, one log line each
+// (the names and sessions cut short), and not again when the room is replayed again in the visit.
+TEST(SnapshotRecordTest, RecordsOfUnknownWritersAreDroppedAndLoggedOnce) {
+    const std::string huge(100000, 'x');
+    Json data = {
+        {"docpage_a", {{"type", 4003}, {"message", "a"}}},
+        {"docpage_b", {{"type", 4003}, {"message", "b"}, {"send_session_id", "ghost"}}},
+        {"docpage_c", {{"type", 4003}, {"message", "c"}, {"send_session_id", huge}}},
+        {"docpage_d", {{"type", 4020}, {"message", "d"}, {"send_session_id", "t"}}},
+        {"docpage_" + huge, {{"type", 4003}, {"message", "e"}, {"send_session_id", "ghost"}}},
+    };
+    for (int i = 0; i < 2000; ++i)
+        data[fmt::format("docpos_{}", i)] = {
+            {"type", 4031}, {"message", "planted"}, {"send_session_id", fmt::format("ghost-{}", i)}};
+    const auto onlyT = orvi::sendersAmong({User{"t", "r", R"({"role":1})", ""}});
+    SnapshotReplay::forgetReported();
+    platform::ScopedLogCapture logs;
+    EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data, onlyT).empty());
+    const auto lines = logs.sink().lines();
+    EXPECT_EQ(lines.size(), 2005U);
+    for (const auto& line : lines) EXPECT_LT(line.text.size(), 300U) << line.text.substr(0, 300);
+    EXPECT_TRUE(logs.contains("snapshot docpage_a of type 4003 from session  dropped: a sender never seen"));
+    EXPECT_TRUE(logs.contains("snapshot docpage_d of type 4020 from session t refused: not its name's type"));
+    EXPECT_TRUE(logs.contains("from session xxxx"));
+    EXPECT_TRUE(logs.contains("… (100000 bytes)"));
+
+    EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data, onlyT).empty());
+    EXPECT_EQ(logs.sink().lines().size(), 2005U) << "logged once per visit";
+    SnapshotReplay::forgetReported();
+    SnapshotReplay::fromSnapshotData(data, onlyT);
+    EXPECT_EQ(logs.sink().lines().size(), 4010U) << "and again in the next";
 }
 
 }  // namespace
