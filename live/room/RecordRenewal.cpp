@@ -89,8 +89,11 @@ void renewStateRecords(const Room& room) {
     auto records = std::make_shared<const std::vector<RenewedRecord>>(
         recordsToRenew(*room.snapshot_data, sdkSenders(), own));
     if (records->empty()) return;
-    platform::logInfo(kRecordRenewalTag, "{} records of the class's state stored again under session {}",
-                      records->size(), ownSession);
+    std::size_t bytes = 0;
+    for (const auto& record : *records) bytes += record.name.size() + record.message.size();
+    platform::logInfo(kRecordRenewalTag,
+                      "{} records ({} bytes) of the class's state stored again under session {}",
+                      records->size(), bytes, ownSession);
     storeFrom(std::move(records), 0, storedBefore);
 }
 

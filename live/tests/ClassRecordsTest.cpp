@@ -107,8 +107,8 @@ protected:
         EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPublish());
     }
     static std::size_t linesNaming(platform::ScopedLogCapture& logs, const std::string& text) {
-        return std::ranges::count_if(logs.sink().lines(),
-                                     [&](const auto& line) { return line.text.find(text) != std::string::npos; });
+        return std::ranges::count_if(
+            logs.sink().lines(), [&](const auto& line) { return line.text.find(text) != std::string::npos; });
     }
 
     void attackSurvivesNoOutage(FollowerRole role);
@@ -166,7 +166,8 @@ TEST_P(ClassRecords, PlantedRecordsCommandNoMemberWhoComesLater) {
     expectUncommanded(*room);
     for (const char* name : {"startSpeak_42", "timeCount", "docpage_evil", "videomain"})
         EXPECT_EQ(linesNaming(logs, fmt::format("snapshot {} of type", name)), 1u) << name;
-    EXPECT_EQ(linesNaming(logs, "from session " + plantedBy + " dropped: a sender never seen in the room"), 4u);
+    EXPECT_EQ(linesNaming(logs, "from session " + plantedBy + " dropped: a sender never seen in the room"),
+              4u);
     ASSERT_TRUE(leaveRoom(room));
 }
 
@@ -287,8 +288,9 @@ TEST(RecordRenewal, StoresAgainWhatCountsAndWhoseWriterHasGone) {
         {"videomain", record("teacher-gone", 4020, 1, "main")},
         {"whiteboard", record("teacher-gone", 4010, 2, "ignored")},
     };
-    const std::map<std::string, OrviRpcIOManager::OwnRecord> own = {
-        {"docpage_c", {4003, "mine c", 1}}, {"docpage_b", {4003, "mine b", 2}}, {"docpage_x", {4003, "x", 3}}};
+    const std::map<std::string, OrviRpcIOManager::OwnRecord> own = {{"docpage_c", {4003, "mine c", 1}},
+                                                                    {"docpage_b", {4003, "mine b", 2}},
+                                                                    {"docpage_x", {4003, "x", 3}}};
     platform::ScopedLogCapture logs;
     EXPECT_EQ(orvi::recordsToRenew(data, senders, own),
               (std::vector<orvi::RenewedRecord>{{"videomain", 4020, "main", 1},
