@@ -12,12 +12,21 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <set>
 
 namespace orvi {
 
 namespace {
 
 constexpr std::string_view kRecordRenewalTag = "RecordRenewal";
+
+// The user id a stage record's message names.
+std::optional<std::string> namedMember(const OVSnapShotModel& snapshot) {
+    auto member = snapshot.message ? OrviUser::fromUserExtend(*snapshot.message) : std::nullopt;
+    if (!member || member->user_id.empty()) return std::nullopt;
+    return member->user_id;
+}
 
 double timeOrder(double addTime) {
     return std::isnan(addTime) ? -std::numeric_limits<double>::infinity() : addTime;
@@ -52,18 +61,32 @@ std::vector<RenewedRecord> recordsToRenew(const platform::Json& snapshotData, co
                                           const std::map<std::string, OrviRpcIOManager::OwnRecord>& own) {
     std::vector<RenewedRecord> out;
     if (!snapshotData.is_object()) return out;
+    // A take-down goes again only beside an invitation of the same member still stored: stored
+    // anew, a take-down that a later invitation overrode (its invitation deleted once the member
+    // published) would look newer than that invitation to the member, and take it down.
+    std::set<std::string> invited;
+    for (const auto& [name, value] : snapshotData.items()) {
+        if (SnapshotReplay::kindOfName(name) != SnapshotReplay::Kind::StartSpeak) continue;
+        auto snapshot = OVSnapShotModel::modelWithJSON(value);
+        if (auto named = snapshot ? namedMember(*snapshot) : std::nullopt;
+            named &&
+            SnapshotReplay::acceptedSender(name, SnapshotReplay::Kind::StartSpeak, *snapshot, senders))
+            invited.insert(*named);
+    }
     for (const auto& [name, value] : snapshotData.items()) {
         const auto kind = SnapshotReplay::kindOfName(name);
         if (kind == SnapshotReplay::Kind::Ignored) continue;
         auto snapshot = OVSnapShotModel::modelWithJSON(value);
         if (!snapshot) continue;
         if (auto writer = SnapshotReplay::acceptedSender(name, kind, *snapshot, senders)) {
-            if (!writer->inRoom)
+            if (!writer->inRoom && (kind != SnapshotReplay::Kind::StopSpeak ||
+                                    invited.contains(namedMember(*snapshot).value_or(""))))
                 out.push_back({name, snapshot->type, snapshot->message.value_or(""), snapshot->add_time});
             continue;
         }
-        // Written over by one who may not command it: this client's own record goes back.
-        if (auto mine = own.find(name); mine != own.end())
+        // Written over by one who may not command it: this client's own record goes back (a
+        // take-down never: it would take down a member invited since).
+        if (auto mine = own.find(name); mine != own.end() && kind != SnapshotReplay::Kind::StopSpeak)
             out.push_back({name, mine->second.type, mine->second.message, snapshot->add_time});
     }
     std::stable_sort(out.begin(), out.end(), [](const RenewedRecord& a, const RenewedRecord& b) {

@@ -35,7 +35,8 @@ struct RenewedRecord {
 
 // The records to store again, oldest first: every stored record that counts (SnapshotReplay's
 // judgement) whose writer is not in the room, and each of `own` (this client's records) whose name
-// holds a record that does not count.
+// holds a record that does not count; a take-down only beside a stored invitation of the member it
+// names, and never from `own`.
 std::vector<RenewedRecord> recordsToRenew(const platform::Json& snapshotData, const SenderLookup& senders,
                                           const std::map<std::string, OrviRpcIOManager::OwnRecord>& own);
 

@@ -263,7 +263,8 @@ TEST_P(ClassRecords, TheTeacherStoresItsOwnRecordAgainOverAStudents) {
 
 // Which records a commanding member stores again: those that count and whose writer has gone,
 // oldest first, and its own where one who may not command the name wrote over it; never the
-// records of a writer in the room, refused ones or those of a session never seen.
+// records of a writer in the room, refused ones or those of a session never seen, and a take-down
+// only beside a stored invitation of the same member.
 TEST(RecordRenewal, StoresAgainWhatCountsAndWhoseWriterHasGone) {
     const auto senders = [](const std::string& session) -> std::optional<orvi::RecordSender> {
         const auto member = [&](int role, bool inRoom) {
@@ -287,16 +288,24 @@ TEST(RecordRenewal, StoresAgainWhatCountsAndWhoseWriterHasGone) {
         {"docpage_e", record("teacher-gone", 4020, 5, "wrong type")},
         {"videomain", record("teacher-gone", 4020, 1, "main")},
         {"whiteboard", record("teacher-gone", 4010, 2, "ignored")},
+        // A take-down goes again only beside a stored invitation of the member it names.
+        {"startSpeak_s1", record("teacher-now", 1040, 60, R"({"user_id":"s1"})")},
+        {"stopSpeak_k1", record("teacher-gone", 1041, 61, R"({"user_id":"s1","stream_id":"k1"})")},
+        {"stopSpeak_k2", record("teacher-gone", 1041, 62, R"({"user_id":"s2","stream_id":"k2"})")},
+        {"stopSpeak_k3", record("student-gone", 1041, 63, R"({"user_id":"s1","stream_id":"k3"})")},
     };
     const std::map<std::string, OrviRpcIOManager::OwnRecord> own = {{"docpage_c", {4003, "mine c", 1}},
                                                                     {"docpage_b", {4003, "mine b", 2}},
-                                                                    {"docpage_x", {4003, "x", 3}}};
+                                                                    {"docpage_x", {4003, "x", 3}},
+                                                                    {"stopSpeak_k3", {1041, "mine k3", 4}}};
     platform::ScopedLogCapture logs;
     EXPECT_EQ(orvi::recordsToRenew(data, senders, own),
-              (std::vector<orvi::RenewedRecord>{{"videomain", 4020, "main", 1},
-                                                {"timeCount", 4011, "clock", 20},
-                                                {"docpage_a", 4003, "a", 30},
-                                                {"docpage_c", 4003, "mine c", 40}}));
+              (std::vector<orvi::RenewedRecord>{
+                  {"videomain", 4020, "main", 1},
+                  {"timeCount", 4011, "clock", 20},
+                  {"docpage_a", 4003, "a", 30},
+                  {"docpage_c", 4003, "mine c", 40},
+                  {"stopSpeak_k1", 1041, R"({"user_id":"s1","stream_id":"k1"})", 61}}));
     EXPECT_TRUE(orvi::recordsToRenew(Json::array(), senders, own).empty());
 }
 
