@@ -52,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 checkRecord(member);
             }
         }
-        checkPlan(orvi::SnapshotReplay::fromSnapshotData(*value));
+        // Every writer a teacher in the room, so the records reach the plan's lists.
+        checkPlan(orvi::SnapshotReplay::fromSnapshotData(
+            *value, [](const std::string& session) -> std::optional<orvi::RecordSender> {
+                User teacher;
+                teacher.session_id = session;
+                teacher.user_extend = R"({"role":1})";
+                return orvi::RecordSender{teacher, true};
+            }));
     }
     // The bytes as the message of stage snapshots.
     orvi::SnapshotReplay stage;

@@ -8,6 +8,7 @@
 #include "live/room/EitherReceipt.h"
 #include "live/room/OVLiveSetting.h"
 #include "live/room/OVUserExtend.h"
+#include "live/room/RecordRenewal.h"
 #include "live/room/StepWait.h"
 #include "live/tools/OVChatModel.h"
 #include "live/tools/OVMamberView.h"
@@ -718,6 +719,7 @@ void InteractiveViewController::installVolumeMeters() {
 
 void InteractiveViewController::seedStage(const std::optional<Room>& room, bool firstLogin) {
     stageInvitations.seed(room ? orvi::SnapshotReplay::fromRoom(*room) : orvi::SnapshotReplay{});
+    if (room) orvi::renewStateRecords(*room);  // D3: the class's state for those who come later
     if (!firstLogin) return;
     std::vector<std::string> owners;
     for (const auto& status : OrviMediaManager::sharedInstance()->getStreamArr())

@@ -198,7 +198,8 @@ public:
 
     // ---- The stage (D3) -------------------------------------------------------------------------
     // Who is on stage by a commanding member's invitation; the roles seed it at each room login,
-    // the first one also with the streams announced before the member came.
+    // the first one also with the streams announced before the member came. A commanding member
+    // then also stores the class's state again for those who come later (RecordRenewal.h).
     orvi::StageInvitations stageInvitations;
     void seedStage(const std::optional<Room>& room, bool firstLogin);
     // Whether the room plays the stream: by its owner's record and the stage (StageInvitations.h).

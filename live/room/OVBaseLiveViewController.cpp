@@ -13,6 +13,7 @@
 #include "foundation/session/RootClass.h"
 #include "live/room/OVUserExtend.h"
 #include "live/room/OrviLiveUIManager.h"
+#include "live/room/SnapshotReplay.h"
 #include "live/room/StepWait.h"
 #include "media/OrviMediaManager.h"
 #include "media/OrviMediaTool.h"
@@ -438,6 +439,8 @@ void OVBaseLiveViewController::logoutRoom(std::function<void()> completion) {
     if (leaving_.exchange(true)) return;
     saveMethodLog("MARK: -[OVBaseLiveViewController logoutRoom:], " + std::to_string(__LINE__));
     OrviRpcIOManager::setRoomRoles({});  // the room record's roles end with the room
+    OrviRpcIOManager::sharedInstance()->forgetOwnRecords();
+    orvi::SnapshotReplay::forgetReported();
     logCheckUp();
     stopPing();
     stopGetSysInfo();

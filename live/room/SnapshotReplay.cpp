@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <iterator>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace orvi {
 
@@ -104,40 +107,99 @@ int64_t SnapshotReplay::typeOfKind(Kind kind) {
     return 0;
 }
 
+SenderLookup sdkSenders() {
+    return [users = OrviSDKManager::getUserManager()](
+               const std::string& sessionId) -> std::optional<RecordSender> {
+        if (!users || sessionId.empty()) return std::nullopt;
+        for (auto& member : users->getUserArr())
+            if (member.session_id == sessionId) return RecordSender{std::move(member), true};
+        if (auto seen = users->seenUser(sessionId)) return RecordSender{std::move(*seen), false};
+        return std::nullopt;
+    };
+}
+
+SenderLookup sendersAmong(std::vector<User> members) {
+    return [members = std::move(members)](const std::string& sessionId) -> std::optional<RecordSender> {
+        if (sessionId.empty()) return std::nullopt;
+        for (const auto& member : members)
+            if (member.session_id == sessionId) return RecordSender{member, true};
+        return std::nullopt;
+    };
+}
+
 SnapshotReplay SnapshotReplay::fromRoom(const Room& room) {
     if (!room.snapshot_data) return {};
-    auto users = OrviSDKManager::getUserManager();
-    return fromSnapshotData(*room.snapshot_data, users ? users->getUserArr() : std::vector<User>{});
+    return fromSnapshotData(*room.snapshot_data, sdkSenders());
 }
 
 namespace {
 
-// D3 for a stored record: its type is its name's, and a sender still in the room may command it.
-bool replayable(std::string_view name, SnapshotReplay::Kind kind, const OVSnapShotModel& snapshot,
-                const std::vector<User>& members) {
-    const std::string sender = snapshot.send_session_id.value_or("");
-    if (snapshot.type != SnapshotReplay::typeOfKind(kind)) {
-        platform::logWarn(kSnapshotReplayTag,
-                          "snapshot {} of type {} from session {} refused: not its name's type", name,
-                          snapshot.type, sender);
-        return false;
+// A name or session id as a log line shows it: a planted one may be of any length.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kShown = 64;
+    if (text.size() <= kShown) return std::string(text);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return fmt::format("{}… ({} bytes)", text.substr(0, cut), text.size());
+}
+
+// Refusals already logged during this visit: the room is replayed at each login and reconnection
+// (and read more than once each time), and a refused record is named once. Bounded: past the
+// limit the memory starts again.
+std::mutex reportedMu;
+std::set<std::string> reported;
+constexpr std::size_t kReportedLimit = 16384;
+
+template <typename... Args>
+void refuseOnce(std::string_view name, const OVSnapShotModel& snapshot, fmt::format_string<Args...> format,
+                Args&&... args) {
+    std::string key =
+        fmt::format("{}\n{}\n{}", name, snapshot.send_session_id.value_or(""), snapshot.add_time);
+    {
+        std::lock_guard lock(reportedMu);
+        if (reported.size() >= kReportedLimit) reported.clear();
+        if (!reported.insert(std::move(key)).second) return;
     }
-    auto member = std::find_if(members.begin(), members.end(),
-                               [&](const User& m) { return !sender.empty() && m.session_id == sender; });
-    if (member == members.end()) return true;
-    auto user = OrviUser::fromUserExtend(member->user_extend);
-    if (OrviRpcIOManager::senderMayCommand(snapshot.type, user)) return true;
-    platform::logWarn(
-        kSnapshotReplayTag,
-        "snapshot {} of type {} from \"{}\" (session {}) refused: not a teacher, assistant or creator", name,
-        snapshot.type, user ? user->user_nickname : "", sender);
-    return false;
+    platform::logWarn(kSnapshotReplayTag, format, std::forward<Args>(args)...);
 }
 
 }  // namespace
 
+void SnapshotReplay::forgetReported() {
+    std::lock_guard lock(reportedMu);
+    reported.clear();
+}
+
+// D3 for a stored record: its type is its name's, and the member who wrote it, in the room now or
+// seen earlier during this visit, may command that type. A writer never seen commands nothing.
+std::optional<RecordSender> SnapshotReplay::acceptedSender(std::string_view name, Kind kind,
+                                                           const OVSnapShotModel& snapshot,
+                                                           const SenderLookup& senders) {
+    const std::string sender = snapshot.send_session_id.value_or("");
+    if (snapshot.type != typeOfKind(kind)) {
+        refuseOnce(name, snapshot, "snapshot {} of type {} from session {} refused: not its name's type",
+                   shown(name), snapshot.type, shown(sender));
+        return std::nullopt;
+    }
+    auto writer = senders && !sender.empty() ? senders(sender) : std::nullopt;
+    if (!writer) {
+        refuseOnce(name, snapshot,
+                   "snapshot {} of type {} from session {} dropped: a sender never seen in the room",
+                   shown(name), snapshot.type, shown(sender));
+        return std::nullopt;
+    }
+    auto user = OrviUser::fromUserExtend(writer->member.user_extend);
+    if (OrviRpcIOManager::senderMayCommand(snapshot.type, user)) return writer;
+    refuseOnce(
+        name, snapshot,
+        "snapshot {} of type {} from \"{}\" (session {}{}) refused: not a teacher, assistant or creator",
+        shown(name), snapshot.type, user ? user->user_nickname : "", shown(sender),
+        writer->inRoom ? "" : ", gone since");
+    return std::nullopt;
+}
+
 SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotData,
-                                                const std::vector<User>& members) {
+                                                const SenderLookup& senders) {
     SnapshotReplay plan;
     if (snapshotData.is_null()) return plan;
     if (!snapshotData.is_object()) {
@@ -149,10 +211,10 @@ SnapshotReplay SnapshotReplay::fromSnapshotData(const platform::Json& snapshotDa
         if (kind == Kind::Ignored) continue;
         auto snapshot = OVSnapShotModel::modelWithJSON(value);
         if (!snapshot) {
-            platform::logWarn(kSnapshotReplayTag, "snapshot {} is not an object: skipped", name);
+            platform::logWarn(kSnapshotReplayTag, "snapshot {} is not an object: skipped", shown(name));
             continue;
         }
-        if (!replayable(name, kind, *snapshot, members)) continue;
+        if (!acceptedSender(name, kind, *snapshot, senders)) continue;
         (plan.*kLists[static_cast<std::size_t>(kind)]).push_back(std::move(*snapshot));
     }
     return plan;

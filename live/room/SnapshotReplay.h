@@ -16,11 +16,12 @@
 //
 // A record is replayed only when its `type` is the RPC type its name stands for (4003 "docpage_",
 // 4031 "docpos_" and "docsmain", 4020 "videopos_" and "videomain", 4011 "timeCount", 1040
-// "startSpeak_", 1041 "stopSpeak_") and its sender may command that type (D3): a sender among the
-// room's members (`members`, the room login's list) is judged by its role; one that is no longer in
-// the room is judged by the record alone, whose type the service only stored for a sender it let
-// send it. Refused records are left out with one log line each, so nothing read from the plan (the
-// page-sequence seed, the replayed clock, the stage) sees them.
+// "startSpeak_", 1041 "stopSpeak_") and the member who wrote it may command that type (D3): a
+// sender in the room is judged by its role; one that has left (or whose session a reconnection
+// ended) by the role it had when this member saw it; one this member never saw during its visit
+// commands nothing. Refused records are left out with one log line each (once per visit, however
+// often the room is replayed), so nothing read from the plan (the page-sequence seed, the
+// replayed clock, the stage) sees them.
 //
 // Each list keeps the dictionary's order (the reply's key order). Bad input is skipped with a log
 // line, never fatal: a `snapshot_data` that is not an object gives an empty plan, a stored value
@@ -35,6 +36,7 @@
 #include "sdk/v3/manager/User.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,19 @@ inline constexpr std::string_view kTimeCount = "timeCount";
 inline constexpr std::string_view kStartSpeak = "startSpeak_";
 inline constexpr std::string_view kStopSpeak = "stopSpeak_";
 }  // namespace snapshot_names
+
+// Who wrote a stored record, as this member knows it: the member with the record's session, in
+// the room now or seen earlier during this visit (then with the record it had when it was seen).
+struct RecordSender {
+    User member;
+    bool inRoom = false;
+};
+// Finds the writer of a record by its session id; none for a session this member never saw.
+using SenderLookup = std::function<std::optional<RecordSender>(const std::string& sessionId)>;
+// The user manager's: the room's members, then those it saw during the visit.
+SenderLookup sdkSenders();
+// Members in the room, and nobody seen before.
+SenderLookup sendersAmong(std::vector<User> members);
 
 // Newest first: true when `a` was written after `b` (larger add_time). Equal times compare equal;
 // a time that is not a number counts as the oldest, so this stays a strict weak order.
@@ -93,11 +108,18 @@ struct SnapshotReplay {
     std::vector<OVSnapShotModel> startSpeak;
     std::vector<OVSnapShotModel> stopSpeak;
 
-    // The plan of a room login's result, its senders judged among the members the user manager
-    // holds; empty when it carries no snapshots.
+    // The plan of a room login's result, its senders judged by what the user manager knows of
+    // them (sdkSenders); empty when it carries no snapshots.
     static SnapshotReplay fromRoom(const Room& room);
-    static SnapshotReplay fromSnapshotData(const platform::Json& snapshotData,
-                                           const std::vector<User>& members = {});
+    static SnapshotReplay fromSnapshotData(const platform::Json& snapshotData, const SenderLookup& senders);
+
+    // D3 for one stored record of the kind its name gives: its writer when the record counts, none
+    // when it is refused (logged once per visit). The kind must not be Ignored.
+    static std::optional<RecordSender> acceptedSender(std::string_view name, Kind kind,
+                                                      const OVSnapShotModel& snapshot,
+                                                      const SenderLookup& senders);
+    // The room is left: refusals are logged again in the next visit.
+    static void forgetReported();
 
     bool empty() const;
 

@@ -9,6 +9,7 @@
 #include "live/board/OVPPTModel.h"
 #include "live/board/OVPPTPictureModel.h"
 #include "live/room/SnapshotReplay.h"
+#include "live/tests/SnapshotSenders.h"
 #include "platform/json/Json.h"
 
 #include <cmath>
@@ -264,12 +265,16 @@ TEST(BoardRules, PageSequenceStampsChecksAndStaysWithin32Bits) {
 }
 
 Json pageSnapshot(double addTime, const char* message) {
-    return Json{{"add_time", addTime}, {"type", 4003}, {"message", message}};
+    return Json{{"add_time", addTime},
+                {"type", 4003},
+                {"message", message},
+                {"send_session_id", orvi::test::kRecordWriter}};
 }
 
 TEST(BoardRules, SequenceSeedIsThePageOfTheNewestOpenRecord) {
     auto seed = [](const Json& data) {
-        return board::pageSequenceSeed(orvi::SnapshotReplay::fromSnapshotData(data));
+        return board::pageSequenceSeed(
+            orvi::SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders()));
     };
     EXPECT_EQ(seed(Json{{"docpage_A", pageSnapshot(10, R"({"id":"A","view":1,"page":4})")},
                         {"docpage_B", pageSnapshot(20, R"({"id":"B","view":1,"page":6})")}}),

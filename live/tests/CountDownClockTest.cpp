@@ -1,6 +1,7 @@
 // The count-down clock on the virtual clock: display, ticking, replacing, the tag operations,
 // dragging; and the start value of a clock replayed from the room's "timeCount" snapshot.
 #include "live/room/SnapshotReplay.h"
+#include "live/tests/SnapshotSenders.h"
 #include "live/tools/OVCountDownModel.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/json/Json.h"
@@ -116,7 +117,8 @@ TEST_F(CountDownClock, DragsStayInsideTheRoom) {
 }
 
 platform::Json timeCountData(const std::string& message) {
-    return {{"timeCount", {{"message", message}, {"type", 4011}}}};
+    return {{"timeCount",
+             {{"message", message}, {"type", 4011}, {"send_session_id", orvi::test::kRecordWriter}}}};
 }
 
 TEST(ReplayedClockStart, SecondsLeftTruncatedOrNothing) {
@@ -146,16 +148,20 @@ TEST(ReplayedClockStart, SecondsLeftTruncatedOrNothing) {
     };
     for (const Case& c : cases) {
         orvi::loopback::VirtualClockScope clock(c.wallMs);
-        EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay::fromSnapshotData(timeCountData(c.message))),
+        EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay::fromSnapshotData(
+                      timeCountData(c.message), orvi::test::teacherSenders())),
                   c.start)
             << c.message;
     }
     // No snapshot; and of two, the later replaces the earlier clock.
     orvi::loopback::VirtualClockScope clock(exact);
     EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay{}), std::nullopt);
-    const platform::Json two = {{"timeCount", {{"message", record(now - 20, 60)}, {"type", 4011}}},
-                                {"timeCount_2", {{"message", record(now - 10, 60)}, {"type", 4011}}}};
-    EXPECT_EQ(orvi::replayedClockStart(orvi::SnapshotReplay::fromSnapshotData(two)), 50);
+    const platform::Json two = {
+        {"timeCount", {{"message", record(now - 20, 60)}, {"type", 4011}, {"send_session_id", "t"}}},
+        {"timeCount_2", {{"message", record(now - 10, 60)}, {"type", 4011}, {"send_session_id", "t"}}}};
+    EXPECT_EQ(
+        orvi::replayedClockStart(orvi::SnapshotReplay::fromSnapshotData(two, orvi::test::teacherSenders())),
+        50);
 }
 
 TEST(CountDownStartMessage, ReadsTheTimeOrNothing) {

@@ -36,33 +36,6 @@ constexpr uint8_t kReconnectUserChanged = 100;
 
 class FollowerReconnection : public FollowerReplayTest {
 protected:
-    void TearDown() override {
-        clock.reset();
-        FollowerReplayTest::TearDown();
-    }
-    // Leaving waits on real-time bounds: the virtual clock goes first.
-    bool leaveRoom(const std::shared_ptr<FollowerInteractiveViewController>& room) {
-        clock.reset();
-        return leave(room);
-    }
-
-    // The link drops; the room shows it.
-    void dropLink(FollowerInteractiveViewController& room) {
-        service->killSignal(0);
-        ASSERT_TRUE(runUntil([&] { return room.interactiveView()->isOfflineTimerRunning(); }));
-    }
-    // The link comes back; the virtual clock moves on about as fast as real time (the link's
-    // time-outs read it while its sockets wait in real time) until the room has logged in again.
-    void restoreLink(FollowerInteractiveViewController& room) {
-        service->restartSignal(0);
-        const auto back = [&] { return !room.interactiveView()->offlineActivity()->isAnimating(); };
-        for (int step = 0; step < 2000 && !back(); ++step) {
-            clock->advance(0.01);
-            runUntil(back, 0.01);
-        }
-        ASSERT_TRUE(back());
-        platform::RunLoop::main().drain();
-    }
     static bool noticeShown(FollowerInteractiveViewController& room) {
         auto hud = room.interactiveView()->popHud();
         return hud && hud->isShowing();
@@ -98,8 +71,6 @@ protected:
     }
 
     void resynchronises(FollowerRole role);
-
-    std::optional<orvi::loopback::VirtualClockScope> clock;
 };
 
 INSTANTIATE_TEST_SUITE_P(Tcp, FollowerReconnection, ::testing::Values(orvi::loopback::SignalTransport::Tcp));

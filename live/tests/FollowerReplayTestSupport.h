@@ -7,10 +7,13 @@
 #include "live/roles/AssitantInteractiveViewController.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/tests/RoleRoomSupport.h"
+#include "platform/core/RunLoop.h"
 #include "platform/json/Json.h"
+#include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +43,36 @@ inline platform::Json pageRecord(const std::string& id, int64_t view, int64_t pa
 
 class FollowerReplayTest : public FollowerRoomTest {
 protected:
+    void TearDown() override {
+        clock.reset();
+        FollowerRoomTest::TearDown();
+    }
+    // Leaving waits on real-time bounds: the virtual clock goes first.
+    bool leaveRoom(const std::shared_ptr<InteractiveViewController>& room) {
+        clock.reset();
+        return leave(room);
+    }
+
+    // The link drops (on the virtual clock from here on); the room shows it.
+    void dropLink(InteractiveViewController& room) {
+        if (!clock) clock.emplace();
+        service->killSignal(0);
+        ASSERT_TRUE(runUntil([&] { return room.interactiveView()->isOfflineTimerRunning(); }));
+    }
+    // The link comes back; the virtual clock moves on about as fast as real time (the link's
+    // time-outs read it while its sockets wait in real time) until the room has logged in again.
+    void restoreLink(InteractiveViewController& room) {
+        service->restartSignal(0);
+        const auto back = [&] { return !room.interactiveView()->offlineActivity()->isAnimating(); };
+        for (int step = 0; step < 2000 && !back(); ++step) {
+            clock->advance(0.01);
+            runUntil(back, 0.01);
+        }
+        ASSERT_TRUE(back());
+        platform::RunLoop::main().drain();
+    }
+    std::optional<loopback::VirtualClockScope> clock;
+
     // The role's controller presented and logged in; `autoUpstage` is the room record's value.
     std::shared_ptr<FollowerInteractiveViewController> present(FollowerRole role,
                                                                const char* autoUpstage = "") {
@@ -74,13 +107,25 @@ protected:
                     {{"type", storingType(name)}, {"message", message.dump()}, {"snapshot", name}});
         EXPECT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
     }
-    // The snapshot stored under `name` as a room login delivers it (written by its name's type).
-    static platform::Json delivered(const std::string& name, const std::string& message, double addTime) {
+    // The snapshot stored under `name` as a room login delivers it (written by its name's type,
+    // from the session of a teacher in the room, whom the member has seen).
+    platform::Json delivered(const std::string& name, const std::string& message, double addTime) {
         return {{"message", message},
                 {"add_time", addTime},
                 {"type", storingType(name)},
-                {"send_session_id", "t"}};
+                {"send_session_id", writer().sessionId()}};
     }
+    RoomMember& writer() {
+        if (!writer_) {
+            writer_ = std::make_unique<RoomMember>(service->rooms(), kRoom, 1, "t");
+            EXPECT_TRUE(runUntil([&] {
+                auto users = OrviSDKManager::getUserManager();
+                return users && users->seenUser(writer_->sessionId());
+            }));
+        }
+        return *writer_;
+    }
+    std::unique_ptr<RoomMember> writer_;
 
     // The method names of the controller's method-trace records, in order.
     static std::vector<std::string> marks(const FollowerInteractiveViewController& room) {

@@ -12,6 +12,7 @@
 #include "testing/loopback/StreamPublisher.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace member_stage {
@@ -168,6 +169,38 @@ TEST_P(MemberStage, TheRoomRecordsRolesJudgeSendersWhileTheRoomIsOpen) {
     EXPECT_EQ(OrviRpcIOManager::commandingRole(creator), 3);
     ASSERT_TRUE(leave(room));
     EXPECT_EQ(OrviRpcIOManager::commandingRole(stranger), kTeacher) << "the roster ends with the room";
+}
+
+// A role an app URL declares vouches for nothing by itself (D3): where the service assigns roles in
+// every room, a member that declares a teacher without a token that grants it is a student there,
+// and its room mute, stage invitation and removal command nobody; the teacher the service vouched
+// for does.
+TEST_P(MemberStage, ADeclaredTeacherTheServiceDidNotVouchForCommandsNobody) {
+    service->rooms().setRoomRoles(kRoom, {});
+    service->rooms().assignRolesInEveryRoom(true);
+    service->rooms().vouchRole(kRoom, "t1", kTeacher);
+    RoomMember declared(service->rooms(), kRoom, kTeacher, "url-teacher"),
+        t1(service->rooms(), kRoom, kTeacher, "t1");
+    auto room = enter();
+    platform::ScopedLogCapture logs;
+    const auto mute = [](RoomMember& by) {
+        by.call("room/rpc/broadcast.do", {{"type", 4029}, {"message", R"({"room_mute":1})"}});
+    };
+    mute(declared);
+    declared.call("room/rpc/broadcast.do", {{"type", 1005}, {"message", ownSessionId()}});
+    declared.call("room/rpc/unicast.do",
+                  {{"type", 1015}, {"message", ""}, {"to_session_id", ownSessionId()}});
+    settle();
+    EXPECT_FALSE(room->audioAllBan);
+    EXPECT_FALSE(OrviMediaManager::sharedInstance()->isPublish());
+    EXPECT_TRUE(OrviSDKManager::getUserManager()->isLogin()) << "not removed";
+    for (int type : {4029, 1005, 1015})
+        EXPECT_TRUE(logs.contains(fmt::format(R"(RPC {} from "url-teacher" (session {}, role 2) refused)",
+                                              type, declared.sessionId())))
+            << type;
+    mute(t1);
+    EXPECT_TRUE(runUntil([&] { return room->audioAllBan; }));
+    ASSERT_TRUE(leave(room));
 }
 
 // What the room record can vouch for: ids it gives, and numbers that map to an id (the own number,

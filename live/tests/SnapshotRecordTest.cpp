@@ -4,6 +4,7 @@
 #include "live/board/BoardRules.h"
 #include "live/room/OVSnapShotModel.h"
 #include "live/room/SnapshotReplay.h"
+#include "live/tests/SnapshotSenders.h"
 #include "live/tools/OVCountDownModel.h"
 #include "platform/core/Log.h"
 #include "platform/net/Reachability.h"
@@ -21,6 +22,7 @@
 #include <any>
 #include <chrono>
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -39,7 +41,10 @@ std::vector<std::string> messages(const std::vector<OVSnapShotModel>& list) {
 }
 
 Json snapshot(double addTime, const std::string& message, int64_t type = 4020) {
-    return {{"add_time", addTime}, {"message", message}, {"type", type}};
+    return {{"add_time", addTime},
+            {"message", message},
+            {"type", type},
+            {"send_session_id", orvi::test::kRecordWriter}};
 }
 
 TEST(SnapshotRecordTest, KeyTableRoundTrip) {
@@ -135,7 +140,7 @@ TEST(SnapshotRecordTest, PlanSortsByPrefixAndKeepsDictionaryOrder) {
     data["docpage_B"] = snapshot(20, "B", 4003);
     data["docpos_d2"] = snapshot(1, "pos d2", 4031);
 
-    auto plan = SnapshotReplay::fromSnapshotData(data);
+    auto plan = SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders());
     EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(messages(plan.docPos), (std::vector<std::string>{"pos d1", "pos d2"}));
     EXPECT_TRUE(plan.docsMain.empty());
@@ -148,7 +153,7 @@ TEST(SnapshotRecordTest, PlanSortsByPrefixAndKeepsDictionaryOrder) {
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()), (std::vector<std::string>{"B", "A"}));
     // With a "docsmain" snapshot: the dictionary's order.
     data["docsmain"] = snapshot(3, "stack", 4031);
-    plan = SnapshotReplay::fromSnapshotData(data);
+    plan = SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders());
     EXPECT_EQ(messages(plan.docsMain), (std::vector<std::string>{"stack"}));
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()), (std::vector<std::string>{"A", "B"}));
 
@@ -159,14 +164,19 @@ TEST(SnapshotRecordTest, PlanSortsByPrefixAndKeepsDictionaryOrder) {
 TEST(SnapshotRecordTest, BadSnapshotDataIsSkippedWithALogLine) {
     platform::ScopedLogCapture capture;
     for (const Json& data : {Json::array({snapshot(1, "x")}), Json("docpage_A"), Json(3)}) {
-        EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data).empty()) << data.dump();
+        EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders()).empty())
+            << data.dump();
     }
     Json data = {{"docpage_A", "not an object"},
                  {"docpage_B", snapshot(2, "B", 4003)},
                  {"videomain", nullptr},
                  {"docpos_x", Json::array()},
-                 {"timeCount", {{"message", {{"currentTime", 1}}}, {"add_time", "soon"}, {"type", 4011}}}};
-    auto plan = SnapshotReplay::fromSnapshotData(data);
+                 {"timeCount",
+                  {{"message", {{"currentTime", 1}}},
+                   {"add_time", "soon"},
+                   {"type", 4011},
+                   {"send_session_id", "t"}}}};
+    auto plan = SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders());
     EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{"B"}));
     EXPECT_TRUE(plan.videoMain.empty());
     EXPECT_TRUE(plan.docPos.empty());
@@ -238,7 +248,7 @@ TEST(SnapshotRecordTest, StageSnapshotsNameTheOwnMember) {
     data["stopSpeak_5_6"] = snapshot(5, R"({"role":2})", 1041);
     data["stopSpeak_7_8"] = snapshot(6, R"(["22"])", 1041);
     data["stopSpeak_9_9"] = snapshot(7, R"({"user_id":"22","stream_id":"9_9"})", 1041);
-    auto plan = SnapshotReplay::fromSnapshotData(data);
+    auto plan = SnapshotReplay::fromSnapshotData(data, orvi::test::teacherSenders());
     ASSERT_EQ(plan.startSpeak.size(), 4U);
     ASSERT_EQ(plan.stopSpeak.size(), 3U);
 
@@ -386,7 +396,8 @@ TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
 
 // Records a member stores under names it may not command, and records whose type is not their
 // name's, are not replayed: not the planted stage, page or clock, and nothing read from the plan
-// sees them. A record of a teacher who has left since is replayed.
+// sees them. A record of a teacher who left before this member came (a session it never saw)
+// commands nothing either.
 TEST_F(SnapshotLoginTest, PlantedRecordsAreNotReplayed) {
     service->rooms().setRoomRoles(kRoom, {{"t1", 1}, {"t0", 1}});
     const auto join = [&](const char* extend) {
@@ -423,14 +434,54 @@ TEST_F(SnapshotLoginTest, PlantedRecordsAreNotReplayed) {
     EXPECT_TRUE(plan.videoPos.empty());
     EXPECT_TRUE(plan.startSpeak.empty());
     EXPECT_FALSE(plan.stageFor("42").start);
-    EXPECT_EQ(messages(plan.videoMain), (std::vector<std::string>{R"({"ID":"0","lastLayout":1})"}));
+    EXPECT_TRUE(plan.videoMain.empty());
     EXPECT_EQ(orvi::replayedClockStart(plan), std::nullopt);
     EXPECT_EQ(orvi::board::pageSequenceSeed(plan), 5);
     EXPECT_TRUE(logs.contains(fmt::format(
         R"(snapshot startSpeak_42 of type 1040 from "Eve" (session {}) refused)", attacker.sessionId)));
     EXPECT_TRUE(
         logs.contains("snapshot docpage_B of type 4024 from session " + teacher.sessionId + " refused"));
+    EXPECT_TRUE(logs.contains(fmt::format(
+        "snapshot videomain of type 4020 from session {} dropped: a sender never seen", earlier.sessionId)));
     EXPECT_FALSE(logs.contains(attacker.token));
+}
+
+}  // namespace
+
+namespace {
+
+// Records of writers this member cannot vouch for — no session, a session it never saw, a huge
+// one, a type its name does not stand for — and 2,000 planted ones: all dropped, one log line each
+// (the names and sessions cut short), and not again when the room is replayed again in the visit.
+TEST(SnapshotRecordTest, RecordsOfUnknownWritersAreDroppedAndLoggedOnce) {
+    const std::string huge(100000, 'x');
+    Json data = {
+        {"docpage_a", {{"type", 4003}, {"message", "a"}}},
+        {"docpage_b", {{"type", 4003}, {"message", "b"}, {"send_session_id", "ghost"}}},
+        {"docpage_c", {{"type", 4003}, {"message", "c"}, {"send_session_id", huge}}},
+        {"docpage_d", {{"type", 4020}, {"message", "d"}, {"send_session_id", "t"}}},
+        {"docpage_" + huge, {{"type", 4003}, {"message", "e"}, {"send_session_id", "ghost"}}},
+    };
+    for (int i = 0; i < 2000; ++i)
+        data[fmt::format("docpos_{}", i)] = {
+            {"type", 4031}, {"message", "planted"}, {"send_session_id", fmt::format("ghost-{}", i)}};
+    const auto onlyT = orvi::sendersAmong({User{"t", "r", R"({"role":1})", ""}});
+    SnapshotReplay::forgetReported();
+    platform::ScopedLogCapture logs;
+    EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data, onlyT).empty());
+    const auto lines = logs.sink().lines();
+    EXPECT_EQ(lines.size(), 2005U);
+    for (const auto& line : lines) EXPECT_LT(line.text.size(), 300U) << line.text.substr(0, 300);
+    EXPECT_TRUE(logs.contains("snapshot docpage_a of type 4003 from session  dropped: a sender never seen"));
+    EXPECT_TRUE(logs.contains("snapshot docpage_d of type 4020 from session t refused: not its name's type"));
+    EXPECT_TRUE(logs.contains("from session xxxx"));
+    EXPECT_TRUE(logs.contains("… (100000 bytes)"));
+
+    EXPECT_TRUE(SnapshotReplay::fromSnapshotData(data, onlyT).empty());
+    EXPECT_EQ(logs.sink().lines().size(), 2005U) << "logged once per visit";
+    SnapshotReplay::forgetReported();
+    SnapshotReplay::fromSnapshotData(data, onlyT);
+    EXPECT_EQ(logs.sink().lines().size(), 4010U) << "and again in the next";
 }
 
 }  // namespace

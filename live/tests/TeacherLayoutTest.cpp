@@ -416,8 +416,10 @@ TEST_P(TeacherLayoutReplay, RecordsApplyOnlyWhereTheyRead) {
     auto& view = *room->interactiveView();
     const Window d1 = open(*room, "d1"), d2 = open(*room, "d2");
     const platform::Rect d2Frame = d2->frame();
-    auto snapshot = [](const std::string& message, double added = 0, int64_t type = 4031) {
-        return Json{{"type", type}, {"message", message}, {"add_time", added}};
+    // Written by the teacher's own session, which is in the room.
+    auto snapshot = [own = ownSessionId()](const std::string& message, double added = 0,
+                                           int64_t type = 4031) {
+        return Json{{"type", type}, {"message", message}, {"add_time", added}, {"send_session_id", own}};
     };
     const std::string full =
         Json{{"id", "0"}, {"action", 1}, {"full", true}, {"zs", Json::array({entry("d2", 0)}).dump()}}.dump();

@@ -152,6 +152,9 @@ void ApiService::serveRoomTable() {
                    auto f = find(body, roomById(numberIn(body, "course_chapter_id")));
                    if (!f.account) return refusal(4, "账号不存在");
                    if (!f.room) return refusal(10, "课程不存在");
+                   if ((f.relation == 1 || f.relation == 3) && table->vouched)
+                       table->vouched(std::to_string(f.room->chapterId), f.account->userId,
+                                      static_cast<int>(f.relation));
                    return Reply::json(ok({{"user_relation", f.relation}}));
                });
     server_.on(
@@ -167,7 +170,16 @@ void ApiService::serveRoomTable() {
             const Room* room = roomById(numberIn(body, idKey));
             if (!room) return refusal(10, "课程不存在");
             const Reply entered = Reply::json(ok({{"room_id", std::to_string(room->chapterId)}}));
-            if (encryption == 3) return textIn(body, "login_id").empty() ? refusal(3, "参数错误") : entered;
+            if (encryption == 3) {
+                const std::string loginId = textIn(body, "login_id"), token = textIn(body, "token");
+                if (loginId.empty()) return refusal(3, "参数错误");
+                // Only a token the room knows vouches for a role; the URL's own role does not.
+                auto granted = room->urlTokens.find(token);
+                if (!token.empty() && granted != room->urlTokens.end() && table->vouched)
+                    table->vouched(std::to_string(room->chapterId), loginId,
+                                   static_cast<int>(granted->second));
+                return entered;
+            }
             auto f = find(body, room);
             if (!f.account) return refusal(4, "账号不存在");
             if (encryption == 2) return f.relation == kWhiteList ? entered : refusal(9, "不在白名单中");
@@ -375,6 +387,11 @@ void ApiService::addAccount(const Account& account) {
 void ApiService::addRoom(const Room& room) {
     std::lock_guard lock(table_->mu);
     table_->rooms.push_back(room);
+}
+
+void ApiService::onRoleVouched(RoleVouched vouched) {
+    std::lock_guard lock(table_->mu);
+    table_->vouched = std::move(vouched);
 }
 
 void ApiService::setRelation(const std::string& userId, const std::string& alias, int64_t relation) {

@@ -124,7 +124,8 @@ public:
     //   1        -1 "密码错误" for a password other than the room's;
     //   0        -1 "密码错误" for a student (relation 2 or none) in a class-password room;
     //   2        9 "不在白名单中" unless the caller's relation is 5;
-    //   3        3 "参数错误" without a login_id (the caller is the app URL's, no account);
+    //   3        3 "参数错误" without a login_id (the caller is the app URL's, no account); a
+    //            "token" among the room's `urlTokens` vouches for the role it grants;
     // errorcode 10 "课程不存在" for an unknown room, 4 "账号不存在" for an unknown token, else
     // errorcode 0 with the room id.
     struct Room {
@@ -138,6 +139,8 @@ public:
         platform::Json roleEncryption = platform::Json::array();  // room_role_encryption
         std::string password;                                     // the class password
         bool paid = false;
+        // App-URL tokens → the role each grants its URL's login id in this room (D3).
+        std::map<std::string, int64_t> urlTokens;
     };
 
     ApiService() : ApiService(true, Account{}) {}
@@ -152,6 +155,11 @@ public:
     // list).
     void setRelation(const std::string& userId, const std::string& alias, int64_t relation);
     void setBought(const std::string& userId, const std::string& alias);
+    // D3: told (on the server's thread) of each role this service vouches for a user in a room (the
+    // room id is the chapter id): a teacher's or assistant's relation answered by the role look-up,
+    // and the role an app URL's token grants its login id at the URL's room login.
+    using RoleVouched = std::function<void(const std::string& roomId, const std::string& userId, int role)>;
+    void onRoleVouched(RoleVouched vouched);
     // "https://localhost:PORT" (no trailing slash).
     std::string baseUrl() const;
     // Points the client's API bases and CA bundle at this service.
@@ -472,6 +480,7 @@ private:
         std::vector<Room> rooms;
         std::map<std::pair<std::string, int64_t>, int64_t> relations;  // (user id, chapter id) → relation
         std::set<std::pair<std::string, int64_t>> bought;              // (user id, chapter id)
+        RoleVouched vouched;
     };
 
     void serveRoomTable();

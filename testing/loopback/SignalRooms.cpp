@@ -110,16 +110,32 @@ void SignalRooms::setRoomRoles(const std::string& roomId, std::map<std::string, 
     }
 }
 
+void SignalRooms::vouchRole(const std::string& roomId, const std::string& userId, int role) {
+    std::lock_guard lock(mu_);
+    vouched_[roomId][userId] = role;
+}
+
+void SignalRooms::assignRolesInEveryRoom(bool on) {
+    std::lock_guard lock(mu_);
+    everyRoom_ = on;
+}
+
 int SignalRooms::assignedRoleLocked(const std::string& roomId, const std::string& userExtend) const {
     auto object = extendObject(userExtend);
     const int declared = static_cast<int>(object ? integer(*object, "role").value_or(0) : 0);
-    auto roster = roomRoles_.find(roomId);
-    if (roster == roomRoles_.end()) return declared;
     const auto userId = object ? text(*object, "user_id") : std::nullopt;
-    if (userId) {
-        if (auto it = roster->second.find(*userId); it != roster->second.end()) return it->second;
-    }
-    return commands(declared) ? 2 : declared;
+    const auto given =
+        [&](const std::map<std::string, std::map<std::string, int>>& table) -> std::optional<int> {
+        auto room = table.find(roomId);
+        if (room == table.end() || !userId) return std::nullopt;
+        auto it = room->second.find(*userId);
+        if (it == room->second.end()) return std::nullopt;
+        return it->second;
+    };
+    if (roomRoles_.contains(roomId)) return given(roomRoles_).value_or(commands(declared) ? 2 : declared);
+    if (auto vouched = given(vouched_)) return *vouched;
+    if (everyRoom_ && commands(declared)) return 2;
+    return declared;
 }
 
 bool SignalRooms::isRoomPath(std::string_view path) {

@@ -11,8 +11,12 @@
 // - "room/user/select.do": one member (with "session_id") or every member of the caller's room.
 // - Roles: at room login the service assigns the member's role and keeps it. A room given a roster
 //   (`setRoomRoles`, user id → role, as the room record names its teacher, assistants and creator)
-//   assigns a listed member its roster role and an unlisted one that declares 1, 3 or 6 the role 2;
-//   a room without a roster keeps the role the member declared. The "role" of the stored
+//   assigns a listed member its roster role and an unlisted one that declares 1, 3 or 6 the role 2.
+//   In a room without a roster a member gets the role the service vouched for it there
+//   (`vouchRole`: the role look-up of an account, an app URL's room login with a token that grants
+//   the role); else, once `assignRolesInEveryRoom` is set (as orvi-loopback does, like the
+//   product's service), the role it declares unless that is 1, 3 or 6 (then 2), and without it (the
+//   tests' default, a service without assigned roles) the role it declared. The "role" of the stored
 //   user_extend is always the assigned one, in the login reply, look-ups and pushes.
 // - "room/user/update.do": a member's user_extend changes; push 100 to the room. A member rewrites
 //   its own record; another's only when its assigned role is 1, 3 or 6 (privileges, mutes); the
@@ -86,6 +90,10 @@ public:
 
     // The roles the room record vouches for in a room (user id → role); empty removes the roster.
     void setRoomRoles(const std::string& roomId, std::map<std::string, int> roles);
+    // The role the service vouched for a user in a room without a roster (its next room login).
+    void vouchRole(const std::string& roomId, const std::string& userId, int role);
+    // A declared 1, 3 or 6 that nothing vouched for counts as 2 in every room.
+    void assignRolesInEveryRoom(bool on);
 
     // For tests: push one package to every member of a room; the room's members and snapshots.
     void pushToRoom(const std::string& roomId, uint8_t type, const platform::Json& body);
@@ -169,6 +177,8 @@ private:
     static constexpr std::size_t kKeptEmptiedRooms = 32;
     std::deque<std::string> emptied_;
     std::map<std::string, std::map<std::string, int>> roomRoles_;
+    std::map<std::string, std::map<std::string, int>> vouched_;  // room → user id → role
+    bool everyRoom_ = false;
     int64_t nextStatus_ = 1;
     int64_t nextIndex_ = 1;
     int64_t nextMember_ = 1;

@@ -57,6 +57,41 @@ TEST_F(SignalRoomsTest, LateJoinerGetsSnapshotsAndStatusesUntilDeleted) {
     EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](const auto& p) { return p.first == 101; }));
 }
 
+// The role the service assigns at room login: a room's roster; else the role it vouched for (the
+// role look-up, an app URL's token); else, where it assigns roles in every room, the declared one
+// unless it commands; without that, the declared one.
+TEST_F(SignalRoomsTest, RolesAreAssignedAtRoomLogin) {
+    rooms.setRoomRoles("roster", {{"t", 1}});
+    rooms.vouchRole("url", "u", 3);
+    const struct {
+        const char* room;
+        const char* userId;
+        int declared;
+        bool everyRoom;
+        int assigned;
+    } cases[] = {
+        {"roster", "t", 2, false, 1}, {"roster", "x", 1, false, 2}, {"roster", "x", 4, false, 4},
+        {"url", "u", 1, true, 3},     {"url", "x", 1, true, 2},     {"url", "x", 6, true, 2},
+        {"url", "x", 4, true, 4},     {"url", "x", 1, false, 1},    {"other", "u", 1, true, 2},
+    };
+    for (const auto& c : cases) {
+        rooms.assignRolesInEveryRoom(c.everyRoom);
+        std::vector<std::pair<uint8_t, Json>> inbox;
+        auto m = rooms.addMember([](uint8_t, const std::string&) {});
+        Caller member{rooms, m, &inbox};
+        const auto login = member.call(
+            "room/user/add.do", {{"room_sdk_id", c.room},
+                                 {"user_extend", Json{{"user_id", c.userId}, {"role", c.declared}}.dump()}});
+        int assigned = -1;
+        for (const auto& u : login["user_list"])
+            if (u["session_id"] == m.sessionId)
+                assigned = Json::parse(u["user_extend"].get<std::string>())["role"];
+        EXPECT_EQ(assigned, c.assigned)
+            << c.room << " " << c.userId << " " << c.declared << " " << c.everyRoom;
+        member.call("room/user/delete.do", Json::object());
+    }
+}
+
 TEST_F(SignalRoomsTest, StreamIdsAreFresh) {
     std::vector<std::pair<uint8_t, Json>> a;
     auto m = join("r", a);

@@ -109,6 +109,8 @@ void addDemoUrlRoom(ApiService& api) {
     room.encryption = 3;
     room.roleEncryption =
         platform::Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", 3}}});
+    // The one URL token the room knows grants the teacher's role (D3); a URL's role alone does not.
+    room.urlTokens = {{"tok-url-teacher", 1}};
     api.addRoom(room);
 }
 
@@ -146,15 +148,15 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);            // "demo home and courses", at the end
-void addDemoHomeTab(ApiService& api);         // "demo home tab", at the end
-void addDemoRecordings(ApiService& api);      // "demo recordings", at the end
-void addDemoRoomRoles(SignalRooms& rooms);    // "demo room roles", at the end
-void addDemoSearch(ApiService& api);          // "demo search and learning centre", at the end
-void addDemoMine(ApiService& api);            // "demo mine tab", at the end
-void addDemoPayments(ApiService& api);        // "demo payments", at the end
-void addDemoCalendar(ApiService& api);        // "demo calendar list", at the end
-void addDemoCoursePurchase(ApiService& api);  // "demo course purchase", at the end
+void addDemoHome(ApiService& api);                           // "demo home and courses", at the end
+void addDemoHomeTab(ApiService& api);                        // "demo home tab", at the end
+void addDemoRecordings(ApiService& api);                     // "demo recordings", at the end
+void addDemoRoomRoles(SignalRooms& rooms, ApiService& api);  // "demo room roles", at the end
+void addDemoSearch(ApiService& api);                         // "demo search and learning centre", at the end
+void addDemoMine(ApiService& api);                           // "demo mine tab", at the end
+void addDemoPayments(ApiService& api);                       // "demo payments", at the end
+void addDemoCalendar(ApiService& api);                       // "demo calendar list", at the end
+void addDemoCoursePurchase(ApiService& api);                 // "demo course purchase", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -205,7 +207,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoStore(*services->api);
     addDemoHomeTab(*services->api);
     addDemoRecordings(*services->api);
-    addDemoRoomRoles(services->signal->rooms());
+    addDemoRoomRoles(services->signal->rooms(), *services->api);
     addDemoSearch(*services->api);
     addDemoMine(*services->api);
     addDemoPayments(*services->api);
@@ -537,11 +539,17 @@ void addDemoRecordings(ApiService& api) {
 // <!-- demo room roles -->
 namespace orvi::loopback {
 
-// D3: the signalling service assigns the demo class's members the roles its record vouches for
-// (the room is the chapter id the room login answers with): the teacher and the assistant; every
-// other member who declares a commanding role is a student there.
-void addDemoRoomRoles(SignalRooms& rooms) {
+// D3: the signalling service assigns roles in every room, as the product's service does. The demo
+// class's members get the roles its record vouches for (the room is the chapter id the room login
+// answers with): the teacher and the assistant. In the other rooms a member gets the role the
+// service API vouched for it (a teacher's or assistant's relation from the role look-up, the role
+// an app URL's token grants); every other member who declares a commanding role is a student.
+void addDemoRoomRoles(SignalRooms& rooms, ApiService& api) {
     rooms.setRoomRoles("2048", {{"20001", 1}, {"20005", 3}});
+    rooms.assignRolesInEveryRoom(true);
+    api.onRoleVouched([&rooms](const std::string& roomId, const std::string& userId, int role) {
+        rooms.vouchRole(roomId, userId, role);
+    });
 }
 
 }  // namespace orvi::loopback

@@ -41,8 +41,38 @@ void BaseUserManager::checkSelfUserLocked(const User& user, const std::string& o
     if (!ownSessionId.empty() && ownSessionId == user.session_id) userSelf_ = user;
 }
 
+void BaseUserManager::rememberLocked(const User& user) {
+    if (user.session_id.empty()) return;
+    auto [it, added] = seen_.insert_or_assign(user.session_id, user);
+    if (!added) return;
+    seenOrder_.push_back(user.session_id);
+    if (seenOrder_.size() <= kSeenLimit) return;
+    seen_.erase(seenOrder_.front());
+    seenOrder_.pop_front();
+}
+
+void BaseUserManager::enterSeenRoomLocked(const std::string& roomId) {
+    if (seenRoom_ == roomId) return;
+    forgetSeenLocked();
+    seenRoom_ = roomId;
+}
+
+void BaseUserManager::forgetSeenLocked() {
+    seen_.clear();
+    seenOrder_.clear();
+    seenRoom_.reset();
+}
+
+std::optional<User> BaseUserManager::seenUser(const std::string& sessionId) const {
+    std::lock_guard lock(usersMu_);
+    auto it = seen_.find(sessionId);
+    if (it == seen_.end()) return std::nullopt;
+    return it->second;
+}
+
 bool BaseUserManager::addUserLocked(const User& user, const std::string& ownSessionId) {
     checkSelfUserLocked(user, ownSessionId);
+    rememberLocked(user);
     auto listed = std::any_of(userArr_.begin(), userArr_.end(),
                               [&](const User& u) { return u.session_id == user.session_id; });
     if (listed) return false;
@@ -81,7 +111,9 @@ std::optional<User> BaseUserManager::changeUser(const User& user) {
     std::lock_guard lock(usersMu_);
     checkSelfUserLocked(user, own);
     for (auto& u : userArr_) {
-        if (u.session_id == user.session_id) return std::exchange(u, user);
+        if (u.session_id != user.session_id) continue;
+        rememberLocked(user);
+        return std::exchange(u, user);
     }
     return std::nullopt;
 }

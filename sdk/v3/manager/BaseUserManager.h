@@ -5,6 +5,8 @@
 #include "sdk/BaseReceiptManager.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +32,10 @@ public:
     // Removes the first member with that session id (and the own reference when it is the
     // session's); the removed member or none.
     std::optional<User> removeUser(const std::string& sessionId);
+    // D3: the member last listed with that session id during this visit to the room (listed now,
+    // or since gone: it left, or its session ended in a reconnection); none for a session never
+    // listed. Kept across reconnections, forgotten when the room is left or another is entered.
+    std::optional<User> seenUser(const std::string& sessionId) const;
 
     void onUserIn(const User& user);
     void onUserOut(const User& user);
@@ -44,9 +50,19 @@ protected:
     void checkSelfUserLocked(const User& user, const std::string& ownSessionId);
     std::optional<User> removeUserLocked(const std::string& sessionId, const std::string& ownSessionId);
     bool addUserLocked(const User& user, const std::string& ownSessionId);
+    void rememberLocked(const User& user);
+    // A room login into `roomId`: the members seen in another room are forgotten.
+    void enterSeenRoomLocked(const std::string& roomId);
+    void forgetSeenLocked();
 
     mutable std::mutex usersMu_;
     bool isLoginValue_ = false;
     std::vector<User> userArr_;
     std::optional<User> userSelf_;
+    // Every member listed during the visit, by session id; the oldest is forgotten past
+    // kSeenLimit, so a room that churns through sessions keeps the memory bounded.
+    static constexpr std::size_t kSeenLimit = 8192;
+    std::map<std::string, User> seen_;
+    std::deque<std::string> seenOrder_;
+    std::optional<std::string> seenRoom_;
 };

@@ -235,6 +235,10 @@ void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sess
                             const std::optional<std::string>& message,
                             const std::optional<std::string>& snapshot,
                             std::shared_ptr<ReceiptDelegate> receipt) {
+    if (snapshot) {
+        std::lock_guard lock(recordsMu_);
+        ownRecords_[*snapshot] = OwnRecord{type, message.value_or(""), ++recordsStored_};
+    }
     platform::dispatchMain([unicast, sessionId, type, message, snapshot,
                             receipt = std::move(receipt)]() mutable {
         auto users = OrviSDKManager::getUserManager();
@@ -409,9 +413,28 @@ void OrviRpcIOManager::downStageDeleteSnapshot(const std::string& streamId,
     deleteSnapshot(fmt::format("stopSpeak_{}", streamId), std::move(receipt));
 }
 
+std::map<std::string, OrviRpcIOManager::OwnRecord> OrviRpcIOManager::ownRecords() const {
+    std::lock_guard lock(recordsMu_);
+    return ownRecords_;
+}
+
+void OrviRpcIOManager::forgetOwnRecords() {
+    std::lock_guard lock(recordsMu_);
+    ownRecords_.clear();
+}
+
+void OrviRpcIOManager::storeAgain(const std::string& name, int64_t type, const std::string& message,
+                                  std::shared_ptr<ReceiptDelegate> receipt) {
+    send(true, orvi::currentSessionId(), static_cast<int32_t>(type), message, name, std::move(receipt));
+}
+
 void OrviRpcIOManager::deleteSnapshot(const std::optional<std::string>& name,
                                       std::shared_ptr<ReceiptDelegate> receipt) {
     platform::logInfo(kOrviRpcIOManagerTag, "delete snapshot {}", name.value_or(""));
+    if (name) {
+        std::lock_guard lock(recordsMu_);
+        ownRecords_.erase(*name);
+    }
     if (auto rpcs = OrviSDKManager::getRpcManager()) rpcs->deleteSnapshot(name, std::move(receipt));
 }
 
@@ -421,6 +444,10 @@ void OrviRpcIOManager::onRpcReceive(const Rpc& rpc) {
     platform::logInfo(kOrviRpcIOManagerTag, "onRpcReceive:{} type {}", rpc.message, rpc.type);
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
+    // A record this client stored again for itself (storeAgain) commands nothing here.
+    if (const std::string own = orvi::currentSessionId();
+        !own.empty() && rpc.send_session_id == own && rpc.receive_session_id == own)
+        return;
     // The own member from the list when it is there, so RPCs are routed in the order they came
     // with the room's other pushes (a member's leave, handled at once, never overtakes its RPC).
     if (const std::string own = orvi::currentSessionId(); !own.empty()) {

@@ -182,6 +182,22 @@ public:
     void downStageDeleteSnapshot(const std::string& streamId, std::shared_ptr<ReceiptDelegate> receipt);
     void deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<ReceiptDelegate> receipt);
 
+    // D3: the records this client stored during its visit to the room (snapshot name → the RPC's
+    // type and message, and `order`, which grows with each record stored), so that a commanding
+    // member can store its own again where one who may not command it wrote over it. Deleting a
+    // snapshot forgets its record; the room forgets them all when it is left.
+    struct OwnRecord {
+        int64_t type = 0;
+        std::string message;
+        uint64_t order = 0;
+    };
+    std::map<std::string, OwnRecord> ownRecords() const;
+    void forgetOwnRecords();
+    // Stores a record again under the own session: a unicast to the own session with the snapshot
+    // name, so no other member receives it again, and the own dispatcher does not route it.
+    void storeAgain(const std::string& name, int64_t type, const std::string& message,
+                    std::shared_ptr<ReceiptDelegate> receipt);
+
     void onRpcReceive(const Rpc& rpc) override;
 
 private:
@@ -198,4 +214,7 @@ private:
 
     mutable std::mutex mu_;
     std::weak_ptr<OrviRpcIODelegate> delegate_;
+    mutable std::mutex recordsMu_;
+    std::map<std::string, OwnRecord> ownRecords_;
+    uint64_t recordsStored_ = 0;
 };

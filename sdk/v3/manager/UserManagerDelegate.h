@@ -47,6 +47,10 @@ public:
     virtual Num getUserNum() const = 0;
     // The member list in order of addition (a copy taken under the list's lock).
     virtual std::vector<User> getUserArr() const = 0;
+    // D3: the member this client last saw with that session id during its visit to the room,
+    // whether still listed or gone since (left, or a session a reconnection ended); none for a
+    // session it never saw. Forgotten when the room is left.
+    virtual std::optional<User> seenUser(const std::string& sessionId) const = 0;
     virtual void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) = 0;
     virtual void getUser(const std::optional<std::string>& sessionId,
                          std::shared_ptr<ReceiptDelegate> receipt) = 0;

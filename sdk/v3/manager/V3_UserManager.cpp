@@ -105,6 +105,10 @@ void V3_UserManager::sendLogin(const std::string& roomId, const std::string& use
 void V3_UserManager::loginReplied(const std::string& roomId, const std::string& userExtend,
                                   const platform::Json& reply) {
     auto res = JsonUtils::parser<V3_UserAddResBean>(reply);
+    {
+        std::lock_guard lock(usersMu_);
+        enterSeenRoomLocked(roomId);
+    }
     if (res.user_list.is_array()) {
         for (const auto& element : res.user_list) {
             if (!element.is_object() || element.empty()) continue;
@@ -357,6 +361,7 @@ void V3_UserManager::cancelLoginStatus() {
     loginRoomSdkId_.reset();
     isLoginValue_ = false;
     userArr_.clear();
+    forgetSeenLocked();  // the room is left
 }
 
 std::optional<std::string> V3_UserManager::loginRoomSdkId() const {

@@ -36,6 +36,9 @@ class V3_UserManager : public BaseUserManager,
 public:
     Num getUserNum() const override;
     std::vector<User> getUserArr() const override { return BaseUserManager::getUserArr(); }
+    std::optional<User> seenUser(const std::string& sessionId) const override {
+        return BaseUserManager::seenUser(sessionId);
+    }
     void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override;
     void getUser(const std::optional<std::string>& sessionId,
                  std::shared_ptr<ReceiptDelegate> receipt) override;
