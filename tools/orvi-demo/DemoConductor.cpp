@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -206,6 +207,10 @@ private:
         std::cout << "demo: signalling on HTTP " << ports_["http"] << ", TCP " << ports_["tcp"] << ", KCP "
                   << ports_["kcp"] << " (" << ports_["signal_hosts"] << "); API on HTTPS " << ports_["https"]
                   << std::endl;
+        // The service freezes on the removal (the class's only 1015): the teacher's call times
+        // out while the removal is still delivered afterwards.
+        if (options_.holdRemovalSeconds > 0)
+            command(fmt::format("hold-rpc 1015 {}", options_.holdRemovalSeconds));
         return true;
     }
 

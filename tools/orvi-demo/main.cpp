@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
           "with --member: how long the signalling connect may take before it fails with 连接超时 "
           "(default: the SDK's 30)"},
          {"--out", "DIR",
-          "where each member writes a PNG of its room view (default: demo-out beside this program)"}});
+          "where each member writes a PNG of its room view (default: demo-out beside this program)"},
+         {"--hold-removal", "SECONDS",
+          "the service freezes that long on the teacher's removal of Student B before it takes it"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (auto error = platform::Settings::shared().loadError()) {
         std::cerr << "orvi-demo: " << *error << '\n';
@@ -126,8 +128,9 @@ int main(int argc, char** argv) {
         member.connectTimeout = *connectTimeout;
         if (member.groupUrl.empty() || member.room.empty())
             return commandLine.fail("--member needs --group and --room");
-        if (commandLine.has("--out"))
-            return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
+        if (commandLine.has("--out") || commandLine.has("--hold-removal"))
+            return commandLine.fail(
+                "--out and --hold-removal go without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
         auto refusal = groupRefusal(member.groupUrl);
         if (!refusal) refusal = roomRefusal(member.room);
         if (refusal) {
@@ -141,6 +144,9 @@ int main(int argc, char** argv) {
         return commandLine.fail(
             "--group, --media, --room, --conducted and --connect-timeout go with --member");
     orvi::demo::ConductorOptions conductor;
+    const auto hold = commandLine.number("--hold-removal", 0, 60, 0);
+    if (!hold) return commandLine.exitCode();
+    conductor.holdRemovalSeconds = *hold;
     const auto self = selfPath();
     conductor.self = self.string();
     conductor.loopback =
