@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     OrviSDK::setSingalServerGroupUrl(service.groupUrl());
     auto manager = OrviSDKManager::getConnectManager();
     bool connected = false;
-    manager->connect("user-1", "", ReceiptDelegate::init([&](const std::any&) { connected = true; }, nullptr));
+    manager->connect("user-1", "",
+                     ReceiptDelegate::init([&](const std::any&) { connected = true; }, nullptr));
     if (!runUntil([&] { return connected; }, 10.0)) {
         fmt::print(stderr, "no session before the outage\n");
         return 1;
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
         totalLookups += attempts[i];
     }
     fmt::print("{}\n", perSecond);
-    fmt::print("{} connects ({} dials, {} look-ups) in {:.0f} s: {:.2f} a second\n", total, dials(), totalLookups,
-               seconds, static_cast<double>(total) / seconds);
+    fmt::print("{} connects ({} dials, {} look-ups) in {:.0f} s: {:.2f} a second\n", total, dials(),
+               totalLookups, seconds, static_cast<double>(total) / seconds);
 
     refusers.clear();
     const auto restarted = std::chrono::steady_clock::now();

@@ -108,7 +108,7 @@ OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::
         block(std::move(reply), std::nullopt);
         return Outcome::Delivered;
     }
-    OVBasePost::logParameters(parameters, url, platform::dumpJson(*reply));
+    OVBasePost::logParameters(parameters, url, platform::jsonLogText(*reply));
     switch (errorcode) {
         case 200002:
         case 2:

@@ -130,7 +130,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 PushVC::showMBProgressHUDInWindow(orvi::errormsgOf(*reply));
                 finish(std::nullopt, std::nullopt);
             } else {
-                platform::logInfo(kRootClassTag, "{}", platform::dumpJson(*reply));
+                platform::logInfo(kRootClassTag, "{}", platform::jsonLogText(*reply));
                 RootClass session = modelWithJSON(*reply).value_or(RootClass{});
                 session.device = device;
                 adepte(session);
