@@ -322,7 +322,9 @@ int main(int argc, char** argv) {
                        bigPostsBusy.load(), bigPostsOther.load());
             std::fflush(stdout);
         },
-        [] {}, status);
+        // The record always keeps the newest request, here a whole body: forgotten, so that the
+        // end counts what the flood left, not what is kept on purpose.
+        [&] { http.clearRequests(); }, status);
     fmt::print("big posts: {} concurrent POSTs of {} MB\n", bigPosts, bigPostMb);
     printPhase("big posts", big);
 
