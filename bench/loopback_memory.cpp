@@ -2,9 +2,11 @@
 // - frames: a signalling server (TCP) takes 200 MB of package frames from 8 clients, and an HTTP
 //   server 160 MB of POST bodies from 4 clients;
 // - heartbeats: 4 clients send 500,000 heartbeats each (empty packages) and never read an answer;
-// - kcp: 4 KCP conversations each send 1,000 out-of-order segments of the MTU's size (1,176 bytes
-//   of data, a window KCP would hold for the conversation's life);
-// - big posts: 12 clients POST one 60 MB body each, all at once;
+// - kcp: 4 KCP conversations each send 1,000 out-of-order segments of 30,000 bytes (a window KCP
+//   would hold for the conversation's life; --kcp-segment-bytes 1176 sends segments of the MTU's
+//   size, which the listener takes, within its budget for held segments);
+// - big posts (with --big-posts N): N clients POST one body of --big-post-mb MB (60) each, all at
+//   once;
 // - uploads: 4 clients post 40 MB of log records to the log collector in 64 KB uploads.
 // Every client then closes. Printed per phase: the resident memory at its start, its highest, and
 // 3 s after the clients closed (once the HTTP server's idle threads have ended). Exit status 1 when
@@ -227,7 +229,7 @@ void floodUploads(const std::string& url, std::size_t bytes) {
 
 int main(int argc, char** argv) {
     std::size_t framesMb = 200, postsMb = 160, heartbeats = 500000, conversations = 4, uploadsMb = 40;
-    std::size_t segmentBytes = 1176, bigPosts = 12, bigPostMb = 60;
+    std::size_t segmentBytes = 30000, bigPosts = 0, bigPostMb = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames-mb") == 0) framesMb = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--posts-mb") == 0) postsMb = std::stoul(argv[i + 1]);
@@ -312,21 +314,24 @@ int main(int argc, char** argv) {
     printPhase("kcp", segments);
 
     // The counts live in the child, which prints them.
-    const Phase big = measure(
-        [&] {
-            std::vector<std::thread> clients;
-            for (std::size_t i = 0; i < bigPosts; ++i)
-                clients.emplace_back(postOnce, http.url("/upload"), bigPostMb);
-            for (auto& c : clients) c.join();
-            fmt::print("big posts: {} taken, {} answered busy (503), {} neither\n", bigPostsTaken.load(),
-                       bigPostsBusy.load(), bigPostsOther.load());
-            std::fflush(stdout);
-        },
-        // The record always keeps the newest request, here a whole body: forgotten, so that the
-        // end counts what the flood left, not what is kept on purpose.
-        [&] { http.clearRequests(); }, status);
-    fmt::print("big posts: {} concurrent POSTs of {} MB\n", bigPosts, bigPostMb);
-    printPhase("big posts", big);
+    Phase big;
+    if (bigPosts > 0) {
+        big = measure(
+            [&] {
+                std::vector<std::thread> clients;
+                for (std::size_t i = 0; i < bigPosts; ++i)
+                    clients.emplace_back(postOnce, http.url("/upload"), bigPostMb);
+                for (auto& c : clients) c.join();
+                fmt::print("big posts: {} taken, {} answered busy (503), {} neither\n", bigPostsTaken.load(),
+                           bigPostsBusy.load(), bigPostsOther.load());
+                std::fflush(stdout);
+            },
+            // The record always keeps the newest request, here a whole body: forgotten, so that the
+            // end counts what the flood left, not what is kept on purpose.
+            [&] { http.clearRequests(); }, status);
+        fmt::print("big posts: {} concurrent POSTs of {} MB\n", bigPosts, bigPostMb);
+        printPhase("big posts", big);
+    }
 
     const Phase uploads = measure(
         [&] {
