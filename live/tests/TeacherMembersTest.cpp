@@ -415,6 +415,15 @@ TEST_P(TeacherMembers, RemovalThatTimesOutIsSettledByTheMembersLeave) {
     ASSERT_TRUE(
         runUntil([&] { return hudTexts() == std::vector<std::string>{orvi::kRemovalUnconfirmedText}; }));
     EXPECT_TRUE(entry("s7")) << "not removed before it is confirmed";
+    {
+        window->layoutIfNeeded();
+        orvi::ViewSnapshot shot(*window, "teacher-removal-not-confirmed");
+        for (const auto& hud : platform::ProgressHUD::visibleHUDs()) {
+            if (hud->labelText() == orvi::kRemovalUnconfirmedText) {
+                EXPECT_TRUE(shot.showsContent(*hud->label()));
+            }
+        }
+    }
     ASSERT_TRUE(runUntil([&] { return rpcsOf(*student, 1015).size() == 1; })) << "the held removal arrives";
     clearHuds();
     student->call("room/user/delete.do", Json::object());
