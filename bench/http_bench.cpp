@@ -73,7 +73,7 @@ void BM_HttpClientPostsOnMain(benchmark::State& state) {
     HttpClient::Config config;
     config.session = UrlSession::create();
     HttpClient client(config);
-    Json body = Json::parse(kBody);
+    Json body = platform::parseJson(kBody).value();
     HttpCallOptions json;
     json.expectJson = true;
     std::string url = server().url("/room/chat/broadcast.do");

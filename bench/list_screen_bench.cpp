@@ -165,7 +165,7 @@ void BM_ClassListHttpClient(benchmark::State& state) {
     platform::HttpClient client(config);
     platform::HttpCallOptions options;
     options.expectJson = true;
-    const auto body = platform::Json::parse(s.listBody);
+    const auto body = platform::parseJson(s.listBody).value();
     std::vector<double> ms;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -219,7 +219,7 @@ void BM_ClassListBareCurl(benchmark::State& state) {
             state.SkipWithError("transfer failed");
             break;
         }
-        benchmark::DoNotOptimize(platform::Json::parse(reply));
+        benchmark::DoNotOptimize(platform::parseJson(reply));
         ms.push_back(msSince(start));
     }
     curl_slist_free_all(headers);

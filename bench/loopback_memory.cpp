@@ -3,14 +3,17 @@
 //   server 160 MB of POST bodies from 4 clients;
 // - heartbeats: 4 clients send 500,000 heartbeats each (empty packages) and never read an answer;
 // - kcp: 4 KCP conversations each send 1,000 out-of-order segments of 30,000 bytes (a window KCP
-//   would hold for the conversation's life);
+//   would hold for the conversation's life; --kcp-segment-bytes 1176 sends segments of the MTU's
+//   size, which the listener takes, within its budget for held segments);
+// - big posts (with --big-posts N): N clients POST one body of --big-post-mb MB (60) each, all at
+//   once;
 // - uploads: 4 clients post 40 MB of log records to the log collector in 64 KB uploads.
 // Every client then closes. Printed per phase: the resident memory at its start, its highest, and
 // 3 s after the clients closed (once the HTTP server's idle threads have ended). Exit status 1 when
 // the end stays more than 20 MB above the start of the run.
 //
 // Usage: loopback_memory [--frames-mb N] [--posts-mb N] [--heartbeats N] [--kcp-conversations N]
-//                        [--uploads-mb N]
+//                        [--kcp-segment-bytes N] [--big-posts N] [--big-post-mb N] [--uploads-mb N]
 #include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 #include "testing/loopback/HttpServer.h"
@@ -21,6 +24,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -71,28 +75,35 @@ void floodFrames(int port, std::size_t bytes) {
 
 std::atomic<int> failedPosts{0};
 
+// One POST of `body` on a connection of its own: the status (0 when none came) and curl's code.
+long postBody(const std::string& url, const std::string& body, curl_slist* headers, CURLcode& code) {
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+    long status = 0;
+    code = curl_easy_perform(e);
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(e);
+    return status;
+}
+
 // POSTs `body` `bytes / body.size()` times, one connection per request.
 void postRepeatedly(const std::string& url, const std::string& body, const char* contentType,
                     std::size_t bytes) {
     curl_slist* headers = curl_slist_append(nullptr, contentType);
     for (std::size_t sent = 0; sent < bytes; sent += body.size()) {
-        CURL* e = curl_easy_init();
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(
-            e, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
-        long status = 0;
-        const CURLcode code = curl_easy_perform(e);
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        CURLcode code = CURLE_OK;
+        const long status = postBody(url, body, headers, code);
         if (code != CURLE_OK || status != 200) {
             if (failedPosts++ == 0)
                 fmt::print(stderr, "POST failed: {} {}\n", curl_easy_strerror(code), status);
         }
-        curl_easy_cleanup(e);
     }
     curl_slist_free_all(headers);
 }
@@ -100,6 +111,17 @@ void postRepeatedly(const std::string& url, const std::string& body, const char*
 // POSTs `bytes` in bodies of 1 MB (not curl's default form type, which the server caps at 8 KB).
 void floodPosts(const std::string& url, std::size_t bytes) {
     postRepeatedly(url, std::string(1 << 20, 'p'), "Content-Type: application/octet-stream", bytes);
+}
+
+std::atomic<int> bigPostsTaken{0}, bigPostsBusy{0}, bigPostsOther{0};
+
+// One POST of `mb` MB; counts whether the server took it (200), was busy (503) or neither.
+void postOnce(const std::string& url, std::size_t mb) {
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+    CURLcode code = CURLE_OK;
+    const long status = postBody(url, std::string(mb << 20, 'b'), headers, code);
+    (status == 200 ? bigPostsTaken : status == 503 ? bigPostsBusy : bigPostsOther)++;
+    curl_slist_free_all(headers);
 }
 
 int connectTcp(int port) {
@@ -129,13 +151,12 @@ void floodHeartbeats(int port, std::size_t count) {
 }
 
 // One conversation's window of out-of-order push segments (sn 1 … 1000; 0 never comes).
-void floodKcpSegments(int port, uint32_t conv) {
+void floodKcpSegments(int port, uint32_t conv, uint32_t len) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const uint32_t len = 30000;
     std::string d(24 + len, 's');
     auto put32 = [&](std::size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) d[at + i] = static_cast<char>(v >> (8 * i));
@@ -151,7 +172,7 @@ void floodKcpSegments(int port, uint32_t conv) {
     for (uint32_t sn = 1; sn <= 1000; ++sn) {
         put32(12, sn);
         sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        if (sn % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (sn % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(fd);
 }
@@ -176,6 +197,7 @@ Phase measure(const std::function<void()>& clients, const std::function<void()>&
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
+    std::fflush(stdout);  // the child must not print the parent's buffered lines again
     const pid_t child = fork();
     if (child == 0) {
         clients();
@@ -207,12 +229,16 @@ void floodUploads(const std::string& url, std::size_t bytes) {
 
 int main(int argc, char** argv) {
     std::size_t framesMb = 200, postsMb = 160, heartbeats = 500000, conversations = 4, uploadsMb = 40;
+    std::size_t segmentBytes = 30000, bigPosts = 0, bigPostMb = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames-mb") == 0) framesMb = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--posts-mb") == 0) postsMb = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--heartbeats") == 0) heartbeats = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--kcp-conversations") == 0) conversations = std::stoul(argv[i + 1]);
         if (std::strcmp(argv[i], "--uploads-mb") == 0) uploadsMb = std::stoul(argv[i + 1]);
+        if (std::strcmp(argv[i], "--kcp-segment-bytes") == 0) segmentBytes = std::stoul(argv[i + 1]);
+        if (std::strcmp(argv[i], "--big-posts") == 0) bigPosts = std::stoul(argv[i + 1]);
+        if (std::strcmp(argv[i], "--big-post-mb") == 0) bigPostMb = std::stoul(argv[i + 1]);
     }
     platform::Log::shared().setConsoleLevel(platform::LogLevel::Error);
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -270,15 +296,42 @@ int main(int argc, char** argv) {
 
     const Phase segments = measure(
         [&] {
+            // Eight senders, each through its share of the conversations in turn, at a pace the
+            // server's one reading thread keeps up with (a burst would only overflow its socket).
             std::vector<std::thread> clients;
-            for (std::size_t i = 0; i < conversations; ++i)
-                clients.emplace_back(floodKcpSegments, kcp.kcpPort(), static_cast<uint32_t>(1000 + i));
+            for (std::size_t t = 0; t < std::min<std::size_t>(conversations, 8); ++t) {
+                clients.emplace_back([&, t] {
+                    for (std::size_t i = t; i < conversations; i += 8)
+                        floodKcpSegments(kcp.kcpPort(), static_cast<uint32_t>(1000 + i),
+                                         static_cast<uint32_t>(segmentBytes));
+                });
+            }
             for (auto& c : clients) c.join();
         },
         [] {}, status);
-    fmt::print("kcp: {} conversations of 1,000 out-of-order 30,000-byte segments ({} conversations made)\n",
-               conversations, kcp.acceptedCount());
+    fmt::print("kcp: {} conversations of 1,000 out-of-order {}-byte segments ({} conversations made)\n",
+               conversations, segmentBytes, kcp.acceptedCount());
     printPhase("kcp", segments);
+
+    // The counts live in the child, which prints them.
+    Phase big;
+    if (bigPosts > 0) {
+        big = measure(
+            [&] {
+                std::vector<std::thread> clients;
+                for (std::size_t i = 0; i < bigPosts; ++i)
+                    clients.emplace_back(postOnce, http.url("/upload"), bigPostMb);
+                for (auto& c : clients) c.join();
+                fmt::print("big posts: {} taken, {} answered busy (503), {} neither\n", bigPostsTaken.load(),
+                           bigPostsBusy.load(), bigPostsOther.load());
+                std::fflush(stdout);
+            },
+            // The record always keeps the newest request, here a whole body: forgotten, so that the
+            // end counts what the flood left, not what is kept on purpose.
+            [&] { http.clearRequests(); }, status);
+        fmt::print("big posts: {} concurrent POSTs of {} MB\n", bigPosts, bigPostMb);
+        printPhase("big posts", big);
+    }
 
     const Phase uploads = measure(
         [&] {
@@ -293,7 +346,7 @@ int main(int argc, char** argv) {
                collector.acceptedUploads());
     printPhase("uploads", uploads);
 
-    const double peak = std::max({frames.peak, beats.peak, segments.peak, uploads.peak});
+    const double peak = std::max({frames.peak, beats.peak, segments.peak, big.peak, uploads.peak});
     fmt::print("resident MiB: start {:.1f}, peak {:.1f}, after the clients closed {:.1f} ({:+.1f})\n", first,
                peak, end, end - first);
     curl_global_cleanup();

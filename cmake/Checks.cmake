@@ -1,10 +1,14 @@
-# Checks of the code's shape: the layer rules of the includes (a test), and one compile-only
-# target per layer that includes every header (a clash or a header that does not compile on its
-# own fails the build).
+# Checks of the code's shape: the layer rules of the includes and the one way JSON is parsed
+# (tests), and one compile-only target per layer that includes every header (a clash or a header
+# that does not compile on its own fails the build).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME layering COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/testing/checks/layering.py
                                ${PROJECT_SOURCE_DIR})
 set_tests_properties(layering PROPERTIES TIMEOUT 60 LABELS checks)
+# Outside JSON text is parsed only by the bounded parser (tests and fuzz targets excepted).
+add_test(NAME json_parse COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/testing/checks/json_parse.py
+                                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(json_parse PROPERTIES TIMEOUT 60 LABELS checks)
 
 orvi_check_headers(platform LIB orvi_platform DIRS platform)
 orvi_check_headers(rtc LIB orvi_rtc DIRS media/rtc)

@@ -133,6 +133,17 @@ std::string OrviSDK::formatHttpError(std::string_view message) {
 std::string OrviSDK::formatUnknownError(std::string_view message) {
     return errorText(kUnknownError, message);
 }
+std::string OrviSDK::formatUnconfirmedHttpError(std::string_view message) {
+    platform::Json error = {
+        {"errorcode", kHttpError}, {"errormsg", std::string(message)}, {"unconfirmed", true}};
+    return JsonUtils::getJsonStringByDictionary(error);
+}
+bool OrviSDK::isUnconfirmed(std::string_view errorText) {
+    auto error = platform::parseJson(errorText, {.allowFragments = false, .logErrors = false});
+    if (!error.ok() || !error->is_object()) return false;
+    auto flag = error->find("unconfirmed");
+    return flag != error->end() && flag->is_boolean() && flag->get<bool>();
+}
 
 std::string OrviSDK::errorMessage(std::string_view reason, platform::SourceLocation where) {
     return fmt::format("文件名:{}，函数名:{}，行号:{}，错误：{}", where.file_name(), where.function_name(),

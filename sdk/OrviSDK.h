@@ -40,6 +40,12 @@ public:
     static std::string formatOperationError(std::string_view message);
     static std::string formatHttpError(std::string_view message);
     static std::string formatUnknownError(std::string_view message);
+    // A failed HTTP call whose request may still reach the service (it timed out or the
+    // connection was lost after it was sent): the -50 text with "unconfirmed": true, so that a
+    // caller does not report as failed what may yet happen.
+    static std::string formatUnconfirmedHttpError(std::string_view message);
+    // True for an error text made by formatUnconfirmedHttpError.
+    static bool isUnconfirmed(std::string_view errorText);
 
     // The message of an SDK error text: "文件名:%s，函数名:%s，行号:%d，错误：%@" with the reporting
     // source file, function and line (taken from the call site) and the reason.

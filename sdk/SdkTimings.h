@@ -13,8 +13,9 @@ struct SdkTimings : platform::Tunables<SdkTimings> {
     double connectTimeoutSeconds = 4.0;  // a TCP connect that has not completed by then fails
     double reconnectPauseSeconds = 0.1;  // pause after a connection ends, before the next attempt
     // The session connection's back-off between failed attempts: it starts at the pause above and
-    // doubles with each attempt that brings no session, jittered, up to this ceiling.
-    double reconnectCeilingSeconds = 0.3;
+    // doubles with each attempt that brings no session, jittered, up to this ceiling (a class of
+    // members must not hammer a service that is coming back).
+    double reconnectCeilingSeconds = 3.0;
     double pollSliceSeconds = 0.1;  // longest wait for socket readiness in one step
     double udpPassSeconds = 0.005;  // pause between passes of the UDP client's loop
     // Server selection, link owner and session connection.

@@ -156,12 +156,13 @@ void CheckVersionUpdate::CheckVerion(Completion completion) {
         }
         const auto& response = result.value();
         if (response.body.empty() || response.status < 200 || response.status >= 300) return;
-        auto reply = platform::Json::parse(response.body, nullptr, false);
-        if (reply.is_discarded()) {
+        // Through the bounded parser: a reply nested without end is refused, not recursed into.
+        auto reply = platform::parseJson(response.body);
+        if (!reply.ok()) {
             platform::logInfo(kVersionTag, "the store lookup did not answer JSON");
             return;
         }
-        platform::dispatchMain([reply = std::move(reply), completion] { decide(reply, completion); });
+        platform::dispatchMain([reply = std::move(reply.value()), completion] { decide(reply, completion); });
     });
 }
 

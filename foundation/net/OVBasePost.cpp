@@ -112,7 +112,7 @@ OVBasePost::Outcome applyReplyRule(const platform::Json& parameters, const std::
         block(std::move(reply), std::nullopt);
         return Outcome::Delivered;
     }
-    OVBasePost::logParameters(parameters, url, platform::dumpJson(*reply));
+    OVBasePost::logParameters(parameters, url, platform::jsonLogText(*reply));
     if (errorcode == orvi::kNoErrorcode) {
         // A code that cannot be read (null, the text "0", a fraction …) is no success (D12):
         // refused, with the service's text when it gave one.

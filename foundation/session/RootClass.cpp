@@ -132,7 +132,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 PushVC::showMBProgressHUDInWindow(why.empty() ? "登录失败" : why);
                 finish(std::nullopt, std::nullopt);
             } else {
-                platform::logInfo(kRootClassTag, "{}", platform::dumpJson(*reply));
+                platform::logInfo(kRootClassTag, "{}", platform::jsonLogText(*reply));
                 RootClass session = modelWithJSON(*reply).value_or(RootClass{});
                 session.device = device;
                 adepte(session);

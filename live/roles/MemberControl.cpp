@@ -2,10 +2,13 @@
 
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "live/room/InteractiveViewController.h"
+#include "live/room/RoomTimings.h"
 #include "live/tools/OVMamberView.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/Timer.h"
+#include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
@@ -18,6 +21,58 @@ namespace orvi {
 namespace {
 constexpr const char* kMemberControlTag = "MemberControl";
 constexpr int32_t kUserExtendFailed = 1003;
+
+// A removal the service did not confirm, settled by what the room shows next: the member's leave
+// (or loss) within RoomTimings::unconfirmedRemovalSeconds confirms it; none by then means it did not happen
+// (D11: the watch is bounded).
+struct RemovalWatch {
+    std::string sessionId;
+    std::function<void()> removed;
+    std::function<void()> failed;
+    std::weak_ptr<UserDelegate> listener;
+    std::shared_ptr<platform::Timer> bound;
+    bool settled = false;
+
+    void settle(bool left) {
+        if (settled) return;
+        settled = true;
+        if (bound) bound->invalidate();
+        auto users = OrviSDKManager::getUserManager();
+        if (auto l = listener.lock(); users && l) users->removeDelegate(l);
+        platform::logInfo(kMemberControlTag, "unconfirmed removal of session {} settled: {}", sessionId,
+                          left ? "the member left" : "the member stayed");
+        (left ? removed : failed)();
+    }
+};
+
+bool inRoom(const std::string& sessionId) {
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return false;
+    for (const auto& user : users->getUserArr()) {
+        if (user.session_id == sessionId) return true;
+    }
+    return false;
+}
+
+void watchRemoval(const std::string& sessionId, std::function<void()> removed, std::function<void()> failed) {
+    auto users = OrviSDKManager::getUserManager();
+    auto watch = std::make_shared<RemovalWatch>();
+    watch->sessionId = sessionId;
+    watch->removed = std::move(removed);
+    watch->failed = std::move(failed);
+    if (!users || !inRoom(sessionId)) return watch->settle(true);  // gone before the answer was due
+    auto listener = std::make_shared<UserDelegate>();
+    const auto left = [watch](const User& user) {
+        if (user.session_id == watch->sessionId) watch->settle(true);
+    };
+    listener->userOut = left;
+    listener->userDisconnect = left;
+    watch->listener = listener;
+    users->addDelegate(listener);
+    watch->bound =
+        platform::Timer::scheduled(RoomTimings::current().unconfirmedRemovalSeconds, false,
+                                   [watch](platform::Timer&) { watch->settle(!inRoom(watch->sessionId)); });
+}
 }  // namespace
 
 bool toggleMemberPrivilege(InteractiveViewController& room, const OVUserSelectStatu& member,
@@ -88,9 +143,22 @@ void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectSta
         self->removeUserStatus(user);
         self->refreshOpenMemberList();
     };
-    auto failed = [weak, failedText = std::move(failedText)](const std::string& error) {
-        platform::logWarn(kMemberControlTag, "removal failed: {}", error);
-        if (weak.lock()) PushVC::showTextHUDInWindow(failedText);
+    auto failed = [weak, removed, user = member.user,
+                   failedText = std::move(failedText)](const std::string& error) {
+        if (!weak.lock()) return;
+        if (!OrviSDK::isUnconfirmed(error)) {
+            platform::logWarn(kMemberControlTag, "removal failed: {}", error);
+            PushVC::showTextHUDInWindow(failedText);
+            return;
+        }
+        // The request may still reach the service: neither a success nor a failure yet.
+        platform::logWarn(kMemberControlTag, "removal not confirmed: {}", error);
+        PushVC::showTextHUDInWindow(kRemovalUnconfirmedText);
+        watchRemoval(
+            user.session_id, [removed] { removed(std::any{}); },
+            [weak, failedText] {
+                if (weak.lock()) PushVC::showTextHUDInWindow(failedText);
+            });
     };
     auto alert = OVAlertView::initAlertView(
         fmt::sprintf("您确定将 %s 移出课堂吗？", member.member().user_nickname), "确定", "取消",

@@ -40,11 +40,17 @@ enum class StageChange { TakenDown, Invited, StageFull };
 // on-stage flag at once; the list is not refreshed.
 StageChange toggleMemberStage(InteractiveViewController& room, const OVUserSelectStatu& member);
 
+// The notice of a removal whose answer did not come while the request may still reach the service.
+inline constexpr const char* kRemovalUnconfirmedText = "移除未确认，请稍候";
+
 // Asks "您确定将 <nickname> 移出课堂吗？" in the room's view ("确定", "取消"). Confirmed, the member is
 // removed (1015 to its session); once the service took it, `removedText` shows in the window, the
-// member's entry goes and the open member list is refreshed. A removal that fails or times out
-// shows `failedText` in the window and keeps the entry (logged with the SDK's error), so the
-// teacher learns that the member is still in the class.
+// member's entry goes and the open member list is refreshed. A removal that fails shows
+// `failedText` in the window and keeps the entry (logged with the SDK's error), so the teacher
+// learns that the member is still in the class. One that timed out (or lost its connection) may
+// still be delivered: kRemovalUnconfirmedText shows, and the member's leave or loss within
+// RoomTimings::unconfirmedRemovalSeconds settles it as removed (as above); a member still in the room then
+// settles it as failed.
 void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectStatu& member,
                           std::string removedText, std::string failedText);
 

@@ -117,7 +117,7 @@ void TeacherInteractiveViewController::userChatBan(const OVUserSelectStatu& reco
             if (!room) return;
             if (ResponseUtils::getCode(reply) != 0) {
                 // The reply as it came, or the transport's error.
-                const std::string why = reply ? platform::dumpJson(*reply)
+                const std::string why = reply ? platform::jsonLogText(*reply)
                                               : (error ? error->description : std::string("no reply"));
                 room->saveLog(2, kMembersChatBanFailed, why, kGeneralLog);
                 room->uplog(kGeneralLog);

@@ -169,7 +169,7 @@ void TeacherInteractiveViewController::publishSucceeded(const std::shared_ptr<Or
     auto facade = OrviMediaManager::sharedInstance();
     facade->enableMicMute(!hasSelfPublishMic);
     selfTempStatus = status;
-    auto logged = platform::Json::parse(JsonUtils::toJson(*status));
+    auto logged = platform::parseJson(JsonUtils::toJson(*status)).valueOr(platform::Json::object());
     logged["view"] = "";
     saveLog(1, 621, logged.dump(), kGeneralLog);
     pushLive(*status);

@@ -19,6 +19,10 @@ struct RoomTimings : platform::Tunables<RoomTimings> {
     double whiteBoardReloadFirstWaitSeconds = 1.0;
     double whiteBoardReloadMaxWaitSeconds = 30.0;
     int whiteBoardReloadLimit = 8;
+
+    // A member's removal whose answer did not come (timed out, the request perhaps delivered) is
+    // settled by the member's leave within this time; a member still in the room then was not removed.
+    double unconfirmedRemovalSeconds = 30.0;
 };
 
 }  // namespace orvi

@@ -3,12 +3,14 @@
 // stage, removal, the room-wide chat ban and mute, and refusals that change nothing.
 #include "live/roles/MemberControl.h"
 #include "live/roles/TeacherInteractiveViewController.h"
+#include "live/room/RoomTimings.h"
 #include "live/tests/MemberListTestSupport.h"
 #include "live/tests/RoleRoomSupport.h"
 #include "live/tools/OVMamberView.h"
 #include "live/tools/OVMemberTableViewCell.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
+#include "sdk/SdkTimings.h"
 #include "sdk/v3/manager/BaseUserManager.h"
 #include "sdk/v3/manager/RoomCalls.h"
 #include "testing/loopback/ApiService.h"
@@ -50,6 +52,13 @@ protected:
         return teacher;
     }
 
+    // Waits until the member's entry is there (the list read again each time).
+    bool awaitEntry(const std::string& userId) {
+        return runUntil([&] {
+            room->updateUserStatuList();
+            return entry(userId) != nullptr;
+        });
+    }
     OVUserSelectStatu* entry(const std::string& userId) {
         for (auto& e : room->userStatus)
             if (e.userId() == userId) return &e;
@@ -316,10 +325,7 @@ TEST_P(TeacherMembers, InvitationTakeDownAndTheFullStage) {
 
 TEST_P(TeacherMembers, RemovalAsksFirstOnlyForAnotherMember) {
     RoomMember other(service->rooms(), kRoom, 2, "s8");
-    ASSERT_TRUE(runUntil([&] {
-        room->updateUserStatuList();
-        return entry("s8") != nullptr;
-    }));
+    ASSERT_TRUE(awaitEntry("s8"));
     auto list = openList();
     ASSERT_TRUE(list);
     // The newest confirmation shown.
@@ -373,6 +379,67 @@ TEST_P(TeacherMembers, RemovalAsksFirstOnlyForAnotherMember) {
     room->kickUser(*entry("s8"));
     settle();
     EXPECT_FALSE(confirmation());
+    EXPECT_TRUE(rpcsOf(other, 1015).empty());
+}
+
+// The service freezes on the removal longer than the call may wait: the call times out while the
+// removal may still be delivered. "Not confirmed" shows, and what the room shows next settles it:
+// the member's leave as a removal (the list refreshed, the success shown), a member still there
+// at the bound as a failure.
+TEST_P(TeacherMembers, RemovalThatTimesOutIsSettledByTheMembersLeave) {
+    auto sdk = orvi::SdkTimings::current();
+    sdk.signalCallTimeoutSeconds = 0.3;
+    orvi::SdkTimings::set(sdk);
+    auto roomTimings = orvi::RoomTimings::current();
+    roomTimings.unconfirmedRemovalSeconds = 2.0;
+    orvi::RoomTimings::set(roomTimings);
+    RoomMember other(service->rooms(), kRoom, 2, "s8");
+    ASSERT_TRUE(awaitEntry("s8"));
+    auto list = openList();
+    ASSERT_TRUE(list);
+    const auto confirmRemoval = [&](const std::string& userId) {
+        room->memberAction(kMemberActionRemove, *entry(userId));
+        std::shared_ptr<OVAlertView> asked;
+        runUntil([&] {
+            for (const auto& v : room->view()->subviews())
+                if (auto a = std::dynamic_pointer_cast<OVAlertView>(v)) asked = a;
+            return asked != nullptr;
+        });
+        if (asked) asked->doneAction();
+        return asked != nullptr;
+    };
+
+    // Delivered after the time-out; the member then leaves.
+    service->holdRpc(1015, 1.0);
+    ASSERT_TRUE(confirmRemoval("s7"));
+    ASSERT_TRUE(
+        runUntil([&] { return hudTexts() == std::vector<std::string>{orvi::kRemovalUnconfirmedText}; }));
+    EXPECT_TRUE(entry("s7")) << "not removed before it is confirmed";
+    {
+        window->layoutIfNeeded();
+        orvi::ViewSnapshot shot(*window, "teacher-removal-not-confirmed");
+        for (const auto& hud : platform::ProgressHUD::visibleHUDs()) {
+            if (hud->labelText() == orvi::kRemovalUnconfirmedText) {
+                EXPECT_TRUE(shot.showsContent(*hud->label()));
+            }
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return rpcsOf(*student, 1015).size() == 1; })) << "the held removal arrives";
+    clearHuds();
+    student->call("room/user/delete.do", Json::object());
+    ASSERT_TRUE(runUntil([&] { return entry("s7") == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return hudTexts() == std::vector<std::string>{"移除成功"}; }));
+    for (const auto& shown : list->studentGroup()) EXPECT_NE(shown.userId(), "s7");
+
+    // Held past the bound: the member is still in the room, so it was not removed.
+    clearHuds();
+    service->holdRpc(1015, 5.0);
+    ASSERT_TRUE(confirmRemoval("s8"));
+    ASSERT_TRUE(
+        runUntil([&] { return hudTexts() == std::vector<std::string>{orvi::kRemovalUnconfirmedText}; }));
+    clearHuds();
+    ASSERT_TRUE(runUntil([&] { return hudTexts() == std::vector<std::string>{"移除失败"}; }, 5.0));
+    EXPECT_TRUE(entry("s8"));
     EXPECT_TRUE(rpcsOf(other, 1015).empty());
 }
 

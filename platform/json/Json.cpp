@@ -358,6 +358,18 @@ std::string dumpJson(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string jsonLogText(const Json& value, std::size_t maxBytes) {
+    std::string text = dumpJson(value);
+    if (text.size() <= maxBytes) return text;
+    const std::size_t whole = text.size();
+    std::size_t cut = maxBytes;
+    // Back to the first byte of a character (continuation bytes are 10xxxxxx).
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += fmt::format("…({} bytes)", whole);
+    return text;
+}
+
 Result<std::string> serializeJson(const Json& value) {
     try {
         return value.dump();

@@ -89,6 +89,12 @@ std::string dumpJson(const Json& value, int indent = -1);
 // Compact text, or an error (logged) when a text holds invalid UTF-8.
 Result<std::string> serializeJson(const Json& value);
 
+// Compact text for a log line: at most `maxBytes` of it (cut on a UTF-8 boundary), followed by
+// "…(N bytes)" when it was longer. A reply can be megabytes; a log line stays readable. The depth
+// it walks is the parser's bound, since every outside value comes through `parseJson`.
+constexpr std::size_t kJsonLogBytes = 2048;
+std::string jsonLogText(const Json& value, std::size_t maxBytes = kJsonLogBytes);
+
 // Decimal text of a JSON number ("80", "-3", "131072.01"); "" for anything else. Locale-free.
 std::string jsonNumberText(const Json& number);
 

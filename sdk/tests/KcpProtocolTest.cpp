@@ -1,10 +1,11 @@
 // KCP's protocol behaviour on virtual time: message fragments, acknowledgements and una, RTO
 // estimation, no-delay back-off, fast resend, the congestion window, window probing and 32-bit
-// time wrap-around.
+// time wrap-around, and the budget of held out-of-order segments.
 #include "sdk/tests/KcpTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,3 +357,33 @@ TEST(KcpProtocol, CheckTellsWhenToUpdateNext) {
 }
 
 }  // namespace
+
+// Out-of-order segments held past a shared budget are dropped unacknowledged, as if lost: the
+// sender sends them again, and every message still arrives whole and in order.
+TEST(KcpProtocol, HeldOutOfOrderSegmentsStayWithinASharedBudget) {
+    Link link(7, 0, 5);
+    auto budget = std::make_shared<orvi::kcp::HeldBudget>(orvi::kcp::HeldBudget{.limit = 3 * (1000 + 96)});
+    link.b->setHeldBudget(budget);
+    bool droppedFirst = false;
+    link.drop = [&](bool fromA, const Bytes& d) {
+        if (!fromA || droppedFirst) return false;
+        const auto segs = parse(d);
+        droppedFirst = !segs.empty() && segs[0].cmd == 81 && segs[0].sn == 0;
+        return droppedFirst;  // the first segment is lost once: the rest waits out of order
+    };
+    ikcp_nodelay(link.a.get(), 1, 10, 2, 1);  // no congestion window: all 20 go out at once
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(link.a.send(pattern(1000, i)), 0);
+    std::vector<std::string> got;
+    std::size_t most = 0;
+    for (int ms = 0; ms < 20000 && got.size() < 20; ++ms) {
+        link.step();
+        most = std::max(most, budget->held);
+        for (auto m = link.b.recv(); !m.empty(); m = link.b.recv()) got.push_back(m);
+    }
+    ASSERT_EQ(got.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], pattern(1000, i)) << i;
+    EXPECT_LE(most, budget->limit);
+    EXPECT_GT(budget->refused, 0u);
+    EXPECT_EQ(budget->held, 0u);
+    EXPECT_EQ(link.b->heldBytes(), 0u);
+}

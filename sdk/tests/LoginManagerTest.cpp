@@ -10,6 +10,8 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -213,6 +215,46 @@ TEST_F(LoginManagerTest, RepliesThatAreNotJsonCompleteWithAnError) {
     login.loginRoomWithRoomID("1", record(array));
     ASSERT_TRUE(wait(array));
     EXPECT_TRUE(array.reply->is_array());
+}
+
+// A reply nested far past any record (a hostile or broken service) is refused by the bounded
+// parser instead of being taken apart, and logged, recursively; a large reply is logged cut.
+TEST_F(LoginManagerTest, DeeplyNestedRepliesAreRefusedAndLargeOnesLoggedCut) {
+    const std::string path = "/orvi/api/course/chaptervalidate.do";
+    constexpr std::size_t kDepth = 100000;
+    const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+    std::string objects;
+    for (std::size_t i = 0; i < kDepth; ++i) objects += "{\"a\":";
+    objects += "0" + std::string(kDepth, '}');
+    for (const auto& body : {arrays, objects}) {
+        api.server().on("POST", path, Reply::text(body, "application/json"));
+        LoginOutcome out;
+        const auto start = std::chrono::steady_clock::now();
+        login.loginRoomWithRoomID("1", "p", record(out));
+        ASSERT_TRUE(wait(out));
+        std::printf(
+            "[ nested ] a reply %zu levels deep (%zu bytes) refused in %.1f ms\n", kDepth, body.size(),
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_FALSE(out.reply);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, platform::urlerror::CannotDecodeContentData);
+    }
+
+    platform::Json big = {{"errorcode", 0}, {"data", std::string(1 << 20, 'x')}};
+    api.server().on("POST", path, Reply::json(big));
+    LoginOutcome out;
+    login.loginRoomWithRoomID("1", "p", record(out));
+    ASSERT_TRUE(wait(out));
+    ASSERT_TRUE(out.reply);
+    EXPECT_EQ(out.reply->at("data").get<std::string>().size(), 1u << 20);  // delivered whole
+    bool logged = false;
+    for (const auto& line : logs.sink().lines()) {
+        if (line.text.find("OrviResponse:") == std::string::npos) continue;
+        logged = true;
+        EXPECT_LE(line.text.size(), 4096u);
+        EXPECT_NE(line.text.find("bytes)"), std::string::npos) << "the cut is said";
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(LoginManagerTest, UnreachableHostCallsTheBlockOnceOnMain) {

@@ -87,7 +87,7 @@ void ApiService::serveProfile() {
         if (it == table->accounts.end()) return profileReply(4, "账号不存在");
         if (flag == body.end() || !flag->is_number_integer() || (*flag != 0 && *flag != 1))
             return profileReply(3, "参数错误");
-        auto record = platform::Json::parse(it->userExtends, nullptr, false);
+        auto record = platform::parseJson(it->userExtends, {.logErrors = false}).valueOr(platform::Json());
         if (!record.is_object()) record = platform::Json::object();
         record["window_flag"] = *flag;
         it->userExtends = record.dump();

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "testing/loopback/HeapTrim.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,84 @@ public:
     using Base::Base;
     int listeningSocket() const { return static_cast<int>(this->svr_sock_); }
 };
+
+// Request bodies being received or handled, by every server of the process: the per-request cap
+// alone let 12 clients that each sent a body just under it hold 1.5 GB at once. A request whose
+// declared body does not fit is answered busy before its body is read; a body alone is always
+// let in, so a request within the per-request cap can always be served on a quiet service.
+struct BodyBudget {
+    std::mutex mu;
+    std::size_t limit = HttpServer::kBodiesInFlightBytes;
+    std::size_t used = 0;
+    std::size_t refused = 0;
+
+    static BodyBudget& shared() {
+        static BodyBudget budget;
+        return budget;
+    }
+    bool take(std::size_t bytes) {
+        std::lock_guard lock(mu);
+        if (used > 0 && used + bytes > limit) {
+            ++refused;
+            return false;
+        }
+        used += bytes;
+        return true;
+    }
+    void give(std::size_t bytes) {
+        std::lock_guard lock(mu);
+        used -= std::min(used, bytes);
+    }
+};
+
+// What this connection thread holds of the budget for the request it serves. A connection's
+// requests run one after another on one thread; the hold ends with the request's log call, at the
+// next request of the connection, or when the connection's job ends.
+thread_local std::size_t heldBodyBytes = 0;
+thread_local bool heldForExpect = false;
+
+void releaseBody() {
+    if (heldBodyBytes > 0) BodyBudget::shared().give(heldBodyBytes);
+    heldBodyBytes = 0;
+    heldForExpect = false;
+}
+
+// The bytes a request's body may take: its declared length, or the per-request cap when it is
+// sent in chunks (its length is known only at its end).
+std::size_t declaredBodyBytes(const httplib::Request& req, std::size_t cap) {
+    if (req.has_header("Content-Length")) {
+        const std::string text = req.get_header_value("Content-Length");
+        std::size_t used = 0;
+        unsigned long long n = 0;
+        try {
+            n = std::stoull(text, &used);
+        } catch (const std::exception&) {
+            return 0;  // the library refuses it
+        }
+        return used == text.size() ? static_cast<std::size_t>(std::min<unsigned long long>(n, cap)) : 0;
+    }
+    return req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos ? cap : 0;
+}
+
+// Reserves the request's body; false (and the busy answer set) when the budget is spent.
+bool reserveBody(const httplib::Request& req, httplib::Response& res, std::size_t cap) {
+    releaseBody();
+    const std::size_t bytes = declaredBodyBytes(req, cap);
+    if (bytes == 0 || BodyBudget::shared().take(bytes)) {
+        heldBodyBytes = bytes;
+        return true;
+    }
+    // Said for the first refusal and every hundredth after it: a flood would fill the log.
+    if (const std::size_t refused = HttpServer::bodiesRefused(); refused % 100 == 1)
+        platform::logWarn("HttpServer",
+                          "busy: a body of {} bytes refused, {} bytes of bodies in flight ({} refused)",
+                          bytes, HttpServer::bodiesInFlight(), refused);
+    res.status = 503;
+    res.set_header("Retry-After", "1");
+    res.set_header("Connection", "close");
+    res.set_content(R"({"errorcode":503,"errormsg":"服务器繁忙"})", "application/json");
+    return false;
+}
 
 // The server's connection threads, made as connections need them (up to `max`) instead of all
 // at start, and ended after a second without work: a test process runs several servers, and
@@ -93,6 +172,7 @@ private:
             jobs_.pop_front();
             lock.unlock();
             fn();
+            releaseBody();
             lock.lock();
         }
         ended_.splice(ended_.end(), threads_, self);
@@ -485,10 +565,25 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     s.set_payload_max_length(options_.maxPayloadBytes);
     impl_->keepRequests = options_.recordedRequests;
     impl_->keepBodyBytes = options_.recordedBodyBytes;
-    s.set_pre_routing_handler([impl = impl_.get()](const httplib::Request& req, httplib::Response&) {
+    const std::size_t cap = options_.maxPayloadBytes;
+    // A client that asks before it sends its body (Expect: 100-continue, as curl does for large
+    // ones) hears the busy answer instead of "continue" and sends nothing; another one has its
+    // body refused unread.
+    s.set_expect_100_continue_handler([cap](const httplib::Request& req, httplib::Response& res) {
+        if (!reserveBody(req, res, cap)) return 503;
+        heldForExpect = true;
+        return 100;
+    });
+    s.set_pre_routing_handler([impl = impl_.get(), cap](const httplib::Request& req, httplib::Response& res) {
         if (impl->headerDeadline) impl->headerDeadline->headArrived(req.remote_port);
+        if (heldForExpect) {
+            heldForExpect = false;
+        } else if (!reserveBody(req, res, cap)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    s.set_logger([](const httplib::Request&, const httplib::Response&) { releaseBody(); });
     httplib::Server::Handler h = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
         impl->handle(req, res);
     };
@@ -514,6 +609,24 @@ HttpServer::HttpServer(Options options) : options_(std::move(options)), impl_(st
     while (!s.is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+std::size_t HttpServer::bodiesInFlight() {
+    auto& budget = BodyBudget::shared();
+    std::lock_guard lock(budget.mu);
+    return budget.used;
+}
+
+std::size_t HttpServer::bodiesRefused() {
+    auto& budget = BodyBudget::shared();
+    std::lock_guard lock(budget.mu);
+    return budget.refused;
+}
+
+void HttpServer::setBodiesInFlightLimit(std::size_t bytes) {
+    auto& budget = BodyBudget::shared();
+    std::lock_guard lock(budget.mu);
+    budget.limit = bytes;
 }
 
 HttpServer::~HttpServer() {

@@ -92,6 +92,16 @@ public:
         size_t recordedBodyBytes = 8 << 20;
     };
 
+    // Request bodies in flight are bounded across every server of the process, not only per
+    // request: a request whose declared body (its Content-Length, or maxPayloadBytes when sent in
+    // chunks) would take the bodies being received or handled past the limit is answered 503
+    // with "Retry-After: 1" and {"errorcode":503,"errormsg":"服务器繁忙"} before its body is read
+    // (a client that sends "Expect: 100-continue" then sends none). A body alone is always let in.
+    static constexpr std::size_t kBodiesInFlightBytes = 128u << 20;
+    static void setBodiesInFlightLimit(std::size_t bytes);
+    static std::size_t bodiesInFlight();
+    static std::size_t bodiesRefused();  // requests answered busy since the process started
+
     HttpServer() : HttpServer(Options{}) {}
     // Binds and starts serving; throws std::runtime_error when it cannot.
     explicit HttpServer(Options options);

@@ -60,7 +60,7 @@ RoomMember::RoomMember(loopback::SignalRooms& rooms, const std::string& roomId, 
         auto inbox = weak.lock();
         if (!inbox) return;
         std::lock_guard lock(inbox->mu);
-        inbox->pushes.emplace_back(type, platform::Json::parse(body));
+        inbox->pushes.emplace_back(type, platform::parseJson(body).valueOr(platform::Json()));
     });
     auto reply = call("room/user/add.do",
                       {{"room_sdk_id", roomId}, {"user_extend", userExtend(role, userId, userId)}});

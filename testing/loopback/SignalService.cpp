@@ -1,6 +1,9 @@
 #include "testing/loopback/SignalService.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -15,6 +18,27 @@ void takeSessionExtend(SignalRooms& rooms, const std::string& sessionId, const p
 }
 }  // namespace
 
+// RPC calls the service holds before it takes them (a service frozen on one request): by type, the
+// seconds the next call of that type waits. Stopping the service ends every wait.
+struct SignalService::Holds {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<int64_t, double> next;
+    bool stopping = false;
+
+    void waitIfHeld(const std::string& path, const platform::Json& body) {
+        if (path.find("rpc/") == std::string::npos || !body.is_object()) return;
+        const auto type = body.find("type");
+        if (type == body.end() || !type->is_number_integer()) return;
+        std::unique_lock lock(mu);
+        auto held = next.find(type->get<int64_t>());
+        if (held == next.end()) return;
+        const double seconds = held->second;
+        next.erase(held);
+        cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping; });
+    }
+};
+
 struct SignalService::Candidate {
     std::string address;
     std::unique_ptr<HttpServer> http;
@@ -28,7 +52,7 @@ struct SignalService::Candidate {
     int restarts = 0;           // session ids of a restarted socket side never repeat earlier ones
 };
 
-SignalService::SignalService(Options options) : options_(options) {
+SignalService::SignalService(Options options) : holds_(std::make_shared<Holds>()), options_(options) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (tryStart(0, 0, 0)) break;
     }
@@ -38,6 +62,11 @@ SignalService::SignalService(Options options) : options_(options) {
 }
 
 SignalService::~SignalService() {
+    {
+        std::lock_guard lock(holds_->mu);
+        holds_->stopping = true;
+    }
+    holds_->cv.notify_all();
     if (group_) group_->stop();
     for (auto& c : candidates_) {
         if (c->http) c->http->stop();
@@ -124,10 +153,12 @@ bool SignalService::tryStart(int httpPort, int tcpPort, int kcpPort) {
 void SignalService::installHttp(Candidate& c) {
     Candidate* candidate = &c;
     SignalRooms* rooms = rooms_.get();
-    c.http->on("POST", "/*", [rooms](const RecordedRequest& request) {
+    c.http->on("POST", "/*", [rooms, holds = holds_](const RecordedRequest& request) {
         const std::string path = request.path.substr(1);
         if (!SignalRooms::isRoomPath(path)) return Reply::withStatus(404);
-        return Reply::json(rooms->call(path, request.json().value_or(platform::Json())));
+        auto body = request.json().value_or(platform::Json());
+        holds->waitIfHeld(path, body);
+        return Reply::json(rooms->call(path, body));
     });
     c.http->on("HEAD", "/assist/ok.do", [candidate](const RecordedRequest&) {
         Reply reply = Reply::text("");
@@ -150,6 +181,11 @@ void SignalService::installHttp(Candidate& c) {
         }
         return Reply::json({{"errorcode", 1}, {"errormsg", "unknown session"}});
     });
+}
+
+void SignalService::holdRpc(int64_t type, double seconds) {
+    std::lock_guard lock(holds_->mu);
+    holds_->next[type] = seconds;
 }
 
 platform::Json SignalService::groupReply() const {

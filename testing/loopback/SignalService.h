@@ -18,6 +18,7 @@
 #include "testing/loopback/SignalRooms.h"
 #include "testing/loopback/SignalServer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,9 +64,15 @@ public:
     // Kills the candidate's socket side (connections close, ports free) and brings it back.
     void killSignal(std::size_t i);
     void restartSignal(std::size_t i);
+    // The next RPC call of that type (room or session, broadcast or unicast) is held `seconds`
+    // before the service takes it, as a service frozen on it would: the caller may time out
+    // while the call is still delivered afterwards.
+    void holdRpc(int64_t type, double seconds);
 
 private:
     struct Candidate;
+    struct Holds;
+    std::shared_ptr<Holds> holds_;  // shared with the HTTP handlers
     bool tryStart(int httpPort, int tcpPort, int kcpPort);
     std::unique_ptr<SignalServer> makeSignal(Candidate& c, int httpPort, int tcpPort, int kcpPort);
     void installHttp(Candidate& c);

@@ -87,6 +87,7 @@ void UDPListener::dispatch(const kcp::SocketAddress& from, const char* data, siz
     refusingLogged_ = false;
     std::shared_ptr<UDPSession> session(new UDPSession(socket_, from, false, key.second));
     if (setup_) setup_(*session);
+    session->kcp_->setHeldBudget(heldBudget_);
     if (carriesOversizedSegment(data, size, session->kcp_->mtu())) {
         kcp::warnDatagram("datagram from {} carries a segment over the MTU: dropped", from.toString());
         return;

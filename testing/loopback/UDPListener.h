@@ -3,7 +3,8 @@
 // the first datagram of a new pair that KCP accepts makes a session, which Accept() hands out.
 // What a peer can make it keep is bounded: a datagram with a segment longer than the session's
 // MTU allows is dropped whole (KCP would keep such a segment out of order for as long as the
-// conversation lives, a window of them tens of MB), and at most kMaxConversations run at once.
+// conversation lives, a window of them tens of MB), at most kMaxConversations run at once, and
+// the out-of-order segments they hold together stay within kHeldSegmentBytes.
 //
 // Not thread-safe: the listener and its sessions are driven by one thread (the server's loop).
 #pragma once
@@ -48,6 +49,12 @@ public:
     // received) and later datagrams of the same peer and conv are ignored.
     void Close(const UDPSession& session);
     size_t sessionCount() const { return sessions_.size(); }
+    // Out-of-order segments are held up to `bytes` across every conversation of the listener
+    // (a window of MTU-sized segments is about 1.2 MB a conversation, 300 MB for all of them);
+    // past it a conversation's out-of-order segments are dropped unacknowledged, as if lost.
+    static constexpr std::size_t kHeldSegmentBytes = 32u << 20;
+    void SetHeldLimit(std::size_t bytes) { heldBudget_->limit = bytes; }
+    const kcp::HeldBudget& heldBudget() const { return *heldBudget_; }
 
 private:
     using Key = std::pair<kcp::SocketAddress, uint32_t>;
@@ -60,6 +67,8 @@ private:
     kcp::SocketAddress local_;
     SessionSetup setup_;
     std::map<Key, std::shared_ptr<UDPSession>> sessions_;
+    std::shared_ptr<kcp::HeldBudget> heldBudget_ =
+        std::make_shared<kcp::HeldBudget>(kcp::HeldBudget{.limit = kHeldSegmentBytes});
     std::deque<std::shared_ptr<UDPSession>> accepted_;
     // Conversations served at once; a new peer beyond them is ignored (said once per episode).
     static constexpr std::size_t kMaxConversations = 256;

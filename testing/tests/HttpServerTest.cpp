@@ -7,6 +7,7 @@
 #include "platform/net/Settings.h"
 #include "testing/Fixtures.h"
 
+#include <atomic>
 #include <chrono>
 #include <curl/curl.h>
 #include <fstream>
@@ -207,6 +208,45 @@ TEST(LoopbackHttpServer, BoundsBodiesAndKeepsTheMostRecentRequests) {
     EXPECT_EQ(kept[1].body[0], 'e');
     server.clearRequests();
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// Bodies in flight are bounded across servers: past the budget a request is answered busy before
+// its body is read (with "Expect: 100-continue" the client never sends it), and the budget comes
+// back when the requests that hold it end.
+TEST(LoopbackHttpServer, BodiesInFlightAreBoundedAcrossServers) {
+    HttpServer::setBodiesInFlightLimit(3000);
+    HttpServer first, second;
+    std::atomic<bool> release{false}, entered{false};
+    first.on("POST", "/hold", [&](const RecordedRequest&) {
+        entered = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Reply::json({{"ok", true}});
+    });
+    second.on("POST", "/p", Reply::json({{"ok", true}}));
+
+    const std::string held(2000, 'h'), large(2000, 'l'), small(500, 's');
+    std::thread holder([&] { EXPECT_EQ(fetch(first.url("/hold"), {}, "POST", &held).status, 200); });
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return entered.load(); }));
+    EXPECT_EQ(HttpServer::bodiesInFlight(), 2000u);
+
+    for (const std::vector<std::string>& headers :
+         {std::vector<std::string>{}, std::vector<std::string>{"Expect: 100-continue"}}) {
+        const auto busy = fetch(second.url("/p"), headers, "POST", &large);
+        EXPECT_EQ(busy.status, 503) << (headers.empty() ? "plain" : "expect");
+        EXPECT_NE(busy.headers.find("Retry-After: 1"), std::string::npos);
+        EXPECT_EQ(busy.body, R"({"errorcode":503,"errormsg":"服务器繁忙"})");
+    }
+    EXPECT_EQ(second.requestCount(), 0u) << "a refused request reaches no route";
+    EXPECT_EQ(fetch(second.url("/p"), {}, "POST", &small).status, 200) << "what fits is served";
+    EXPECT_EQ(fetch(second.url("/p")).status, 404) << "a request without a body needs none of it";
+
+    release = true;
+    holder.join();
+    ASSERT_TRUE(orvi::loopback::runUntil([] { return HttpServer::bodiesInFlight() == 0; }));
+    EXPECT_EQ(fetch(second.url("/p"), {}, "POST", &large).status, 200);
+    EXPECT_EQ(HttpServer::bodiesRefused(), 2u);
+    // Given back once the response is written, which the client may read first.
+    EXPECT_TRUE(orvi::loopback::runUntil([] { return HttpServer::bodiesInFlight() == 0; }));
 }
 
 TEST(LoopbackHttpServer, SlowPartialRequestsAreCutAndGoodOnesAnswered) {

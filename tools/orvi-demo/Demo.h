@@ -30,10 +30,11 @@ struct MemberOptions {
 int runMember(const MemberOptions& options);
 
 struct ConductorOptions {
-    std::string loopback;  // path of orvi-loopback
-    std::string self;      // path of this program
-    std::string output;    // where each member writes "room-<member>.png" of its room view
-    double seconds = 180;  // the whole demo's bound
+    std::string loopback;           // path of orvi-loopback
+    std::string self;               // path of this program
+    std::string output;             // where each member writes "room-<member>.png" of its room view
+    double seconds = 180;           // the whole demo's bound
+    double holdRemovalSeconds = 0;  // the service freezes this long on the removal (0: not at all)
 };
 
 int runConductor(const ConductorOptions& options);

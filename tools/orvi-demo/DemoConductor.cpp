@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -206,6 +207,10 @@ private:
         std::cout << "demo: signalling on HTTP " << ports_["http"] << ", TCP " << ports_["tcp"] << ", KCP "
                   << ports_["kcp"] << " (" << ports_["signal_hosts"] << "); API on HTTPS " << ports_["https"]
                   << std::endl;
+        // The service freezes on the removal (the class's only 1015): the teacher's call times
+        // out while the removal is still delivered afterwards.
+        if (options_.holdRemovalSeconds > 0)
+            command(fmt::format("hold-rpc 1015 {}", options_.holdRemovalSeconds));
         return true;
     }
 
@@ -477,7 +482,7 @@ private:
             const std::size_t received = types.size();
             std::ifstream file(base_ + "/" + m.name + "/Documents/General.log");
             for (std::string line; std::getline(file, line);) {
-                auto record = platform::Json::parse(line, nullptr, false);
+                auto record = platform::parseJson(line, {.logErrors = false}).valueOr(platform::Json());
                 if (record.is_object() && record.contains("type") && record["type"].is_number_integer())
                     types.push_back(record["type"].get<int>());
             }
@@ -495,7 +500,7 @@ private:
     // evaluation, one evaluation with its comment, five stars, the class's chapter, and the
     // session's device and token: five keys.
     bool judgeEvaluations() {
-        const auto recorded = platform::Json::parse(ports_["evaluations"], nullptr, false);
+        const auto recorded = platform::parseJson(ports_["evaluations"]).valueOr(platform::Json());
         if (!recorded.is_array()) {
             std::cout << "demo: the service API's evaluations could not be read" << std::endl;
             return false;

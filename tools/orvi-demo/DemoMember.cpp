@@ -317,7 +317,7 @@ public:
     void onStatusChanged(const std::optional<Status>&, const Status&) override {}
     void onRpcReceive(const Rpc& r) override {
         platform::logInfo("demo", "RPC {} from session {}: {}", r.type, r.send_session_id, r.message);
-        const auto body = platform::Json::parse(r.message, nullptr, false);
+        const auto body = platform::parseJson(r.message, {.logErrors = false}).valueOr(platform::Json());
         const auto text = [&](const char* key) {
             return body.is_object() && body.contains(key) && body[key].is_string()
                        ? body[key].get<std::string>()
@@ -1707,8 +1707,10 @@ private:
         constexpr std::string_view call = "orviAction(";
         return std::ranges::any_of(page.evaluatedScripts(), [&](const std::string& script) {
             if (!script.starts_with(call) || !script.ends_with(")")) return false;
-            const auto argument = platform::Json::parse(
-                script.substr(call.size(), script.size() - call.size() - 1), nullptr, false);
+            const auto argument =
+                platform::parseJson(script.substr(call.size(), script.size() - call.size() - 1),
+                                    {.logErrors = false})
+                    .valueOr(platform::Json());
             return argument.is_string() && argument.get<std::string>() == kStroke;
         });
     }

@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
           "with --member, by hand: how long the signalling service may stay unreachable before the "
           "member leaves and exits 1 (default 60)"},
          {"--out", "DIR",
-          "where each member writes a PNG of its room view (default: demo-out beside this program)"}});
+          "where each member writes a PNG of its room view (default: demo-out beside this program)"},
+         {"--hold-removal", "SECONDS",
+          "the service freezes that long on the teacher's removal of Student B before it takes it"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (!commandLine.has("--member")) ignoreNamedSettings();
     if (const auto problems = orvi::settingsProblems(); !problems.empty()) {
@@ -200,8 +202,9 @@ int main(int argc, char** argv) {
         member.unreachableSeconds = *unreachable;
         if (member.groupUrl.empty() || member.room.empty())
             return commandLine.fail("--member needs --group and --room");
-        if (commandLine.has("--out"))
-            return commandLine.fail("--out goes without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
+        if (commandLine.has("--out") || commandLine.has("--hold-removal"))
+            return commandLine.fail(
+                "--out and --hold-removal go without --member (a member writes into $ORVI_SNAPSHOT_DIR)");
         // The loopback services are a member's whole network: a name resolves to nothing else.
         platform::HostResolver::setLoopbackOnly(true);
         OrviSDK::setMediaServerGroupUrl(member.mediaUrl);
@@ -221,6 +224,9 @@ int main(int argc, char** argv) {
             "--group, --media, --room, --conducted, --connect-timeout and --unreachable-after go with "
             "--member");
     orvi::demo::ConductorOptions conductor;
+    const auto hold = commandLine.number("--hold-removal", 0, 60, 0);
+    if (!hold) return commandLine.exitCode();
+    conductor.holdRemovalSeconds = *hold;
     const auto self = selfPath();
     conductor.self = self.string();
     conductor.loopback =

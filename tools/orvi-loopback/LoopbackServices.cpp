@@ -295,6 +295,18 @@ bool runCommand(LoopbackServices& services, const std::string& line, std::ostrea
     words >> command;
     if (command.empty()) return true;
     auto& signal = *services.signal;
+    if (command == "hold-rpc") {
+        // The service freezes on the next RPC of that type for that long, then takes it.
+        long type = 0;
+        double seconds = 0;
+        if (!(words >> type >> seconds) || words >> extra || seconds < 0 || seconds > 600) {
+            err << "orvi-loopback: hold-rpc: give an RPC type and 0–600 seconds" << std::endl;
+            return false;
+        }
+        signal.holdRpc(type, seconds);
+        out << "rpc=held" << std::endl;
+        return true;
+    }
     std::size_t first = 0, last = signal.count();
     if (std::string index; words >> index) {
         std::size_t used = 0;
@@ -336,8 +348,8 @@ bool runCommand(LoopbackServices& services, const std::string& line, std::ostrea
         out << "signal=up" << std::endl;
         return true;
     }
-    err << "orvi-loopback: unknown command \"" << command << "\" (kill-signal [N], restart-signal [N])"
-        << std::endl;
+    err << "orvi-loopback: unknown command \"" << command
+        << "\" (kill-signal [N], restart-signal [N], hold-rpc TYPE SECONDS)" << std::endl;
     return false;
 }
 

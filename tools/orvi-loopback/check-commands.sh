@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # orvi-loopback --commands: "kill-signal" closes every signalling candidate's sockets (a TCP
-# connection is refused), "restart-signal" opens them again on the same ports; a bad command or
-# candidate is named on standard error and the services keep serving. Usage: check-commands.sh
-# PATH-OF-orvi-loopback
+# connection is refused), "restart-signal" opens them again on the same ports, "hold-rpc" holds
+# the next RPC of a type; a bad command or candidate is named on standard error and the services
+# keep serving. Usage: check-commands.sh PATH-OF-orvi-loopback
 prog=$1
 dir=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; rm -rf "$dir"' EXIT
@@ -44,6 +44,11 @@ grep -q 'unknown command "no-such-command"' "$dir/err" || fail "an unknown comma
 echo restart-signal >&3
 wait_for signal=up
 for h in $hosts; do accepts "$h" "$port" || fail "$h:$port refuses after restart-signal"; done
+
+# The next removal held: answered at once; a hold without its seconds is named.
+printf 'hold-rpc 1015\nhold-rpc 1015 8\n' >&3
+wait_for rpc=held
+grep -q 'hold-rpc: give an RPC type and 0–600 seconds' "$dir/err" || fail "a bad hold is not named"
 
 # One candidate only, then the end of input stops it.
 echo 'kill-signal 1' >&3

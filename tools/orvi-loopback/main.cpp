@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         "Runs the loopback signalling, API, media and log services and prints their ports; runs until "
         "SIGINT or SIGTERM.",
         {{"--exit-on-eof", "", "also stop when standard input ends"},
-         {"--commands", "", "read commands on standard input: kill-signal [N], restart-signal [N]"}});
+         {"--commands", "",
+          "read commands on standard input: kill-signal [N], restart-signal [N], hold-rpc TYPE SECONDS"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
     struct sigaction action {};

@@ -168,3 +168,20 @@ TEST(JsonDump, InvalidUtf8IsReplacedOrRefused) {
 }
 
 }  // namespace
+
+TEST(JsonLogText, ShortValuesWholeLongOnesCutOnACharacter) {
+    EXPECT_EQ(platform::jsonLogText({{"a", 1}}), R"({"a":1})");
+    const platform::Json ascii = std::string(5000, 'x');
+    const std::string cut = platform::jsonLogText(ascii, 100);
+    EXPECT_EQ(cut, "\"" + std::string(99, 'x') + "…(5002 bytes)");
+    // Three-byte characters after the opening quote: 100 bytes fall inside the 34th.
+    const platform::Json cjk = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "课";
+        return s;
+    }();
+    const std::string text = platform::jsonLogText(cjk, 100);
+    const std::string kept = text.substr(0, text.find("…("));
+    EXPECT_EQ(kept.size(), 1u + 33 * 3);
+    EXPECT_TRUE(platform::parseJson(kept + "\"").ok()) << "no character is cut in two";
+}

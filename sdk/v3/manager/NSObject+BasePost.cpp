@@ -1,5 +1,6 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/json/Json.h"
 #include "platform/net/UrlSession.h"
 #include "platform/storage/Bundle.h"
 #include "sdk/OrviSDKFoundationManager.h"
@@ -11,6 +12,8 @@ namespace BasePost {
 namespace {
 
 constexpr const char* kNSObjectBasePostTag = "BasePost";
+// Replies are logged cut: one can be megabytes.
+using platform::jsonLogText;
 
 // Indented JSON, or nothing when the dictionary holds text that is not UTF-8.
 std::optional<std::string> prettyBody(const platform::Json& dic) {
@@ -22,12 +25,13 @@ std::optional<std::string> prettyBody(const platform::Json& dic) {
     }
 }
 
-// The reply as a JSON object or array, or nothing.
+// The reply as a JSON object or array, or nothing. Through the bounded parser: a reply nested
+// without end, or too long, is refused rather than taken apart on the stack (D15).
 std::optional<platform::Json> readReply(const std::string& body) {
     if (!PackageManager::isValidUtf8(body)) return std::nullopt;
-    auto value = platform::Json::parse(body, nullptr, false);
-    if (value.is_discarded() || !(value.is_object() || value.is_array())) return std::nullopt;
-    return value;
+    auto value = platform::parseJson(body, {.allowFragments = false});
+    if (!value.ok() || !(value.value().is_object() || value.value().is_array())) return std::nullopt;
+    return std::move(value.value());
 }
 
 platform::NetError notJson(const platform::HttpResponse& response) {
@@ -80,7 +84,7 @@ void sessionPostWithBaseURL(const std::string& url, const platform::Json& dic, B
             platform::dispatchMain([block, error = notJson(result.value())] { block(std::nullopt, error); });
             return;
         }
-        platform::logInfo(kNSObjectBasePostTag, "OrviResponse:{}", platform::dumpJson(*reply));
+        platform::logInfo(kNSObjectBasePostTag, "OrviResponse:{}", jsonLogText(*reply));
         platform::dispatchMain([block, reply = std::move(*reply)] { block(reply, std::nullopt); });
     });
 }
@@ -112,13 +116,13 @@ void sessionUploadFileWithBaseURL(const std::string& url, const platform::Json& 
                     [block, response = result.value()] { block(std::nullopt, response, notJson(response)); });
                 return;
             }
-            platform::logInfo(kNSObjectBasePostTag, "欧维开发包上传-响应内容:{}", platform::dumpJson(*reply));
+            platform::logInfo(kNSObjectBasePostTag, "欧维开发包上传-响应内容:{}", jsonLogText(*reply));
             if (reply->is_object()) {
                 auto code = reply->find("Code");
                 if (code != reply->end() && !(code->is_number() && code->get<double>() == 0)) {
                     auto msg = reply->find("errormsg");
                     platform::logInfo(kNSObjectBasePostTag, "欧维开发包上传-响应errormsg:{}",
-                                      msg == reply->end() ? std::string() : platform::dumpJson(*msg));
+                                      msg == reply->end() ? std::string() : jsonLogText(*msg));
                 }
             }
             platform::HttpResponse response = result.value();

@@ -24,8 +24,14 @@ void postSignal(const std::string& url, const platform::Json& body, double timeo
             SignalReply reply;
             if (!result.ok()) {
                 reply.transportFailed = true;
-                reply.httpError =
-                    OrviSDK::formatHttpError(OrviSDK::errorMessage(result.error().description, where));
+                const int code = result.error().code;
+                const auto message = OrviSDK::errorMessage(result.error().description, where);
+                // A request that timed out or lost its connection may have reached the service,
+                // which may still act on it: said so, rather than as a plain failure.
+                const bool maybeSent =
+                    code == platform::urlerror::TimedOut || code == platform::urlerror::NetworkConnectionLost;
+                reply.httpError = maybeSent ? OrviSDK::formatUnconfirmedHttpError(message)
+                                            : OrviSDK::formatHttpError(message);
             } else {
                 std::string& text = result.value().body;
                 if (PackageManager::isValidUtf8(text)) reply.text = std::move(text);

@@ -33,6 +33,23 @@ IKCPCB::IKCPCB(uint32_t conv, void* user) : conv_(conv), user_(user) {
     buffer_.reserve(mtu_);
 }
 
+IKCPCB::~IKCPCB() {
+    if (heldBudget_) heldBudget_->held -= std::min(heldBudget_->held, heldBytes_);
+}
+
+void IKCPCB::setHeldBudget(std::shared_ptr<orvi::kcp::HeldBudget> budget) {
+    if (heldBudget_) heldBudget_->held -= std::min(heldBudget_->held, heldBytes_);
+    heldBudget_ = std::move(budget);
+    if (heldBudget_) heldBudget_->held += heldBytes_;
+}
+
+namespace {
+// What holding a segment costs: its data and its record.
+std::size_t heldCost(std::size_t dataBytes) {
+    return dataBytes + 96;
+}
+}  // namespace
+
 // ---- sending side ----
 
 int IKCPCB::send(const char* buffer, int len) {
@@ -266,6 +283,9 @@ int IKCPCB::recv(char* buffer, int len) {
 
 void IKCPCB::moveReadyToQueue() {
     while (!rcvBuf_.empty() && rcvBuf_.front().sn == rcvNxt_ && rcvQueue_.size() < rcvWnd_) {
+        const std::size_t cost = heldCost(rcvBuf_.front().data.size());
+        heldBytes_ -= cost;
+        if (heldBudget_) heldBudget_->held -= std::min(heldBudget_->held, cost);
         rcvQueue_.push_back(std::move(rcvBuf_.front()));
         rcvBuf_.pop_front();
         rcvNxt_++;
@@ -282,6 +302,9 @@ void IKCPCB::acceptData(Segment&& seg) {
         if (timeDiff(sn, prev->sn) > 0) break;
         it = prev;
     }
+    const std::size_t cost = heldCost(seg.data.size());
+    heldBytes_ += cost;
+    if (heldBudget_) heldBudget_->held += cost;
     rcvBuf_.insert(it, std::move(seg));
     moveReadyToQueue();
 }
@@ -368,7 +391,12 @@ int IKCPCB::input(const char* data, long size) {
                 latestTs = ts;
             }
         } else if (cmd == kCmdPush) {
-            if (timeDiff(sn, rcvNxt_ + rcvWnd_) < 0) {
+            // Out of order past the shared budget: not held and not acknowledged (sent again later).
+            const bool overBudget = heldBudget_ && timeDiff(sn, rcvNxt_) > 0 &&
+                                    heldBudget_->held + heldCost(len) > heldBudget_->limit;
+            if (overBudget) {
+                ++heldBudget_->refused;
+            } else if (timeDiff(sn, rcvNxt_ + rcvWnd_) < 0) {
                 ackList_.emplace_back(sn, ts);
                 if (timeDiff(sn, rcvNxt_) >= 0) {
                     Segment seg;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 struct IKCPCB;
@@ -60,12 +61,23 @@ inline constexpr int kInputRejected = -1;   // null, shorter than a header, or a
 inline constexpr int kInputBadLength = -2;  // a len running past the datagram, or a cut-off header
 inline constexpr int kInputBadCommand = -3;
 
+// Out-of-order segments held by several conversations together, for a server that serves many:
+// a segment that would be held past `limit` bytes (its data and its record) is neither held nor
+// acknowledged, as if lost on the way, and its sender sends it again later. Segments that arrive
+// in order are always taken. Shared by conversations that one thread drives.
+struct HeldBudget {
+    std::size_t limit = 0;
+    std::size_t held = 0;
+    std::size_t refused = 0;  // segments neither held nor acknowledged
+};
+
 }  // namespace orvi::kcp
 
 // One KCP conversation. The ikcp_* functions below are thin wrappers over these members.
 struct IKCPCB {
 public:
     IKCPCB(uint32_t conv, void* user);
+    ~IKCPCB();
     IKCPCB(const IKCPCB&) = delete;
     IKCPCB& operator=(const IKCPCB&) = delete;
 
@@ -97,6 +109,10 @@ public:
     int setWindowSize(int sndwnd, int rcvwnd);
     int setNoDelay(int nodelay, int interval, int resend, int nc);
     void setStreamMode(bool stream) { stream_ = stream; }
+    // Counts this conversation's out-of-order segments against a shared budget (none by default).
+    void setHeldBudget(std::shared_ptr<orvi::kcp::HeldBudget> budget);
+    // Bytes of out-of-order segments this conversation holds (data and records).
+    std::size_t heldBytes() const { return heldBytes_; }
     int waitSnd() const { return static_cast<int>(sndBuf_.size() + sndQueue_.size()); }
 
     uint32_t conv() const { return conv_; }
@@ -199,6 +215,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> ackList_;  // (sn, ts) to acknowledge
 
     std::vector<char> buffer_;  // the datagram being built by flush()
+
+    std::shared_ptr<orvi::kcp::HeldBudget> heldBudget_;
+    std::size_t heldBytes_ = 0;  // of rcvBuf_
 };
 
 // The C-style interface of the reference protocol.
