@@ -69,18 +69,19 @@ void ApiService::serveRecordings() {
     });
     // Runs `change` on the recording with that id for a known caller, under the scripted refusal.
     using Change = std::function<void(platform::Json & recording, const platform::Json& body)>;
-    auto tool = [store, accounts](const char* idKey, bool removes, Change change) {
-        return [store, accounts, idKey, removes, change](const RecordedRequest& request) {
+    auto classes = classTable_;
+    auto tool = [store, accounts, classes](const char* idKey, bool removes, Change change) {
+        return [store, accounts, classes, idKey, removes, change](const RecordedRequest& request) {
             auto body = request.json().value_or(platform::Json::object());
             if (!body.is_object()) body = platform::Json::object();
             const std::string token = recText(body, "user_token");
-            bool known = false;
+            std::optional<std::string> phone;
             {
                 std::lock_guard lock(accounts->mu);
                 for (const auto& a : accounts->accounts)
-                    known = known || (!token.empty() && a.token == token);
+                    if (!token.empty() && a.token == token) phone = a.phone;
             }
-            if (!known) return recReply(4, "账号不存在");
+            if (!phone) return recReply(4, "账号不存在");
             std::lock_guard lock(store->mu);
             if (store->code != 0) return recReply(store->code, store->message);
             const std::string id = recText(body, idKey);
@@ -89,6 +90,9 @@ void ApiService::serveRecordings() {
                     return !id.empty() && recText(r, "_id") == id;
                 });
                 if (it == list.end()) continue;
+                // Only the class's speaker manages its recordings.
+                if (auto speaker = speakerOfChapter(*classes, course); speaker && *speaker != *phone)
+                    return recReply(2, "无权操作");
                 if (removes) {
                     list.erase(it);
                 } else {

@@ -108,11 +108,7 @@ void ApiService::serveSearch() {
               const std::string text = srchText(body, "course_chapter_alias");
               platform::Json reply = {
                   {"errorcode", 0}, {"errormsg", "ok"}, {"course", nullptr}, {"home_pages", nullptr}};
-              for (const auto& record : classesIn(*classes, user))
-                  if (!text.empty() && srchText(record, "course_chapter_alias") == text) {
-                      reply["course"] = record;
-                      break;
-                  }
+              if (auto found = classWithAlias(*classes, user, text)) reply["course"] = *found;
               platform::Json pages = platform::Json::array();
               for (const auto& p : s.pages)
                   if (!text.empty() && srchText(p, "home_page_name").find(text) != std::string::npos)
