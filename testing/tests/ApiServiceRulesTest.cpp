@@ -95,7 +95,8 @@ TEST(ApiServiceRules, OnlyTheClassesSpeakerManagesItsRecordings) {
     api.setRecordings("2048", {{{"_id", "r1"}, {"_name", "one"}}, {{"_id", "r2"}}});
     api.setRecordings("999", {{{"_id", "loose"}}});  // of no class in the table
     auto rename = [&](const std::string& token, const char* id) {
-        return postToApi(api, ApiService::kVideoRenamePath, {{"user_token", token}, {"id", id}, {"_name", "new"}});
+        return postToApi(api, ApiService::kVideoRenamePath,
+                         {{"user_token", token}, {"id", id}, {"_name", "new"}});
     };
     auto remove = [&](const std::string& token, const char* id) {
         return postToApi(api, ApiService::kVideoDeletePath, {{"user_token", token}, {"_id", id}});
@@ -129,13 +130,11 @@ TEST(ApiServiceRules, ACertificationNeedsEveryRowAndACategoryOfTheList) {
         const char* message;
     };
     for (const char* path : {"/orvi/api/usercenterauth/auth.do", "/orvi/api/usercenterauth/reauth.do"}) {
-        for (const Case& c : {Case{"contact_name", "", "参数错误: contact_name"},
-                              Case{"area", nullptr, "参数错误: area"},
-                              Case{"phone_num", "", "参数错误: phone_num"},
-                              Case{"email", "", "参数错误: email"},
-                              Case{"category_id", 0, "主营类目不存在"},
-                              Case{"category_id", 99, "主营类目不存在"},
-                              Case{"category_id", nullptr, "主营类目不存在"}}) {
+        for (const Case& c :
+             {Case{"contact_name", "", "参数错误: contact_name"}, Case{"area", nullptr, "参数错误: area"},
+              Case{"phone_num", "", "参数错误: phone_num"}, Case{"email", "", "参数错误: email"},
+              Case{"category_id", 0, "主营类目不存在"}, Case{"category_id", 99, "主营类目不存在"},
+              Case{"category_id", nullptr, "主营类目不存在"}}) {
             auto body = person;
             if (c.value.is_null())
                 body.erase(c.key);

@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MaterialDesignSpinner.h"
@@ -120,7 +121,8 @@ WaitArguments waitArguments(std::string rest) {
 // Steps that look at the screen and change nothing; a `wait-for` waits for what the last other
 // step changed.
 bool looksOnly(const std::string& verb) {
-    return verb == "wait-for" || verb == "wait-for-absent" || verb == "expect" || verb == "expect-absent";
+    return verb == "wait-for" || verb == "wait-for-absent" || verb == "expect" || verb == "expect-absent" ||
+           verb == "ids";
 }
 
 // ---- Finding what shows ---------------------------------------------------------------------
@@ -223,16 +225,67 @@ void keepShowing(std::vector<Shown>& before, const std::vector<Shown>& now) {
     std::erase_if(before, [&](const Shown& b) { return !shownBefore(b, now); });
 }
 
-// "showing "a", "b"" of the last twelve texts (secrets masked), for a failure's message.
-std::string listShown() {
-    std::vector<std::string> texts;
-    for (const auto& s : whatShows()) {
-        std::string text = s.secret ? "***" : platform::Log::redact(s.text);
-        if (texts.empty() || texts.back() != text) texts.push_back(std::move(text));
+// Whether an opaque view in front of views[index] (later in the list, not inside it) covers it
+// whole, as a presented screen covers the one under it.
+bool coveredWhole(const std::vector<std::shared_ptr<View>>& views, size_t index) {
+    View& v = *views[index];
+    const View* window = v.rootView();
+    const platform::Rect r = v.convertRectTo(v.bounds(), window);
+    for (size_t i = index + 1; i < views.size(); ++i) {
+        View& w = *views[i];
+        const auto& colour = w.backgroundColor();
+        if (!colour || colour->a < 0.99 || w.alpha() < 0.99) continue;
+        bool inside = false;
+        for (const View* p = &w; p && !inside; p = p->superviewPtr()) inside = p == &v;
+        if (inside) continue;
+        const platform::Rect c = w.convertRectTo(w.bounds(), w.rootView());
+        if (c.minX() <= r.minX() && c.minY() <= r.minY() && c.maxX() >= r.maxX() && c.maxY() >= r.maxY())
+            return true;
     }
+    return false;
+}
+
+// What a walk can name on screen, front-most first: the alerts' texts, then each view that shows a
+// text or has an id a step can use (a control, a text input, a view with a gesture), as `#id
+// "text"`, `#id` or `"text"`, leaving out what an opaque view in front covers whole. Secrets are
+// masked as in whatShows.
+std::vector<std::string> nameableEntries() {
+    std::vector<std::string> out;
+    auto add = [&](std::string entry) {
+        if (out.empty() || out.back() != entry) out.push_back(std::move(entry));
+    };
+    auto alerts = platform::AlertView::visibleAlertViews();
+    for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+        if (!(*it)->title().empty()) add(fmt::format("\"{}\"", platform::Log::redact((*it)->title())));
+        if (!(*it)->message().empty()) add(fmt::format("\"{}\"", platform::Log::redact((*it)->message())));
+        for (const auto& b : (*it)->buttonTitles()) add(fmt::format("\"{}\"", platform::Log::redact(b)));
+    }
+    const auto views = visibleViews();
+    for (size_t i = views.size(); i-- > 0;) {
+        const View& v = *views[i];
+        auto text = textOf(v);
+        if (text && text->empty()) text.reset();
+        const bool usable = dynamic_cast<const platform::Control*>(&v) ||
+                            dynamic_cast<const platform::TextField*>(&v) ||
+                            dynamic_cast<const platform::TextView*>(&v) || !v.gestureRecognizers().empty();
+        const bool named = !v.identifier().empty() && (usable || text);
+        if ((!text && !named) || coveredWhole(views, i)) continue;
+        std::string entry = named ? "#" + v.identifier() : std::string();
+        if (text)
+            entry +=
+                (entry.empty() ? "" : " ") +
+                fmt::format("\"{}\"", holdsSecret(v) ? std::string("***") : platform::Log::redact(*text));
+        add(std::move(entry));
+    }
+    return out;
+}
+
+// "showing #login "登 录", "…"" of the sixteen front-most, for a failure's message.
+std::string listShown() {
+    const auto entries = nameableEntries();
     std::string out;
-    for (size_t i = texts.size() > 12 ? texts.size() - 12 : 0; i < texts.size(); ++i)
-        out += (out.empty() ? "" : ", ") + fmt::format("\"{}\"", texts[i]);
+    for (size_t i = 0; i < entries.size() && i < 16; ++i) out += (out.empty() ? "" : ", ") + entries[i];
+    if (entries.size() > 16) out += ", …";
     return out.empty() ? "no text shows" : "showing " + out;
 }
 
@@ -450,7 +503,8 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"swipe", true},     {"pull", true},
                                                   {"network", false},  {"page-message", true},
                                                   {"drag", true},      {"scan", true},
-                                                  {"camera", false},   {"store", true}};
+                                                  {"camera", false},   {"store", true},
+                                                  {"ids", true}};
     return v;
 }
 
@@ -459,7 +513,7 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
     const std::string& r = s.rest;
     auto [first, after] = split(r);
     if (isCalendarVerb(s.verb)) return checkCalendarArguments(s);
-    if (s.verb == "launch" || s.verb == "back") {
+    if (s.verb == "launch" || s.verb == "back" || s.verb == "ids") {
         if (!r.empty()) return "takes no arguments";
     } else if (s.verb == "defaults") {
         if (first.empty() || after.empty()) return "needs a key and a JSON value";
@@ -531,6 +585,7 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
 
 platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
     std::vector<WalkStep> steps;
+    std::vector<std::string> faults;  // every line that cannot run, in order
     bool launched = false;
     int line = 0;
     size_t at = 0;
@@ -543,20 +598,33 @@ platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
         auto [verb, rest] = split(content);
         WalkStep step{line, verb, rest};
         auto known = verbs().find(verb);
-        if (known == verbs().end())
-            return platform::makeErr(fmt::format("line {}: unknown step \"{}\"", line, verb));
-        if (auto why = checkArguments(step))
-            return platform::makeErr(fmt::format("line {}: {}: {}", line, verb, *why));
-        if (verb == "defaults" && launched)
-            return platform::makeErr(fmt::format("line {}: defaults: only before launch", line));
-        if (verb == "launch" && launched)
-            return platform::makeErr(fmt::format("line {}: launch: launched already", line));
+        auto fault = [&](const std::string& why) { faults.push_back(fmt::format("line {}: {}", line, why)); };
+        if (known == verbs().end()) {
+            fault(fmt::format("unknown step \"{}\"", verb));
+            continue;
+        }
+        if (auto why = checkArguments(step)) {
+            fault(fmt::format("{}: {}", verb, *why));
+            launched = launched || verb == "launch";  // the steps after it are judged as after launch
+            continue;
+        }
+        if (verb == "defaults" && launched) {
+            fault("defaults: only before launch");
+            continue;
+        }
+        if (verb == "launch" && launched) {
+            fault("launch: launched already");
+            continue;
+        }
         const bool installedSwitch = verb == "wechat" && split(rest).first == "installed";
-        if (known->second && !launched && !installedSwitch)
-            return platform::makeErr(fmt::format("line {}: {}: needs launch first", line, verb));
+        if (known->second && !launched && !installedSwitch) {
+            fault(fmt::format("{}: needs launch first", verb));
+            continue;
+        }
         launched = launched || verb == "launch";
         steps.push_back(std::move(step));
     }
+    if (!faults.empty()) return platform::makeErr(fmt::format("{}", fmt::join(faults, "\n")));
     return steps;
 }
 
@@ -926,7 +994,8 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         std::string file = fmt::format("{:02}-{}", number, step.verb);
         if (auto part = slug(shown); !part.empty()) file += "-" + part;
         file += ".png";
-        if (auto window = platform::Window::keyWindow()) {
+        const auto window = platform::Window::keyWindow();
+        if (window) {
             window->layoutIfNeeded();
             auto overlay = alertOverlay(window->bounds());
             if (overlay) window->addSubview(overlay);
@@ -938,7 +1007,11 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
             err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;
             return finish(1);
         }
-        out << name << ":" << step.line << ": " << label << ": ok (" << file << ")" << std::endl;
+        out << name << ":" << step.line << ": " << label << ": ok";
+        if (window) out << " (" << file << ")";  // nothing is drawn before launch
+        out << std::endl;
+        if (step.verb == "ids")
+            for (const auto& entry : nameableEntries()) out << "  " << entry << "\n";
         clock.settle(options.paceSeconds);
     }
     return finish(0);

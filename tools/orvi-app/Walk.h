@@ -37,7 +37,7 @@ struct WalkOptions {
     double defaultWaitSeconds = 5;
 };
 
-// The steps of a walk, or "line N: why" for the first line that cannot run.
+// The steps of a walk, or "line N: why" for each line that cannot run (one a line, in order).
 platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text);
 
 // Runs parsed steps from a fresh process (nothing launched yet). 0 when all passed; 1 after the

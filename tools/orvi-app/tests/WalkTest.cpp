@@ -279,7 +279,7 @@ TEST_F(WalkTest, SecretsOnScreenAndInStepsAreMasked) {
         EXPECT_EQ(all.find(secret), std::string::npos) << all;
     EXPECT_NE(said.str().find("open-url orviclient://?room_id=12&land_password=***: ok"), std::string::npos)
         << all;
-    EXPECT_NE(errors.str().find("\"Later\", \"***\", \"提示\""), std::string::npos) << all;  // both fields
+    EXPECT_NE(errors.str().find("#code \"***\", #pin \"***\""), std::string::npos) << all;
     ASSERT_EQ(app->urls.size(), 1u);
     EXPECT_EQ(app->urls[0], "orviclient://?room_id=12&land_password=abc123");  // the app gets it whole
     for (const auto& file : std::filesystem::directory_iterator(out))
@@ -287,6 +287,42 @@ TEST_F(WalkTest, SecretsOnScreenAndInStepsAreMasked) {
     // The screen shows a secure field's dots, so a walk cannot find the password there.
     EXPECT_FALSE(textShows("pw-20001"));
     EXPECT_TRUE(textShows("••••••••"));
+}
+
+// What a walk can name: a failure and the `ids` step list ids and texts, front-most first, without
+// what a screen in front covers whole.
+TEST_F(WalkTest, IdsAndTextsAreListedFrontMostFirstWithoutWhatAScreenCovers) {
+    struct Cover : platform::ViewController {
+        void viewDidLoad() override {
+            view()->setBackgroundColor(platform::Color::white());
+            auto close = platform::Button::create();
+            close->setIdentifier("close");
+            close->setFrame({20, 120, 44, 44});  // an icon: no title
+            view()->addSubview(close);
+        }
+    };
+    registerScreen("Cover", [] { return std::make_shared<Cover>(); });
+    ASSERT_EQ(walk("launch\ntap 提示\nids\n"), 0) << errors.str();
+    const std::string listed = said.str().substr(said.str().find("test.walk:3: ids: ok"));
+    EXPECT_LT(listed.find("\"稍后再试\""), listed.find("#account \"请输入账号\""))
+        << listed;  // the message in front
+    EXPECT_NE(listed.find("  #code \"验证码\"\n"), std::string::npos) << listed;
+    EXPECT_EQ(walk("launch\npresent Cover\nexpect 注册\n"), 1);
+    EXPECT_NE(errors.str().find("\"注册\" does not show (showing #close)"), std::string::npos)
+        << errors.str();
+}
+
+// A walk file names every fault at once; steps before launch name no picture.
+TEST_F(WalkTest, AWalkFileNamesAllItsFaultsAndNoPictureBeforeLaunch) {
+    auto refused = parseWalk("tap 登录\nlaunch now\njump\nexpect x\nchange maybe\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "line 1: tap: needs launch first\nline 2: launch: takes no arguments\nline 3: unknown step "
+              "\"jump\"\nline 5: change: needs on or off");
+    ASSERT_EQ(walk("defaults appLanguage \"en\"\nlaunch\n"), 0) << errors.str();
+    EXPECT_NE(said.str().find("test.walk:1: defaults appLanguage \"en\": ok\n"), std::string::npos)
+        << said.str();
+    EXPECT_NE(said.str().find("test.walk:2: launch: ok (02-launch.png)"), std::string::npos) << said.str();
 }
 
 TEST_F(WalkTest, WaitForAbsentRunsTheLoopUntilTheTextGoesAndFailsNamingItsLineAfterItsTime) {
