@@ -246,9 +246,9 @@ bool coveredWhole(const std::vector<std::shared_ptr<View>>& views, size_t index)
 }
 
 // What a walk can name on screen, front-most first: the alerts' texts, then each view that shows a
-// text or has an id a step can use (a control, a text input, a view with a gesture), as `#id
-// "text"`, `#id` or `"text"`, leaving out what an opaque view in front covers whole. Secrets are
-// masked as in whatShows.
+// text or has an id a step can use (a control, a text input, a view with a gesture; a control's
+// tag stands for a missing id), as `#id "text"`, `#id` or `"text"`, leaving out what an opaque view in front
+// covers whole. Secrets are masked as in whatShows.
 std::vector<std::string> nameableEntries() {
     std::vector<std::string> out;
     auto add = [&](std::string entry) {
@@ -268,9 +268,13 @@ std::vector<std::string> nameableEntries() {
         const bool usable = dynamic_cast<const platform::Control*>(&v) ||
                             dynamic_cast<const platform::TextField*>(&v) ||
                             dynamic_cast<const platform::TextView*>(&v) || !v.gestureRecognizers().empty();
-        const bool named = !v.identifier().empty() && (usable || text);
+        // An id, else a control's tag (a step names it `#TAG`).
+        const std::string id = !v.identifier().empty()  ? v.identifier()
+                               : usable && v.tag() != 0 ? std::to_string(v.tag())
+                                                        : std::string();
+        const bool named = !id.empty() && (usable || text);
         if ((!text && !named) || coveredWhole(views, i)) continue;
-        std::string entry = named ? "#" + v.identifier() : std::string();
+        std::string entry = named ? "#" + id : std::string();
         if (text)
             entry +=
                 (entry.empty() ? "" : " ") +
