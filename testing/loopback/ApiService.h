@@ -316,6 +316,8 @@ public:
     static size_t removeClassesIn(ClassTable& table, const std::string& userId,
                                   const std::function<bool(const platform::Json&)>& match);
     static std::vector<platform::Json> classesIn(ClassTable& table, const std::string& userId);
+    // A record's text, or an integer's decimal text; "" for anything else or a missing key.
+    static std::string textOrNumber(const platform::Json& record, const char* key);
     // The class of that alias as `userId` finds it: its own record, else any account's (without
     // that account's "role"); nothing when no class has the alias.
     static std::optional<platform::Json> classWithAlias(ClassTable& table, const std::string& userId,

@@ -162,9 +162,7 @@ std::vector<platform::Json> ApiService::classesIn(ClassTable& table, const std::
     return it == table.classes.end() ? std::vector<platform::Json>() : it->second;
 }
 
-namespace {
-
-std::string recordText(const platform::Json& record, const char* key) {
+std::string ApiService::textOrNumber(const platform::Json& record, const char* key) {
     auto it = record.find(key);
     if (it == record.end()) return {};
     if (it->is_string()) return it->get<std::string>();
@@ -172,18 +170,16 @@ std::string recordText(const platform::Json& record, const char* key) {
     return {};
 }
 
-}  // namespace
-
 std::optional<platform::Json> ApiService::classWithAlias(ClassTable& table, const std::string& userId,
                                                          const std::string& alias) {
     if (alias.empty()) return std::nullopt;
     std::lock_guard lock(table.mu);
     if (auto own = table.classes.find(userId); own != table.classes.end())
         for (const auto& record : own->second)
-            if (recordText(record, "course_chapter_alias") == alias) return record;
+            if (textOrNumber(record, "course_chapter_alias") == alias) return record;
     for (const auto& [owner, records] : table.classes)
         for (const auto& record : records)
-            if (recordText(record, "course_chapter_alias") == alias) {
+            if (textOrNumber(record, "course_chapter_alias") == alias) {
                 auto found = record;
                 found.erase("role");  // the owner's relation to it, not the caller's
                 return found;
@@ -196,8 +192,8 @@ std::optional<std::string> ApiService::speakerOfChapter(ClassTable& table, const
     std::lock_guard lock(table.mu);
     for (const auto& [owner, records] : table.classes)
         for (const auto& record : records)
-            if (recordText(record, "course_chapter_id") == chapterId)
-                return recordText(record, "speaker_user_num");
+            if (textOrNumber(record, "course_chapter_id") == chapterId)
+                return textOrNumber(record, "speaker_user_num");
     return std::nullopt;
 }
 
