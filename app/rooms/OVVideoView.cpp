@@ -64,6 +64,7 @@ OVVideoView::OVVideoView() {
     rateBtn_->layer().masksToBounds = true;
     playButton_ = platform::Button::create(platform::ButtonType::Custom);
     playButton_->setImage(platform::Image::named("播放"));
+    playButton_->setIdentifier("recPlay");
     playButton_->addTarget(this, &OVVideoView::playOrPause, platform::ControlEventTouchUpInside);
     beginTimeLabel_ = platform::Label::create();
     beginTimeLabel_->setText("00:00");
@@ -75,6 +76,7 @@ OVVideoView::OVVideoView() {
     endTimeLabel_->setTextColor(platform::Color::white());
     endTimeLabel_->setFont(platform::Font::systemFont(10));
     progressSlider_ = platform::Slider::create();
+    progressSlider_->setIdentifier("recProgress");
     progressSlider_->setMinimumValue(0);
     progressSlider_->setMaximumValue(1);
     progressSlider_->setContinuous(true);

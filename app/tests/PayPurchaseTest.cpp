@@ -59,6 +59,8 @@ protected:
                                                                           bool hasPaper = false,
                                                                           int series = 0) {
         api.setCoursePrice(kBuyCourseId, price);
+        api.setCourseBought(user(), kBuyCourseId,
+                            false);  // the course page opens only for a course not bought
         auto screen = std::make_shared<OVPaymentDetailControllerViewController>();
         screen->model = OVRoomModel::modelWithJSON(buyCourse(price, series));
         screen->hasPaper = hasPaper;

@@ -133,7 +133,7 @@ TEST_F(Pf2SecondFormTest, APersonsRowsThePickAndTheBody) {
     form->didCompleteBtn();
     EXPECT_TRUE(form->blackBg()->isHidden());
 
-    type(4, "");  // an empty row passes and is sent empty
+    type(4, "");  // an empty row passes the form's check and is sent empty
     const auto body = submit();
     EXPECT_EQ(body, (platform::Json{{"user_device", "device-profile"},
                                     {"user_token", "tok-loopback-1"},
@@ -143,6 +143,14 @@ TEST_F(Pf2SecondFormTest, APersonsRowsThePickAndTheBody) {
                                     {"area", "北京市北京市东城区"},
                                     {"phone_num", "13912345678"},
                                     {"email", ""}}));
+    // The service refuses the empty row: the form stays, with the request layer's text.
+    ASSERT_TRUE(loopback::runUntil([&] { return !form->spinner(); }));
+    platform::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(nav->viewControllers().back(), form);
+    EXPECT_EQ(hudTexts(), std::vector<std::string>{"参数错误"});
+    hideHUDs();
+    type(4, "zs@orvi.cn");
+    EXPECT_EQ(submit()["email"], "zs@orvi.cn");
     ASSERT_TRUE(loopback::runUntil([&] {
         return std::dynamic_pointer_cast<OVAuditViewController>(nav->viewControllers().back()) != nullptr;
     }));

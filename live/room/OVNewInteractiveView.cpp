@@ -116,6 +116,14 @@ void OVNewInteractiveView::initWithFrame() {
     brashColorSelectBtn_ = makeButton(ImageNames::live("选中颜色"));
     chatBtn_ = makeButton(ImageNames::live("开启聊天"), ImageNames::live("消息_选中54"));
     outRoomBtn_ = makeButton(ImageNames::live("退出课堂54"));
+    // Icons without titles: ids a walk (or a test) names them by.
+    menuBtn_->setIdentifier("roomMenu");
+    thirdBtn_->setIdentifier("roomEraser");
+    fourBtn_->setIdentifier("roomPen");
+    deleteBtn_->setIdentifier("roomClear");
+    brashColorSelectBtn_->setIdentifier("roomBrushColor");
+    chatBtn_->setIdentifier("roomChat");
+    outRoomBtn_->setIdentifier("roomLeave");
     redPoint_ = platform::ImageView::create(Util::setImageName("消息小红点"));
     redPoint_->setAlpha(0);
     chatView_ = OVRespondView::create();

@@ -21,6 +21,7 @@ OVHandsUpingView::OVHandsUpingView(platform::Rect frame) : platform::View(frame)
 
 OVStudentHandsView::OVStudentHandsView(platform::Rect frame) : platform::View(frame) {
     handsBtn_ = OVButton::initWithTarget(this, &OVStudentHandsView::handsBtnAction);
+    handsBtn_->setIdentifier("roomHands");
     handsBtn_->setImage(Util::setImageName("举手54"));
     addSubview(handsBtn_);
     handsBtn_->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(*this); });

@@ -313,28 +313,35 @@ void Certifications::serve(HttpServer& server, TokenLookup userForToken) const {
                   return Reply::json(ok(it == store.records.end() ? platform::Json::object() : it->second));
               }));
     for (const char* path : {"/orvi/api/usercenterauth/auth.do", "/orvi/api/usercenterauth/reauth.do"})
-        server.on("POST", path, route([](Store& store, const std::string& user, const platform::Json& body) {
-                      const int64_t type = numberIn(body, "auth_type");
-                      if (type != 1 && type != 2) return refusal(3, "参数错误");
-                      const int64_t category = numberIn(body, "category_id");
-                      std::string categoryName;
-                      for (const auto& c : store.categories)
-                          if (c.is_object() && c.value("categoryId", int64_t(-1)) == category)
-                              categoryName = c.value("categoryInfo", std::string());
-                      store.records[user] = {{"authId", int64_t(store.records.size() + 1)},
-                                             {"userId", user},
-                                             {"organizationName", textIn(body, "organization_name")},
-                                             {"contactName", textIn(body, "contact_name")},
-                                             {"categoryId", category < 0 ? 0 : category},
-                                             {"categoryName", categoryName},
-                                             {"area", textIn(body, "area")},
-                                             {"email", textIn(body, "email")},
-                                             {"contactPhoneNum", textIn(body, "phone_num")},
-                                             {"authType", type},
-                                             {"authStateId", "1"}};
-                      store.states[user] = {1, ""};
-                      return Reply::json(ok());
-                  }));
+        server.on(
+            "POST", path, route([](Store& store, const std::string& user, const platform::Json& body) {
+                const int64_t type = numberIn(body, "auth_type");
+                if (type != 1 && type != 2) return refusal(3, "参数错误");
+                // Every row filled: an institution's name too.
+                for (const char* key : {"organization_name", "contact_name", "area", "phone_num", "email"})
+                    if ((type == 2 || std::string_view(key) != "organization_name") &&
+                        textIn(body, key).empty())
+                        return refusal(3, fmt::format("参数错误: {}", key).c_str());
+                const int64_t category = numberIn(body, "category_id");
+                std::string categoryName;
+                for (const auto& c : store.categories)
+                    if (category > 0 && c.is_object() && c.value("categoryId", int64_t(-1)) == category)
+                        categoryName = c.value("categoryInfo", std::string());
+                if (categoryName.empty()) return refusal(3, "主营类目不存在");
+                store.records[user] = {{"authId", int64_t(store.records.size() + 1)},
+                                       {"userId", user},
+                                       {"organizationName", textIn(body, "organization_name")},
+                                       {"contactName", textIn(body, "contact_name")},
+                                       {"categoryId", category < 0 ? 0 : category},
+                                       {"categoryName", categoryName},
+                                       {"area", textIn(body, "area")},
+                                       {"email", textIn(body, "email")},
+                                       {"contactPhoneNum", textIn(body, "phone_num")},
+                                       {"authType", type},
+                                       {"authStateId", "1"}};
+                store.states[user] = {1, ""};
+                return Reply::json(ok());
+            }));
     server.on("POST", "/orvi/api/feedback.do",
               route([](Store& store, const std::string& user, const platform::Json& body) {
                   const std::string content = textIn(body, "content");

@@ -62,7 +62,11 @@ private:
 //   "orvi/api/usercenterauth/auth.do"        keeps the submission as the account's record (keys
 //                                            renamed as the record's, the category's name added),
 //                                            state 1; auth_type other than 1 or 2 answers
-//                                            3 "参数错误" and keeps nothing
+//                                            3 "参数错误", an empty or missing row 3 "参数错误:
+//                                            KEY" (contact_name, area, phone_num, email, and an
+//                                            institution's organization_name), a category_id not
+//                                            in the list (0 too) 3 "主营类目不存在"; each keeps
+//                                            nothing
 //   "orvi/api/usercenterauth/reauth.do"      the re-certification: as auth.do
 //   "orvi/api/usercenterauth/authinfo.do"    errorcode 0 with the record's fields at the top level
 //   "orvi/api/feedback.do"                   keeps content and contact; an empty content answers
@@ -320,6 +324,15 @@ public:
     static size_t removeClassesIn(ClassTable& table, const std::string& userId,
                                   const std::function<bool(const platform::Json&)>& match);
     static std::vector<platform::Json> classesIn(ClassTable& table, const std::string& userId);
+    // A record's text, or an integer's decimal text; "" for anything else or a missing key.
+    static std::string textOrNumber(const platform::Json& record, const char* key);
+    // The class of that alias as `userId` finds it: its own record, else any account's (without
+    // that account's "role"); nothing when no class has the alias.
+    static std::optional<platform::Json> classWithAlias(ClassTable& table, const std::string& userId,
+                                                        const std::string& alias);
+    // The "speaker_user_num" of the class whose chapter id is `chapterId` (a decimal text), or
+    // nothing when no class has it.
+    static std::optional<std::string> speakerOfChapter(ClassTable& table, const std::string& chapterId);
     struct RoomsScript;
     // ---- end rooms ------------------------------------------------------------------------------
 
@@ -351,8 +364,10 @@ public:
     // "stop_record", "record_m3u8", "record_flv", "duration"), [] for a course without any, or a
     // scripted raw body. "orvi/api/video/delete.do" removes the recording "_id" (10 "录制不存在"
     // when none has it) and "orvi/api/video/name/update.do" sets the "_name" of the recording "id"
-    // (the text as sent, empty too); both want a known "user_token" (4 "账号不存在") and answer
-    // errorcode 0, or the scripted refusal. Thread-safe.
+    // (the text as sent, empty too); both want a known "user_token" (4 "账号不存在") and, for a
+    // recording of a class in the class table, the caller to be that class's speaker (its phone
+    // number its "speaker_user_num"; else 2 "无权操作", nothing changed), and answer errorcode 0, or
+    // the scripted refusal. Thread-safe.
     static constexpr const char* kVideoDeletePath = "/orvi/api/video/delete.do";
     static constexpr const char* kVideoRenamePath = "/orvi/api/video/name/update.do";
     void setRecordings(const std::string& courseId, std::vector<platform::Json> recordings);
@@ -366,8 +381,9 @@ public:
 
     // ---- Search and the learning centre ------------------------------------------------------
     // Each finds the caller by "user_token" (4 "账号不存在" when unknown).
-    // "orvi/api/course/select/courseandpage.do" answers {"errorcode": 0, "course": the caller's
-    // class whose "course_chapter_alias" is exactly "course_chapter_alias" (null when none),
+    // "orvi/api/course/select/courseandpage.do" answers {"errorcode": 0, "course": the class whose
+    // "course_chapter_alias" is exactly "course_chapter_alias", the caller's own or any account's
+    // (classWithAlias; null when none),
     // "home_pages": the home pages whose "home_page_name" holds that text (null when none)}.
     // "orvi/api/homepage/recommendpage.do" answers the hot pages (as set; every page by default),
     // at most "index" of them, as a bare JSON array. "orvi/api/homepage/pagesearch.do" answers the
@@ -461,9 +477,13 @@ public:
     // course order "order_no" with "order_pay_type_id" 3 from the balance, exactly, and answers
     // errorcode 0 (a ledger row "购买课程《subject》", type 3); a balance below the price answers 2
     // "余额不足", an order already paid 5 "订单已支付", an unknown order or one of another user 5
-    // "订单不存在", anything else 3 "参数错误"; or the scripted refusal or raw body.
+    // "订单不存在", anything else 3 "参数错误"; or the scripted refusal or raw body. A course is sold
+    // once per account: once paid, another order of it (create) or the payment of a second order
+    // made before (pay) answers 7 "您已购买过该课程" and charges nothing.
     static constexpr const char* kOrderPayPath = "/orvi/api/order/pay.do";
     void setCoursePrice(int64_t courseId, int32_t hundredths);
+    // Whether the account holds the course, as a paid order leaves it (false: it may buy it again).
+    void setCourseBought(const std::string& userId, int64_t courseId, bool bought);
     // Pay requests answer `errorcode` with `message` (0 serves again), or this raw body (nothing:
     // served again); neither pays.
     void refuseOrderPay(int64_t errorcode, std::string message = "操作失败");

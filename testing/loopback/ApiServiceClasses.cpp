@@ -162,6 +162,41 @@ std::vector<platform::Json> ApiService::classesIn(ClassTable& table, const std::
     return it == table.classes.end() ? std::vector<platform::Json>() : it->second;
 }
 
+std::string ApiService::textOrNumber(const platform::Json& record, const char* key) {
+    auto it = record.find(key);
+    if (it == record.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    return {};
+}
+
+std::optional<platform::Json> ApiService::classWithAlias(ClassTable& table, const std::string& userId,
+                                                         const std::string& alias) {
+    if (alias.empty()) return std::nullopt;
+    std::lock_guard lock(table.mu);
+    if (auto own = table.classes.find(userId); own != table.classes.end())
+        for (const auto& record : own->second)
+            if (textOrNumber(record, "course_chapter_alias") == alias) return record;
+    for (const auto& [owner, records] : table.classes)
+        for (const auto& record : records)
+            if (textOrNumber(record, "course_chapter_alias") == alias) {
+                auto found = record;
+                found.erase("role");  // the owner's relation to it, not the caller's
+                return found;
+            }
+    return std::nullopt;
+}
+
+std::optional<std::string> ApiService::speakerOfChapter(ClassTable& table, const std::string& chapterId) {
+    if (chapterId.empty()) return std::nullopt;
+    std::lock_guard lock(table.mu);
+    for (const auto& [owner, records] : table.classes)
+        for (const auto& record : records)
+            if (textOrNumber(record, "course_chapter_id") == chapterId)
+                return textOrNumber(record, "speaker_user_num");
+    return std::nullopt;
+}
+
 void ApiService::serveClassTable() {
     classTable_ = std::make_shared<ClassTable>();
     auto accounts = table_;

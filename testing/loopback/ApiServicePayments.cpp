@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <fmt/format.h>
+#include <set>
 
 namespace orvi::loopback {
 
 namespace {
+
+// The refusal of a course the account has bought already.
+constexpr const char* kBoughtAlready = "您已购买过该课程";
 
 struct PackPrice {
     const char* coins;
@@ -60,7 +64,9 @@ struct ApiService::PaymentsStore {
         bool paid = false;
         bool course = false;  // a course purchase (type 3), paid from the balance
         std::string subject;
+        int64_t courseId = 0;
     };
+    std::set<std::pair<std::string, int64_t>> bought;  // (user id, course id) paid
     std::map<int64_t, int32_t> coursePrices;
     int64_t payRefusal = 0;
     std::string payMessage;
@@ -136,6 +142,14 @@ bool ApiService::markOrderPaid(const std::string& orderNo) {
         payments_->ledgers[user].push_back({fmt::format("充值{}元", yuan), 1, nowMs(), fee});
     }
     return addToBalance(user, fee);
+}
+
+void ApiService::setCourseBought(const std::string& userId, int64_t courseId, bool bought) {
+    std::lock_guard lock(payments_->mu);
+    if (bought)
+        payments_->bought.insert({userId, courseId});
+    else
+        payments_->bought.erase({userId, courseId});
 }
 
 void ApiService::setCoursePrice(int64_t courseId, int32_t hundredths) {
@@ -217,6 +231,7 @@ void ApiService::servePayments() {
             const auto amount = fee ? coinThousandths(*fee) : std::nullopt;
             if (price == store->coursePrices.end() || !amount || *amount != int64_t(price->second) * 10)
                 return Reply::json(payRefusal(3, "参数错误"));
+            if (store->bought.count({user, *course})) return Reply::json(payRefusal(7, kBoughtAlready));
             const std::string orderNo = fmt::format("ORD{:010}", store->nextOrder++);
             const auto subject = body.value("order_subject", platform::Json(""));
             store->orders[orderNo] = {user,
@@ -225,7 +240,8 @@ void ApiService::servePayments() {
                                       std::chrono::steady_clock::now(),
                                       false,
                                       true,
-                                      subject.is_string() ? subject.get<std::string>() : ""};
+                                      subject.is_string() ? subject.get<std::string>() : "",
+                                      *course};
             store->orderList.push_back(orderNo);
             return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"order_no", orderNo}});
         }
@@ -259,10 +275,13 @@ void ApiService::servePayments() {
             if (it == store->orders.end() || it->second.userId != user || !it->second.course)
                 return Reply::json(payRefusal(5, "订单不存在"));
             if (it->second.paid) return Reply::json(payRefusal(5, "订单已支付"));
+            if (store->bought.count({user, it->second.courseId}))
+                return Reply::json(payRefusal(7, kBoughtAlready));
             fee = it->second.fee;
             // Taken from the balance while the store is held, so one order is paid once.
             if (!addToBalance(user, "-" + fee)) return Reply::json(payRefusal(2, "余额不足"));
             it->second.paid = true;
+            store->bought.insert({user, it->second.courseId});
             store->ledgers[user].push_back(
                 {fmt::format("购买课程《{}》", it->second.subject), 3, nowMs(), fee});
         }

@@ -19,15 +19,6 @@ Reply recReply(int64_t code, const std::string& message) {
     return Reply::json({{"errorcode", code}, {"errormsg", message}});
 }
 
-// A text field or a number's decimal text; "" otherwise.
-std::string recText(const platform::Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-    return {};
-}
-
 }  // namespace
 
 void ApiService::setRecordings(const std::string& courseId, std::vector<platform::Json> recordings) {
@@ -58,7 +49,8 @@ void ApiService::serveRecordings() {
     auto accounts = table_;
     server_.on("POST", kVideoSelectPath, [store](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
-        const std::string course = body.is_object() ? recText(body, "course_id") : std::string();
+        const std::string course =
+            body.is_object() ? ApiService::textOrNumber(body, "course_id") : std::string();
         std::lock_guard lock(store->mu);
         if (store->listBody) return Reply::text(*store->listBody, "application/json");
         auto it = store->byCourse.find(course);
@@ -69,26 +61,30 @@ void ApiService::serveRecordings() {
     });
     // Runs `change` on the recording with that id for a known caller, under the scripted refusal.
     using Change = std::function<void(platform::Json & recording, const platform::Json& body)>;
-    auto tool = [store, accounts](const char* idKey, bool removes, Change change) {
-        return [store, accounts, idKey, removes, change](const RecordedRequest& request) {
+    auto classes = classTable_;
+    auto tool = [store, accounts, classes](const char* idKey, bool removes, Change change) {
+        return [store, accounts, classes, idKey, removes, change](const RecordedRequest& request) {
             auto body = request.json().value_or(platform::Json::object());
             if (!body.is_object()) body = platform::Json::object();
-            const std::string token = recText(body, "user_token");
-            bool known = false;
+            const std::string token = ApiService::textOrNumber(body, "user_token");
+            std::optional<std::string> phone;
             {
                 std::lock_guard lock(accounts->mu);
                 for (const auto& a : accounts->accounts)
-                    known = known || (!token.empty() && a.token == token);
+                    if (!token.empty() && a.token == token) phone = a.phone;
             }
-            if (!known) return recReply(4, "账号不存在");
+            if (!phone) return recReply(4, "账号不存在");
             std::lock_guard lock(store->mu);
             if (store->code != 0) return recReply(store->code, store->message);
-            const std::string id = recText(body, idKey);
+            const std::string id = ApiService::textOrNumber(body, idKey);
             for (auto& [course, list] : store->byCourse) {
                 auto it = std::find_if(list.begin(), list.end(), [&](const platform::Json& r) {
-                    return !id.empty() && recText(r, "_id") == id;
+                    return !id.empty() && ApiService::textOrNumber(r, "_id") == id;
                 });
                 if (it == list.end()) continue;
+                // Only the class's speaker manages its recordings.
+                if (auto speaker = speakerOfChapter(*classes, course); speaker && *speaker != *phone)
+                    return recReply(2, "无权操作");
                 if (removes) {
                     list.erase(it);
                 } else {
@@ -102,7 +98,7 @@ void ApiService::serveRecordings() {
     server_.on("POST", kVideoDeletePath, tool("_id", true, nullptr));
     server_.on("POST", kVideoRenamePath,
                tool("id", false, [](platform::Json& recording, const platform::Json& body) {
-                   recording["_name"] = recText(body, "_name");
+                   recording["_name"] = ApiService::textOrNumber(body, "_name");
                }));
 }
 

@@ -21,17 +21,9 @@ Reply srchReply(int64_t code, const std::string& message) {
     return Reply::json({{"errorcode", code}, {"errormsg", message}});
 }
 
-std::string srchText(const platform::Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-    return {};
-}
-
 const platform::Json* srchPage(const std::vector<platform::Json>& pages, const std::string& userId) {
     for (const auto& p : pages)
-        if (!userId.empty() && srchText(p, "user_id") == userId) return &p;
+        if (!userId.empty() && ApiService::textOrNumber(p, "user_id") == userId) return &p;
     return nullptr;
 }
 
@@ -89,7 +81,7 @@ void ApiService::serveSearch() {
                        if (!body.is_object()) body = platform::Json::object();
                        std::string user;
                        {
-                           const std::string token = srchText(body, "user_token");
+                           const std::string token = ApiService::textOrNumber(body, "user_token");
                            std::lock_guard lock(accounts->mu);
                            for (const auto& a : accounts->accounts)
                                if (!token.empty() && a.token == token) user = a.userId;
@@ -105,17 +97,14 @@ void ApiService::serveSearch() {
     };
     route(kCourseAndPagePath, true,
           [classes](SearchStore& s, const std::string& user, const platform::Json& body) {
-              const std::string text = srchText(body, "course_chapter_alias");
+              const std::string text = ApiService::textOrNumber(body, "course_chapter_alias");
               platform::Json reply = {
                   {"errorcode", 0}, {"errormsg", "ok"}, {"course", nullptr}, {"home_pages", nullptr}};
-              for (const auto& record : classesIn(*classes, user))
-                  if (!text.empty() && srchText(record, "course_chapter_alias") == text) {
-                      reply["course"] = record;
-                      break;
-                  }
+              if (auto found = classWithAlias(*classes, user, text)) reply["course"] = *found;
               platform::Json pages = platform::Json::array();
               for (const auto& p : s.pages)
-                  if (!text.empty() && srchText(p, "home_page_name").find(text) != std::string::npos)
+                  if (!text.empty() &&
+                      ApiService::textOrNumber(p, "home_page_name").find(text) != std::string::npos)
                       pages.push_back(p);
               if (!pages.empty()) reply["home_pages"] = pages;
               return Reply::json(reply);
@@ -143,7 +132,7 @@ void ApiService::serveSearch() {
     });
     route(kDeletePageSearchPath, true,
           [](SearchStore& s, const std::string& user, const platform::Json& body) {
-              const std::string id = srchText(body, "page_user_id");
+              const std::string id = ApiService::textOrNumber(body, "page_user_id");
               auto& list = s.followed[user];
               auto it = std::find(list.begin(), list.end(), id);
               if (id.empty() || it == list.end()) return srchReply(10, "主页不存在");

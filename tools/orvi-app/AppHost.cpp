@@ -12,6 +12,7 @@
 #include "tools/orvi-app/AppRegistry.h"
 #include "tools/orvi-app/Walk.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +111,13 @@ int runWalkFile(const AppHostOptions& options) {
     const std::string name = std::filesystem::path(*options.walkPath).filename().string();
     auto steps = app::parseWalk(text);
     if (!steps) {
-        std::cerr << name << ": " << steps.error() << " (nothing was run)" << std::endl;
+        // Every line that cannot run, each on its own line.
+        std::string_view faults = steps.error();
+        while (!faults.empty()) {
+            const auto end = std::min(faults.find('\n'), faults.size());
+            std::cerr << name << ": " << faults.substr(0, end) << " (nothing was run)" << std::endl;
+            faults.remove_prefix(std::min(end + 1, faults.size()));
+        }
         return 1;
     }
     app::WalkOptions walk;

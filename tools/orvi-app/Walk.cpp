@@ -10,12 +10,16 @@
 #include "platform/net/Reachability.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MaterialDesignSpinner.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/QRScannerViewController.h"
 #include "platform/ui/Refresh.h"
 #include "platform/ui/Render.h"
@@ -86,12 +90,39 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
-// `wait-for TEXT [S]`: the text and the seconds (the last word when it is a number and not alone).
-std::pair<std::string, std::optional<double>> waitArguments(const std::string& rest) {
+// `wait-for [(already)] TEXT [S]`: the text, the seconds (the last word when it is a number and
+// not alone) and whether the line is marked as a check of what may show already.
+struct WaitArguments {
+    std::string text;
+    std::optional<double> seconds;
+    bool already = false;
+};
+
+constexpr std::string_view kAlreadyMark = "(already)";
+
+WaitArguments waitArguments(std::string rest) {
+    WaitArguments out;
+    if (rest.starts_with(kAlreadyMark) &&
+        (rest.size() == kAlreadyMark.size() || rest[kAlreadyMark.size()] == ' ' ||
+         rest[kAlreadyMark.size()] == '\t')) {
+        out.already = true;
+        rest = trim(rest.substr(kAlreadyMark.size()));
+    }
     const auto blank = rest.find_last_of(" \t");
-    if (blank == std::string::npos) return {rest, std::nullopt};
-    if (auto s = number(rest.substr(blank + 1))) return {trim(rest.substr(0, blank)), s};
-    return {rest, std::nullopt};
+    out.text = rest;
+    if (blank == std::string::npos) return out;
+    if (auto s = number(rest.substr(blank + 1))) {
+        out.text = trim(rest.substr(0, blank));
+        out.seconds = s;
+    }
+    return out;
+}
+
+// Steps that look at the screen and change nothing; a `wait-for` waits for what the last other
+// step changed.
+bool looksOnly(const std::string& verb) {
+    return verb == "wait-for" || verb == "wait-for-absent" || verb == "expect" || verb == "expect-absent" ||
+           verb == "ids";
 }
 
 // ---- Finding what shows ---------------------------------------------------------------------
@@ -106,8 +137,15 @@ std::optional<std::string> textOf(const View& v) {
         auto a = l->attributedText().string();
         return a.empty() ? std::nullopt : std::optional(a);
     }
-    if (auto* f = dynamic_cast<const platform::TextField*>(&v))
-        return f->text().empty() ? f->placeholder() : f->text();
+    if (auto* f = dynamic_cast<const platform::TextField*>(&v)) {
+        if (f->text().empty()) return f->placeholder();
+        if (!f->isSecureTextEntry()) return f->text();
+        // A secure field shows a dot for each character, never its text.
+        std::string dots;
+        for (unsigned char c : f->text())
+            if ((c & 0xC0) != 0x80) dots += "•";
+        return dots;
+    }
     if (auto* t = dynamic_cast<const platform::TextView*>(&v)) return t->text();
     return std::nullopt;
 }
@@ -142,11 +180,164 @@ std::vector<std::shared_ptr<View>> visibleViews() {
     return out;
 }
 
+// ---- What shows ------------------------------------------------------------------------------
+// Each text on screen with what shows it (a view or an alert view), back to front, the alerts'
+// texts last. The walk host prints these lists when a step fails: a secret (the text of a secure
+// field or of a field whose id names one, D1) is printed as "***" and every other text masked as
+// the logs mask it. A `wait-for` compares them with the list from before its step ran.
+
+struct Shown {
+    std::string text;
+    std::weak_ptr<const void> owner;
+    bool secret = false;
+};
+
+bool holdsSecret(const View& v) {
+    auto* field = dynamic_cast<const platform::TextField*>(&v);
+    auto* textView = dynamic_cast<const platform::TextView*>(&v);
+    if (field && field->text().empty()) return false;  // its placeholder
+    if (field && field->isSecureTextEntry()) return true;
+    return (field || textView) && platform::Log::isSecretKey(v.identifier());
+}
+
+std::vector<Shown> whatShows() {
+    std::vector<Shown> out;
+    for (const auto& v : visibleViews())
+        if (auto t = textOf(*v); t && !t->empty()) out.push_back({*t, v, holdsSecret(*v)});
+    for (const auto& alert : platform::AlertView::visibleAlertViews()) {
+        if (!alert->title().empty()) out.push_back({alert->title(), alert});
+        if (!alert->message().empty()) out.push_back({alert->message(), alert});
+        for (const auto& b : alert->buttonTitles()) out.push_back({b, alert});
+    }
+    return out;
+}
+
+// Whether `shown` was in the list from before: the same text on the same view or alert.
+bool shownBefore(const Shown& shown, const std::vector<Shown>& before) {
+    return std::any_of(before.begin(), before.end(), [&](const Shown& b) {
+        return b.text == shown.text && !b.owner.owner_before(shown.owner) &&
+               !shown.owner.owner_before(b.owner);
+    });
+}
+
+// Keeps of `before` what still shows in `now`: a text that went and came back is new again.
+void keepShowing(std::vector<Shown>& before, const std::vector<Shown>& now) {
+    std::erase_if(before, [&](const Shown& b) { return !shownBefore(b, now); });
+}
+
+// Whether an opaque view in front of views[index] (later in the list, not inside it) covers it
+// whole, as a presented screen covers the one under it.
+bool coveredWhole(const std::vector<std::shared_ptr<View>>& views, size_t index) {
+    View& v = *views[index];
+    const View* window = v.rootView();
+    const platform::Rect r = v.convertRectTo(v.bounds(), window);
+    for (size_t i = index + 1; i < views.size(); ++i) {
+        View& w = *views[i];
+        const auto& colour = w.backgroundColor();
+        if (!colour || colour->a < 0.99 || w.alpha() < 0.99) continue;
+        bool inside = false;
+        for (const View* p = &w; p && !inside; p = p->superviewPtr()) inside = p == &v;
+        if (inside) continue;
+        const platform::Rect c = w.convertRectTo(w.bounds(), w.rootView());
+        if (c.minX() <= r.minX() && c.minY() <= r.minY() && c.maxX() >= r.maxX() && c.maxY() >= r.maxY())
+            return true;
+    }
+    return false;
+}
+
+// What a walk can name on screen, front-most first: the alerts' texts, then each view that shows a
+// text or has an id a step can use (a control, a text input, a view with a gesture; a control's
+// tag stands for a missing id), as `#id "text"`, `#id` or `"text"`, leaving out what an opaque view in front
+// covers whole. Secrets are masked as in whatShows.
+std::vector<std::string> nameableEntries() {
+    std::vector<std::string> out;
+    auto add = [&](std::string entry) {
+        if (out.empty() || out.back() != entry) out.push_back(std::move(entry));
+    };
+    auto alerts = platform::AlertView::visibleAlertViews();
+    for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+        if (!(*it)->title().empty()) add(fmt::format("\"{}\"", platform::Log::redact((*it)->title())));
+        if (!(*it)->message().empty()) add(fmt::format("\"{}\"", platform::Log::redact((*it)->message())));
+        for (const auto& b : (*it)->buttonTitles()) add(fmt::format("\"{}\"", platform::Log::redact(b)));
+    }
+    const auto views = visibleViews();
+    for (size_t i = views.size(); i-- > 0;) {
+        const View& v = *views[i];
+        auto text = textOf(v);
+        if (text && text->empty()) text.reset();
+        const bool usable = dynamic_cast<const platform::Control*>(&v) ||
+                            dynamic_cast<const platform::TextField*>(&v) ||
+                            dynamic_cast<const platform::TextView*>(&v) || !v.gestureRecognizers().empty();
+        // An id, else a control's tag (a step names it `#TAG`).
+        const std::string id = !v.identifier().empty()  ? v.identifier()
+                               : usable && v.tag() != 0 ? std::to_string(v.tag())
+                                                        : std::string();
+        const bool named = !id.empty() && (usable || text);
+        if ((!text && !named) || coveredWhole(views, i)) continue;
+        std::string entry = named ? "#" + id : std::string();
+        if (text)
+            entry +=
+                (entry.empty() ? "" : " ") +
+                fmt::format("\"{}\"", holdsSecret(v) ? std::string("***") : platform::Log::redact(*text));
+        add(std::move(entry));
+    }
+    return out;
+}
+
+// "showing #login "登 录", "…"" of the sixteen front-most, for a failure's message.
+std::string listShown() {
+    const auto entries = nameableEntries();
+    std::string out;
+    for (size_t i = 0; i < entries.size() && i < 16; ++i) out += (out.empty() ? "" : ", ") + entries[i];
+    if (entries.size() > 16) out += ", …";
+    return out.empty() ? "no text shows" : "showing " + out;
+}
+
 bool matchesId(const View& v, const std::string& id) {
     if (v.identifier() == id) return true;
     int64_t tag = 0;
     auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), tag);
     return ec == std::errc() && end == id.data() + id.size() && v.tag() == tag;
+}
+
+// ---- Covered ----------------------------------------------------------------------------------
+// What would take a finger's touch aimed at `target` at `local` (its own coordinates) instead of
+// it: an alert view on screen, or a message or spinner lying on top of it (a progress HUD, which
+// swallows touches, an activity indicator, a spinner). Nothing when the touch reaches the target,
+// a view inside it, or one of its ancestors (a row under its caption); another plain view on top
+// (a transparent button over its label) takes the touch as the target's stand-in.
+
+std::string describeCover(const View& v) {
+    if (auto* hud = dynamic_cast<const platform::ProgressHUD*>(&v)) {
+        std::string text = hud->labelText();
+        if (!hud->detailsText().empty()) text += (text.empty() ? "" : " ") + hud->detailsText();
+        text = platform::Log::redact(text);
+        if (hud->mode() == platform::ProgressHUDMode::Text) return fmt::format("the message \"{}\"", text);
+        return text.empty() ? "a spinner" : fmt::format("a spinner \"{}\"", text);
+    }
+    return "a spinner";
+}
+
+std::optional<std::string> coveredBy(View& target, platform::Point local) {
+    auto alerts = platform::AlertView::visibleAlertViews();
+    if (!alerts.empty())
+        return fmt::format("covered by the alert \"{}\"",
+                           platform::Log::redact(alerts.back()->title().empty() ? alerts.back()->message()
+                                                                                : alerts.back()->title()));
+    View* root = target.rootView();
+    if (!root) return std::nullopt;
+    auto hit = root->hitTest(target.convertPointTo(local, nullptr));
+    if (!hit) return std::nullopt;
+    for (const View* v = hit.get(); v; v = v->superviewPtr())
+        if (v == &target) return std::nullopt;
+    for (const View* v = &target; v; v = v->superviewPtr())
+        if (v == hit.get()) return std::nullopt;
+    for (const View* v = hit.get(); v; v = v->superviewPtr())
+        if (dynamic_cast<const platform::ProgressHUD*>(v) ||
+            dynamic_cast<const platform::ActivityIndicator*>(v) ||
+            dynamic_cast<const platform::MaterialDesignSpinner*>(v))
+            return "covered by " + describeCover(*v);
+    return std::nullopt;
 }
 
 std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index) {
@@ -179,14 +370,6 @@ std::shared_ptr<platform::NavigationController> currentNavigation() {
         vc = tabs->selectedViewController();
     if (auto nav = std::dynamic_pointer_cast<platform::NavigationController>(vc)) return nav;
     return vc ? vc->navigationController() : nullptr;
-}
-
-std::string listShown() {
-    auto texts = shownTexts();
-    std::string out;
-    for (size_t i = texts.size() > 12 ? texts.size() - 12 : 0; i < texts.size(); ++i)
-        out += (out.empty() ? "" : ", ") + fmt::format("\"{}\"", texts[i]);
-    return out.empty() ? "no text shows" : "showing " + out;
 }
 
 // A file name part from a step's arguments: letters, digits and non-ASCII kept, the rest "_",
@@ -324,7 +507,8 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"swipe", true},     {"pull", true},
                                                   {"network", false},  {"page-message", true},
                                                   {"drag", true},      {"scan", true},
-                                                  {"camera", false},   {"store", true}};
+                                                  {"camera", false},   {"store", true},
+                                                  {"ids", true}};
     return v;
 }
 
@@ -333,7 +517,7 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
     const std::string& r = s.rest;
     auto [first, after] = split(r);
     if (isCalendarVerb(s.verb)) return checkCalendarArguments(s);
-    if (s.verb == "launch" || s.verb == "back") {
+    if (s.verb == "launch" || s.verb == "back" || s.verb == "ids") {
         if (!r.empty()) return "takes no arguments";
     } else if (s.verb == "defaults") {
         if (first.empty() || after.empty()) return "needs a key and a JSON value";
@@ -390,7 +574,9 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         if (!platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true}))
             return fmt::format("\"{}\" is not JSON", after);
     } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
-        if (waitArguments(r).first.empty()) return "needs a text";
+        const auto wait = waitArguments(r);
+        if (wait.text.empty()) return "needs a text";
+        if (wait.already && s.verb != "wait-for") return "(already) marks only wait-for";
     } else if (r.empty()) {
         return "needs an argument";
     }
@@ -403,6 +589,7 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
 
 platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
     std::vector<WalkStep> steps;
+    std::vector<std::string> faults;  // every line that cannot run, in order
     bool launched = false;
     int line = 0;
     size_t at = 0;
@@ -415,20 +602,33 @@ platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
         auto [verb, rest] = split(content);
         WalkStep step{line, verb, rest};
         auto known = verbs().find(verb);
-        if (known == verbs().end())
-            return platform::makeErr(fmt::format("line {}: unknown step \"{}\"", line, verb));
-        if (auto why = checkArguments(step))
-            return platform::makeErr(fmt::format("line {}: {}: {}", line, verb, *why));
-        if (verb == "defaults" && launched)
-            return platform::makeErr(fmt::format("line {}: defaults: only before launch", line));
-        if (verb == "launch" && launched)
-            return platform::makeErr(fmt::format("line {}: launch: launched already", line));
+        auto fault = [&](const std::string& why) { faults.push_back(fmt::format("line {}: {}", line, why)); };
+        if (known == verbs().end()) {
+            fault(fmt::format("unknown step \"{}\"", verb));
+            continue;
+        }
+        if (auto why = checkArguments(step)) {
+            fault(fmt::format("{}: {}", verb, *why));
+            launched = launched || verb == "launch";  // the steps after it are judged as after launch
+            continue;
+        }
+        if (verb == "defaults" && launched) {
+            fault("defaults: only before launch");
+            continue;
+        }
+        if (verb == "launch" && launched) {
+            fault("launch: launched already");
+            continue;
+        }
         const bool installedSwitch = verb == "wechat" && split(rest).first == "installed";
-        if (known->second && !launched && !installedSwitch)
-            return platform::makeErr(fmt::format("line {}: {}: needs launch first", line, verb));
+        if (known->second && !launched && !installedSwitch) {
+            fault(fmt::format("{}: needs launch first", verb));
+            continue;
+        }
         launched = launched || verb == "launch";
         steps.push_back(std::move(step));
     }
+    if (!faults.empty()) return platform::makeErr(fmt::format("{}", fmt::join(faults, "\n")));
     return steps;
 }
 
@@ -460,13 +660,8 @@ bool textShows(const std::string& text) {
 
 std::vector<std::string> shownTexts() {
     std::vector<std::string> out;
-    for (const auto& v : visibleViews())
-        if (auto t = textOf(*v); t && !t->empty() && (out.empty() || out.back() != *t)) out.push_back(*t);
-    for (const auto& alert : platform::AlertView::visibleAlertViews()) {
-        if (!alert->title().empty()) out.push_back(alert->title());
-        if (!alert->message().empty()) out.push_back(alert->message());
-        for (const auto& b : alert->buttonTitles()) out.push_back(b);
-    }
+    for (auto& s : whatShows())
+        if (out.empty() || out.back() != s.text) out.push_back(std::move(s.text));
     return out;
 }
 
@@ -550,7 +745,15 @@ private:
     std::thread thread_;
 };
 
-std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock) {
+// What showed before the last step that changes the screen ran and has shown since (as far as the
+// walk looked: after each step and while a wait looks), and that step's line.
+struct BeforeStep {
+    std::vector<Shown> shown;
+    int line = 0;
+};
+
+std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock,
+                                   BeforeStep& before) {
     auto [first, after] = split(s.rest);
     auto& app = platform::Application::shared();
     if (isCalendarVerb(s.verb)) return runCalendarStep(s);
@@ -574,9 +777,11 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             for (const auto& link : textView->links())
                 if (textView->attributedText().substring(link.range).string() == s.rest) {
                     const platform::Rect at = textView->firstRectForRange(link.range);
+                    if (auto cover = coveredBy(*textView, {at.midX(), at.midY()})) return cover;
                     platform::touch::tapAt(*textView, {at.midX(), at.midY()});
                     return std::nullopt;
                 }
+        if (auto cover = coveredBy(*view, view->bounds().center())) return cover;
         platform::touch::tap(*view);
     } else if (s.verb == "type") {
         auto view = findTarget(first);
@@ -698,16 +903,36 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         } else {
             return "nothing to go back from";
         }
-    } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
-        const bool absent = s.verb == "wait-for-absent";
-        auto [text, seconds] = waitArguments(s.rest);
-        const double limit = seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
-        // What a walk waits to show comes from outside as often as not (the loopback's answers,
-        // its own timers, a player): that wait follows the wall clock. What it waits to go is a
-        // message the app shows for a while: that wait moves on.
-        if (!clock.waitUntil([&] { return textShows(text) != absent; }, limit, absent)) {
-            return absent ? fmt::format("\"{}\" still shows after {} s", text, limit)
-                          : fmt::format("\"{}\" did not show within {} s ({})", text, limit, listShown());
+    } else if (s.verb == "wait-for-absent") {
+        const auto wait = waitArguments(s.rest);
+        const double limit = wait.seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
+        // What a walk waits to go is a message the app shows for a while: that wait moves on.
+        if (!clock.waitUntil([&] { return !textShows(wait.text); }, limit, true))
+            return fmt::format("\"{}\" still shows after {} s", wait.text, limit);
+    } else if (s.verb == "wait-for") {
+        // What a walk waits to show comes from outside as often as not (the loopback's answers, its
+        // own timers, a player): that wait follows the wall clock. It is met by a text the last
+        // step changed: one that a view or alert did not show before that step ran (a row's
+        // caption or a field's placeholder that showed all along does not count), unless the line
+        // is marked `(already)`.
+        const auto wait = waitArguments(s.rest);
+        const double limit = wait.seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
+        auto met = [&] {
+            const auto now = whatShows();
+            keepShowing(before.shown, now);
+            for (const auto& shown : now)
+                if (shown.text.find(wait.text) != std::string::npos &&
+                    (wait.already || !shownBefore(shown, before.shown)))
+                    return true;
+            return false;
+        };
+        if (!clock.waitUntil(met, limit, false)) {
+            if (textShows(wait.text))
+                return fmt::format(
+                    "\"{}\" showed already before line {} ran, and nothing shows it anew within {} s (wait "
+                    "for what that step changes, or mark a check of what shows: wait-for (already) {})",
+                    wait.text, before.line, limit, wait.text);
+            return fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown());
         }
     } else if (s.verb == "store") {
         // The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
@@ -753,10 +978,12 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         return code;
     };
     int number = 0;
+    BeforeStep before;
     for (const auto& step : steps) {
         ++number;
-        // Text typed into a secure field, or a field named like a secret, is never printed (D1).
-        std::string shown = step.rest;
+        // Text typed into a secure field, or a field named like a secret, is never printed, nor
+        // a secret in a step's arguments (a URL's class password, D1).
+        std::string shown = platform::Log::redact(step.rest);
         if (step.verb == "type") {
             auto [id, text] = split(step.rest);
             auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(id));
@@ -764,12 +991,15 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
                 shown = id + " ***";
         }
         const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
-        auto failure = runStep(step, options, clock);
+        if (!looksOnly(step.verb)) before = {whatShows(), step.line};
+        auto failure = runStep(step, options, clock, before);
         if (!failure && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
+        keepShowing(before.shown, whatShows());
         std::string file = fmt::format("{:02}-{}", number, step.verb);
         if (auto part = slug(shown); !part.empty()) file += "-" + part;
         file += ".png";
-        if (auto window = platform::Window::keyWindow()) {
+        const auto window = platform::Window::keyWindow();
+        if (window) {
             window->layoutIfNeeded();
             auto overlay = alertOverlay(window->bounds());
             if (overlay) window->addSubview(overlay);
@@ -781,7 +1011,11 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
             err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;
             return finish(1);
         }
-        out << name << ":" << step.line << ": " << label << ": ok (" << file << ")" << std::endl;
+        out << name << ":" << step.line << ": " << label << ": ok";
+        if (window) out << " (" << file << ")";  // nothing is drawn before launch
+        out << std::endl;
+        if (step.verb == "ids")
+            for (const auto& entry : nameableEntries()) out << "  " << entry << "\n";
         clock.settle(options.paceSeconds);
     }
     return finish(0);

@@ -37,7 +37,7 @@ struct WalkOptions {
     double defaultWaitSeconds = 5;
 };
 
-// The steps of a walk, or "line N: why" for the first line that cannot run.
+// The steps of a walk, or "line N: why" for each line that cannot run (one a line, in order).
 platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text);
 
 // Runs parsed steps from a fresh process (nothing launched yet). 0 when all passed; 1 after the
@@ -47,8 +47,9 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
 
 // ---- What the steps look for (visible views of the application's windows) ----------------------
 // A view shows a text when it is a label (its text), a button (its current title), a text field or
-// text view (its text, else its placeholder), and neither it nor an ancestor is hidden or
-// transparent, and it lies at least partly inside its window. Alert views on screen count too.
+// text view (its text, else its placeholder; a secure field a dot for each character), and neither
+// it nor an ancestor is hidden or transparent, and it lies at least partly inside its window.
+// Alert views on screen count too.
 // `#id` names a view by its identifier, or by its tag when the id is a number.
 
 // The view a step targets: "#id", or a text (a view showing exactly that text, else one whose text

@@ -28,6 +28,7 @@ OVTextRightBtn::OVTextRightBtn(platform::Rect frame) : platform::TextField(frame
 void OVTextRightBtn::setIsSub(bool sub) {
     isSub_ = sub;
     rightBtn_->setImage(platform::Image::named(sub ? "减少" : "添加"));
+    rightBtn_->setIdentifier(sub ? "assistantRemove" : "assistantAdd");
 }
 
 void OVTextRightBtn::rightBtnAction() {

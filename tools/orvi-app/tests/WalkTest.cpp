@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Refresh.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -69,6 +70,38 @@ public:
         secret->setText("秘密");
         secret->setHidden(true);
         view()->addSubview(secret);
+        auto code = platform::TextField::create();
+        code->setIdentifier("code");
+        code->setPlaceholder("验证码");
+        code->setFrame({20, 380, 300, 44});
+        view()->addSubview(code);
+        // A message over the screen for 2 s, in the words of the account field's placeholder.
+        auto hint = platform::Button::create();
+        hint->setTitle("提示");
+        hint->setFrame({20, 440, 120, 44});
+        hint->addAction(
+            [this](platform::Control&) {
+                auto hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
+                hud->setMode(platform::ProgressHUDMode::Text);
+                hud->setLabelText("请输入账号");
+                hud->setDetailsText("稍后再试");
+                hud->hideAnimated(true, 2.0);
+            },
+            platform::ControlEventTouchUpInside);
+        view()->addSubview(hint);
+        // The status goes for a second and comes back as it was.
+        auto blink = platform::Button::create();
+        blink->setTitle("Blink");
+        blink->setFrame({160, 440, 120, 44});
+        blink->addAction(
+            [this](platform::Control&) {
+                status->setHidden(true);
+                platform::DispatchQueue::main()->after(1, [weak = std::weak_ptr<platform::Label>(status)] {
+                    if (auto s = weak.lock()) s->setHidden(false);
+                });
+            },
+            platform::ControlEventTouchUpInside);
+        view()->addSubview(blink);
         auto away = platform::Label::create({20, 2000, 300, 30});
         away->setText("远处");
         view()->addSubview(away);
@@ -190,6 +223,106 @@ TEST_F(WalkTest, WaitForRunsTheLoopUntilTheTextShowsAndFailsNamingItsLineAfterIt
     EXPECT_NE(errors.str().find("test.walk:4: wait-for Never 0.2: \"Never\" did not show within 0.2 s"),
               std::string::npos)
         << errors.str();
+}
+
+// A wait is met by what the step before it changed: a text a view did not show before that step
+// ran (a placeholder that showed all along is not the message of the same words), or one that went
+// and came back; a line marked (already) checks what shows.
+TEST_F(WalkTest, WaitForIsMetOnlyByWhatTheStepChanged) {
+    struct Case {
+        const char* walk;
+        const char* failure;  // nullptr: passes
+    };
+    for (const Case& c : {
+             Case{
+                 "launch\ntap 登录\nwait-for 请输入账号 0.2\n",
+                 "test.walk:3: wait-for 请输入账号 0.2: \"请输入账号\" showed already before line 2 ran, and "
+                 "nothing shows it anew within 0.2 s"},
+             Case{"launch\ntap 登录\nwait-for (already) 请输入账号 0.2\n", nullptr},
+             Case{"launch\ntap 提示\nwait-for 请输入账号 1\n", nullptr},
+             Case{"launch\ntap 登录\nexpect Signed in\nwait-for Signed in 1\n", nullptr},
+             Case{"launch\nwait-for Later 2\ntap Blink\nexpect-absent Later\nwait-for Later 3\n", nullptr},
+             Case{"launch\nwait-for Later 2\ntype #account 1\nwait-for Later 0.2\n",
+                  "test.walk:4: wait-for Later 0.2: \"Later\" showed already before line 3 ran"},
+         }) {
+        errors.str("");
+        EXPECT_EQ(walk(c.walk), c.failure ? 1 : 0) << c.walk << errors.str();
+        if (c.failure) {
+            EXPECT_NE(errors.str().find(c.failure), std::string::npos) << errors.str();
+        }
+    }
+    auto refused = parseWalk("launch\nwait-for-absent (already) x\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "line 2: wait-for-absent: (already) marks only wait-for");
+}
+
+// A tap lands where a finger would: a message over the target takes it, and the walk says so.
+TEST_F(WalkTest, ATapOnATargetUnderAMessageFailsNamingTheMessage) {
+    EXPECT_EQ(walk("launch\ntap 提示\ntap 登录\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:3: tap 登录: covered by the message \"请输入账号 稍后再试\""),
+              std::string::npos)
+        << errors.str();
+    EXPECT_NE(app->home->status->text(), "Signed in");
+    // Once the message has gone the tap reaches the button.
+    EXPECT_EQ(walk("launch\ntap 提示\nwait-for-absent 稍后再试 3\ntap 登录\nexpect Signed in\n"), 0)
+        << errors.str();
+}
+
+// Secrets never reach the host's output: the texts of a secure field and of a field named like a
+// secret in a failure's list, a URL's class password in the step's echo and its picture's name.
+TEST_F(WalkTest, SecretsOnScreenAndInStepsAreMasked) {
+    EXPECT_EQ(walk("launch\ntype #pin pw-20001\ntype #code 246810\n"
+                   "open-url orviclient://?room_id=12&land_password=abc123\nwait-for Never 0.2\n"),
+              1);
+    const std::string all = said.str() + errors.str();
+    for (const char* secret : {"pw-20001", "246810", "abc123"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << all;
+    EXPECT_NE(said.str().find("open-url orviclient://?room_id=12&land_password=***: ok"), std::string::npos)
+        << all;
+    EXPECT_NE(errors.str().find("#code \"***\", #pin \"***\""), std::string::npos) << all;
+    ASSERT_EQ(app->urls.size(), 1u);
+    EXPECT_EQ(app->urls[0], "orviclient://?room_id=12&land_password=abc123");  // the app gets it whole
+    for (const auto& file : std::filesystem::directory_iterator(out))
+        EXPECT_EQ(file.path().filename().string().find("abc123"), std::string::npos) << file.path();
+    // The screen shows a secure field's dots, so a walk cannot find the password there.
+    EXPECT_FALSE(textShows("pw-20001"));
+    EXPECT_TRUE(textShows("••••••••"));
+}
+
+// What a walk can name: a failure and the `ids` step list ids and texts, front-most first, without
+// what a screen in front covers whole.
+TEST_F(WalkTest, IdsAndTextsAreListedFrontMostFirstWithoutWhatAScreenCovers) {
+    struct Cover : platform::ViewController {
+        void viewDidLoad() override {
+            view()->setBackgroundColor(platform::Color::white());
+            auto close = platform::Button::create();
+            close->setIdentifier("close");
+            close->setFrame({20, 120, 44, 44});  // an icon: no title
+            view()->addSubview(close);
+        }
+    };
+    registerScreen("Cover", [] { return std::make_shared<Cover>(); });
+    ASSERT_EQ(walk("launch\ntap 提示\nids\n"), 0) << errors.str();
+    const std::string listed = said.str().substr(said.str().find("test.walk:3: ids: ok"));
+    EXPECT_LT(listed.find("\"稍后再试\""), listed.find("#account \"请输入账号\""))
+        << listed;  // the message in front
+    EXPECT_NE(listed.find("  #code \"验证码\"\n"), std::string::npos) << listed;
+    EXPECT_EQ(walk("launch\npresent Cover\nexpect 注册\n"), 1);
+    EXPECT_NE(errors.str().find("\"注册\" does not show (showing #close)"), std::string::npos)
+        << errors.str();
+}
+
+// A walk file names every fault at once; steps before launch name no picture.
+TEST_F(WalkTest, AWalkFileNamesAllItsFaultsAndNoPictureBeforeLaunch) {
+    auto refused = parseWalk("tap 登录\nlaunch now\njump\nexpect x\nchange maybe\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "line 1: tap: needs launch first\nline 2: launch: takes no arguments\nline 3: unknown step "
+              "\"jump\"\nline 5: change: needs on or off");
+    ASSERT_EQ(walk("defaults appLanguage \"en\"\nlaunch\n"), 0) << errors.str();
+    EXPECT_NE(said.str().find("test.walk:1: defaults appLanguage \"en\": ok\n"), std::string::npos)
+        << said.str();
+    EXPECT_NE(said.str().find("test.walk:2: launch: ok (02-launch.png)"), std::string::npos) << said.str();
 }
 
 TEST_F(WalkTest, WaitForAbsentRunsTheLoopUntilTheTextGoesAndFailsNamingItsLineAfterItsTime) {
