@@ -47,6 +47,7 @@ void OVClassFestivalManagerViewController::viewDidLoad() {
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     auto back = platform::Button::create(platform::ButtonType::Custom, {0, 0, 44, 44});
     back->setImage(platform::Image::named("返回-白"));
+    back->setIdentifier("back");
     back->setImageEdgeInsets({0, -20, 0, 20});
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     back->addAction(

@@ -62,6 +62,7 @@ void OVCourseDetailsViewController::viewDidLoad() {
     view()->setBackgroundColor(platform::Color::white());
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto back = ServiceWebPage::barButton(ImageNames::app("返回"), -20, 20);
+    back->setIdentifier("back");
     back->addAction(
         [weak](platform::Control&) {
             if (auto self = weak.lock()) PushVC::backLastView(*self);

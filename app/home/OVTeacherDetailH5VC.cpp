@@ -31,6 +31,7 @@ void OVTeacherDetailH5VC::viewDidLoad() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<OVTeacherDetailH5VC>(weak.lock()); };
     auto back = ServiceWebPage::barButton(ImageNames::app("返回"), -20, 20);
+    back->setIdentifier("back");
     back->addAction(
         [self](platform::Control&) {
             if (auto page = self()) page->backLastView();

@@ -32,6 +32,7 @@ void OVTeacherDetailListH5VC::viewDidLoad() {
     setUpPage(localizedString("全部课程"));
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto back = ServiceWebPage::barButton(ImageNames::app("返回"), -20, 20);
+    back->setIdentifier("back");
     back->addAction(
         [weak](platform::Control&) {
             auto self = weak.lock();

@@ -21,6 +21,7 @@ OVRecordingManagerViewCell::OVRecordingManagerViewCell()
     timeL_->setFont(platform::Font::systemFont(12));
     shareBtn_ = platform::Button::create(platform::ButtonType::Custom);
     shareBtn_->setImage(platform::Image::named("分享-列表"));
+    shareBtn_->setIdentifier("recShare");
     shareBtn_->addTarget(this, &OVRecordingManagerViewCell::shareBtnAction,
                          platform::ControlEventTouchUpInside);
     contentView()->addSubview(whiteBag_);

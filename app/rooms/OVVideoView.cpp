@@ -64,6 +64,7 @@ OVVideoView::OVVideoView() {
     rateBtn_->layer().masksToBounds = true;
     playButton_ = platform::Button::create(platform::ButtonType::Custom);
     playButton_->setImage(platform::Image::named("播放"));
+    playButton_->setIdentifier("recPlay");
     playButton_->addTarget(this, &OVVideoView::playOrPause, platform::ControlEventTouchUpInside);
     beginTimeLabel_ = platform::Label::create();
     beginTimeLabel_->setText("00:00");

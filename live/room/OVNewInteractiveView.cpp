@@ -105,6 +105,14 @@ void OVNewInteractiveView::initWithFrame() {
     brashColorSelectBtn_ = makeButton(ImageNames::live("选中颜色"));
     chatBtn_ = makeButton(ImageNames::live("开启聊天"), ImageNames::live("消息_选中54"));
     outRoomBtn_ = makeButton(ImageNames::live("退出课堂54"));
+    // Icon-only buttons carry identifiers a walk names them by (the table in tools/orvi-app/README.md).
+    menuBtn_->setIdentifier("roomMenu");
+    thirdBtn_->setIdentifier("boardTool1");
+    fourBtn_->setIdentifier("boardTool2");
+    deleteBtn_->setIdentifier("boardClear");
+    brashColorSelectBtn_->setIdentifier("brushColor");
+    chatBtn_->setIdentifier("roomChat");
+    outRoomBtn_->setIdentifier("leaveRoom");
     redPoint_ = platform::ImageView::create(Util::setImageName("消息小红点"));
     redPoint_->setAlpha(0);
     chatView_ = OVRespondView::create();
