@@ -47,6 +47,7 @@ void OVBaseShareViewController::viewDidLoad() {
     auto self = [weak] { return std::static_pointer_cast<OVBaseShareViewController>(weak.lock()); };
     backBtn_ = platform::Button::create();
     backBtn_->setImage(platform::Image::named("返回-白"));
+    backBtn_->setIdentifier("back");
     backBtn_->addAction(
         [self](platform::Control&) {
             if (auto s = self()) s->didBackBtn();

@@ -54,6 +54,7 @@ void OVRecommendView::setUp() {
         if (auto view = weak.lock()) view->backLastView();
     });
     close_->setImage(platform::Image::named(ImageNames::app("移动端关闭")));
+    close_->setIdentifier("recommendClose");
     headerView_->addSubview(close_);
     headImageView_ = platform::ImageView::create(platform::Image::named(ImageNames::app("推荐54")));
     headerView_->addSubview(headImageView_);

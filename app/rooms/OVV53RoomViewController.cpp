@@ -153,6 +153,9 @@ void OVV53RoomViewController::viewWillAppear(bool animated) {
 void OVV53RoomViewController::viewDidAppear(bool animated) {
     OVTableViewController::viewDidAppear(animated);
     keepBelowBar();  // a stack shown for the first time has laid out its bar only now
+    // Back from a class, the screen turns upright only once the room has gone, after viewWillAppear
+    // placed the search field on the landscape bar.
+    placeSearchButton();
 }
 
 void OVV53RoomViewController::keepBelowBar() {

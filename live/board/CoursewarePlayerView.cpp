@@ -42,6 +42,7 @@ CoursewarePlayerView::CoursewarePlayerView(const Look& look) : look_(look) {
     titleLB_->setText("标题");
     closeBtn_ = platform::Button::create(platform::ButtonType::Custom);
     closeBtn_->setImage(Util::setImageName("OV关闭"));
+    closeBtn_->setIdentifier("playerClose");
     addSubview(bottomView_);
     addSubview(titleLB_);
     addSubview(closeBtn_);
@@ -49,6 +50,7 @@ CoursewarePlayerView::CoursewarePlayerView(const Look& look) : look_(look) {
 
     playButton_ = platform::Button::create(platform::ButtonType::Custom);
     playButton_->setImage(Util::setImageName("OV暂停"));
+    playButton_->setIdentifier("playerPlay");
     playButton_->addTarget(this, &CoursewarePlayerView::playOrPause, platform::ControlEventTouchUpInside);
     progressSlider_ = platform::Slider::create();
     progressSlider_->setMinimumValue(0);

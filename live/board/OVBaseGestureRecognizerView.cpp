@@ -40,7 +40,9 @@ OVBaseGestureRecognizerView::OVBaseGestureRecognizerView(platform::Rect frame) :
     titleLB_->setFont(platform::Font::systemFont(14));
     closeBtn_ = OVButton::initWithTarget();
     closeBtn_->setImage(Util::setImageName("文档的关闭"));
+    closeBtn_->setIdentifier("windowClose");
     otherBtn_ = OVButton::initWithTarget();
+    otherBtn_->setIdentifier("windowOther");
     addSubview(titleLB_);
     addSubview(closeBtn_);
     addSubview(otherBtn_);

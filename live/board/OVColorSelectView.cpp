@@ -5,6 +5,8 @@
 #include "platform/ui/Constraints.h"
 #include "ui/extensions/ImageNames.h"
 
+#include <fmt/format.h>
+
 namespace {
 
 constexpr double kCircleSizes[] = {6, 8, 10};
@@ -63,6 +65,13 @@ void OVColorSelectView::createSubviews() {
         selectBtnImageArrLineWidth_, unSelectBtnImageArrLineWidth_, 0, [weak](int64_t i, OVButton&) {
             if (auto self = weak.lock()) self->widthTapped(i);
         });
+    // Colours 1 to 12 row by row, widths 1 to 3, as a walk names them.
+    for (size_t i = 0; i < topView_->btnArr().size(); ++i)
+        topView_->btnArr()[i]->setIdentifier(fmt::format("colour{}", i + 1));
+    for (size_t i = 0; i < bottomView_->btnArr().size(); ++i)
+        bottomView_->btnArr()[i]->setIdentifier(fmt::format("colour{}", i + 1 + kColoursPerRow));
+    for (size_t i = 0; i < lineWidthView_->btnArr().size(); ++i)
+        lineWidthView_->btnArr()[i]->setIdentifier(fmt::format("lineWidth{}", i + 1));
     titleLB_ = platform::Label::create();
     titleLB_->setText("画笔粗细选择");
     titleLB_->setTextColor(Extend::colorWithHexString("999999"));

@@ -60,6 +60,7 @@ const std::shared_ptr<OVButton>& OVFileSelecterSubView::close() {
             if (auto self = std::static_pointer_cast<OVFileSelecterSubView>(weak.lock())) self->closeAction();
         });
         close_->setImage(Util::setImageName("fileClose"));
+        close_->setIdentifier("fileListClose");
     }
     return close_;
 }

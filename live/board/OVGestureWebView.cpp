@@ -75,12 +75,15 @@ void OVGestureWebView::build() {
 
     nextBtn_ = OVButton::initWithTarget(this, &OVGestureWebView::nextAction);
     nextBtn_->setImage(Util::setImageName("翻下页"));
+    nextBtn_->setIdentifier("pageNext");
     previousBtn_ = OVButton::initWithTarget(this, &OVGestureWebView::forwardAction);
     previousBtn_->setImage(Util::setImageName("翻上页"));
+    previousBtn_->setIdentifier("pagePrevious");
     pageView_ = OVPPTPageView::create();
     pageView_->setPageCurrent("0", "0");
     closeBtn_ = OVButton::initWithTarget(this, &OVGestureWebView::closeFile);
     closeBtn_->setImage(Util::setImageName("文档的关闭"));
+    closeBtn_->setIdentifier("documentClose");
     titleLB_ = platform::Label::create();
     titleLB_->setText("移动白板");
     titleLB_->setTextAlignment(platform::TextAlignment::Center);

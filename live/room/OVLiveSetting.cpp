@@ -72,6 +72,9 @@ OVLiveSetting::OVLiveSetting(Block cancelBlock, Block doneBlock, SwitchBlock vid
     audioSwitch_ = platform::Switch::create();
     audioSwitch_->setOnTintColor(Extend::colorWithHexString(kBlue));
     audioSwitch_->addTarget(this, &OVLiveSetting::audioChangeAction, platform::ControlEventValueChanged);
+    videoSwitch_->setIdentifier("videoSwitch");
+    camareSwitch_->setIdentifier("cameraChoice");
+    audioSwitch_->setIdentifier("audioSwitch");
 
     addSubview(headView_);
     for (const std::shared_ptr<platform::View>& v : {std::static_pointer_cast<platform::View>(videoTitle_),

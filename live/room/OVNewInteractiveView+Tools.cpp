@@ -64,17 +64,19 @@ constexpr std::array<const char*, 12> kBrushColors = {"cd3131", "92400D", "F9960
 constexpr std::array<double, 3> kLineWidths = {2.0, 3.0, 5.0};
 constexpr const char* kHelp = ImageNames::live("求助");
 
-// The hover buttons' images: normal and pressed (help keeps its own picture when pressed).
+// The hover buttons' images: normal and pressed (help keeps its own picture when pressed), and
+// the identifier a walk names the button by.
 struct HoverLook {
     const char* normal;
     const char* pressed;
+    const char* identifier;
 };
 constexpr std::array<HoverLook, 5> kHoverLooks = {{
-    {ImageNames::live("设置"), ImageNames::live("设置-选中")},
-    {kHelp, kHelp},
-    {ImageNames::live("通讯录"), ImageNames::live("通讯录-选中")},
-    {ImageNames::live("文件"), ImageNames::live("文件-选中")},
-    {ImageNames::live("拍照"), ImageNames::live("拍照-选中")},
+    {ImageNames::live("设置"), ImageNames::live("设置-选中"), "roomSettings"},
+    {kHelp, kHelp, "roomHelp"},
+    {ImageNames::live("通讯录"), ImageNames::live("通讯录-选中"), "roomMembers"},
+    {ImageNames::live("文件"), ImageNames::live("文件-选中"), "roomFiles"},
+    {ImageNames::live("拍照"), ImageNames::live("拍照-选中"), "roomPhoto"},
 }};
 
 void setLook(OVButton& button, Look look, unsigned otherState) {
@@ -186,6 +188,7 @@ void OVNewInteractiveView::setHoverButtonType(int64_t type) {
         if (look != kHoverLooks.end()) {
             button->setImage(image(look->normal));
             button->setImage(image(look->pressed), platform::ControlStateHighlighted);
+            button->setIdentifier(look->identifier);
         }
         button->setTag(kMenuTagBase + static_cast<int64_t>(i));
         button->setBounds({0, 0, 40, 40});

@@ -39,17 +39,6 @@ const std::string& userIdOf(const Tile& tile) {
     return tile->stream() ? tile->stream()->user_extend.user_id : none;
 }
 
-// The session whose stream the tile shows ("" for the own stream, which no status names yet).
-const std::string& sessionOf(const Tile& tile) {
-    static const std::string none;
-    return tile->stream() ? tile->stream()->session_id : none;
-}
-
-// Whether two tiles of one member show the streams of two sessions of its account.
-bool otherSessions(const Tile& a, const Tile& b) {
-    return !sessionOf(a).empty() && !sessionOf(b).empty() && sessionOf(a) != sessionOf(b);
-}
-
 std::shared_ptr<platform::MaterialDesignSpinner> makeSpinner() {
     auto spinner = platform::MaterialDesignSpinner::create();
     spinner->setLineWidth(1);
@@ -116,14 +105,14 @@ void OVNewInteractiveView::initWithFrame() {
     brashColorSelectBtn_ = makeButton(ImageNames::live("选中颜色"));
     chatBtn_ = makeButton(ImageNames::live("开启聊天"), ImageNames::live("消息_选中54"));
     outRoomBtn_ = makeButton(ImageNames::live("退出课堂54"));
-    // Icons without titles: ids a walk (or a test) names them by.
+    // Icon-only buttons carry identifiers a walk names them by (the table in tools/orvi-app/README.md).
     menuBtn_->setIdentifier("roomMenu");
-    thirdBtn_->setIdentifier("roomEraser");
-    fourBtn_->setIdentifier("roomPen");
-    deleteBtn_->setIdentifier("roomClear");
-    brashColorSelectBtn_->setIdentifier("roomBrushColor");
+    thirdBtn_->setIdentifier("boardTool1");
+    fourBtn_->setIdentifier("boardTool2");
+    deleteBtn_->setIdentifier("boardClear");
+    brashColorSelectBtn_->setIdentifier("brushColor");
     chatBtn_->setIdentifier("roomChat");
-    outRoomBtn_->setIdentifier("roomLeave");
+    outRoomBtn_->setIdentifier("leaveRoom");
     redPoint_ = platform::ImageView::create(Util::setImageName("消息小红点"));
     redPoint_->setAlpha(0);
     chatView_ = OVRespondView::create();
@@ -339,11 +328,6 @@ void OVNewInteractiveView::addStream(const std::shared_ptr<OrviStatus>& status) 
     addStreamViewToOriginStreamViewArr(tile);
     // The member's earlier tile may still be free or full screen: nothing could remove it later.
     if (old) retire(old);
-    // Another session's tile waits, covered, until this one goes.
-    if (old && otherSessions(old, tile)) {
-        std::erase_if(coveredStreamViewArr_, [&](const Tile& t) { return sessionOf(t) == sessionOf(old); });
-        coveredStreamViewArr_.push_back(old);
-    }
     refeshAllVideoLayout();
 }
 
@@ -410,34 +394,12 @@ Tiles OVNewInteractiveView::getStreamViewZS() const {
     return tiles;
 }
 
-Tile OVNewInteractiveView::removeTileOf(const std::string& userId, const std::string& sessionId) {
-    auto ofMember = [&](const Tile& t) { return userIdOf(t) == userId; };
-    if (!sessionId.empty()) {
-        auto covered = std::ranges::find_if(
-            coveredStreamViewArr_, [&](const Tile& t) { return ofMember(t) && sessionOf(t) == sessionId; });
-        if (covered != coveredStreamViewArr_.end()) {
-            Tile tile = *covered;
-            coveredStreamViewArr_.erase(covered);
-            return tile;
-        }
-    }
+Tile OVNewInteractiveView::removeTileOf(const std::string& userId) {
     Tile tile = findStreamFromInteractiveStreams(userId);
     if (!tile) return nullptr;
-    // The tile on show is another session's: that session stays.
-    if (!sessionId.empty() && !sessionOf(tile).empty() && sessionOf(tile) != sessionId) return nullptr;
     for (Tiles* set :
          {&originStreamViewArr_, &moveStreamViewArr_, &fullScreenStreamViewArr_, &allStreamStreamViewArr_}) {
         erase(*set, tile);
-    }
-    // The member's newest covered tile shows again, in the strip.
-    auto covered =
-        std::ranges::find_if(coveredStreamViewArr_.rbegin(), coveredStreamViewArr_.rend(), ofMember);
-    if (covered != coveredStreamViewArr_.rend()) {
-        Tile back = *covered;
-        coveredStreamViewArr_.erase(std::next(covered).base());
-        insertSubviewBelow(back, menuBtn_.get());
-        addStreamViewToAllStreamStreamViewArr(back);
-        addStreamViewToOriginStreamViewArr(back);
     }
     return tile;
 }
@@ -448,7 +410,7 @@ Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithStream(
         platform::logWarn(kOVNewInteractiveViewTag, "room view: no status to remove");
         return nullptr;
     }
-    return removeTileOf(status->user_extend.user_id, status->session_id);
+    return removeTileOf(status->user_extend.user_id);
 }
 
 Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithUser(const User& user) {
@@ -458,7 +420,7 @@ Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithUser(const User
                           "room view: member to remove has an unreadable extension");
         return nullptr;
     }
-    return removeTileOf(member->user_id, user.session_id);
+    return removeTileOf(member->user_id);
 }
 
 void OVNewInteractiveView::removeStream(const std::shared_ptr<OrviStatus>& status) {

@@ -9,6 +9,8 @@
 #include "ui/extensions/ImageNames.h"
 #include "ui/extensions/UITextView+OrVi_Placeholder.h"
 
+#include <fmt/format.h>
+
 using platform::ConstraintMaker;
 using platform::LayoutAttribute;
 
@@ -56,6 +58,7 @@ OVCourseEvaluationView::OVCourseEvaluationView() {
     titleLB_ = label("课堂评价", 12);
     closeBtn_ = OVButton::initWithTarget(this, &OVCourseEvaluationView::closeAction);
     closeBtn_->setImage(Util::setImageName("Star关闭滑过"));
+    closeBtn_->setIdentifier("evaluationClose");
     line_ = divider("dcdcdc");
     line2_ = divider("f7f7f7");
     scoreLB_ = label("课堂评分:", 14);
@@ -66,6 +69,8 @@ OVCourseEvaluationView::OVCourseEvaluationView() {
                                                      if (ref) setScore(static_cast<int32_t>(index + 1));
                                                  });
     starBtnArr_ = starBtn_->btnArr();
+    for (size_t i = 0; i < starBtnArr_.size(); ++i)
+        starBtnArr_[i]->setIdentifier(fmt::format("star{}", i + 1));
     content_ = platform::TextView::create();
     content_->setBackgroundColor(platform::Color::white());
     content_->layer().borderWidth = 1;

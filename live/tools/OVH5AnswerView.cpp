@@ -60,6 +60,7 @@ OVH5AnswerView::OVH5AnswerView(platform::Rect frame) : platform::View(frame) {
     line_->setBackgroundColor(Extend::colorWithHexString("dcdcdc"));
     close_ = OVButton::initWithTarget(this, &OVH5AnswerView::closeActions);
     close_->setImage(Util::setImageName("Combined Shape Copy 7"));
+    close_->setIdentifier("answerClose");
     addSubview(titleLB_);
     addSubview(line_);
     addSubview(close_);

@@ -10,6 +10,7 @@ OVHandsView::OVHandsView(platform::Rect frame) : platform::View(frame) {
     setBackgroundColor(platform::Color::clear());
     handBtn_ = OVButton::initWithTarget();
     handBtn_->setImage(Util::setImageName("举手"));
+    handBtn_->setIdentifier("handsList");
     handLabel_ = platform::Label::create();
     handLabel_->setTextColor(Extend::colorWithHexString("CD3131"));
     handLabel_->setFont(platform::Font::systemFont(10));

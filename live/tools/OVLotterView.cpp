@@ -26,6 +26,7 @@ OVLotterView::OVLotterView(platform::Rect frame) : platform::View(frame) {
     nameL_->setTextColor(Extend::colorWithHexString("666666"));
     closeBtn_ = platform::Button::create();
     closeBtn_->setImage(Util::setImageName("Group 4 Copy 9"));
+    closeBtn_->setIdentifier("pickClose");
     closeBtn_->addTarget(this, &OVLotterView::closeBtnAction, platform::ControlEventTouchUpInside);
     line_ = platform::View::create();
     line_->setBackgroundColor(Extend::colorWithHexString("F7F7F7"));

@@ -101,6 +101,11 @@ OVMemberTableViewCell::OVMemberTableViewCell()
     allMuteBtn->setImage(image(ImageNames::live("取消全体静音54")), platform::ControlStateSelected);
     firstBtn = OVButton::initWithTarget(this, &OVMemberTableViewCell::firstBtnAction);
     setNormalImage(*firstBtn, ImageNames::live("视频复位54"));
+    const std::pair<OVButton*, const char*> identifiers[] = {
+        {micBtn.get(), "memberMic"},   {videoBtn.get(), "memberStage"}, {authorizeBtn.get(), "memberDraw"},
+        {chatBtn.get(), "memberChat"}, {exitBtn.get(), "memberRemove"}, {resetVideoBtn.get(), "allChatBan"},
+        {allMuteBtn.get(), "allMute"}, {firstBtn.get(), "videoReset"}};
+    for (const auto& [button, identifier] : identifiers) button->setIdentifier(identifier);
     userCount = OVButton::initWithTarget();
     setNormalImage(*userCount, ImageNames::live("在线人数"));
     userCount->setTitle("1人");

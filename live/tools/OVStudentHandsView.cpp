@@ -21,8 +21,8 @@ OVHandsUpingView::OVHandsUpingView(platform::Rect frame) : platform::View(frame)
 
 OVStudentHandsView::OVStudentHandsView(platform::Rect frame) : platform::View(frame) {
     handsBtn_ = OVButton::initWithTarget(this, &OVStudentHandsView::handsBtnAction);
-    handsBtn_->setIdentifier("roomHands");
     handsBtn_->setImage(Util::setImageName("举手54"));
+    handsBtn_->setIdentifier("handsUp");
     addSubview(handsBtn_);
     handsBtn_->makeConstraints([&](platform::ConstraintMaker& m) { m.edges().equalTo(*this); });
 }

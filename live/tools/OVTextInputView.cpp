@@ -238,6 +238,7 @@ OVSwitchInputView::OVSwitchInputView() {
     switchBtn_ = OVButton::initWithTarget(this, &OVSwitchInputView::switchAction);
     switchBtn_->setImage(Util::setImageName("btn_gag_1"), platform::ControlStateNormal);
     switchBtn_->setImage(Util::setImageName("btn_gag_2"), platform::ControlStateSelected);
+    switchBtn_->setIdentifier("chatBanToggle");
     auto divider = platform::View::create();
     divider->setBackgroundColor(Extend::colorWithHexString("dcdcdc"));
     sendBtn_ = OVButton::initWithTarget(this, &OVSwitchInputView::sendBtn);

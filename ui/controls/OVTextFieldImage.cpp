@@ -89,7 +89,7 @@ void OVTextFieldImage::setPwdBtn(std::shared_ptr<platform::Image> normal,
     auto eye = OVButton::initWithTarget(this, &OVTextFieldImage::passwordBtnAction);
     eye->setImage(std::move(normal));
     eye->setImage(std::move(selected), platform::ControlStateSelected);
-    eye->setIdentifier("passwordEye");
+    eye->setIdentifier("showPassword");
     setRightView(eye);
     setRightViewMode(platform::TextFieldViewMode::Always);
 }
@@ -123,7 +123,7 @@ std::shared_ptr<OVPasswordTextFieldImage> OVPasswordTextFieldImage::create(
     field->highlightedImage_ = highlightedImage;
     auto eye = platform::Button::create(platform::ButtonType::Custom);
     eye->setImage(platform::Image::named(normalImage));
-    eye->setIdentifier("passwordEye");
+    eye->setIdentifier("showPassword");
     eye->addTarget(static_cast<OVTextFieldImage*>(field.get()), &OVTextFieldImage::passwordBtnAction,
                    platform::ControlEventTouchUpInside);
     field->setSecureTextEntry(true);
