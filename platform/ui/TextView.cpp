@@ -191,7 +191,7 @@ bool TextView::deleteBackward() {
 }
 
 Rect TextView::firstRectForRange(TextRange range) const {
-    return firstLineRect(text_, range, bounds().inset(inset_), font_);
+    return firstLineRect(text_, range, bounds().inset(inset_), font_, alignment_);
 }
 
 void TextView::drawContent(Canvas& canvas) const {

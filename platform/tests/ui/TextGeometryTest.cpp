@@ -33,26 +33,21 @@ TEST(TextViewGeometry, FirstRectOfARange) {
     text.append(platform::AttributedString("klmnop"));
     view->setAttributedText(text);
 
-    // "klmnop" follows the attachment until a letter no longer fits in the 100 points; the rest
-    // starts line 2, which begins 20 (the attachment's height) + 4 below line 1.
+    // "klmnop" does not fit after the attachment in the 100 points: the word goes whole to line 2,
+    // which begins 20 (the attachment's height) + 4 below line 1.
     const double attachmentEnd = w("abcdefghij") + 20;
-    const std::string tail = "klmnop";
-    size_t fit = 0;
-    while (fit < tail.size() && attachmentEnd + w(tail.substr(0, fit + 1).c_str()) <= 100) ++fit;
-    ASSERT_GE(fit, 2u);
-    ASSERT_LT(fit, tail.size());
-    const std::string wrapped = tail.substr(fit);  // the letters of line 2
+    ASSERT_LT(attachmentEnd + w("k"), 100);
+    ASSERT_GT(attachmentEnd + w("klmnop"), 100);
     const struct {
         TextRange range;
         Rect rect;
     } cases[] = {
         {{10, 1}, {{w("abcdefghij"), 8}, {20, 20}}},  // the attachment
         {{0, 2}, {{0, 8}, {w("ab"), 20}}},            // "ab" on the attachment's line
-        // from "l" to the end: only the letters before the break are on the first line
-        {{12, 5}, {{attachmentEnd + w("k"), 8}, {w(tail.substr(1, fit - 1).c_str()), 20}}},
-        {{static_cast<uint32_t>(11 + fit), 2}, {{0, 32}, {w(wrapped.substr(0, 2).c_str()), 12}}},  // line 2
-        {{11, 0}, {{attachmentEnd, 8}, {0, 20}}},        // the caret before "k"
-        {{40, 0}, {{w(wrapped.c_str()), 32}, {0, 12}}},  // past the end: after "p"
+        {{12, 5}, {{w("k"), 32}, {w("lmnop"), 12}}},  // "lmnop", on line 2
+        {{11, 2}, {{0, 32}, {w("kl"), 12}}},          // line 2 starts with the word
+        {{11, 0}, {{0, 32}, {0, 12}}},                // the caret before "k"
+        {{40, 0}, {{w("klmnop"), 32}, {0, 12}}},      // past the end: after "p"
     };
     for (const auto& c : cases)
         expectNear(view->firstRectForRange(c.range), c.rect,
