@@ -68,7 +68,7 @@ bool isLatinLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'\'';
 }
 
-TEST(TextFlow, PlainTextKeepsPunctuationOffTheLineEdges) {
+TEST(WordBreak, PlainTextKeepsPunctuationOffTheLineEdges) {
     Font f = Font::systemFont(10);
     auto w = [&](const char* t) { return f.widthOf(t) + 0.01; };
     struct Case {
@@ -84,7 +84,10 @@ TEST(TextFlow, PlainTextKeepsPunctuationOffTheLineEdges) {
         {"一二三四）五", w("一二三四"), LineBreakMode::WordWrap, {"一二三", "四）五"}},
         {"请文明上网杜绝低俗", w("请文明上"), LineBreakMode::WordWrap, {"请文明上", "网杜绝低", "俗"}},
         {"中文English词", w("English词"), LineBreakMode::WordWrap, {"中文", "English词"}},
-        {"can be refunded, or not", w("can be refunded"), LineBreakMode::WordWrap, {"can be", "refunded, or", "not"}},
+        {"can be refunded, or not",
+         w("can be refunded"),
+         LineBreakMode::WordWrap,
+         {"can be", "refunded, or", "not"}},
         {"abcdef,gh", w("abcdef"), LineBreakMode::CharWrap, {"abcde", "f,gh"}},  // between characters too
         {"abc(de", w("abc("), LineBreakMode::CharWrap, {"abc", "(de"}},
     };
@@ -94,7 +97,7 @@ TEST(TextFlow, PlainTextKeepsPunctuationOffTheLineEdges) {
 // A table of mixed texts × widths: each is drawn within the size it measures and reaches its last
 // measured line; no English word is split between lines; no line starts with closing punctuation
 // or ends with opening punctuation.
-TEST(TextFlow, MixedTextIsDrawnAsMeasuredAndBrokenAtWords) {
+TEST(WordBreak, MixedTextIsDrawnAsMeasuredAndBrokenAtWords) {
     const std::vector<std::vector<Piece>> texts = {
         // The top-up notes: the app's name in another colour, as a link.
         {{"1. Topped-up coins can be used only in the "},
@@ -149,7 +152,7 @@ TEST(TextFlow, MixedTextIsDrawnAsMeasuredAndBrokenAtWords) {
     }
 }
 
-TEST(TextFlow, MixedLinesAreAlignedAsTheTextAsks) {
+TEST(WordBreak, MixedLinesAreAlignedAsTheTextAsks) {
     const AttributedString text = mixed({{"Sign "}, {"in", Piece::Bold}});
     const Size measured = text.boundingSize({300, 0}, kBody);
     const Rect left = inkOf(text, 300, measured.height, TextAlignment::Left);
