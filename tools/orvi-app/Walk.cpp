@@ -13,6 +13,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -181,6 +182,29 @@ std::shared_ptr<platform::NavigationController> currentNavigation() {
     return vc ? vc->navigationController() : nullptr;
 }
 
+// The shown texts with Chinese (wide) characters in them, but for those that contain one of the
+// `allowed` texts ("A | B | C": data such as names, or texts that stay Chinese in every language).
+std::vector<std::string> chineseTextsShown(const std::string& allowed) {
+    std::vector<std::string> allow;
+    for (size_t at = 0; at <= allowed.size();) {
+        size_t bar = allowed.find(" | ", at);
+        if (bar == std::string::npos) bar = allowed.size();
+        if (bar > at) allow.push_back(allowed.substr(at, bar - at));
+        at = bar + 3;
+    }
+    std::vector<std::string> out;
+    for (const auto& text : shownTexts()) {
+        const auto chars = platform::decodeUtf8(text);
+        if (std::none_of(chars.begin(), chars.end(), [](char32_t c) { return platform::isWideCharacter(c); }))
+            continue;
+        if (std::any_of(allow.begin(), allow.end(),
+                        [&](const std::string& a) { return text.find(a) != std::string::npos; }))
+            continue;
+        out.push_back(text);
+    }
+    return out;
+}
+
 std::string listShown() {
     auto texts = shownTexts();
     std::string out;
@@ -313,18 +337,31 @@ std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
 }
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
-    static const std::map<std::string, bool> v = {{"defaults", false}, {"launch", false},
-                                                  {"tap", true},       {"type", true},
-                                                  {"return", true},    {"open-url", true},
-                                                  {"wechat", true},    {"post", true},
-                                                  {"change", false},   {"push", true},
-                                                  {"back", true},      {"present", true},
-                                                  {"wait-for", true},  {"wait-for-absent", true},
-                                                  {"expect", true},    {"expect-absent", true},
-                                                  {"swipe", true},     {"pull", true},
-                                                  {"network", false},  {"page-message", true},
-                                                  {"drag", true},      {"scan", true},
-                                                  {"camera", false},   {"store", true}};
+    static const std::map<std::string, bool> v = {{"defaults", false},
+                                                  {"launch", false},
+                                                  {"tap", true},
+                                                  {"type", true},
+                                                  {"return", true},
+                                                  {"open-url", true},
+                                                  {"wechat", true},
+                                                  {"post", true},
+                                                  {"change", false},
+                                                  {"push", true},
+                                                  {"back", true},
+                                                  {"present", true},
+                                                  {"wait-for", true},
+                                                  {"wait-for-absent", true},
+                                                  {"expect", true},
+                                                  {"expect-absent", true},
+                                                  {"swipe", true},
+                                                  {"pull", true},
+                                                  {"network", false},
+                                                  {"page-message", true},
+                                                  {"drag", true},
+                                                  {"scan", true},
+                                                  {"camera", false},
+                                                  {"store", true},
+                                                  {"expect-no-chinese", true}};
     return v;
 }
 
@@ -391,6 +428,8 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
             return fmt::format("\"{}\" is not JSON", after);
     } else if (s.verb == "wait-for" || s.verb == "wait-for-absent") {
         if (waitArguments(r).first.empty()) return "needs a text";
+    } else if (s.verb == "expect-no-chinese") {
+        // the texts it allows, if any
     } else if (r.empty()) {
         return "needs an argument";
     }
@@ -732,6 +771,9 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
     } else if (s.verb == "expect-absent") {
         if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
+    } else if (s.verb == "expect-no-chinese") {
+        if (auto found = chineseTextsShown(s.rest); !found.empty())
+            return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));
     }
     return std::nullopt;
 }
