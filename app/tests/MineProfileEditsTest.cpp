@@ -7,6 +7,7 @@
 #include "app/profile/OVPersonalProfileViewController.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -51,6 +52,20 @@ protected:
         platform::RunLoop::main().runFor(0.3);
     }
 };
+
+TEST_F(MineEditsTest, BothScreensShowThePlainBarTitle) {
+    // The bar's title as the plain bar shows it: "333333", system 18 (not the default bold black).
+    auto check = [&](platform::ViewController& screen) {
+        SCOPED_TRACE(screen.className());
+        const auto attributes = nav->navigationBar()->titleTextAttributes();
+        EXPECT_EQ(attributes.foregroundColor, Extend::colorWithHexString("333333"));
+        ASSERT_TRUE(attributes.font);
+        EXPECT_EQ(*attributes.font, platform::Font::systemFont(18));
+    };
+    check(*open<OVChangeNicknameViewController>());
+    nav->popViewController(false);
+    check(*open<OVPersonalProfileViewController>());
+}
 
 TEST_F(MineEditsTest, NicknameChecksBeforeSending) {
     auto screen = open<OVChangeNicknameViewController>();
