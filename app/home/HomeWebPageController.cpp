@@ -42,12 +42,14 @@ void HomeWebPageController::loadPage(const std::string& url, const std::string& 
 void HomeWebPageController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     ServiceWebPage::appearPlain(*this);
+    web_.keepBelowBar(*this);
     listener_.attach();
 }
 
 void HomeWebPageController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     ServiceWebPage::appearPlain(*this);
+    web_.keepBelowBar(*this);
 }
 
 void HomeWebPageController::viewWillDisappear(bool animated) {

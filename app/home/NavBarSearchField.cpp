@@ -38,7 +38,7 @@ void place(platform::ViewController& screen, const std::shared_ptr<OVButton>& fi
     field->setCenter({centre.x - 20, centre.y - (orvi::profile::isNotchDevice() ? 44 : 20)});
 }
 
-void keepListBelowBar(platform::ViewController& screen, platform::View& list, double bottomInset) {
+void keepListBelowBar(platform::ViewController& screen, platform::View& list) {
     auto nav = screen.navigationController();
     if (!nav) return;
     // The platform lays the screen under its opaque bar; the rows start below it, as on the phone.
@@ -46,9 +46,8 @@ void keepListBelowBar(platform::ViewController& screen, platform::View& list, do
                            ? 0
                            : platform::safeAreaInsets(*nav->view()).top + platform::NavigationBar::kHeight;
     list.remakeConstraints([&](platform::ConstraintMaker& make) {
-        make.left().right().equalTo(screen.view());
+        make.left().right().bottom().equalTo(screen.view());
         make.top().equalTo(screen.view()).offset(top);
-        make.bottom().equalTo(screen.view()).offset(-bottomInset);
     });
 }
 

@@ -22,8 +22,9 @@ inline constexpr double kHeight = 30;
 std::shared_ptr<OVButton> make(std::function<void()> action, const std::string& identifier);
 // Puts the field on the screen's navigation bar at its place (nothing without a navigation stack).
 void place(platform::ViewController& screen, const std::shared_ptr<OVButton>& field);
-// Lays the list from the bottom of an opaque bar to `bottomInset` above the screen's bottom.
-void keepListBelowBar(platform::ViewController& screen, platform::View& list, double bottomInset);
+// Lays the list from the bottom of an opaque bar to the screen's bottom (a tab's screen already
+// ends at the tab bar).
+void keepListBelowBar(platform::ViewController& screen, platform::View& list);
 // The localised text as an empty page's description.
 platform::AttributedString emptyDescription(const std::string& text);
 

@@ -83,7 +83,13 @@ void OVCourseDetailsViewController::viewDidLoad() {
 
 void OVCourseDetailsViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    web_.keepBelowBar(*this);
     listener_.attach();
+}
+
+void OVCourseDetailsViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    web_.keepBelowBar(*this);
 }
 
 void OVCourseDetailsViewController::viewWillDisappear(bool animated) {

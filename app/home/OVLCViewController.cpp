@@ -177,7 +177,7 @@ void OVLCViewController::placeSearchButton() {
 }
 
 void OVLCViewController::keepBelowBar() {
-    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, kTableBottomInset);
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table);
 }
 
 void OVLCViewController::viewWillAppear(bool animated) {

@@ -5,6 +5,7 @@
 #include "app/home/OVRecordingShareView.h"
 #include "app/home/WeChatShare.h"
 #include "app/shell/OVNavigationController.h"
+#include "app/shell/ShellNavigation.h"
 #include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
@@ -83,6 +84,15 @@ void ServiceWebPage::layIn(platform::View& view, const std::shared_ptr<platform:
         make.left().right().top().equalTo(webView_);
         make.height().equalTo(1);
     });
+}
+
+void ServiceWebPage::keepBelowBar(platform::ViewController& screen) {
+    auto& view = screen.viewIfLoaded();
+    if (!webView_ || !view || webView_->superview().get() != view.get()) return;
+    const double top = orvi::shell::topCoveredByBar(screen);
+    webView_->updateConstraints(
+        [&](platform::ConstraintMaker& make) { make.top().equalTo(*view).offset(top); });
+    view->layoutIfNeeded();
 }
 
 void ServiceWebPage::addPageData(const std::string& variable, const platform::Json& data,

@@ -46,6 +46,10 @@ public:
 
     // Lays the web view over `view` (below `top` when given) and the bar over the web view's top edge.
     void layIn(platform::View& view, const std::shared_ptr<platform::View>& top = nullptr);
+    // Moves the web view (and the bar on its top edge) of a page laid over the whole of `screen`'s
+    // view below the screen's opaque navigation bar, which the platform lays over the view's top:
+    // for the screen's viewWillAppear and viewDidAppear (a stack lays its bar out only then).
+    void keepBelowBar(platform::ViewController& screen);
 
     // Hands `data` to the page as `window.<variable>`: a document-start script for the main frame
     // only that sets the variable only when `location.host` is the host of `pageUrl`, so no other

@@ -39,13 +39,13 @@ void OVBalanceTableViewController::viewDidLoad() {
 void OVBalanceTableViewController::viewWillAppear(bool animated) {
     OVTableViewController::viewWillAppear(animated);
     listener_.attach();
-    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, 0);
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table);
 }
 
 void OVBalanceTableViewController::viewDidAppear(bool animated) {
     OVTableViewController::viewDidAppear(animated);
     // A stack shown for the first time has laid out its bar only now.
-    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, 0);
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table);
 }
 
 void OVBalanceTableViewController::viewWillDisappear(bool animated) {

@@ -264,7 +264,11 @@ void OVPaymentDetailControllerViewController::paymentCourse() {
             failure->setRetryBlock([weak] {
                 if (auto again = weak.lock()) again->paymentCourse();
             });
-            failure->showInView(s->view());
+            // Over the whole window: on the screen's view (laid under the opaque bar) its top was
+            // hidden by the bar, and the bar was not dimmed.
+            std::shared_ptr<platform::View> host = s->view();
+            if (auto* window = host->window()) host = window->shared_from_this();
+            failure->showInView(host);
             return;
         }
         if (!reply.succeeded()) {

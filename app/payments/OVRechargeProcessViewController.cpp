@@ -10,7 +10,7 @@ void OVRechargeProcessViewController::loadView() {
 }
 
 void OVRechargeProcessViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "充值流程");
+    auto page = orvi::profile::setUpGreyPage(*this, platform::localizedString("充值流程"));
     page->addSubview(webView());
     webView()->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(page); });
     auto path = platform::Bundle::mainBundle().pathForResource("index", "html");

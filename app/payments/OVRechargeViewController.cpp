@@ -70,7 +70,7 @@ void OVRechargeViewController::loadView() {
 }
 
 void OVRechargeViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "账户余额");
+    auto page = orvi::profile::setUpGreyPage(*this, platform::localizedString("账户余额"));
     priceT_ = 0;
     page->addSubview(bgScrollView());
     bgScrollView()->addSubview(contentView());

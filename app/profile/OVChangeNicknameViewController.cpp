@@ -93,6 +93,13 @@ void OVChangeNicknameViewController::save() {
                     });
 }
 
+// A pushed screen joins its navigation controller only after viewWillAppear: the bar is reset
+// again once the screen shows, or it kept the mine tab's look (a bold black title).
+void OVChangeNicknameViewController::viewDidAppear(bool animated) {
+    LoginParentViewController::viewDidAppear(animated);
+    navBackgroundImage::resetNavColor(*this);
+}
+
 void OVChangeNicknameViewController::viewWillAppear(bool animated) {
     LoginParentViewController::viewWillAppear(animated);
     navBackgroundImage::resetNavColor(*this);

@@ -1,6 +1,7 @@
 #include "app/profile/OVFeedbackViewController.h"
 
 #include "app/profile/ProfilePage.h"
+#include "app/shell/ShellNavigation.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextRange.h"
@@ -99,6 +101,8 @@ const std::shared_ptr<platform::TextView>& OVFeedbackViewController::messageView
         messageView_->setIdentifier("messageView");
         messageView_->setBackgroundColor(platform::Color::white());
         messageView_->layer().cornerRadius = 3;
+        // The text stays clear of the counter in the box's bottom corner (7 above the bottom, 17 high).
+        messageView_->setTextContainerInset({8, 0, 7 + 17 + 7, 0});
         messageView_->setDelegate(this);
         OrVi_Placeholder::setPlaceholder(
             *messageView_, platform::localizedString("请输入您遇到的问题或建议，您的建议是我们前进的动力"),
@@ -181,21 +185,30 @@ void OVFeedbackViewController::touchesBegan() {
     if (auto& v = viewIfLoaded()) v->endEditing(true);
 }
 
+// The form moves up for the contact field only as far as the keyboard would cover it, and comes
+// back to where the page rests below the bar. (Moving it to a fixed y of -50 and back to 64 or 84
+// made it jump by about 135 points and left the feedback text under the navigation bar.)
 bool OVFeedbackViewController::textFieldShouldBeginEditing(platform::TextField& field) {
     if (!isPad() && &field == QQField_.get()) {
-        const auto screen = platform::Screen::main().bounds().size;
+        const double rest = orvi::shell::topCoveredByBar(*this);
+        auto& root = view();
+        const platform::Rect keyboard =
+            root->convertRectFrom(platform::Keyboard::shared().frameAt(true), nullptr);
+        const double fieldBottom = rest + QQField_->frame().maxY() + kKeyboardGap;
+        const double lift = std::max(0.0, fieldBottom - keyboard.minY());
         auto p = page();
-        platform::animateWithDuration(0.3, [&] { p->setFrame({0, -50, screen.width, screen.height}); });
+        const platform::Size size = p->frame().size;
+        platform::animateWithDuration(0.3, [&] { p->setFrame({0, rest - lift, size.width, size.height}); });
     }
     return true;
 }
 
 void OVFeedbackViewController::textFieldDidEndEditing(platform::TextField&) {
     if (isPad()) return;
-    const auto screen = platform::Screen::main().bounds().size;
-    const double y = orvi::profile::isNotchDevice() ? 84 : 64;
+    const double rest = orvi::shell::topCoveredByBar(*this);
     auto p = page();
-    platform::animateWithDuration(0.3, [&] { p->setFrame({0, y, screen.width, screen.height}); });
+    const platform::Size size = p->frame().size;
+    platform::animateWithDuration(0.3, [&] { p->setFrame({0, rest, size.width, size.height}); });
 }
 
 void OVFeedbackViewController::submitBtnAction() {

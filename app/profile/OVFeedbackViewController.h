@@ -20,6 +20,7 @@ class OVFeedbackViewController : public OVBaseViewController,
                                  public ConnectDelegate {
 public:
     static constexpr size_t kMaxLength = 500;
+    static constexpr double kKeyboardGap = 10;  // kept between the contact field and the keyboard
 
     std::string className() const override { return "OVFeedbackViewController"; }
     void loadView() override;

@@ -82,6 +82,7 @@ const std::shared_ptr<platform::Label>& OVMyHeadView::myNickName() {
         myNickName_->setTextColor(platform::Color::black());
         myNickName_->setFont(platform::Font::systemFont(16));
         myNickName_->setTextAlignment(platform::TextAlignment::Center);
+        myNickName_->setLineBreakMode(platform::LineBreakMode::TruncateTail);
     }
     return myNickName_;
 }
@@ -175,6 +176,8 @@ void OVMyHeadView::creatLayout() {
         make.height().equalTo(20);
         make.top().equalTo(headBigBkg()).offset(60);
         make.left().equalTo(headImage(), LayoutAttribute::Right).offset(16);
+        // A long name is cut with "…" inside the card rather than running off the screen.
+        make.right().lessThanOrEqualTo(headBigBkg()).offset(-16);
     });
     idImage()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.size().equalTo(platform::Size{75, 30});

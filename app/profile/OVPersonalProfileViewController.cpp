@@ -89,6 +89,13 @@ void OVPersonalProfileViewController::savePerson() {
                     });
 }
 
+// A pushed screen joins its navigation controller only after viewWillAppear: the bar is reset
+// again once the screen shows, or it kept the mine tab's look (a bold black title).
+void OVPersonalProfileViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    navBackgroundImage::resetNavColor(*this);
+}
+
 void OVPersonalProfileViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
     navBackgroundImage::resetNavColor(*this);

@@ -16,6 +16,7 @@ namespace {
 
 // The card keeps the nib's margins to the row's edges; the buttons keep their distance to the right.
 constexpr double kRoom4NibWidth = 375;
+constexpr double kRoom4NibCardWidth = 355;  // the card (and the mask over it) in the nib
 constexpr const char* kRoom4Recordings = ImageNames::app("回放4");
 constexpr const char* kRoom4Share = ImageNames::app("分享-列表");
 
@@ -94,14 +95,26 @@ void OVRoom4TableViewCell::awakeFromNib() {
 
 void OVRoom4TableViewCell::layoutSubviews() {
     platform::TableViewCell::layoutSubviews();
-    // The nib is laid out for a 375-point row: the card and the mask stretch, the buttons and the
-    // ended mark keep their distance to the right edge.
-    const double grow = bounds().width() - kRoom4NibWidth;
-    if (grow == 0) return;
+    // The nib is laid out for a 375-point row: the card and the mask stretch with the row, the
+    // buttons, the padlock and the ended mark keep their distance to the card's right edge (they
+    // stayed where the nib put them, mid-card on a wider row). Set from the row's width at every
+    // layout, not grown by it, so a second layout changes nothing.
+    const double card = std::max(0.0, bounds().width() - (kRoom4NibWidth - kRoom4NibCardWidth));
     for (const auto& view : {subContentView(), tapMaskView()}) {
         if (!view) continue;
         auto f = view->frame();
-        f.size.width = std::max(0.0, f.width() + grow);
+        f.size.width = card;
+        view->setFrame(f);
+    }
+    const std::pair<std::shared_ptr<platform::View>, double> rightHand[] = {
+        {bottomImage(), kRoom4NibCardWidth - 318},
+        {endL(), kRoom4NibCardWidth - 296},
+        {cameraButton(), kRoom4NibCardWidth - 296},
+        {shareBtn(), kRoom4NibCardWidth - 322}};
+    for (const auto& [view, fromRight] : rightHand) {
+        if (!view) continue;
+        auto f = view->frame();
+        f.origin.x = card - fromRight;
         view->setFrame(f);
     }
 }

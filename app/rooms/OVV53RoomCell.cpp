@@ -132,8 +132,12 @@ void OVV53RoomCell::setModel(const OVRoomModel& model) {
     userType(model.role ? orvi::integerValueOfText(*model.role) : 0);
     setCourseStatus(model);
     if (auto id = courseID()) id->setText(fmt::format("ID:{}", model.room_alias.value_or("")));
-    if (auto date = dateTime())
+    if (auto date = dateTime()) {
+        // A long class ("8761小时0分钟") shrinks to the row rather than losing its end to "…".
+        date->setAdjustsFontSizeToFitWidth(true);
+        date->setMinimumScaleFactor(0.6);
         date->setText(dateTimeText(model.course_chapter_start_time, model.course_chapter_end_time));
+    }
     if (auto pwd = pwdImage())
         pwd->setImage(platform::Image::named(
             model.course_encryption == 1 || model.course_chapter_encryption == 1 ? "加密" : "未加密"));

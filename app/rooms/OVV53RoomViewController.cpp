@@ -159,7 +159,7 @@ void OVV53RoomViewController::viewDidAppear(bool animated) {
 }
 
 void OVV53RoomViewController::keepBelowBar() {
-    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table, kTableBottomInset);
+    if (auto table = tableView()) NavBarSearchField::keepListBelowBar(*this, *table);
 }
 
 void OVV53RoomViewController::viewWillDisappear(bool animated) {

@@ -283,7 +283,10 @@ void Login4ViewController::creatLayout() {
         make.top().equalTo(*loginBtn(), platform::LayoutAttribute::Bottom).offset(17);
         if (englishDevice) {
             make.size().equalTo(platform::Size{145, 20});
-            make.left().equalTo(*loginBtn()).offset(100);
+            // 100 in from the button's left, unless "Sign up" after it would then leave the
+            // screen (it stood 3 points past the right edge): the row moves left to stay 10 in.
+            make.left().equalTo(*loginBtn()).offset(100).priorityHigh();
+            make.right().lessThanOrEqualTo(content).offset(-(10 + 80 + 8));
         } else {
             make.size().equalTo(platform::Size{110, 20});
             make.centerX().equalTo(content);

@@ -103,8 +103,11 @@ void OVMySettingViewController::creatLayout() {
         if (platform::Device::current().idiom() == platform::DeviceIdiom::Pad) {
             make.width().equalTo(375);
         } else {
-            make.left().equalTo(footer).offset(10);
-            make.right().equalTo(footer).offset(-10);
+            // 10 in from each side; a footer not yet as wide as the list (0 before its first
+            // layout) leaves the button empty rather than of a negative width.
+            make.left().equalTo(footer).offset(10).priorityHigh();
+            make.right().equalTo(footer).offset(-10).priorityHigh();
+            make.width().greaterThanOrEqualTo(0);
         }
     });
 }

@@ -109,10 +109,10 @@ void OVTableViewController::setTable() {
     platform::EmptyDataSet::attach(*table, this, this);
     tableView_ = table;
     view()->addSubview(table);
-    table->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.top().left().right().equalTo(view());
-        make.bottom().equalTo(view()).offset(-kTableBottomInset);
-    });
+    // The last row stands above the tab bar: a tab bar controller already ends a tab's view at its
+    // bar (and gives the whole height to a screen pushed without it), so the table reaches the
+    // bottom of its view; ending it another bar's height above left a blank band over the bar.
+    table->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
     table->setTableFooterView(platform::View::create());
     table->setBackgroundColor(hex("f8f8f8"));
 }

@@ -98,8 +98,6 @@ class OVTableViewController : public platform::ViewController,
                               public ChoiceActionSheetDelegate {
 public:
     using Row = std::shared_ptr<OVListRow>;
-    // The bottom of the table stands this far above the view's (the tab bar's height).
-    static constexpr double kTableBottomInset = 49;
     static constexpr double kToolBarHeight = 44;
     static constexpr double kToolBarSeconds = 0.3;
 

@@ -20,6 +20,7 @@ void setNavBackgroundImage(platform::ViewController& vc, const std::shared_ptr<p
     if (!nav) return;
     auto& bar = *nav->navigationBar();
     titleAttributes(bar, platform::Color::white());
+    bar.setTintColor(platform::Color::white());  // the bar's items read on the picture as its title does
     bar.setBackgroundImage(image ? image->resizable({5, 100, 5, 100}) : nullptr);
 }
 
@@ -28,6 +29,7 @@ void resetNavColor(platform::ViewController& vc) {
     if (!nav) return;
     auto& bar = *nav->navigationBar();
     titleAttributes(bar, Extend::colorWithHexString("333333"));
+    bar.setTintColor(std::nullopt);
     bar.setBackgroundImage(platform::Image::filled(platform::Color::white(), {1, 1}));
 }
 

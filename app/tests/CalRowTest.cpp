@@ -160,6 +160,34 @@ TEST_F(CalRowTest, PicturesOfTheRow) {
     EXPECT_TRUE(shot.showsContent(*cell->bottomImage()));
 }
 
+TEST_F(CalRowTest, OnAWiderRowTheRightHandItemsKeepToTheCardsEdge) {
+    platform::Clock::shared().useVirtual((kCalRowStart + 7200) * 1000);
+    auto cell = row(lesson(kCalRowStart, kCalRowStart + 3600));
+    auto place = [&] {
+        std::vector<double> fromRight;
+        const double edge = cell->subContentView()->bounds().width();
+        for (platform::View* v :
+             std::initializer_list<platform::View*>{cell->bottomImage().get(), cell->endL().get(),
+                                                    cell->cameraButton().get(), cell->shareBtn().get()})
+            fromRight.push_back(edge - v->frame().minX());
+        return fromRight;
+    };
+    const auto narrow = place();
+    for (double width : {768.0, 1024.0, 375.0}) {
+        SCOPED_TRACE(width);
+        cell->setFrame({0, 0, width, OVRoom4TableViewCell::kRowHeight});
+        window->layoutIfNeeded();
+        cell->setNeedsLayout();
+        window->layoutIfNeeded();  // a second layout changes nothing
+        EXPECT_EQ(cell->subContentView()->frame().width(), width - 20);
+        EXPECT_EQ(cell->tapMaskView()->frame().width(), width - 20);
+        EXPECT_EQ(place(), narrow);
+    }
+    cell->setFrame({0, 0, 768, OVRoom4TableViewCell::kRowHeight});
+    window->layoutIfNeeded();
+    ViewSnapshot(*cell, "calendar-row-768");
+}
+
 // ---- Room cells -------------------------------------------------------------------------------------
 
 class CalRoomCellsTest : public CalRowTest {

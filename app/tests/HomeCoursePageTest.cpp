@@ -49,6 +49,7 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
         course.course_now_price = c.price;
         EXPECT_EQ(OVCourseDetailsViewController::sta(course), c.sta) << c.ordered << " " << c.price;
     }
+    opaqueBar();
     auto page = open(0);
     const auto loads = page->webView()->loads();
     ASSERT_EQ(loads.size(), 1u);
@@ -61,13 +62,11 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
     EXPECT_EQ(page->progressView()->frame().height(), 1);
     EXPECT_TRUE(*page->webView()->simulateAlert("hello")) << "alerts complete at once";
 
+    expectLoadingBelowTheBar(*page->webView(), *page->progressView(), "course-page-loading");
     page->webView()->reload();
     settle(0.05);
     page->webView()->simulateProgress(0.6);
-    EXPECT_FALSE(page->progressView()->isHidden());
     EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.6);
-    ASSERT_TRUE(page->webView()->simulateLoadFinished());
-    EXPECT_TRUE(page->progressView()->isHidden());
 }
 
 TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIsHeard) {

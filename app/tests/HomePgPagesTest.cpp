@@ -68,6 +68,7 @@ protected:
 };
 
 TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
+    opaqueBar();
     auto page = openHome();
     auto& web = *page->webView();
     ASSERT_EQ(web.loads().size(), 1u);
@@ -98,6 +99,8 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     ASSERT_GE(kinds.size(), 2u);
     EXPECT_EQ(kinds[0], platform::WebView::EntryKind::UserScript);
     EXPECT_EQ(kinds[1], platform::WebView::EntryKind::Message);
+
+    expectLoadingBelowTheBar(web, *page->progressView(), "home-page-loading");
 }
 
 TEST_F(HomePgPagesTest, ASessionWithoutTokenOrDeviceSendsEmptyTexts) {
@@ -288,6 +291,7 @@ TEST_F(HomePgCourseListTest, WithoutATypeNothingIsLoadedAndNoDataIsSent) {
 }
 
 TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
+    opaqueBar();
     auto list = openList(homePgRecord("2", ""));
     auto& web = *list->webView();
     ASSERT_EQ(web.loads().size(), 1u);
@@ -296,6 +300,7 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     EXPECT_EQ(handed.data,
               (platform::Json{
                   {"token", api.account().token}, {"device", "device-1"}, {"type", "2"}, {"user_id", ""}}));
+    expectLoadingBelowTheBar(web, *list->progressView(), "all-courses-loading");
 
     // Any message name is a course report, from the own main frame only.
     web.simulateScriptMessage("orvi", course(1), {false, *web.url()});

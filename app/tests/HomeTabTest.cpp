@@ -396,7 +396,10 @@ TEST_F(HomeTabTest, RowsInEveryStateInBothVariants) {
         open();
         ASSERT_EQ(home->dataSource.size(), 4u);
         window->layoutIfNeeded();
-        EXPECT_EQ(home->tableView()->frame().maxY(), home->view()->bounds().size.height - 49);
+        // The table reaches the tab bar: no blank band above it.
+        auto bar = tabs->tabBar();
+        EXPECT_EQ(home->tableView()->convertRectTo(home->tableView()->bounds(), window.get()).maxY(),
+                  bar->convertRectTo(bar->bounds(), window.get()).minY());
         ViewSnapshot shot(*window, reduced ? "home-tab-rows-reduced" : "home-tab-rows");
         for (int64_t row = 0; row < 4; ++row) {
             auto cell = home->tableView()->cellForRow({0, row});

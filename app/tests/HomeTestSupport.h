@@ -13,12 +13,15 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "sdk/OrviLoginManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
+#include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -97,6 +100,30 @@ protected:
     }
     // Pumps the run loop for a while (animations, replies already on their way).
     static void settle(double seconds = 0.4) { loopback::settle(seconds); }
+
+    // The second tab's bar opaque, as the app's navigation stacks make theirs.
+    void opaqueBar() { otherNav->navigationBar()->setTranslucent(false); }
+    // A page loading (at 0.6) shows its progress bar right below the (opaque) navigation bar, in
+    // the window, and its web view starts there too; written to `snapshot`.
+    void expectLoadingBelowTheBar(platform::WebView& web, const platform::ProgressView& bar,
+                                  const char* snapshot) {
+        web.reload();
+        settle(0.05);
+        web.simulateProgress(0.6);
+        window->layoutIfNeeded();
+        auto navBar = otherNav->navigationBar();
+        const double barBottom = navBar->convertRectTo(navBar->bounds(), window.get()).maxY();
+        const auto shown = bar.convertRectTo(bar.bounds(), window.get());
+        EXPECT_FALSE(bar.isHidden());
+        EXPECT_EQ(shown.minY(), barBottom);
+        EXPECT_EQ(shown.height(), 1);
+        EXPECT_EQ(shown.width(), window->bounds().width());
+        EXPECT_EQ(web.convertRectTo(web.bounds(), window.get()).minY(), barBottom);
+        ViewSnapshot shot(*window, snapshot);
+        EXPECT_EQ(shot.colorAt({shown.minX() + 2, shown.minY() + 0.5}), *platform::Color::fromHex("cd3131"));
+        EXPECT_TRUE(web.simulateLoadFinished());
+        EXPECT_TRUE(bar.isHidden());
+    }
 
     static std::vector<std::string> texts(platform::View& view) {
         std::vector<std::string> out;

@@ -59,11 +59,18 @@ protected:
         ShellTest::SetUp();
         platform::Clock::shared().useVirtual();
     }
-    std::shared_ptr<RoomList> show(bool collection = false, bool footer = true) {
+    // The list in a navigation stack, as the only tab of a tab bar when `inTab`.
+    std::shared_ptr<RoomList> show(bool collection = false, bool footer = true, bool inTab = false) {
         list = std::make_shared<RoomList>(collection, footer);
         nav = OVNavigationController::create(list);
         shownWindow = platform::Window::create();
-        shownWindow->setRootViewController(nav);
+        if (inTab) {
+            tabs = std::make_shared<platform::TabBarController>();
+            tabs->setViewControllers({nav});
+            shownWindow->setRootViewController(tabs);
+        } else {
+            shownWindow->setRootViewController(nav);
+        }
         shownWindow->makeKeyAndVisible();
         shownWindow->layoutIfNeeded();
         return list;
@@ -85,17 +92,35 @@ protected:
 
     std::shared_ptr<RoomList> list;
     std::shared_ptr<OVNavigationController> nav;
+    std::shared_ptr<platform::TabBarController> tabs;
     std::shared_ptr<platform::Window> shownWindow;
 };
 
-TEST_F(ListBaseTest, TheTableStartsHiddenAboveTheTabBar) {
-    show();
+TEST_F(ListBaseTest, TheTableStartsHiddenAndReachesTheTabBar) {
+    show(false, true, true);
     auto table = list->tableView();
     ASSERT_TRUE(table);
     EXPECT_FALSE(list->collectionView());
     EXPECT_TRUE(table->isHidden());
     EXPECT_TRUE(table->refreshFooter()->isHidden());
-    EXPECT_EQ(table->frame(), (platform::Rect{0, 0, 375, 812 - 49}));
+    // In the window: the table ends where the tab bar begins, with no band between them, and the
+    // last row scrolled into view stands whole above the bar.
+    auto bar = tabs->tabBar()->convertRectTo(tabs->tabBar()->bounds(), shownWindow.get());
+    EXPECT_EQ(table->convertRectTo(table->bounds(), shownWindow.get()).maxY(), bar.minY());
+    EXPECT_EQ(list->view()->convertRectTo(list->view()->bounds(), shownWindow.get()).maxY(), bar.minY());
+    fill(
+        {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T"});
+    table->setHidden(false);
+    table->reloadData();
+    shownWindow->layoutIfNeeded();
+    ASSERT_GT(table->contentSize().height, table->bounds().height());
+    table->setContentOffset({0, table->contentSize().height - table->bounds().height()});
+    shownWindow->layoutIfNeeded();
+    auto last = table->cellForRow({0, 19});
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->convertRectTo(last->bounds(), shownWindow.get()).maxY(), bar.minY());
+    ViewSnapshot shot(*shownWindow, "list-base-last-row-above-tab-bar");
+    EXPECT_TRUE(shot.showsContent(*last));
     EXPECT_TRUE(table->separatorStyleNone);
     EXPECT_TRUE(table->tableFooterView());
     EXPECT_EQ(table->backgroundColor(), *platform::Color::fromHex("f8f8f8"));

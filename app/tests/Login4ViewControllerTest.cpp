@@ -249,8 +249,9 @@ TEST_F(SignInTest, RegisterRowByDeviceLanguage) {
         EXPECT_EQ(button.size, (platform::Size{80, 20}));
         if (std::string(device) == "en-US") {
             EXPECT_EQ(label.size, (platform::Size{145, 20}));
-            EXPECT_DOUBLE_EQ(label.minX(), login.minX() + 100);
+            EXPECT_LE(label.minX(), login.minX() + 100);
             EXPECT_DOUBLE_EQ(button.minX(), label.maxX() + 8);
+            EXPECT_DOUBLE_EQ(button.maxX(), 375 - 10) << "the row stays inside the screen";
         } else {
             EXPECT_EQ(label.size, (platform::Size{110, 20}));
             EXPECT_DOUBLE_EQ(label.midX(), 187.5);

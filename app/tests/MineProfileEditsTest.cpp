@@ -7,6 +7,7 @@
 #include "app/profile/OVPersonalProfileViewController.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/tools/UIColor+Extend.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -51,6 +52,20 @@ protected:
         platform::RunLoop::main().runFor(0.3);
     }
 };
+
+TEST_F(MineEditsTest, BothScreensShowThePlainBarTitle) {
+    // The bar's title as the plain bar shows it: "333333", system 18 (not the default bold black).
+    auto check = [&](platform::ViewController& screen) {
+        SCOPED_TRACE(screen.className());
+        const auto attributes = nav->navigationBar()->titleTextAttributes();
+        EXPECT_EQ(attributes.foregroundColor, Extend::colorWithHexString("333333"));
+        ASSERT_TRUE(attributes.font);
+        EXPECT_EQ(*attributes.font, platform::Font::systemFont(18));
+    };
+    check(*open<OVChangeNicknameViewController>());
+    nav->popViewController(false);
+    check(*open<OVPersonalProfileViewController>());
+}
 
 TEST_F(MineEditsTest, NicknameChecksBeforeSending) {
     auto screen = open<OVChangeNicknameViewController>();
@@ -222,8 +237,23 @@ TEST_F(MineAvatarTest, LayoutAndPicker) {
     EXPECT_EQ(picker->maxImagesCount(), 1);
     EXPECT_FALSE(picker->allowPickingVideo);
     EXPECT_TRUE(picker->allowCrop);
-    // Cancelled: nothing sent, no HUD.
-    EXPECT_TRUE(picker->cancel());
+    // The album page offers "取消" on its bar, which cancels: nothing sent, no HUD.
+    auto grid = picker->topViewController();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(grid->navigationItem().rightBarButtonItem());
+    EXPECT_EQ(grid->navigationItem().rightBarButtonItem()->title(), "取消");
+    std::shared_ptr<platform::Button> cancel;
+    for (auto& v : picker->navigationBar()->subviews())
+        if (auto b = platform::as<platform::Button>(v); b && b->currentTitle() == "取消") cancel = b;
+    ASSERT_TRUE(cancel) << "the bar shows the cancel item";
+    window->layoutIfNeeded();
+    {
+        ViewSnapshot shot(*window, "photo-picker");
+        EXPECT_EQ(shot.colorAt({187, 400}), platform::Color::white());
+        EXPECT_TRUE(shot.showsContent(*cancel));
+    }
+    platform::touch::tap(*cancel);
+    EXPECT_FALSE(picker->presentingViewController());
     platform::RunLoop::main().runFor(0.3);
     EXPECT_EQ(count(kMineUploadPath), 0u);
     EXPECT_TRUE(platform::ProgressHUD::visibleHUDs().empty());

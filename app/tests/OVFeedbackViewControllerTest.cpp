@@ -3,6 +3,7 @@
 #include "app/profile/OVFeedbackViewController.h"
 
 #include "app/tests/ProfileTestSupport.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/popups/OVAlertOneBtn.h"
@@ -110,31 +111,64 @@ TEST_F(FeedbackTest, ARefusalKeepsTheForm) {
     EXPECT_EQ(form->messageView()->text(), "好用");
 }
 
-TEST_F(FeedbackTest, ThePageMovesForTheContactField) {
+TEST_F(FeedbackTest, ThePageMovesForTheContactFieldOnlyAsFarAsTheKeyboardNeeds) {
     struct Case {
         const char* model;
         bool pad;
-        std::optional<double> end;  // nothing: never moves
+        double keyboard;  // its height
+        double lift;      // how far the page goes up while the contact field is edited
     };
-    const Case cases[] = {
-        {"iPhone10,3", false, 84}, {"iPhone11,2", false, 64}, {"iPad8,1", true, std::nullopt}};
+    // The field's bottom stands at 88 + 274 in the window; 10 points stay between it and the keyboard.
+    const Case cases[] = {{"iPhone10,3", false, 291, 0},
+                          {"iPhone11,2", false, 291, 0},
+                          {"iPhone10,3", false, 500, 88 + 274 + 10 - (812 - 500)},
+                          {"iPad8,1", true, 291, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.keyboard));
         platform::Device::current().setModelIdentifier(c.model);
         platform::Device::current().setIdiom(c.pad ? platform::DeviceIdiom::Pad
                                                    : platform::DeviceIdiom::Phone);
+        platform::Keyboard::shared().setHeight(c.keyboard);
         open();
         auto page = form->page();
+        const auto bar = nav->navigationBar();
+        const double barBottom = bar->convertRectTo(bar->bounds(), window.get()).maxY();
         const double rest = page->frame().minY();
+        EXPECT_EQ(rest, barBottom) << "the page rests below the bar";
         ASSERT_TRUE(form->QQField()->becomeFirstResponder());
-        EXPECT_EQ(page->frame().minY(), c.end ? -50 : rest);
+        ASSERT_TRUE(form->QQField()->typeText("12345"));
+        EXPECT_EQ(page->frame().minY(), rest - c.lift);
+        const auto field = form->QQField()->convertRectTo(form->QQField()->bounds(), window.get());
+        EXPECT_LE(field.maxY(), platform::Keyboard::shared().frameAt(true).minY());
+        if (c.lift == 0) {
+            const auto text = form->messageView()->convertRectTo(form->messageView()->bounds(), window.get());
+            EXPECT_GE(text.minY(), barBottom) << "the feedback stays below the bar";
+        }
         form->QQField()->resignFirstResponder();
-        EXPECT_EQ(page->frame().minY(), c.end.value_or(rest));
+        EXPECT_EQ(page->frame().minY(), rest);
         if (c.pad) {
             EXPECT_EQ(form->submitBtn()->frame().size.width, 375);
         }
         nav->popViewController(false);
     }
+    platform::Keyboard::shared().setHeight(std::nullopt);
+}
+
+TEST_F(FeedbackTest, ALongTextScrollsInsideItsBoxClearOfTheCounter) {
+    open();
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "我的意见和建议，";
+    form->messageView()->typeText(text + "the end");
+    window->layoutIfNeeded();
+    auto& box = *form->messageView();
+    EXPECT_GT(box.contentOffset().y, 0);
+    // The caret's line stands above the counter.
+    const auto caret =
+        box.convertRectTo(box.firstRectForRange({box.attributedText().length(), 0}), window.get());
+    const auto counter = form->leftLabel()->convertRectTo(form->leftLabel()->bounds(), window.get());
+    EXPECT_LE(caret.maxY(), counter.minY());
+    ViewSnapshot shot(*window, "feedback-long-text");
+    EXPECT_TRUE(shot.showsContent(box));
 }
 
 TEST_F(FeedbackTest, SessionOffIsPassedOn) {

@@ -49,6 +49,18 @@ TEST_F(ProfileTest, TheHeaderSitsLowerOnANotchDevice) {
                  head->myTitle(), head->myNickName(), head->idImage(), head->idExplain(), head->headImage(),
                  head->settingBtn()})
             EXPECT_TRUE(shot.showsContent(*v)) << v->className();
+
+        // An 18-character name is cut with "…" at the card's edge, inside the screen.
+        user.userNickname = "欧维课堂的一位非常非常认真的好老师啊";
+        head->setUser(user);
+        head->layoutIfNeeded();
+        const auto card = head->headBigBkg()->frame();
+        const auto name = head->myNickName()->frame();
+        EXPECT_LE(name.maxX(), card.maxX() - 16);
+        EXPECT_GT(name.width(), 100);
+        EXPECT_TRUE(head->myNickName()->displayedLayout().truncated);
+        ViewSnapshot cut(*head, std::string("mine-header-long-name-") + (c.title == 55 ? "notch" : "plain"));
+        EXPECT_TRUE(cut.showsContent(*head->myNickName()));
         head->removeFromSuperview();
     }
 }

@@ -220,5 +220,20 @@ TEST_F(RoomCellTest, PicturesOfTheRowInEachState) {
     }
 }
 
+TEST_F(RoomCellTest, ALongClassLengthShowsWhole) {
+    const int64_t start = kMarch5 + 6 * 3600;
+    at(start + 60);
+    auto window = platform::Window::create({{0, 0}, {375, OVV53RoomCell::kRowHeight}});
+    auto c = OVV53RoomCell::create();
+    c->setFrame({{0, 0}, {375, OVV53RoomCell::kRowHeight}});
+    c->setModel(room(start, start + 8761 * 3600));  // a year and an hour
+    window->addSubview(c);
+    window->layoutIfNeeded();
+    auto& date = *c->dateTime();
+    EXPECT_NE(date.text().find("8761"), std::string::npos);
+    EXPECT_FALSE(date.displayedLayout().truncated) << date.text();
+    EXPECT_LE(date.displayFont().widthOf(date.text()), date.bounds().width() + 1e-9);
+}
+
 }  // namespace
 }  // namespace orvi::test

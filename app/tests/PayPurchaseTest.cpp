@@ -281,21 +281,26 @@ TEST_F(BuyTest, PayFailuresKeepTheOrderAndNeverPayTwice) {
     // No reply: the failure pop-up; its retry pays the same order again, a second failure a new pop-up.
     api.refuseOrderPay(7);
     platform::touch::tap(*screen->payBtn());
-    ASSERT_TRUE(loopback::runUntil([&] { return shown<OVPaymentFailureView>(screen->view()).size() == 1; }));
-    auto first = shown<OVPaymentFailureView>(screen->view())[0];
+    ASSERT_TRUE(loopback::runUntil([&] { return shown<OVPaymentFailureView>(window).size() == 1; }));
+    auto first = shown<OVPaymentFailureView>(window)[0];
     settle();
+    // Over the window: the bar dimmed with the rest, the card whole in front of it.
+    window->layoutIfNeeded();
+    EXPECT_EQ(first->frame(), window->bounds());
+    const auto card = first->bgView()->convertRectTo(first->bgView()->bounds(), window.get());
+    auto hit = window->hitTest({card.midX(), card.minY() + 2});
+    EXPECT_TRUE(hit && hit->isDescendantOf(first.get()));
     ViewSnapshot(*window, "pay-purchase-failure");
     hideHUDs();  // the request layer's text for the refused code covers the window
     platform::touch::tap(*first->retryBtn());
     ASSERT_TRUE(waitFor(Api::kOrderPayPath, 2));
     ASSERT_TRUE(loopback::runUntil([&] {
-        auto now = shown<OVPaymentFailureView>(screen->view());
+        auto now = shown<OVPaymentFailureView>(window);
         return !now.empty() && now.back() != first;
     }));
     settle();
     hideHUDs();
-    platform::touch::tap(
-        *shown<OVPaymentFailureView>(screen->view()).back()->backBtn());  // "返回": stays here
+    platform::touch::tap(*shown<OVPaymentFailureView>(window).back()->backBtn());  // "返回": stays here
     settle();
     EXPECT_EQ(nav->topViewController(), screen);
 

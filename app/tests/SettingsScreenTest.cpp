@@ -190,6 +190,7 @@ TEST_F(SettingsTest, LayoutOnPhoneAndPad) {
         EXPECT_EQ(button.width(), pad ? 375 : 355);
         EXPECT_EQ(button.midX(), 187.5);
         EXPECT_EQ(screen->logoutBtn()->backgroundColor(), Extend::colorWithHexString("FC3A2A"));
+        EXPECT_FALSE(logs.contains("negative size")) << "the layout asks for no impossible size";
         if (!pad) {
             ViewSnapshot shot(*window(), "settings");
             EXPECT_TRUE(shot.showsContent(*screen->logoutBtn()));

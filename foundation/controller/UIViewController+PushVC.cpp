@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/NavigationController.h"
@@ -279,7 +280,7 @@ std::string networkErrorText(int code) {
 }
 
 void errorReport(const platform::NetError& error) {
-    showMBProgressHUDInWindow(networkErrorText(error.code));
+    showMBProgressHUDInWindow(platform::localizedString(networkErrorText(error.code)));
 }
 
 }  // namespace PushVC

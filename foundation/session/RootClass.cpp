@@ -8,6 +8,7 @@
 #include "foundation/tools/ModelMapping.h"
 #include "live/room/OVUserExtendsModel.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -144,7 +145,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
                 }
                 session.saveRoot();
                 defaults.setBool(true, kFirstLoginKey);
-                PushVC::showMBProgressHUDInWindow("登录成功");
+                PushVC::showMBProgressHUDInWindow(platform::localizedString("登录成功"));
                 finish(std::move(session), std::nullopt);
             }
             if (auto b = button.lock()) b->setEnabled(true);

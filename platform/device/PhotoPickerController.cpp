@@ -1,7 +1,9 @@
 #include "platform/device/PhotoPickerController.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarItems.h"
 
 namespace platform {
 
@@ -34,8 +36,20 @@ PhotoPickerController::PhotoPickerController(int maxImagesCount, int columnNumbe
                                              std::weak_ptr<PhotoPickerControllerDelegate> delegate)
     : pickerDelegate(std::move(delegate)), maxImagesCount_(maxImagesCount), columnNumber_(columnNumber) {
     auto grid = std::make_shared<ViewController>();
-    grid->setTitle("相机胶卷");
+    grid->setTitle(localizedString("相机胶卷"));
+    grid->view()->setBackgroundColor(Color::white());
     setViewControllers({grid}, false);
+}
+
+void PhotoPickerController::viewDidLoad() {
+    NavigationController::viewDidLoad();
+    // The user's way out: "取消" on the album's bar (the page had no control at all).
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto item = BarButtonItem::withTitle(localizedString("取消"), [weak] {
+        if (auto self = std::static_pointer_cast<PhotoPickerController>(weak.lock())) self->cancel();
+    });
+    if (auto grid = topViewController()) grid->navigationItem().setRightBarButtonItem(item);
+    updateNavigationBar();
 }
 
 void PhotoPickerController::viewWillAppear(bool animated) {

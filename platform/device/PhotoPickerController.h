@@ -62,6 +62,7 @@ public:
                        bool isSelectOriginalPhoto);
     bool cancel();
 
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 

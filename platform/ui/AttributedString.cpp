@@ -201,6 +201,98 @@ std::vector<std::pair<TextRange, std::shared_ptr<TextAttachment>>> AttributedStr
     return out;
 }
 
+namespace {
+// One character as mixed text flows: pieces of runs placed left to right, lines broken where the
+// one line breaker (Font.h) breaks them and after "\n"; each line as high as its tallest item, the
+// first character's paragraph line spacing between lines.
+struct FlowChar {
+    size_t index = 0, units = 0;  // UTF-16 position and length
+    size_t run = 0, line = 0;
+    double x = 0, width = 0, height = 0;
+    std::string text;  // UTF-8; empty for an attachment and a line break
+    bool attachment = false, newline = false;
+};
+struct Flow {
+    std::vector<FlowChar> chars;
+    std::vector<double> tops, heights, widths;  // per line; a width leaves out the trailing blanks
+};
+
+Flow flowText(const AttributedString& text, Point origin, double width, const Font& defaultFont, int maxLines,
+              TextAlignment alignment = TextAlignment::Left) {
+    double lineSpacing = 0;
+    if (auto p = text.attributesAt(0).paragraphStyle) lineSpacing = p->lineSpacing;
+    std::vector<FlowChar> all;
+    std::u32string codes;  // what the line breaker reads: U+FFFC for an attachment
+    auto runs = text.runs();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const auto& attrs = runs[r].attributes;
+        Font f = attrs.font.value_or(defaultFont);
+        size_t index = runs[r].range.location;
+        for (auto& ch : splitCodePoints(runs[r].text)) {
+            size_t units = utf16Length(ch);
+            FlowChar c{index, units, r, 0, 0, 0, f.lineHeight(), {}, attrs.attachment != nullptr, ch == "\n"};
+            index += units;
+            char32_t code = c.newline ? U'\n' : decodeUtf8(ch).front();
+            if (c.attachment) {
+                Size s = attrs.attachment->displaySize();
+                c.width = s.width;
+                c.height = s.height;
+                code = 0xFFFC;
+            } else if (!c.newline) {
+                c.width = f.widthOf(ch) + attrs.kern.value_or(0);
+                c.text = ch;
+            }
+            codes.push_back(code);
+            all.push_back(std::move(c));
+        }
+    }
+
+    Flow flow;
+    // Places characters [from, to) on a new line, the first `shown` of them counting for its width.
+    auto addLine = [&](size_t from, size_t to, size_t shown) -> bool {
+        if (maxLines > 0 && static_cast<int>(flow.tops.size()) >= maxLines) return false;
+        const size_t line = flow.tops.size();
+        double x = origin.x, height = 0, w = 0;
+        for (size_t k = from; k < to; ++k) {
+            FlowChar c = all[k];
+            c.x = x;
+            c.line = line;
+            x += c.width;
+            height = std::max(height, c.height);
+            if (k < shown) w = x - origin.x;
+            flow.chars.push_back(std::move(c));
+        }
+        const double room = std::isfinite(width) ? width - w : 0;
+        const double shift = alignment == TextAlignment::Center  ? room / 2
+                             : alignment == TextAlignment::Right ? room
+                                                                 : 0;
+        if (shift > 0)
+            for (size_t k = flow.chars.size() - (to - from); k < flow.chars.size(); ++k)
+                flow.chars[k].x += shift;
+        flow.tops.push_back(line == 0 ? origin.y : flow.tops.back() + flow.heights.back() + lineSpacing);
+        flow.heights.push_back(height > 0 ? height : defaultFont.lineHeight());
+        flow.widths.push_back(w);
+        return true;
+    };
+    for (size_t a = 0; a <= all.size();) {
+        size_t b = a;
+        while (b < all.size() && !all[b].newline) ++b;
+        const size_t next = b < all.size() ? b + 1 : b;  // the line break stays on the paragraph's last line
+        std::vector<double> advances;
+        for (size_t k = a; k < b; ++k) advances.push_back(all[k].width);
+        auto spans = breakLines(std::u32string_view(codes).substr(a, b - a), advances, width);
+        if (spans.empty()) spans.push_back({0, 0});
+        for (size_t j = 0; j < spans.size(); ++j) {
+            size_t to = j + 1 < spans.size() ? a + spans[j + 1].start : next;
+            if (!addLine(a + spans[j].start, to, a + spans[j].end)) return flow;
+        }
+        if (b == all.size()) break;
+        a = next;
+    }
+    return flow;
+}
+}  // namespace
+
 Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
     if (text_.empty()) return {0, 0};
     double lineSpacing = 0;
@@ -221,146 +313,16 @@ Size AttributedString::boundingSize(Size bound, const Font& defaultFont) const {
         return {l.size.width, l.size.height + gaps};
     }
 
-    // Mixed: greedy wrapping over measured characters, breaking after spaces and around wide
-    // characters, between characters inside a too long word.
-    struct Item {
-        double width, height;
-        bool space, wide, newline;
-    };
-    std::vector<Item> items;
-    size_t pos = 0;
-    for (auto& s : spans_) {
-        Font f = s.attributes.font.value_or(defaultFont);
-        double kern = s.attributes.kern.value_or(0);
-        std::u32string chars = decodeUtf8(fromUtf16(std::u16string_view(text_).substr(pos, s.length)));
-        for (char32_t c : chars) {
-            if (c == kAttachmentChar && s.attributes.attachment) {
-                Size d = s.attributes.attachment->displaySize();
-                items.push_back({d.width, d.height, false, true, false});
-            } else {
-                bool nl = c == U'\n';
-                items.push_back(
-                    {nl ? 0 : f.widthOf(c) + kern, f.lineHeight(), c == U' ', isWideCharacter(c), nl});
-            }
-        }
-        pos += s.length;
-    }
-    double maxWidth = bound.width > 0 ? bound.width : INFINITY;
-    double widest = 0, height = 0;
-    size_t lines = 0;
-    double lineW = 0;
-    size_t lineStart = 0, lastBreak = 0;  // lastBreak: index after which the line may break
-    auto finish = [&](size_t end) {
-        double w = 0, h = defaultFont.lineHeight();
-        bool any = false;
-        for (size_t i = lineStart; i < end; ++i) {
-            if (items[i].newline) continue;
-            w += items[i].width;
-            h = any ? std::max(h, items[i].height) : items[i].height;
-            any = true;
-        }
-        for (size_t i = end; i > lineStart && items[i - 1].space; --i)
-            w -= items[i - 1].width;  // trailing blanks
-        widest = std::max(widest, w);
-        height += h;
-        ++lines;
-        lineStart = end;
-        lastBreak = end;
-    };
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item& it = items[i];
-        if (it.newline) {
-            finish(i + 1);
-            continue;
-        }
-        lineW = 0;
-        for (size_t k = lineStart; k <= i; ++k) lineW += items[k].width;
-        if (lineW > maxWidth && i > lineStart && !it.space) {
-            size_t at = lastBreak > lineStart ? lastBreak : i;
-            finish(at);
-            i = at - 1;
-            continue;
-        }
-        if (it.space || it.wide) lastBreak = i + 1;
-        if (i + 1 < items.size() && items[i + 1].wide) lastBreak = i + 1;
-    }
-    if (lineStart < items.size() || items.back().newline) finish(items.size());
-    if (lines > 1) height += static_cast<double>(lines - 1) * lineSpacing;
-    return {widest, height};
+    // Mixed: as the text flows when drawn.
+    const Flow flow = flowText(*this, {0, 0}, bound.width > 0 ? bound.width : INFINITY, defaultFont, 0);
+    double widest = 0;
+    for (double w : flow.widths) widest = std::max(widest, w);
+    return {widest, flow.tops.back() + flow.heights.back() - flow.tops.front()};
 }
 
 std::string toString(const AttributedString& s) {
     return s.string();
 }
-
-namespace {
-// One character as mixed text flows: pieces of runs placed left to right, a new line after "\n" or
-// when the next character does not fit; each line as high as its tallest character, the first
-// character's paragraph line spacing between lines.
-struct FlowChar {
-    size_t index = 0, units = 0;  // UTF-16 position and length
-    size_t run = 0, line = 0;
-    double x = 0, width = 0;
-    std::string text;  // UTF-8; empty for an attachment and a line break
-    bool attachment = false, newline = false;
-};
-struct Flow {
-    std::vector<FlowChar> chars;
-    std::vector<double> tops, heights;  // per line
-};
-
-Flow flowText(const AttributedString& text, const Rect& rect, const Font& defaultFont, int maxLines) {
-    Flow flow;
-    flow.tops.push_back(rect.minY());
-    double lineSpacing = 0;
-    if (auto p = text.attributesAt(0).paragraphStyle) lineSpacing = p->lineSpacing;
-    double x = rect.minX(), lineH = 0;
-    auto closeLine = [&] { flow.heights.push_back(lineH > 0 ? lineH : defaultFont.lineHeight()); };
-    auto newLine = [&]() -> bool {
-        if (maxLines > 0 && static_cast<int>(flow.tops.size()) >= maxLines) return false;
-        closeLine();
-        flow.tops.push_back(flow.tops.back() + flow.heights.back() + lineSpacing);
-        x = rect.minX();
-        lineH = 0;
-        return true;
-    };
-    auto runs = text.runs();
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const auto& attrs = runs[r].attributes;
-        Font f = attrs.font.value_or(defaultFont);
-        size_t index = runs[r].range.location;
-        for (auto& ch : splitCodePoints(runs[r].text)) {
-            size_t units = utf16Length(ch);
-            FlowChar c{index, units, r, 0, 0, 0, {}, attrs.attachment != nullptr, ch == "\n"};
-            index += units;
-            double height = f.lineHeight();
-            if (c.attachment) {
-                Size s = attrs.attachment->displaySize();
-                c.width = s.width;
-                height = s.height;
-            } else if (!c.newline) {
-                c.width = f.widthOf(ch);
-                c.text = ch;
-            }
-            if (!c.newline && x + c.width > rect.maxX() && x > rect.minX() && !newLine()) {
-                closeLine();
-                return flow;
-            }
-            c.x = x;
-            c.line = flow.tops.size() - 1;
-            flow.chars.push_back(std::move(c));
-            x += flow.chars.back().width;
-            lineH = std::max(lineH, height);
-            if (flow.chars.back().newline && !newLine()) {
-                closeLine();
-                return flow;
-            }
-        }
-    }
-    closeLine();
-    return flow;
-}
-}  // namespace
 
 void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
                           const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
@@ -383,8 +345,9 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
                         runs[0].attributes.foregroundColor.value_or(defaultColor), h, maxLines, mode);
         return;
     }
-    Flow flow = flowText(text, rect, defaultFont, maxLines);
-    // Consecutive characters of one run on one line are drawn as one piece.
+    Flow flow = flowText(text, rect.origin, rect.width(), defaultFont, maxLines, alignment);
+    // Consecutive characters of one run on one line are drawn as one piece (each character on its
+    // own where the run is kerned).
     for (size_t i = 0; i < flow.chars.size();) {
         const FlowChar& first = flow.chars[i];
         const auto& attrs = runs[first.run].attributes;
@@ -400,7 +363,9 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
         }
         std::string piece;
         size_t j = i;
-        for (; j < flow.chars.size() && flow.chars[j].run == first.run && flow.chars[j].line == first.line;
+        const bool kerned = attrs.kern.value_or(0) != 0;
+        for (; j < flow.chars.size() && flow.chars[j].run == first.run && flow.chars[j].line == first.line &&
+               (j == i || !kerned);
              ++j)
             piece += flow.chars[j].text;
         canvas.drawTextLine(piece, {first.x, top}, f, attrs.foregroundColor.value_or(defaultColor));
@@ -408,8 +373,9 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
     }
 }
 
-Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont) {
-    Flow flow = flowText(text, rect, defaultFont, 0);
+Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont,
+                   TextAlignment alignment) {
+    Flow flow = flowText(text, rect.origin, rect.width(), defaultFont, 0, alignment);
     const FlowChar* first = nullptr;
     const FlowChar* last = nullptr;
     for (auto& c : flow.chars) {

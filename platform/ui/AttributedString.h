@@ -128,7 +128,8 @@ class Canvas;
 
 // Draws attributed text from the top of `rect`: a text in one font and colour without
 // attachments exactly as Canvas::drawText lays it out; mixed runs and inline images flow line by
-// line, breaking between characters. Ranges without a font or colour use the defaults.
+// line, broken where Font.h's line breaker breaks them (as boundingSize measures them), each line
+// aligned in the rectangle. Ranges without a font or colour use the defaults.
 void drawAttributedString(Canvas& canvas, const AttributedString& text, const Rect& rect,
                           const Font& defaultFont, const Color& defaultColor, TextAlignment alignment,
                           int maxLines = 0, LineBreakMode mode = LineBreakMode::TruncateTail);
@@ -137,6 +138,7 @@ void drawAttributedString(Canvas& canvas, const AttributedString& text, const Re
 // between lines): from its first character to its last on that line, as high as that line. An
 // empty range gives the caret (no width) before its character; a range past the end, the caret
 // after the last character.
-Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont);
+Rect firstLineRect(const AttributedString& text, TextRange range, const Rect& rect, const Font& defaultFont,
+                   TextAlignment alignment = TextAlignment::Left);
 
 }  // namespace platform

@@ -41,6 +41,69 @@ bool isWideCharacter(char32_t c) {
            (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+namespace {
+bool isBlank(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\u3000';
+}
+// Punctuation a line never starts with (it closes what stands before it).
+bool isClosingPunctuation(char32_t c) {
+    static constexpr std::u32string_view kClosing =
+        U",.;:!?)]}%\u2019\u201D\u00BB\u203A\u2026\u2025\u00B7\u30FB\u3001\u3002\u3009\u300B\u300D\u300F"
+        U"\u3011\u3015\u3017\u3019\u301B\u301E\u301F\uFF01\uFF05\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F"
+        U"\uFF3D\uFF5D\uFF60\uFE50\uFE51\uFE52\uFE54\uFE55\uFE56\uFE57";
+    return kClosing.find(c) != std::u32string_view::npos;
+}
+// Punctuation a line never ends with (it opens what comes after it).
+bool isOpeningPunctuation(char32_t c) {
+    static constexpr std::u32string_view kOpening =
+        U"([{\u2018\u201C\u00AB\u2039\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D"
+        U"\uFF08\uFF3B\uFF5B\uFF5F";
+    return kOpening.find(c) != std::u32string_view::npos;
+}
+// Whether a line may end between a and b.
+bool breaksBetween(char32_t a, char32_t b) {
+    if (isBlank(b)) return false;  // blanks stay at the end of the line they follow
+    if (isClosingPunctuation(b) || isOpeningPunctuation(a)) return false;
+    if (isBlank(a)) return true;
+    auto wide = [](char32_t c) { return c == 0xFFFC || isWideCharacter(c); };
+    return wide(a) || wide(b);
+}
+}  // namespace
+
+std::vector<LineSpan> breakLines(std::u32string_view p, const std::vector<double>& advances, double w,
+                                 bool byWord) {
+    std::vector<LineSpan> lines;
+    const size_t n = std::min(p.size(), advances.size());
+    size_t start = 0;
+    while (start < n) {
+        double acc = 0;
+        size_t i = start;
+        size_t lastBreak = 0;  // where the next line may start; 0: nowhere yet
+        while (i < n) {
+            if (acc + advances[i] > w + 1e-9 && !isBlank(p[i]) && i > start) break;
+            acc += advances[i];
+            if (i + 1 < n && breaksBetween(p[i], p[i + 1])) lastBreak = i + 1;
+            ++i;
+        }
+        size_t end = i;
+        if (i < n) {
+            if (byWord && lastBreak > start) {
+                end = lastBreak;
+            } else {
+                // Between characters: punctuation stays off the edges while the line keeps one.
+                while (end > start + 1 && (isClosingPunctuation(p[end]) || isOpeningPunctuation(p[end - 1])))
+                    --end;
+            }
+        }
+        size_t shown = end;
+        while (i < n && shown > start && isBlank(p[shown - 1])) --shown;  // the last line keeps its own
+        lines.push_back({start, shown});
+        start = end;
+        while (start < n && isBlank(p[start])) ++start;
+    }
+    return lines;
+}
+
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
@@ -163,37 +226,14 @@ std::u32string truncateLine(const Font& f, std::u32string_view s, double w, Line
     }
 }
 
-// Breaks one paragraph into lines no wider than w (a single character wider than w still
-// takes a line of its own).
+// Breaks one paragraph into lines no wider than w.
 std::vector<std::u32string> wrap(const Font& f, const std::u32string& p, double w, bool byWord) {
+    std::vector<double> advances;
+    advances.reserve(p.size());
+    for (char32_t c : p) advances.push_back(f.widthOf(c));
     std::vector<std::u32string> lines;
-    size_t start = 0;
-    while (start < p.size()) {
-        double acc = 0;
-        size_t i = start;
-        size_t lastBreak = std::u32string::npos;  // index where the next line may start
-        while (i < p.size()) {
-            double cw = f.widthOf(p[i]);
-            if (acc + cw > w + 1e-9 && !isSpace(p[i]) && i > start) break;
-            acc += cw;
-            if (isSpace(p[i]))
-                lastBreak = i + 1;
-            else if (isWideCharacter(p[i]))
-                lastBreak = i + 1;
-            if (i + 1 < p.size() && isWideCharacter(p[i + 1]) && !isSpace(p[i])) lastBreak = i + 1;
-            ++i;
-        }
-        if (i >= p.size()) {
-            lines.push_back(p.substr(start));
-            break;
-        }
-        size_t end = (byWord && lastBreak != std::u32string::npos && lastBreak > start) ? lastBreak : i;
-        std::u32string line = p.substr(start, end - start);
-        while (!line.empty() && isSpace(line.back())) line.pop_back();
-        lines.push_back(std::move(line));
-        start = end;
-        while (start < p.size() && isSpace(p[start])) ++start;
-    }
+    for (auto& span : breakLines(p, advances, w, byWord))
+        lines.push_back(p.substr(span.start, span.end - span.start));
     if (lines.empty()) lines.emplace_back();
     return lines;
 }

@@ -75,6 +75,20 @@ private:
 
 // True for CJK and other full-width characters (a line may break on either side of them).
 bool isWideCharacter(char32_t ch);
+
+// One line of a paragraph broken for a width: characters [start, end), trailing blanks left out.
+struct LineSpan {
+    size_t start = 0, end = 0;
+};
+// The one line breaker of every text that is measured and drawn (plain and attributed): breaks a
+// paragraph (no line breaks inside) whose characters advance by `advances` into lines no wider than
+// `maxWidth`. A line may end after blanks and on either side of a wide character (U+FFFC, an
+// attachment, counts as one), never inside a word, never before closing punctuation ("，", "。",
+// "）", ",") and never after opening punctuation ("（", "“"). A word wider than a line, or with
+// `byWord` false, is broken between characters, still keeping such punctuation off the line's
+// edges. Blanks after a break are skipped; a single character wider than `maxWidth` takes a line.
+std::vector<LineSpan> breakLines(std::u32string_view paragraph, const std::vector<double>& advances,
+                                 double maxWidth, bool byWord = true);
 // UTF-8 helpers; a malformed byte decodes as U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);

@@ -1,6 +1,8 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -67,6 +69,12 @@ void NavigationBar::applyLook() {
     auto attributes = titleTextAttributes();
     titleLabel_->setFont(attributes.font.value_or(Font::boldSystemFont(17)));
     titleLabel_->setTextColor(attributes.foregroundColor.value_or(Color::black()));
+    // The items the bar made show its tint as it is now: a screen may tint the bar after the bar
+    // showed the screen's items (the back item stayed blue on a red bar).
+    for (auto* views : {&leftViews_, &rightViews_})
+        for (auto& v : *views)
+            if (auto b = as<Button>(v); b && b->buttonType() == ButtonType::System)
+                b->setTitleColor(b->titleColorForState(ControlStateNormal));
 }
 
 void NavigationBar::didMoveToWindow() {
@@ -329,7 +337,8 @@ void NavigationController::updateNavigationBar() {
     auto& s = viewControllers();
     if (s.size() > 1) {
         const auto& previous = s[s.size() - 2]->navigationItem().title();
-        back = BarButtonItem::withTitle(previous.empty() ? "Back" : previous,
+        // Without a title before it, the item says "back" in the interface's language.
+        back = BarButtonItem::withTitle(previous.empty() ? localizedString("返回") : previous,
                                         [this] { popViewController(true); });
         back->tag = -1;
     }

@@ -151,8 +151,9 @@ void PickerView::placeRows(int64_t component) {
     auto& w = wheels_[size_t(component)];
     const double H = bounds().size.height;
     const double rh = w.rowHeight;
-    // The rows that reach into the bounds, above and below the selected row in the middle.
-    int64_t reach = w.rows == 0 ? -1 : int64_t(std::ceil((H / 2 - rh / 2) / rh));
+    // The rows that stand whole inside the bounds, above and below the selected row in the
+    // middle (a row cut by the wheel's edge is not shown).
+    int64_t reach = w.rows == 0 ? -1 : int64_t(std::floor((H / 2 - rh / 2) / rh + 1e-9));
     int64_t first = w.rows == 0 ? 0 : std::max<int64_t>(0, w.selected - reach);
     int64_t last = w.rows == 0 ? -1 : std::min<int64_t>(w.rows - 1, w.selected + reach);
     for (auto it = w.shown.begin(); it != w.shown.end();) {
@@ -184,6 +185,8 @@ std::shared_ptr<View> PickerView::makeRowView(int64_t row, int64_t component, Wh
         if (!label) label = Label::create();
         label->setFont(Font::systemFont(21));
         label->setTextAlignment(TextAlignment::Center);
+        label->setAdjustsFontSizeToFitWidth(true);  // a long title shrinks to its column
+        label->setMinimumScaleFactor(0.5);
         label->setText((d ? d->titleForRow(*this, row, component) : std::nullopt).value_or(""));
         v = label;
     }

@@ -28,6 +28,7 @@ void unregister(const ProgressHUD* hud) {
 
 ProgressHUD::ProgressHUD(Rect frame)
     : View(frame),
+      backdrop_(View::create()),
       bezel_(View::create()),
       indicator_(ActivityIndicator::create(ActivityIndicatorStyle::WhiteLarge)),
       label_(Label::create()),
@@ -35,6 +36,11 @@ ProgressHUD::ProgressHUD(Rect frame)
     setBackgroundColor(std::nullopt);
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     setHidden(true);
+    // The bezel's colour is see-through; on the phone a blur under it keeps what lies below from
+    // reading through. An opaque backdrop of the bezel's shape stands in for that blur.
+    backdrop_->setBackgroundColor(Color::white());
+    backdrop_->layer().cornerRadius = 5;
+    backdrop_->setUserInteractionEnabled(false);
     bezel_->setBackgroundColor(Color::black().withAlpha(0.8));
     bezel_->layer().cornerRadius = 5;
     label_->setFont(Font::boldSystemFont(16));
@@ -45,6 +51,7 @@ ProgressHUD::ProgressHUD(Rect frame)
     details_->setTextColor(Color::white());
     details_->setTextAlignment(TextAlignment::Center);
     details_->setNumberOfLines(0);
+    addSubview(backdrop_);
     addSubview(bezel_);
     bezel_->addSubview(indicator_);
     bezel_->addSubview(label_);
@@ -156,6 +163,7 @@ void ProgressHUD::layoutSubviews() {
     double h = ind.height + lab.height + det.height + std::max(0.0, parts - 1) * kHudPadding + 2 * margin_;
     Point c = bounds().center() + offset_;
     bezel_->setFrame(Rect::fromCenter(c, {w, h}));
+    backdrop_->setFrame(bezel_->frame());
     double y = margin_;
     auto put = [&](View& v, Size s) {
         if (s.height <= 0) return;

@@ -96,6 +96,7 @@ private:
     void finishHide();
 
     ProgressHUDMode mode_ = ProgressHUDMode::Indeterminate;
+    std::shared_ptr<View> backdrop_;  // opaque, under the bezel
     std::shared_ptr<View> bezel_;
     std::shared_ptr<ActivityIndicator> indicator_;
     std::shared_ptr<Label> label_;

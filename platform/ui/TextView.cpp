@@ -7,13 +7,39 @@
 
 namespace platform {
 
-TextView::TextView(Rect frame) : View(frame) {}
+TextView::TextView(Rect frame) : View(frame) {
+    setClipsToBounds(true);
+}
+
+Rect TextView::textArea() const {
+    return Rect{{0, 0}, bounds().size}.inset(inset_);
+}
+
+double TextView::contentHeight() const {
+    return sizeThatFits({bounds().width(), 0}).height;
+}
+
+void TextView::setContentOffset(Point offset) {
+    const double most = std::max(0.0, contentHeight() - bounds().height());
+    const double y = std::clamp(offset.y, 0.0, most);
+    if (y != bounds().y()) setBounds({{bounds().x(), y}, bounds().size});
+}
+
+void TextView::scrollToCaret() {
+    const Rect caret = firstRectForRange({selected_.end(), 0});
+    double y = bounds().y();
+    if (caret.maxY() + inset_.bottom > y + bounds().height())
+        y = caret.maxY() + inset_.bottom - bounds().height();
+    if (caret.minY() - inset_.top < y) y = caret.minY() - inset_.top;
+    setContentOffset({0, y});
+}
 
 void TextView::setText(std::string_view text) {
     text_ = AttributedString(text, {.font = font_, .foregroundColor = textColor_});
     links_.clear();
     clampSelection();
     updatePlaceholder();
+    setContentOffset(contentOffset());
 }
 
 void TextView::setAttributedText(const AttributedString& text) {
@@ -21,6 +47,7 @@ void TextView::setAttributedText(const AttributedString& text) {
     links_.clear();
     clampSelection();
     updatePlaceholder();
+    setContentOffset(contentOffset());
 }
 
 void TextView::setFont(const Font& font) {
@@ -47,6 +74,7 @@ void TextView::clampSelection() {
 void TextView::setSelectedRange(TextRange range) {
     selected_ = range;
     clampSelection();
+    scrollToCaret();
     if (auto* d = delegate()) d->textViewDidChangeSelection(*this);
 }
 
@@ -63,8 +91,9 @@ void TextView::updatePlaceholder() {
 }
 
 void TextView::layoutSubviews() {
+    setContentOffset(contentOffset());  // a new size keeps the offset in range
     if (!placeholder_) return;
-    Rect area = bounds().inset(inset_);
+    Rect area = textArea();
     Size s = placeholder_->sizeThatFits({area.width(), 0});
     placeholder_->setFrame({area.origin, {area.width(), s.height}});
 }
@@ -151,6 +180,7 @@ bool TextView::change(TextRange range, const std::string& replacement) {
     selected_ = {range.location + utf16Length(replacement), 0};
     clampSelection();
     updatePlaceholder();
+    scrollToCaret();
     if (auto* d = delegate()) {
         d->textViewDidChange(*this);
         d->textViewDidChangeSelection(*this);
@@ -191,17 +221,16 @@ bool TextView::deleteBackward() {
 }
 
 Rect TextView::firstRectForRange(TextRange range) const {
-    return firstLineRect(text_, range, bounds().inset(inset_), font_);
+    return firstLineRect(text_, range, textArea(), font_, alignment_);
 }
 
 void TextView::drawContent(Canvas& canvas) const {
-    if (links_.empty())
-        return drawAttributedString(canvas, text_, bounds().inset(inset_), font_, textColor_, alignment_);
+    if (links_.empty()) return drawAttributedString(canvas, text_, textArea(), font_, textColor_, alignment_);
     AttributedString shown = text_;
     for (const auto& link : links_)
         if (link.range.end() <= shown.length())
             shown.addAttributes({.foregroundColor = linkColor_}, link.range);
-    drawAttributedString(canvas, shown, bounds().inset(inset_), font_, textColor_, alignment_);
+    drawAttributedString(canvas, shown, textArea(), font_, textColor_, alignment_);
 }
 
 }  // namespace platform

@@ -94,6 +94,12 @@ public:
     // in the text area (firstLineRect of AttributedString.h).
     Rect firstRectForRange(TextRange range) const;
 
+    // The view clips to its bounds and scrolls its text: the offset is the bounds' origin, from 0
+    // to what the text (with its insets) is taller than the view. Typing and moving the
+    // selection scroll the caret into view; a new text or a layout keeps the offset in range.
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset);
+
     // A label shown over the text area while the text is empty (added as a subview).
     const std::shared_ptr<Label>& placeholderLabel() const { return placeholder_; }
     void setPlaceholderLabel(std::shared_ptr<Label> label);
@@ -138,6 +144,9 @@ public:
 
 private:
     bool change(TextRange range, const std::string& replacement);
+    Rect textArea() const;  // the text's rectangle in content coordinates
+    double contentHeight() const;
+    void scrollToCaret();
     void clampSelection();
     void updatePlaceholder();
     void interactWith(const TextLink& link);

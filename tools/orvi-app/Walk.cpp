@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MaterialDesignSpinner.h"
@@ -508,7 +509,7 @@ const std::map<std::string, bool>& verbs() {  // verb → needs the application 
                                                   {"network", false},  {"page-message", true},
                                                   {"drag", true},      {"scan", true},
                                                   {"camera", false},   {"store", true},
-                                                  {"ids", true}};
+                                                  {"ids", true},       {"expect-no-chinese", true}};
     return v;
 }
 
@@ -577,6 +578,8 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         const auto wait = waitArguments(r);
         if (wait.text.empty()) return "needs a text";
         if (wait.already && s.verb != "wait-for") return "(already) marks only wait-for";
+    } else if (s.verb == "expect-no-chinese") {
+        // the texts it allows, if any
     } else if (r.empty()) {
         return "needs an argument";
     }
@@ -662,6 +665,29 @@ std::vector<std::string> shownTexts() {
     std::vector<std::string> out;
     for (auto& s : whatShows())
         if (out.empty() || out.back() != s.text) out.push_back(std::move(s.text));
+    return out;
+}
+
+// The shown texts with Chinese (wide) characters in them, but for those that contain one of the
+// `allowed` texts ("A | B | C": data such as names, or texts that stay Chinese in every language).
+std::vector<std::string> chineseTextsShown(const std::string& allowed) {
+    std::vector<std::string> allow;
+    for (size_t at = 0; at <= allowed.size();) {
+        size_t bar = allowed.find(" | ", at);
+        if (bar == std::string::npos) bar = allowed.size();
+        if (bar > at) allow.push_back(allowed.substr(at, bar - at));
+        at = bar + 3;
+    }
+    std::vector<std::string> out;
+    for (const auto& text : shownTexts()) {
+        const auto chars = platform::decodeUtf8(text);
+        if (std::none_of(chars.begin(), chars.end(), [](char32_t c) { return platform::isWideCharacter(c); }))
+            continue;
+        if (std::any_of(allow.begin(), allow.end(),
+                        [&](const std::string& a) { return text.find(a) != std::string::npos; }))
+            continue;
+        out.push_back(text);
+    }
     return out;
 }
 
@@ -957,6 +983,9 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
     } else if (s.verb == "expect-absent") {
         if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
+    } else if (s.verb == "expect-no-chinese") {
+        if (auto found = chineseTextsShown(s.rest); !found.empty())
+            return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));
     }
     return std::nullopt;
 }

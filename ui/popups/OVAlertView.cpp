@@ -45,12 +45,14 @@ void OVAlertView::subViewLayout() {
     });
     content_->makeConstraints([&](ConstraintMaker& make) {
         make.top().equalTo(box_).offset(30);
-        make.left().right().equalTo(box_);
+        // A margin inside the box: a long message ran from one edge of the white box to the other.
+        make.left().equalTo(box_).offset(kMessageMargin);
+        make.right().equalTo(box_).offset(-kMessageMargin);
         make.height().greaterThanOrEqualTo(50);
     });
     hline_->makeConstraints([&](ConstraintMaker& make) {
         make.height().equalTo(1);
-        make.left().right().equalTo(content_);
+        make.left().right().equalTo(box_);
         make.bottom().equalTo(box_).offset(-44);
     });
     vline_->makeConstraints([&](ConstraintMaker& make) {

@@ -18,6 +18,7 @@
 class OVAlertView : public OVPopShadowView {
 public:
     using Block = std::function<void()>;
+    static constexpr double kMessageMargin = 15;  // between the message and the box's sides
 
     // Either block may be empty.
     static std::shared_ptr<OVAlertView> initAlertView(const std::string& message, const std::string& doneName,

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/ui/Label.h"
 
 #include <cmath>
@@ -20,6 +21,26 @@ double nowSeconds() {
 
 UDate toUDate(double seconds) {
     return seconds * 1000;
+}
+// A day of the wheel ("MMMdd E") in the interface's language (the user default "appLanguage"),
+// not the process's locale, which an English interface on a Chinese device (or the reverse) does
+// not share; Gregorian with Latin digits, in the device's zone.
+std::string dayTitle(double day) {
+    const auto language = platform::UserDefaults::standardUserDefaults().stringForKey("appLanguage");
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = language && !language->empty() ? icu::Locale::forLanguageTag(*language, status)
+                                                        : icu::Locale::getDefault();
+    if (U_FAILURE(status)) locale = icu::Locale::getDefault();
+    status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", "gregorian", status);
+    status = U_ZERO_ERROR;
+    locale.setKeywordValue("numbers", "latn", status);
+    status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(orvi::icu_support::toUnicode("MMMdd E"), locale, status);
+    if (U_FAILURE(status))
+        return orvi::icu_support::format(orvi::icu_support::cachedFormatter("MMMdd E"),
+                                         orvi::icu_support::fromUDate(toUDate(day)));
+    return orvi::icu_support::format(formatter, orvi::icu_support::fromUDate(toUDate(day)));
 }
 }  // namespace
 
@@ -153,10 +174,10 @@ std::shared_ptr<platform::View> RangeDatePicker::viewForRow(platform::PickerView
         bool today = true;
         for (auto field : {UCAL_ERA, UCAL_YEAR, UCAL_MONTH, UCAL_DATE})
             today = today && a->get(field, status) == b->get(field, status);
-        label->setText(today ? platform::localizedString("今天")
-                             : orvi::icu_support::format(orvi::icu_support::cachedFormatter("MMMdd E"),
-                                                         orvi::icu_support::fromUDate(toUDate(day))));
+        label->setText(today ? platform::localizedString("今天") : dayTitle(day));
         label->setTextAlignment(platform::TextAlignment::Right);
+        label->setAdjustsFontSizeToFitWidth(true);  // a long day shrinks to its column
+        label->setMinimumScaleFactor(0.5);
     } else if (component == 1) {
         label->setText(fmt::format("{:02d}", row % 24));
         label->setTextAlignment(platform::TextAlignment::Center);

@@ -238,6 +238,8 @@ std::shared_ptr<platform::View> RegionPickView::viewForRow(platform::PickerView&
         label->setTextAlignment(platform::TextAlignment::Center);
         label->setBackgroundColor(platform::Color::clear());
         label->setFont(platform::Font::systemFont(16));
+        label->setAdjustsFontSizeToFitWidth(true);  // "香港特别行政区" shrinks to its column
+        label->setMinimumScaleFactor(0.5);
     }
     label->setText(titleForRow(picker, row, component).value_or(""));
     return label;

@@ -45,6 +45,8 @@ TEST_F(AlertViewTest, TwoButtonAlertLayoutAndLook) {
     EXPECT_EQ(inBox(*alert->cancelBtn()), (Rect{{0, 116}, {134.5, 24}}));
     EXPECT_EQ(inBox(*alert->doneBtn()), (Rect{{135.5, 116}, {134.5, 24}}));
     EXPECT_EQ(inBox(*alert->content()).origin.y, 30);
+    EXPECT_EQ(inBox(*alert->content()).minX(), 15);  // the message keeps off the box's sides
+    EXPECT_EQ(inBox(*alert->content()).width(), 270 - 2 * 15);
     EXPECT_GE(alert->content()->frame().height(), 50);
     EXPECT_EQ(alert->hline()->backgroundColor(), hex("cd3131"));
     EXPECT_EQ(alert->vline()->backgroundColor(), hex("cd3131"));

@@ -97,6 +97,36 @@ TEST_F(RangeDatePickerTest, EveryTurnReportsADateInsideTheRange) {
     }
 }
 
+TEST_F(RangeDatePickerTest, DaysFollowTheInterfaceLanguageAndRowsFitTheWheel) {
+    struct Case {
+        const char* device;  // the process's locale
+        const char* language;
+        const char* tomorrow;
+    } cases[] = {{"zh_CN", "zh-Hans", "12月15 周二"},
+                 {"en_US", "zh-Hans", "12月15 周二"},
+                 {"zh_CN", "en", "Dec15 Tue"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + c.language);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(c.device), status);
+        platform::UserDefaults::standardUserDefaults().setObject(std::string(c.language), "appLanguage");
+        auto control = yearAhead();
+        auto& picker = *control->picker();
+        EXPECT_EQ(orvi::test::rowText(picker, 1, 0), c.tomorrow);
+        // Every row in sight stands whole in the wheel, its text inside its column.
+        for (int64_t component : {0, 1, 2})
+            for (int64_t row : picker.visibleRows(component)) {
+                auto label = platform::as<platform::Label>(picker.viewForRow(row, component));
+                ASSERT_TRUE(label);
+                EXPECT_GE(label->frame().minY(), 0);
+                EXPECT_LE(label->frame().maxY(), picker.bounds().height());
+                EXPECT_LE(label->displayFont().widthOf(label->text()), label->bounds().width() + 1e-9)
+                    << label->text();
+            }
+    }
+    orvi::test::useChineseDevice();
+}
+
 TEST_F(RangeDatePickerTest, PlainControlHasNoRange) {
     auto control = RangeDatePicker::create({{0, 0}, {320, 216}});
     auto& picker = *control->picker();

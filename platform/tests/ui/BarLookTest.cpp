@@ -2,6 +2,8 @@
 // its cap insets (up over the status bar), its shadow image, title attributes and layer shadow;
 // app-wide defaults that every bar takes unless it has its own value; the tab bar's tint on the
 // selected item's title and image, the others grey.
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TabBarController.h"
@@ -193,6 +195,28 @@ TEST_F(BarLookTest, TheSharedBackItemShowsTheBackArrowNearTheEdgeAndPops) {
     auto item = backBarButtonItem([&] { ++taps; });
     backItemButton(item)->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(BarLookTest, TheSystemBackItemSpeaksTheInterfaceLanguageAndTakesTheTintSetAfterItShowed) {
+    auto home = std::make_shared<ViewController>();  // no title: the item says "back"
+    auto timetable = std::make_shared<ViewController>();
+    auto nav = NavigationController::create(home);
+    auto window = show(nav);
+    nav->pushViewController(timetable, false);
+    window->layoutIfNeeded();
+    auto bar = nav->navigationBar();
+    std::shared_ptr<Button> back;
+    for (auto& v : bar->subviews())
+        if (auto b = as<Button>(v); b && b->buttonType() == ButtonType::System) back = b;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->currentTitle().value_or(""), localizedString("返回"));
+    EXPECT_EQ(back->currentTitleColor(), Color::systemBlue());
+    // The screen turns the bar red with white items once it appears.
+    bar->setBarTintColor(hex("ee3344"));
+    bar->setTintColor(Color::white());
+    bar->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(back->currentTitleColor(), Color::white());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The window and the progress HUD registry on the virtual clock: texts, stacking, timed and
 // animated hiding, removal on hide.
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
 
@@ -159,6 +161,42 @@ TEST_F(HudTest, HudCoversItsViewAndSwallowsTaps) {
     EXPECT_NEAR(box.midY(), 240, 1e-9);
     EXPECT_GE(box.width(), hud->label()->frame().width());
     EXPECT_TRUE(hud->indicator()->isHidden());
+}
+
+TEST_F(HudTest, NothingUnderTheBoxReadsThroughIt) {
+    // A text laid where the box will be, in black on white: under the box only the box's own
+    // colour (black at 0.8 over an opaque ground) and its own text show.
+    auto view = View::create(Rect{0, 0, 320, 480});
+    view->setBackgroundColor(Color::white());
+    auto under = Label::create();
+    under->setFrame({{0, 225}, {320, 30}});
+    under->setFont(Font::boldSystemFont(30));
+    under->setTextAlignment(TextAlignment::Center);
+    under->setText("Enter your phone number 1048.6欧维豆");
+    view->addSubview(under);
+    auto hud = ProgressHUD::showHUDAddedTo(view, false);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->setLabelText("Sign in");
+    view->layoutIfNeeded();
+    EXPECT_EQ(hud->bezelView()->backgroundColor(), Color::black().withAlpha(0.8));
+
+    const double scale = 2;
+    auto shot = renderView(*view, scale);
+    const Rect box = hud->bezelView()->frame();
+    const Rect text = hud->label()->convertRectTo(hud->label()->bounds(), view.get());
+    const Color ground{0.2, 0.2, 0.2, 1};
+    int checked = 0, off = 0;
+    for (double y = box.minY() + 6; y < box.maxY() - 6; y += 0.5)
+        for (double x = box.minX() + 6; x < box.maxX() - 6; x += 0.5) {
+            if (text.inset({-1, -1, -1, -1}).contains(Point{x, y})) continue;
+            const Color c = shot->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            ++checked;
+            if (std::abs(c.r - ground.r) > 0.02 || std::abs(c.g - ground.g) > 0.02 ||
+                std::abs(c.b - ground.b) > 0.02)
+                ++off;
+        }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(off, 0) << "pixels of the text below show through the box";
 }
 
 }  // namespace

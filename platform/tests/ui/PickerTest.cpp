@@ -47,6 +47,39 @@ std::string text(const std::shared_ptr<View>& v) {
     return l ? l->text() : "<none>";
 }
 
+// Wheels of a few rows with long titles, in the picker's own labels.
+class LongTitles : public PickerViewDataSource, public PickerViewDelegate {
+public:
+    int64_t numberOfComponents(PickerView&) override { return 3; }
+    int64_t numberOfRows(PickerView&, int64_t) override { return 9; }
+    std::optional<std::string> titleForRow(PickerView&, int64_t row, int64_t) override {
+        return row == 1 ? "香港特别行政区" : "北京市";
+    }
+};
+
+TEST(PickerView, RowsStandWholeInTheWheelAndTitlesFitTheirColumns) {
+    for (double height : {162.0, 200.0, 216.0, 230.0}) {
+        SCOPED_TRACE(height);
+        LongTitles titles;
+        auto picker = PickerView::create({0, 0, 300, height});
+        picker->setDataSource(&titles);
+        picker->setDelegate(&titles);
+        picker->selectRow(4, 1, false);
+        picker->layoutIfNeeded();
+        for (int64_t c : {0, 1, 2}) {
+            const auto rows = picker->visibleRows(c);
+            EXPECT_FALSE(rows.empty());
+            for (int64_t row : rows) {
+                auto label = as<Label>(picker->viewForRow(row, c));
+                ASSERT_TRUE(label);
+                EXPECT_GE(label->frame().minY(), 0);
+                EXPECT_LE(label->frame().maxY(), height);
+                EXPECT_LE(label->displayFont().widthOf(label->text()), label->bounds().width() + 1e-9);
+            }
+        }
+    }
+}
+
 TEST(PickerView, AsksOnlyForTheRowsInSightOfEachWheel) {
     Wheels wheels;
     auto picker = PickerView::create({0, 0, 375, 200});
