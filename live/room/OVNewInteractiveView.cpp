@@ -39,6 +39,17 @@ const std::string& userIdOf(const Tile& tile) {
     return tile->stream() ? tile->stream()->user_extend.user_id : none;
 }
 
+// The session whose stream the tile shows ("" for the own stream, which no status names yet).
+const std::string& sessionOf(const Tile& tile) {
+    static const std::string none;
+    return tile->stream() ? tile->stream()->session_id : none;
+}
+
+// Whether two tiles of one member show the streams of two sessions of its account.
+bool otherSessions(const Tile& a, const Tile& b) {
+    return !sessionOf(a).empty() && !sessionOf(b).empty() && sessionOf(a) != sessionOf(b);
+}
+
 std::shared_ptr<platform::MaterialDesignSpinner> makeSpinner() {
     auto spinner = platform::MaterialDesignSpinner::create();
     spinner->setLineWidth(1);
@@ -328,6 +339,11 @@ void OVNewInteractiveView::addStream(const std::shared_ptr<OrviStatus>& status) 
     addStreamViewToOriginStreamViewArr(tile);
     // The member's earlier tile may still be free or full screen: nothing could remove it later.
     if (old) retire(old);
+    // Another session's tile waits, covered, until this one goes.
+    if (old && otherSessions(old, tile)) {
+        std::erase_if(coveredStreamViewArr_, [&](const Tile& t) { return sessionOf(t) == sessionOf(old); });
+        coveredStreamViewArr_.push_back(old);
+    }
     refeshAllVideoLayout();
 }
 
@@ -394,12 +410,34 @@ Tiles OVNewInteractiveView::getStreamViewZS() const {
     return tiles;
 }
 
-Tile OVNewInteractiveView::removeTileOf(const std::string& userId) {
+Tile OVNewInteractiveView::removeTileOf(const std::string& userId, const std::string& sessionId) {
+    auto ofMember = [&](const Tile& t) { return userIdOf(t) == userId; };
+    if (!sessionId.empty()) {
+        auto covered = std::ranges::find_if(
+            coveredStreamViewArr_, [&](const Tile& t) { return ofMember(t) && sessionOf(t) == sessionId; });
+        if (covered != coveredStreamViewArr_.end()) {
+            Tile tile = *covered;
+            coveredStreamViewArr_.erase(covered);
+            return tile;
+        }
+    }
     Tile tile = findStreamFromInteractiveStreams(userId);
     if (!tile) return nullptr;
+    // The tile on show is another session's: that session stays.
+    if (!sessionId.empty() && !sessionOf(tile).empty() && sessionOf(tile) != sessionId) return nullptr;
     for (Tiles* set :
          {&originStreamViewArr_, &moveStreamViewArr_, &fullScreenStreamViewArr_, &allStreamStreamViewArr_}) {
         erase(*set, tile);
+    }
+    // The member's newest covered tile shows again, in the strip.
+    auto covered =
+        std::ranges::find_if(coveredStreamViewArr_.rbegin(), coveredStreamViewArr_.rend(), ofMember);
+    if (covered != coveredStreamViewArr_.rend()) {
+        Tile back = *covered;
+        coveredStreamViewArr_.erase(std::next(covered).base());
+        insertSubviewBelow(back, menuBtn_.get());
+        addStreamViewToAllStreamStreamViewArr(back);
+        addStreamViewToOriginStreamViewArr(back);
     }
     return tile;
 }
@@ -410,7 +448,7 @@ Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithStream(
         platform::logWarn(kOVNewInteractiveViewTag, "room view: no status to remove");
         return nullptr;
     }
-    return removeTileOf(status->user_extend.user_id);
+    return removeTileOf(status->user_extend.user_id, status->session_id);
 }
 
 Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithUser(const User& user) {
@@ -420,7 +458,7 @@ Tile OVNewInteractiveView::removeStreamFromInteractiveStreamsWithUser(const User
                           "room view: member to remove has an unreadable extension");
         return nullptr;
     }
-    return removeTileOf(member->user_id);
+    return removeTileOf(member->user_id, user.session_id);
 }
 
 void OVNewInteractiveView::removeStream(const std::shared_ptr<OrviStatus>& status) {
