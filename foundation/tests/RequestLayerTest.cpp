@@ -155,7 +155,7 @@ TEST_F(RequestLayerTest, ReplyRule) {
          "参数错误",
          true,
          {}},
-        {"unknown code", route(Reply::json({{"errorcode", 7}})), "", Done::Completion, {}, {}, "7", true, {}},
+        {"unknown code", route(Reply::json({{"errorcode", 77}})), "", Done::Completion, {}, {}, "77", true, {}},
         {"array", route(Reply::json(array)), "", Done::Completion, array, {}, {}, false, {}},
         {"not JSON",
          route(Reply::text("<html>busy</html>", "text/html")),
@@ -393,7 +393,7 @@ TEST_F(RequestLayerTest, NetworkProbe) {
 
 TEST_F(RequestLayerTest, ErrorTextsComeFromTheResourcesBundle) {
     EXPECT_EQ(OVBasePost::errorMessageText(3), "参数错误");
-    EXPECT_EQ(OVBasePost::errorMessageText(7), "7");
+    EXPECT_EQ(OVBasePost::errorMessageText(77), "77");
     EXPECT_EQ(OVBasePost::errorMessageText(-5), "-5");
     EXPECT_FALSE(OVBasePost::bundleWithName("../resources"));
     EXPECT_FALSE(OVBasePost::bundleWithName("missing.bundle"));

@@ -179,7 +179,8 @@ TEST_P(ClassRecords, TheClassStateStaysWithTheMembersWhoWereThere) {
     auto room = present(FollowerRole::Student);
     auto main = room->interactiveView();
     store(*teacher, "docpage_d1", pageRecord("d1", 1, 3));
-    store(*teacher, "timeCount", {{"currentTime", nowSeconds()}, {"time", 300}});
+    const double startedAt = nowSeconds();
+    store(*teacher, "timeCount", {{"currentTime", startedAt}, {"time", 300}});
     store(*teacher, std::string("startSpeak_") + kFollowerOwnId, {{"user_id", kFollowerOwnId}});
     teacher->call("room/rpc/broadcast.do", {{"type", 1005}, {"message", ownSessionId()}});
     ASSERT_TRUE(runUntil([&] { return room->isUP && OrviMediaManager::sharedInstance()->isPublish(); }));
@@ -190,7 +191,10 @@ TEST_P(ClassRecords, TheClassStateStaysWithTheMembersWhoWereThere) {
     EXPECT_EQ(main->searchFileView("d1")->pageView()->text(), "3/12");
     auto clockView = BusinessLogic::taggedSubview<OVClockView>(*main, kClockTag);
     ASSERT_TRUE(clockView);
-    EXPECT_GE(clockView->allSec(), 288);
+    // The clock counts from the stored start: the outage's 8 s and whatever real time the steps
+    // took (more on a loaded machine) have gone by.
+    const double gone = nowSeconds() - startedAt;
+    EXPECT_GE(clockView->allSec(), 300 - gone - 2);
     EXPECT_LE(clockView->allSec(), 292);
     EXPECT_TRUE(runUntil([&] { return room->isUP && OrviMediaManager::sharedInstance()->isPublish(); }));
     ASSERT_TRUE(leaveRoom(room));
