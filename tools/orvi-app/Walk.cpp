@@ -550,6 +550,18 @@ private:
     std::thread thread_;
 };
 
+// A page's message posted through the page itself (its script calls the handler's postMessage),
+// as the real engine runs it; the step waits until the page has posted it.
+std::optional<std::string> postThroughPage(platform::WebView& web, const std::string& name,
+                                           const platform::Json& body, WalkClock& clock) {
+    auto posted = std::make_shared<std::optional<bool>>();
+    web.postMessageFromPage(name, body, [posted](bool ok) { *posted = ok; });
+    if (!clock.waitUntil([&] { return posted->has_value(); }, 10 * checkSlowdown(), false))
+        return fmt::format("the page did not post to \"{}\" within 10 s", name);
+    if (!**posted) return fmt::format("the page could not post to \"{}\"", name);
+    return std::nullopt;
+}
+
 std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock) {
     auto [first, after] = split(s.rest);
     auto& app = platform::Application::shared();
@@ -722,11 +734,14 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
             web = std::dynamic_pointer_cast<platform::WebView>(*it);
         if (!web) return "no web page on screen";
-        if (web->isLoading()) web->simulateLoadFinished();
-        const auto loads = web->loads();
-        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
         auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
-        if (!web->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
+        if (!body) return fmt::format("the message body is not JSON: {}", after);
+        if (!web->scripted()) return postThroughPage(*web, first, *body, clock);
+        auto* page = web->scripted();
+        if (web->isLoading()) page->simulateLoadFinished();
+        const auto loads = page->loads();
+        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
+        if (!page->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
             return fmt::format("the page has no handler \"{}\"", first);
     } else if (s.verb == "expect") {
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());

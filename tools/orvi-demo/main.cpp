@@ -5,6 +5,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
+#include "platform/web/WebEngine.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/OrviLoginManager.h"
 #include "sdk/SdkTimings.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         std::cerr << "orvi-demo: " << *error << '\n';
         return 1;
     }
+    platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
     if (auto name = commandLine.value("--member")) {
         orvi::demo::MemberOptions member;
         member.name = *name;

@@ -1,0 +1,164 @@
+// The chromium engine on real pages: a fixture page over the loopback's HTTPS origin, trusted
+// through its CA, run and drawn by the browser. Each test is a process of its own and starts one
+// browser, so a test goes through many cases with it.
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Render.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/HttpServer.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using orvi::loopback::HttpServer;
+using orvi::loopback::Reply;
+using orvi::loopback::runUntil;
+using orvi::loopback::settle;
+
+namespace {
+
+constexpr const char* kPage = R"HTML(<!doctype html><meta charset=utf-8><title>Fixture 页</title>
+<body style="margin:0;font:20px sans-serif;background:#fff">
+<div id=block style="background:#fc3a2a;height:60px"></div>
+<p id=text>进入课堂 page 3 / 9</p>
+<button id=go onclick="webkit.messageHandlers.orvi.postMessage({page: 3})">go</button>
+</body>)HTML";
+
+UrlRequest request(std::string url) {
+    UrlRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
+class ChromiumPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setWebEngine(WebEngineKind::Chromium);
+        HttpServer::Options o;
+        o.tls = true;
+        server = std::make_unique<HttpServer>(o);
+        server->on("GET", "/page", Reply::text(kPage, "text/html; charset=utf-8"));
+        orvi::loopback::trustServer(*server);
+    }
+    void TearDown() override { stopChromium(); }
+    std::unique_ptr<HttpServer> server;
+};
+
+TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
+    auto root = View::create(Rect{0, 0, 375, 300});
+    auto web = WebView::create(Rect{0, 0, 375, 300});
+    root->addSubview(web);
+    auto nav = std::make_shared<NavEvents>();
+    auto messages = std::make_shared<MessageLog>();
+    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
+    web->setNavigationDelegate(nav);
+    EXPECT_EQ(web->engine(), WebEngineKind::Chromium);
+    EXPECT_EQ(web->scripted(), nullptr);
+    const std::string url = server->url("/page");
+    web->loadRequest(request(url));
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << chromiumStatus().logPath;
+    EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + url, "commit " + url, "finish " + url}))
+        << (nav->error ? nav->error->localizedDescription() : "");
+    EXPECT_EQ(web->title(), "Fixture 页");
+
+    std::optional<Json> title;
+    web->evaluateJavaScript("document.title", [&](const std::optional<Json>& r, const std::optional<WebError>&) {
+        title = r.value_or(Json("none"));
+    });
+    ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
+    EXPECT_EQ(*title, "Fixture 页");
+
+    bool clicked = false;
+    web->evaluateJavaScript("document.getElementById('go').click()",
+                            [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty() && clicked; }, 10));
+    EXPECT_EQ(messages->got[0].body, (Json{{"page", 3}}));
+    EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
+    EXPECT_EQ(messages->got[0].frameInfo.url, url);
+
+    auto image = renderView(*root, 1.0);
+    ASSERT_TRUE(image);
+    auto red = image->pixelAt(10, 10);
+    EXPECT_NEAR(red.r, 0xfc / 255.0, 0.02);
+    EXPECT_NEAR(red.g, 0x3a / 255.0, 0.02);
+    EXPECT_NEAR(red.b, 0x2a / 255.0, 0.02);
+    saveSnapshot(*root, "chromium_fixture_page");
+}
+
+TEST_F(ChromiumPageTest, AServerTheAppDoesNotTrustFailsProvisionallyWith1202) {
+    HttpServer::Options o;
+    o.tls = true;
+    HttpServer stranger(o);  // its own CA, which nothing here trusts
+    stranger.on("GET", "/page", Reply::text(kPage, "text/html"));
+    auto web = WebView::create(Rect{0, 0, 320, 200});
+    auto nav = std::make_shared<NavEvents>();
+    web->setNavigationDelegate(nav);
+    web->loadRequest(request(stranger.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 30));
+    EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + stranger.url("/page"), "failProvisional -1202"}));
+    EXPECT_EQ(stranger.requestCount(), 0u);
+}
+
+// A hostile page: what it tries is refused, bounded or stopped, and the app goes on.
+TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
+    server->on("GET", "/hostile", Reply::text(R"HTML(<!doctype html><title>hostile</title>
+<a id=js href="javascript:document.title='ran'">js</a>
+<a id=file href="file:///etc/passwd">file</a>)HTML",
+                                              "text/html"));
+    auto web = WebView::create(Rect{0, 0, 320, 200});
+    auto nav = std::make_shared<NavEvents>();
+    auto messages = std::make_shared<MessageLog>();
+    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
+    web->setNavigationDelegate(nav);
+    web->loadRequest(request(server->url("/hostile")));
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << ::testing::PrintToString(nav->events);
+    auto run = [&](const std::string& script) {
+        std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
+        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
+            out.emplace(r, e);
+        });
+        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
+        return out.value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
+    };
+    // No windows.
+    EXPECT_EQ(run("window.open('about:blank') === null").first, Json(true));
+    // A file of the device: the page's navigation is refused, the page stays.
+    run("document.getElementById('file').click()");
+    settle(0.5);
+    EXPECT_EQ(web->url(), server->url("/hostile"));
+    // A 10 MB message is refused; the page keeps running.
+    run("webkit.messageHandlers.orvi.postMessage('x'.repeat(10 * 1024 * 1024))");
+    run("webkit.messageHandlers.orvi.postMessage('small')");
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got.size(), 1u);
+    EXPECT_EQ(messages->got[0].body, "small");
+    // A result over the cap fails with 5.
+    auto big = run("'y'.repeat(2 * 1024 * 1024)");
+    ASSERT_TRUE(big.second);
+    EXPECT_EQ(big.second->code, kWKErrorJavaScriptResultTypeIsUnsupported);
+    // A script error with its place.
+    auto thrown = run("\n  no_such_function()");
+    ASSERT_TRUE(thrown.second);
+    EXPECT_EQ(thrown.second->code, kWKErrorJavaScriptExceptionOccurred);
+    EXPECT_EQ(thrown.second->userInfo[kWKJavaScriptExceptionLineNumber], 2);
+    EXPECT_NE(thrown.second->userInfo[kWKJavaScriptExceptionMessage].get<std::string>().find("no_such_function"),
+              std::string::npos);
+    EXPECT_EQ(run("NaN").second->code, kWKErrorJavaScriptResultTypeIsUnsupported);
+    // An endless loop is stopped after the evaluate time-out; the page answers again afterwards.
+    auto tunables = ChromiumTunables::current();
+    tunables.evaluateTimeoutSeconds = 1;
+    ChromiumTunables::set(tunables);
+    auto loop = run("for (;;) {}");
+    ASSERT_TRUE(loop.second);
+    EXPECT_EQ(loop.second->domain, kWKErrorDomain);
+    EXPECT_EQ(loop.second->code, kWKErrorUnknown);
+    EXPECT_EQ(run("6 * 7").first, Json(42));
+    ChromiumTunables::reset();
+    // An alert loop: each alert waits for the app's completion (none here: each completes at once).
+    run("setTimeout(() => { for (let i = 0; i < 20; ++i) alert('again ' + i); }, 0)");
+    EXPECT_EQ(run("'still here'").first, Json("still here"));
+    EXPECT_TRUE(nav->error == std::nullopt) << nav->error->localizedDescription();
+}
+}  // namespace
