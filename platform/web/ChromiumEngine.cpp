@@ -12,8 +12,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/DevToolsPipe.h"
 
-#include <openssl/evp.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <linux/close_range.h>
 #include <map>
 #include <mutex>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <set>
 #include <sys/file.h>
@@ -84,10 +83,12 @@ double monotonicSeconds() {
 std::string base64Decode(std::string_view text) {
     std::string out((text.size() + 3) / 4 * 3, '\0');
     if (text.empty() || text.size() % 4 != 0) return {};
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return {};
-    size_t pad = text.size() >= 2 && text[text.size() - 1] == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
+    size_t pad =
+        text.size() >= 2 && text[text.size() - 1] == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
     out.resize(static_cast<size_t>(n) - pad);
     return out;
 }
@@ -155,8 +156,9 @@ void setUpTrust(const std::filesystem::path& home, int logFd) {
     }
     const std::string db = "sql:" + nss.string();
     if (runTool({"certutil", "-N", "-d", db, "--empty-password"}, logFd) != 0) {
-        logError(kTag, "certutil (Debian package libnss3-tools) could not make the browser's certificate "
-                       "database; pages of the CA bundle's servers are not trusted");
+        logError(kTag,
+                 "certutil (Debian package libnss3-tools) could not make the browser's certificate "
+                 "database; pages of the CA bundle's servers are not trusted");
         return;
     }
     constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
@@ -168,7 +170,8 @@ void setUpTrust(const std::filesystem::path& home, int logFd) {
         end += kEnd.size();
         const fs::path pem = home / fmt::format("ca-{}.pem", n);
         std::ofstream(pem) << text.substr(at, end - at) << '\n';
-        if (runTool({"certutil", "-A", "-d", db, "-n", fmt::format("orvi-ca-{}", n), "-t", "C,,", "-i", pem.string()},
+        if (runTool({"certutil", "-A", "-d", db, "-n", fmt::format("orvi-ca-{}", n), "-t", "C,,", "-i",
+                     pem.string()},
                     logFd) != 0) {
             logError(kTag, "certutil could not add certificate {} of {}", n, bundle);
         }
@@ -213,7 +216,8 @@ int64_t urlErrorCode(std::string_view netError) {
 }
 
 WebError navigationError(const std::string& netError, const std::string& url) {
-    return WebError::url(urlErrorCode(netError), netError.empty() ? "the page could not be loaded" : netError, url);
+    return WebError::url(urlErrorCode(netError), netError.empty() ? "the page could not be loaded" : netError,
+                         url);
 }
 
 }  // namespace
@@ -382,31 +386,32 @@ std::optional<std::string> Browser::ensureStarted() {
     int logFd = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     setUpTrust(home, logFd);
 
-    std::vector<std::string> args = {exe,
-                                     "--headless",
-                                     "--remote-debugging-pipe",
-                                     "--user-data-dir=" + profile_,
-                                     "--no-first-run",
-                                     "--no-default-browser-check",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--disable-default-apps",
-                                     "--disable-extensions",
-                                     "--disable-breakpad",
-                                     "--disable-domain-reliability",
-                                     "--disable-client-side-phishing-detection",
-                                     "--no-pings",
-                                     "--metrics-recording-only",
-                                     "--password-store=basic",
-                                     "--deny-permission-prompts",
-                                     "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
-                                     "--disable-renderer-backgrounding",
-                                     "--disable-background-timer-throttling",
-                                     "--disable-backgrounding-occluded-windows",
-                                     "--site-per-process",
-                                     "--hide-scrollbars",
-                                     "--mute-audio"};
+    std::vector<std::string> args = {
+        exe,
+        "--headless",
+        "--remote-debugging-pipe",
+        "--user-data-dir=" + profile_,
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-default-apps",
+        "--disable-extensions",
+        "--disable-breakpad",
+        "--disable-domain-reliability",
+        "--disable-client-side-phishing-detection",
+        "--no-pings",
+        "--metrics-recording-only",
+        "--password-store=basic",
+        "--deny-permission-prompts",
+        "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
+        "--disable-renderer-backgrounding",
+        "--disable-background-timer-throttling",
+        "--disable-backgrounding-occluded-windows",
+        "--site-per-process",
+        "--hide-scrollbars",
+        "--mute-audio"};
     // D16: the sandbox refuses to run as root; a browser run by any other user keeps it.
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     args.push_back("about:blank");
@@ -423,7 +428,8 @@ std::optional<std::string> Browser::ensureStarted() {
     envp.push_back(nullptr);
 
     int toBrowser[2], fromBrowser[2], status[2];
-    if (pipe2(toBrowser, O_CLOEXEC) != 0) return fmt::format("the web engine could not start: {}", strerror(errno));
+    if (pipe2(toBrowser, O_CLOEXEC) != 0)
+        return fmt::format("the web engine could not start: {}", strerror(errno));
     if (pipe2(fromBrowser, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0) {
         return fmt::format("the web engine could not start: {}", strerror(errno));
     }
@@ -505,7 +511,8 @@ void Browser::readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes)
         ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            reason = reader.pending() ? "the browser's pipe ended inside a message" : "the browser closed its pipe";
+            reason = reader.pending() ? "the browser's pipe ended inside a message"
+                                      : "the browser closed its pipe";
             break;
         }
         messages.clear();
@@ -520,11 +527,13 @@ void Browser::readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes)
                     continue;
                 }
             }
-            RunLoop::main().post([this, generation, m = std::move(m)]() mutable { dispatch(generation, std::move(m)); });
+            RunLoop::main().post(
+                [this, generation, m = std::move(m)]() mutable { dispatch(generation, std::move(m)); });
         }
         if (status != DevToolsFrameReader::Status::Ok) {
-            reason = status == DevToolsFrameReader::Status::Malformed ? "the browser wrote a malformed message"
-                                                                      : "the browser wrote an oversized message";
+            reason = status == DevToolsFrameReader::Status::Malformed
+                         ? "the browser wrote a malformed message"
+                         : "the browser wrote an oversized message";
             break;
         }
     }
@@ -573,7 +582,8 @@ void Browser::send(std::string_view method, Json params, const std::string& sess
     if (reply) replies_[id] = std::move(reply);
     if (!writeAll(dumpJson(message) + std::string(1, '\0'))) {
         const uint64_t generation = generation_;
-        RunLoop::main().post([generation] { Browser::shared().died(generation, "the browser takes no commands"); });
+        RunLoop::main().post(
+            [generation] { Browser::shared().died(generation, "the browser takes no commands"); });
     }
 }
 
@@ -590,7 +600,8 @@ std::optional<Json> Browser::sendAndWait(std::string_view method, Json params, c
     std::optional<Json> answer;
     if (writeAll(dumpJson(message) + std::string(1, '\0'))) {
         std::unique_lock lock(syncMu_);
-        syncCv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return syncWaits_[id].has_value(); });
+        syncCv_.wait_for(lock, std::chrono::duration<double>(seconds),
+                         [&] { return syncWaits_[id].has_value(); });
         answer = std::move(syncWaits_[id]);
     }
     std::lock_guard lock(syncMu_);
@@ -637,7 +648,8 @@ void Browser::dispatch(uint64_t generation, Json message) {
         return;
     }
     const std::string method = message.value("method", "");
-    const Json params = message.contains("params") && message["params"].is_object() ? message["params"] : Json::object();
+    const Json params =
+        message.contains("params") && message["params"].is_object() ? message["params"] : Json::object();
     const std::string session = message.contains("sessionId") && message["sessionId"].is_string()
                                     ? message["sessionId"].get<std::string>()
                                     : std::string();
@@ -686,7 +698,8 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     for (auto& [id, reply] : replies) reply(gone);
     auto pages = pages_;
     for (const auto& weak : pages) {
-        if (auto page = weak.lock(); page && !page->closed) page->terminated(true, "the web engine stopped: " + reason);
+        if (auto page = weak.lock(); page && !page->closed)
+            page->terminated(true, "the web engine stopped: " + reason);
     }
 }
 
@@ -809,41 +822,39 @@ void ChromiumPage::State::attach() {
     userScriptSignature.clear();
     userScriptIds.clear();
     std::weak_ptr<State> weak = shared_from_this();
-    browser.send("Target.createTarget", {{"url", "about:blank"}}, "",
-                 [weak, fail](const Json& reply) {
-                     auto self = weak.lock();
-                     if (!self || self->closed) return;
-                     if (!reply.contains("result")) {
-                         fail("the web engine could not open a page: " +
-                              reply.value("error", Json::object()).value("message", ""));
-                         return;
-                     }
-                     self->targetId = reply["result"].value("targetId", "");
-                     Browser::shared().send(
-                         "Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}}, "",
-                         [weak, fail](const Json& reply) {
-                             auto self = weak.lock();
-                             if (!self || self->closed) return;
-                             if (!reply.contains("result")) {
-                                 fail("the web engine could not attach to its page: " +
-                                      reply.value("error", Json::object()).value("message", ""));
-                                 return;
-                             }
-                             self->sessionId = reply["result"].value("sessionId", "");
-                             Browser::shared().addSession(self->sessionId, self, true);
-                             // The page is ready once every domain has answered: a navigation sent
-                             // earlier could commit before the page's events are on.
-                             self->setUp([weak] {
-                                 auto self = weak.lock();
-                                 if (!self || self->closed || !self->attaching) return;
-                                 self->attaching = false;
-                                 self->attached = true;
-                                 auto ops = std::move(self->waiting);
-                                 self->waiting.clear();
-                                 for (auto& op : ops) op(std::nullopt);
-                             });
-                         });
-                 });
+    browser.send("Target.createTarget", {{"url", "about:blank"}}, "", [weak, fail](const Json& reply) {
+        auto self = weak.lock();
+        if (!self || self->closed) return;
+        if (!reply.contains("result")) {
+            fail("the web engine could not open a page: " +
+                 reply.value("error", Json::object()).value("message", ""));
+            return;
+        }
+        self->targetId = reply["result"].value("targetId", "");
+        Browser::shared().send("Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}}, "",
+                               [weak, fail](const Json& reply) {
+                                   auto self = weak.lock();
+                                   if (!self || self->closed) return;
+                                   if (!reply.contains("result")) {
+                                       fail("the web engine could not attach to its page: " +
+                                            reply.value("error", Json::object()).value("message", ""));
+                                       return;
+                                   }
+                                   self->sessionId = reply["result"].value("sessionId", "");
+                                   Browser::shared().addSession(self->sessionId, self, true);
+                                   // The page is ready once every domain has answered: a navigation sent
+                                   // earlier could commit before the page's events are on.
+                                   self->setUp([weak] {
+                                       auto self = weak.lock();
+                                       if (!self || self->closed || !self->attaching) return;
+                                       self->attaching = false;
+                                       self->attached = true;
+                                       auto ops = std::move(self->waiting);
+                                       self->waiting.clear();
+                                       for (auto& op : ops) op(std::nullopt);
+                                   });
+                               });
+    });
 }
 
 void ChromiumPage::State::setUp(std::function<void()> ready) {
@@ -871,7 +882,8 @@ void ChromiumPage::State::setUp(std::function<void()> ready) {
     send("Runtime.evaluate", {{"expression", kShim}});
     syncUserScripts();
     send("Fetch.enable",
-         {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}})}});
+         {{"patterns",
+           Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}})}});
     send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
     counted(Json::object());
 }
@@ -903,14 +915,16 @@ void ChromiumPage::State::setUpChild(const std::string& child, bool) {
             if (s.forMainFrameOnly) continue;
             std::string src = fmt::format("(0, eval)({});", jsString(s.source));
             if (s.injectionTime == UserScriptInjectionTime::AtDocumentEnd) {
-                src = fmt::format("(() => {{ const run = () => {{ {} }}; if (document.readyState === 'loading') "
-                                  "document.addEventListener('DOMContentLoaded', run, {{once: true}}); else run(); }})();",
-                                  src);
+                src = fmt::format(
+                    "(() => {{ const run = () => {{ {} }}; if (document.readyState === 'loading') "
+                    "document.addEventListener('DOMContentLoaded', run, {{once: true}}); else run(); }})();",
+                    src);
             }
             b.send("Page.addScriptToEvaluateOnNewDocument", {{"source", src}}, child);
         }
     }
-    b.send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, child);
+    b.send("Target.setAutoAttach",
+           {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, child);
     b.send("Runtime.runIfWaitingForDebugger", Json::object(), child);
 }
 
@@ -922,27 +936,32 @@ void ChromiumPage::State::syncUserScripts() {
     const auto& scripts = v->configuration()->userContentController->userScripts();
     std::string signature;
     for (const auto& s : scripts) {
-        signature += fmt::format("{}:{}:{}\n", static_cast<int>(s.injectionTime), s.forMainFrameOnly, s.source);
+        signature +=
+            fmt::format("{}:{}:{}\n", static_cast<int>(s.injectionTime), s.forMainFrameOnly, s.source);
     }
     if (signature == userScriptSignature) return;
     userScriptSignature = signature;
     auto& b = Browser::shared();
-    for (const auto& id : userScriptIds) b.send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}}, sessionId);
+    for (const auto& id : userScriptIds)
+        b.send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}}, sessionId);
     userScriptIds.clear();
     auto ids = std::make_shared<std::vector<std::string>>();
     std::weak_ptr<State> weak = shared_from_this();
     for (const auto& s : scripts) {
         std::string src = fmt::format("(0, eval)({});", jsString(s.source));
         if (s.injectionTime == UserScriptInjectionTime::AtDocumentEnd) {
-            src = fmt::format("(() => {{ const run = () => {{ {} }}; if (document.readyState === 'loading') "
-                              "document.addEventListener('DOMContentLoaded', run, {{once: true}}); else run(); }})();",
-                              src);
+            src = fmt::format(
+                "(() => {{ const run = () => {{ {} }}; if (document.readyState === 'loading') "
+                "document.addEventListener('DOMContentLoaded', run, {{once: true}}); else run(); }})();",
+                src);
         }
         if (s.forMainFrameOnly) src = "if (window === window.top) { " + src + " }";
-        b.send("Page.addScriptToEvaluateOnNewDocument", {{"source", src}}, sessionId, [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (self && reply.contains("result")) self->userScriptIds.push_back(reply["result"].value("identifier", ""));
-        });
+        b.send("Page.addScriptToEvaluateOnNewDocument", {{"source", src}}, sessionId,
+               [weak](const Json& reply) {
+                   auto self = weak.lock();
+                   if (self && reply.contains("result"))
+                       self->userScriptIds.push_back(reply["result"].value("identifier", ""));
+               });
     }
 }
 
@@ -968,7 +987,8 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
             frameUrls[targetId] = *v->url_;
         }
     } else if (method == "Page.frameRequestedNavigation") {
-        if (mainSession && params.value("frameId", "") == targetId) lastRequestReason = params.value("reason", "");
+        if (mainSession && params.value("frameId", "") == targetId)
+            lastRequestReason = params.value("reason", "");
     } else if (method == "Fetch.requestPaused") {
         requestPaused(params);
     } else if (method == "Network.loadingFailed") {
@@ -984,20 +1004,21 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         } else if (name == "load" && ours) {
             const uint64_t id = v->pending_->navigation.id;
             std::weak_ptr<State> weak = shared_from_this();
-            Browser::shared().send("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
-                                   sessionId, [weak, id](const Json& reply) {
-                                       auto self = weak.lock();
-                                       auto* v = self ? self->webView() : nullptr;
-                                       if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
-                                       const Json value = reply.contains("result")
-                                                              ? reply["result"].value("result", Json::object())
-                                                              : Json::object();
-                                       if (value.contains("value") && value["value"].is_string()) {
-                                           v->setTitle(value["value"].get<std::string>());
-                                       }
-                                       self->navTimer.stop();
-                                       v->finishPending();
-                                   });
+            Browser::shared().send(
+                "Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, sessionId,
+                [weak, id](const Json& reply) {
+                    auto self = weak.lock();
+                    auto* v = self ? self->webView() : nullptr;
+                    if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
+                    const Json value = reply.contains("result")
+                                           ? reply["result"].value("result", Json::object())
+                                           : Json::object();
+                    if (value.contains("value") && value["value"].is_string()) {
+                        v->setTitle(value["value"].get<std::string>());
+                    }
+                    self->navTimer.stop();
+                    v->finishPending();
+                });
         }
     } else if (method == "Page.javascriptDialogOpening") {
         dialog(params);
@@ -1052,7 +1073,8 @@ void ChromiumPage::State::requestPaused(const Json& params) {
         if (allowed) {
             Browser::shared().send("Fetch.continueRequest", {{"requestId", requestId}}, session);
         } else {
-            Browser::shared().send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
+            Browser::shared().send("Fetch.failRequest",
+                                   {{"requestId", requestId}, {"errorReason", "Aborted"}}, session);
         }
     };
     if (!v || params.value("frameId", "") != targetId) {
@@ -1092,8 +1114,8 @@ void ChromiumPage::State::bindingCalled(const Json& params, const std::string& s
         return;
     }
     auto parsed = parseJson(payload, JsonParseOptions{.allowFragments = false, .logErrors = false});
-    if (!parsed || !parsed.value().is_array() || parsed.value().size() != 2 || !parsed.value()[0].is_string() ||
-        !parsed.value()[1].is_string()) {
+    if (!parsed || !parsed.value().is_array() || parsed.value().size() != 2 ||
+        !parsed.value()[0].is_string() || !parsed.value()[1].is_string()) {
         return;
     }
     const std::string name = parsed.value()[0].get<std::string>();
@@ -1105,7 +1127,8 @@ void ChromiumPage::State::bindingCalled(const Json& params, const std::string& s
     }
     auto body = parseJson(bodyText, JsonParseOptions{.allowFragments = true, .logErrors = false});
     if (!body) return;
-    const std::string frameId = contextFrames[fmt::format("{}:{}", session, params.value("executionContextId", 0))];
+    const std::string frameId =
+        contextFrames[fmt::format("{}:{}", session, params.value("executionContextId", 0))];
     FrameInfo frame;
     frame.mainFrame = mainSession && frameId == targetId;
     auto url = frameUrls.find(frameId);
@@ -1146,28 +1169,30 @@ void ChromiumPage::State::screencastFrame(const Json& params) {
     ++framesOutstanding;
     const uint64_t generation = this->generation;
     const std::string session = sessionId;
-    DispatchQueue::global()->async([weak, data = std::move(data), seq, wait, scale, ackId, generation, session] {
-        auto image = Image::fromData(base64Decode(data), scale);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-        RunLoop::main().post([weak, image, seq, ackId, generation, session] {
-            auto self = weak.lock();
-            if (!self) return;
-            --self->framesOutstanding;
-            if (self->closed || Browser::shared().generation() != generation) return;
-            if (image && seq > self->shownSeq) {
-                self->shownSeq = seq;
-                if (auto* v = self->webView()) v->setPageImage(image);
-            }
-            Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}}, session);
+    DispatchQueue::global()->async(
+        [weak, data = std::move(data), seq, wait, scale, ackId, generation, session] {
+            auto image = Image::fromData(base64Decode(data), scale);
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            RunLoop::main().post([weak, image, seq, ackId, generation, session] {
+                auto self = weak.lock();
+                if (!self) return;
+                --self->framesOutstanding;
+                if (self->closed || Browser::shared().generation() != generation) return;
+                if (image && seq > self->shownSeq) {
+                    self->shownSeq = seq;
+                    if (auto* v = self->webView()) v->setPageImage(image);
+                }
+                Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}}, session);
+            });
         });
-    });
 }
 
 void ChromiumPage::State::finishEvals(int64_t code, const std::string& why) {
     auto evalsNow = std::move(evals);
     evals.clear();
     for (auto& [id, e] : evalsNow) {
-        if (e.done) e.done(std::nullopt, WebError{kWKErrorDomain, code, Json{{kNSLocalizedDescriptionKey, why}}});
+        if (e.done)
+            e.done(std::nullopt, WebError{kWKErrorDomain, code, Json{{kNSLocalizedDescriptionKey, why}}});
     }
 }
 
@@ -1199,7 +1224,8 @@ void ChromiumPage::State::startNavTimer(uint64_t id) {
         auto* v = self ? self->webView() : nullptr;
         if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
         Browser::shared().send("Page.stopLoading", Json::object(), self->sessionId);
-        const WebError timedOut = WebError::url(kURLErrorTimedOut, "The request timed out.", v->pending_->navigation.url);
+        const WebError timedOut =
+            WebError::url(kURLErrorTimedOut, "The request timed out.", v->pending_->navigation.url);
         if (v->pending_->committed) {
             v->failPending(timedOut);
         } else {
@@ -1282,11 +1308,12 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
                        const int64_t at = r.value("currentIndex", 0) + historyDelta;
                        const Json entries = r.value("entries", Json::array());
                        if (at < 0 || at >= static_cast<int64_t>(entries.size())) return;
-                       Browser::shared().send("Page.navigateToHistoryEntry", {{"entryId", entries[at].value("id", 0)}},
-                                              self->sessionId);
+                       Browser::shared().send("Page.navigateToHistoryEntry",
+                                              {{"entryId", entries[at].value("id", 0)}}, self->sessionId);
                    });
         } else {
-            b.send("Page.navigate", {{"url", navigation.url}, {"transitionType", "typed"}}, self->sessionId, onReply);
+            b.send("Page.navigate", {{"url", navigation.url}, {"transitionType", "typed"}}, self->sessionId,
+                   onReply);
         }
     });
 }
@@ -1310,17 +1337,21 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
         if (it == self->evals.end()) return;
         auto done = std::move(it->second.done);
         self->evals.erase(it);
-        logWarn(kTag, "a script ran past {} s and was stopped", ChromiumTunables::current().evaluateTimeoutSeconds);
-        if (self->live()) Browser::shared().send("Runtime.terminateExecution", Json::object(), self->sessionId);
+        logWarn(kTag, "a script ran past {} s and was stopped",
+                ChromiumTunables::current().evaluateTimeoutSeconds);
+        if (self->live())
+            Browser::shared().send("Runtime.terminateExecution", Json::object(), self->sessionId);
         if (done) {
-            done(std::nullopt, WebError{kWKErrorDomain, kWKErrorUnknown,
-                                        Json{{kNSLocalizedDescriptionKey, "JavaScript execution timed out"}}});
+            done(std::nullopt,
+                 WebError{kWKErrorDomain, kWKErrorUnknown,
+                          Json{{kNSLocalizedDescriptionKey, "JavaScript execution timed out"}}});
         }
     });
     state_->whenAttached([weak, evalId, script](const std::optional<std::string>& error) {
         auto self = weak.lock();
         if (!self) return;
-        auto complete = [weak, evalId](const std::optional<Json>& result, const std::optional<WebError>& err) {
+        auto complete = [weak, evalId](const std::optional<Json>& result,
+                                       const std::optional<WebError>& err) {
             auto self = weak.lock();
             if (!self) return;
             auto it = self->evals.find(evalId);
@@ -1340,10 +1371,11 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
             "Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"userGesture", true}},
             self->sessionId, [complete](const Json& reply) {
                 if (!reply.contains("result")) {
-                    complete(std::nullopt,
-                             WebError{kWKErrorDomain, kWKErrorWebContentProcessTerminated,
-                                      Json{{kNSLocalizedDescriptionKey,
-                                            reply.value("error", Json::object()).value("message", "no page")}}});
+                    complete(
+                        std::nullopt,
+                        WebError{kWKErrorDomain, kWKErrorWebContentProcessTerminated,
+                                 Json{{kNSLocalizedDescriptionKey,
+                                       reply.value("error", Json::object()).value("message", "no page")}}});
                     return;
                 }
                 const Json& r = reply["result"];
@@ -1358,9 +1390,9 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
                         message = exception["value"].is_string() ? exception["value"].get<std::string>()
                                                                  : dumpJson(exception["value"]);
                     }
-                    complete(std::nullopt,
-                             WebError::javaScriptException(message, d.value("lineNumber", 0) + 1, d.value("url", ""),
-                                                           d.value("columnNumber", 0) + 1));
+                    complete(std::nullopt, WebError::javaScriptException(
+                                               message, d.value("lineNumber", 0) + 1, d.value("url", ""),
+                                               d.value("columnNumber", 0) + 1));
                     return;
                 }
                 const Json value = r.value("result", Json::object());
@@ -1380,7 +1412,8 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
                 }
                 const Json& result = value["value"];
                 if (dumpJson(result).size() > ChromiumTunables::current().maxPayloadBytes) {
-                    logError(kTag, "a script result over {} bytes was refused", ChromiumTunables::current().maxPayloadBytes);
+                    logError(kTag, "a script result over {} bytes was refused",
+                             ChromiumTunables::current().maxPayloadBytes);
                     unsupported("JavaScript execution returned a result over the size limit");
                     return;
                 }
@@ -1395,8 +1428,8 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
 
 void ChromiumPage::postMessage(const std::string& name, const Json& body, std::function<void(bool)> done) {
     // The page's own path: its script calls the handler's postMessage.
-    const std::string script = fmt::format("window.webkit.messageHandlers[{}].postMessage({}); true", jsString(name),
-                                           dumpJson(body));
+    const std::string script = fmt::format("window.webkit.messageHandlers[{}].postMessage({}); true",
+                                           jsString(name), dumpJson(body));
     evaluate(script, [done](const std::optional<Json>& result, const std::optional<WebError>& error) {
         if (done) done(result && !error);
     });
@@ -1405,8 +1438,8 @@ void ChromiumPage::postMessage(const std::string& name, const Json& body, std::f
 bool ChromiumPage::takeFreshFrame(double seconds) {
     if (!state_->live()) return false;
     auto& b = Browser::shared();
-    auto reply = b.sendAndWait("Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}}, state_->sessionId,
-                               seconds);
+    auto reply = b.sendAndWait("Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}},
+                               state_->sessionId, seconds);
     if (!reply || !reply->contains("result")) return false;
     auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), Screen::main().scale());
     if (!image) return false;

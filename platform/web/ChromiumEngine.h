@@ -18,14 +18,14 @@ namespace platform {
 // Bounds and time-outs of the engine; tests shorten them or point `executable` at a browser of
 // their own.
 struct ChromiumTunables : Tunables<ChromiumTunables> {
-    std::string executable = "chromium";  // a name looked up on PATH, or a path
-    double navigationTimeoutSeconds = 30;  // a navigation that has not finished fails with -1001
-    double evaluateTimeoutSeconds = 10;    // a script running longer is stopped (WKErrorDomain 1)
-    std::size_t maxPayloadBytes = 1u << 20;    // an evaluate result or a page message, as JSON
-    std::size_t maxFrameBytes = 64u << 20;     // one message of the browser (screenshots included)
-    int maxPages = 16;                         // live pages; a load past them fails
-    double frameIntervalSeconds = 0.1;         // at most one drawn frame per page in this time
-    double writeTimeoutSeconds = 5;            // a browser that takes no commands this long is dead
+    std::string executable = "chromium";     // a name looked up on PATH, or a path
+    double navigationTimeoutSeconds = 30;    // a navigation that has not finished fails with -1001
+    double evaluateTimeoutSeconds = 10;      // a script running longer is stopped (WKErrorDomain 1)
+    std::size_t maxPayloadBytes = 1u << 20;  // an evaluate result or a page message, as JSON
+    std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
+    int maxPages = 16;                       // live pages; a load past them fails
+    double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
+    double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
     std::string userAgent =
         "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
         "Mobile/15E148";
@@ -34,11 +34,11 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
 // What the engine's browser is doing, for tests and benchmarks (main thread).
 struct ChromiumStatus {
     bool running = false;
-    pid_t pid = -1;            // the browser; its process group has the same number
-    uint64_t starts = 0;       // browsers started by this process
+    pid_t pid = -1;       // the browser; its process group has the same number
+    uint64_t starts = 0;  // browsers started by this process
     int livePages = 0;
-    std::string profilePath;   // the browser's profile (its working folder too)
-    std::string logPath;       // its stderr
+    std::string profilePath;  // the browser's profile (its working folder too)
+    std::string logPath;      // its stderr
 };
 ChromiumStatus chromiumStatus();
 // Clears the pages' cookies, caches and storage (WebsiteDataStore::removeDataOfTypes).

@@ -17,7 +17,8 @@ DevToolsFrameReader::Status DevToolsFrameReader::feed(std::string_view bytes, st
         buffer_.append(bytes.substr(0, take));
         if (end == std::string_view::npos) break;
         bytes.remove_prefix(end + 1);
-        auto parsed = parseJson(buffer_, JsonParseOptions{.allowFragments = false, .maxBytes = maxFrameBytes_});
+        auto parsed =
+            parseJson(buffer_, JsonParseOptions{.allowFragments = false, .maxBytes = maxFrameBytes_});
         buffer_.clear();
         if (!parsed || !parsed.value().is_object()) {
             logError("WebView", "a DevTools frame that is not a JSON object; the stream is dropped");

@@ -40,7 +40,8 @@ WebEngineKind chooseWebEngine(WebEngineKind fallback) {
     std::string setting = Settings::shared().string("web", "engine");
     if (!setting.empty()) {
         if (auto kind = webEngineNamed(setting)) return *kind;
-        logWarn("WebView", "the setting web.engine names no web engine (chromium, scripted): \"{}\"", setting);
+        logWarn("WebView", "the setting web.engine names no web engine (chromium, scripted): \"{}\"",
+                setting);
     }
     return fallback;
 }

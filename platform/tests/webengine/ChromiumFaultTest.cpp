@@ -3,10 +3,10 @@
 // and no browser at all. Every load ends with a clear error, nothing hangs, and the next load
 // starts a new browser.
 #include "platform/core/RunLoop.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
-#include "platform/tests/webengine/WebEngineTestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ class ChromiumFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setWebEngine(WebEngineKind::Chromium);
-        tunables.executable = std::string(std::getenv("ORVI_SOURCE_DIR")) + "/platform/tests/webengine/fake-browser.py";
+        tunables.executable =
+            std::string(std::getenv("ORVI_SOURCE_DIR")) + "/platform/tests/webengine/fake-browser.py";
         tunables.navigationTimeoutSeconds = 1;
         tunables.evaluateTimeoutSeconds = 1;
         tunables.maxFrameBytes = 64 << 10;
@@ -45,9 +46,9 @@ protected:
 TEST_F(ChromiumFaultTest, EveryFaultEndsTheLoadWithAClearErrorAndTheNextLoadStartsAnew) {
     struct Case {
         std::string mode;
-        int64_t code;          // the provisional failure
-        std::string says;      // in its description
-        bool terminates;       // the page had been attached
+        int64_t code;      // the provisional failure
+        std::string says;  // in its description
+        bool terminates;   // the page had been attached
     };
     const std::vector<Case> cases = {
         {"exit", kURLErrorUnknown, "the web engine stopped", false},
@@ -79,13 +80,15 @@ TEST_F(ChromiumFaultTest, AnEvaluateThatGetsNoAnswerTimesOutAndOneOfADeadBrowser
     setenv("FAKE_BROWSER_MODE", "silent", 1);
     auto web = WebView::create(Rect{0, 0, 320, 200});
     std::optional<WebError> error;
-    web->evaluateJavaScript("1 + 1", [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
+    web->evaluateJavaScript("1 + 1",
+                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
     ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
     EXPECT_EQ(error->domain, kWKErrorDomain);
     EXPECT_EQ(error->code, kWKErrorUnknown);
 
     error.reset();
-    web->evaluateJavaScript("2 + 2", [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
+    web->evaluateJavaScript("2 + 2",
+                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
     stopChromium();
     ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
     EXPECT_EQ(error->code, kWKErrorWebContentProcessTerminated);
@@ -98,8 +101,10 @@ TEST_F(ChromiumFaultTest, WithoutTheEngineEveryLoadSaysWhatToInstallAndTheAppGoe
         auto nav = std::make_shared<NavEvents>();
         auto web = load(nav);
         ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 5));
-        EXPECT_EQ(nav->events, (std::vector<std::string>{"start https://127.0.0.1:9/page", "failProvisional -1"}));
-        EXPECT_NE(nav->error->localizedDescription().find("install the Debian package chromium"), std::string::npos)
+        EXPECT_EQ(nav->events,
+                  (std::vector<std::string>{"start https://127.0.0.1:9/page", "failProvisional -1"}));
+        EXPECT_NE(nav->error->localizedDescription().find("install the Debian package chromium"),
+                  std::string::npos)
             << nav->error->localizedDescription();
     }
     EXPECT_FALSE(chromiumStatus().running);

@@ -2,12 +2,12 @@
 // through its CA, run and drawn by the browser. Each test is a process of its own and starts one
 // browser, so a test goes through many cases with it.
 #include "platform/core/RunLoop.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/ui/Render.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
-#include "platform/tests/webengine/WebEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +64,17 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     EXPECT_EQ(web->title(), "Fixture 页");
 
     std::optional<Json> title;
-    web->evaluateJavaScript("document.title", [&](const std::optional<Json>& r, const std::optional<WebError>&) {
-        title = r.value_or(Json("none"));
-    });
+    web->evaluateJavaScript("document.title",
+                            [&](const std::optional<Json>& r, const std::optional<WebError>&) {
+                                title = r.value_or(Json("none"));
+                            });
     ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
     EXPECT_EQ(*title, "Fixture 页");
 
     bool clicked = false;
-    web->evaluateJavaScript("document.getElementById('go').click()",
-                            [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
+    web->evaluateJavaScript(
+        "document.getElementById('go').click()",
+        [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
     ASSERT_TRUE(runUntil([&] { return !messages->got.empty() && clicked; }, 10));
     EXPECT_EQ(messages->got[0].body, (Json{{"page", 3}}));
     EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
@@ -97,23 +99,26 @@ TEST_F(ChromiumPageTest, AServerTheAppDoesNotTrustFailsProvisionallyWith1202) {
     web->setNavigationDelegate(nav);
     web->loadRequest(request(stranger.url("/page")));
     ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 30));
-    EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + stranger.url("/page"), "failProvisional -1202"}));
+    EXPECT_EQ(nav->events,
+              (std::vector<std::string>{"start " + stranger.url("/page"), "failProvisional -1202"}));
     EXPECT_EQ(stranger.requestCount(), 0u);
 }
 
 // A hostile page: what it tries is refused, bounded or stopped, and the app goes on.
 TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
-    server->on("GET", "/hostile", Reply::text(R"HTML(<!doctype html><title>hostile</title>
+    server->on("GET", "/hostile",
+               Reply::text(R"HTML(<!doctype html><title>hostile</title>
 <a id=js href="javascript:document.title='ran'">js</a>
 <a id=file href="file:///etc/passwd">file</a>)HTML",
-                                              "text/html"));
+                           "text/html"));
     auto web = WebView::create(Rect{0, 0, 320, 200});
     auto nav = std::make_shared<NavEvents>();
     auto messages = std::make_shared<MessageLog>();
     web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
     web->setNavigationDelegate(nav);
     web->loadRequest(request(server->url("/hostile")));
-    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << ::testing::PrintToString(nav->events);
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30))
+        << ::testing::PrintToString(nav->events);
     auto run = [&](const std::string& script) {
         std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
         web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
@@ -143,8 +148,9 @@ TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
     ASSERT_TRUE(thrown.second);
     EXPECT_EQ(thrown.second->code, kWKErrorJavaScriptExceptionOccurred);
     EXPECT_EQ(thrown.second->userInfo[kWKJavaScriptExceptionLineNumber], 2);
-    EXPECT_NE(thrown.second->userInfo[kWKJavaScriptExceptionMessage].get<std::string>().find("no_such_function"),
-              std::string::npos);
+    EXPECT_NE(
+        thrown.second->userInfo[kWKJavaScriptExceptionMessage].get<std::string>().find("no_such_function"),
+        std::string::npos);
     EXPECT_EQ(run("NaN").second->code, kWKErrorJavaScriptResultTypeIsUnsupported);
     // An endless loop is stopped after the evaluate time-out; the page answers again afterwards.
     auto tunables = ChromiumTunables::current();

@@ -16,8 +16,12 @@ struct NavEvents : NavigationDelegate {
     void webViewDidStartProvisionalNavigation(WebView&, const Navigation& n) override {
         events.push_back("start " + n.url);
     }
-    void webViewDidCommitNavigation(WebView&, const Navigation& n) override { events.push_back("commit " + n.url); }
-    void webViewDidFinishNavigation(WebView&, const Navigation& n) override { events.push_back("finish " + n.url); }
+    void webViewDidCommitNavigation(WebView&, const Navigation& n) override {
+        events.push_back("commit " + n.url);
+    }
+    void webViewDidFinishNavigation(WebView&, const Navigation& n) override {
+        events.push_back("finish " + n.url);
+    }
     void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError& e) override {
         events.push_back("failProvisional " + std::to_string(e.code));
         error = e;
