@@ -386,32 +386,32 @@ std::optional<std::string> Browser::ensureStarted() {
     int logFd = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     setUpTrust(home, logFd);
 
-    std::vector<std::string> args = {
-        exe,
-        "--headless",
-        "--remote-debugging-pipe",
-        "--user-data-dir=" + profile_,
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-default-apps",
-        "--disable-extensions",
-        "--disable-breakpad",
-        "--disable-domain-reliability",
-        "--disable-client-side-phishing-detection",
-        "--no-pings",
-        "--metrics-recording-only",
-        "--password-store=basic",
-        "--deny-permission-prompts",
-        "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
-        "--disable-renderer-backgrounding",
-        "--disable-background-timer-throttling",
-        "--disable-backgrounding-occluded-windows",
-        "--site-per-process",
-        "--hide-scrollbars",
-        "--mute-audio"};
+    std::vector<std::string> args = {exe,
+                                     "--headless",
+                                     "--remote-debugging-pipe",
+                                     "--user-data-dir=" + profile_,
+                                     "--no-first-run",
+                                     "--no-default-browser-check",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--disable-default-apps",
+                                     "--disable-extensions",
+                                     "--disable-breakpad",
+                                     "--disable-domain-reliability",
+                                     "--disable-client-side-phishing-detection",
+                                     "--no-pings",
+                                     "--metrics-recording-only",
+                                     "--password-store=basic",
+                                     "--deny-permission-prompts",
+                                     "--disable-features=Translate,MediaRouter,OptimizationHints,"
+                                     "AutofillServerCommunication,BackForwardCache",
+                                     "--disable-renderer-backgrounding",
+                                     "--disable-background-timer-throttling",
+                                     "--disable-backgrounding-occluded-windows",
+                                     "--site-per-process",
+                                     "--hide-scrollbars",
+                                     "--mute-audio"};
     // D16: the sandbox refuses to run as root; a browser run by any other user keeps it.
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     args.push_back("about:blank");
@@ -991,9 +991,18 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
             lastRequestReason = params.value("reason", "");
     } else if (method == "Fetch.requestPaused") {
         requestPaused(params);
+    } else if (method == "Page.frameStartedNavigating") {
+        if (mainSession && params.value("frameId", "") == targetId && v->pending_ && !v->pending_->committed)
+            navLoader = params.value("loaderId", "");
     } else if (method == "Network.loadingFailed") {
         if (params.value("type", "") == "Document") {
-            loaderErrors[params.value("requestId", "")] = params.value("errorText", "");
+            const std::string loader = params.value("requestId", "");
+            loaderErrors[loader] = params.value("errorText", "");
+            // The main frame's navigation failed before it committed.
+            if (loader == navLoader && v->pending_ && !v->pending_->committed && v->isLoading()) {
+                navTimer.stop();
+                v->failPendingProvisional(navigationError(loaderErrors[loader], v->pending_->navigation.url));
+            }
         }
     } else if (method == "Page.lifecycleEvent") {
         if (!mainSession || params.value("frameId", "") != targetId) return;
@@ -1046,7 +1055,9 @@ void ChromiumPage::State::mainFrameNavigated(const Json& frame) {
     auto* v = webView();
     const std::string url = frame.value("url", "") + frame.value("urlFragment", "");
     if (frame.contains("unreachableUrl")) {  // the engine's error page: the navigation failed
-        if (v->pending_ && !v->pending_->committed) {
+        // Reported here when its error is known, else by the failed request or the navigate answer.
+        const std::string loader = frame.value("loaderId", "");
+        if (v->pending_ && !v->pending_->committed && loader == navLoader && loaderErrors.count(loader)) {
             navTimer.stop();
             v->failPendingProvisional(navigationError(loaderErrors[frame.value("loaderId", "")],
                                                       frame.value("unreachableUrl", "")));
@@ -1269,6 +1280,7 @@ ChromiumPage::~ChromiumPage() {
 void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
     std::weak_ptr<State> weak = state_;
     state_->startNavTimer(navigation.id);  // a browser that never answers counts too
+    state_->navLoader.clear();             // what the last one still reports is not this one's
     state_->whenAttached([weak, navigation, historyDelta](const std::optional<std::string>& error) {
         auto self = weak.lock();
         auto* v = self ? self->webView() : nullptr;

@@ -387,6 +387,11 @@ public:
     bool simulateFinish() { return view_.finishPending(); }  // document end scripts run
     bool simulateFailProvisional(const WebError& error) { return view_.failPendingProvisional(error); }
     bool simulateFail(const WebError& error) { return view_.failPending(error); }  // after commit
+    // The page navigates itself (a link, `location =`): the delegate decides, then the navigation
+    // starts as the view's own does.
+    void simulatePageNavigation(const std::string& url, NavigationType type = NavigationType::LinkActivated) {
+        view_.pageNavigation(url, type, [](bool) {});
+    }
     void simulateContentProcessTermination() { view_.contentProcessTerminated(); }
     // Commit and finish the pending navigation in one go.
     bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }

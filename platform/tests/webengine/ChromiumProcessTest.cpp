@@ -2,10 +2,10 @@
 // killed, and no process is left that works in its browser's profile. The machine is shared, so
 // processes are told apart by that profile path, never by their name.
 #include "platform/core/RunLoop.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
-#include "platform/tests/webengine/WebEngineTestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -40,7 +40,8 @@ TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
     if (std::getenv("ORVI_WEB_CHILD")) {
         // The child: a page open, its profile on stdout, then it waits to be killed or told to end.
         setWebEngine(WebEngineKind::Chromium);
-        const auto page = std::filesystem::temp_directory_path() / ("orvi-child-" + std::to_string(getpid()) + ".html");
+        const auto page =
+            std::filesystem::temp_directory_path() / ("orvi-child-" + std::to_string(getpid()) + ".html");
         std::ofstream(page) << "<title>child</title><p>child";
         auto web = WebView::create(Rect{0, 0, 200, 100});
         auto nav = std::make_shared<NavEvents>();
@@ -63,15 +64,16 @@ TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
         if (child == 0) {
             dup2(out[1], 1);
             setenv("ORVI_WEB_CHILD", how == "exit" ? "exit" : "wait", 1);
-            execl("/proc/self/exe", "child", "--gtest_filter=ChromiumProcessTest.NoBrowserOutlivesItsAppKilledOrEnded",
-                  nullptr);
+            execl("/proc/self/exe", "child",
+                  "--gtest_filter=ChromiumProcessTest.NoBrowserOutlivesItsAppKilledOrEnded", nullptr);
             _exit(127);
         }
         close(out[1]);
         std::string text;
         char buf[512];
         ssize_t n;
-        while (text.find('\n', text.find("READY ")) == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+        while (text.find('\n', text.find("READY ")) == std::string::npos &&
+               (n = read(out[0], buf, sizeof buf)) > 0)
             text.append(buf, static_cast<size_t>(n));
         close(out[0]);
         auto at = text.find("READY ");
