@@ -822,39 +822,45 @@ void ChromiumPage::State::attach() {
     userScriptSignature.clear();
     userScriptIds.clear();
     std::weak_ptr<State> weak = shared_from_this();
-    browser.send("Target.createTarget", {{"url", "about:blank"}}, "", [weak, fail](const Json& reply) {
-        auto self = weak.lock();
-        if (!self || self->closed) return;
-        if (!reply.contains("result")) {
-            fail("the web engine could not open a page: " +
-                 reply.value("error", Json::object()).value("message", ""));
-            return;
-        }
-        self->targetId = reply["result"].value("targetId", "");
-        Browser::shared().send("Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}}, "",
-                               [weak, fail](const Json& reply) {
-                                   auto self = weak.lock();
-                                   if (!self || self->closed) return;
-                                   if (!reply.contains("result")) {
-                                       fail("the web engine could not attach to its page: " +
-                                            reply.value("error", Json::object()).value("message", ""));
-                                       return;
-                                   }
-                                   self->sessionId = reply["result"].value("sessionId", "");
-                                   Browser::shared().addSession(self->sessionId, self, true);
-                                   // The page is ready once every domain has answered: a navigation sent
-                                   // earlier could commit before the page's events are on.
-                                   self->setUp([weak] {
+    // A window of its own per page: a page that shares a window with others is hidden behind
+    // them and does not paint.
+    const Json m = metrics();
+    browser.send(
+        "Target.createTarget",
+        {{"url", "about:blank"}, {"newWindow", true}, {"width", m["width"]}, {"height", m["height"]}}, "",
+        [weak, fail](const Json& reply) {
+            auto self = weak.lock();
+            if (!self || self->closed) return;
+            if (!reply.contains("result")) {
+                fail("the web engine could not open a page: " +
+                     reply.value("error", Json::object()).value("message", ""));
+                return;
+            }
+            self->targetId = reply["result"].value("targetId", "");
+            Browser::shared().send("Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}},
+                                   "", [weak, fail](const Json& reply) {
                                        auto self = weak.lock();
-                                       if (!self || self->closed || !self->attaching) return;
-                                       self->attaching = false;
-                                       self->attached = true;
-                                       auto ops = std::move(self->waiting);
-                                       self->waiting.clear();
-                                       for (auto& op : ops) op(std::nullopt);
+                                       if (!self || self->closed) return;
+                                       if (!reply.contains("result")) {
+                                           fail("the web engine could not attach to its page: " +
+                                                reply.value("error", Json::object()).value("message", ""));
+                                           return;
+                                       }
+                                       self->sessionId = reply["result"].value("sessionId", "");
+                                       Browser::shared().addSession(self->sessionId, self, true);
+                                       // The page is ready once every domain has answered: a navigation sent
+                                       // earlier could commit before the page's events are on.
+                                       self->setUp([weak] {
+                                           auto self = weak.lock();
+                                           if (!self || self->closed || !self->attaching) return;
+                                           self->attaching = false;
+                                           self->attached = true;
+                                           auto ops = std::move(self->waiting);
+                                           self->waiting.clear();
+                                           for (auto& op : ops) op(std::nullopt);
+                                       });
                                    });
-                               });
-    });
+        });
 }
 
 void ChromiumPage::State::setUp(std::function<void()> ready) {
@@ -1458,6 +1464,22 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
     state_->shownSeq = ++state_->frameSeq;
     if (auto* v = state_->webView()) v->setPageImage(image);
     return true;
+}
+
+void ChromiumPage::mouse(const std::string& type, Point at) {
+    if (!state_->live()) return;
+    Browser::shared().send("Input.dispatchMouseEvent",
+                           {{"type", type},
+                            {"x", at.x},
+                            {"y", at.y},
+                            {"button", type == "mouseMoved" ? "none" : "left"},
+                            {"buttons", type == "mouseReleased" ? 0 : 1},
+                            {"clickCount", 1}},
+                           state_->sessionId);
+}
+
+void ChromiumPage::insertText(const std::string& text) {
+    if (state_->live()) Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId);
 }
 
 void ChromiumPage::resize() {

@@ -59,6 +59,9 @@ public:
     void evaluate(const std::string& script, ScriptCompletion completion);
     void postMessage(const std::string& name, const Json& body, std::function<void(bool)> done);
     bool takeFreshFrame(double seconds);
+    // A mouse event at a point of the view ("mousePressed", "mouseMoved", "mouseReleased").
+    void mouse(const std::string& type, Point at);
+    void insertText(const std::string& text);
     void resize();
 
     // Engine internals (main thread).

@@ -601,6 +601,82 @@ bool WebView::takeFreshFrame(double seconds) {
     return chromium_ && chromium_->takeFreshFrame(seconds);
 }
 
+namespace {
+// The innermost element whose own text shows `text`, visible, and its centre.
+constexpr const char* kFindText = R"JS(((text) => {
+  let best = null;
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let e = walker.currentNode; e; e = walker.nextNode()) {
+    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
+    if (!shown.includes(text)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) best = e;
+  }
+  if (!best) return null;
+  best.scrollIntoView({block: 'center', inline: 'center'});
+  const r = best.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+}))JS";
+}  // namespace
+
+void WebView::touchesBegan(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesBegan(touches);
+    const Point at = touches.front().locationIn(this);
+    chromium_->mouse("mouseMoved", at);
+    chromium_->mouse("mousePressed", at);
+}
+
+void WebView::touchesMoved(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesMoved(touches);
+    chromium_->mouse("mouseMoved", touches.front().locationIn(this));
+}
+
+void WebView::touchesEnded(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesEnded(touches);
+    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
+}
+
+void WebView::touchesCancelled(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesCancelled(touches);
+    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
+}
+
+void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(std::nullopt); });
+        return;
+    }
+    evaluateJavaScript(std::string(kFindText) + "(" + dumpJson(Json(text)) + ")",
+                       [done](const std::optional<Json>& r, const std::optional<WebError>&) {
+                           if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number()) {
+                               done(std::nullopt);
+                               return;
+                           }
+                           done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
+                       });
+}
+
+void WebView::typeIntoPage(const std::string& elementId, const std::string& text,
+                           std::function<void(bool)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(false); });
+        return;
+    }
+    const std::string focus = "(() => { const e = document.getElementById(" + dumpJson(Json(elementId)) +
+                              "); if (!e) return false; e.focus(); return document.activeElement === e; })()";
+    std::weak_ptr<View> weak = weak_from_this();
+    evaluateJavaScript(
+        focus, [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
+            auto v = std::static_pointer_cast<WebView>(weak.lock());
+            const bool focused = v && v->chromium_ && r && r->is_boolean() && r->get<bool>();
+            if (focused) v->chromium_->insertText(text);
+            // An evaluate after the text is typed answers once it is in.
+            if (!focused) return done(false);
+            v->evaluateJavaScript(
+                "true", [done](const std::optional<Json>&, const std::optional<WebError>&) { done(true); });
+        });
+}
+
 void WebView::postMessageFromPage(const std::string& name, const Json& body, std::function<void(bool)> done) {
     if (chromium_ || engine_ == WebEngineKind::Chromium) {
         if (!chromium_) chromium_ = std::make_shared<ChromiumPage>(*this);

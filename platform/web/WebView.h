@@ -26,6 +26,7 @@
 #include "platform/net/UrlSession.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/web/ScriptMessageHandler.h"
 #include "platform/web/WebEngine.h"
@@ -287,6 +288,18 @@ public:
     // frame at its address on the scripted engine. `done(false)` when it could not be posted.
     void postMessageFromPage(const std::string& name, const Json& body,
                              std::function<void(bool)> done = nullptr);
+
+    // ---- Input (chromium) ------------------------------------------------------------------------
+    // A touch on the view goes into the page at that point (as mouse events: press, moves, release).
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void touchesCancelled(const TouchList& touches) override;
+    // Where the innermost element showing `text` lies, its centre in the view's coordinates (none:
+    // no element of the page shows it, or there is no page).
+    void findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done);
+    // Types `text` into the page's element of that id (focused first); false when there is none.
+    void typeIntoPage(const std::string& elementId, const std::string& text, std::function<void(bool)> done);
 
     // ---- Test side ----------------------------------------------------------------------------
     // The scripted page of this view: the record of what the app asked and the calls that play the

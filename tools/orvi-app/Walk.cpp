@@ -550,6 +550,35 @@ private:
     std::thread thread_;
 };
 
+// The front-most web view on screen whose page the engine runs (chromium), or null.
+std::shared_ptr<platform::WebView> frontPage() {
+    auto views = visibleViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto web = std::dynamic_pointer_cast<platform::WebView>(*it))
+            return web->scripted() ? nullptr : web;
+    return nullptr;
+}
+
+// `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre.
+std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, WalkClock& clock) {
+    auto found = std::make_shared<std::optional<std::optional<platform::Point>>>();
+    web.findTextInPage(text, [found](std::optional<platform::Point> at) { *found = at; });
+    if (!clock.waitUntil([&] { return found->has_value(); }, 10 * checkSlowdown(), false) || !**found)
+        return fmt::format("nothing shows \"{}\", not even the page", text);
+    platform::touch::tapAt(web, ***found);
+    return std::nullopt;
+}
+
+// `type #id TEXT` into the front-most page's element of that id.
+std::optional<std::string> typeInPage(platform::WebView& web, const std::string& target,
+                                      const std::string& text, WalkClock& clock) {
+    auto typed = std::make_shared<std::optional<bool>>();
+    web.typeIntoPage(target.substr(1), text, [typed](bool ok) { *typed = ok; });
+    if (!clock.waitUntil([&] { return typed->has_value(); }, 10 * checkSlowdown(), false) || !**typed)
+        return fmt::format("no {} on screen, not even in the page", target);
+    return std::nullopt;
+}
+
 // A page's message posted through the page itself (its script calls the handler's postMessage),
 // as the real engine runs it; the step waits until the page has posted it.
 std::optional<std::string> postThroughPage(platform::WebView& web, const std::string& name,
@@ -580,7 +609,10 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             return std::nullopt;
         }
         auto view = findTarget(s.rest);
-        if (!view) return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        if (!view) {
+            if (auto page = frontPage()) return tapInPage(*page, s.rest, clock);
+            return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        }
         // A link of a text view is tapped where its text lies.
         if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
             for (const auto& link : textView->links())
@@ -592,6 +624,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         platform::touch::tap(*view);
     } else if (s.verb == "type") {
         auto view = findTarget(first);
+        if (!view && first.starts_with('#'))
+            if (auto page = frontPage()) return typeInPage(*page, first, after, clock);
         if (!view) return fmt::format("no {} on screen", first);
         if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
             if (!field->typeText(after)) return fmt::format("{} refused the text", first);

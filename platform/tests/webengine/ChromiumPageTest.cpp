@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
@@ -167,4 +168,67 @@ TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
     EXPECT_EQ(run("'still here'").first, Json("still here"));
     EXPECT_TRUE(nav->error == std::nullopt) << nav->error->localizedDescription();
 }
+// Input as a user gives it: a tap on the view lands in the page at that point, typing goes into a
+// field of the page.
+TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
+    server->on("GET", "/form",
+               Reply::text(R"HTML(<!doctype html><meta name=viewport content="width=device-width">
+<body style="margin:0"><input id=name style="width:200px">
+<button style="position:absolute;left:100px;top:100px;width:120px;height:40px"
+  onclick="webkit.messageHandlers.orvi.postMessage(document.getElementById('name').value)">送出</button>)HTML",
+                           "text/html; charset=utf-8"));
+    auto root = View::create(Rect{0, 0, 320, 240});
+    auto web = WebView::create(Rect{0, 0, 320, 240});
+    root->addSubview(web);
+    auto nav = std::make_shared<NavEvents>();
+    auto messages = std::make_shared<MessageLog>();
+    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
+    web->setNavigationDelegate(nav);
+    web->loadRequest(request(server->url("/form")));
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    std::optional<bool> typed;
+    web->typeIntoPage("name", "李雷", [&](bool ok) { typed = ok; });
+    ASSERT_TRUE(runUntil([&] { return typed.has_value(); }, 10));
+    EXPECT_TRUE(*typed);
+    std::optional<std::optional<Point>> at;
+    web->findTextInPage("送出", [&](std::optional<Point> p) { at = p; });
+    ASSERT_TRUE(runUntil([&] { return at.has_value(); }, 10));
+    ASSERT_TRUE(*at);
+    EXPECT_NEAR((*at)->x, 160, 1);
+    EXPECT_NEAR((*at)->y, 120, 1);
+    touch::tapAt(*web, **at);
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got[0].body, "李雷");
+    std::optional<std::optional<Point>> none;
+    web->findTextInPage("no such text", [&](std::optional<Point> p) { none = p; });
+    ASSERT_TRUE(runUntil([&] { return none.has_value(); }, 10));
+    EXPECT_FALSE(*none);
+}
+
+// Two pages on screen paint at once: each view's picture follows its own page (screencast frames,
+// no fresh frame taken).
+TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
+    server->on("GET", "/tick",
+               Reply::text(R"HTML(<!doctype html><body style="margin:0">
+<script>let n = 0; setInterval(() => { document.body.style.background = (++n % 2) ? '#00ff00' : '#0000ff'; }, 150)</script>)HTML",
+                           "text/html"));
+    auto root = View::create(Rect{0, 0, 400, 200});
+    std::vector<std::shared_ptr<WebView>> webs = {WebView::create(Rect{0, 0, 200, 200}),
+                                                  WebView::create(Rect{200, 0, 200, 200})};
+    for (auto& web : webs) {
+        root->addSubview(web);
+        web->loadRequest(request(server->url("/tick")));
+    }
+    std::vector<std::set<const Image*>> seen(2);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (size_t i = 0; i < 2; ++i)
+                if (auto img = webs[i]->pageImage()) seen[i].insert(img.get());
+            return seen[0].size() >= 3 && seen[1].size() >= 3;
+        },
+        20))
+        << seen[0].size() << " " << seen[1].size();
+    saveSnapshot(*root, "chromium_two_pages");
+}
+
 }  // namespace

@@ -54,23 +54,32 @@ public:
         o.host = "127.0.0.1";
         other_ = std::make_unique<HttpServer>(o);
         // One bundle with both servers' CAs.
-        const auto bundle = std::filesystem::temp_directory_path() / ("orvi-contract-ca-" + std::to_string(getpid()));
+        const auto bundle =
+            std::filesystem::temp_directory_path() / ("orvi-contract-ca-" + std::to_string(getpid()));
         {
             std::ofstream out(bundle);
-            for (const auto* s : {server_.get(), other_.get()}) out << std::ifstream(s->caBundlePath()).rdbuf() << '\n';
+            for (const auto* s : {server_.get(), other_.get()})
+                out << std::ifstream(s->caBundlePath()).rdbuf() << '\n';
         }
         Settings::shared().set("net", "caBundle", bundle.string());
-        const auto page = [](std::string body) { return Reply::text("<!doctype html><meta charset=utf-8>" + body, "text/html"); };
+        const auto page = [](std::string body) {
+            return Reply::text("<!doctype html><meta charset=utf-8>" + body, "text/html");
+        };
         server_->on("GET", "/a", page("<title>A</title>a"));
         server_->on("GET", "/b", page("<title>B</title><a id=link href=/a>to a</a>"));
-        server_->on("GET", "/frames", page("<title>F</title><iframe src=/inner></iframe><iframe src=\"" +
-                                           otherUrl("/inner") + "\"></iframe>"));
-        const auto inner = page("<script>webkit.messageHandlers.orvi.postMessage('from ' + location.host)</script>");
+        server_->on("GET", "/frames",
+                    page("<title>F</title><iframe src=/inner></iframe><iframe src=\"" + otherUrl("/inner") +
+                         "\"></iframe>"));
+        const auto inner =
+            page("<script>webkit.messageHandlers.orvi.postMessage('from ' + location.host)</script>");
         server_->on("GET", "/inner", inner);
         other_->on("GET", "/inner", inner);
-        server_->on("GET", "/scripts", page("<title>S</title><script>window.order = (window.order || []).concat('page')</script>"));
+        server_->on(
+            "GET", "/scripts",
+            page("<title>S</title><script>window.order = (window.order || []).concat('page')</script>"));
         server_->on("GET", "/alert",
-                    page("<script>setTimeout(() => { alert('hi'); webkit.messageHandlers.orvi.postMessage('after'); }, 0)</script>"));
+                    page("<script>setTimeout(() => { alert('hi'); "
+                         "webkit.messageHandlers.orvi.postMessage('after'); }, 0)</script>"));
         web = WebView::create(Rect{0, 0, 320, 240});
         web->setNavigationDelegate(nav);
         web->setUIDelegate(ui);
@@ -105,7 +114,9 @@ public:
     // Runs a script; the completion's result and error.
     std::pair<std::optional<Json>, std::optional<WebError>> eval(const std::string& script) {
         std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) { out.emplace(r, e); });
+        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
+            out.emplace(r, e);
+        });
         EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 10)) << script;
         return out.value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
     }
@@ -160,16 +171,18 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
         HttpServer gone;
         return gone.port();
     }();
-    for (const auto& f : std::vector<Failure>{{"https://127.0.0.1:" + std::to_string(closedPort) + "/none", kURLErrorCannotConnectToHost},
-                                              {"ftp://127.0.0.1/x", kURLErrorUnsupportedURL},
-                                              {"file:///no/such/page.html", kURLErrorFileDoesNotExist}}) {
+    for (const auto& f : std::vector<Failure>{
+             {"https://127.0.0.1:" + std::to_string(closedPort) + "/none", kURLErrorCannotConnectToHost},
+             {"ftp://127.0.0.1/x", kURLErrorUnsupportedURL},
+             {"file:///no/such/page.html", kURLErrorFileDoesNotExist}}) {
         SCOPED_TRACE(f.url);
         nav.clear();
         UrlRequest r;
         r.url = f.url;
         env.web->loadRequest(r);
         RunLoop::main().drain();
-        if (!real && env.web->isLoading()) env.page().simulateFailProvisional(WebError::url(f.code, "failed", f.url));
+        if (!real && env.web->isLoading())
+            env.page().simulateFailProvisional(WebError::url(f.code, "failed", f.url));
         EXPECT_TRUE(runUntil([&] { return env.nav->has("failProvisional"); }, 20));
         EXPECT_EQ(nav, (std::vector<std::string>{"decide " + f.url, "start " + f.url,
                                                  "failProvisional " + std::to_string(f.code)}));
@@ -212,7 +225,9 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
         env.page().onScript("6 * 7", {Json(42), std::nullopt, {}});
         env.page().onScript("({a", {Json{{"a", Json::array({1, "x"})}}, std::nullopt, {}});
         env.page().onScript("NaN", {Json(std::nan("")), std::nullopt, {}});
-        env.page().onScript("\n  nope", {std::nullopt, WebError::javaScriptException("ReferenceError: nope is not defined", 2), {}});
+        env.page().onScript(
+            "\n  nope",
+            {std::nullopt, WebError::javaScriptException("ReferenceError: nope is not defined", 2), {}});
     }
     EXPECT_EQ(env.eval("6 * 7").first, Json(42));
     EXPECT_EQ(env.eval("({a: [1, 'x']})").first, (Json{{"a", Json::array({1, "x"})}}));
@@ -236,13 +251,16 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
         EXPECT_TRUE(runUntil([&] { return env.messages->got.size() >= 3; }, 10));
     } else {
         env.settle("F");
-        env.page().simulateScriptMessage("orvi", "from 127.0.0.1:" + env.url("").substr(env.url("").rfind(':') + 1),
+        env.page().simulateScriptMessage("orvi",
+                                         "from 127.0.0.1:" + env.url("").substr(env.url("").rfind(':') + 1),
                                          FrameInfo{false, env.url("/inner")});
-        env.page().simulateScriptMessage("orvi", "from " + env.otherUrl("").substr(8), FrameInfo{false, env.otherUrl("/inner")});
+        env.page().simulateScriptMessage("orvi", "from " + env.otherUrl("").substr(8),
+                                         FrameInfo{false, env.otherUrl("/inner")});
         env.page().simulateScriptMessage("orvi", Json{{"main", true}});
     }
     std::map<std::string, std::pair<bool, std::string>> frames;
-    for (const auto& m : env.messages->got) frames[dumpJson(m.body)] = {m.frameInfo.mainFrame, m.frameInfo.url};
+    for (const auto& m : env.messages->got)
+        frames[dumpJson(m.body)] = {m.frameInfo.mainFrame, m.frameInfo.url};
     const std::string own = "\"from " + env.url("").substr(8) + "\"";
     const std::string foreign = "\"from " + env.otherUrl("").substr(8) + "\"";
     EXPECT_EQ(frames[own], std::make_pair(false, env.url("/inner")));
@@ -252,18 +270,24 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
     // User scripts in the order added: document start ones before the page's own script, document
     // end ones after it.
     auto& controller = *env.web->configuration()->userContentController;
-    controller.addUserScript({"window.order = (window.order || []).concat('start 1')", UserScriptInjectionTime::AtDocumentStart});
-    controller.addUserScript({"window.order = (window.order || []).concat('end')", UserScriptInjectionTime::AtDocumentEnd});
-    controller.addUserScript({"window.order = (window.order || []).concat('start 2')", UserScriptInjectionTime::AtDocumentStart});
+    controller.addUserScript(
+        {"window.order = (window.order || []).concat('start 1')", UserScriptInjectionTime::AtDocumentStart});
+    controller.addUserScript(
+        {"window.order = (window.order || []).concat('end')", UserScriptInjectionTime::AtDocumentEnd});
+    controller.addUserScript(
+        {"window.order = (window.order || []).concat('start 2')", UserScriptInjectionTime::AtDocumentStart});
     env.load("/scripts");
     env.settle("S");
     std::vector<std::string> order;
     if (real) {
-        for (const auto& v : env.eval("window.order").first.value_or(Json::array())) order.push_back(v.get<std::string>());
+        for (const auto& v : env.eval("window.order").first.value_or(Json::array()))
+            order.push_back(v.get<std::string>());
     } else {
         const auto& journal = env.page().journal();
         for (auto it = journal.end() - 3; it != journal.end(); ++it) {
-            if (it->kind == WebView::EntryKind::UserScript) order.push_back(it->text.substr(it->text.rfind("('") + 2, it->text.size() - it->text.rfind("('") - 4));
+            if (it->kind == WebView::EntryKind::UserScript)
+                order.push_back(
+                    it->text.substr(it->text.rfind("('") + 2, it->text.size() - it->text.rfind("('") - 4));
         }
         order.insert(order.begin() + 2, "page");  // the page's own script runs between them
     }
@@ -299,7 +323,8 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
     EXPECT_EQ(env.web->title(), "A");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WebContractTest, ::testing::Values(WebEngineKind::Scripted, WebEngineKind::Chromium),
+INSTANTIATE_TEST_SUITE_P(Engines, WebContractTest,
+                         ::testing::Values(WebEngineKind::Scripted, WebEngineKind::Chromium),
                          [](const auto& info) { return webEngineName(info.param); });
 
 }  // namespace
