@@ -95,8 +95,9 @@ int main() {
     for (int i = 0; i < 200; ++i) {
         bool done = false;
         t = Clock::now();
-        warm->evaluateJavaScript(std::to_string(i) + " + 1",
-                                 [&](const std::optional<Json>&, const std::optional<WebError>&) { done = true; });
+        warm->evaluateJavaScript(
+            std::to_string(i) + " + 1",
+            [&](const std::optional<Json>&, const std::optional<WebError>&) { done = true; });
         loop.runUntil([&] { return done; }, 10);
         evals.push_back(msSince(t));
     }
@@ -107,10 +108,10 @@ int main() {
         loop.runUntil([&] { return handler->got > before; }, 10);
         messages.push_back(msSince(t));
     }
-    std::cout << "evaluate round trip: p50 " << percentile(evals, 0.5) << " ms, p95 " << percentile(evals, 0.95)
-              << " ms\n";
-    std::cout << "page message to its handler (posted by the page's script): p50 " << percentile(messages, 0.5)
-              << " ms, p95 " << percentile(messages, 0.95) << " ms\n";
+    std::cout << "evaluate round trip: p50 " << percentile(evals, 0.5) << " ms, p95 "
+              << percentile(evals, 0.95) << " ms\n";
+    std::cout << "page message to its handler (posted by the page's script): p50 "
+              << percentile(messages, 0.5) << " ms, p95 " << percentile(messages, 0.95) << " ms\n";
 
     std::vector<double> shots;
     for (int i = 0; i < 20; ++i) {
@@ -124,11 +125,12 @@ int main() {
     const long two = browserRssKb();
     std::vector<std::shared_ptr<WebView>> more;
     for (int i = 0; i < 4; ++i) more.push_back(openPage(server.url("/page")));
-    loop.runUntil([&] { return std::none_of(more.begin(), more.end(), [](auto& w) { return w->isLoading(); }); }, 30);
+    loop.runUntil(
+        [&] { return std::none_of(more.begin(), more.end(), [](auto& w) { return w->isLoading(); }); }, 30);
     loop.runFor(0.5);
     const long six = browserRssKb();
-    std::cout << "resident memory (PSS): " << two / 1024 << " MB with 2 pages, " << six / 1024 << " MB with 6; "
-              << (six - two) / 4 / 1024 << " MB per further page\n";
+    std::cout << "resident memory (PSS): " << two / 1024 << " MB with 2 pages, " << six / 1024
+              << " MB with 6; " << (six - two) / 4 / 1024 << " MB per further page\n";
     more.clear();
     first.reset();
     warm.reset();

@@ -215,6 +215,12 @@ int64_t urlErrorCode(std::string_view netError) {
     return kURLErrorUnknown;
 }
 
+// The message of a protocol error reply.
+std::string replyError(const Json& reply) {
+    const Json error = reply.value("error", Json::object());
+    return error.is_object() ? error.value("message", "") : std::string();
+}
+
 WebError navigationError(const std::string& netError, const std::string& url) {
     return WebError::url(urlErrorCode(netError), netError.empty() ? "the page could not be loaded" : netError,
                          url);
@@ -251,6 +257,7 @@ public:
     void stop(const std::string& reason);
 
     ChromiumStatus status();
+    pid_t exitPid() const { return exitPid_; }
     void clearData(std::function<void()> completion);
 
 private:
@@ -348,7 +355,7 @@ namespace {
 
 void killOnExit() {
     // The exit handler: the browser and everything it started go with the app.
-    pid_t pid = Browser::shared().status().pid;
+    const pid_t pid = Browser::shared().exitPid();
     if (pid > 0) kill(-pid, SIGKILL);
 }
 
@@ -832,34 +839,33 @@ void ChromiumPage::State::attach() {
             auto self = weak.lock();
             if (!self || self->closed) return;
             if (!reply.contains("result")) {
-                fail("the web engine could not open a page: " +
-                     reply.value("error", Json::object()).value("message", ""));
+                fail("the web engine could not open a page: " + replyError(reply));
                 return;
             }
             self->targetId = reply["result"].value("targetId", "");
-            Browser::shared().send("Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}},
-                                   "", [weak, fail](const Json& reply) {
-                                       auto self = weak.lock();
-                                       if (!self || self->closed) return;
-                                       if (!reply.contains("result")) {
-                                           fail("the web engine could not attach to its page: " +
-                                                reply.value("error", Json::object()).value("message", ""));
-                                           return;
-                                       }
-                                       self->sessionId = reply["result"].value("sessionId", "");
-                                       Browser::shared().addSession(self->sessionId, self, true);
-                                       // The page is ready once every domain has answered: a navigation sent
-                                       // earlier could commit before the page's events are on.
-                                       self->setUp([weak] {
-                                           auto self = weak.lock();
-                                           if (!self || self->closed || !self->attaching) return;
-                                           self->attaching = false;
-                                           self->attached = true;
-                                           auto ops = std::move(self->waiting);
-                                           self->waiting.clear();
-                                           for (auto& op : ops) op(std::nullopt);
-                                       });
-                                   });
+            Browser::shared().send(
+                "Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}}, "",
+                [weak, fail](const Json& reply) {
+                    auto self = weak.lock();
+                    if (!self || self->closed) return;
+                    if (!reply.contains("result")) {
+                        fail("the web engine could not attach to its page: " + replyError(reply));
+                        return;
+                    }
+                    self->sessionId = reply["result"].value("sessionId", "");
+                    Browser::shared().addSession(self->sessionId, self, true);
+                    // The page is ready once every domain has answered: a navigation sent
+                    // earlier could commit before the page's events are on.
+                    self->setUp([weak] {
+                        auto self = weak.lock();
+                        if (!self || self->closed || !self->attaching) return;
+                        self->attaching = false;
+                        self->attached = true;
+                        auto ops = std::move(self->waiting);
+                        self->waiting.clear();
+                        for (auto& op : ops) op(std::nullopt);
+                    });
+                });
         });
 }
 

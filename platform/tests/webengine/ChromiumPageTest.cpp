@@ -44,21 +44,32 @@ protected:
         orvi::loopback::trustServer(*server);
     }
     void TearDown() override { stopChromium(); }
+
+    // A web view on screen with a page of the server loading, its navigation and messages recorded.
+    struct Shown {
+        std::shared_ptr<View> root;
+        std::shared_ptr<WebView> web;
+        std::shared_ptr<NavEvents> nav = std::make_shared<NavEvents>();
+        std::shared_ptr<MessageLog> messages = std::make_shared<MessageLog>();
+    };
+    Shown show(Size size, const std::string& path) {
+        Shown s{View::create(Rect{0, 0, size.width, size.height}),
+                WebView::create(Rect{0, 0, size.width, size.height})};
+        s.root->addSubview(s.web);
+        s.web->configuration()->userContentController->addScriptMessageHandler(s.messages, "orvi");
+        s.web->setNavigationDelegate(s.nav);
+        s.web->loadRequest(request(server->url(path)));
+        return s;
+    }
     std::unique_ptr<HttpServer> server;
 };
 
 TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
-    auto root = View::create(Rect{0, 0, 375, 300});
-    auto web = WebView::create(Rect{0, 0, 375, 300});
-    root->addSubview(web);
-    auto nav = std::make_shared<NavEvents>();
-    auto messages = std::make_shared<MessageLog>();
-    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
-    web->setNavigationDelegate(nav);
+    const auto shown = show({375, 300}, "/page");
+    const auto& [root, web, nav, messages] = shown;
     EXPECT_EQ(web->engine(), WebEngineKind::Chromium);
     EXPECT_EQ(web->scripted(), nullptr);
     const std::string url = server->url("/page");
-    web->loadRequest(request(url));
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << chromiumStatus().logPath;
     EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + url, "commit " + url, "finish " + url}))
         << (nav->error ? nav->error->localizedDescription() : "");
@@ -112,12 +123,8 @@ TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
 <a id=js href="javascript:document.title='ran'">js</a>
 <a id=file href="file:///etc/passwd">file</a>)HTML",
                            "text/html"));
-    auto web = WebView::create(Rect{0, 0, 320, 200});
-    auto nav = std::make_shared<NavEvents>();
-    auto messages = std::make_shared<MessageLog>();
-    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
-    web->setNavigationDelegate(nav);
-    web->loadRequest(request(server->url("/hostile")));
+    const auto shown = show({320, 200}, "/hostile");
+    const auto& [root, web, nav, messages] = shown;
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30))
         << ::testing::PrintToString(nav->events);
     auto run = [&](const std::string& script) {
@@ -177,14 +184,8 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
 <button style="position:absolute;left:100px;top:100px;width:120px;height:40px"
   onclick="webkit.messageHandlers.orvi.postMessage(document.getElementById('name').value)">送出</button>)HTML",
                            "text/html; charset=utf-8"));
-    auto root = View::create(Rect{0, 0, 320, 240});
-    auto web = WebView::create(Rect{0, 0, 320, 240});
-    root->addSubview(web);
-    auto nav = std::make_shared<NavEvents>();
-    auto messages = std::make_shared<MessageLog>();
-    web->configuration()->userContentController->addScriptMessageHandler(messages, "orvi");
-    web->setNavigationDelegate(nav);
-    web->loadRequest(request(server->url("/form")));
+    const auto shown = show({320, 240}, "/form");
+    const auto& [root, web, nav, messages] = shown;
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
     std::optional<bool> typed;
     web->typeIntoPage("name", "李雷", [&](bool ok) { typed = ok; });
