@@ -13,6 +13,7 @@
 
 using namespace platform;
 using orvi::loopback::runUntil;
+using orvi::loopback::settle;
 
 namespace {
 
@@ -108,6 +109,35 @@ TEST_F(ChromiumFaultTest, WithoutTheEngineEveryLoadSaysWhatToInstallAndTheAppGoe
             << nav->error->localizedDescription();
     }
     EXPECT_FALSE(chromiumStatus().running);
+}
+
+TEST_F(ChromiumFaultTest, APagePastTheBoundFailsAtOnceWithAClearError) {
+    setenv("FAKE_BROWSER_MODE", "answering", 1);
+    tunables.maxPages = 2;
+    tunables.navigationTimeoutSeconds = 30;
+    ChromiumTunables::set(tunables);
+    std::vector<std::shared_ptr<NavEvents>> navs;
+    std::vector<std::shared_ptr<WebView>> webs;
+    for (int i = 0; i < 2; ++i) {
+        navs.push_back(std::make_shared<NavEvents>());
+        webs.push_back(load(navs.back()));
+    }
+    ASSERT_TRUE(runUntil([&] { return chromiumStatus().livePages == 2; }, 10));
+    auto nav = std::make_shared<NavEvents>();
+    auto third = load(nav);
+    ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 5));
+    EXPECT_NE(nav->error->localizedDescription().find("too many web pages are open (at most 2)"),
+              std::string::npos);
+    EXPECT_FALSE(navs[0]->error);
+    // A page closed makes room.
+    webs.pop_back();
+    nav->error.reset();
+    UrlRequest r;
+    r.url = "https://127.0.0.1:9/again";
+    third->loadRequest(r);
+    ASSERT_TRUE(runUntil([&] { return chromiumStatus().livePages == 2; }, 10));
+    settle(0.2);
+    EXPECT_FALSE(nav->error);
 }
 
 }  // namespace

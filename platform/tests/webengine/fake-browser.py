@@ -5,13 +5,15 @@ faulty as FAKE_BROWSER_MODE says:
   silent      reads and never answers
   malformed   answers until a page is attached, then writes a frame that is not JSON
   truncated   answers until a page is attached, then writes half a frame and exits
-  oversized   answers until a page is attached, then writes a frame past any cap"""
+  oversized   answers until a page is attached, then writes a frame past any cap
+  answering   answers every command, each page a target of its own, and sends no events"""
 import json, os, sys, time
 
 mode = os.environ.get("FAKE_BROWSER_MODE", "silent")
 if mode == "exit":
     sys.exit(3)
 buf = b""
+targets = 0
 
 def out(data):
     os.write(4, data)
@@ -43,8 +45,9 @@ while True:
                 out(b'{"method": "Page.frameStartedLoading", "params": {"pad": "' + b"x" * (1 << 20) + b'"}}\0')
             time.sleep(30)
         if method == "Target.createTarget":
-            answer(message, {"targetId": "T1"})
+            targets += 1
+            answer(message, {"targetId": "T%d" % targets})
         elif method == "Target.attachToTarget":
-            answer(message, {"sessionId": "S1"})
+            answer(message, {"sessionId": "S" + message["params"]["targetId"]})
         else:
             answer(message, {})
