@@ -497,6 +497,10 @@ std::optional<std::string> Browser::ensureStarted() {
     ++starts_;
     static bool exitHandler = (std::atexit(killOnExit), true);
     (void)exitHandler;
+    // A command written to a browser that has just died must fail with EPIPE (the browser is then
+    // ended as any dead one), not end the app with SIGPIPE.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
     if (!probeAdded_) {
         probeAdded_ = true;
         RealWork::addProbe([] { return Browser::shared().anyPageBusy(); });
