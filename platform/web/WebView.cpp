@@ -663,7 +663,9 @@ void WebView::typeIntoPage(const std::string& elementId, const std::string& text
         return;
     }
     const std::string focus = "(() => { const e = document.getElementById(" + dumpJson(Json(elementId)) +
-                              "); if (!e) return false; e.focus(); return document.activeElement === e; })()";
+                              "); if (!e) return false; e.focus(); "
+                              "try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {} "
+                              "return document.activeElement === e; })()";
     std::weak_ptr<View> weak = weak_from_this();
     evaluateJavaScript(
         focus, [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
