@@ -432,16 +432,16 @@ document.getElementById('name').value)">发送</button></p><p style="color:#c00"
     });
     const int code = walk(R"(launch
 present PageScreen
-wait-for 页面已载入
+wait-for 页面已载入 30
 tap 发送
-wait-for 已收到 page
+wait-for 已收到 page 10
 type #name 李雷
 tap 发送
-wait-for 已收到 page李雷
+wait-for 已收到 page李雷 10
 )");
     platform::stopChromium();
     ASSERT_EQ(code, 0) << errors.str();
-    const std::string picture = out + "/08-wait-for-已收到_page李雷.png";
+    const std::string picture = out + "/08-wait-for-已收到_page李雷_10.png";
     EXPECT_TRUE(std::filesystem::exists(picture)) << said.str();
     if (const char* dir = std::getenv("ORVI_SNAPSHOT_DIR"); dir && *dir) {
         std::error_code ec;
