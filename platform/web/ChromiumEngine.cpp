@@ -334,7 +334,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void attach();
     void setUp(std::function<void()> ready);
     void applyMetrics();
-    void setUpChild(const std::string& child, bool mainFrameScripts);
+    void setUpChild(const std::string& child);
     void syncUserScripts();
     Json metrics();
     void onEvent(const std::string& method, const Json& params, const std::string& session, bool mainSession);
@@ -919,7 +919,8 @@ void ChromiumPage::State::applyMetrics() {
            sessionId);
 }
 
-void ChromiumPage::State::setUpChild(const std::string& child, bool) {
+// An out-of-process sub-frame: the bridge and the user scripts not kept to the main frame.
+void ChromiumPage::State::setUpChild(const std::string& child) {
     auto& b = Browser::shared();
     b.send("Page.enable", Json::object(), child);
     b.send("Runtime.enable", Json::object(), child);
@@ -1057,7 +1058,7 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         if (info.value("type", "") == "iframe") {
             childSessions.insert(child);
             Browser::shared().addSession(child, shared_from_this(), false);
-            setUpChild(child, false);
+            setUpChild(child);
         } else {
             Browser::shared().send("Runtime.runIfWaitingForDebugger", Json::object(), child);
         }
@@ -1092,7 +1093,6 @@ void ChromiumPage::State::mainFrameNavigated(const Json& frame) {
 }
 
 void ChromiumPage::State::requestPaused(const Json& params) {
-    auto& b = Browser::shared();
     const std::string requestId = params.value("requestId", "");
     const std::string url = params.value("request", Json::object()).value("url", "");
     auto* v = webView();
@@ -1108,7 +1108,6 @@ void ChromiumPage::State::requestPaused(const Json& params) {
         proceed(true);
         return;
     }
-    (void)b;
     // The view's own navigation (or a redirect of one under way) goes on; a new one of the page's
     // asks the delegate first.
     if (v->pending_ && !v->pending_->committed && v->isLoading()) {
