@@ -160,8 +160,9 @@ endfunction()
 # orvi_add_gtest(name LIBS lib... SOURCES src...): one GoogleTest executable; every test runs in
 # its own process with a fresh temporary ORVI_HOME (see testing/TestMain.cpp).
 # SERIAL: each test runs alone (RUN_SERIAL), for tests that need the whole machine.
+# PROPERTIES: more test properties for every test of the executable (e.g. RESOURCE_GROUPS).
 function(orvi_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES OR NOT ORVI_BUILD_TESTS)
     return()
   endif()
@@ -181,7 +182,8 @@ function(orvi_add_gtest name)
     set(timeout 300)  # instrumented encodes and thread start-ups run many times slower
   endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout} ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${timeout} ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ${T_PROPERTIES})
 endfunction()
 
 # orvi_add_fuzz(name SOURCE src LIBS lib...): a libFuzzer target when ORVI_FUZZ is on, and always a

@@ -26,7 +26,7 @@ protected:
         return pushLoadedPage(std::move(page));
     }
     static bool message(OVCourseDetailsViewController& page, const char* name, const platform::Json& body) {
-        return page.webView()->simulateScriptMessage(name, body);
+        return page.webView()->scripted()->simulateScriptMessage(name, body);
     }
     static platform::Json shareBody(bool isShare, const char* title) {
         return {{"config", {{"isShare", isShare}, {"title", title}}},
@@ -51,7 +51,7 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
     }
     opaqueBar();
     auto page = open(0);
-    const auto loads = page->webView()->loads();
+    const auto loads = page->webView()->scripted()->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_NE(loads[0].find("/DetailsPage?course_chapter_alias=free-course&os=ios&type=1&version=2.0&sta=3"),
               std::string::npos)
@@ -60,13 +60,16 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
     EXPECT_TRUE(page->rigth()->isHidden());
     EXPECT_TRUE(page->progressView()->isHidden()) << "loaded: the bar hides at 1";
     EXPECT_EQ(page->progressView()->frame().height(), 1);
-    EXPECT_TRUE(*page->webView()->simulateAlert("hello")) << "alerts complete at once";
+    EXPECT_TRUE(*page->webView()->scripted()->simulateAlert("hello")) << "alerts complete at once";
 
     expectLoadingBelowTheBar(*page->webView(), *page->progressView(), "course-page-loading");
     page->webView()->reload();
     settle(0.05);
-    page->webView()->simulateProgress(0.6);
+    page->webView()->scripted()->simulateProgress(0.6);
+    EXPECT_FALSE(page->progressView()->isHidden());
     EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.6);
+    ASSERT_TRUE(page->webView()->scripted()->simulateLoadFinished());
+    EXPECT_TRUE(page->progressView()->isHidden());
 }
 
 TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIsHeard) {
@@ -84,9 +87,9 @@ TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIs
     const std::string own = *page->webView()->url();
     message(*page, "orviShare", platform::Json::array({1, 2}));
     message(*page, "orviShare", "text");
-    page->webView()->simulateScriptMessage("orviShare", shareBody(true, "子页面"),
-                                           platform::FrameInfo{false, own});
-    page->webView()->simulateScriptMessage(
+    page->webView()->scripted()->simulateScriptMessage("orviShare", shareBody(true, "子页面"),
+                                                       platform::FrameInfo{false, own});
+    page->webView()->scripted()->simulateScriptMessage(
         "orviShare", shareBody(true, "别家"),
         platform::FrameInfo{true, "https://pages.example.net/DetailsPage"});
     EXPECT_TRUE(page->rigth()->isHidden());
@@ -101,8 +104,8 @@ TEST_F(HomeCoursePageTest, OnlyTheExactSignUpTextSignsUp) {
         message(*page, "orvi", body);
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u);
-    page->webView()->simulateScriptMessage("orvi", "orviSginIn",
-                                           platform::FrameInfo{false, *page->webView()->url()});
+    page->webView()->scripted()->simulateScriptMessage("orvi", "orviSginIn",
+                                                       platform::FrameInfo{false, *page->webView()->url()});
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u) << "a sub-frame cannot sign up";
     message(*page, "orvi", "orviSginIn");

@@ -71,8 +71,8 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     opaqueBar();
     auto page = openHome();
     auto& web = *page->webView();
-    ASSERT_EQ(web.loads().size(), 1u);
-    const std::string url = web.loads()[0];
+    ASSERT_EQ(web.scripted()->loads().size(), 1u);
+    const std::string url = web.scripted()->loads()[0];
     EXPECT_NE(url.find("/Pelno_details?type=1&version=2.0&os=ios"), std::string::npos) << url;
     EXPECT_EQ(page->navigationItem().title(), "王老师\"};alert(1);//");
     EXPECT_TRUE(page->rigth()->isHidden());
@@ -85,14 +85,14 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     for (const char* field :
          {"auth_type", "count_course", "count_user", "user_avatar_url", "user_id", "user_info", "type"})
         EXPECT_TRUE(handed.data.contains(field)) << field;
-    EXPECT_TRUE(web.evaluatedScripts().empty()) << "nothing is evaluated before a page exists";
+    EXPECT_TRUE(web.scripted()->evaluatedScripts().empty()) << "nothing is evaluated before a page exists";
 
     // The data script runs at document start, before the page's first message.
     web.reload();
     settle(0.05);
-    web.simulateScriptMessage("orviShare", {{"config", {{"isShare", true}}}});
-    web.simulateLoadFinished();
-    const auto& journal = web.journal();
+    web.scripted()->simulateScriptMessage("orviShare", {{"config", {{"isShare", true}}}});
+    web.scripted()->simulateLoadFinished();
+    const auto& journal = web.scripted()->journal();
     std::vector<platform::WebView::EntryKind> kinds;  // after the reload's load entry
     for (size_t i = journal.size(); i-- > 0 && journal[i].kind != platform::WebView::EntryKind::Load;)
         kinds.insert(kinds.begin(), journal[i].kind);
@@ -112,7 +112,7 @@ TEST_F(HomePgPagesTest, ASessionWithoutTokenOrDeviceSendsEmptyTexts) {
     const auto handed = homePgPageData(*page->webView(), "teacherJsonData");
     EXPECT_EQ(handed.data["token"], "");
     EXPECT_EQ(handed.data["device"], "");
-    EXPECT_EQ(page->webView()->loads().size(), 1u) << "the page is loaded all the same";
+    EXPECT_EQ(page->webView()->scripted()->loads().size(), 1u) << "the page is loaded all the same";
 }
 
 TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFrame) {
@@ -121,7 +121,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     const std::string own = *web.url();
 
     // Held course → chapter list with the home page; unheld → course page from a home page.
-    ASSERT_TRUE(web.simulateScriptMessage("orvi", course(1)));
+    ASSERT_TRUE(web.scripted()->simulateScriptMessage("orvi", course(1)));
     settle(0.1);
     auto chapters = top<OVClassFestivalManagerViewController>();
     ASSERT_NE(chapters, nullptr);
@@ -129,7 +129,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     ASSERT_TRUE(chapters->homePageModel);
     EXPECT_EQ(chapters->homePageModel->user_id, "501");
     otherNav->popViewController(false);
-    web.simulateScriptMessage("orvi", course(0));
+    web.scripted()->simulateScriptMessage("orvi", course(0));
     settle(0.1);
     auto coursePage = top<OVCourseDetailsViewController>();
     ASSERT_NE(coursePage, nullptr);
@@ -154,7 +154,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
         {"orviShare", {{"config", {{"isShare", true}}}}, {false, own}},
     };
     for (const auto& m : ignored) {
-        web.simulateScriptMessage(m.name, m.body, m.frame);
+        web.scripted()->simulateScriptMessage(m.name, m.body, m.frame);
         settle(0.05);
         EXPECT_EQ(otherNav->topViewController(), page) << m.name << " " << m.body.dump();
     }
@@ -162,8 +162,9 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     EXPECT_TRUE(logs.contains("ignored"));
 
     // "orviShare" shows the share button and the title.
-    web.simulateScriptMessage("orviShare", {{"config", {{"isShare", true}, {"title", "王老师的主页"}}},
-                                            {"showShare", {{"share_url", "https://m.example/p/501"}}}});
+    web.scripted()->simulateScriptMessage("orviShare",
+                                          {{"config", {{"isShare", true}, {"title", "王老师的主页"}}},
+                                           {"showShare", {{"share_url", "https://m.example/p/501"}}}});
     EXPECT_FALSE(page->rigth()->isHidden());
     EXPECT_EQ(page->navigationItem().title(), "王老师的主页");
     ViewSnapshot shot(*window, "home-page");
@@ -171,7 +172,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     EXPECT_TRUE(shot.showsContent(*page->webView())) << "the page's address is drawn";
 
     // "orviAll" with a record → the all-courses list of that record, opened from this page.
-    web.simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+    web.scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
     settle(0.1);
     auto list = top<OVTeacherDetailListH5VC>();
     ASSERT_NE(list, nullptr);
@@ -186,14 +187,14 @@ TEST_F(HomePgPagesTest, BackWalksThePageHistoryBeforePopping) {
     next.url = *web.url() + "&course=2";
     web.loadRequest(next);
     settle(0.05);
-    web.simulateLoadFinished();
+    web.scripted()->simulateLoadFinished();
     ASSERT_TRUE(web.canGoBack());
     auto back =
         std::dynamic_pointer_cast<platform::Button>(page->navigationItem().leftBarButtonItem()->customView());
     ASSERT_NE(back, nullptr);
     platform::touch::tap(*back);
     settle(0.05);
-    web.simulateLoadFinished();
+    web.scripted()->simulateLoadFinished();
     EXPECT_EQ(otherNav->topViewController(), page);
     EXPECT_FALSE(web.canGoBack());
     platform::touch::tap(*back);
@@ -207,7 +208,7 @@ TEST_F(HomePgPagesTest, EveryLivePageReloadsOnceForTeacherDetailListAndReleasedP
     std::shared_ptr<platform::WebView> homeWeb, listWeb;
     {
         auto page = openHome();
-        page->webView()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+        page->webView()->scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
         settle(0.1);
         auto list = top<OVTeacherDetailListH5VC>();
         ASSERT_NE(list, nullptr);
@@ -218,7 +219,7 @@ TEST_F(HomePgPagesTest, EveryLivePageReloadsOnceForTeacherDetailListAndReleasedP
     }
     platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
     auto refreshes = [](const platform::WebView& web) {
-        auto scripts = web.evaluatedScripts();
+        auto scripts = web.scripted()->evaluatedScripts();
         return std::count(scripts.begin(), scripts.end(), "orviRefresh()");
     };
     EXPECT_EQ(refreshes(*homeWeb), 1);
@@ -247,7 +248,7 @@ TEST_F(HomePgPagesTest, OnlyTheShownPageListensToTheSessionEnding) {
     manager->sessionOff();
     settle(0.05);
     EXPECT_EQ(sessionOffs, 1);
-    page->webView()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+    page->webView()->scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
     settle(0.5);
     ASSERT_NE(top<OVTeacherDetailListH5VC>(), nullptr);
     manager->sessionOff();
@@ -272,7 +273,7 @@ protected:
         otherNav->pushViewController(list, false);
         window->layoutIfNeeded();
         settle(0.05);
-        list->webView()->simulateLoadFinished();
+        list->webView()->scripted()->simulateLoadFinished();
         return list;
     }
 };
@@ -282,11 +283,11 @@ TEST_F(HomePgCourseListTest, WithoutATypeNothingIsLoadedAndNoDataIsSent) {
          {std::optional<OVHomePageModel>(), std::optional<OVHomePageModel>(homePgRecord(""))}) {
         auto list = openList(listed);
         EXPECT_EQ(list->navigationItem().title(), "全部课程");
-        EXPECT_TRUE(list->webView()->loads().empty());
+        EXPECT_TRUE(list->webView()->scripted()->loads().empty());
         EXPECT_TRUE(list->webView()->configuration()->userContentController->userScripts().empty());
-        EXPECT_TRUE(list->webView()->evaluatedScripts().empty());
+        EXPECT_TRUE(list->webView()->scripted()->evaluatedScripts().empty());
         platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
-        EXPECT_EQ(list->webView()->evaluatedScripts(), std::vector<std::string>{"orviRefresh()"});
+        EXPECT_EQ(list->webView()->scripted()->evaluatedScripts(), std::vector<std::string>{"orviRefresh()"});
     }
 }
 
@@ -294,8 +295,9 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     opaqueBar();
     auto list = openList(homePgRecord("2", ""));
     auto& web = *list->webView();
-    ASSERT_EQ(web.loads().size(), 1u);
-    EXPECT_NE(web.loads()[0].find("/all_pageCourse?os=ios&version=2.0"), std::string::npos) << web.loads()[0];
+    ASSERT_EQ(web.scripted()->loads().size(), 1u);
+    EXPECT_NE(web.scripted()->loads()[0].find("/all_pageCourse?os=ios&version=2.0"), std::string::npos)
+        << web.scripted()->loads()[0];
     const auto handed = homePgPageData(web, "allTeacherJsonData");
     EXPECT_EQ(handed.data,
               (platform::Json{
@@ -303,16 +305,16 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     expectLoadingBelowTheBar(web, *list->progressView(), "all-courses-loading");
 
     // Any message name is a course report, from the own main frame only.
-    web.simulateScriptMessage("orvi", course(1), {false, *web.url()});
+    web.scripted()->simulateScriptMessage("orvi", course(1), {false, *web.url()});
     settle(0.05);
     EXPECT_EQ(otherNav->topViewController(), list);
-    web.simulateScriptMessage("orvi", course(1));
+    web.scripted()->simulateScriptMessage("orvi", course(1));
     settle(0.1);
     auto chapters = top<OVClassFestivalManagerViewController>();
     ASSERT_NE(chapters, nullptr);
     EXPECT_EQ(chapters->homePageModel->user_id, "501") << "the opening home page is handed on";
     otherNav->popViewController(false);
-    web.simulateScriptMessage("orvi", course(0));
+    web.scripted()->simulateScriptMessage("orvi", course(0));
     settle(0.1);
     ASSERT_NE(top<OVCourseDetailsViewController>(), nullptr);
     EXPECT_TRUE(top<OVCourseDetailsViewController>()->hasPaper);
@@ -324,7 +326,7 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     next.url = *web.url() + "&page=2";
     web.loadRequest(next);
     settle(0.05);
-    web.simulateLoadFinished();
+    web.scripted()->simulateLoadFinished();
     ASSERT_TRUE(web.canGoBack());
     ViewSnapshot shot(*window, "home-page-all-courses");
     EXPECT_TRUE(shot.showsContent(web));

@@ -24,11 +24,11 @@ protected:
         view->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(owner); });
         owner->layoutIfNeeded();
         settle(0.05);
-        view->webView()->simulateLoadFinished();
+        view->webView()->scripted()->simulateLoadFinished();
         return view;
     }
     static size_t follows(const platform::WebView& web) {
-        auto scripts = web.evaluatedScripts();
+        auto scripts = web.scripted()->evaluatedScripts();
         return size_t(std::count(scripts.begin(), scripts.end(), "followReload()"));
     }
     std::shared_ptr<platform::View> owner;
@@ -60,7 +60,7 @@ TEST_F(HomePgRecommendTest, TheAddressCarriesTheSessionEncodedAndIsNeverLoggedIn
     RootClass::adepte(session);
     ASSERT_TRUE(session.saveRoot());
     auto view = open();
-    const auto loads = view->webView()->loads();
+    const auto loads = view->webView()->scripted()->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_NE(loads[0].find("/Pelno_page_m?os=ios&type=1&version=2.0&token=t0k%26admin%3D1&device=dev%201"),
               std::string::npos)
@@ -78,12 +78,12 @@ TEST_F(HomePgRecommendTest, FollowReloadRunsAtEachCompletedLoad) {
     next.url = *web.url() + "&page=2";
     web.loadRequest(next);
     settle(0.05);
-    web.simulateProgress(0.5);
+    web.scripted()->simulateProgress(0.5);
     EXPECT_FALSE(view->progressView()->isHidden());
     EXPECT_EQ(follows(web), 1u);
-    web.simulateLoadFinished();
+    web.scripted()->simulateLoadFinished();
     EXPECT_EQ(follows(web), 2u);
-    EXPECT_TRUE(*web.simulateAlert("hi")) << "alerts complete at once";
+    EXPECT_TRUE(*web.scripted()->simulateAlert("hi")) << "alerts complete at once";
 }
 
 TEST_F(HomePgRecommendTest, CloseMessagesAndTheCloseButton) {
@@ -99,17 +99,18 @@ TEST_F(HomePgRecommendTest, CloseMessagesAndTheCloseButton) {
     auto view = open();
     auto& web = *view->webView();
     for (const auto& c : titles) {
-        web.simulateScriptMessage("orvi", c.body);
+        web.scripted()->simulateScriptMessage("orvi", c.body);
         EXPECT_EQ(view->headTitleLB()->text(), c.title) << c.body.dump();
         EXPECT_EQ(view->superviewPtr(), owner.get());
     }
-    web.simulateScriptMessage("orvi", "close");
-    web.simulateScriptMessage("orvi", {{"close", "0"}}, {false, *web.url()});
-    web.simulateScriptMessage("orvi", {{"close", "0"}}, {true, "https://pages.example.net/Pelno_page_m"});
+    web.scripted()->simulateScriptMessage("orvi", "close");
+    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}}, {false, *web.url()});
+    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}},
+                                          {true, "https://pages.example.net/Pelno_page_m"});
     EXPECT_EQ(view->superviewPtr(), owner.get()) << "a non-object body or another frame closes nothing";
     EXPECT_TRUE(blockRuns.empty());
 
-    web.simulateScriptMessage("orvi", {{"close", "0"}});
+    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}});
     EXPECT_EQ(blockRuns, std::vector<bool>{true}) << "the block runs first, then the view goes";
     EXPECT_EQ(view->superviewPtr(), nullptr);
 

@@ -95,7 +95,7 @@ protected:
         otherNav->pushViewController(page, false);
         window->layoutIfNeeded();
         settle(0.05);
-        page->webView()->simulateLoadFinished();
+        page->webView()->scripted()->simulateLoadFinished();
         return page;
     }
     // Pumps the run loop for a while (animations, replies already on their way).

@@ -274,7 +274,7 @@ TEST_F(PayRechargeTest, TheNotesLinksPushTheHowToPageAndFlipTheBox) {
     ASSERT_TRUE(how);
     EXPECT_EQ(how->title(), "充值流程");
     ASSERT_TRUE(loopback::runUntil([&] { return how->webView()->isLoading(); }));  // the file exists
-    ASSERT_TRUE(how->webView()->simulateLoadFinished());
+    ASSERT_TRUE(how->webView()->scripted()->simulateLoadFinished());
     ASSERT_TRUE(how->webView()->url());
     EXPECT_TRUE(how->webView()->url()->ends_with("/index.html")) << *how->webView()->url();
     EXPECT_TRUE(how->webView()->url()->starts_with("file://"));

@@ -44,19 +44,19 @@ TEST_F(WebPageTest, BarFollowsTheLoad) {
     EXPECT_EQ(bar->alpha(), 0);
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);
-    ASSERT_TRUE(web->simulateProgress(0.5));
+    ASSERT_TRUE(web->scripted()->simulateProgress(0.5));
     EXPECT_EQ(bar->progress(), 0.5);
     ViewSnapshot shot(*window(), "webpage-loading");
     EXPECT_TRUE(shot.showsOtherThan(bar->convertRectTo({0, 0, 150, 1}, nullptr),
                                     Extend::colorWithHexString("f7f7f7")));
-    ASSERT_TRUE(web->simulateLoadFinished());
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
     EXPECT_EQ(bar->alpha(), 0);
     EXPECT_EQ(bar->progress(), 1);
     // A new page brings the bar back.
     page->loadURL("https://localhost/other.html");
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);
-    EXPECT_EQ(web->loads(),
+    EXPECT_EQ(web->scripted()->loads(),
               (std::vector<std::string>{"https://localhost/agreement.html", "https://localhost/other.html"}));
 }
 
@@ -65,11 +65,11 @@ TEST_F(WebPageTest, AlertsAndMessagesAndTheEnd) {
     ASSERT_TRUE(page);
     auto web = page->webView();
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
-    ASSERT_TRUE(web->simulateLoadFinished());
-    EXPECT_TRUE(*web->simulateAlert("hello"));
-    EXPECT_EQ(web->uncompletedAlerts(), 0);
-    EXPECT_TRUE(web->simulateScriptMessage("orvi", {{"any", 1}}));
-    EXPECT_FALSE(web->simulateScriptMessage("orviShare", {{"any", 1}}));
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    EXPECT_TRUE(*web->scripted()->simulateAlert("hello"));
+    EXPECT_EQ(web->scripted()->uncompletedAlerts(), 0);
+    EXPECT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"any", 1}}));
+    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orviShare", {{"any", 1}}));
 
     // Disappearing twice (a swipe back that the user cancels) ends the observation once.
     EXPECT_TRUE(page->isObserving());
@@ -100,7 +100,7 @@ TEST_F(WebPageTest, RegistrationAgreementOpensThePage) {
     platform::touch::tap(*regist->userAgreementBtn());
     auto page = std::dynamic_pointer_cast<OVWebViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->webView()->loads(),
+    EXPECT_EQ(page->webView()->scripted()->loads(),
               std::vector<std::string>{OVOutdoorApiManager::shareInstance().agreementURL()});
     EXPECT_FALSE(nav->isNavigationBarHidden());
     // Back on the form, its bar stays as the form wants it.

@@ -82,12 +82,12 @@ TEST(BoardBridge, WritesEachCommandAsThePageExpectsIt) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto web = makeWeb();
         EXPECT_TRUE(cases[i].command(web)) << "case " << i;
-        EXPECT_EQ(web->evaluatedScripts(), cases[i].scripts) << "case " << i;
+        EXPECT_EQ(web->scripted()->evaluatedScripts(), cases[i].scripts) << "case " << i;
     }
     // The second name reaches the same functions.
     auto web = makeWeb();
     BusinessLogic::callJsBrushWithColorName(web, "cd3131", 3);
-    EXPECT_EQ(web->evaluatedScripts().size(), 3u);
+    EXPECT_EQ(web->scripted()->evaluatedScripts().size(), 3u);
 }
 
 // The one argument between "name(" and ")", parsed back.
@@ -113,7 +113,7 @@ TEST(BoardBridge, HostileTextsStayOneLiteralAndComeBackWhole) {
         auto web = makeWeb();
         ASSERT_TRUE(FileCtrlJS::callJsAction(web, text));
         ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, text));
-        auto scripts = web->evaluatedScripts();
+        auto scripts = web->scripted()->evaluatedScripts();
         ASSERT_EQ(scripts.size(), 2u);
         EXPECT_EQ(argumentOf(scripts[0], "orviAction"), text);
         EXPECT_EQ(argumentOf(scripts[1], "orviPage"), text);
@@ -126,7 +126,7 @@ TEST(BoardBridge, HostileTextsStayOneLiteralAndComeBackWhole) {
     // Both arguments of a jump stay apart.
     auto web = makeWeb();
     FileCtrlJS::callJsJump(web, "1','2", "\"");
-    auto jump = web->evaluatedScripts().at(0);
+    auto jump = web->scripted()->evaluatedScripts().at(0);
     auto args = platform::parseJson("[" + jump.substr(9, jump.size() - 10) + "]");
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, platform::Json::array({"1','2", "\""}));
@@ -155,7 +155,7 @@ TEST(BoardBridge, RefusedArgumentsEvaluateNothing) {
     for (std::size_t i = 0; i < refused.size(); ++i) {
         auto web = makeWeb();
         EXPECT_FALSE(refused[i](web)) << "case " << i;
-        EXPECT_TRUE(web->evaluatedScripts().empty()) << "case " << i;
+        EXPECT_TRUE(web->scripted()->evaluatedScripts().empty()) << "case " << i;
     }
     auto web = makeWeb();
     EXPECT_TRUE(FileCtrlJS::callJsAddImage(web, "HTTP://upper.example/x.png"));
@@ -170,11 +170,11 @@ TEST(BoardBridge, PageErrorsReachTheSdkLogExceptForResize) {
         reply.error = platform::WebError::javaScriptException(message, 7);
         return reply;
     };
-    web->onScript("orviNext", fails("orviNext is not defined"));
-    web->onScript("orviWinResize", fails("no resize"));
+    web->scripted()->onScript("orviNext", fails("orviNext is not defined"));
+    web->scripted()->onScript("orviWinResize", fails("no resize"));
     platform::ScriptReply answered;
     answered.result = platform::Json("done");
-    web->onScript("orviPrevious", answered);
+    web->scripted()->onScript("orviPrevious", answered);
 
     FileCtrlJS::callJsResizeWithWidth(10, 20, web);
     FileCtrlJS::callJsPrevious(web);

@@ -66,7 +66,7 @@ protected:
         record(room->whiteBoardWebView(), "white");
     }
     void record(const Web& web, std::string name) {
-        web->setScriptResponder(
+        web->scripted()->setScriptResponder(
             [this, name](const std::string& script) -> std::optional<platform::ScriptReply> {
                 sent.push_back(name + " " + script);
                 return std::nullopt;
@@ -352,13 +352,13 @@ TEST_F(BoardToolsTest, ToolsReachEveryDocumentWindowInOrderThenTheWhiteboardNeve
         EXPECT_EQ(room->boardStatus(), k.status);
         for (const auto& w : windows()) EXPECT_EQ(w->isMove(), k.windowsMove);
     }
-    EXPECT_TRUE(room->streamFileViewArr()[0]->webView()->evaluatedScripts().empty());
+    EXPECT_TRUE(room->streamFileViewArr()[0]->webView()->scripted()->evaluatedScripts().empty());
 
     // The clear button clears without a block and reports after clearing when there is one.
     int cleared = 0;
     room->didDeleteBlock = [&] {
         ++cleared;
-        EXPECT_EQ(room->whiteBoardWebView()->evaluatedScripts().back(), "orviClear()");
+        EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts().back(), "orviClear()");
     };
     press(*room->deleteBtn());
     EXPECT_EQ(cleared, 1);
@@ -498,7 +498,7 @@ TEST_F(BoardToolsTest, ColourAndWidthPicksKeepTheOtherAndThePickerClosesWhenItSh
     room->whiteBoardBlock = [&](platform::UserContentController&, const platform::ScriptMessage&) {
         pickerOpenInBlock = room->isShowColor();
     };
-    room->whiteBoardWebView()->simulateScriptMessage("orvi", platform::Json{{"orviLogger", "x"}});
+    room->whiteBoardWebView()->scripted()->simulateScriptMessage("orvi", platform::Json{{"orviLogger", "x"}});
     platform::RunLoop::main().drain();
     EXPECT_TRUE(pickerOpenInBlock);
     EXPECT_FALSE(room->isShowColor());

@@ -86,19 +86,19 @@ TEST_F(DocumentListPageTest, WebViewAndSpinnerLookAndLoading) {
     list->setContentUrl(address);
     EXPECT_EQ(list->contentUrl(), address);
     platform::RunLoop::main().drain();
-    EXPECT_EQ(web->loads(), std::vector<std::string>{address});
+    EXPECT_EQ(web->scripted()->loads(), std::vector<std::string>{address});
     EXPECT_TRUE(spin.isAnimating());
     advance(0.6);  // the arc grows as it turns
     orvi::ViewSnapshot shot(*window, "document-list-loading");
     EXPECT_TRUE(shot.showsContent(spin));
-    web->simulateLoadFinished();
+    web->scripted()->simulateLoadFinished();
     EXPECT_FALSE(spin.isAnimating());
 
     // A page that fails to load leaves the list empty and stops the spinner.
     list->setContentUrl("https://api.test/gone");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(spin.isAnimating());
-    web->simulateFailProvisional(platform::WebError::url(-1004, "could not connect"));
+    web->scripted()->simulateFailProvisional(platform::WebError::url(-1004, "could not connect"));
     EXPECT_FALSE(spin.isAnimating());
     EXPECT_TRUE(list->isShowing());
 }
@@ -129,14 +129,14 @@ TEST_F(DocumentListPageTest, EveryMessageIsRelayedThenClosesAndFreesTheList) {
         list->showInView(window);
         advance(0.3);
         list.reset();  // the window holds it now
-        ASSERT_TRUE(web->simulateScriptMessage("orvi", body)) << body.dump();
+        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body)) << body.dump();
         platform::RunLoop::main().drain();
         EXPECT_EQ(relayed, std::vector<Json>{body});
         advance(0.3);
         EXPECT_TRUE(weak.expired()) << body.dump();
         EXPECT_TRUE(window->subviews().empty());
         EXPECT_FALSE(web->configuration()->userContentController->hasHandler("orvi"));
-        EXPECT_FALSE(web->simulateScriptMessage("orvi", body));
+        EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", body));
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(DocumentListPageTest, AMessageWithoutABlockStillClosesTheList) {
     auto list = OVWebPPTListView::create();
     list->showInView(window);
     advance(0.3);
-    ASSERT_TRUE(list->webView()->simulateScriptMessage("orvi", {{"other", 1}}));
+    ASSERT_TRUE(list->webView()->scripted()->simulateScriptMessage("orvi", {{"other", 1}}));
     platform::RunLoop::main().drain();
     advance(0.3);
     EXPECT_EQ(list->superview(), nullptr);
@@ -154,10 +154,10 @@ TEST_F(DocumentListPageTest, AlertsCompleteAtOnceThenShowTheNotice) {
     auto list = OVWebPPTListView::create();
     list->showInView(window);
     advance(0.3);
-    auto done = list->webView()->simulateAlert("列表已更新");
+    auto done = list->webView()->scripted()->simulateAlert("列表已更新");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(*done);
-    EXPECT_EQ(list->webView()->uncompletedAlerts(), 0);
+    EXPECT_EQ(list->webView()->scripted()->uncompletedAlerts(), 0);
     auto hud = platform::ProgressHUD::HUDForView(*window);
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "alert message 列表已更新");

@@ -21,7 +21,7 @@ using platform::Color;
 using platform::Rect;
 
 int countScripts(platform::WebView& web, const std::string& prefix) {
-    auto scripts = web.evaluatedScripts();
+    auto scripts = web.scripted()->evaluatedScripts();
     return static_cast<int>(std::count_if(scripts.begin(), scripts.end(),
                                           [&](const std::string& s) { return s.starts_with(prefix); }));
 }
@@ -165,8 +165,8 @@ TEST_F(DocumentWindowTest, FitsThePageAt16To9AndTellsItsSizeOncePerLayoutPass) {
         parent->layoutIfNeeded();
         EXPECT_EQ(window->webView()->frame(), c.web);
         EXPECT_EQ(window->contentType3VideoView()->frame(), c.web);
-        ASSERT_FALSE(web().evaluatedScripts().empty());
-        EXPECT_EQ(web().evaluatedScripts().back(), c.told);
+        ASSERT_FALSE(web().scripted()->evaluatedScripts().empty());
+        EXPECT_EQ(web().scripted()->evaluatedScripts().back(), c.told);
     }
 
     const int told = countScripts(web(), "orviWinResize");
@@ -177,7 +177,7 @@ TEST_F(DocumentWindowTest, FitsThePageAt16To9AndTellsItsSizeOncePerLayoutPass) {
     EXPECT_EQ(window->webView()->frame(), (Rect{0, 0, 560, 315}));
     parent->layoutIfNeeded();
     EXPECT_EQ(countScripts(web(), "orviWinResize"), told + 1);
-    EXPECT_EQ(web().evaluatedScripts().back(), "orviWinResize(560,315)");
+    EXPECT_EQ(web().scripted()->evaluatedScripts().back(), "orviWinResize(560,315)");
 }
 
 TEST_F(DocumentWindowTest, PageButtonsMoveInWhenTheWindowNearlyFillsItsParent) {
@@ -210,7 +210,7 @@ TEST_F(DocumentWindowTest, PinchResizesBetweenFiveEighthsAndTheParent) {
     EXPECT_NEAR(window->bounds().width(), 700, 0.5);
     EXPECT_EQ(window->bounds().height(), 360);  // the height stops at 0.625 of the parent's
     parent->layoutIfNeeded();
-    EXPECT_EQ(web().evaluatedScripts().back(), "orviWinResize(640,360)");
+    EXPECT_EQ(web().scripted()->evaluatedScripts().back(), "orviWinResize(640,360)");
 
     platform::touch::pinch(*parent, {512, 288}, 200, 20);
     EXPECT_EQ(window->bounds().size, (platform::Size{640, 360}));
@@ -331,13 +331,13 @@ TEST_F(DocumentWindowTest, PageMessagesAlertsAndTheLoadingSpinner) {
               (std::vector<std::string>{"orvi"}));
     load("https://board.test/doc.html");
     EXPECT_TRUE(window->activity()->isAnimating());
-    web().simulateLoadFinished();
+    web().scripted()->simulateLoadFinished();
     platform::RunLoop::main().drain();
     EXPECT_FALSE(window->activity());  // gone after the first load
     load("https://board.test/doc2.html");
     EXPECT_FALSE(window->activity());
-    web().simulateLoadFinished();
-    EXPECT_TRUE(web().simulateScriptMessage("orvi", {{"pptChanged", "loadingEnd"}}));
+    web().scripted()->simulateLoadFinished();
+    EXPECT_TRUE(web().scripted()->simulateScriptMessage("orvi", {{"pptChanged", "loadingEnd"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(messages, (std::vector<std::string>{R"(orvi {"pptChanged":"loadingEnd"})"}));
 
@@ -352,11 +352,11 @@ TEST_F(DocumentWindowTest, PageMessagesAlertsAndTheLoadingSpinner) {
         completion();  // the page's handler has run already: this one does nothing
     });
     platform::ScopedLogCapture log;
-    auto done = web().simulateAlert("hello");
+    auto done = web().scripted()->simulateAlert("hello");
     EXPECT_TRUE(*done);
     EXPECT_EQ(blockCalls, 1);
     EXPECT_FALSE(log.contains("called twice"));
-    EXPECT_EQ(web().uncompletedAlerts(), 0);
+    EXPECT_EQ(web().scripted()->uncompletedAlerts(), 0);
     auto hud = platform::ProgressHUD::HUDForView(*key);
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "alert message hello");
@@ -371,7 +371,7 @@ TEST_F(DocumentWindowTest, ReleasedWindowIsFreedAndLaterMessagesAreDropped) {
     window.reset();
     EXPECT_TRUE(weak.expired());  // the page's handler does not keep it
     EXPECT_FALSE(webView->configuration()->userContentController->hasHandler("orvi"));
-    EXPECT_FALSE(webView->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
+    EXPECT_FALSE(webView->scripted()->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(received, 0);
 }

@@ -50,7 +50,7 @@ TEST_F(FileCtrlManagerTest, ForwardsEachWindowCommandToTheSamePage) {
     manager.fileSetPageWithWebView(web, "4");
     manager.fileSetPageCountWithWebView(web, "10");
     manager.fileJumpWithWebView(web, "4", "1");
-    EXPECT_EQ(web->evaluatedScripts(),
+    EXPECT_EQ(web->scripted()->evaluatedScripts(),
               (std::vector<std::string>{"orviWinResize(533,300)", "orviPen()", "orviEdit()", "orviWipe()",
                                         "orviClose()", "orviSaveSnap()", "orviLoadSnap()",
                                         R"(orviAction("s"))", "orviPrevious()", "orviNext()", "orviPage(4)",

@@ -60,7 +60,7 @@ protected:
         record.view = OVHtmlPptModel::kViewOpen;
         room->interactiveView()->addFile(record);
         platform::RunLoop::main().drain();
-        ASSERT_TRUE(document() && document()->webView()->simulateLoadFinished());
+        ASSERT_TRUE(document() && document()->webView()->scripted()->simulateLoadFinished());
         room->view()->layoutIfNeeded();
     }
     void TearDown() override {
@@ -100,7 +100,9 @@ protected:
     }
 
     OVNewInteractiveView::Window document() const { return room->interactiveView()->searchFileView("d1"); }
-    std::vector<std::string> documentScripts() const { return document()->webView()->evaluatedScripts(); }
+    std::vector<std::string> documentScripts() const {
+        return document()->webView()->scripted()->evaluatedScripts();
+    }
     std::shared_ptr<OVClockView> clock() const {
         return BusinessLogic::taggedSubview<OVClockView>(*room->interactiveView(), BusinessLogic::kClockTag);
     }
@@ -226,7 +228,8 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
             {"answer card", teacher.get(), 4026, question, false,
              [&] {
                  return card() && room->answerView.lock() == card() &&
-                        contains(card()->webView()->evaluatedScripts(), "orviClicker(" + question + ")");
+                        contains(card()->webView()->scripted()->evaluatedScripts(),
+                                 "orviClicker(" + question + ")");
              }},
             {"answer card closed", teacher.get(), 4027, "", false,
              [&] { return !card() && !room->answerView.lock(); }},
@@ -315,26 +318,27 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     EXPECT_EQ(room->answerView.lock(), card);
     auto web = card->webView();
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(web->simulateLoadFinished());
-    EXPECT_EQ(web->evaluatedScripts(), std::vector<std::string>{"orviClicker(" + q1 + ")"})
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    EXPECT_EQ(web->scripted()->evaluatedScripts(), std::vector<std::string>{"orviClicker(" + q1 + ")"})
         << "neither the own echo nor the text that is not JSON reached the page";
 
     send(*teacher, 4026, q2);
-    ASSERT_TRUE(runUntil([&] { return web->evaluatedScripts().size() == 2; }));
-    EXPECT_EQ(web->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
+    ASSERT_TRUE(runUntil([&] { return web->scripted()->evaluatedScripts().size() == 2; }));
+    EXPECT_EQ(web->scripted()->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
     EXPECT_EQ(this->card(), card) << "a second question goes to the open card";
 
-    ASSERT_TRUE(web->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
+    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
     platform::RunLoop::main().drain();
-    const auto scripts = web->evaluatedScripts();
+    const auto scripts = web->scripted()->evaluatedScripts();
     ASSERT_EQ(scripts.size(), 4u);
     EXPECT_EQ(scripts[2], R"(orviClicker({"type":"init","users":[{"id":"42","nickname":"Ann"}]}))");
     EXPECT_EQ(scripts[3], "orviClicker(" + q1 + ")") << "the question that opened the card";
 
-    ASSERT_TRUE(web->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "height"}, {"val", 100}}}}));
+    ASSERT_TRUE(web->scripted()->simulateScriptMessage(
+        "orvi", {{"clickerAction", {{"type", "height"}, {"val", 100}}}}));
     for (const Json& body : {Json::array({"clickerSend"}), Json("clickerSend")})
-        ASSERT_TRUE(web->simulateScriptMessage("orvi", body));
-    ASSERT_TRUE(web->simulateScriptMessage("orvi", {{"clickerSend", R"({"answer":"B"})"}}));
+        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body));
+    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"clickerSend", R"({"answer":"B"})"}}));
     platform::RunLoop::main().drain();
     room->view()->layoutIfNeeded();
     const auto bounds = room->view()->bounds();
@@ -345,8 +349,8 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     EXPECT_EQ(sentByMe(), (std::vector<std::string>{R"({"answer":"mine"})", R"({"answer":"B"})"}));
     // The answer comes back to this member too; the next question shows it was dropped.
     send(*teacher, 4026, q2);
-    ASSERT_TRUE(runUntil([&] { return web->evaluatedScripts().size() == 5; }));
-    EXPECT_EQ(web->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
+    ASSERT_TRUE(runUntil([&] { return web->scripted()->evaluatedScripts().size() == 5; }));
+    EXPECT_EQ(web->scripted()->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
 
     platform::ProgressHUD::hideAllHUDsForView(*window, false);
     window->layoutIfNeeded();

@@ -123,7 +123,7 @@ void FollowerReconnection::resynchronises(FollowerRole role) {
     EXPECT_LE(countDown->allSec(), 54);
     EXPECT_FALSE(main->searchFileView("x9"));
     ASSERT_TRUE(runUntil([&] {
-        const auto scripts = main->searchFileView("d1")->webView()->evaluatedScripts();
+        const auto scripts = main->searchFileView("d1")->webView()->scripted()->evaluatedScripts();
         return std::count(scripts.begin(), scripts.end(), "orviLoadSnap()") == 1;
     }));
 

@@ -90,12 +90,12 @@ Rpc rpcFrom(const std::string& session, int64_t type, const std::string& message
 }
 
 std::vector<std::string> scriptsOf(const std::shared_ptr<platform::WebView>& web) {
-    return web->evaluatedScripts();
+    return web->scripted()->evaluatedScripts();
 }
 
 // The scripts a web view evaluated from the index on.
 std::vector<std::string> scriptsSince(const std::shared_ptr<platform::WebView>& web, size_t from) {
-    auto all = web->evaluatedScripts();
+    auto all = web->scripted()->evaluatedScripts();
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
 
@@ -124,11 +124,11 @@ protected:
         room->interactiveView()->addFile(record);
         auto window = room->interactiveView()->searchFileView(record.ID.value_or(""));
         platform::RunLoop::main().drain();
-        EXPECT_TRUE(window && window->webView()->simulateLoadFinished());
+        EXPECT_TRUE(window && window->webView()->scripted()->simulateLoadFinished());
         return window;
     }
     static void post(const std::shared_ptr<platform::WebView>& web, const Json& body) {
-        ASSERT_TRUE(web->simulateScriptMessage("orvi", body));
+        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body));
         platform::RunLoop::main().drain();
     }
     // Waits until the client knows the member, so its RPCs are checked in the order they come.
@@ -227,10 +227,10 @@ TEST_P(BoardTraffic, FollowersDocumentPageMessages) {
 void whiteboardMessages(const std::shared_ptr<BoardRoom>& room, const std::string& afterPrepared) {
     auto board = room->interactiveView()->whiteBoardWebView();
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(board->simulateLoadFinished());
+    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
     room->interactiveView()->setBoardStatus(OVNewInteractiveView::kWipeBoard);
     const size_t before = scriptsOf(board).size();
-    ASSERT_TRUE(board->simulateScriptMessage(
+    ASSERT_TRUE(board->scripted()->simulateScriptMessage(
         "orvi", Json{{"orviPrepared", "1"}, {"pptPaintLive", "l"}, {"pptPaint", "s"}, {"orviLogger", "wb"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(room->hooks, (std::vector<std::string>{"brush s", "live l"}));

@@ -156,7 +156,7 @@ protected:
         return !room->interactiveView()->roomStatusView()->isHidden();
     }
     static std::string statusPageUrl(const std::shared_ptr<ClassRoom>& room) {
-        auto loads = room->interactiveView()->roomStatusView()->webView()->loads();
+        auto loads = room->interactiveView()->roomStatusView()->webView()->scripted()->loads();
         return loads.empty() ? "" : loads.back();
     }
 };
@@ -327,8 +327,8 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
             if (auto record = n.object.as<OVRoomModel>()) recordsOfRoom = record->room_id;
         });
     room = enter();
-    ASSERT_TRUE(
-        room->interactiveView()->roomStatusView()->webView()->simulateScriptMessage("orvi", "dianjihuifang"));
+    ASSERT_TRUE(room->interactiveView()->roomStatusView()->webView()->scripted()->simulateScriptMessage(
+        "orvi", "dianjihuifang"));
     ASSERT_TRUE(orvi::test::runUntil([&] { return recordsOfRoom.has_value(); }));
     EXPECT_EQ(recordsOfRoom, kRoom);
     EXPECT_FALSE(screen->presentedViewController());
@@ -900,7 +900,7 @@ TEST_P(InteractiveRoom, UploadedImageReachesTheWhiteboardOnlyAsAnHttpAddress) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         http->on("POST", uploadPath, c.reply);
-        const auto before = board->evaluatedScripts().size();
+        const auto before = board->scripted()->evaluatedScripts().size();
         const auto requests = http->requestsTo(uploadPath).size();
         room->uploadImage(*image);
         EXPECT_EQ(platform::ProgressHUD::HUDsForView(*room->view()).size(), 1u);
@@ -911,7 +911,7 @@ TEST_P(InteractiveRoom, UploadedImageReachesTheWhiteboardOnlyAsAnHttpAddress) {
         const auto* file = sent.part("file");
         ASSERT_TRUE(file);
         EXPECT_EQ(file->content.substr(0, 3), "\xff\xd8\xff") << "JPEG data";
-        const auto scripts = board->evaluatedScripts();
+        const auto scripts = board->scripted()->evaluatedScripts();
         if (c.script) {
             ASSERT_EQ(scripts.size(), before + 1);
             EXPECT_EQ(scripts.back(), *c.script);

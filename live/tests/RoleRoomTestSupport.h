@@ -50,11 +50,11 @@ protected:
         room.interactiveView()->addFile(record);
         auto window = room.interactiveView()->searchFileView(id);
         platform::RunLoop::main().drain();
-        EXPECT_TRUE(window && window->webView()->simulateLoadFinished());
+        EXPECT_TRUE(window && window->webView()->scripted()->simulateLoadFinished());
         return window;
     }
     static void post(const std::shared_ptr<platform::WebView>& web, const platform::Json& body) {
-        ASSERT_TRUE(web->simulateScriptMessage("orvi", body)) << body.dump();
+        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body)) << body.dump();
         platform::RunLoop::main().drain();
     }
     // The messages of the classroom messages of that type the watcher received, in order.

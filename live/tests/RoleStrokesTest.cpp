@@ -28,7 +28,7 @@ protected:
         auto web = open(room, "d1")->webView();
         post(web, Json{{"pptPaint", "m1"}, {"pptPaintLive", "p1"}});
         auto board = room.interactiveView()->whiteBoardWebView();
-        ASSERT_TRUE(board->simulateLoadFinished());
+        ASSERT_TRUE(board->scripted()->simulateLoadFinished());
         post(board, Json{{"pptPaint", "m2"}, {"pptPaintLive", "p2"}});
         post(board, Json{{"pptPaintLive", std::string(2000, 'x')}});
     }

@@ -104,7 +104,9 @@ protected:
         room->addStream(member(userId, 2, aid, vid));
         return room->getStreamView(userId);
     }
-    static std::vector<std::string> scripts(const Window& w) { return w->webView()->evaluatedScripts(); }
+    static std::vector<std::string> scripts(const Window& w) {
+        return w->webView()->scripted()->evaluatedScripts();
+    }
     double W() const { return room->bounds().width(); }
     double H() const { return room->bounds().height(); }
 
@@ -120,7 +122,7 @@ TEST_F(RoomBoardTest, WhiteboardLoadsTheRoomsAddressAfterClearingTheCacheSinceNo
     const std::string expected = OVApiRoomInManager::sharedInstance().whiteBoardH5URL() +
                                  "&room_id=room%207%26x%3D1&document_id=whiteid";
     EXPECT_EQ(room->tempWhiteBoardUrl(), expected);
-    EXPECT_EQ(room->whiteBoardWebView()->loads(), std::vector<std::string>{expected});
+    EXPECT_EQ(room->whiteBoardWebView()->scripted()->loads(), std::vector<std::string>{expected});
     ASSERT_EQ(store->removals().size(), before + 1);
     // Only what is stored from now on goes: the removal starts at the present, not the distant past.
     EXPECT_EQ(store->removals().back().modifiedSinceMs, platform::Clock::shared().wallMs());
@@ -141,7 +143,7 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     const std::string address = *room->tempWhiteBoardUrl();
     settle();
     EXPECT_TRUE(room->activity()->isAnimating());
-    auto completed = web->simulateAlert("hello");
+    auto completed = web->scripted()->simulateAlert("hello");
     settle();
     EXPECT_TRUE(*completed);
 
@@ -151,14 +153,14 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     const double t0 = platform::Clock::shared().monotonic();
     const auto failed = platform::WebError::url(-1004, "cannot connect", address);
     for (int i = 0; i < 6; ++i) {
-        const size_t loads = web->loads().size();
-        ASSERT_TRUE(web->simulateFailProvisional(failed));
-        for (int step = 0; step < 50 && web->loads().size() == loads; ++step) {
+        const size_t loads = web->scripted()->loads().size();
+        ASSERT_TRUE(web->scripted()->simulateFailProvisional(failed));
+        for (int step = 0; step < 50 && web->scripted()->loads().size() == loads; ++step) {
             settle();
-            if (web->loads().size() == loads) advance(0.01);
+            if (web->scripted()->loads().size() == loads) advance(0.01);
         }
-        if (web->loads().size() == loads) break;
-        EXPECT_EQ(web->loads().back(), address);
+        if (web->scripted()->loads().size() == loads) break;
+        EXPECT_EQ(web->scripted()->loads().back(), address);
         reloadTimes.push_back(platform::Clock::shared().monotonic() - t0);
         settle();
     }
@@ -174,25 +176,25 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     }
     EXPECT_EQ(room->whiteBoardReloads(), 4);
     advance(5);
-    EXPECT_EQ(web->loads().size(), 5u);  // the first load and four reloads, then no more
+    EXPECT_EQ(web->scripted()->loads().size(), 5u);  // the first load and four reloads, then no more
 
     // A finished load resets the bound; a terminated content process reloads the current page.
     room->loadWhiteBoardWith("88");
     settle();
-    ASSERT_TRUE(web->simulateLoadFinished());
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
     EXPECT_EQ(room->whiteBoardReloads(), 0);
-    web->simulateContentProcessTermination();
+    web->scripted()->simulateContentProcessTermination();
     settle();
-    EXPECT_EQ(web->loads().size(), 7u);
-    EXPECT_EQ(web->loads().back(), address);
+    EXPECT_EQ(web->scripted()->loads().size(), 7u);
+    EXPECT_EQ(web->scripted()->loads().back(), address);
 
     // A navigation cancelled by a newer load is not reloaded; nor is the spinner shown again.
     settle();
     room->loadWhiteBoardWith("89");
     settle();
-    const size_t loads = web->loads().size();
+    const size_t loads = web->scripted()->loads().size();
     advance(1);
-    EXPECT_EQ(web->loads().size(), loads);
+    EXPECT_EQ(web->scripted()->loads().size(), loads);
     EXPECT_FALSE(room->activity()->superview());
 }
 
@@ -225,7 +227,7 @@ TEST_F(RoomBoardTest, DocumentAddressesKeepOrAppendTheRoomEncoded) {
 
     auto window = open(boardDoc("5", "https://d.example/p?x=1"), "88");
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->webView()->loads(),
+    EXPECT_EQ(window->webView()->scripted()->loads(),
               std::vector<std::string>{"https://d.example/p?x=1&room_id=88&document_id=5"});
     EXPECT_EQ(window->viewType(), 0);
     EXPECT_EQ(window->pptModel()->ID, "5");
@@ -249,7 +251,7 @@ TEST_F(RoomBoardTest, RecordsThatCannotBeShownOpenNothing) {
     // Strokes and raises for ids without a window reach nothing.
     room->updateBrush({"nobody", "[1,2]"});
     room->setFileViewToUp("nobody");
-    EXPECT_TRUE(room->whiteBoardWebView()->evaluatedScripts().empty());
+    EXPECT_TRUE(room->whiteBoardWebView()->scripted()->evaluatedScripts().empty());
 }
 
 TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
@@ -261,7 +263,7 @@ TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
     paged.count = 9;
     room->addFile(paged, "88");
     ASSERT_EQ(room->fileViewArr().size(), 1u);
-    EXPECT_EQ(first->webView()->loads().size(), 1u);
+    EXPECT_EQ(first->webView()->scripted()->loads().size(), 1u);
     EXPECT_EQ(scripts(first), (std::vector<std::string>{"orviPageCount(9)", "orviPage(3)"}));
     EXPECT_EQ(first->pageView()->text(), "3/9");
 
@@ -405,7 +407,7 @@ TEST_F(RoomBoardTest, WhiteboardMoverShowsOrHidesAndTakesNoPageCommands) {
     ASSERT_TRUE(mover);
     EXPECT_EQ(mover->viewType(), 6);
     EXPECT_TRUE(mover->isHidden());
-    EXPECT_EQ(mover->webView()->loads(),
+    EXPECT_EQ(mover->webView()->scripted()->loads(),
               std::vector<std::string>{"https://d.example/white&room_id=88&document_id=moveWhite"});
 
     record.moveWhite->isHide = false;
@@ -432,7 +434,7 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
     auto item = fakes.items[0];
     EXPECT_EQ(video->viewType(), 4);
     EXPECT_EQ(video->playerVideoView()->titleText(), "  讲义v");
-    EXPECT_TRUE(video->webView()->loads().empty());
+    EXPECT_TRUE(video->webView()->scripted()->loads().empty());
     EXPECT_EQ(item->seekCount(), 1);
     settle();
     EXPECT_TRUE(video->playerVideoView()->isPlaying());
@@ -470,7 +472,7 @@ TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
     room->updateBrush({"whiteid", "[\"line\"]"});
     room->updateBrush({"a", "[1]"});
     room->updateBrush({"a", std::nullopt});
-    EXPECT_EQ(room->whiteBoardWebView()->evaluatedScripts(),
+    EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
               std::vector<std::string>{R"(orviAction("[\"line\"]"))"});
     EXPECT_EQ(scripts(a), std::vector<std::string>{R"(orviAction("[1]"))"});
     EXPECT_TRUE(scripts(b).empty());
@@ -514,11 +516,11 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
 
-    a->webView()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
+    a->webView()->scripted()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
     settle();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (Json{{"pptChanged", "loadingEnd"}}));
-    auto done = a->webView()->simulateAlert("x");  // no alert block: the page still goes on
+    auto done = a->webView()->scripted()->simulateAlert("x");  // no alert block: the page still goes on
     settle();
     EXPECT_TRUE(*done);
 
@@ -528,7 +530,8 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
     settle();
     EXPECT_EQ(scripts(a), std::vector<std::string>{"orviLoadSnap()"});
     EXPECT_EQ(scripts(b), std::vector<std::string>{"orviLoadSnap()"});
-    EXPECT_EQ(room->whiteBoardWebView()->evaluatedScripts(), std::vector<std::string>{"orviLoadSnap()"});
+    EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
+              std::vector<std::string>{"orviLoadSnap()"});
 
     // The close button takes the window off at once and reports its record; the list keeps it
     // until removeFile.
@@ -550,7 +553,7 @@ TEST_F(RoomBoardTest, ADocumentPageMessageIsRelayedThenClosesTheColourPicker) {
     room->setBoardStatus(5002);
     room->showColorSelectView();
     ASSERT_TRUE(room->tempColorSelectView());
-    ASSERT_TRUE(a->webView()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}}));
+    ASSERT_TRUE(a->webView()->scripted()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}}));
     settle();
     EXPECT_EQ(relayed, 1);
     EXPECT_TRUE(pickerOpenInBlock);

@@ -173,7 +173,7 @@ TEST_F(RoomMainViewTest, CreationMakesEverySubviewWithItsImagesTagsAndStacking) 
     EXPECT_EQ(statusWeb->superview(), fresh->roomStatusView());
     EXPECT_TRUE(statusWeb->configuration()->userContentController->hasHandler("orvi"));
     fresh->roomStatusView()->setUrl("https://status.example/room?sta=1");
-    EXPECT_EQ(statusWeb->loads(), std::vector<std::string>{"https://status.example/room?sta=1"});
+    EXPECT_EQ(statusWeb->scripted()->loads(), std::vector<std::string>{"https://status.example/room?sta=1"});
 }
 
 TEST_F(RoomMainViewTest, ControlsFollowTheSizeGivenAfterAZeroFrame) {
@@ -263,7 +263,7 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     room->whiteBoardBlock = [&](platform::UserContentController&, const platform::ScriptMessage& m) {
         boardMessages.push_back(m.body);
     };
-    room->whiteBoardWebView()->simulateScriptMessage("orvi", Json{{"type", "page"}});
+    room->whiteBoardWebView()->scripted()->simulateScriptMessage("orvi", Json{{"type", "page"}});
     platform::RunLoop::main().drain();
     ASSERT_EQ(boardMessages.size(), 1u);
     EXPECT_EQ(boardMessages[0], (Json{{"type", "page"}}));
@@ -272,11 +272,11 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     int replays = 0;
     room->roomStatusView()->setDidRecordBlock([&] { ++replays; });
     for (const Json& body : {Json("DIANJIHUIFANG"), Json(1), Json{{"a", 1}}, Json("dianjihuifang")}) {
-        web->simulateScriptMessage("orvi", body);
+        web->scripted()->simulateScriptMessage("orvi", body);
     }
     platform::RunLoop::main().drain();
     EXPECT_EQ(replays, 1);
-    auto completed = web->simulateAlert("hi");
+    auto completed = web->scripted()->simulateAlert("hi");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(*completed);
 }

@@ -105,7 +105,7 @@ TEST_P(TeacherDocuments, ListPicksOpenByType) {
         ASSERT_TRUE(record.ID);
         EXPECT_EQ(record.ID->size(), 36u);  // a UUID
         // The page loads with the room's alias.
-        EXPECT_EQ(window->webView()->loads().back(),
+        EXPECT_EQ(window->webView()->scripted()->loads().back(),
                   std::string(d.opened) + "&room_id=A7&document_id=" + *record.ID);
         logged.push_back(Json{{"url", d.opened}, {"name", d.type}}.dump());
     }
@@ -113,7 +113,7 @@ TEST_P(TeacherDocuments, ListPicksOpenByType) {
 
     // An image goes on the whiteboard only.
     pick(*room, file("img", "https://i.example/a.png", "图"));
-    EXPECT_EQ(view.whiteBoardWebView()->evaluatedScripts().back(),
+    EXPECT_EQ(view.whiteBoardWebView()->scripted()->evaluatedScripts().back(),
               R"(javascript:orviAddImg("https://i.example/a.png"))");
     EXPECT_EQ(recordsOf(586), std::vector<std::string>{R"({"url":"https://i.example/a.png","name":"图"})"});
     EXPECT_EQ(view.getAllFileView().size(), 4u);
@@ -170,7 +170,7 @@ TEST_P(TeacherDocuments, PageReportsAndCloseSendRecordsUnderTheDocumentsName) {
     next["slide"] = 4;  // numbers are read as their text
     next["step"] = "0";
     post(web, Json{{"pptChanged", next}});
-    const auto scripts = web->evaluatedScripts();
+    const auto scripts = web->scripted()->evaluatedScripts();
     const std::vector<std::string> expected = {"orviPageCount(12)", "orviPage(3)", "orviPageCount(12)",
                                                "orviPage(4)"};
     ASSERT_GE(scripts.size(), expected.size());

@@ -4,6 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Render.h"
+#include "platform/web/ChromiumEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kWebViewTag = "WebView";
+
+void takeFreshFrames(const View& view);
 
 std::string lowerCopy(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -212,6 +216,10 @@ std::set<std::string> WebsiteDataStore::allWebsiteDataTypes() {
 void WebsiteDataStore::removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs,
                                          std::function<void()> completion) {
     removals_.push_back({std::move(types), modifiedSinceMs});
+    if (webEngine() == WebEngineKind::Chromium) {
+        clearChromiumData(std::move(completion));
+        return;
+    }
     if (completion) RunLoop::main().post(std::move(completion));
 }
 
@@ -229,36 +237,47 @@ WebView::WebView(Rect frame, std::shared_ptr<WebViewConfiguration> configuration
     }
     if (!configuration_->websiteDataStore)
         configuration_->websiteDataStore = WebsiteDataStore::defaultDataStore();
+    engine_ = webEngine();
+    if (engine_ == WebEngineKind::Scripted) {
+        scriptedPage_ = std::make_unique<ScriptedPage>(*this);
+    } else {
+        static bool hooked = (addBeforeRenderHook(takeFreshFrames), true);
+        (void)hooked;
+    }
 }
 
 WebView::~WebView() = default;
+
+void WebView::record(EntryKind kind, std::string text) {
+    if (scriptedPage_) journal_.push_back({kind, std::move(text)});
+}
 
 std::shared_ptr<WebView> WebView::self() {
     return std::static_pointer_cast<WebView>(shared_from_this());
 }
 
 uint64_t WebView::loadRequest(const UrlRequest& request) {
-    journal_.push_back({EntryKind::Load, request.url});
+    record(EntryKind::Load, request.url);
     return startNavigation(request.url, NavigationType::Other, -1);
 }
 
 uint64_t WebView::reload() {
     if (!url_) return 0;
-    journal_.push_back({EntryKind::Load, *url_});
+    record(EntryKind::Load, *url_);
     return startNavigation(*url_, NavigationType::Reload, historyIndex_);
 }
 
 uint64_t WebView::goBack() {
     if (!canGoBack()) return 0;
     const auto& target = history_[historyIndex_ - 1];
-    journal_.push_back({EntryKind::Load, target});
+    record(EntryKind::Load, target);
     return startNavigation(target, NavigationType::BackForward, historyIndex_ - 1);
 }
 
 uint64_t WebView::goForward() {
     if (!canGoForward()) return 0;
     const auto& target = history_[historyIndex_ + 1];
-    journal_.push_back({EntryKind::Load, target});
+    record(EntryKind::Load, target);
     return startNavigation(target, NavigationType::BackForward, historyIndex_ + 1);
 }
 
@@ -291,7 +310,17 @@ void WebView::beginProvisional(uint64_t id) {
         v->estimatedProgress_.set(0.1);
         Navigation nav = v->pending_->navigation;
         if (auto d = v->navigationDelegate()) d->webViewDidStartProvisionalNavigation(*v, nav);
-        if (auto bad = checkAddress(nav.url)) v->failProvisional(*bad);
+        if (!v->pending_ || v->pending_->navigation.id != id) return;
+        if (auto bad = checkAddress(nav.url)) {
+            v->failProvisional(*bad);
+            return;
+        }
+        if (v->engine_ == WebEngineKind::Chromium) {
+            if (!v->chromium_) v->chromium_ = std::make_shared<ChromiumPage>(*v);
+            const int64_t delta =
+                v->pending_->historyTarget >= 0 ? v->pending_->historyTarget - v->historyIndex_ : 0;
+            v->chromium_->navigate(nav, static_cast<int>(delta));
+        }
     };
     if (auto d = navigationDelegate()) {
         d->webViewDecidePolicyForNavigationAction(*this, action, proceed);
@@ -312,6 +341,12 @@ void WebView::failProvisional(const WebError& error) {
 
 void WebView::stopLoading() {
     if (!pending_) return;
+    if (chromium_ && loading_.get()) chromium_->stop();
+    cancelPending();
+}
+
+void WebView::cancelPending() {
+    if (!pending_) return;
     WebError cancelled = WebError::url(kURLErrorCancelled, "cancelled", pending_->navigation.url);
     if (!loading_.get()) {  // not started yet: it simply never starts
         pending_.reset();
@@ -327,9 +362,10 @@ void WebView::stopLoading() {
     }
 }
 
-bool WebView::simulateCommit(std::optional<std::string> title) {
+bool WebView::commitPending(std::optional<std::string> title, std::optional<std::string> committedUrl) {
     if (!pending_ || pending_->committed || !loading_.get()) return false;
     pending_->committed = true;
+    if (committedUrl) pending_->navigation.url = *committedUrl;  // where redirects led
     const auto& nav = pending_->navigation;
     url_ = nav.url;
     title_ = std::move(title);
@@ -352,13 +388,13 @@ bool WebView::simulateCommit(std::optional<std::string> title) {
     return true;
 }
 
-bool WebView::simulateProgress(double progress) {
+bool WebView::setProgress(double progress) {
     if (!pending_ || !loading_.get() || !std::isfinite(progress)) return false;
     estimatedProgress_.set(std::clamp(progress, 0.0, 1.0));
     return true;
 }
 
-bool WebView::simulateFinish() {
+bool WebView::finishPending() {
     if (!pending_ || !pending_->committed) return false;
     Navigation nav = pending_->navigation;
     runUserScripts(UserScriptInjectionTime::AtDocumentEnd);
@@ -369,13 +405,13 @@ bool WebView::simulateFinish() {
     return true;
 }
 
-bool WebView::simulateFailProvisional(const WebError& error) {
+bool WebView::failPendingProvisional(const WebError& error) {
     if (!pending_ || pending_->committed || !loading_.get()) return false;
     failProvisional(error);
     return true;
 }
 
-bool WebView::simulateFail(const WebError& error) {
+bool WebView::failPending(const WebError& error) {
     if (!pending_ || !pending_->committed) return false;
     Navigation nav = pending_->navigation;
     pending_.reset();
@@ -385,16 +421,17 @@ bool WebView::simulateFail(const WebError& error) {
     return true;
 }
 
-void WebView::simulateContentProcessTermination() {
+void WebView::contentProcessTerminated() {
     pending_.reset();
     if (loading_.get()) loading_.set(false);
     if (auto d = navigationDelegate()) d->webViewWebContentProcessDidTerminate(*this);
 }
 
 void WebView::runUserScripts(UserScriptInjectionTime when) {
+    if (!scriptedPage_) return;  // a real page runs them itself
     for (const auto& s : configuration_->userContentController->userScripts()) {
         if (s.injectionTime != when) continue;
-        journal_.push_back({EntryKind::UserScript, s.source});
+        record(EntryKind::UserScript, s.source);
         // A user script may post messages as it runs (its scripted reply says which).
         auto reply = scriptedReply(s.source, scriptResponder_, scriptRules_);
         if (reply) {
@@ -404,7 +441,12 @@ void WebView::runUserScripts(UserScriptInjectionTime when) {
 }
 
 void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
-    journal_.push_back({EntryKind::Script, script});
+    if (engine_ == WebEngineKind::Chromium) {
+        if (!chromium_) chromium_ = std::make_shared<ChromiumPage>(*this);
+        chromium_->evaluate(script, std::move(completion));
+        return;
+    }
+    record(EntryKind::Script, script);
     ScriptReply r = scriptedReply(script, scriptResponder_, scriptRules_).value_or(ScriptReply{});
     if (r.result && !isJsonRepresentable(*r.result)) {
         r.result.reset();
@@ -423,26 +465,27 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
     });
 }
 
-void WebView::onScript(std::string prefix, ScriptReply reply) {
-    scriptRules_.emplace_back(std::move(prefix), std::move(reply));
+void ScriptedPage::onScript(std::string prefix, ScriptReply reply) {
+    view_.scriptRules_.emplace_back(std::move(prefix), std::move(reply));
 }
 
-void WebView::setScriptResponder(std::function<std::optional<ScriptReply>(const std::string&)> responder) {
-    scriptResponder_ = std::move(responder);
+void ScriptedPage::setScriptResponder(
+    std::function<std::optional<ScriptReply>(const std::string&)> responder) {
+    view_.scriptResponder_ = std::move(responder);
 }
 
-std::vector<std::string> WebView::loads() const {
+std::vector<std::string> ScriptedPage::loads() const {
     std::vector<std::string> out;
-    for (const auto& e : journal_) {
-        if (e.kind == EntryKind::Load) out.push_back(e.text);
+    for (const auto& e : view_.journal_) {
+        if (e.kind == WebView::EntryKind::Load) out.push_back(e.text);
     }
     return out;
 }
 
-std::vector<std::string> WebView::evaluatedScripts() const {
+std::vector<std::string> ScriptedPage::evaluatedScripts() const {
     std::vector<std::string> out;
-    for (const auto& e : journal_) {
-        if (e.kind == EntryKind::Script) out.push_back(e.text);
+    for (const auto& e : view_.journal_) {
+        if (e.kind == WebView::EntryKind::Script) out.push_back(e.text);
     }
     return out;
 }
@@ -453,18 +496,10 @@ bool WebView::deliverNow(const std::string& name, const Json& body, const std::o
         logDebug(kWebViewTag, "script message to \"{}\" dropped: no handler", name);
         return false;
     }
-    journal_.push_back({EntryKind::Message, name + " " + body.dump()});
+    record(EntryKind::Message, name + " " + dumpJson(body));
     ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()),
                           frame.value_or(FrameInfo{true, url_.value_or("")})};
     return controller.deliver(message);
-}
-
-bool WebView::simulateScriptMessage(const std::string& name, const Json& body) {
-    return post(name, body, std::nullopt);
-}
-
-bool WebView::simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) {
-    return post(name, body, frame);
 }
 
 bool WebView::post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame) {
@@ -483,6 +518,11 @@ bool WebView::post(const std::string& name, const Json& body, const std::optiona
 void WebView::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
     if (b.isEmpty()) return;
+    if (engine_ == WebEngineKind::Chromium) {
+        // The page's latest frame; before its first paint the view shows its background.
+        if (pageImage_) canvas.drawImage(*pageImage_, b);
+        return;
+    }
     const std::string address = url_.value_or(pending_ ? pending_->navigation.url : std::string());
     if (address.empty()) return;  // nothing asked for yet: a blank view
     const Font small = Font::systemFont(11);
@@ -497,13 +537,156 @@ void WebView::drawContent(Canvas& canvas) const {
                         HorizontalAlignment::Center, 2);
 }
 
-bool WebView::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {
+bool ScriptedPage::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {
     auto parsed = parseJson(bodyJson, JsonParseOptions{});
     if (!parsed) {
         logWarn(kWebViewTag, "script message to \"{}\" refused: body is not JSON", name);
         return false;
     }
     return simulateScriptMessage(name, parsed.value());
+}
+
+void WebView::pageNavigation(const std::string& url, NavigationType type, std::function<void(bool)> decided) {
+    std::weak_ptr<View> weak = weak_from_this();
+    auto begin = [weak, url, type, decided](NavigationActionPolicy policy) {
+        auto v = std::static_pointer_cast<WebView>(weak.lock());
+        if (!v) return;
+        if (policy == NavigationActionPolicy::Cancel) {
+            if (decided) decided(false);
+            return;
+        }
+        v->cancelPending();  // one still pending gives way, as cancelled
+        const uint64_t id = v->nextNavigation_++;
+        v->pending_ = Pending{Navigation{id, url, type}, false, {}, -1, true};
+        v->loading_.set(true);
+        v->estimatedProgress_.set(0.1);
+        Navigation nav = v->pending_->navigation;
+        if (auto d = v->navigationDelegate()) d->webViewDidStartProvisionalNavigation(*v, nav);
+        if (decided) decided(true);
+    };
+    if (!decided) {  // it has happened already: nothing to ask
+        begin(NavigationActionPolicy::Allow);
+        return;
+    }
+    if (auto bad = checkAddress(url)) {
+        logWarn(kWebViewTag, "a page's navigation refused: {}", bad->localizedDescription());
+        decided(false);
+        return;
+    }
+    NavigationAction action;
+    action.request.url = url;
+    action.navigationType = type;
+    if (auto d = navigationDelegate()) {
+        d->webViewDecidePolicyForNavigationAction(*this, action, begin);
+    } else {
+        begin(NavigationActionPolicy::Allow);
+    }
+}
+
+void WebView::setPageImage(std::shared_ptr<Image> image) {
+    pageImage_ = std::move(image);
+}
+
+namespace {
+// Before a view tree is drawn to a picture, each web view in it that shows takes a fresh frame.
+void takeFreshFrames(const View& view) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    if (auto* web = dynamic_cast<const WebView*>(&view)) const_cast<WebView*>(web)->takeFreshFrame(2.0);
+    for (const auto& sub : view.subviews()) takeFreshFrames(*sub);
+}
+}  // namespace
+
+bool WebView::takeFreshFrame(double seconds) {
+    if (engine_ != WebEngineKind::Chromium) return true;
+    return chromium_ && chromium_->takeFreshFrame(seconds);
+}
+
+namespace {
+// The innermost element whose own text shows `text`, visible, and its centre.
+constexpr const char* kFindText = R"JS(((text) => {
+  let best = null;
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let e = walker.currentNode; e; e = walker.nextNode()) {
+    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
+    if (!shown.includes(text)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) best = e;
+  }
+  if (!best) return null;
+  best.scrollIntoView({block: 'center', inline: 'center'});
+  const r = best.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+}))JS";
+}  // namespace
+
+void WebView::touchesBegan(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesBegan(touches);
+    const Point at = touches.front().locationIn(this);
+    chromium_->mouse("mouseMoved", at);
+    chromium_->mouse("mousePressed", at);
+}
+
+void WebView::touchesMoved(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesMoved(touches);
+    chromium_->mouse("mouseMoved", touches.front().locationIn(this));
+}
+
+void WebView::touchesEnded(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesEnded(touches);
+    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
+}
+
+void WebView::touchesCancelled(const TouchList& touches) {
+    if (!chromium_ || touches.empty()) return View::touchesCancelled(touches);
+    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
+}
+
+void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(std::nullopt); });
+        return;
+    }
+    evaluateJavaScript(std::string(kFindText) + "(" + dumpJson(Json(text)) + ")",
+                       [done](const std::optional<Json>& r, const std::optional<WebError>&) {
+                           if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number()) {
+                               done(std::nullopt);
+                               return;
+                           }
+                           done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
+                       });
+}
+
+void WebView::typeIntoPage(const std::string& elementId, const std::string& text,
+                           std::function<void(bool)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(false); });
+        return;
+    }
+    const std::string focus = "(() => { const e = document.getElementById(" + dumpJson(Json(elementId)) +
+                              "); if (!e) return false; e.focus(); "
+                              "try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {} "
+                              "return document.activeElement === e; })()";
+    std::weak_ptr<View> weak = weak_from_this();
+    evaluateJavaScript(
+        focus, [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
+            auto v = std::static_pointer_cast<WebView>(weak.lock());
+            const bool focused = v && v->chromium_ && r && r->is_boolean() && r->get<bool>();
+            if (focused) v->chromium_->insertText(text);
+            // An evaluate after the text is typed answers once it is in.
+            if (!focused) return done(false);
+            v->evaluateJavaScript(
+                "true", [done](const std::optional<Json>&, const std::optional<WebError>&) { done(true); });
+        });
+}
+
+void WebView::postMessageFromPage(const std::string& name, const Json& body, std::function<void(bool)> done) {
+    if (chromium_ || engine_ == WebEngineKind::Chromium) {
+        if (!chromium_) chromium_ = std::make_shared<ChromiumPage>(*this);
+        chromium_->postMessage(name, body, std::move(done));
+        return;
+    }
+    const bool posted = post(name, body, FrameInfo{true, url_.value_or("")});
+    if (done) RunLoop::main().post([done, posted] { done(posted); });
 }
 
 namespace {
@@ -521,18 +704,23 @@ struct AlertWatch {
 };
 }  // namespace
 
-std::shared_ptr<const bool> WebView::simulateAlert(const std::string& message) {
+std::shared_ptr<const bool> ScriptedPage::simulateAlert(const std::string& message) {
+    return view_.runAlert(message, FrameInfo{true, view_.url_.value_or("")}, nullptr);
+}
+
+std::shared_ptr<const bool> WebView::runAlert(const std::string& message, const FrameInfo& frame,
+                                              std::function<void()> onCompleted) {
     auto watch = std::make_shared<AlertWatch>();
     watch->uncompleted = uncompletedAlerts_;
     auto done = watch->done;
-    std::function<void()> completion = [watch] {
+    std::function<void()> completion = [watch, onCompleted = std::move(onCompleted)] {
         if (*watch->done) {
             logWarn(kWebViewTag, "the completion handler of a script alert was called twice");
             return;
         }
         *watch->done = true;
+        if (onCompleted) onCompleted();
     };
-    FrameInfo frame{true, url_.value_or("")};
     if (auto d = uiDelegate()) {
         d->webViewRunJavaScriptAlertPanelWithMessage(*this, message, frame, std::move(completion));
     } else {

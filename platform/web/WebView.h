@@ -11,18 +11,25 @@
 //   web->evaluateJavaScript("setup(1)", [](const std::optional<platform::Json>& result,
 //                                          const std::optional<platform::WebError>& error) { … });
 //
-// Nothing is fetched or run: every load and every evaluated script is recorded in order
-// (journal()), a navigation moves on when the test drives it (simulateCommit, simulateFinish …),
-// scripts answer what the test scripted (onScript) and the page's messages and alerts are injected
-// (simulateScriptMessage, simulateAlert). Delegate callbacks run on the main loop; everything here
-// is main-thread only.
+// Two engines sit behind it, chosen per process before the first web view (WebEngine.h):
+// - chromium: pages are fetched, run and drawn by a headless Chromium driven over its DevTools
+//   pipe (ChromiumEngine.h); the page's own scripts post messages and raise alerts.
+// - scripted: nothing is fetched or run. Every load and every evaluated script is recorded in order
+//   (scripted()->journal()), a navigation moves on when the test drives it (simulateCommit,
+//   simulateFinish …), scripts answer what the test scripted (onScript) and the page's messages and
+//   alerts are injected (simulateScriptMessage, simulateAlert). Unit tests that play the page's
+//   side use it; it is the library's default.
+// Delegate callbacks run on the main loop; everything here is main-thread only.
 #pragma once
 #include "platform/core/Observable.h"
 #include "platform/json/Json.h"
 #include "platform/net/UrlSession.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/web/ScriptMessageHandler.h"
+#include "platform/web/WebEngine.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,15 +45,30 @@ namespace platform {
 
 class WebView;
 class UserContentController;
+class ScriptedPage;
+class ChromiumPage;
 
 // Error domains and codes the Parts meet.
 inline constexpr const char* kWKErrorDomain = "WKErrorDomain";
+inline constexpr int64_t kWKErrorUnknown = 1;
+inline constexpr int64_t kWKErrorWebContentProcessTerminated = 2;
 inline constexpr int64_t kWKErrorJavaScriptExceptionOccurred = 4;
 inline constexpr int64_t kWKErrorJavaScriptResultTypeIsUnsupported = 5;
 inline constexpr const char* kNSURLErrorDomain = "NSURLErrorDomain";
+inline constexpr int64_t kURLErrorUnknown = -1;
 inline constexpr int64_t kURLErrorCancelled = -999;
+inline constexpr int64_t kURLErrorBadURL = -1000;
+inline constexpr int64_t kURLErrorTimedOut = -1001;
 inline constexpr int64_t kURLErrorUnsupportedURL = -1002;
+inline constexpr int64_t kURLErrorCannotFindHost = -1003;
+inline constexpr int64_t kURLErrorCannotConnectToHost = -1004;
+inline constexpr int64_t kURLErrorNetworkConnectionLost = -1005;
+inline constexpr int64_t kURLErrorNotConnectedToInternet = -1009;
 inline constexpr int64_t kURLErrorFileDoesNotExist = -1100;
+inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;
+inline constexpr int64_t kURLErrorServerCertificateHasBadDate = -1201;
+inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
+inline constexpr int64_t kURLErrorServerCertificateHasUnknownRoot = -1203;
 // User-info keys of a script error.
 inline constexpr const char* kWKJavaScriptExceptionLineNumber = "WKJavaScriptExceptionLineNumber";
 inline constexpr const char* kWKJavaScriptExceptionMessage = "WKJavaScriptExceptionMessage";
@@ -212,6 +234,8 @@ public:
     std::string className() const override { return "WebView"; }
 
     const std::shared_ptr<WebViewConfiguration>& configuration() const { return configuration_; }
+    // The engine this view was made with (the process's choice at that time).
+    WebEngineKind engine() const { return engine_; }
 
     void setNavigationDelegate(const std::shared_ptr<NavigationDelegate>& d) { navigationDelegate_ = d; }
     void setUIDelegate(const std::shared_ptr<UIDelegate>& d) { uiDelegate_ = d; }
@@ -242,73 +266,98 @@ public:
     bool isLoading() const { return loading_.get(); }
 
     // ---- Scripts ----------------------------------------------------------------------------
-    // Records the script and completes on the main loop (never inline) with what the test
-    // scripted for it; unscripted scripts give no result and no error.
+    // Runs the script in the page's main frame and completes on the main loop (never inline), also
+    // after the view is gone. The result is the script's value as JSON (none for undefined); a
+    // script error is WKErrorDomain 4, a value JSON cannot carry 5, a script stopped after running
+    // too long 1, a page whose renderer went away 2. On the scripted engine the script is recorded
+    // and answers what the test scripted for it; unscripted scripts give no result and no error.
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
 
     // ---- Appearance ---------------------------------------------------------------------------
     WebScrollView& scrollView() { return scrollView_; }
-    // Nothing of a page is drawn; the view shows the address it loaded (or is loading) and the
-    // page's title, so a picture of a screen tells which page it holds. Before any load it is blank.
+    // Chromium: the page's latest frame over the bounds (the background until the first paint).
+    // Scripted: the address it loaded (or is loading) and the page's title, so a picture of a
+    // screen tells which page it holds; before any load it is blank.
     void drawContent(Canvas& canvas) const override;
+    // Chromium: takes a fresh frame of the page now, waiting at most `seconds`; false when none
+    // came (no page, or it did not paint in time). Scripted: nothing to take (true).
+    bool takeFreshFrame(double seconds = 2.0);
 
-    // ---- Record ---------------------------------------------------------------------------
+    // Posts `body` to the handler `name` the way the page's own script does
+    // (window.webkit.messageHandlers.NAME.postMessage): through the page on chromium, from its main
+    // frame at its address on the scripted engine. `done(false)` when it could not be posted.
+    void postMessageFromPage(const std::string& name, const Json& body,
+                             std::function<void(bool)> done = nullptr);
+
+    // ---- Input (chromium) ------------------------------------------------------------------------
+    // A touch on the view goes into the page at that point (as mouse events: press, moves, release).
+    void touchesBegan(const TouchList& touches) override;
+    void touchesMoved(const TouchList& touches) override;
+    void touchesEnded(const TouchList& touches) override;
+    void touchesCancelled(const TouchList& touches) override;
+    // Where the innermost element showing `text` lies, its centre in the view's coordinates (none:
+    // no element of the page shows it, or there is no page).
+    void findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done);
+    // Types `text` into the page's element of that id (focused first); false when there is none.
+    void typeIntoPage(const std::string& elementId, const std::string& text, std::function<void(bool)> done);
+
+    // ---- Test side ----------------------------------------------------------------------------
+    // The scripted page of this view: the record of what the app asked and the calls that play the
+    // page's side. Null on the chromium engine.
+    ScriptedPage* scripted() { return scriptedPage_.get(); }
+    const ScriptedPage* scripted() const { return scriptedPage_.get(); }
+
     enum class EntryKind { Load, Script, UserScript, Message };
     struct Entry {
         EntryKind kind;
         std::string text;  // address, script source, or "<name> <body JSON>"
     };
-    const std::vector<Entry>& journal() const { return journal_; }
-    std::vector<std::string> loads() const;             // requested addresses, in order
-    std::vector<std::string> evaluatedScripts() const;  // evaluateJavaScript texts, in order
 
-    // ---- Test side: the page --------------------------------------------------------------
-    // Scripts starting with `prefix` answer `reply` (the latest matching rule wins); a function
-    // may decide instead (nothing: fall through to the rules).
-    void onScript(std::string prefix, ScriptReply reply);
-    void setScriptResponder(std::function<std::optional<ScriptReply>(const std::string& script)> responder);
-
-    // Drives the pending navigation (each returns false when there is none in that phase).
-    bool simulateCommit(std::optional<std::string> title = std::nullopt);  // document start scripts run
-    bool simulateProgress(double progress);
-    bool simulateFinish();  // document end scripts run
-    bool simulateFailProvisional(const WebError& error);
-    bool simulateFail(const WebError& error);  // after commit
-    void simulateContentProcessTermination();
-    // Commit and finish the pending navigation in one go.
-    bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }
-
-    // A message from the page. Dropped (false) when no handler has the name or the body is not
-    // JSON-representable. A page posts only once its document exists: while the navigation is
-    // provisional the message waits for the commit (after the document-start scripts).
-    bool simulateScriptMessage(const std::string& name, const Json& body);
-    // The same from a given frame: a sub-frame (mainFrame false) or a page of another address
-    // (the frame's `url`), as an embedded or foreign page would post it.
-    bool simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame);
-    // The same with the body given as JSON text (refused when it does not parse).
-    bool simulateScriptMessageText(const std::string& name, std::string_view bodyJson);
-
-    // An alert from the page, shown through the UI delegate. The returned flag turns true when
-    // the completion has been called.
-    std::shared_ptr<const bool> simulateAlert(const std::string& message);
-    int uncompletedAlerts() const { return *uncompletedAlerts_; }
+    // The view's pixels as the engine drew them last (chromium), or null.
+    std::shared_ptr<Image> pageImage() const { return pageImage_; }
 
 private:
+    friend class ScriptedPage;
+    friend class ChromiumPage;
     struct Pending {
         Navigation navigation;
         bool committed = false;
         std::vector<std::tuple<std::string, Json, std::optional<FrameInfo>>> waitingMessages;
         int64_t historyTarget = -1;  // back/forward: index the commit moves to
+        bool fromPage = false;       // the page's own navigation (a link, location =)
     };
     uint64_t startNavigation(const std::string& url, NavigationType type, int64_t historyTarget);
     void beginProvisional(uint64_t id);
     void failProvisional(const WebError& error);
+    void cancelPending();  // the pending navigation fails as cancelled, here only
     void runUserScripts(UserScriptInjectionTime when);
     bool post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame);
     bool deliverNow(const std::string& name, const Json& body,
                     const std::optional<FrameInfo>& frame = std::nullopt);
     std::shared_ptr<WebView> self();
+    void record(EntryKind kind, std::string text);
 
+    // The navigation state machine both engines drive.
+    bool commitPending(std::optional<std::string> title,
+                       std::optional<std::string> committedUrl = std::nullopt);
+    bool setProgress(double progress);
+    bool finishPending();
+    bool failPendingProvisional(const WebError& error);
+    bool failPending(const WebError& error);
+    void contentProcessTerminated();
+    std::shared_ptr<const bool> runAlert(const std::string& message, const FrameInfo& frame,
+                                         std::function<void()> onCompleted);
+    // A navigation the page starts itself: asks the delegate, then `decided(allowed)`; when allowed
+    // it becomes the pending navigation (started, provisional).
+    void pageNavigation(const std::string& url, NavigationType type,
+                        std::function<void(bool allowed)> decided);
+    void setPageImage(std::shared_ptr<Image> image);
+    void setTitle(std::string title) { title_ = std::move(title); }
+
+    WebEngineKind engine_ = WebEngineKind::Scripted;
+    std::unique_ptr<ScriptedPage> scriptedPage_;
+    std::shared_ptr<ChromiumPage> chromium_;
+    std::shared_ptr<Image> pageImage_;
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::weak_ptr<NavigationDelegate> navigationDelegate_;
     std::weak_ptr<UIDelegate> uiDelegate_;
@@ -325,6 +374,62 @@ private:
     std::function<std::optional<ScriptReply>(const std::string&)> scriptResponder_;
     WebScrollView scrollView_;
     std::shared_ptr<int> uncompletedAlerts_ = std::make_shared<int>(0);
+};
+
+// The page's side of a view on the scripted engine: what the app asked of it (every load,
+// evaluated script, injected user script and delivered message, in order) and the calls that
+// drive its navigation and post its messages and alerts.
+class ScriptedPage {
+public:
+    explicit ScriptedPage(WebView& view) : view_(view) {}
+
+    const std::vector<WebView::Entry>& journal() const { return view_.journal_; }
+    std::vector<std::string> loads() const;             // requested addresses, in order
+    std::vector<std::string> evaluatedScripts() const;  // evaluateJavaScript texts, in order
+
+    // Scripts starting with `prefix` answer `reply` (the latest matching rule wins); a function
+    // may decide instead (nothing: fall through to the rules).
+    void onScript(std::string prefix, ScriptReply reply);
+    void setScriptResponder(std::function<std::optional<ScriptReply>(const std::string& script)> responder);
+
+    // Drives the pending navigation (each returns false when there is none in that phase).
+    bool simulateCommit(std::optional<std::string> title = std::nullopt) {  // document start scripts run
+        return view_.commitPending(std::move(title));
+    }
+    bool simulateProgress(double progress) { return view_.setProgress(progress); }
+    bool simulateFinish() { return view_.finishPending(); }  // document end scripts run
+    bool simulateFailProvisional(const WebError& error) { return view_.failPendingProvisional(error); }
+    bool simulateFail(const WebError& error) { return view_.failPending(error); }  // after commit
+    // The page navigates itself (a link, `location =`): the delegate decides, then the navigation
+    // starts as the view's own does.
+    void simulatePageNavigation(const std::string& url, NavigationType type = NavigationType::LinkActivated) {
+        view_.pageNavigation(url, type, [](bool) {});
+    }
+    void simulateContentProcessTermination() { view_.contentProcessTerminated(); }
+    // Commit and finish the pending navigation in one go.
+    bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }
+
+    // A message from the page. Dropped (false) when no handler has the name or the body is not
+    // JSON-representable. A page posts only once its document exists: while the navigation is
+    // provisional the message waits for the commit (after the document-start scripts).
+    bool simulateScriptMessage(const std::string& name, const Json& body) {
+        return view_.post(name, body, std::nullopt);
+    }
+    // The same from a given frame: a sub-frame (mainFrame false) or a page of another address
+    // (the frame's `url`), as an embedded or foreign page would post it.
+    bool simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) {
+        return view_.post(name, body, frame);
+    }
+    // The same with the body given as JSON text (refused when it does not parse).
+    bool simulateScriptMessageText(const std::string& name, std::string_view bodyJson);
+
+    // An alert from the page, shown through the UI delegate. The returned flag turns true when
+    // the completion has been called.
+    std::shared_ptr<const bool> simulateAlert(const std::string& message);
+    int uncompletedAlerts() const { return *view_.uncompletedAlerts_; }
+
+private:
+    WebView& view_;
 };
 
 }  // namespace platform

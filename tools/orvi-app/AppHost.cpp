@@ -9,6 +9,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "tools/orvi-app/AppRegistry.h"
 #include "tools/orvi-app/Walk.h"
 
@@ -135,6 +136,9 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
         for (const auto& problem : problems) std::cerr << "orvi-app: " << problem << "\n";
         return 1;
     }
+    // Pages are real unless the setting or the environment says otherwise (a walk that plays a
+    // page's side runs on the scripted engine).
+    platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
     if (options.walkPath) return runWalkFile(options);
     if (!options.snapshotPath) stopOnSignals();
     auto& app = platform::Application::shared();

@@ -771,6 +771,47 @@ private:
     std::thread thread_;
 };
 
+// The front-most web view on screen whose page the engine runs (chromium), or null.
+std::shared_ptr<platform::WebView> frontPage() {
+    auto views = visibleViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto web = std::dynamic_pointer_cast<platform::WebView>(*it))
+            return web->scripted() ? nullptr : web;
+    return nullptr;
+}
+
+// `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre.
+std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, WalkClock& clock) {
+    auto found = std::make_shared<std::optional<std::optional<platform::Point>>>();
+    web.findTextInPage(text, [found](std::optional<platform::Point> at) { *found = at; });
+    if (!clock.waitUntil([&] { return found->has_value(); }, 10 * checkSlowdown(), false) || !**found)
+        return fmt::format("nothing shows \"{}\", not even the page", text);
+    platform::touch::tapAt(web, ***found);
+    return std::nullopt;
+}
+
+// `type #id TEXT` into the front-most page's element of that id.
+std::optional<std::string> typeInPage(platform::WebView& web, const std::string& target,
+                                      const std::string& text, WalkClock& clock) {
+    auto typed = std::make_shared<std::optional<bool>>();
+    web.typeIntoPage(target.substr(1), text, [typed](bool ok) { *typed = ok; });
+    if (!clock.waitUntil([&] { return typed->has_value(); }, 10 * checkSlowdown(), false) || !**typed)
+        return fmt::format("no {} on screen, not even in the page", target);
+    return std::nullopt;
+}
+
+// A page's message posted through the page itself (its script calls the handler's postMessage),
+// as the real engine runs it; the step waits until the page has posted it.
+std::optional<std::string> postThroughPage(platform::WebView& web, const std::string& name,
+                                           const platform::Json& body, WalkClock& clock) {
+    auto posted = std::make_shared<std::optional<bool>>();
+    web.postMessageFromPage(name, body, [posted](bool ok) { *posted = ok; });
+    if (!clock.waitUntil([&] { return posted->has_value(); }, 10 * checkSlowdown(), false))
+        return fmt::format("the page did not post to \"{}\" within 10 s", name);
+    if (!**posted) return fmt::format("the page could not post to \"{}\"", name);
+    return std::nullopt;
+}
+
 // What showed before the last step that changes the screen ran and has shown since (as far as the
 // walk looked: after each step and while a wait looks), and that step's line.
 struct BeforeStep {
@@ -797,7 +838,10 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
             return std::nullopt;
         }
         auto view = findTarget(s.rest);
-        if (!view) return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        if (!view) {
+            if (auto page = frontPage()) return tapInPage(*page, s.rest, clock);
+            return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+        }
         // A link of a text view is tapped where its text lies.
         if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
             for (const auto& link : textView->links())
@@ -811,6 +855,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         platform::touch::tap(*view);
     } else if (s.verb == "type") {
         auto view = findTarget(first);
+        if (!view && first.starts_with('#'))
+            if (auto page = frontPage()) return typeInPage(*page, first, after, clock);
         if (!view) return fmt::format("no {} on screen", first);
         if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
             if (!field->typeText(after)) return fmt::format("{} refused the text", first);
@@ -973,11 +1019,14 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
             web = std::dynamic_pointer_cast<platform::WebView>(*it);
         if (!web) return "no web page on screen";
-        if (web->isLoading()) web->simulateLoadFinished();
-        const auto loads = web->loads();
-        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
         auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
-        if (!web->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
+        if (!body) return fmt::format("the message body is not JSON: {}", after);
+        if (!web->scripted()) return postThroughPage(*web, first, *body, clock);
+        auto* page = web->scripted();
+        if (web->isLoading()) page->simulateLoadFinished();
+        const auto loads = page->loads();
+        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
+        if (!page->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
             return fmt::format("the page has no handler \"{}\"", first);
     } else if (s.verb == "expect") {
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());

@@ -76,6 +76,36 @@ namespace orvi::demo {
 namespace {
 
 constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
+
+// The page's side of a web view as the demo plays it: on the scripted engine the scripted page's
+// calls; on chromium the page is real, so a load finishes by itself and a message goes through the
+// page's own script path.
+class PageSide {
+public:
+    explicit PageSide(const platform::WebView& web) : web_(const_cast<platform::WebView&>(web)) {}
+    bool simulateLoadFinished() {
+        if (auto* page = web_.scripted()) return page->simulateLoadFinished();
+        return !web_.isLoading() && web_.url().has_value();
+    }
+    bool simulateScriptMessage(const std::string& name, const platform::Json& body) {
+        if (auto* page = web_.scripted()) return page->simulateScriptMessage(name, body);
+        web_.postMessageFromPage(name, body);
+        return true;
+    }
+    std::vector<std::string> evaluatedScripts() const {
+        if (auto* page = web_.scripted()) return page->evaluatedScripts();
+        return {};
+    }
+
+private:
+    platform::WebView& web_;
+};
+PageSide pageSide(const platform::WebView& web) {
+    return PageSide(web);
+}
+PageSide pageSide(const std::shared_ptr<platform::WebView>& web) {
+    return PageSide(*web);
+}
 // The members' nicknames, which name them in the checklists.
 constexpr const char* kTeacher = findMember("teacher")->nickname;
 constexpr const char* kStudentA = findMember("student")->nickname;
@@ -1248,9 +1278,10 @@ private:
                 std::weak_ptr<OVGestureWebView> weak = window;
                 chores_.emplace_back([this, weak] {
                     auto web = weak.lock() ? weak.lock()->webView() : nullptr;
-                    if (web && await([&] { return web->simulateLoadFinished(); }, "the document's page load"))
-                        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                                   {{"orviPrepared", "1"}});
+                    if (web && await([&] { return pageSide(web).simulateLoadFinished(); },
+                                     "the document's page load"))
+                        pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                            {{"orviPrepared", "1"}});
                 });
             }
         }
@@ -1340,8 +1371,9 @@ private:
         } else if (word == "stroke") {
             auto window = openDocument();
             if (!window) return;
-            const bool drawn = window->webView()->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                                                        {{"pptPaint", kStroke}});
+            const bool drawn =
+                pageSide(window->webView())
+                    .simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
             say(drawn ? "drew a stroke on the document" : "its document page took no stroke");
         } else if (word == "count-down") {
             const auto seconds = args.size() == 1 ? number(1, 24 * 3600) : std::nullopt;
@@ -1393,13 +1425,14 @@ private:
     void turnPage(int64_t page) {
         auto window = openDocument();
         if (!window) return;
-        window->webView()->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                                 {{"pptChanged",
-                                                   {{"slide", std::to_string(page)},
-                                                    {"step", "0"},
-                                                    {"lastSlideIndex", std::to_string(kDocumentPages)},
-                                                    {"id", window->pptModel()->ID.value_or("")},
-                                                    {"stepCount", "1"}}}});
+        pageSide(window->webView())
+            .simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                   {{"pptChanged",
+                                     {{"slide", std::to_string(page)},
+                                      {"step", "0"},
+                                      {"lastSlideIndex", std::to_string(kDocumentPages)},
+                                      {"id", window->pptModel()->ID.value_or("")},
+                                      {"stepCount", "1"}}}});
         say(fmt::format("turned the document to page {}", page));
     }
 
@@ -1542,16 +1575,16 @@ private:
         if (!window) return false;
         auto web = window->webView();
         const auto id = window->pptModel()->ID.value_or("");
-        web->simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                   {{"pptChanged",
-                                     {{"slide", std::to_string(kDocumentPage)},
-                                      {"step", "0"},
-                                      {"lastSlideIndex", std::to_string(kDocumentPages)},
-                                      {"id", id},
-                                      {"stepCount", "1"}}}});
+        pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                            {{"pptChanged",
+                                              {{"slide", std::to_string(kDocumentPage)},
+                                               {"step", "0"},
+                                               {"lastSlideIndex", std::to_string(kDocumentPages)},
+                                               {"id", id},
+                                               {"stepCount", "1"}}}});
         pause(kControllerGrace / 4);
         const bool drawn =
-            web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
+            pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
         say(fmt::format("its document window's page turned to {} (it shows {}); {}", kDocumentPage,
                         window->pageView()->text(), drawn ? "it drew a stroke" : "its page took no stroke"));
         cue(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
@@ -1580,16 +1613,19 @@ private:
                 "the document list"))
             return nullptr;
         // A page posts its messages once it has loaded; its load begins on the main loop.
-        if (!await([&] { return list->webView()->simulateLoadFinished(); }, "the document list's page load"))
+        if (!await([&] { return pageSide(list->webView()).simulateLoadFinished(); },
+                   "the document list's page load"))
             return nullptr;
-        list->webView()->simulateScriptMessage(
-            OVWebPPTListView::kHandlerName,
-            {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
+        pageSide(list->webView())
+            .simulateScriptMessage(
+                OVWebPPTListView::kHandlerName,
+                {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
         say("picked the document on its list page");
         std::shared_ptr<OVGestureWebView> window;
         if (!await([&] { return (window = find()) != nullptr; }, "the document window")) return nullptr;
         // Messages posted while the page is still loading would wait for a load that never ends.
-        if (!await([&] { return window->webView()->simulateLoadFinished(); }, "the document's page load"))
+        if (!await([&] { return pageSide(window->webView()).simulateLoadFinished(); },
+                   "the document's page load"))
             return nullptr;
         return window;
     }
@@ -1691,9 +1727,10 @@ private:
         const std::string label = fmt::format("{}/{}", kDocumentPage, kDocumentPages);
         auto web = window->webView();
         if (window->pageView()->text() != label) {
-            if (!await([&] { return web->simulateLoadFinished(); }, "the document's page load" + when))
+            if (!await([&] { return pageSide(web).simulateLoadFinished(); },
+                       "the document's page load" + when))
                 return nullptr;
-            web->simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"orviPrepared", "1"}});
+            pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"orviPrepared", "1"}});
         }
         if (await([&] { return window->pageView()->text() == label; }, "the page label " + label + when)) {
             say("its document page was ready; its label reads \"" + label + "\"" + when);
@@ -1705,7 +1742,7 @@ private:
     // Whether the page was handed the teacher's stroke: orviAction with the payload as a string.
     static bool drewStroke(const platform::WebView& page) {
         constexpr std::string_view call = "orviAction(";
-        return std::ranges::any_of(page.evaluatedScripts(), [&](const std::string& script) {
+        return std::ranges::any_of(pageSide(page).evaluatedScripts(), [&](const std::string& script) {
             if (!script.starts_with(call) || !script.ends_with(")")) return false;
             const auto argument =
                 platform::parseJson(script.substr(call.size(), script.size() - call.size() - 1),
@@ -1916,10 +1953,10 @@ private:
         }
         auto web = panel->webView();
         platform::RunLoop::main().drain();
-        const bool answered = web->simulateLoadFinished() &&
-                              web->simulateScriptMessage(OVH5AnswerView::kHandlerName,
-                                                         {{"clickerAction", {{"type", "loaded"}}}}) &&
-                              web->simulateScriptMessage(
+        const bool answered = pageSide(web).simulateLoadFinished() &&
+                              pageSide(web).simulateScriptMessage(
+                                  OVH5AnswerView::kHandlerName, {{"clickerAction", {{"type", "loaded"}}}}) &&
+                              pageSide(web).simulateScriptMessage(
                                   OVH5AnswerView::kHandlerName,
                                   {{"clickerSend", {{"type", "answer"}, {"id", "q1"}, {"option", kOption}}}});
         say(answered ? "its answer card's page sent the option " + std::string(kOption)

@@ -8,6 +8,7 @@
 #include "platform/net/HostResolver.h"
 #include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
+#include "platform/web/WebEngine.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OVApiManager.h"
 #include "sdk/OrviLoginManager.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
         for (const auto& problem : problems) std::cerr << "orvi-demo: " << problem << '\n';
         return 1;
     }
+    platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
     if (auto name = commandLine.value("--member")) {
         orvi::demo::MemberOptions member;
         member.name = *name;

@@ -20,6 +20,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 #include "tools/orvi-app/AppRegistry.h"
 
@@ -503,6 +506,80 @@ TEST_F(WalkTest, PullStartsTheListsRefreshOrItsNextPageAndNetworkSetsReachabilit
         auto refused = parseWalk(text);
         ASSERT_FALSE(refused) << text;
         EXPECT_EQ(refused.error(), why);
+    }
+}
+
+// A screen of the test's own that holds a served page: the page's messages and its load show in
+// a native label.
+class PageScreen : public platform::ViewController,
+                   public platform::ScriptMessageHandler,
+                   public platform::NavigationDelegate {
+public:
+    std::string url;
+    std::shared_ptr<platform::Label> said;
+    std::shared_ptr<platform::WebView> web;
+    void viewDidLoad() override {
+        said = platform::Label::create();
+        said->setFrame({20, 100, 335, 30});
+        said->setText("载入中");
+        view()->addSubview(said);
+        web = platform::WebView::create({0, 140, 375, 300});
+        view()->addSubview(web);
+        platform::UrlRequest r;
+        r.url = url;
+        web->loadRequest(r);
+    }
+    void viewWillAppear(bool) override {
+        web->configuration()->userContentController->addScriptMessageHandler(
+            std::static_pointer_cast<PageScreen>(shared_from_this()), "orvi");
+        web->setNavigationDelegate(std::static_pointer_cast<PageScreen>(shared_from_this()));
+    }
+    void userContentController(platform::UserContentController&, const platform::ScriptMessage& m) override {
+        said->setText("已收到 " + m.body.get<std::string>());
+    }
+    void webViewDidFinishNavigation(platform::WebView&, const platform::Navigation&) override {
+        said->setText("页面已载入");
+    }
+};
+
+// On chromium a walk reaches into the page: `tap TEXT` taps the element that shows it, `type #id`
+// types into the page's field; the page's message reaches the screen, and the step's picture shows
+// the page.
+TEST_F(WalkTest, TapAndTypeReachIntoAServedPage) {
+    platform::setWebEngine(platform::WebEngineKind::Chromium);
+    orvi::loopback::HttpServer::Options o;
+    o.tls = true;
+    orvi::loopback::HttpServer server(o);
+    orvi::loopback::trustServer(server);
+    server.on("GET", "/page",
+              orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
+<input id=name value="page"><p><button onclick="webkit.messageHandlers.orvi.postMessage(
+document.getElementById('name').value)">发送</button></p><p style="color:#c00">课堂页面</p>)HTML",
+                                          "text/html; charset=utf-8"));
+    const std::string url = server.url("/page");
+    registerScreen("PageScreen", [url] {
+        auto screen = std::make_shared<PageScreen>();
+        screen->url = url;
+        return screen;
+    });
+    const int code = walk(R"(launch
+present PageScreen
+wait-for 页面已载入 30
+tap 发送
+wait-for 已收到 page 10
+type #name 李雷
+tap 发送
+wait-for 已收到 page李雷 10
+)");
+    platform::stopChromium();
+    ASSERT_EQ(code, 0) << errors.str();
+    const std::string picture = out + "/08-wait-for-已收到_page李雷_10.png";
+    EXPECT_TRUE(std::filesystem::exists(picture)) << said.str();
+    if (const char* dir = std::getenv("ORVI_SNAPSHOT_DIR"); dir && *dir) {
+        std::error_code ec;
+        std::filesystem::copy_file(picture, std::string(dir) + "/walk_served_page.png",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
     }
 }
 

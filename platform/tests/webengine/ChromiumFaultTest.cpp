@@ -1,0 +1,143 @@
+// The chromium engine against a browser that misbehaves: a fake of the tests' own on the same pipe
+// (fake-browser.py) that exits, never answers, or writes a malformed, truncated or oversized frame;
+// and no browser at all. Every load ends with a clear error, nothing hangs, and the next load
+// starts a new browser.
+#include "platform/core/RunLoop.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "testing/Fixtures.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using orvi::loopback::runUntil;
+using orvi::loopback::settle;
+
+namespace {
+
+class ChromiumFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setWebEngine(WebEngineKind::Chromium);
+        tunables.executable =
+            std::string(std::getenv("ORVI_SOURCE_DIR")) + "/platform/tests/webengine/fake-browser.py";
+        tunables.navigationTimeoutSeconds = 1;
+        tunables.evaluateTimeoutSeconds = 1;
+        tunables.maxFrameBytes = 64 << 10;
+        ChromiumTunables::set(tunables);
+    }
+    void TearDown() override {
+        stopChromium();
+        ChromiumTunables::reset();
+        unsetenv("FAKE_BROWSER_MODE");
+    }
+    std::shared_ptr<WebView> load(std::shared_ptr<NavEvents> nav) {
+        auto web = WebView::create(Rect{0, 0, 320, 200});
+        web->setNavigationDelegate(nav);
+        UrlRequest r;
+        r.url = "https://127.0.0.1:9/page";
+        web->loadRequest(r);
+        return web;
+    }
+    ChromiumTunables tunables;
+};
+
+TEST_F(ChromiumFaultTest, EveryFaultEndsTheLoadWithAClearErrorAndTheNextLoadStartsAnew) {
+    struct Case {
+        std::string mode;
+        int64_t code;      // the provisional failure
+        std::string says;  // in its description
+        bool terminates;   // the page had been attached
+    };
+    const std::vector<Case> cases = {
+        {"exit", kURLErrorUnknown, "the web engine stopped", false},
+        {"silent", kURLErrorTimedOut, "timed out", false},
+        {"malformed", kURLErrorUnknown, "malformed", true},
+        {"truncated", kURLErrorUnknown, "inside a message", true},
+        {"oversized", kURLErrorUnknown, "oversized", true},
+    };
+    uint64_t starts = chromiumStatus().starts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setenv("FAKE_BROWSER_MODE", c.mode.c_str(), 1);
+        auto nav = std::make_shared<NavEvents>();
+        auto web = load(nav);
+        ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 10));
+        EXPECT_EQ(nav->error->code, c.code);
+        EXPECT_NE(nav->error->localizedDescription().find(c.says), std::string::npos)
+            << nav->error->localizedDescription();
+        if (c.terminates) {
+            EXPECT_TRUE(runUntil([&] { return nav->events.back() == "terminated"; }, 5));
+        }
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(chromiumStatus().starts, ++starts);  // each case's load started a browser of its own
+        stopChromium();                                // the silent one is still running
+    }
+}
+
+TEST_F(ChromiumFaultTest, AnEvaluateThatGetsNoAnswerTimesOutAndOneOfADeadBrowserFails) {
+    setenv("FAKE_BROWSER_MODE", "silent", 1);
+    auto web = WebView::create(Rect{0, 0, 320, 200});
+    std::optional<WebError> error;
+    web->evaluateJavaScript("1 + 1",
+                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
+    ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
+    EXPECT_EQ(error->domain, kWKErrorDomain);
+    EXPECT_EQ(error->code, kWKErrorUnknown);
+
+    error.reset();
+    web->evaluateJavaScript("2 + 2",
+                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
+    stopChromium();
+    ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
+    EXPECT_EQ(error->code, kWKErrorWebContentProcessTerminated);
+}
+
+TEST_F(ChromiumFaultTest, WithoutTheEngineEveryLoadSaysWhatToInstallAndTheAppGoesOn) {
+    tunables.executable = "orvi-no-such-browser";
+    ChromiumTunables::set(tunables);
+    for (int i = 0; i < 2; ++i) {
+        auto nav = std::make_shared<NavEvents>();
+        auto web = load(nav);
+        ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 5));
+        EXPECT_EQ(nav->events,
+                  (std::vector<std::string>{"start https://127.0.0.1:9/page", "failProvisional -1"}));
+        EXPECT_NE(nav->error->localizedDescription().find("install the Debian package chromium"),
+                  std::string::npos)
+            << nav->error->localizedDescription();
+    }
+    EXPECT_FALSE(chromiumStatus().running);
+}
+
+TEST_F(ChromiumFaultTest, APagePastTheBoundFailsAtOnceWithAClearError) {
+    setenv("FAKE_BROWSER_MODE", "answering", 1);
+    tunables.maxPages = 2;
+    tunables.navigationTimeoutSeconds = 30;
+    ChromiumTunables::set(tunables);
+    std::vector<std::shared_ptr<NavEvents>> navs;
+    std::vector<std::shared_ptr<WebView>> webs;
+    for (int i = 0; i < 2; ++i) {
+        navs.push_back(std::make_shared<NavEvents>());
+        webs.push_back(load(navs.back()));
+    }
+    ASSERT_TRUE(runUntil([&] { return chromiumStatus().livePages == 2; }, 10));
+    auto nav = std::make_shared<NavEvents>();
+    auto third = load(nav);
+    ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 5));
+    EXPECT_NE(nav->error->localizedDescription().find("too many web pages are open (at most 2)"),
+              std::string::npos);
+    EXPECT_FALSE(navs[0]->error);
+    // A page closed makes room.
+    webs.pop_back();
+    nav->error.reset();
+    UrlRequest r;
+    r.url = "https://127.0.0.1:9/again";
+    third->loadRequest(r);
+    ASSERT_TRUE(runUntil([&] { return chromiumStatus().livePages == 2; }, 10));
+    settle(0.2);
+    EXPECT_FALSE(nav->error);
+}
+
+}  // namespace

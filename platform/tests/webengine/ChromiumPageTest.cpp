@@ -1,0 +1,235 @@
+// The chromium engine on real pages: a fixture page over the loopback's HTTPS origin, trusted
+// through its CA, run and drawn by the browser. Each test is a process of its own and starts one
+// browser, so a test goes through many cases with it.
+#include "platform/core/RunLoop.h"
+#include "platform/tests/webengine/WebEngineTestSupport.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using orvi::loopback::HttpServer;
+using orvi::loopback::Reply;
+using orvi::loopback::runUntil;
+using orvi::loopback::settle;
+
+namespace {
+
+constexpr const char* kPage = R"HTML(<!doctype html><meta charset=utf-8><title>Fixture 页</title>
+<body style="margin:0;font:20px sans-serif;background:#fff">
+<div id=block style="background:#fc3a2a;height:60px"></div>
+<p id=text>进入课堂 page 3 / 9</p>
+<button id=go onclick="webkit.messageHandlers.orvi.postMessage({page: 3})">go</button>
+</body>)HTML";
+
+UrlRequest request(std::string url) {
+    UrlRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
+class ChromiumPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setWebEngine(WebEngineKind::Chromium);
+        HttpServer::Options o;
+        o.tls = true;
+        server = std::make_unique<HttpServer>(o);
+        server->on("GET", "/page", Reply::text(kPage, "text/html; charset=utf-8"));
+        orvi::loopback::trustServer(*server);
+    }
+    void TearDown() override { stopChromium(); }
+
+    // A web view on screen with a page of the server loading, its navigation and messages recorded.
+    struct Shown {
+        std::shared_ptr<View> root;
+        std::shared_ptr<WebView> web;
+        std::shared_ptr<NavEvents> nav = std::make_shared<NavEvents>();
+        std::shared_ptr<MessageLog> messages = std::make_shared<MessageLog>();
+    };
+    Shown show(Size size, const std::string& path) {
+        Shown s{View::create(Rect{0, 0, size.width, size.height}),
+                WebView::create(Rect{0, 0, size.width, size.height})};
+        s.root->addSubview(s.web);
+        s.web->configuration()->userContentController->addScriptMessageHandler(s.messages, "orvi");
+        s.web->setNavigationDelegate(s.nav);
+        s.web->loadRequest(request(server->url(path)));
+        return s;
+    }
+    std::unique_ptr<HttpServer> server;
+};
+
+TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
+    const auto shown = show({375, 300}, "/page");
+    const auto& [root, web, nav, messages] = shown;
+    EXPECT_EQ(web->engine(), WebEngineKind::Chromium);
+    EXPECT_EQ(web->scripted(), nullptr);
+    const std::string url = server->url("/page");
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << chromiumStatus().logPath;
+    EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + url, "commit " + url, "finish " + url}))
+        << (nav->error ? nav->error->localizedDescription() : "");
+    EXPECT_EQ(web->title(), "Fixture 页");
+
+    std::optional<Json> title;
+    web->evaluateJavaScript("document.title",
+                            [&](const std::optional<Json>& r, const std::optional<WebError>&) {
+                                title = r.value_or(Json("none"));
+                            });
+    ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
+    EXPECT_EQ(*title, "Fixture 页");
+
+    bool clicked = false;
+    web->evaluateJavaScript(
+        "document.getElementById('go').click()",
+        [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty() && clicked; }, 10));
+    EXPECT_EQ(messages->got[0].body, (Json{{"page", 3}}));
+    EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
+    EXPECT_EQ(messages->got[0].frameInfo.url, url);
+
+    auto image = renderView(*root, 1.0);
+    ASSERT_TRUE(image);
+    auto red = image->pixelAt(10, 10);
+    EXPECT_NEAR(red.r, 0xfc / 255.0, 0.02);
+    EXPECT_NEAR(red.g, 0x3a / 255.0, 0.02);
+    EXPECT_NEAR(red.b, 0x2a / 255.0, 0.02);
+    saveSnapshot(*root, "chromium_fixture_page");
+}
+
+TEST_F(ChromiumPageTest, AServerTheAppDoesNotTrustFailsProvisionallyWith1202) {
+    HttpServer::Options o;
+    o.tls = true;
+    HttpServer stranger(o);  // its own CA, which nothing here trusts
+    stranger.on("GET", "/page", Reply::text(kPage, "text/html"));
+    auto web = WebView::create(Rect{0, 0, 320, 200});
+    auto nav = std::make_shared<NavEvents>();
+    web->setNavigationDelegate(nav);
+    web->loadRequest(request(stranger.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 30));
+    EXPECT_EQ(nav->events,
+              (std::vector<std::string>{"start " + stranger.url("/page"), "failProvisional -1202"}));
+    EXPECT_EQ(stranger.requestCount(), 0u);
+}
+
+// A hostile page: what it tries is refused, bounded or stopped, and the app goes on.
+TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
+    server->on("GET", "/hostile",
+               Reply::text(R"HTML(<!doctype html><title>hostile</title>
+<a id=js href="javascript:document.title='ran'">js</a>
+<a id=file href="file:///etc/passwd">file</a>)HTML",
+                           "text/html"));
+    const auto shown = show({320, 200}, "/hostile");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30))
+        << ::testing::PrintToString(nav->events);
+    auto run = [&](const std::string& script) {
+        std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
+        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
+            out.emplace(r, e);
+        });
+        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
+        return out.value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
+    };
+    // No windows.
+    EXPECT_EQ(run("window.open('about:blank') === null").first, Json(true));
+    // A file of the device: the page's navigation is refused, the page stays.
+    run("document.getElementById('file').click()");
+    settle(0.5);
+    EXPECT_EQ(web->url(), server->url("/hostile"));
+    // A 10 MB message is refused; the page keeps running.
+    run("webkit.messageHandlers.orvi.postMessage('x'.repeat(10 * 1024 * 1024))");
+    run("webkit.messageHandlers.orvi.postMessage('small')");
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got.size(), 1u);
+    EXPECT_EQ(messages->got[0].body, "small");
+    // A result over the cap fails with 5.
+    auto big = run("'y'.repeat(2 * 1024 * 1024)");
+    ASSERT_TRUE(big.second);
+    EXPECT_EQ(big.second->code, kWKErrorJavaScriptResultTypeIsUnsupported);
+    // A script error with its place.
+    auto thrown = run("\n  no_such_function()");
+    ASSERT_TRUE(thrown.second);
+    EXPECT_EQ(thrown.second->code, kWKErrorJavaScriptExceptionOccurred);
+    EXPECT_EQ(thrown.second->userInfo[kWKJavaScriptExceptionLineNumber], 2);
+    EXPECT_NE(
+        thrown.second->userInfo[kWKJavaScriptExceptionMessage].get<std::string>().find("no_such_function"),
+        std::string::npos);
+    EXPECT_EQ(run("NaN").second->code, kWKErrorJavaScriptResultTypeIsUnsupported);
+    // An endless loop is stopped after the evaluate time-out; the page answers again afterwards.
+    auto tunables = ChromiumTunables::current();
+    tunables.evaluateTimeoutSeconds = 1;
+    ChromiumTunables::set(tunables);
+    auto loop = run("for (;;) {}");
+    ASSERT_TRUE(loop.second);
+    EXPECT_EQ(loop.second->domain, kWKErrorDomain);
+    EXPECT_EQ(loop.second->code, kWKErrorUnknown);
+    EXPECT_EQ(run("6 * 7").first, Json(42));
+    ChromiumTunables::reset();
+    // An alert loop: each alert waits for the app's completion (none here: each completes at once).
+    run("setTimeout(() => { for (let i = 0; i < 20; ++i) alert('again ' + i); }, 0)");
+    EXPECT_EQ(run("'still here'").first, Json("still here"));
+    EXPECT_TRUE(nav->error == std::nullopt) << nav->error->localizedDescription();
+}
+// Input as a user gives it: a tap on the view lands in the page at that point, typing goes into a
+// field of the page.
+TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
+    server->on("GET", "/form",
+               Reply::text(R"HTML(<!doctype html><meta name=viewport content="width=device-width">
+<body style="margin:0"><input id=name style="width:200px">
+<button style="position:absolute;left:100px;top:100px;width:120px;height:40px"
+  onclick="webkit.messageHandlers.orvi.postMessage(document.getElementById('name').value)">送出</button>)HTML",
+                           "text/html; charset=utf-8"));
+    const auto shown = show({320, 240}, "/form");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    std::optional<bool> typed;
+    web->typeIntoPage("name", "李雷", [&](bool ok) { typed = ok; });
+    ASSERT_TRUE(runUntil([&] { return typed.has_value(); }, 10));
+    EXPECT_TRUE(*typed);
+    std::optional<std::optional<Point>> at;
+    web->findTextInPage("送出", [&](std::optional<Point> p) { at = p; });
+    ASSERT_TRUE(runUntil([&] { return at.has_value(); }, 10));
+    ASSERT_TRUE(*at);
+    EXPECT_NEAR((*at)->x, 160, 1);
+    EXPECT_NEAR((*at)->y, 120, 1);
+    touch::tapAt(*web, **at);
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got[0].body, "李雷");
+    std::optional<std::optional<Point>> none;
+    web->findTextInPage("no such text", [&](std::optional<Point> p) { none = p; });
+    ASSERT_TRUE(runUntil([&] { return none.has_value(); }, 10));
+    EXPECT_FALSE(*none);
+}
+
+// Two pages on screen paint at once: each view's picture follows its own page (screencast frames,
+// no fresh frame taken).
+TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
+    server->on("GET", "/tick",
+               Reply::text(R"HTML(<!doctype html><body style="margin:0">
+<script>let n = 0; setInterval(() => { document.body.style.background = (++n % 2) ? '#00ff00' : '#0000ff'; }, 150)</script>)HTML",
+                           "text/html"));
+    auto root = View::create(Rect{0, 0, 400, 200});
+    std::vector<std::shared_ptr<WebView>> webs = {WebView::create(Rect{0, 0, 200, 200}),
+                                                  WebView::create(Rect{200, 0, 200, 200})};
+    for (auto& web : webs) {
+        root->addSubview(web);
+        web->loadRequest(request(server->url("/tick")));
+    }
+    std::vector<std::set<const Image*>> seen(2);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (size_t i = 0; i < 2; ++i)
+                if (auto img = webs[i]->pageImage()) seen[i].insert(img.get());
+            return seen[0].size() >= 3 && seen[1].size() >= 3;
+        },
+        20))
+        << seen[0].size() << " " << seen[1].size();
+    saveSnapshot(*root, "chromium_two_pages");
+}
+
+}  // namespace

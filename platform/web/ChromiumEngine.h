@@ -1,0 +1,75 @@
+// The chromium engine behind WebView: one headless Chromium per process, started on the first
+// load and driven over its DevTools pipe (fds 3 and 4, NUL-framed JSON; no debugging port). Each
+// web view is a target of its own; a reader thread parses what the browser writes and the main loop
+// handles it in the order it came. platform/web/README.md has the mapping of each WebView call.
+#pragma once
+
+#include "platform/core/Tunables.h"
+#include "platform/web/WebView.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+// Bounds and time-outs of the engine; tests shorten them or point `executable` at a browser of
+// their own.
+struct ChromiumTunables : Tunables<ChromiumTunables> {
+    std::string executable = "chromium";     // a name looked up on PATH, or a path
+    double navigationTimeoutSeconds = 30;    // a navigation that has not finished fails with -1001
+    double evaluateTimeoutSeconds = 10;      // a script running longer is stopped (WKErrorDomain 1)
+    std::size_t maxPayloadBytes = 1u << 20;  // an evaluate result or a page message, as JSON
+    std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
+    int maxPages = 16;                       // live pages; a load past them fails
+    double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
+    double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
+    std::string userAgent =
+        "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+        "Mobile/15E148";
+};
+
+// What the engine's browser is doing, for tests and benchmarks (main thread).
+struct ChromiumStatus {
+    bool running = false;
+    pid_t pid = -1;       // the browser; its process group has the same number
+    uint64_t starts = 0;  // browsers started by this process
+    int livePages = 0;
+    std::string profilePath;  // the browser's profile (its working folder too)
+    std::string logPath;      // its stderr
+};
+ChromiumStatus chromiumStatus();
+// Clears the pages' cookies, caches and storage (WebsiteDataStore::removeDataOfTypes).
+void clearChromiumData(std::function<void()> completion);
+// Ends the browser now (every page terminates); the next load starts a new one.
+void stopChromium();
+
+// One web view's page in the browser. Made by the view on its first load or evaluate.
+class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
+public:
+    explicit ChromiumPage(WebView& view);
+    ~ChromiumPage();
+
+    // Starts the navigation the view has already let through its policy and rules.
+    // `historyDelta` is -1 / +1 for back / forward, 0 for a reload, otherwise unused.
+    void navigate(const Navigation& navigation, int historyDelta);
+    void stop();
+    void evaluate(const std::string& script, ScriptCompletion completion);
+    void postMessage(const std::string& name, const Json& body, std::function<void(bool)> done);
+    bool takeFreshFrame(double seconds);
+    // A mouse event at a point of the view ("mousePressed", "mouseMoved", "mouseReleased").
+    void mouse(const std::string& type, Point at);
+    void insertText(const std::string& text);
+    void resize();
+
+    // Engine internals (main thread).
+    struct State;
+    std::shared_ptr<State> state() const { return state_; }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
