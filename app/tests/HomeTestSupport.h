@@ -109,7 +109,7 @@ protected:
                                   const char* snapshot) {
         web.reload();
         settle(0.05);
-        web.simulateProgress(0.6);
+        web.scripted()->simulateProgress(0.6);
         window->layoutIfNeeded();
         auto navBar = otherNav->navigationBar();
         const double barBottom = navBar->convertRectTo(navBar->bounds(), window.get()).maxY();
@@ -121,7 +121,7 @@ protected:
         EXPECT_EQ(web.convertRectTo(web.bounds(), window.get()).minY(), barBottom);
         ViewSnapshot shot(*window, snapshot);
         EXPECT_EQ(shot.colorAt({shown.minX() + 2, shown.minY() + 0.5}), *platform::Color::fromHex("cd3131"));
-        EXPECT_TRUE(web.simulateLoadFinished());
+        EXPECT_TRUE(web.scripted()->simulateLoadFinished());
         EXPECT_TRUE(bar.isHidden());
     }
 
