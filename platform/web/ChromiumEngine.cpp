@@ -1487,8 +1487,15 @@ void ChromiumPage::mouse(const std::string& type, Point at) {
                            state_->sessionId);
 }
 
-void ChromiumPage::insertText(const std::string& text) {
-    if (state_->live()) Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId);
+void ChromiumPage::insertText(const std::string& text, std::function<void(bool)> done) {
+    if (!state_->live()) {
+        RunLoop::main().post([done] { done(false); });
+        return;
+    }
+    // The browser answers once the renderer has taken the text in, so what comes after the answer
+    // (a tap on the page's button, an evaluate) sees it in the field.
+    Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId,
+                           [done](const Json& reply) { done(!reply.contains("error")); });
 }
 
 void ChromiumPage::resize() {

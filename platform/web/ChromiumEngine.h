@@ -61,7 +61,7 @@ public:
     bool takeFreshFrame(double seconds);
     // A mouse event at a point of the view ("mousePressed", "mouseMoved", "mouseReleased").
     void mouse(const std::string& type, Point at);
-    void insertText(const std::string& text);
+    void insertText(const std::string& text, std::function<void(bool)> done);
     void resize();
 
     // Engine internals (main thread).

@@ -667,16 +667,13 @@ void WebView::typeIntoPage(const std::string& elementId, const std::string& text
                               "try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {} "
                               "return document.activeElement === e; })()";
     std::weak_ptr<View> weak = weak_from_this();
-    evaluateJavaScript(
-        focus, [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
-            auto v = std::static_pointer_cast<WebView>(weak.lock());
-            const bool focused = v && v->chromium_ && r && r->is_boolean() && r->get<bool>();
-            if (focused) v->chromium_->insertText(text);
-            // An evaluate after the text is typed answers once it is in.
-            if (!focused) return done(false);
-            v->evaluateJavaScript(
-                "true", [done](const std::optional<Json>&, const std::optional<WebError>&) { done(true); });
-        });
+    evaluateJavaScript(focus,
+                       [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
+                           auto v = std::static_pointer_cast<WebView>(weak.lock());
+                           const bool focused = v && v->chromium_ && r && r->is_boolean() && r->get<bool>();
+                           if (!focused) return done(false);
+                           v->chromium_->insertText(text, done);
+                       });
 }
 
 void WebView::postMessageFromPage(const std::string& name, const Json& body, std::function<void(bool)> done) {
