@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -249,8 +250,14 @@ TEST_P(BoardTraffic, FollowersWhiteboardPageMessages) {
 
 // ---- Page changes ---------------------------------------------------------------------------------
 
+// The collector refuses (the fixture's mode), so every record stays in the log file; each gap's
+// record must reach the collector in an upload. Uploads of one file do not overlap: a gap that comes
+// while one is in flight (the room's own entry uploads one too) is carried by the next, which starts
+// from the main loop once the earlier one ends. So the test waits for the gap records on the main
+// loop instead of counting uploads, and a collector slow to answer makes the gaps meet uploads in
+// flight on every run.
 TEST_P(BoardTraffic, PageChangeNumbersAreCheckedAndEveryPageApplied) {
-    collector->setMode(orvi::loopback::LogCollector::Mode::Accept);
+    collector->setReplyDelay(0.1);
     auto room = enter(kFollower, 2);
     struct Case {
         std::vector<int32_t> numbers;
@@ -261,7 +268,17 @@ TEST_P(BoardTraffic, PageChangeNumbersAreCheckedAndEveryPageApplied) {
         {{0, 1, 3, 4}, {R"({"currentNums":3,"lastNums":2})"}, 5},
         {{0, 2, 1}, {R"({"currentNums":2,"lastNums":1})", R"({"currentNums":1,"lastNums":3})"}, 2},
     };
-    size_t gapsBefore = 0, uploads = 0;
+    // The gap records the collector was sent, refused uploads included.
+    const auto uploadedGaps = [&] {
+        std::set<std::string> out;
+        for (const auto& request : collector->server().requestsTo(orvi::loopback::LogCollector::kPath))
+            if (auto body = request.json(); body && body->is_array())
+                for (const auto& record : *body)
+                    if (record.value("type", 0) == 636) out.insert(record.value("msg", ""));
+        return out;
+    };
+    size_t gapsBefore = 0;
+    std::set<std::string> gapsSent;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         room->rpcNums = 0;
@@ -283,8 +300,8 @@ TEST_P(BoardTraffic, PageChangeNumbersAreCheckedAndEveryPageApplied) {
             static_cast<std::ptrdiff_t>(c.numbers.size() - 1));  // the first one opened it
         EXPECT_TRUE(contains(scripts, "orviPage(" + std::to_string(10 + c.numbers.back()) + ")"));
         // Each gap uploads the log.
-        uploads += c.gaps.size();
-        EXPECT_TRUE(collector->waitForUploads(uploads));
+        gapsSent.insert(c.gaps.begin(), c.gaps.end());
+        EXPECT_TRUE(orvi::test::runUntil([&] { return std::ranges::includes(uploadedGaps(), gapsSent); }));
     }
     EXPECT_EQ(recordsOf(635).size(), 10u);
 

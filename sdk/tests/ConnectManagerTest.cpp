@@ -371,29 +371,38 @@ TEST_P(ConnectManagerTest, ConnectThatNoCandidateAnswersFailsAfterTheBound) {
 }
 
 // The bound's warning says where the connect tried and why it failed: a server group where nothing
-// listens, and candidates that do not answer.
+// listens, and candidates that do not answer. The bound runs on the virtual clock and ends only once
+// the failure is on record, so a slow fetch or probe under load cannot meet a bound that already ran
+// out.
 TEST_P(ConnectManagerTest, ConnectBoundNamesTheServerGroupAndTheCause) {
     auto timings = orvi::SdkTimings::current();
     timings.connectBoundSeconds = 0.5;
     orvi::SdkTimings::set(timings);
+    orvi::loopback::VirtualClockScope clock;
+    const auto failureOnRecord = [] {
+        return runUntil([] { return !V3_NetManager::sharedInstance().lastFetchFailure().empty(); }, 5.0);
+    };
+
     const std::string closed = "http://127.0.0.1:9/orvi/signaling/server/select.do";
     OrviSDK::setSingalServerGroupUrl(closed);
     ConnectOutcome out;
     manager->connect("u", "", out.receipt());
+    ASSERT_TRUE(failureOnRecord());
+    clock.advance(0.5);
     ASSERT_TRUE(runUntil([&] { return out.errors == 1; }, 5.0));
     EXPECT_TRUE(logs.contains("connect fails; the server group " + closed +
                               ": error：Could not connect to the server."));
+    // The failed fetch's repetition comes due while nobody waits, and fetches nothing; left pending
+    // it would come due together with the next connect's bound.
+    clock.advance(timings.serverRefetchSeconds);
 
-    // The bound runs on the virtual clock and ends only once the refused probe is on record, so a
-    // slow probe under load cannot meet a bound that already ran out.
     V3_NetManager::sharedInstance().resetForTesting();
     SignalService service({.candidates = 1});
     use(service);
     service.refuseProbe(0);
-    orvi::loopback::VirtualClockScope clock;
     ConnectOutcome silent;
     manager->connect("u", "", silent.receipt());
-    ASSERT_TRUE(runUntil([&] { return !V3_NetManager::sharedInstance().lastFetchFailure().empty(); }, 5.0));
+    ASSERT_TRUE(failureOnRecord());
     clock.advance(0.5);
     ASSERT_TRUE(runUntil([&] { return silent.errors == 1; }, 5.0));
     EXPECT_TRUE(logs.contains("the server group " + service.groupUrl() + ": no signalling server answered"));

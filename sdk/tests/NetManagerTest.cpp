@@ -193,8 +193,8 @@ TEST_F(NetManagerTest, RefusedAndSilentCandidates) {
     orvi::loopback::VirtualClockScope clock;
     std::atomic<int> waiting{0};
     net.loadServer(counter(waiting));
-    ASSERT_TRUE(runUntil([&] { return service.group().requestCount() == 2 && !net.isLoading(); }));
-    runUntil([] { return false; }, 0.3);
+    // The failure goes on record, and the repetition on the clock, when the last probe is refused.
+    ASSERT_TRUE(runUntil([&] { return !net.lastFetchFailure().empty(); }));
     EXPECT_EQ(waiting, 0);
     EXPECT_FALSE(net.socketIp());
     EXPECT_EQ(net.waitingCount(), 1u);
