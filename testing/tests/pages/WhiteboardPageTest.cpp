@@ -41,9 +41,13 @@ struct PageHost : ScriptMessageHandler, NavigationDelegate {
     std::vector<Json> bodies;
     bool finished = false;
     std::optional<WebError> error;
-    void userContentController(UserContentController&, const ScriptMessage& m) override { bodies.push_back(m.body); }
+    void userContentController(UserContentController&, const ScriptMessage& m) override {
+        bodies.push_back(m.body);
+    }
     void webViewDidFinishNavigation(WebView&, const Navigation&) override { finished = true; }
-    void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError& e) override { error = e; }
+    void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError& e) override {
+        error = e;
+    }
     void webViewDidFailNavigation(WebView&, const Navigation&, const WebError& e) override { error = e; }
 
     // The entries of every body posted so far, read as `page` reads them.
@@ -98,13 +102,15 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     web->loadRequest(request(url));
 
     // Ready: the page says it finished loading and is prepared, as the readers take them.
-    ASSERT_TRUE(runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared); }, 30))
+    ASSERT_TRUE(
+        runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared); }, 30))
         << (host->error ? host->error->localizedDescription() : chromiumStatus().logPath);
     const auto loading = host->entries(BoardPage::TeacherDocument);
     ASSERT_FALSE(loading.empty());
     EXPECT_EQ(loading.front().key, PageMessageEntry::Key::PptChanged);
     EXPECT_EQ(loading.front().report, std::nullopt);  // "loadingEnd"
-    EXPECT_TRUE(runUntil([&] { return web->title() == std::optional<std::string>("白板"); }, 10)) << web->title().value_or("(none)");
+    EXPECT_TRUE(runUntil([&] { return web->title() == std::optional<std::string>("白板"); }, 10))
+        << web->title().value_or("(none)");
     auto s = state();
     EXPECT_EQ(s["page"], 1);
     EXPECT_EQ(s["pageCount"], 20);  // single_page=20 in the address
@@ -122,7 +128,8 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     size_t seen = host->bodies.size();
     ASSERT_TRUE(FileCtrlJS::callJsJump(web, "3", "0"));
     EXPECT_EQ(state()["page"], 3);
-    ASSERT_TRUE(runUntil([&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen); }));
     const auto turned = host->entries(BoardPage::TeacherDocument, seen);
     ASSERT_TRUE(turned.front().report);
     EXPECT_EQ(turned.front().report->slide, "3");
@@ -165,7 +172,8 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     // A drag on the board draws with the room's brush and posts the stroke as "pptPaint".
     seen = host->bodies.size();
     touch::pan(*root, {60, 200}, {300, 200});
-    ASSERT_TRUE(runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::PptPaint, seen); }, 10));
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::PptPaint, seen); }, 10));
     const auto painted = host->entries(BoardPage::Whiteboard, seen);
     const auto drawn = parseJson(painted.front().text).valueOr(Json());
     EXPECT_EQ(drawn["tool"], "pen");
@@ -195,7 +203,8 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
 // What the page cannot use is refused with a line through the logger; the page goes on.
 TEST_F(WhiteboardPageTest, RefusesWhatItCannotDrawAndSaysSo) {
     web->loadRequest(request(OVApiRoomInManager::sharedInstance().whiteBoardH5URL()));
-    ASSERT_TRUE(runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared); }, 30));
+    ASSERT_TRUE(
+        runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared); }, 30));
     struct Case {
         const char* what;
         std::function<bool()> call;
@@ -203,15 +212,22 @@ TEST_F(WhiteboardPageTest, RefusesWhatItCannotDrawAndSaysSo) {
     const std::vector<Case> cases{
         {"stroke not JSON", [&] { return FileCtrlJS::callJsAction(web, "not a stroke"); }},
         {"stroke without points", [&] { return FileCtrlJS::callJsAction(web, R"({"tool":"pen"})"); }},
-        {"stroke point not numbers", [&] { return FileCtrlJS::callJsAction(web, R"({"points":[["a",1]]})"); }},
+        {"stroke point not numbers",
+         [&] { return FileCtrlJS::callJsAction(web, R"({"points":[["a",1]]})"); }},
         {"colour", [&] { return FileCtrlJS::callJsColorWithColorName(web, "red');alert('x"); }},
         {"answer card", [&] { return FileCtrlJS::callJsOrviClicker(web, R"({"type":1})"); }},
+        {"a script of the page throws",
+         [&] {
+             web->evaluateJavaScript("setTimeout(function () { no_such_function(); }, 0)", nullptr);
+             return true;
+         }},
     };
     for (const auto& c : cases) {
         const size_t seen = host->bodies.size();
         ASSERT_TRUE(c.call()) << c.what;
-        EXPECT_TRUE(runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviLogger, seen); }))
-            << c.what;
+        EXPECT_TRUE(runUntil([&] {
+            return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviLogger, seen);
+        })) << c.what;
     }
     const auto s = state();
     EXPECT_EQ(s["strokes"], 0);
