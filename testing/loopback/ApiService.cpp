@@ -80,6 +80,7 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveSearch();
     serveBalance();
     servePayments();
+    servePages();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -19,6 +19,7 @@
 #include "testing/loopback/HttpServer.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,6 +169,10 @@ public:
     std::string baseUrl() const;
     // Points the client's API bases and CA bundle at this service.
     void useAsApiBase() const;
+    // The pages this service hosts (the whiteboard at "/kiptu_cdn/hb/Whiteboard.html", its style
+    // sheet and script beside it) are the files of testing/loopback/pages/, found under
+    // $ORVI_SOURCE_DIR or where the sources were built from; a missing file answers 404.
+    static std::filesystem::path pagesFolder();
     // The course properties this service keeps and serves.
     CourseProperties& courseProperties() { return courseProperties_; }
     // The certifications and feedback this service keeps.
@@ -515,6 +520,7 @@ private:
     void serveSearch();
     void serveBalance();
     void servePayments();
+    void servePages();
 
     HttpServer server_;
     Account account_;

@@ -1,0 +1,356 @@
+// The whiteboard page: a drawing surface driven by the app through global "orvi…" functions, and
+// talking back through the "orvi" message handler.
+//
+// Strokes are kept per page as records and redrawn from them, so a page turn, a resize or a restored
+// snapshot draws the same picture. A stroke record (the "pptPaint" text and the argument of
+// orviAction) is JSON: {"tool", "color", "width", "points": [[x, y], …], "w", "page"}, where "w" is
+// the width of the board it was drawn on; its points are scaled to this board's width ("w" absent:
+// the points are this board's pixels).
+(function () {
+  'use strict';
+
+  var TOOLS = ['pen', 'line', 'rect', 'circle', 'eraser'];
+  var params = new URLSearchParams(location.search);
+  var canvas = document.getElementById('surface');
+  var strokeLayer = document.createElement('canvas');
+
+  function post(body) {
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.orvi) handlers.orvi.postMessage(body);
+  }
+  function log(text) {
+    post({orviLogger: String(text)});
+  }
+
+  // '#rrggbb' or 'rgba(…)' for a colour text with or without '#'; null for anything else.
+  function colour(text) {
+    if (typeof text !== 'string') return null;
+    var t = text.trim();
+    if (/^#?[0-9a-fA-F]{6}$/.test(t)) return t.charAt(0) === '#' ? t : '#' + t;
+    if (/^rgba?\(\s*\d{1,3}\s*,\s*\d{1,3}\s*,\s*\d{1,3}\s*(,\s*(0|1|0?\.\d+|1\.0+)\s*)?\)$/.test(t)) return t;
+    return null;
+  }
+  // A whole number ≥ 1 from a number or a decimal text; null otherwise.
+  function pageNumber(value) {
+    var n = typeof value === 'number' ? value : (/^\s*\d+\s*$/.test(String(value)) ? Number(value) : NaN);
+    return Number.isInteger(n) && n >= 1 ? n : null;
+  }
+
+  var state = {
+    page: 1,
+    pageCount: pageNumber(params.get('single_page')) || 1,
+    step: 0,
+    flip: 0,
+    tool: 'pointer',
+    color: '#000000',
+    width: 2,
+    prepared: false,
+    pages: {},
+    snapshot: null,
+  };
+  var background = colour(params.get('bg') || '') || '#ffffff';
+
+  function pageOf(number) {
+    if (!state.pages[number]) state.pages[number] = {strokes: [], images: []};
+    return state.pages[number];
+  }
+
+  // ---- drawing -------------------------------------------------------------------------------------
+  function boardWidth() {
+    return canvas.clientWidth || 1;
+  }
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var w = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    var h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = strokeLayer.width = w;
+      canvas.height = strokeLayer.height = h;
+    }
+    draw();
+  }
+  function drawStroke(ctx, stroke, scale) {
+    var pts = stroke.points.map(function (p) { return [p[0] * scale, p[1] * scale]; });
+    if (pts.length === 0) return;
+    ctx.save();
+    ctx.globalCompositeOperation = stroke.tool === 'eraser' ? 'destination-out' : 'source-over';
+    ctx.strokeStyle = stroke.color;
+    ctx.lineWidth = Math.max(1, stroke.width * scale);
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.beginPath();
+    var a = pts[0];
+    var b = pts[pts.length - 1];
+    if (stroke.tool === 'rect') {
+      ctx.rect(a[0], a[1], b[0] - a[0], b[1] - a[1]);
+    } else if (stroke.tool === 'circle') {
+      ctx.ellipse((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, Math.abs(b[0] - a[0]) / 2, Math.abs(b[1] - a[1]) / 2,
+                  0, 0, 2 * Math.PI);
+    } else if (stroke.tool === 'line') {
+      ctx.moveTo(a[0], a[1]);
+      ctx.lineTo(b[0], b[1]);
+    } else {
+      ctx.moveTo(a[0], a[1]);
+      if (pts.length === 1) ctx.lineTo(a[0] + 0.01, a[1]);
+      for (var i = 1; i < pts.length; ++i) ctx.lineTo(pts[i][0], pts[i][1]);
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
+  function draw() {
+    var ratio = canvas.width / boardWidth();
+    var ctx = canvas.getContext('2d');
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = background;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    var page = pageOf(state.page);
+    page.images.forEach(function (image) {
+      if (!image.element) return;
+      var scale = Math.min(canvas.width / image.element.naturalWidth, canvas.height / image.element.naturalHeight, 1);
+      var w = image.element.naturalWidth * scale;
+      var h = image.element.naturalHeight * scale;
+      ctx.drawImage(image.element, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
+    });
+    var layer = strokeLayer.getContext('2d');
+    layer.setTransform(1, 0, 0, 1, 0, 0);
+    layer.clearRect(0, 0, strokeLayer.width, strokeLayer.height);
+    var strokes = page.strokes.concat(drawing ? [drawing] : []);
+    strokes.forEach(function (stroke) {
+      drawStroke(layer, stroke, ratio * (stroke.w > 0 ? boardWidth() / stroke.w : 1));
+    });
+    ctx.drawImage(strokeLayer, 0, 0);
+    document.getElementById('page').textContent = String(state.page);
+    document.getElementById('count').textContent = String(state.pageCount);
+  }
+
+  // A stroke record from a stroke text or object; null (logged) when it cannot be drawn.
+  function readStroke(payload) {
+    var s = payload;
+    if (typeof payload === 'string') {
+      try {
+        s = JSON.parse(payload);
+      } catch (e) {
+        log('stroke is not JSON: ' + e.message);
+        return null;
+      }
+    }
+    if (!s || typeof s !== 'object' || !Array.isArray(s.points)) {
+      log('stroke without points');
+      return null;
+    }
+    var points = [];
+    for (var i = 0; i < s.points.length; ++i) {
+      var p = s.points[i];
+      if (!Array.isArray(p) || !Number.isFinite(p[0]) || !Number.isFinite(p[1])) {
+        log('stroke with an unreadable point');
+        return null;
+      }
+      points.push([p[0], p[1]]);
+    }
+    return {
+      tool: TOOLS.indexOf(s.tool) >= 0 ? s.tool : 'pen',
+      color: colour(s.color) || '#000000',
+      width: Number.isFinite(s.width) && s.width > 0 ? s.width : 2,
+      points: points,
+      w: Number.isFinite(s.w) && s.w > 0 ? s.w : 0,
+      page: pageNumber(s.page) || state.page,
+    };
+  }
+
+  // ---- the user's own strokes ------------------------------------------------------------------------
+  var drawing = null;
+  function pointOf(event) {
+    var box = canvas.getBoundingClientRect();
+    return [Math.round((event.clientX - box.left) * 10) / 10, Math.round((event.clientY - box.top) * 10) / 10];
+  }
+  canvas.addEventListener('pointerdown', function (event) {
+    if (TOOLS.indexOf(state.tool) < 0) return;
+    canvas.setPointerCapture(event.pointerId);
+    drawing = {tool: state.tool, color: state.color, width: state.width, points: [pointOf(event)], w: boardWidth(),
+               page: state.page};
+    draw();
+  });
+  canvas.addEventListener('pointermove', function (event) {
+    if (!drawing) return;
+    var p = pointOf(event);
+    if (drawing.tool === 'pen' || drawing.tool === 'eraser') drawing.points.push(p);
+    else drawing.points[1] = p;
+    draw();
+  });
+  function finish() {
+    if (!drawing) return;
+    var stroke = drawing;
+    drawing = null;
+    pageOf(stroke.page).strokes.push(stroke);
+    draw();
+    post({pptPaint: JSON.stringify(stroke)});
+  }
+  canvas.addEventListener('pointerup', finish);
+  canvas.addEventListener('pointercancel', finish);
+
+  // ---- pages ---------------------------------------------------------------------------------------
+  function report() {
+    return {
+      slide: state.page,
+      step: state.step,
+      stepCount: 1,
+      lastSlideIndex: state.pageCount,
+      firstSlideIndex: 1,
+      nextSlideIndex: Math.min(state.page + 1, state.pageCount),
+      previousSlideIndex: Math.max(state.page - 1, 1),
+      id: 'whiteboard',
+    };
+  }
+  function show(page, announce) {
+    state.page = page;
+    if (page > state.pageCount) state.pageCount = page;
+    draw();
+    if (announce) post({pptChanged: report()});
+    return true;
+  }
+
+  // ---- the functions the app calls -------------------------------------------------------------------
+  function setTool(tool) {
+    state.tool = tool;
+    return true;
+  }
+  var api = {
+    orviPrevious: function () { return show(Math.max(1, state.page - 1), true); },
+    orviNext: function () { return show(Math.min(state.pageCount, state.page + 1), true); },
+    orviJump: function (page, step) {
+      var n = pageNumber(page);
+      if (!n) return false;
+      state.step = pageNumber(step) || 0;
+      return show(n, true);
+    },
+    orviPage: function (page) {
+      var n = pageNumber(page);
+      return n ? show(n, false) : false;
+    },
+    orviPageCount: function (count) {
+      var n = pageNumber(count);
+      if (!n) return false;
+      state.pageCount = Math.max(n, state.page);
+      draw();
+      return true;
+    },
+    orviAction: function (payload) {
+      var stroke = readStroke(payload);
+      if (!stroke) return false;
+      pageOf(stroke.page).strokes.push(stroke);
+      if (stroke.page === state.page) draw();
+      return true;
+    },
+    orviPen: function () { return setTool('pen'); },
+    orviLine: function () { return setTool('line'); },
+    orviRect: function () { return setTool('rect'); },
+    orviCircle: function () { return setTool('circle'); },
+    orviEraser: function () { return setTool('eraser'); },
+    orviWipe: function () { return setTool('eraser'); },
+    orviClose: function () { return setTool('pointer'); },
+    orviEdit: function () { return setTool('pointer'); },
+    orviColor: function (text) {
+      var c = colour(text);
+      if (!c) {
+        log('colour not understood: ' + text);
+        return false;
+      }
+      state.color = c;
+      return true;
+    },
+    orviLineWidth: function (width) {
+      var w = Number(width);
+      if (!Number.isFinite(w) || w <= 0) return false;
+      state.width = w;
+      return true;
+    },
+    orviFilp: function (value) {
+      state.flip = Number(value) || 0;
+      return true;
+    },
+    orviBack: function () {
+      var removed = pageOf(state.page).strokes.pop();
+      draw();
+      return !!removed;
+    },
+    orviClear: function () {
+      state.pages[state.page] = {strokes: [], images: []};
+      draw();
+      return true;
+    },
+    orviDelete: function () {
+      var removed = pageOf(state.page).images.pop();
+      draw();
+      return !!removed;
+    },
+    orviAddImg: function (url) {
+      if (typeof url !== 'string' || !/^https?:\/\//i.test(url)) {
+        log('image address refused: ' + url);
+        return false;
+      }
+      var image = {url: url, element: null};
+      var element = new Image();
+      element.onload = function () {
+        image.element = element;
+        draw();
+      };
+      element.onerror = function () { log('image not loaded: ' + url); };
+      element.src = url;
+      pageOf(state.page).images.push(image);
+      return true;
+    },
+    orviSaveSnap: function () {
+      state.snapshot = JSON.stringify({page: state.page, pageCount: state.pageCount, pages: state.pages},
+                                      function (key, value) { return key === 'element' ? undefined : value; });
+      return true;
+    },
+    orviLoadSnap: function () {
+      if (!state.snapshot) return false;
+      var saved = JSON.parse(state.snapshot);
+      state.pages = saved.pages;
+      state.pageCount = saved.pageCount;
+      Object.keys(state.pages).forEach(function (key) {
+        var urls = state.pages[key].images.map(function (image) { return image.url; });
+        state.pages[key].images = [];
+        var current = state.page;
+        state.page = Number(key);
+        urls.forEach(api.orviAddImg);
+        state.page = current;
+      });
+      return show(saved.page, false);
+    },
+    orviWinResize: function (width, height) {
+      layout();
+      return Number.isFinite(width) && Number.isFinite(height);
+    },
+    orviClicker: function () {
+      log('the whiteboard holds no answer card');
+      return false;
+    },
+    // What the page shows, for the app's checks.
+    orviState: function () {
+      var page = pageOf(state.page);
+      return {
+        page: state.page,
+        pageCount: state.pageCount,
+        step: state.step,
+        strokes: page.strokes.length,
+        images: page.images.length,
+        tool: state.tool,
+        color: state.color,
+        width: state.width,
+        prepared: state.prepared,
+      };
+    },
+  };
+  Object.keys(api).forEach(function (name) { window[name] = api[name]; });
+
+  window.addEventListener('error', function (event) { log('script error: ' + event.message); });
+  window.addEventListener('resize', layout);
+  window.addEventListener('load', function () {
+    layout();
+    state.prepared = true;
+    post({pptChanged: 'loadingEnd'});
+    post({orviPrepared: '1'});
+  });
+})();
