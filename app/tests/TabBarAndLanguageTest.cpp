@@ -1,8 +1,8 @@
 // The signed-in root's tabs in both variants and languages, the navigation stacks they hold, and
 // the language screen that rebuilds them.
-#include "app/shell/OVBaseViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVSettingLanguageController.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/OVChangeLogoManager.h"
+#include "app/profile/OVSettingLanguageController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
