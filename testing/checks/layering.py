@@ -16,6 +16,7 @@ A layer's tests (<layer>/tests/) follow the layer's rules and may include testin
 and rtc's tests only its support part (fixtures, HTTP server, test CA, test media), which needs no
 layer above.
 Prints each broken rule as file:line and exits 1; usage: layering.py [repository root]
+The rules' cases: layering_test.py (ctest layering_rules).
 """
 import pathlib
 import re
