@@ -26,7 +26,12 @@ const std::shared_ptr<platform::Label>& OVSettingLanguageCell::titleLB() {
 }
 
 const std::shared_ptr<platform::Button>& OVSettingLanguageCell::changeBtn() {
-    if (!changeBtn_) changeBtn_ = platform::Button::create(platform::ButtonType::Custom);
+    if (!changeBtn_) {
+        changeBtn_ = platform::Button::create(platform::ButtonType::Custom);
+        // Only shows which language is chosen: a finger on it chooses the row, as on the row's name.
+        changeBtn_->setUserInteractionEnabled(false);
+        changeBtn_->setIdentifier("languageMark");
+    }
     return changeBtn_;
 }
 
