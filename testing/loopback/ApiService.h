@@ -170,7 +170,8 @@ public:
     // Points the client's API bases and CA bundle at this service.
     void useAsApiBase() const;
     // The pages this service hosts (the whiteboard at "/kiptu_cdn/hb/Whiteboard.html", its style
-    // sheet and script beside it) are the files of testing/loopback/pages/, found under
+    // sheet and script beside it; the user agreement at "/client_cdn/h5/agreement.html", the privacy
+    // policy "privacy.html" beside it) are the files of testing/loopback/pages/, found under
     // $ORVI_SOURCE_DIR or where the sources were built from; a missing file answers 404.
     static std::filesystem::path pagesFolder();
     // The course properties this service keeps and serves.
@@ -521,6 +522,7 @@ private:
     void serveBalance();
     void servePayments();
     void servePages();
+    void serveServicePages();
 
     HttpServer server_;
     Account account_;

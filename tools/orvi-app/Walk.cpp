@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -781,11 +782,28 @@ std::shared_ptr<platform::WebView> frontPage() {
 }
 
 // `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre.
+// As a user waits for a page before tapping in it, a page still loading (its style sheets may still
+// move what it shows) is left to finish, and one that does not show TEXT yet is looked at again
+// every 0.1 s, within the step's 10 s.
 std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, WalkClock& clock) {
     auto found = std::make_shared<std::optional<std::optional<platform::Point>>>();
-    web.findTextInPage(text, [found](std::optional<platform::Point> at) { *found = at; });
-    if (!clock.waitUntil([&] { return found->has_value(); }, 10 * checkSlowdown(), false) || !**found)
-        return fmt::format("nothing shows \"{}\", not even the page", text);
+    bool asking = false;
+    auto asked = std::chrono::steady_clock::now();
+    const bool shown = clock.waitUntil(
+        [&] {
+            if (asking && !found->has_value()) return false;
+            if (asking && **found) return true;
+            if (web.isLoading()) return false;
+            if (asking && std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100))
+                return false;
+            found->reset();
+            asking = true;
+            asked = std::chrono::steady_clock::now();
+            web.findTextInPage(text, [found](std::optional<platform::Point> at) { *found = at; });
+            return false;
+        },
+        10 * checkSlowdown(), false);
+    if (!shown) return fmt::format("nothing shows \"{}\", not even the page", text);
     platform::touch::tapAt(web, ***found);
     return std::nullopt;
 }

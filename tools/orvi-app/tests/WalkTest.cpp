@@ -542,27 +542,36 @@ public:
     }
 };
 
+// An HTTPS origin the browser trusts, on the chromium engine, and "PageScreen" showing `path` of it.
+struct PageOrigin {
+    orvi::loopback::HttpServer server{tls()};
+    explicit PageOrigin(const std::string& path) {
+        platform::setWebEngine(platform::WebEngineKind::Chromium);
+        orvi::loopback::trustServer(server);
+        registerScreen("PageScreen", [url = server.url(path)] {
+            auto screen = std::make_shared<PageScreen>();
+            screen->url = url;
+            return screen;
+        });
+    }
+    static orvi::loopback::HttpServer::Options tls() {
+        orvi::loopback::HttpServer::Options o;
+        o.tls = true;
+        return o;
+    }
+};
+
 // On chromium a walk reaches into the page: `tap TEXT` taps the element that shows it, `type #id`
 // types into the page's field; the page's message reaches the screen, and the step's picture shows
 // the page.
 TEST_F(WalkTest, TapAndTypeReachIntoAServedPage) {
-    platform::setWebEngine(platform::WebEngineKind::Chromium);
-    orvi::loopback::HttpServer::Options o;
-    o.tls = true;
-    orvi::loopback::HttpServer server(o);
-    orvi::loopback::trustServer(server);
-    server.on("GET", "/page",
-              orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+    PageOrigin origin("/page");
+    origin.server.on("GET", "/page",
+                     orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
 <input id=name value="page"><p><button onclick="webkit.messageHandlers.orvi.postMessage(
 document.getElementById('name').value)">发送</button></p><p style="color:#c00">课堂页面</p>)HTML",
-                                          "text/html; charset=utf-8"));
-    const std::string url = server.url("/page");
-    registerScreen("PageScreen", [url] {
-        auto screen = std::make_shared<PageScreen>();
-        screen->url = url;
-        return screen;
-    });
+                                                 "text/html; charset=utf-8"));
     const int code = walk(R"(launch
 present PageScreen
 wait-for 页面已载入 30
@@ -581,6 +590,29 @@ wait-for 已收到 page李雷 10
         std::filesystem::copy_file(picture, std::string(dir) + "/walk_served_page.png",
                                    std::filesystem::copy_options::overwrite_existing, ec);
     }
+}
+
+// A tap into a page waits for the page to finish loading, as a user would: here the page comes
+// 1 s late and its style sheet 1 s later moves its button down, and the tap is the step right
+// after the page was opened.
+TEST_F(WalkTest, TapInAPageWaitsForThePageToLoad) {
+    PageOrigin origin("/late");
+    auto page = orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<link rel=stylesheet href="/late.css"><body>
+<button onclick="webkit.messageHandlers.orvi.postMessage('styled')">样式之后</button>)HTML",
+                                            "text/html; charset=utf-8");
+    page.delaySeconds = 1;
+    origin.server.on("GET", "/late", page);
+    auto style = orvi::loopback::Reply::text("body { padding-top: 200px; }", "text/css");
+    style.delaySeconds = 1;
+    origin.server.on("GET", "/late.css", style);
+    const int code = walk(R"(launch
+present PageScreen
+tap 样式之后
+wait-for 已收到 styled 10
+)");
+    platform::stopChromium();
+    EXPECT_EQ(code, 0) << errors.str();
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The service's text pages as the app opens them, run by the chromium engine: the user agreement
+// at the catalogue's address on the loopback API (through the app's web page screen) and the
+// privacy policy it links to, and the top-up how-to page of the app's own bundle. Each is looked
+// at as a user would: its title and heading, its style applied, nothing fetched from elsewhere.
+#include "app/payments/OVRechargeProcessViewController.h"
+#include "app/shell/OVWebViewController.h"
+#include "foundation/catalog/OVOutdoorApiManager.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "testing/Fixtures.h"
+#include "testing/loopback/ApiService.h"
+#include "ui/tests/ViewSnapshot.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using orvi::loopback::ApiService;
+using orvi::loopback::runUntil;
+
+namespace {
+
+class ServicePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setWebEngine(WebEngineKind::Chromium);
+        api.useAsApiBase();
+        orvi::loopback::trustServer(api.server());
+        window = Window::create();
+        window->makeKeyAndVisible();
+        nav = NavigationController::create(std::make_shared<ViewController>());
+        nav->navigationBar()->setTranslucent(false);  // as the app's bars
+        window->setRootViewController(nav);
+    }
+    void TearDown() override { stopChromium(); }
+
+    void push(const std::shared_ptr<ViewController>& screen) {
+        nav->pushViewController(screen, false);
+        window->layoutIfNeeded();
+    }
+    // Waits until the page has finished loading and shows `title`.
+    void waitForPage(const std::shared_ptr<WebView>& web, const std::string& title) {
+        ASSERT_TRUE(runUntil([&] { return !web->isLoading() && web->title() == std::optional(title); }, 30))
+            << "title " << web->title().value_or("(none)") << ", " << chromiumStatus().logPath;
+    }
+
+    Json eval(const std::shared_ptr<WebView>& web, const std::string& script) {
+        std::optional<Json> out;
+        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
+            out = e ? Json("error: " + e->localizedDescription()) : r.value_or(Json());
+        });
+        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
+        return out.value_or(Json());
+    }
+
+    // What a user and a check see of the page shown: its heading, the style sheet's body colour,
+    // the main column's width, and every address the page fetched besides itself.
+    Json looks(const std::shared_ptr<WebView>& web) {
+        return eval(web, R"JS(({
+            heading: document.querySelector('h1') ? document.querySelector('h1').textContent : null,
+            background: getComputedStyle(document.body).backgroundColor,
+            columnWidth: document.querySelector('main') ? document.querySelector('main').getBoundingClientRect().width : 0,
+            pageWidth: document.documentElement.scrollWidth,
+            viewWidth: window.innerWidth,
+            fetched: performance.getEntriesByType('resource').map(e => e.name),
+        }))JS");
+    }
+
+    // Taps the page's element showing `text`, where a finger would.
+    void tapInPage(const std::shared_ptr<WebView>& web, const std::string& text) {
+        std::optional<std::optional<Point>> at;
+        web->findTextInPage(text, [&](std::optional<Point> p) { at = p; });
+        ASSERT_TRUE(runUntil([&] { return at.has_value(); }, 15));
+        ASSERT_TRUE(*at) << "nothing in the page shows " << text;
+        touch::tapAt(*web, **at);
+    }
+
+    ApiService api;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<NavigationController> nav;
+};
+
+// The registration's agreement: the app's web page screen loads the catalogue's address; the page
+// fits the phone's width, its style sheet comes from the same origin, and its link leads to the
+// privacy policy and back.
+TEST_F(ServicePagesTest, AgreementAtTheAppsAddressLeadsToThePrivacyPolicyAndBack) {
+    const std::string url = OVOutdoorApiManager::shareInstance().agreementURL();
+    ASSERT_EQ(url, api.baseUrl() + "/client_cdn/h5/agreement.html");
+    auto screen = std::make_shared<OVWebViewController>();
+    auto web = screen->webView();
+    push(screen);
+    screen->loadURL(url);
+    waitForPage(web, "用户协议");
+
+    auto seen = looks(web);
+    EXPECT_EQ(seen["heading"], "欧维课堂用户协议");
+    EXPECT_EQ(seen["background"], "rgb(248, 248, 248)");  // service.css applied
+    EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);       // nothing wider than the phone
+    EXPECT_EQ(seen["columnWidth"], seen["viewWidth"]);
+    EXPECT_EQ(seen["fetched"], Json::array({api.baseUrl() + "/client_cdn/h5/service.css"}));
+    orvi::ViewSnapshot agreement(*window, "service_page_agreement");
+    // The page's own drawing: its text on the white column, just below the bar.
+    EXPECT_TRUE(agreement.showsOtherThan({16, 110, 200, 24}, Color::white()));
+
+    tapInPage(web, "《隐私政策》");
+    waitForPage(web, "隐私政策");
+    EXPECT_EQ(web->url(), api.baseUrl() + "/client_cdn/h5/privacy.html");
+    seen = looks(web);
+    EXPECT_EQ(seen["heading"], "欧维课堂隐私政策");
+    EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);
+    EXPECT_EQ(seen["fetched"], Json::array({api.baseUrl() + "/client_cdn/h5/service.css"}));
+    orvi::ViewSnapshot privacy(*window, "service_page_privacy");
+
+    tapInPage(web, "返回《用户协议》");
+    waitForPage(web, "用户协议");
+    EXPECT_EQ(web->url(), url);
+}
+
+// The how-to page of a top-up, as the top-up's link opens it: the app's own file, complete
+// without any network.
+TEST_F(ServicePagesTest, TopUpHowToIsTheBundlesOwnPage) {
+    auto screen = std::make_shared<OVRechargeProcessViewController>();
+    push(screen);
+    auto web = screen->webView();
+    waitForPage(web, "充值流程");
+    ASSERT_TRUE(web->url());
+    EXPECT_TRUE(web->url()->starts_with("file://")) << *web->url();
+    const auto seen = looks(web);
+    EXPECT_EQ(seen["heading"], "充值流程");
+    EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);
+    EXPECT_EQ(seen["fetched"], Json::array());
+    EXPECT_EQ(eval(web, "document.querySelectorAll('li').length"), 4);
+    orvi::ViewSnapshot(*window, "service_page_topup_howto");
+}
+
+}  // namespace
