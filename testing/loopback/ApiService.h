@@ -410,8 +410,16 @@ public:
     void refuseSearchPath(const std::string& path, int64_t errorcode, std::string message = "操作失败");
     // The path answers this body as it stands (nothing: served again).
     void setSearchPathBody(const std::string& path, std::optional<std::string> body);
+    // The home pages added so far, in order.
+    std::vector<platform::Json> homePages() const;
     struct SearchStore;
     // ---- end search -------------------------------------------------------------------------------
+
+    // ---- Mobile pages -----------------------------------------------------------------------------
+    // The account whose session token this is (nothing for "" or an unknown one), for the mobile
+    // pages (MobilePages.h).
+    std::optional<Account> accountWithToken(const std::string& token) const;
+    // ---- end mobile pages -------------------------------------------------------------------------
 
     // ---- Balance --------------------------------------------------------------------------------
     // "orvi/api/user/select/money.do" finds the caller by "user_token" (4 "账号不存在" when unknown)
