@@ -13,8 +13,8 @@ namespace orvi::loopback {
 
 struct MobilePages::Catalogue {
     mutable std::mutex mu;
-    std::vector<Course> courses;                        // in the order added
-    std::set<std::pair<std::string, int64_t>> held;     // (user id, course id)
+    std::vector<Course> courses;                     // in the order added
+    std::set<std::pair<std::string, int64_t>> held;  // (user id, course id)
 };
 
 namespace {
@@ -195,16 +195,19 @@ std::optional<platform::Json> MobilePages::coursePage(const std::string& courseC
     for (const auto& c : catalogue_->courses) {
         if (courseCode.empty() || courseCodeOf(c.record) != courseCode) continue;
         const std::string title = courseTitleOf(c.record);
-        platform::Json share = c.share.value_or(
-            platform::Json{{"config", {{"isShare", true}, {"title", title}}},
-                           {"showShare",
-                            {{"share_url", "https://m.orvi.example/c/" + courseCode},
-                             {"share_title", title},
-                             {"share_content", c.intro},
-                             {"share_img", ""}}}});
-        return platform::Json{{"course_code", courseCode}, {"course_title", title},
-                              {"teacher", c.teacher},      {"intro", c.intro},
-                              {"price", priceText(c.priceHundredths)}, {"lessons", c.lessons},
+        platform::Json share =
+            c.share.value_or(platform::Json{{"config", {{"isShare", true}, {"title", title}}},
+                                            {"showShare",
+                                             {{"share_url", "https://m.orvi.example/c/" + courseCode},
+                                              {"share_title", title},
+                                              {"share_content", c.intro},
+                                              {"share_img", ""}}}});
+        return platform::Json{{"course_code", courseCode},
+                              {"course_title", title},
+                              {"teacher", c.teacher},
+                              {"intro", c.intro},
+                              {"price", priceText(c.priceHundredths)},
+                              {"lessons", c.lessons},
                               {"share", std::move(share)}};
     }
     return std::nullopt;
