@@ -2,18 +2,19 @@
 // status), loaded at the addresses the app builds, handed their data the way the app's screens
 // hand it (ServiceWebPage), run by the chromium engine and tapped where a user taps them. What they
 // post is compared with the bodies the app's walks posted in their place before the pages ran.
+#include "testing/loopback/MobilePages.h"
+
 #include "app/home/OVHomePageModel.h"
 #include "app/home/ServiceWebPage.h"
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
-#include "platform/net/Settings.h"
 #include "platform/json/RecordMapper.h"
+#include "platform/net/Settings.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
-#include "testing/loopback/MobilePages.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -208,9 +209,11 @@ TEST_F(MobilePagesTest, HomePagePostsWhatTheAppReads) {
     // Signed up at the service: the page reloads on the app's call and holds the course now.
     pages.setHeld("20002", 3002);
     eval("orviRefresh()");
-    ASSERT_TRUE(runUntil([&] { return eval("document.querySelectorAll('.course')[1].innerText")
-                                          .get<std::string>()
-                                          .find("查看课程") != std::string::npos; }));
+    ASSERT_TRUE(runUntil([&] {
+        return eval("document.querySelectorAll('.course')[1].innerText")
+                   .get<std::string>()
+                   .find("查看课程") != std::string::npos;
+    }));
     Json held = walkBody(kFreeCourse);
     held["ordered"] = 1;
     EXPECT_EQ(tap("Free course", "orvi"), held);
@@ -238,12 +241,15 @@ TEST_F(MobilePagesTest, HomePageWithoutItsDataSaysSoAndPostsNothing) {
 TEST_F(MobilePagesTest, AllCoursesListsEveryCourse) {
     open(ServiceWebPage::decodedOnce(OVOutdoorApiManager::shareInstance().liveTeacherDetailAllH5URL() +
                                      "?os=ios&version=2.0"),
-         "allTeacherJsonData", {{"token", "tok-20002"}, {"device", "dev-1"}, {"type", "1"}, {"user_id", "20001"}});
+         "allTeacherJsonData",
+         {{"token", "tok-20002"}, {"device", "dev-1"}, {"type", "1"}, {"user_id", "20001"}});
     ASSERT_TRUE(shows("共 4 门课程"));
     orvi::ViewSnapshot shot(*root, "loopback_mobile_all_courses");
     EXPECT_EQ(tap("Series course", "orvi"), walkBody(kSeriesCourse));
-    EXPECT_EQ(tap("Buy course", "orvi"),
-              walkBody(R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "ordered": 0, "role": "2"})"));
+    EXPECT_EQ(
+        tap("Buy course", "orvi"),
+        walkBody(
+            R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "ordered": 0, "role": "2"})"));
 }
 
 // The recommendations: a follow reaches the service and retitles the header; "完成" closes; without
@@ -253,6 +259,8 @@ TEST_F(MobilePagesTest, RecommendationPageFollowsAndCloses) {
         ServiceWebPage::decodedOnce(OVOutdoorApiManager::shareInstance().liveRecommendH5URL());
     open(base + "&token=tok-20002&device=dev-1");
     ASSERT_TRUE(shows("Orvi 学院"));
+    ASSERT_TRUE(runUntil([&] { return side->last("orvi").has_value(); }));
+    EXPECT_EQ(side->last("orvi"), Json({{"close", "1"}, {"title", "推荐2个主页"}}));
     const auto followed = tap("关注", "orvi");
     EXPECT_EQ(followed, Json({{"close", "1"}, {"title", "已关注1个主页"}}));
     EXPECT_EQ(api.followedHomePages("20002").size(), 1u);  // the page whose button was tapped
@@ -265,9 +273,11 @@ TEST_F(MobilePagesTest, RecommendationPageFollowsAndCloses) {
     ASSERT_TRUE(shows("登录后关注"));
     const auto at = find("登录后关注");
     ASSERT_TRUE(at);
+    const size_t listed = side->posted.size();  // the header's title
     touch::tap(*root, *at);
     ASSERT_TRUE(shows("请先登录，登录后即可关注主页"));
-    EXPECT_TRUE(side->posted.empty());
+    EXPECT_EQ(side->posted.size(), listed);
+    EXPECT_TRUE(api.followedHomePages("").empty());
     orvi::ViewSnapshot signIn(*root, "loopback_mobile_recommend_signed_out");
 }
 

@@ -146,8 +146,9 @@
   }
 
   // ---- The recommendation page: "Pelno_page_m?…&token=…&device=…" ---------------------------
-  // Follow buttons follow a page at the service (signed in only: else the page asks for sign-in);
-  // each follow posts the header title {"close": "1", "title"}; "完成" posts {"close": "0"}.
+  // Once listed, the page titles the header {"close": "1", "title": "推荐N个主页"}; follow buttons
+  // follow a page at the service (signed in only: else the page asks for sign-in), each follow
+  // retitling the header ("已关注N个主页"); "完成" posts {"close": "0"}.
   function recommendPage() {
     var token = query("token");
     var followed = 0;
@@ -181,6 +182,7 @@
           list.appendChild(row);
         });
         notice(reply.signed_in ? "" : "登录后可关注推荐的主页");
+        post("orvi", { close: "1", title: "推荐" + (reply.pages || []).length + "个主页" });
       }).catch(function () { notice("网络异常，请稍后再试"); });
     }
     window.followReload = load;
