@@ -173,6 +173,9 @@ public:
     // sheet and script beside it) are the files of testing/loopback/pages/, found under
     // $ORVI_SOURCE_DIR or where the sources were built from; a missing file answers 404.
     static std::filesystem::path pagesFolder();
+    // The file of that folder at `file` (a path below it), read now, as a reply that is not cached;
+    // 404 when it is missing.
+    static Reply pageFile(const std::string& file, const std::string& contentType);
     // The course properties this service keeps and serves.
     CourseProperties& courseProperties() { return courseProperties_; }
     // The certifications and feedback this service keeps.

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <fmt/format.h>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace orvi::loopback {
 
@@ -92,13 +90,7 @@ std::optional<ApiService::Account> ApiService::accountWithToken(const std::strin
 MobilePages::MobilePages(ApiService& api) : api_(api), catalogue_(std::make_shared<Catalogue>()) {
     for (const auto& page : kMobileFiles) {
         auto serve = [page](const RecordedRequest&) {
-            std::ifstream in(ApiService::pagesFolder() / "mobile" / page.file, std::ios::binary);
-            if (!in) return Reply::withStatus(404, std::string("no page file ") + page.file);
-            std::ostringstream body;
-            body << in.rdbuf();
-            auto reply = Reply::text(body.str(), page.contentType);
-            reply.headers.set("Cache-Control", "no-store");
-            return reply;
+            return ApiService::pageFile(std::string("mobile/") + page.file, page.contentType);
         };
         server_.on("GET", page.path, serve);
         // The room's class-status page lies under the API's own origin unless the app is in its
