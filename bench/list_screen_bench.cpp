@@ -6,8 +6,8 @@
 // a frame (16.7 ms). Each benchmark reports p50 and p95 of its iterations in milliseconds.
 //
 //   build/default/bench/list_screen_bench --benchmark_min_time=40x
-#include "app/rooms/OVNewRoomViewController.h"
-#include "app/shell/OVNavigationController.h"
+#include "app/common/OVNavigationController.h"
+#include "app/home/OVNewRoomViewController.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HostResolver.h"

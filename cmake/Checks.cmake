@@ -5,6 +5,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME layering COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/testing/checks/layering.py
                                ${PROJECT_SOURCE_DIR})
 set_tests_properties(layering PROPERTIES TIMEOUT 60 LABELS checks)
+add_test(NAME layering_rules COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/testing/checks/layering_test.py)
+set_tests_properties(layering_rules PROPERTIES TIMEOUT 60 LABELS checks)
 # Outside JSON text is parsed only by the bounded parser (tests and fuzz targets excepted).
 add_test(NAME json_parse COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/testing/checks/json_parse.py
                                  ${PROJECT_SOURCE_DIR})

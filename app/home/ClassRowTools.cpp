@@ -1,10 +1,10 @@
 #include "app/home/ClassRowTools.h"
 
+#include "app/common/OVChangeLogoManager.h"
 #include "app/home/OVBaseShareViewController.h"
-#include "app/rooms/ClassGate.h"
+#include "app/home/OVV53RoomViewController.h"
+#include "app/profile/ClassGate.h"
 #include "app/rooms/OVEditeCourseViewController.h"
-#include "app/rooms/OVV53RoomViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "platform/core/Log.h"

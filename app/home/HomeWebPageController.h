@@ -5,8 +5,8 @@
 // default).
 #pragma once
 
+#include "app/common/SessionOffListener.h"
 #include "app/home/ServiceWebPage.h"
-#include "app/home/SessionOffListener.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"

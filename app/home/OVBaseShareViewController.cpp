@@ -1,6 +1,6 @@
 #include "app/home/OVBaseShareViewController.h"
 
-#include "app/home/WeChatShare.h"
+#include "app/common/WeChatShare.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/tools/UIColor+Extend.h"

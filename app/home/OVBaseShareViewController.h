@@ -7,7 +7,7 @@
 //   presentViewController(poster, true);
 #pragma once
 
-#include "app/home/OVShareModel.h"
+#include "app/common/OVShareModel.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/device/QQApi.h"
 #include "platform/ui/Button.h"

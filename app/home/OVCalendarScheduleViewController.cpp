@@ -1,7 +1,7 @@
 #include "app/home/OVCalendarScheduleViewController.h"
 
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
+#include "app/common/OVNavigationController.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"

@@ -1,10 +1,10 @@
 #include "app/home/OVClassFestivalManagerViewController.h"
 
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVNavigationController.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/home/OVBaseShareViewController.h"
 #include "app/rooms/RecordingsRoad.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"

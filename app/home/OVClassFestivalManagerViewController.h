@@ -10,8 +10,8 @@
 //   PushVC::pushVC(*this, list);
 #pragma once
 
+#include "app/common/SessionOffListener.h"
 #include "app/home/OVHomePageModel.h"
-#include "app/home/SessionOffListener.h"
 #include "app/rooms/OVV53RoomCell.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/json/RecordFields.h"

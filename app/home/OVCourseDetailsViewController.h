@@ -12,9 +12,9 @@
 //   PushVC::pushVC(*this, page);
 #pragma once
 
+#include "app/common/SessionOffListener.h"
 #include "app/home/OVTeacherShareModel.h"
 #include "app/home/ServiceWebPage.h"
-#include "app/home/SessionOffListener.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressView.h"

@@ -1,5 +1,5 @@
 // The nib rows of the home-page lists: OVTeachCourseCell and OVTeacherHomeCell.
-#include "app/home/NibCell.h"
+#include "app/common/NibCell.h"
 #include "app/home/OVTeachCourseCell.h"
 #include "app/home/OVTeacherHomeCell.h"
 #include "app/payments/OVUserBalance.h"

@@ -1,6 +1,6 @@
 #include "app/home/OVLCCCell.h"
 
-#include "app/home/NibCell.h"
+#include "app/common/NibCell.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Image.h"

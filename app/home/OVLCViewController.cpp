@@ -1,12 +1,12 @@
 #include "app/home/OVLCViewController.h"
 
-#include "app/home/NavBarSearchField.h"
+#include "app/common/NavBarSearchField.h"
+#include "app/common/OVNavigationController.h"
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/home/OVLCCCell.h"
 #include "app/home/OVSearchViewController.h"
 #include "app/home/OVTeacherDetailH5VC.h"
-#include "app/profile/ProfilePage.h"
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -88,7 +88,7 @@ void OVLCPopView::subViewLayout() {
         } else {
             make.left().equalTo(container_).offset(10);
             make.right().equalTo(container_).offset(-50);
-            make.top().equalTo(container_).offset(orvi::profile::isNotchDevice() ? 47 : 23);
+            make.top().equalTo(container_).offset(orvi::common::isNotchDevice() ? 47 : 23);
         }
         make.height().equalTo(74);
     });
@@ -317,7 +317,7 @@ void OVLCViewController::firstShowView() {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (defaults.boolForKey(kFirstLC)) return;
     defaults.setBool(true, kFirstLC);
-    auto window = orvi::profile::applicationWindow();
+    auto window = orvi::common::applicationWindow();
     if (!window) return;
     auto pop = OVLCPopView::create();
     if (searchButton_ && codeButton_ && searchButton_->window() && codeButton_->window()) {
@@ -334,7 +334,7 @@ void OVLCViewController::showSearchVC() {
 }
 
 void OVLCViewController::showCodeView() {
-    auto window = orvi::profile::applicationWindow();
+    auto window = orvi::common::applicationWindow();
     if (!window) return;
     OVCodePopView::create()->showInView(window);
 }

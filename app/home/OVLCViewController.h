@@ -11,9 +11,9 @@
 // 0 (D12); a page without a `user_id` is not sent for deletion. Main thread only.
 #pragma once
 
+#include "app/common/OVTableViewController.h"
+#include "app/common/SessionOffListener.h"
 #include "app/home/OVHomePageModel.h"
-#include "app/home/SessionOffListener.h"
-#include "app/shell/OVTableViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ProgressHUD.h"
 #include "ui/popups/OVButton.h"

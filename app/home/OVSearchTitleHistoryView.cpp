@@ -1,6 +1,6 @@
 #include "app/home/OVSearchTitleHistoryView.h"
 
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"

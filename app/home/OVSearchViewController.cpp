@@ -1,18 +1,19 @@
 #include "app/home/OVSearchViewController.h"
 
+#include "app/common/NavBarSearchField.h"
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/PageRoot.h"
+#include "app/common/ScreenMakers.h"
 #include "app/home/ClassRowTools.h"
-#include "app/home/NavBarSearchField.h"
 #include "app/home/OVBaseShareViewController.h"
 #include "app/home/OVLCCCell.h"
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/home/OVTeacherHomeFooterView.h"
 #include "app/home/OVTeacherHomeHeaderView.h"
-#include "app/profile/ProfilePage.h"
-#include "app/rooms/ClassGate.h"
+#include "app/home/OVV53RoomViewController.h"
+#include "app/profile/ClassGate.h"
 #include "app/rooms/OVEditeCourseViewController.h"
-#include "app/rooms/OVV53RoomViewController.h"
 #include "app/rooms/RecordingsRoad.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -78,6 +79,12 @@ std::shared_ptr<OVSearchViewController> OVSearchViewController::create() {
     return std::make_shared<OVSearchViewController>();
 }
 
+namespace {
+// The payment's success screen (app/payments) opens the search screen through this maker.
+[[maybe_unused]] const bool kSearchScreenRegistered =
+    orvi::common::setSearchScreenMaker([] { return OVSearchViewController::create(); });
+}  // namespace
+
 OVSearchViewController::~OVSearchViewController() {
     for (auto token : tokens_) platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -133,7 +140,7 @@ void OVSearchViewController::viewDidLoad() {
         center.addObserverForName("kDeleteHistory", {}, nullptr, [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->deleteHistory();
         }));
-    if (orvi::profile::isNotchDevice()) titleHeight_ = kNotchTitleHeight;
+    if (orvi::common::isNotchDevice()) titleHeight_ = kNotchTitleHeight;
     auto outside = platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer&) {
         if (auto self = weak.lock()) self->view()->endEditing(true);
     });

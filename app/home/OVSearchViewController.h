@@ -13,9 +13,9 @@
 // each text once. Deletes of the class tools count only with errorcode 0 (D12). Main thread only.
 #pragma once
 
+#include "app/common/SessionOffListener.h"
 #include "app/home/OVHomePageModel.h"
 #include "app/home/OVSearchTitleHistoryView.h"
-#include "app/home/SessionOffListener.h"
 #include "app/rooms/OVV53RoomCell.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,12 +1,12 @@
 #include "app/home/ServiceWebPage.h"
 
+#include "app/common/OVNavigationController.h"
+#include "app/common/OVRecordingShareView.h"
+#include "app/common/ScreenNavigation.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
+#include "app/common/WeChatShare.h"
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
-#include "app/home/OVRecordingShareView.h"
-#include "app/home/WeChatShare.h"
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/ShellNavigation.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/ModelMapping.h"
@@ -90,7 +90,7 @@ void ServiceWebPage::layIn(platform::View& view, const std::shared_ptr<platform:
 void ServiceWebPage::keepBelowBar(platform::ViewController& screen) {
     auto& view = screen.viewIfLoaded();
     if (!webView_ || !view || webView_->superview().get() != view.get()) return;
-    const double top = orvi::shell::topCoveredByBar(screen);
+    const double top = orvi::common::topCoveredByBar(screen);
     webView_->updateConstraints(
         [&](platform::ConstraintMaker& make) { make.top().equalTo(*view).offset(top); });
     view->layoutIfNeeded();

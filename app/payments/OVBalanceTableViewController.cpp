@@ -1,6 +1,6 @@
 #include "app/payments/OVBalanceTableViewController.h"
 
-#include "app/home/NavBarSearchField.h"
+#include "app/common/NavBarSearchField.h"
 #include "app/payments/OVBalanceTableViewcell.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"

@@ -4,9 +4,9 @@
 // "暂无余额明细哦", or without a network "ic_error_page", its text and "重新加载".
 #pragma once
 
-#include "app/home/SessionOffListener.h"
+#include "app/common/OVTableViewController.h"
+#include "app/common/SessionOffListener.h"
 #include "app/payments/OVPayDetailModel.h"
-#include "app/shell/OVTableViewController.h"
 #include "platform/json/Json.h"
 
 #include <memory>

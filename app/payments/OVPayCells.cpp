@@ -1,6 +1,6 @@
 #include "app/payments/OVPayCells.h"
 
-#include "app/home/NibCell.h"
+#include "app/common/NibCell.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 

@@ -1,5 +1,8 @@
 #include "app/payments/OVPaymentDetailControllerViewController.h"
 
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVMyTableViewCell.h"
+#include "app/common/PageRoot.h"
 #include "app/payments/CoinAmount.h"
 #include "app/payments/NSString+OVCoinTool.h"
 #include "app/payments/OVPaymentSuccessController.h"
@@ -7,9 +10,6 @@
 #include "app/payments/OVUserBalance.h"
 #include "app/payments/OVWXPaymentCell.h"
 #include "app/payments/PaymentRequests.h"
-#include "app/profile/OVMyTableViewCell.h"
-#include "app/profile/ProfilePage.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/ServiceReply.h"
@@ -37,11 +37,11 @@ std::shared_ptr<OVPaymentDetailControllerViewController> OVPaymentDetailControll
 }
 
 void OVPaymentDetailControllerViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVPaymentDetailControllerViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, localizedString("订单详情"));
+    auto page = orvi::common::setUpGreyPage(*this, localizedString("订单详情"));
     page->addSubview(tableView());
     page->addSubview(payBtn());
     tableView()->makeConstraints([&](platform::ConstraintMaker& make) {
@@ -152,7 +152,7 @@ std::shared_ptr<platform::TableViewCell> OVPaymentDetailControllerViewController
 
 std::function<void()> OVPaymentDetailControllerViewController::showProgress() {
     std::weak_ptr<platform::ProgressHUD> hud =
-        platform::ProgressHUD::showHUDAddedTo(orvi::profile::pageOf(*this), true);
+        platform::ProgressHUD::showHUDAddedTo(orvi::common::pageOf(*this), true);
     return [hud] {
         if (auto shown = hud.lock()) shown->hideAnimated(true);
     };

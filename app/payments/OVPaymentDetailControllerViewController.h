@@ -11,9 +11,9 @@
 //   PushVC::pushVC(*this, order);
 #pragma once
 
-#include "app/home/SessionOffListener.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/SessionOffListener.h"
 #include "app/payments/OVPaymentPopView.h"
-#include "app/shell/OVBaseViewController.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"

@@ -1,13 +1,13 @@
 #include "app/payments/OVPaymentDetailViewController.h"
 
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/payments/NSString+OVCoinTool.h"
 #include "app/payments/OVPayCells.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/payments/OVUserBalance.h"
 #include "app/payments/PaymentRequests.h"
-#include "app/profile/ProfilePage.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/OVCommonTools.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -28,11 +28,11 @@ std::shared_ptr<OVPaymentDetailViewController> OVPaymentDetailViewController::se
 }
 
 void OVPaymentDetailViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVPaymentDetailViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "支付详情");
+    auto page = orvi::common::setUpGreyPage(*this, "支付详情");
     if (auto nav = navigationController()) {
         platform::TextAttributes title = nav->navigationBar()->titleTextAttributes();
         title.foregroundColor = platform::Color::black();

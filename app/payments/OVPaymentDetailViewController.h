@@ -9,8 +9,8 @@
 //   PushVC::pushVC(*this, page);
 #pragma once
 
+#include "app/common/OVBaseViewController.h"
 #include "app/payments/CoinAmount.h"
-#include "app/shell/OVBaseViewController.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/ui/TableView.h"
 #include "ui/popups/OVButton.h"

@@ -1,7 +1,7 @@
 #include "app/payments/OVPaymentSuccessController.h"
 
-#include "app/home/OVSearchViewController.h"
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
+#include "app/common/ScreenMakers.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
@@ -10,7 +10,7 @@
 #include "platform/ui/NavigationController.h"
 
 void OVPaymentSuccessController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVPaymentSuccessController::viewDidLoad() {
@@ -21,7 +21,7 @@ void OVPaymentSuccessController::viewDidLoad() {
             self->backLastView();
     }));
     view()->setBackgroundColor(Extend::colorWithHexString("F0F0F0"));
-    auto page = orvi::profile::pageOf(*this);
+    auto page = orvi::common::pageOf(*this);
     page->setBackgroundColor(Extend::colorWithHexString("F0F0F0"));
     page->addSubview(imgView());
     page->addSubview(successLB());
@@ -88,5 +88,6 @@ void OVPaymentSuccessController::backLastView() {
     auto root = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front();
     nav->popToRootViewController(true);
     // Presented by the root, which stays, so the search screen shows over the root of the stack.
-    if (root) PushVC::presentVC(*root, OVSearchViewController::create());
+    if (!root) return;
+    if (auto search = orvi::common::makeSearchScreen()) PushVC::presentVC(*root, search);
 }

@@ -3,7 +3,7 @@
 // button goes to the root of the stack and presents the search screen there.
 #pragma once
 
-#include "app/shell/OVBaseViewController.h"
+#include "app/common/OVBaseViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/popups/OVButton.h"

@@ -1,16 +1,16 @@
 #include "app/payments/OVRechargeProcessViewController.h"
 
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
 
 void OVRechargeProcessViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVRechargeProcessViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, platform::localizedString("充值流程"));
+    auto page = orvi::common::setUpGreyPage(*this, platform::localizedString("充值流程"));
     page->addSubview(webView());
     webView()->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(page); });
     auto path = platform::Bundle::mainBundle().pathForResource("index", "html");

@@ -2,7 +2,7 @@
 // web view filling the screen.
 #pragma once
 
-#include "app/shell/OVBaseViewController.h"
+#include "app/common/OVBaseViewController.h"
 #include "platform/web/WebView.h"
 
 #include <memory>

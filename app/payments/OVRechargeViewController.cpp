@@ -1,5 +1,6 @@
 #include "app/payments/OVRechargeViewController.h"
 
+#include "app/common/PageRoot.h"
 #include "app/payments/CoinAmount.h"
 #include "app/payments/NSString+OVCoinTool.h"
 #include "app/payments/OVBalanceTableViewController.h"
@@ -7,7 +8,6 @@
 #include "app/payments/OVQueuePayCheckTool.h"
 #include "app/payments/OVRechargeProcessViewController.h"
 #include "app/payments/OVUserBalance.h"
-#include "app/profile/ProfilePage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -66,11 +66,11 @@ std::shared_ptr<OVRechargeViewController> OVRechargeViewController::self() {
 }
 
 void OVRechargeViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVRechargeViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, platform::localizedString("账户余额"));
+    auto page = orvi::common::setUpGreyPage(*this, platform::localizedString("账户余额"));
     priceT_ = 0;
     page->addSubview(bgScrollView());
     bgScrollView()->addSubview(contentView());

@@ -10,9 +10,9 @@
 //   PushVC::pushVC(*this, recharge);
 #pragma once
 
-#include "app/home/SessionOffListener.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/SessionOffListener.h"
 #include "app/payments/UISixBtnView.h"
-#include "app/shell/OVBaseViewController.h"
 #include "platform/device/Store.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"

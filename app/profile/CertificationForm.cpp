@@ -1,9 +1,9 @@
 #include "app/profile/CertificationForm.h"
 
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPopPickerView.h"
-#include "app/profile/ProfilePage.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -49,7 +49,7 @@ CertificationForm::~CertificationForm() {
 }
 
 void CertificationForm::loadView() {
-    loadPageRootView(*this);
+    common::loadPageRootView(*this);
 }
 
 const char* CertificationForm::rowKey(bool person, int row) {
@@ -148,7 +148,7 @@ std::shared_ptr<platform::TableView> CertificationForm::makeTable() {
 }
 
 void CertificationForm::tableviewUI() {
-    auto page = pageOf(*this);
+    auto page = common::pageOf(*this);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto makeFooter = [weak](std::shared_ptr<OVRedButton>& button) {
         return submitFooter(button, [weak] {
@@ -179,7 +179,7 @@ void CertificationForm::addHintLabel() {
     label_->sizeToFit();
     label_->setFrame({{10, 8}, label_->frame().size});
     label_->setHidden(showsPerson());
-    pageOf(*this)->addSubview(label_);
+    common::pageOf(*this)->addSubview(label_);
 }
 
 // ---- Table ------------------------------------------------------------------------------------
@@ -332,7 +332,7 @@ bool CertificationForm::textFieldShouldBeginEditing(platform::TextField& field) 
 
 void CertificationForm::textFieldDidBeginEditing(platform::TextField&) {
     if (registerView_.lock()) return;
-    auto window = applicationWindow();
+    auto window = common::applicationWindow();
     if (!window) return;
     const auto screen = platform::Screen::main().bounds().size;
     auto overlay = platform::View::create({0, 0, screen.width, screen.height - kOverlayBottomGap});

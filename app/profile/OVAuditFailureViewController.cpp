@@ -1,7 +1,7 @@
 #include "app/profile/OVAuditFailureViewController.h"
 
+#include "app/common/PageRoot.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
-#include "app/profile/ProfilePage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
@@ -11,11 +11,11 @@
 #include <limits>
 
 void OVAuditFailureViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVAuditFailureViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "审核失败");
+    auto page = orvi::common::setUpGreyPage(*this, "审核失败");
     page->addSubview(image());
     page->addSubview(auditL());
     page->addSubview(label());
@@ -75,7 +75,7 @@ void OVAuditFailureViewController::editBtnAction() {
 
 void OVAuditFailureViewController::setUpUI() {
     using platform::LayoutAttribute;
-    auto page = orvi::profile::pageOf(*this);
+    auto page = orvi::common::pageOf(*this);
     image()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.top().equalTo(page).offset(66);
         make.centerX().equalTo(page);

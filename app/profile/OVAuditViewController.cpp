@@ -1,7 +1,7 @@
 #include "app/profile/OVAuditViewController.h"
 
-#include "app/profile/ProfilePage.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
@@ -15,7 +15,7 @@ void OVAuditViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(platform::backBarButtonItem([weak] {
         if (auto self = std::dynamic_pointer_cast<OVAuditViewController>(weak.lock())) self->backLastView();
     }));
-    auto page = orvi::profile::pageOf(*this);
+    auto page = orvi::common::pageOf(*this);
     page->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     page->addSubview(image());
     page->addSubview(auditL());
@@ -24,7 +24,7 @@ void OVAuditViewController::viewDidLoad() {
 }
 
 void OVAuditViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVAuditViewController::viewWillAppear(bool animated) {
@@ -70,7 +70,7 @@ void OVAuditViewController::backLastView() {
 }
 
 void OVAuditViewController::setUpUI() {
-    auto page = orvi::profile::pageOf(*this);
+    auto page = orvi::common::pageOf(*this);
     image()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.top().equalTo(page).offset(66);
         make.centerX().equalTo(page);

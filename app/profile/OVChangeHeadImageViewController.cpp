@@ -1,6 +1,6 @@
 #include "app/profile/OVChangeHeadImageViewController.h"
 
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
 #include "foundation/session/RootClass.h"
@@ -22,7 +22,7 @@ constexpr const char* kAvatarTag = "profile";
 }
 
 void OVChangeHeadImageViewController::loadView() {
-    auto root = orvi::profile::loadPageRootView(*this);
+    auto root = orvi::common::loadPageRootView(*this);
     auto page = root->page();
     auto objects = platform::Nib::loadNamed(kNibName, platform::Bundle::mainBundle());
     std::shared_ptr<platform::View> content = objects.empty() ? nullptr : objects.front();
@@ -49,7 +49,7 @@ void OVChangeHeadImageViewController::loadView() {
 }
 
 void OVChangeHeadImageViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "修改头像");
+    auto page = orvi::common::setUpGreyPage(*this, "修改头像");
     const auto black = Extend::colorWithHexString("111111");
     view()->setBackgroundColor(black);
     page->setBackgroundColor(black);

@@ -1,7 +1,7 @@
 #include "app/profile/OVChangeNicknameViewController.h"
 
-#include "app/shell/AccountFormSupport.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
+#include "app/common/AccountFormSupport.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/OVCommonTools.h"

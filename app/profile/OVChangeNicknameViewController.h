@@ -6,7 +6,7 @@
 // "NotificationOnSessionOff".
 #pragma once
 
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "ui/controls/OVTextFieldImage.h"
 

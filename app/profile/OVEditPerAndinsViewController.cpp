@@ -1,6 +1,6 @@
 #include "app/profile/OVEditPerAndinsViewController.h"
 
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/NavigationController.h"
@@ -8,7 +8,7 @@
 void OVEditPerAndinsViewController::viewDidLoad() {
     setTitle(platform::localizedString("认证信息"));
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    orvi::profile::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    orvi::common::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     addWhiteBackButton();
     cataLogData();
     initTableViewData();

@@ -1,11 +1,11 @@
 #include "app/profile/OVEditPersonalAndInstitutionViewController.h"
 
+#include "app/common/OVNavigationController.h"
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/profile/CertificationForm.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPersonalAndInstutionCell.h"
-#include "app/profile/ProfilePage.h"
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -45,7 +45,7 @@ OVEditPersonalAndInstitutionViewController::~OVEditPersonalAndInstitutionViewCon
 }
 
 void OVEditPersonalAndInstitutionViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 bool OVEditPersonalAndInstitutionViewController::showsPerson() const {
@@ -57,7 +57,7 @@ void OVEditPersonalAndInstitutionViewController::viewDidLoad() {
     setTitle("认证信息");
     const auto background = Extend::colorWithHexString("f8f8f8");
     view()->setBackgroundColor(background);
-    auto page = orvi::profile::pageOf(*this);
+    auto page = orvi::common::pageOf(*this);
     page->setBackgroundColor(background);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     auto back = platform::backBarButtonItem([weak] {
@@ -104,7 +104,7 @@ std::shared_ptr<platform::TableView> OVEditPersonalAndInstitutionViewController:
 }
 
 void OVEditPersonalAndInstitutionViewController::buildPickerLayer() {
-    auto window = orvi::profile::applicationWindow();
+    auto window = orvi::common::applicationWindow();
     const auto screen = platform::Screen::main().bounds().size;
     blackBg_ = platform::View::create(window ? window->bounds() : platform::Rect{{0, 0}, screen});
     blackBg_->setBackgroundColor(platform::Color::black().withAlpha(0.8));
@@ -234,7 +234,7 @@ std::shared_ptr<platform::TableViewCell> OVEditPersonalAndInstitutionViewControl
 
 void OVEditPersonalAndInstitutionViewController::didSelectRow(platform::TableView&, platform::IndexPath ip) {
     if (ip.row == kSecondFormCategoryRow && blackBg_) {
-        if (auto window = orvi::profile::applicationWindow(); window && blackBg_->superview() != window) {
+        if (auto window = orvi::common::applicationWindow(); window && blackBg_->superview() != window) {
             blackBg_->setFrame(window->bounds());
             window->addSubview(blackBg_);
         }
@@ -326,7 +326,7 @@ void OVEditPersonalAndInstitutionViewController::didClassLengthCancleBtn() {
 
 void OVEditPersonalAndInstitutionViewController::textFieldDidBeginEditing(platform::TextField&) {
     if (registerView_.lock()) return;
-    auto window = orvi::profile::applicationWindow();
+    auto window = orvi::common::applicationWindow();
     if (!window) return;
     const auto screen = platform::Screen::main().bounds().size;
     auto dimming = platform::View::create({0, 0, screen.width, screen.height - kPanelHeight});

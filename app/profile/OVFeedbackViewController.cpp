@@ -1,7 +1,7 @@
 #include "app/profile/OVFeedbackViewController.h"
 
-#include "app/profile/ProfilePage.h"
-#include "app/shell/ShellNavigation.h"
+#include "app/common/PageRoot.h"
+#include "app/common/ScreenNavigation.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -35,11 +35,11 @@ bool isPad() {
 }  // namespace
 
 void OVFeedbackViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 std::shared_ptr<platform::View> OVFeedbackViewController::page() {
-    return orvi::profile::pageOf(*this);
+    return orvi::common::pageOf(*this);
 }
 
 void OVFeedbackViewController::viewDidLoad() {
@@ -190,7 +190,7 @@ void OVFeedbackViewController::touchesBegan() {
 // made it jump by about 135 points and left the feedback text under the navigation bar.)
 bool OVFeedbackViewController::textFieldShouldBeginEditing(platform::TextField& field) {
     if (!isPad() && &field == QQField_.get()) {
-        const double rest = orvi::shell::topCoveredByBar(*this);
+        const double rest = orvi::common::topCoveredByBar(*this);
         auto& root = view();
         const platform::Rect keyboard =
             root->convertRectFrom(platform::Keyboard::shared().frameAt(true), nullptr);
@@ -205,7 +205,7 @@ bool OVFeedbackViewController::textFieldShouldBeginEditing(platform::TextField& 
 
 void OVFeedbackViewController::textFieldDidEndEditing(platform::TextField&) {
     if (isPad()) return;
-    const double rest = orvi::shell::topCoveredByBar(*this);
+    const double rest = orvi::common::topCoveredByBar(*this);
     auto p = page();
     const platform::Size size = p->frame().size;
     platform::animateWithDuration(0.3, [&] { p->setFrame({0, rest, size.width, size.height}); });
@@ -234,7 +234,7 @@ void OVFeedbackViewController::submitBtnAction() {
                                           : std::string("refused"));
                 return;
             }
-            auto window = orvi::profile::applicationWindow();
+            auto window = orvi::common::applicationWindow();
             if (!window || weak.expired()) return;
             OVAlertOneBtn::initAlertView(
                 platform::localizedString("提交成功"), platform::localizedString("确定"),

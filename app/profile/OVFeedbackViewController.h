@@ -5,7 +5,7 @@
 // moves up while the contact is edited (not on a pad). Session off posts "NotificationOnSessionOff".
 #pragma once
 
-#include "app/shell/OVBaseViewController.h"
+#include "app/common/OVBaseViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"

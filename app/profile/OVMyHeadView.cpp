@@ -1,6 +1,6 @@
 #include "app/profile/OVMyHeadView.h"
 
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
@@ -143,7 +143,7 @@ const std::shared_ptr<platform::Label>& OVMyHeadView::expireTimeL() {
 
 void OVMyHeadView::creatLayout() {
     using platform::LayoutAttribute;
-    const bool notch = orvi::profile::isNotchDevice();
+    const bool notch = orvi::common::isNotchDevice();
     expireTimeL()->makeConstraints([&](platform::ConstraintMaker& make) {
         make.right().equalTo(*this).offset(-20);
         make.top().equalTo(*this).offset(100);

@@ -1,25 +1,25 @@
 #include "app/profile/OVMyViewController.h"
 
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVMyTableViewCell.h"
+#include "app/common/PageRoot.h"
+#include "app/common/ScreenNavigation.h"
 #include "app/payments/NSString+OVCoinTool.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/payments/OVUserBalance.h"
+#include "app/profile/ClassGate.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVAuthUserState.h"
 #include "app/profile/OVAuthinfoModel.h"
 #include "app/profile/OVChangeHeadImageViewController.h"
 #include "app/profile/OVChangeNicknameViewController.h"
-#include "app/profile/OVMyTableViewCell.h"
+#include "app/profile/OVMySettingViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
 #include "app/profile/OVPersonalProfileViewController.h"
+#include "app/profile/OVResetPasswordViewController.h"
 #include "app/profile/OvAuditMessageViewController.h"
-#include "app/profile/ProfilePage.h"
-#include "app/rooms/ClassGate.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVMySettingViewController.h"
-#include "app/shell/OVResetPasswordViewController.h"
-#include "app/shell/ShellNavigation.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/ServiceReply.h"
@@ -121,7 +121,7 @@ void OVMyViewController::prepareTableView() {
     view()->addSubview(tableView_);
     tableView_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
     OVMyTableViewCell::registerNib(*tableView_);
-    orvi::shell::selectRowsOnTap(tableView_);
+    orvi::common::selectRowsOnTap(tableView_);
     // The header's buttons lie on the list: the row tap leaves their touches alone.
     if (!tableView_->gestureRecognizers().empty()) {
         rowTap_ = tableView_->gestureRecognizers().back();
@@ -438,7 +438,7 @@ void OVMyViewController::presentLive(const platform::Notification& notification)
                                                 true);
             },
             nullptr);
-        if (auto window = orvi::profile::applicationWindow()) alert->showInView(window);
+        if (auto window = orvi::common::applicationWindow()) alert->showInView(window);
     });
 }
 

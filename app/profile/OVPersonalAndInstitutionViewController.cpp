@@ -1,13 +1,13 @@
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
 
-#include "app/profile/ProfilePage.h"
+#include "app/common/PageRoot.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/NavigationController.h"
 
 void OVPersonalAndInstitutionViewController::viewDidLoad() {
     view()->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
-    orvi::profile::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
+    orvi::common::pageOf(*this)->setBackgroundColor(Extend::colorWithHexString("f8f8f8"));
     addWhiteBackButton();
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     switchBtn_ = HomeSwith3View::create(
@@ -46,7 +46,7 @@ void OVPersonalAndInstitutionViewController::placeSwitch() {
     // The bar's centre as its superview measures it, less the status bar's height, is the bar's
     // own middle on the phones this was made for.
     const platform::Rect frame = bar->frame();
-    const double offset = orvi::profile::isNotchDevice() ? 44 : 20;
+    const double offset = orvi::common::isNotchDevice() ? 44 : 20;
     switchBtn_->setCenter({frame.midX(), frame.midY() - offset});
     if (switchBtn_->superview() != bar) bar->addSubview(switchBtn_);
 }

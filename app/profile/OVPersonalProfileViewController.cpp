@@ -1,7 +1,7 @@
 #include "app/profile/OVPersonalProfileViewController.h"
 
-#include "app/profile/ProfilePage.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
+#include "app/common/PageRoot.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -15,11 +15,11 @@
 #include "ui/extensions/UITextView+OrVi_Placeholder.h"
 
 void OVPersonalProfileViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OVPersonalProfileViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, platform::localizedString("个人简介"));
+    auto page = orvi::common::setUpGreyPage(*this, platform::localizedString("个人简介"));
     PushVC::addBarBtnName(*this, platform::localizedString("保存"), {0, 0, 44, 44},
                           Extend::colorWithHexString("cd3131"), std::nullopt, false, false,
                           [](platform::ViewController& vc) {

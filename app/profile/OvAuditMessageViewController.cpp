@@ -1,10 +1,10 @@
 #include "app/profile/OvAuditMessageViewController.h"
 
+#include "app/common/PageRoot.h"
 #include "app/profile/CertificationForm.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVPersonalAndInstutionCell.h"
 #include "app/profile/OVUpgradeBtnPopView.h"
-#include "app/profile/ProfilePage.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"
@@ -18,11 +18,11 @@
 #include "platform/ui/Screen.h"
 
 void OvAuditMessageViewController::loadView() {
-    orvi::profile::loadPageRootView(*this);
+    orvi::common::loadPageRootView(*this);
 }
 
 void OvAuditMessageViewController::viewDidLoad() {
-    auto page = orvi::profile::setUpGreyPage(*this, "认证信息");
+    auto page = orvi::common::setUpGreyPage(*this, "认证信息");
     const auto background = Extend::colorWithHexString("f8f8f8");
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
 
@@ -107,7 +107,7 @@ void OvAuditMessageViewController::upgradeBtnAction() {
     });
     std::shared_ptr<platform::View> window;
     if (auto* w = view()->window()) window = w->shared_from_this();
-    if (!window) window = orvi::profile::applicationWindow();
+    if (!window) window = orvi::common::applicationWindow();
     if (window) pop->showInView(window);
 }
 

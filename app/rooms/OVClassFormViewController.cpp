@@ -1,6 +1,6 @@
 #include "app/rooms/OVClassFormViewController.h"
 
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/device/UIDevice+OVDevice.h"
 #include "foundation/net/OVBasePost.h"

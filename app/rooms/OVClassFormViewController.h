@@ -9,8 +9,8 @@
 // leaves the form open with its entries, and "完成" is usable again after every outcome.
 #pragma once
 
+#include "app/common/LoginParentViewController.h"
 #include "app/rooms/OVCreatClassView.h"
-#include "app/shell/LoginParentViewController.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Label.h"

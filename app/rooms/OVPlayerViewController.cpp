@@ -1,6 +1,6 @@
 #include "app/rooms/OVPlayerViewController.h"
 
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/OVFileTools.h"
 #include "platform/av/AudioSession.h"

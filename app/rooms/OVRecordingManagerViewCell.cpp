@@ -1,6 +1,6 @@
 #include "app/rooms/OVRecordingManagerViewCell.h"
 
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Font.h"

@@ -15,8 +15,8 @@
 // Main thread only; every reply and pop-up holds the screen weakly.
 #pragma once
 
-#include "app/home/OVRecordingShareView.h"
-#include "app/home/SessionOffListener.h"
+#include "app/common/OVRecordingShareView.h"
+#include "app/common/SessionOffListener.h"
 #include "live/room/OVRoomModel.h"
 #include "platform/json/RecordMapper.h"
 #include "platform/ui/EmptyDataSet.h"

@@ -1,7 +1,7 @@
 #include "app/rooms/OVRoom4TableViewCell.h"
 
+#include "app/common/OVChangeLogoManager.h"
 #include "app/rooms/OVV53RoomCell.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DispatchQueue.h"

@@ -1,6 +1,6 @@
 #include "app/rooms/OVVideoView.h"
 
-#include "app/home/WeChatShare.h"
+#include "app/common/WeChatShare.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/av/PlayerItemMaker.h"
 #include "platform/core/DispatchQueue.h"

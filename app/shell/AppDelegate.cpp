@@ -1,9 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/common/OVChangeLogoManager.h"
 #include "app/payments/OVIAPManager.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/shell/Login4ViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVGuideViewController.h"
 #include "app/shell/OVTabBarController.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"

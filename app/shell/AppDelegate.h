@@ -18,8 +18,9 @@
 // root whole before the new one is made. Main thread only.
 #pragma once
 
+#include "app/common/AppContext.h"
+#include "app/common/OVNavigationController.h"
 #include "app/shell/OVLandOrviModel.h"
-#include "app/shell/OVNavigationController.h"
 #include "live/room/OVURLRoomInfoModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Result.h"
@@ -42,6 +43,7 @@ class AppDelegate : public platform::ApplicationDelegate,
                     public platform::WXApiDelegate,
                     public platform::QQApiInterfaceDelegate,
                     public platform::AlertViewDelegate,
+                    public orvi::common::AppContext,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     // The application's delegate when it is an AppDelegate.
@@ -90,11 +92,11 @@ public:
     // QQ's answers need nothing of the app.
     void onResp(const platform::QQBaseResp&) override {}
 
-    const std::shared_ptr<platform::Window>& window() const { return window_; }
+    const std::shared_ptr<platform::Window>& window() const override { return window_; }
     // The current root when it is the tab bar or the sign-in stack; nothing under the guide.
     const std::shared_ptr<platform::ViewController>& mainTabBar() const { return mainTabBar_; }
-    const std::optional<std::string>& callAppUrl() const { return callAppUrl_; }
-    void setCallAppUrl(std::optional<std::string> url) { callAppUrl_ = std::move(url); }
+    const std::optional<std::string>& callAppUrl() const override { return callAppUrl_; }
+    void setCallAppUrl(std::optional<std::string> url) override { callAppUrl_ = std::move(url); }
     const std::optional<std::string>& URLShemeUrl() const { return URLShemeUrl_; }
     void setURLShemeUrl(std::optional<std::string> url) { URLShemeUrl_ = std::move(url); }
 

@@ -1,6 +1,6 @@
 #include "app/shell/Find4ViewController.h"
 
-#include "app/shell/AccountFormSupport.h"
+#include "app/common/AccountFormSupport.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"

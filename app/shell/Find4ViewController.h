@@ -8,7 +8,7 @@
 // then the password rule with the focus left where it is.
 #pragma once
 
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "ui/controls/OVCountDownButton.h"
 #include "ui/controls/OVTextFieldImage.h"
 #include "ui/popups/OVButton.h"

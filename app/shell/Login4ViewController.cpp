@@ -1,7 +1,7 @@
 #include "app/shell/Login4ViewController.h"
 
+#include "app/common/OVChangeLogoManager.h"
 #include "app/shell/Find4ViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/Regist4ViewController.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"

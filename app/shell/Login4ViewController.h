@@ -11,7 +11,7 @@
 // the fields keep their texts after a failure.
 #pragma once
 
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "live/room/OVURLRoomInfoModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"

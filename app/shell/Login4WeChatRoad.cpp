@@ -7,7 +7,7 @@
 // and 200002 leads to the binding (D12). A WeChat error object at the token step ends the road
 // with the message the missing union id would give, without a second request; an empty union id
 // counts as a missing one.
-#include "app/shell/AccountFormSupport.h"
+#include "app/common/AccountFormSupport.h"
 #include "app/shell/Login4ViewController.h"
 #include "app/shell/OVBindingPhoneNumberController.h"
 #include "foundation/catalog/CatalogSupport.h"

@@ -10,7 +10,7 @@
 // built.
 #pragma once
 
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "platform/ui/Label.h"
 #include "ui/controls/OVCountDownButton.h"
 #include "ui/controls/OVTextFieldImage.h"

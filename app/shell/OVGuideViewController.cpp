@@ -1,6 +1,6 @@
 #include "app/shell/OVGuideViewController.h"
 
-#include "app/shell/ContentSizedScrollView.h"
+#include "app/common/ContentSizedScrollView.h"
 #include "app/shell/Login4ViewController.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/NotificationCenter.h"

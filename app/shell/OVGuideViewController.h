@@ -5,8 +5,8 @@
 // device is stored, else the sign-in screen with an empty account field. Portrait only.
 #pragma once
 
+#include "app/common/OVNavigationController.h"
 #include "app/shell/OVGruideSubView.h"
-#include "app/shell/OVNavigationController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"

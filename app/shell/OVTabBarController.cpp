@@ -1,10 +1,10 @@
 #include "app/shell/OVTabBarController.h"
 
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVNavigationController.h"
 #include "app/home/OVLCViewController.h"
+#include "app/home/OVV53RoomViewController.h"
 #include "app/profile/OVMyViewController.h"
-#include "app/rooms/OVV53RoomViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVNavigationController.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Image.h"

@@ -1,7 +1,7 @@
 #include "app/shell/Regist4ViewController.h"
 
-#include "app/shell/AccountFormSupport.h"
-#include "app/shell/OVWebViewController.h"
+#include "app/common/AccountFormSupport.h"
+#include "app/common/OVWebViewController.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/net/OVBasePost.h"

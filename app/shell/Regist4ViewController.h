@@ -9,7 +9,7 @@
 // disabled from the request until its reply.
 #pragma once
 
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "platform/ui/Label.h"
 #include "ui/controls/OVCountDownButton.h"
 #include "ui/controls/OVTextFieldImage.h"

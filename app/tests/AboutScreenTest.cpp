@@ -1,9 +1,9 @@
 // The about screen (header, empty list, footer at the bottom), its row record and cell, and the
 // text view with a placeholder.
-#include "app/shell/MineFeedbackTextView.h"
-#include "app/shell/MineModel.h"
-#include "app/shell/MineSettingAboutController.h"
-#include "app/shell/MineTableViewCell.h"
+#include "app/profile/MineFeedbackTextView.h"
+#include "app/profile/MineModel.h"
+#include "app/profile/MineSettingAboutController.h"
+#include "app/profile/MineTableViewCell.h"
 #include "app/tests/SettingsTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "ui/tests/ViewSnapshot.h"

@@ -1,7 +1,7 @@
 // Start-up (first root, build number, session migration, interface language) and every change of
 // the window's root: the switches, the forced log-out and the recordings list.
+#include "app/common/OVChangeLogoManager.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "app/shell/OVGuideViewController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "live/room/OVRoomModel.h"

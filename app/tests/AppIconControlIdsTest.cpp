@@ -4,14 +4,16 @@
 #include "app/home/OVBaseShareViewController.h"
 #include "app/home/OVClassFestivalManagerViewController.h"
 #include "app/home/OVCourseDetailsViewController.h"
+#include "app/home/OVNewRoomViewController.h"
 #include "app/home/OVRecommendView.h"
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/payments/OVPaymentPopView.h"
+#include "app/profile/OVMySettingViewController.h"
 #include "app/profile/OVMyViewController.h"
-#include "app/rooms/OVNewRoomViewController.h"
+#include "app/profile/OVSettingLanguageController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/rooms/OVVideoView.h"
-#include "app/shell/OVMySettingViewController.h"
+#include "app/shell/OVGuideViewController.h"
 #include "app/tests/HomeTabTestSupport.h"
 #include "ui/tests/UnnamedControls.h"
 
@@ -47,6 +49,8 @@ TEST_F(AppIconControlIdsTest, EveryIconOnlyControlOfTheAppHasAnIdentifier) {
     };
     push(std::make_shared<OVMyViewController>(), "mine tab");
     push(std::make_shared<OVMySettingViewController>(), "settings");
+    push(std::make_shared<OVSettingLanguageController>(), "language settings");
+    push(std::make_shared<OVGuideViewController>(), "guide");
     push(std::make_shared<OVNewRoomViewController>(), "calendar");
     auto chapters = std::make_shared<OVClassFestivalManagerViewController>();
     chapters->model = OVRoomModel{};

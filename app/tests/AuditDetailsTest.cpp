@@ -94,7 +94,7 @@ TEST_F(AuditDetailsTest, WithoutARecordTheInstitutionTitlesStayEmpty) {
 
 TEST_F(AuditDetailsTest, APersonUpgradesWithANameOnly) {
     open(record(1));
-    const auto content = orvi::profile::pageOf(*page);
+    const auto content = orvi::common::pageOf(*page);
     EXPECT_EQ(page->upgradeBtn()->frame(),
               (platform::Rect{0, content->bounds().height() - 44, content->bounds().width(), 44}));
     ViewSnapshot details(*window, "details-person");

@@ -2,11 +2,11 @@
 // 10:00 in Beijing): the two lists and their replies, the day groups and marks, the day filter and
 // its placeholder, the week/month drag, the row actions with their gate and deletes, the header,
 // the scanner's roads, "presentLive", and pictures of the screen.
+#include "app/home/OVNewRoomViewController.h"
 #include "app/home/OVSearchViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
-#include "app/rooms/OVNewRoomViewController.h"
 #include "app/rooms/OVRoom4TableViewCell.h"
 #include "app/tests/HomeTabTestSupport.h"
 #include "app/tests/WaitRoadsSupport.h"

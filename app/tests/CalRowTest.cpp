@@ -2,10 +2,10 @@
 // padlock, the speaker line, the share button in the reduced variant, the tap flash, the buttons'
 // blocks; the password box of the My… cells, the Other… and Room3 cells, RoomCell's layout and
 // time, the room info record; and pictures of each.
+#include "app/common/OVChangeLogoManager.h"
 #include "app/rooms/OVRoom4TableViewCell.h"
 #include "app/rooms/RoomCells.h"
 #include "app/rooms/RoomInfoModel.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,9 +1,9 @@
 // The home tab's creation gate (sub-account, network, certification, the user functions) and the
 // certification result pop-up it shows once at load.
 #include "app/profile/CertificationResultAlert.h"
+#include "app/profile/ClassGate.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
-#include "app/rooms/ClassGate.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/tests/HomeTabTestSupport.h"
 #include "ui/popups/OVAlertView.h"

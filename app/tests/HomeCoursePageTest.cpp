@@ -1,7 +1,7 @@
 // The course page: its address, the page's script messages (share data, sign-up) and where they
 // come from, the sign-up rules against the loopback service, sharing the page, and its release.
+#include "app/common/OVRecordingShareView.h"
 #include "app/home/OVCourseDetailsViewController.h"
-#include "app/home/OVRecordingShareView.h"
 #include "app/payments/OVPaymentDetailControllerViewController.h"
 #include "app/tests/HomeTestSupport.h"
 #include "ui/tests/ViewSnapshot.h"

@@ -1,12 +1,12 @@
 // The home-page list views: the course and home-page rows from their nibs, the list header of a
 // home page, the section header and footer of home-page results, and the timetable screen.
+#include "app/common/OVNavigationController.h"
 #include "app/home/OVCalendarScheduleViewController.h"
 #include "app/home/OVTeachCourseCell.h"
 #include "app/home/OVTeacherHomeCell.h"
 #include "app/home/OVTeacherHomeFooterView.h"
 #include "app/home/OVTeacherHomeHeaderView.h"
 #include "app/home/OVTeacherTableHeaderView.h"
-#include "app/shell/OVNavigationController.h"
 #include "app/tests/HomeTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "ui/tests/ViewSnapshot.h"

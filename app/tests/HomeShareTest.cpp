@@ -1,10 +1,10 @@
 // The share sheet, the toggle row and the WeChat messages of a share record, against the loopback
 // service's poster picture.
-#include "app/home/NSObject+UMSocial.h"
-#include "app/home/OVRecordingShareView.h"
-#include "app/home/OVShareModel.h"
-#include "app/home/OVShareView.h"
-#include "app/home/WeChatShare.h"
+#include "app/common/NSObject+UMSocial.h"
+#include "app/common/OVRecordingShareView.h"
+#include "app/common/OVShareModel.h"
+#include "app/common/OVShareView.h"
+#include "app/common/WeChatShare.h"
 #include "app/tests/HomeTestSupport.h"
 #include "foundation/tools/OVImageTools.h"
 #include "ui/tests/ViewSnapshot.h"

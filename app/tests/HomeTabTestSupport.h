@@ -4,10 +4,10 @@
 // an exit hook that records, and a key window whose root is a tab bar with the home tab first.
 #pragma once
 
-#include "app/rooms/OVV53RoomViewController.h"
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVNavigationController.h"
+#include "app/home/OVV53RoomViewController.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVNavigationController.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"

@@ -3,7 +3,7 @@
 // root is a tab bar of two navigation stacks, and the texts shown on a view or on the window.
 #pragma once
 
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,8 +1,8 @@
 // The base list controller: the lists it builds (hidden until the subclass shows them), the empty
 // page by network, the edit mode's picks, the tool bar over the navigation bar and the delete
 // sheet.
-#include "app/shell/OVNavigationController.h"
-#include "app/shell/OVTableViewController.h"
+#include "app/common/OVNavigationController.h"
+#include "app/common/OVTableViewController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Animation.h"

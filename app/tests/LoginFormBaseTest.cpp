@@ -1,5 +1,5 @@
 // The account forms' base frame, its input rows and WeChat entry, and the share-data request.
-#include "app/shell/LoginParentViewController.h"
+#include "app/common/LoginParentViewController.h"
 #include "app/shell/OVLoginTextField.h"
 #include "app/shell/OVLoginWeChatView.h"
 #include "app/tests/ShellTestSupport.h"

@@ -262,7 +262,7 @@ TEST_F(MineAvatarTest, LayoutAndPicker) {
 TEST_F(MineAvatarTest, PadSquareIsCentred) {
     platform::Device::current().setIdiom(platform::DeviceIdiom::Pad);
     auto screen = openAvatar();
-    auto page = orvi::profile::pageOf(*screen);
+    auto page = orvi::common::pageOf(*screen);
     const auto frame = screen->headImage()->frame();
     EXPECT_EQ(frame.size, (platform::Size{375, 375}));
     EXPECT_EQ(frame.midX(), page->bounds().midX());

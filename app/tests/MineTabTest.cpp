@@ -1,19 +1,19 @@
 // The mine tab: its rows over the switch and the account kind, the request chain (balance, state,
 // membership, record) and its refusals, the certification router, the create-class gate, the
 // header's stretch, overlapping refreshes and a released tab.
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVMyTableViewCell.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVAuditViewController.h"
 #include "app/profile/OVChangeHeadImageViewController.h"
 #include "app/profile/OVChangeNicknameViewController.h"
-#include "app/profile/OVMyTableViewCell.h"
+#include "app/profile/OVMySettingViewController.h"
 #include "app/profile/OVMyViewController.h"
 #include "app/profile/OVPersonalAndInstitutionViewController.h"
 #include "app/profile/OVPersonalProfileViewController.h"
 #include "app/profile/OvAuditMessageViewController.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVMySettingViewController.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/popups/OVAlertView.h"

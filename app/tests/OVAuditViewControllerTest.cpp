@@ -15,7 +15,7 @@ TEST_F(ProfileTest, TheReviewPageShowsItsPictureAndLeadsBackToTheRoot) {
     push<OVBaseViewController>();  // the form that pushed it
     auto page = push<OVAuditViewController>();
     EXPECT_EQ(page->title(), "审核中");
-    auto content = orvi::profile::pageOf(*page);
+    auto content = orvi::common::pageOf(*page);
     EXPECT_EQ(page->image()->frame(), (platform::Rect{(375 - 168) / 2.0, 66, 168, 156}));
     EXPECT_EQ(page->auditL()->frame().minY(), 66 + 156 + 48);
     EXPECT_EQ(page->label()->frame().minY(), page->auditL()->frame().maxY() + 13);

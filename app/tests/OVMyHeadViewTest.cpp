@@ -2,7 +2,7 @@
 // upgrade button's tap, the user) and the mine row cell from its nib (styles 0, 1, 2 and 5).
 #include "app/profile/OVMyHeadView.h"
 
-#include "app/profile/OVMyTableViewCell.h"
+#include "app/common/OVMyTableViewCell.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"

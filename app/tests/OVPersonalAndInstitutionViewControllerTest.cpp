@@ -102,7 +102,7 @@ TEST_F(CertificationFormTest, OpensOnTheInstitutionSide) {
     EXPECT_EQ(form->switchBtn()->nameArr(), (std::vector<std::string>{"机构认证", "个人认证"}));
 
     // Geometry: the tables at y 34 of the page, rows 64 with a 54-high white band, the hint.
-    auto page = orvi::profile::pageOf(*form);
+    auto page = orvi::common::pageOf(*form);
     EXPECT_EQ(page->frame().minY(), nav->navigationBar()->frame().maxY());
     const auto screen = window->bounds().size;
     EXPECT_EQ(form->institutionTableView()->frame(),

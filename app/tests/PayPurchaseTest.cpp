@@ -1,14 +1,14 @@
 // The course purchase screen and the earlier payment page against the loopback API: the order of
 // the requests and notifications, the exact amounts, the pay sheet, the failure pop-up, the retry
 // alerts, unknown balances, refused and unreadable replies, and the study-centre retry.
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVMyTableViewCell.h"
 #include "app/payments/OVPayCells.h"
 #include "app/payments/OVPaymentDetailControllerViewController.h"
 #include "app/payments/OVPaymentDetailViewController.h"
 #include "app/payments/OVPaymentSuccessController.h"
 #include "app/payments/OVRechargeViewController.h"
 #include "app/payments/OVWXPaymentCell.h"
-#include "app/profile/OVMyTableViewCell.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "app/tests/PayTestSupport.h"
 #include "foundation/tools/OVCommonTools.h"
 #include "foundation/tools/UIColor+Extend.h"

@@ -3,9 +3,9 @@
 // onto it, the bodies a path received, the texts of the HUDs shown, and the notifications posted.
 #pragma once
 
-#include "app/profile/ProfilePage.h"
-#include "app/shell/OVBaseViewController.h"
-#include "app/shell/OVNavigationController.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/OVNavigationController.h"
+#include "app/common/PageRoot.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"

@@ -1,12 +1,12 @@
 // The recordings list against the loopback API: the request, rows and their texts, the empty
 // pages, playing, replies that are no list, and the tools (delete, rename, shares) with the rename
 // pop-up.
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVNavigationController.h"
 #include "app/rooms/OVModifyVideoNamePopview.h"
 #include "app/rooms/OVPlayerViewController.h"
 #include "app/rooms/OVRecordingManagerViewCell.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVNavigationController.h"
 #include "app/tests/WaitRoadsSupport.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/session/RootClass.h"

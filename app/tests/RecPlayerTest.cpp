@@ -1,9 +1,9 @@
 // The recording player: the rate selector, the video view on fake media and the virtual clock,
 // and the player screen with its watermark and the per-user position store.
+#include "app/common/OVChangeLogoManager.h"
 #include "app/rooms/OVPlayerViewController.h"
 #include "app/rooms/OVRateSelectView.h"
 #include "app/rooms/OVVideoView.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/OVFileTools.h"
 #include "foundation/tools/UIColor+Extend.h"

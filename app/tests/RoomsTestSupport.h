@@ -3,9 +3,9 @@
 // waits for the request's outcome, and the texts shown on the form and on the window.
 #pragma once
 
+#include "app/common/OVChangeLogoManager.h"
 #include "app/rooms/OVCreatUpdateRoomViewController.h"
 #include "app/rooms/OVEditeCourseViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "foundation/session/RootClass.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,9 +1,9 @@
 // The settings screen with real files in the image cache: the size row, the clearing with its
 // confirmation on the virtual clock, the language row, the pushes, the sign-out and the layout.
+#include "app/common/OVMyTableViewCell.h"
+#include "app/profile/MineSettingAboutController.h"
 #include "app/profile/OVFeedbackViewController.h"
-#include "app/profile/OVMyTableViewCell.h"
-#include "app/shell/MineSettingAboutController.h"
-#include "app/shell/OVSettingLanguageController.h"
+#include "app/profile/OVSettingLanguageController.h"
 #include "app/tests/SettingsTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/device/Device.h"

@@ -4,9 +4,9 @@
 // a test sets up or down.
 #pragma once
 
+#include "app/profile/OVMySettingViewController.h"
 #include "app/profile/OVMyViewController.h"
-#include "app/shell/OVMySettingViewController.h"
-#include "app/shell/OVResetPasswordViewController.h"
+#include "app/profile/OVResetPasswordViewController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"

@@ -1,8 +1,8 @@
 // The guide's way on, the navigation-bar picture category and the swipe-back category.
-#include "app/shell/OVBaseViewController.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/UINavigationController+backRecognizer.h"
+#include "app/common/UIViewController+navBackgroundImage.h"
 #include "app/shell/OVGuideViewController.h"
-#include "app/shell/UINavigationController+backRecognizer.h"
-#include "app/shell/UIViewController+navBackgroundImage.h"
 #include "app/tests/ShellTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/TouchSimulator.h"

@@ -3,9 +3,9 @@
 // application launched with its delegate, and questions about the window (its root, its texts).
 #pragma once
 
+#include "app/common/OVNavigationController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Login4ViewController.h"
-#include "app/shell/OVNavigationController.h"
 #include "app/shell/OVTabBarController.h"
 #include "foundation/session/NSObject+Archive.h"
 #include "foundation/session/RootClass.h"

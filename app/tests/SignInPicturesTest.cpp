@@ -1,6 +1,6 @@
 // The sign-in screen as a user sees it, in both languages and both variants, with WeChat present
 // and missing: the asserted geometry, the texts, and a PNG of each (ORVI_SNAPSHOT_DIR).
-#include "app/shell/OVChangeLogoManager.h"
+#include "app/common/OVChangeLogoManager.h"
 #include "app/tests/ShellTestSupport.h"
 #include "platform/device/WeChat.h"
 #include "ui/tests/ViewSnapshot.h"

@@ -1,8 +1,8 @@
 // The signed-in root's tabs in both variants and languages, the navigation stacks they hold, and
 // the language screen that rebuilds them.
-#include "app/shell/OVBaseViewController.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVSettingLanguageController.h"
+#include "app/common/OVBaseViewController.h"
+#include "app/common/OVChangeLogoManager.h"
+#include "app/profile/OVSettingLanguageController.h"
 #include "app/tests/ShellTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
@@ -203,21 +203,26 @@ TEST_F(LanguageScreenTest, AChoiceIsStoredAnnouncedAndRebuildsTheRoot) {
         int64_t row;
         const char* stored;
         const char* announced;
+        bool onMark = false;  // the finger on the row's mark rather than its name
     };
     const Case cases[] = {{"zh-Hans", 1, "en", "kDisplayEnglish"},
                           {"en", 0, "zh-Hans", "kDisplayChinese"},
-                          {"en", 1, "en", "kDisplayEnglish"}};  // the current one again
+                          {"en", 1, "en", "kDisplayEnglish"},  // the current one again
+                          {"zh-Hans", 1, "en", "kDisplayEnglish", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         auto screen = open(c.current);
         events.clear();
         std::weak_ptr<OVSettingLanguageController> weak = screen;
         std::weak_ptr<platform::ViewController> oldRoot = root();
-        // A finger on the row's name.
         auto cell =
             std::dynamic_pointer_cast<OVSettingLanguageCell>(screen->tableView()->cellForRow({0, c.row}));
         ASSERT_TRUE(cell);
-        platform::touch::tap(*cell->titleLB());
+        EXPECT_EQ(cell->changeBtn()->identifier(), "languageMark");
+        if (c.onMark)
+            platform::touch::tap(*cell->changeBtn());
+        else
+            platform::touch::tap(*cell->titleLB());
         screen.reset();
         EXPECT_EQ(defaults().stringForKey("appLanguage"), c.stored);
         EXPECT_EQ(events, (std::vector<std::string>{c.announced, "changeRootViewController"}));

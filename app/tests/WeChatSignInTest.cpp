@@ -1,8 +1,8 @@
 // The WeChat road of the sign-in screen and the phone binding against the loopback API and the
 // loopback WeChat OAuth service: the requests each leg sends, what each kind of answer shows, the
 // session a sign-in leaves, and the returns that must change nothing.
+#include "app/common/OVChangeLogoManager.h"
 #include "app/shell/OVBindingPhoneNumberController.h"
-#include "app/shell/OVChangeLogoManager.h"
 #include "app/tests/ShellTestSupport.h"
 #include "platform/device/Device.h"
 #include "platform/device/WeChat.h"

@@ -1,7 +1,7 @@
 // The web page screen: its title, the loading bar following the page, alerts and messages, the
 // observation removed once, and the screen freed after it closes; the registration's agreement
 // title opens it.
-#include "app/shell/OVWebViewController.h"
+#include "app/common/OVWebViewController.h"
 #include "app/shell/Regist4ViewController.h"
 #include "app/tests/SettingsTestSupport.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"

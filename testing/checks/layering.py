@@ -8,10 +8,15 @@ Layers, each using only those before it: platform; media/rtc; sdk and media; fou
 - foundation and ui include nothing of app, and of live only the two plain records;
 - live includes nothing of app;
 - library code never includes testing/.
+Inside app/, each module uses only those before it: common (what every screen stands on); payments;
+rooms; profile; home; shell (the delegate, the tab bar and the account entry, which compose the
+rest). A module may include itself; the app's tests (app/tests/) may include all of app, and every
+folder under app/ with code is in the order.
 A layer's tests (<layer>/tests/) follow the layer's rules and may include testing/; the platform's
 and rtc's tests only its support part (fixtures, HTTP server, test CA, test media), which needs no
 layer above.
 Prints each broken rule as file:line and exits 1; usage: layering.py [repository root]
+The rules' cases: layering_test.py (ctest layering_rules).
 """
 import pathlib
 import re
@@ -21,6 +26,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SUPPORT = {"testing/Fixtures.h", "testing/MediaClips.h", "testing/loopback/HttpServer.h",
            "testing/loopback/TestCertificates.h"}
 LIVE_RECORDS = {"live/room/OVRoomModel.h", "live/room/OVUserExtendsModel.h"}
+APP_ORDER = ("common", "payments", "rooms", "profile", "home", "shell")
 ALL = ("platform/", "media/", "sdk/", "foundation/", "ui/", "live/", "app/", "testing/", "tools/", "bench/", "fuzz/")
 
 
@@ -63,6 +69,28 @@ def allowed(layer, target, is_test):
     return None
 
 
+def app_module(path):
+    """The app module of a path under app/ ("common", "home", …; "tests" for the app's tests)."""
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 else None
+
+
+def allowed_in_app(source, target):
+    """Why source (a file under app/) may not include target, or None when it may."""
+    module = app_module(source)
+    if module == "tests":
+        return None
+    if module not in APP_ORDER:
+        return f"app/{module}/ is not in the app's module order ({' → '.join(APP_ORDER)})"
+    if not target.startswith("app/"):
+        return None
+    used = app_module(target)
+    if used not in APP_ORDER or APP_ORDER.index(used) > APP_ORDER.index(module):
+        return (f"app/{module} includes of app only "
+                f"{' → '.join(APP_ORDER[:APP_ORDER.index(module) + 1])}")
+    return None
+
+
 def check(root):
     broken = []
     for file in sorted(root.rglob("*")):
@@ -79,6 +107,8 @@ def check(root):
             match = INCLUDE.match(line)
             if match:
                 why = allowed(layer, match.group(1), is_test)
+                if why is None and layer == "app/":
+                    why = allowed_in_app(rel, match.group(1))
                 if why:
                     broken.append(f"{rel}:{number}: includes \"{match.group(1)}\": {why}")
     return broken

@@ -2,11 +2,11 @@
 // by the loopback API, opened from a class row's road into the list and played: it becomes ready,
 // seeks, plays at x 2.0 and ends, storing position 0. A position stored by another process is
 // where the next opening resumes. Waits on states, in real time.
+#include "app/common/OVChangeLogoManager.h"
+#include "app/common/OVNavigationController.h"
 #include "app/rooms/OVPlayerViewController.h"
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/rooms/RecordingsRoad.h"
-#include "app/shell/OVChangeLogoManager.h"
-#include "app/shell/OVNavigationController.h"
 #include "foundation/session/RootClass.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/ProgressHUD.h"

@@ -1,0 +1,6 @@
+#include "app/common/OVChangeLogoManager.h"
+
+OVChangeLogoManager& OVChangeLogoManager::shareInstance() {
+    static OVChangeLogoManager instance;
+    return instance;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Cases of the include rules of layering.py, run against a small tree written for each case."""
+import pathlib
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import layering  # noqa: E402
+
+# (including file, included header, refused?)
+CASES = [
+    ("app/common/A.cpp", "app/common/B.h", False),
+    ("app/common/A.cpp", "app/payments/B.h", True),
+    ("app/payments/A.cpp", "app/common/B.h", False),
+    ("app/payments/A.cpp", "app/profile/B.h", True),
+    ("app/payments/fuzz/F.cpp", "app/payments/B.h", False),
+    ("app/rooms/A.h", "app/payments/B.h", False),
+    ("app/rooms/A.h", "app/home/B.h", True),
+    ("app/profile/A.cpp", "app/rooms/B.h", False),
+    ("app/profile/A.cpp", "app/shell/B.h", True),
+    ("app/home/A.cpp", "app/profile/B.h", False),
+    ("app/home/A.cpp", "app/shell/B.h", True),
+    ("app/shell/A.cpp", "app/home/B.h", False),
+    ("app/tests/T.cpp", "app/shell/B.h", False),
+    ("app/extra/A.cpp", "app/common/B.h", True),
+    ("app/home/A.cpp", "live/room/OVRoomModel.h", False),
+    ("live/room/A.cpp", "app/common/B.h", True),
+]
+
+
+class LayeringTest(unittest.TestCase):
+    def test_app_order(self):
+        for source, target, refused in CASES:
+            with self.subTest(source=source, target=target), tempfile.TemporaryDirectory() as root:
+                file = pathlib.Path(root, source)
+                file.parent.mkdir(parents=True)
+                file.write_text(f'#include "{target}"\n')
+                broken = layering.check(pathlib.Path(root))
+                self.assertEqual(bool(broken), refused, broken)
+                if refused:
+                    self.assertTrue(broken[0].startswith(f"{source}:1: "), broken)
+
+
+if __name__ == "__main__":
+    unittest.main()
