@@ -9,6 +9,7 @@
 #include "app/home/OVCourseDetailsViewController.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/session/RootClass.h"
+#include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/WeakScriptMessageDelegate.h"
 #include "live/room/URLQuery.h"
@@ -198,11 +199,17 @@ void ServiceWebPage::appearPlain(platform::ViewController& screen) {
 
 void ServiceWebPage::openCourse(platform::ViewController& from, const platform::Json& body,
                                 const std::optional<OVHomePageModel>& homePage, const char* tag) {
-    auto course = OVRoomModel::modelWithJSON(body);
-    if (!course) {
+    // D15: a report whose fields hold values of the wrong kind (an object for the course's id …)
+    // is no course record, not an empty one that would open a course page for nothing.
+    const auto mapped = platform::mapRecord<OVRoomModel>(body, orvi::kModelPolicy);
+    const bool mismatched = mapped && std::ranges::any_of(mapped->fields, [](const platform::FieldState& f) {
+                                return f.presence == platform::Presence::Mismatch;
+                            });
+    if (!mapped || mismatched) {
         platform::logWarn(tag, "course report ignored: the body is not a course record");
         return;
     }
+    const std::optional<OVRoomModel> course = mapped->record;
     if (course->ordered != 0)
         pushClassManager(from, *course, homePage);
     else

@@ -174,6 +174,9 @@ public:
     // policy "privacy.html" beside it) are the files of testing/loopback/pages/, found under
     // $ORVI_SOURCE_DIR or where the sources were built from; a missing file answers 404.
     static std::filesystem::path pagesFolder();
+    // The file of that folder at `file` (a path below it), read now, as a reply that is not cached;
+    // 404 when it is missing.
+    static Reply pageFile(const std::string& file, const std::string& contentType);
     // The course properties this service keeps and serves.
     CourseProperties& courseProperties() { return courseProperties_; }
     // The certifications and feedback this service keeps.
@@ -411,8 +414,16 @@ public:
     void refuseSearchPath(const std::string& path, int64_t errorcode, std::string message = "操作失败");
     // The path answers this body as it stands (nothing: served again).
     void setSearchPathBody(const std::string& path, std::optional<std::string> body);
+    // The home pages added so far, in order.
+    std::vector<platform::Json> homePages() const;
     struct SearchStore;
     // ---- end search -------------------------------------------------------------------------------
+
+    // ---- Mobile pages -----------------------------------------------------------------------------
+    // The account whose session token this is (nothing for "" or an unknown one), for the mobile
+    // pages (MobilePages.h).
+    std::optional<Account> accountWithToken(const std::string& token) const;
+    // ---- end mobile pages -------------------------------------------------------------------------
 
     // ---- Balance --------------------------------------------------------------------------------
     // "orvi/api/user/select/money.do" finds the caller by "user_token" (4 "账号不存在" when unknown)

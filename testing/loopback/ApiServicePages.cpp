@@ -35,17 +35,20 @@ std::filesystem::path ApiService::pagesFolder() {
     return ORVI_LOOPBACK_PAGES_DIR;
 }
 
+Reply ApiService::pageFile(const std::string& file, const std::string& contentType) {
+    std::ifstream in(pagesFolder() / file, std::ios::binary);
+    if (!in) return Reply::withStatus(404, "no page file " + file);
+    std::ostringstream body;
+    body << in.rdbuf();
+    auto reply = Reply::text(body.str(), contentType);
+    reply.headers.set("Cache-Control", "no-store");
+    return reply;
+}
+
 void ApiService::servePages() {
     for (const auto& page : kPageFiles) {
-        server_.on("GET", page.path, [page](const RecordedRequest&) {
-            std::ifstream in(pagesFolder() / page.file, std::ios::binary);
-            if (!in) return Reply::withStatus(404, std::string("no page file ") + page.file);
-            std::ostringstream body;
-            body << in.rdbuf();
-            auto reply = Reply::text(body.str(), page.contentType);
-            reply.headers.set("Cache-Control", "no-store");
-            return reply;
-        });
+        server_.on("GET", page.path,
+                   [page](const RecordedRequest&) { return pageFile(page.file, page.contentType); });
     }
 }
 

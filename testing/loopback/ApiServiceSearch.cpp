@@ -40,6 +40,11 @@ void ApiService::followHomePage(const std::string& userId, const std::string& pa
     if (std::find(list.begin(), list.end(), pageUserId) == list.end()) list.push_back(pageUserId);
 }
 
+std::vector<platform::Json> ApiService::homePages() const {
+    std::lock_guard lock(search_->mu);
+    return search_->pages;
+}
+
 std::vector<std::string> ApiService::followedHomePages(const std::string& userId) const {
     std::lock_guard lock(search_->mu);
     auto it = search_->followed.find(userId);

@@ -9,6 +9,7 @@
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/home/OVLCViewController.h"
 #include "app/home/OVNewRoomViewController.h"
+#include "app/home/OVRecommendView.h"
 #include "app/home/OVSearchViewController.h"
 #include "app/home/OVTeacherDetailH5VC.h"
 #include "app/home/OVV53RoomViewController.h"
@@ -42,6 +43,7 @@
 #include "app/shell/OVBindingPhoneNumberController.h"
 #include "app/shell/OVGuideViewController.h"
 #include "app/shell/Regist4ViewController.h"
+#include "platform/core/RunLoop.h"
 #include "tools/orvi-app/AppRegistry.h"
 
 #include <memory>
@@ -101,6 +103,45 @@ platform::Json homeDemoLesson() {
             {"course_chapter_start_time", 1798761600},
             {"course_chapter_end_time", 1798765200}};
 }
+
+// <!-- recommendation screen -->
+// The recommendation page laid over a screen of its own, as the learning-centre tab would lay it
+// over its view (nothing in the app shows it yet): presented, the screen goes once the view is
+// gone, closed by the page ("完成", which runs the view's block) or by its close button.
+class RecommendScreen : public platform::ViewController {
+public:
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(platform::Color::white());
+        auto holder = std::make_shared<Holder>();
+        std::weak_ptr<platform::ViewController> weak = weak_from_this();
+        holder->emptied = [weak] {
+            platform::RunLoop::main().post([weak] {
+                if (auto self = weak.lock()) self->dismissViewController(true);
+            });
+        };
+        view()->addSubview(holder);
+        holder->makeConstraints([&](platform::ConstraintMaker& make) {
+            make.left().right().bottom().equalTo(*view());
+            make.top().equalTo(*view()).offset(44);  // below the status bar
+        });
+        recommend_ = OVRecommendView::create();
+        recommend_->block = [] {};  // the list under it would reload here
+        holder->addSubview(recommend_);
+        recommend_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(*holder); });
+    }
+
+private:
+    struct Holder : platform::View {
+        std::function<void()> emptied;
+        void willRemoveSubview(platform::View& subview) override {
+            View::willRemoveSubview(subview);
+            if (emptied) emptied();
+        }
+    };
+    std::shared_ptr<OVRecommendView> recommend_;
+};
+// <!-- end recommendation screen -->
 
 }  // namespace
 
@@ -241,6 +282,8 @@ void registerAppScreens() {
         return page;
     });
     screen<OVCalendarScheduleViewController>("OVCalendarScheduleViewController");
+    // The recommendation page over a screen of its own ("present OVRecommendView").
+    screen<RecommendScreen>("OVRecommendView");
 
     // Rooms, part 4: the calendar class list (nothing in the app opens it; the walk pushes it).
     screen<OVNewRoomViewController>("OVNewRoomViewController");

@@ -2,10 +2,11 @@
 # Runs a walk of the app against the loopback services, in a fresh sandbox:
 #   tools/orvi-app/run-walk.sh WALK [OUT_DIR]
 # Starts orvi-loopback --exit-on-eof (it stops when this script ends), writes the settings file
-# ORVI_SETTINGS from the ports it prints (API bases and the test CA, the probe hosts on 127.0.0.1,
-# the SDK's key and server-group URLs, the media control key, the log collector, the WeChat and QQ
-# ids, WeChat's loopback OAuth host with the test app id and secret it expects, and the app
-# store's lookup on the loopback API with the demo app id), and runs `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
+# ORVI_SETTINGS from the ports it prints (API bases and the test CA, the mobile pages' host, the
+# probe hosts on 127.0.0.1, the SDK's key and server-group URLs, the media control key, the log
+# collector, the WeChat and QQ ids, WeChat's loopback OAuth host with the test app id and secret it
+# expects, and the app store's lookup on the loopback API with the demo app id), and runs
+# `orvi-app --walk WALK --out OUT_DIR` with ORVI_HOME a new empty folder. The PNGs
 # go to OUT_DIR (default: walk-out/<walk name> in the current folder). Exits with orvi-app's code.
 # The programs: $ORVI_APP_BIN and $ORVI_LOOPBACK_BIN, else those of build/default.
 set -euo pipefail
@@ -49,6 +50,7 @@ api=$(port api_url)
 cat > "$work/settings.json" <<JSON
 {
   "app": {"apiBaseProduction": "$api/", "apiBaseTest": "$api/", "networkProbeHost": "127.0.0.1",
+          "mobilePageHost": "$(port mobile_page_host)", "mobilePageHostTest": "$(port mobile_page_host)",
           "crashReporterAppId": "walk-crash-reporter",
           "storeLookupUrl": "$api/lookup", "storeAppId": "1234567890"},
   "sdk": {"appKey": "0f1e2d3c4b5a69788796a5b4c3d2e1f0", "signalServerGroupUrl": "$(port group_url)",

@@ -157,6 +157,7 @@ void addDemoMine(ApiService& api);                           // "demo mine tab",
 void addDemoPayments(ApiService& api);                       // "demo payments", at the end
 void addDemoCalendar(ApiService& api);                       // "demo calendar list", at the end
 void addDemoCoursePurchase(ApiService& api);                 // "demo course purchase", at the end
+void addDemoMobilePages(LoopbackServices& services);         // "demo mobile pages", at the end
 // <!-- demo certifications -->
 namespace {
 
@@ -213,6 +214,7 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoPayments(*services->api);
     addDemoCalendar(*services->api);
     addDemoCoursePurchase(*services->api);
+    addDemoMobilePages(*services);
     services->media = startMediaService({.servers = 2});
     services->log = startLogCollector();
     return services;
@@ -241,6 +243,7 @@ void printPorts(const LoopbackServices& services, std::ostream& out) {
     out << "log_url=" << services.log->url() << '\n';
     out << "ca_bundle=" << services.api->server().caBundlePath() << '\n';
     out << "wechat_oauth_url=" << services.wechat->url() << '\n';
+    out << "mobile_page_host=" << services.pages->host() << '\n';
     out << "settings=" << writeMemberSettings(services) << '\n';
     out << "ready" << std::endl;
 }
@@ -706,7 +709,12 @@ std::string writeMemberSettings(const LoopbackServices& services) {
     const std::string path =
         (std::filesystem::path(caBundle).parent_path() / "member-settings.json").string();
     std::ofstream file(path);
-    file << platform::Json{{"app", {{"apiBaseProduction", api}, {"apiBaseTest", api}}},
+    const std::string pages = services.pages->host();
+    file << platform::Json{{"app",
+                            {{"apiBaseProduction", api},
+                             {"apiBaseTest", api},
+                             {"mobilePageHost", pages},
+                             {"mobilePageHostTest", pages}}},
                            {"net", {{"caBundle", caBundle}}},
                            {"media", {{"controlKey", MediaService::kTestControlKey}, {"ipv6ProbeHost", ""}}},
                            {"log", {{"pingHost", "127.0.0.1"}, {"collectorUrl", services.log->url()}}}}
@@ -745,3 +753,15 @@ void addDemoCoursePurchase(ApiService& api) {
 
 }  // namespace orvi::loopback
 // <!-- end demo course purchase -->
+
+// <!-- demo mobile pages -->
+namespace orvi::loopback {
+
+// The mobile pages, with the demo teacher's courses (MobilePages::addDemoCourses).
+void addDemoMobilePages(LoopbackServices& services) {
+    services.pages = std::make_unique<MobilePages>(*services.api);
+    services.pages->addDemoCourses();
+}
+
+}  // namespace orvi::loopback
+// <!-- end demo mobile pages -->

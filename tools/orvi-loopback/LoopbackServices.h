@@ -5,6 +5,7 @@
 #include "testing/loopback/ApiService.h"
 #include "testing/loopback/LogCollector.h"
 #include "testing/loopback/MediaService.h"
+#include "testing/loopback/MobilePages.h"
 #include "testing/loopback/SignalService.h"
 #include "testing/loopback/WeChatOAuth.h"
 
@@ -20,6 +21,7 @@ struct LoopbackServices {
     std::unique_ptr<MediaService> media;    // media control channel and relay (UDP), server lookup
     std::unique_ptr<LogCollector> log;      // the client log collector
     std::unique_ptr<WeChatOAuth> wechat;    // WeChat's OAuth API (HTTPS; its CA is in ca_bundle)
+    std::unique_ptr<MobilePages> pages;     // the mobile pages (plain HTTP; reads `api`, goes first)
 };
 
 // Starts every service on 127.0.0.x and ephemeral ports; throws std::runtime_error when one cannot.
@@ -33,6 +35,7 @@ std::unique_ptr<LoopbackServices> startServices();
 //   log=   the log collector's port
 //   group_url=, signal_hosts= (the candidates' addresses: each listens on http, tcp and kcp),
 //   media_hosts=, api_url=, media_lookup_url=, log_url=, ca_bundle=, wechat_oauth_url=
+//   mobile_page_host= the mobile pages' "127.0.0.1:PORT" ("app"."mobilePageHost")
 //   settings= a member's settings file for these services (writeMemberSettings)
 void printPorts(const LoopbackServices& services, std::ostream& out);
 
