@@ -4,23 +4,25 @@
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/WeakScriptMessageDelegate.h"
-#include "platform/ui/Constraints.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace {
-// The screen's root: the progress bar runs along the top of what the user sees, below an opaque
-// navigation bar (the platform lays the view under it).
+// The screen's root: the page and, along its top, the progress bar start below an opaque
+// navigation bar (the platform lays the view under it, and a page there would hide its first lines).
 class WebPageRootView : public platform::View {
 public:
     explicit WebPageRootView(platform::ViewController& owner) : owner_(owner.weak_from_this()) {}
     std::weak_ptr<platform::View> bar;
+    std::weak_ptr<platform::View> page;
     void layoutSubviews() override {
         platform::View::layoutSubviews();
         auto owner = owner_.lock();
-        if (auto b = bar.lock(); b && owner)
-            b->setFrame({0, orvi::common::topCoveredByBar(*owner), bounds().width(), 1});
+        if (!owner) return;
+        const double top = orvi::common::topCoveredByBar(*owner);
+        if (auto p = page.lock()) p->setFrame({0, top, bounds().width(), bounds().height() - top});
+        if (auto b = bar.lock()) b->setFrame({0, top, bounds().width(), 1});
     }
 
 private:
@@ -74,6 +76,7 @@ void OVWebViewController::loadView() {
     root->setFrame(platform::Window::keyWindow() ? platform::Window::keyWindow()->bounds()
                                                  : platform::Screen::main().bounds());
     root->bar = progressView();
+    root->page = webView();
     setView(root);
 }
 
@@ -81,7 +84,6 @@ void OVWebViewController::viewDidLoad() {
     setTitle("用户协议");
     view()->addSubview(webView());
     view()->addSubview(progressView());
-    webView()->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(view()); });
     orvi::common::setBackItem(*this);
 }
 

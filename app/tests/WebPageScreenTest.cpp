@@ -34,13 +34,15 @@ TEST_F(WebPageTest, BarFollowsTheLoad) {
     EXPECT_EQ(page->title(), "用户协议");
     auto web = page->webView();
     auto bar = page->progressView();
-    EXPECT_EQ(web->frame(), page->view()->bounds());
     EXPECT_EQ(web->backgroundColor(), Extend::colorWithHexString("f7f7f7"));
     EXPECT_EQ(bar->backgroundColor(), Extend::colorWithHexString("cd3131"));
-    // Along the top of what shows below the bar, 1 point high.
+    // The page fills what shows below the bar (its first lines are not under it); the loading bar
+    // runs along its top, 1 point high.
     auto navBar = mineStack()->navigationBar();
-    EXPECT_EQ(bar->convertRectTo(bar->bounds(), nullptr),
-              (platform::Rect{0, navBar->convertRectTo(navBar->bounds(), nullptr).maxY(), 375, 1}));
+    const double below = navBar->convertRectTo(navBar->bounds(), nullptr).maxY();
+    const double height = window()->bounds().height();
+    EXPECT_EQ(web->convertRectTo(web->bounds(), nullptr), (platform::Rect{0, below, 375, height - below}));
+    EXPECT_EQ(bar->convertRectTo(bar->bounds(), nullptr), (platform::Rect{0, below, 375, 1}));
     EXPECT_EQ(bar->alpha(), 0);
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);

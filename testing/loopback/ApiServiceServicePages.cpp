@@ -5,8 +5,6 @@
 #include "testing/loopback/ApiService.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 namespace orvi::loopback {
 
@@ -28,15 +26,8 @@ constexpr std::array kTextPages{
 
 void ApiService::serveServicePages() {
     for (const auto& page : kTextPages) {
-        server_.on("GET", page.path, [page](const RecordedRequest&) {
-            std::ifstream in(pagesFolder() / page.file, std::ios::binary);
-            if (!in) return Reply::withStatus(404, std::string("no page file ") + page.file);
-            std::ostringstream text;
-            text << in.rdbuf();
-            auto reply = Reply::text(text.str(), page.contentType);
-            reply.headers.set("Cache-Control", "no-store");
-            return reply;
-        });
+        server_.on("GET", page.path,
+                   [page](const RecordedRequest&) { return pageFile(page.file, page.contentType); });
     }
 }
 

@@ -2,8 +2,8 @@
 // at the catalogue's address on the loopback API (through the app's web page screen) and the
 // privacy policy it links to, and the top-up how-to page of the app's own bundle. Each is looked
 // at as a user would: its title and heading, its style applied, nothing fetched from elsewhere.
+#include "app/common/OVWebViewController.h"
 #include "app/payments/OVRechargeProcessViewController.h"
-#include "app/shell/OVWebViewController.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
@@ -97,7 +97,7 @@ TEST_F(ServicePagesTest, AgreementAtTheAppsAddressLeadsToThePrivacyPolicyAndBack
     auto seen = looks(web);
     EXPECT_EQ(seen["heading"], "欧维课堂用户协议");
     EXPECT_EQ(seen["background"], "rgb(248, 248, 248)");  // service.css applied
-    EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);       // nothing wider than the phone
+    EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);      // nothing wider than the phone
     EXPECT_EQ(seen["columnWidth"], seen["viewWidth"]);
     EXPECT_EQ(seen["fetched"], Json::array({api.baseUrl() + "/client_cdn/h5/service.css"}));
     orvi::ViewSnapshot agreement(*window, "service_page_agreement");
