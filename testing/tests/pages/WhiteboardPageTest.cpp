@@ -13,6 +13,7 @@
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
+#include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -24,45 +25,9 @@ using orvi::board::PageMessageEntry;
 using orvi::loopback::ApiService;
 using orvi::loopback::runUntil;
 using orvi::loopback::settle;
+using namespace orvi::pagetest;
 
 namespace {
-
-constexpr double kWidth = 480;
-constexpr double kHeight = 270;
-
-UrlRequest request(std::string url) {
-    UrlRequest r;
-    r.url = std::move(url);
-    return r;
-}
-
-// The page's side as the room hears it: every body posted to "orvi", and its navigation.
-struct PageHost : ScriptMessageHandler, NavigationDelegate {
-    std::vector<Json> bodies;
-    bool finished = false;
-    std::optional<WebError> error;
-    void userContentController(UserContentController&, const ScriptMessage& m) override {
-        bodies.push_back(m.body);
-    }
-    void webViewDidFinishNavigation(WebView&, const Navigation&) override { finished = true; }
-    void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError& e) override {
-        error = e;
-    }
-    void webViewDidFailNavigation(WebView&, const Navigation&, const WebError& e) override { error = e; }
-
-    // The entries of every body posted so far, read as `page` reads them.
-    std::vector<PageMessageEntry> entries(BoardPage page, size_t from = 0) const {
-        std::vector<PageMessageEntry> all;
-        for (size_t i = from; i < bodies.size(); ++i)
-            for (auto& e : decodePageMessage(bodies[i], page)) all.push_back(std::move(e));
-        return all;
-    }
-    bool has(BoardPage page, PageMessageEntry::Key key, size_t from = 0) const {
-        for (const auto& e : entries(page, from))
-            if (e.key == key) return true;
-        return false;
-    }
-};
 
 class WhiteboardPageTest : public ::testing::Test {
 protected:
