@@ -4,42 +4,25 @@
 // room's page-message reader; a document that cannot be converted fails the conversion.
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/tools/ModelMapping.h"
-#include "live/board/BoardPageMessage.h"
 #include "live/board/BoardRules.h"
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/board/OVH5PPTModel.h"
-#include "live/board/PageWebView.h"
-#include "platform/core/RunLoop.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Render.h"
-#include "platform/web/ChromiumEngine.h"
-#include "platform/web/WebView.h"
-#include "testing/Fixtures.h"
-#include "testing/loopback/ApiService.h"
 #include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
-using orvi::board::BoardPage;
-using orvi::board::decodePageMessage;
-using orvi::board::PageMessageEntry;
-using orvi::loopback::ApiService;
-using orvi::loopback::runUntil;
 using namespace orvi::pagetest;
+using orvi::board::BoardPage;
+using orvi::board::PageMessageEntry;
+using orvi::loopback::runUntil;
 
 namespace {
 
-class DocumentPageTest : public ::testing::Test {
+class DocumentPageTest : public HostedPageTest {
 protected:
-    void SetUp() override {
-        setWebEngine(WebEngineKind::Chromium);
-        api.useAsApiBase();
-        orvi::loopback::trustServer(api.server());
-    }
-    void TearDown() override { stopChromium(); }
-
     // The conversion reply for `url`, as the room reads it.
     OVH5PPTModel convert(const std::string& url) {
         HttpClient client;
@@ -52,24 +35,6 @@ protected:
         if (!got || !got->ok()) return {};
         return orvi::modelWithJSONText<OVH5PPTModel>(got->value().body).value_or(OVH5PPTModel{});
     }
-    int status(const std::string& url) {
-        HttpClient client;
-        std::optional<HttpResult> got;
-        client.get(url, [&](HttpResult r) { got = std::move(r); });
-        EXPECT_TRUE(runUntil([&] { return got.has_value(); })) << url;
-        if (!got) return 0;
-        return got->ok() ? got->value().status : got->error().status;
-    }
-    Json eval(const std::shared_ptr<WebView>& web, const std::string& script) {
-        std::optional<Json> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out = e ? Json() : r.value_or(Json());
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(Json());
-    }
-
-    ApiService api;
 };
 
 TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
@@ -79,14 +44,9 @@ TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
     const std::string url = std::get<orvi::board::Converted>(outcome).url;
     EXPECT_EQ(url.rfind(document + "?ptv=", 0), 0u) << url;
 
-    auto root = View::create(Rect{0, 0, kWidth, kHeight});
-    auto host = std::make_shared<PageHost>();
-    auto web = orvi::board::makePageWebView(host, "orvi", nullptr, host);
-    web->setFrame(Rect{0, 0, kWidth, kHeight});
-    root->addSubview(web);
     web->loadRequest(request(url));
-    ASSERT_TRUE(
-        runUntil([&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged); }, 30))
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged); }, 30))
         << (host->error ? host->error->localizedDescription() : chromiumStatus().logPath);
     EXPECT_EQ(host->entries(BoardPage::TeacherDocument).front().report, std::nullopt);  // "loadingEnd"
     EXPECT_TRUE(runUntil([&] { return web->title() == std::optional<std::string>("分数的加法"); }, 10));
@@ -111,14 +71,14 @@ TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
     // Past the last slide there is nothing to turn to: refused, said through the logger.
     seen = host->bodies.size();
     ASSERT_TRUE(FileCtrlJS::callJsJump(web, "13", "0"));
-    ASSERT_TRUE(
-        runUntil([&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviLogger, seen); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviLogger, seen); }));
 
-    auto state = eval(web, "orviState()");
+    auto state = eval("orviState()");
     EXPECT_EQ(state["page"], 3);
     EXPECT_EQ(state["pageCount"], 12);
-    ASSERT_TRUE(runUntil([&] { return eval(web, "orviState().slide").is_string(); }, 10));
-    EXPECT_EQ(eval(web, "orviState().slide"), "/demo/lesson.pptx/slide/3.svg");
+    ASSERT_TRUE(runUntil([&] { return eval("orviState().slide").is_string(); }, 10));
+    EXPECT_EQ(eval("orviState().slide"), "/demo/lesson.pptx/slide/3.svg");
 
     // What the user sees: slide 3's picture fitted in the board, its title bar and its number.
     auto image = renderView(*root, 1.0);

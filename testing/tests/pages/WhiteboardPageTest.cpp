@@ -20,45 +20,17 @@
 
 using namespace platform;
 using orvi::board::BoardPage;
-using orvi::board::decodePageMessage;
 using orvi::board::PageMessageEntry;
-using orvi::loopback::ApiService;
 using orvi::loopback::runUntil;
 using orvi::loopback::settle;
 using namespace orvi::pagetest;
 
 namespace {
 
-class WhiteboardPageTest : public ::testing::Test {
+class WhiteboardPageTest : public HostedPageTest {
 protected:
-    void SetUp() override {
-        setWebEngine(WebEngineKind::Chromium);
-        api.useAsApiBase();
-        orvi::loopback::trustServer(api.server());
-        root = View::create(Rect{0, 0, kWidth, kHeight});
-        host = std::make_shared<PageHost>();
-        web = orvi::board::makePageWebView(host, "orvi", nullptr, host);
-        web->setFrame(Rect{0, 0, kWidth, kHeight});
-        root->addSubview(web);
-    }
-    void TearDown() override { stopChromium(); }
-
-    // The page's answer to `script`, or null when it failed.
-    Json eval(const std::string& script) {
-        std::optional<Json> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out = e ? Json() : r.value_or(Json());
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(Json());
-    }
     // What the page shows after the calls made so far (they are evaluated in order).
     Json state() { return eval("orviState()"); }
-
-    ApiService api;
-    std::shared_ptr<View> root;
-    std::shared_ptr<PageHost> host;
-    std::shared_ptr<WebView> web;
 };
 
 TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes) {
