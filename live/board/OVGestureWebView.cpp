@@ -174,7 +174,14 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     webView_->addSubview(activity_);
     auto ref = this->ref();
     loadingObservation_ = webView_->loading().observe([this, ref](bool, bool loading) {
-        if (!ref || !activity_) return;
+        if (!ref) return;
+        pageLoaded_ = !loading;
+        if (!loading) {
+            auto held = std::move(heldStrokes_);
+            heldStrokes_.clear();
+            for (const auto& stroke : held) FileCtrlJS::callJsAction(webView_, stroke);
+        }
+        if (!activity_) return;
         if (loading) {
             activity_->startAnimating();
         } else {
@@ -184,6 +191,20 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
         }
     });
     return webView_;
+}
+
+void OVGestureWebView::drawStroke(const std::string& data) {
+    const auto& web = webView();
+    if (pageLoaded_) {
+        FileCtrlJS::callJsAction(web, data);
+        return;
+    }
+    if (heldStrokes_.size() == kHeldStrokes) {
+        platform::logWarn(kOVGestureWebViewTag, "{} strokes held while the page loads: the oldest dropped",
+                          kHeldStrokes);
+        heldStrokes_.erase(heldStrokes_.begin());
+    }
+    heldStrokes_.push_back(data);
 }
 
 void OVGestureWebView::installPlayer(const std::shared_ptr<orvi::CoursewarePlayerView>& player,

@@ -474,7 +474,13 @@ TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
     room->updateBrush({"a", std::nullopt});
     EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
               std::vector<std::string>{R"(orviAction("[\"line\"]"))"});
+    // A window's page that has not loaded has no functions yet: its strokes wait for the load.
+    EXPECT_TRUE(scripts(a).empty());
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
     EXPECT_EQ(scripts(a), std::vector<std::string>{R"(orviAction("[1]"))"});
+    room->updateBrush({"a", "[2]"});
+    EXPECT_EQ(scripts(a), (std::vector<std::string>{R"(orviAction("[1]"))", R"(orviAction("[2]"))"}));
     EXPECT_TRUE(scripts(b).empty());
 }
 

@@ -26,6 +26,17 @@ inline platform::UrlRequest request(std::string url) {
     return r;
 }
 
+// The answer of `web`'s page to `script`, or null when it failed.
+inline platform::Json evaluate(const std::shared_ptr<platform::WebView>& web, const std::string& script) {
+    std::optional<platform::Json> out;
+    web->evaluateJavaScript(
+        script, [&](const std::optional<platform::Json>& r, const std::optional<platform::WebError>& e) {
+            out = e ? platform::Json() : r.value_or(platform::Json());
+        });
+    EXPECT_TRUE(loopback::runUntil([&] { return out.has_value(); }, 15)) << script;
+    return out.value_or(platform::Json());
+}
+
 // The page's side as the room hears it: every body posted to "orvi", and its navigation.
 struct PageHost : platform::ScriptMessageHandler, platform::NavigationDelegate {
     std::vector<platform::Json> bodies;
@@ -74,16 +85,7 @@ protected:
     }
     void TearDown() override { platform::stopChromium(); }
 
-    // The page's answer to `script`, or null when it failed.
-    platform::Json eval(const std::string& script) {
-        std::optional<platform::Json> out;
-        web->evaluateJavaScript(
-            script, [&](const std::optional<platform::Json>& r, const std::optional<platform::WebError>& e) {
-                out = e ? platform::Json() : r.value_or(platform::Json());
-            });
-        EXPECT_TRUE(loopback::runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(platform::Json());
-    }
+    platform::Json eval(const std::string& script) { return evaluate(web, script); }
     // The status `url` is answered with (a reply outside 2xx arrives as a failure keeping it).
     int status(const std::string& url) {
         platform::HttpClient client;
