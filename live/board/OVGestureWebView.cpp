@@ -175,12 +175,7 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     auto ref = this->ref();
     loadingObservation_ = webView_->loading().observe([this, ref](bool, bool loading) {
         if (!ref) return;
-        pageLoaded_ = !loading;
-        if (!loading) {
-            auto held = std::move(heldStrokes_);
-            heldStrokes_.clear();
-            for (const auto& stroke : held) FileCtrlJS::callJsAction(webView_, stroke);
-        }
+        strokes_.loading(loading, webView_);
         if (!activity_) return;
         if (loading) {
             activity_->startAnimating();
@@ -194,17 +189,7 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
 }
 
 void OVGestureWebView::drawStroke(const std::string& data) {
-    const auto& web = webView();
-    if (pageLoaded_) {
-        FileCtrlJS::callJsAction(web, data);
-        return;
-    }
-    if (heldStrokes_.size() == kHeldStrokes) {
-        platform::logWarn(kOVGestureWebViewTag, "{} strokes held while the page loads: the oldest dropped",
-                          kHeldStrokes);
-        heldStrokes_.erase(heldStrokes_.begin());
-    }
-    heldStrokes_.push_back(data);
+    strokes_.draw(webView(), data);
 }
 
 void OVGestureWebView::installPlayer(const std::shared_ptr<orvi::CoursewarePlayerView>& player,

@@ -17,6 +17,7 @@
 //   window->webView()->loadRequest({url});
 #pragma once
 
+#include "live/board/HeldStrokes.h"
 #include "live/board/OVBaseGestureRecognizerView.h"
 #include "live/board/OVHtmlPptModel.h"
 #include "live/board/OVPPTPageView.h"
@@ -34,7 +35,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class OVGestureWebView : public platform::View,
                          public platform::ScriptMessageHandler,
@@ -106,12 +106,8 @@ public:
     const std::shared_ptr<OVButton>& previousBtn() const { return previousBtn_; }
     const std::shared_ptr<OVButton>& closeBtn() const { return closeBtn_; }
     const std::shared_ptr<OVPPTPageView>& pageView() const { return pageView_; }
-    // Hands a stroke to the page (`orviAction`). Until the page has loaded it has no functions, so
-    // the stroke is held and handed over once it has (at most kHeldStrokes, the
-    // oldest dropped first with a log line): strokes are kept nowhere else.
-    static constexpr size_t kHeldStrokes = 256;
+    // Hands a stroke to the page (`orviAction`), held until the page has loaded (`HeldStrokes`).
     void drawStroke(const std::string& data);
-    size_t heldStrokeCount() const { return heldStrokes_.size(); }
     // The spinner of the first page load; gone once that load ended.
     const std::shared_ptr<platform::MaterialDesignSpinner>& activity() const { return activity_; }
     std::shared_ptr<OVBaseGestureRecognizerView> gestureTempView() const { return gestureTempView_.lock(); }
@@ -186,7 +182,6 @@ private:
     TimeBlock videoTimeBlock_;
 
     uint64_t loadingObservation_ = 0;
-    std::vector<std::string> heldStrokes_;
-    bool pageLoaded_ = false;  // the last load has ended (a page that failed to load counts too)
+    orvi::board::HeldStrokes strokes_;
     uint64_t boundsObservation_ = 0;
 };

@@ -311,7 +311,7 @@ void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
         return;
     }
     if (*stroke.ID == kWhiteBoardID) {
-        FileCtrlJS::callJsAction(whiteBoardWebView_, *stroke.data);
+        whiteBoardStrokes_.draw(whiteBoardWebView_, *stroke.data);
     } else if (auto window = searchFileView(*stroke.ID)) {
         window->drawStroke(*stroke.data);
     }

@@ -466,6 +466,9 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
 }
 
 TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
+    room->loadWhiteBoardWith("88");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(room->whiteBoardWebView()->scripted()->simulateLoadFinished());
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
     room->setFileViewToUp("b");

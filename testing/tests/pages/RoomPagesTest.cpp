@@ -25,9 +25,9 @@
 #include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -108,8 +108,8 @@ protected:
         return eval(web, "typeof orviState === 'function' ? orviState() : null");
     }
     // Waits until the board page's state passes `test`; the last state seen.
-    static Json waitForState(const std::shared_ptr<WebView>& web, const std::function<bool(const Json&)>& test,
-                             double seconds = 30) {
+    static Json waitForState(const std::shared_ptr<WebView>& web,
+                             const std::function<bool(const Json&)>& test, double seconds = 30) {
         Json seen;
         orvi::loopback::runUntil(
             [&] {
@@ -151,9 +151,11 @@ protected:
     }
     // The point of the board page's canvas (in page pixels) in `root`'s coordinates, for a point
     // drawn on a board `drawnWidth` wide.
-    static Point onCanvas(const std::shared_ptr<WebView>& web, const View& root, Point drawn, double drawnWidth) {
-        const auto box = eval(web, "(function () { var r = document.getElementById('surface')"
-                                   ".getBoundingClientRect(); return [r.left, r.top, r.width]; })()");
+    static Point onCanvas(const std::shared_ptr<WebView>& web, const View& root, Point drawn,
+                          double drawnWidth) {
+        const auto box = eval(web,
+                              "(function () { var r = document.getElementById('surface')"
+                              ".getBoundingClientRect(); return [r.left, r.top, r.width]; })()");
         if (!box.is_array() || box.size() != 3) return {};
         const double scale = box[2].get<double>() / drawnWidth;
         const Point origin = web->convertPointTo(Point{box[0].get<double>(), box[1].get<double>()}, &root);
@@ -198,8 +200,8 @@ TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
     opened.docName = "lesson.pptx";
     opened.view = OVHtmlPptModel::kViewOpen;
     board.web->loadRequest(request(url));
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviPrepared); },
-                         30))
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviPrepared); }, 30))
         << (board.host->error ? board.host->error->localizedDescription() : chromiumStatus().logPath);
 
     // Opening gives the window's record; each turn of the teacher's page gives the record its
@@ -209,7 +211,9 @@ TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
     for (int turn = 0; turn < 2; ++turn) {
         const size_t seen = board.host->bodies.size();
         ASSERT_TRUE(FileCtrlJS::callJsNext(board.web));
-        ASSERT_TRUE(orvi::loopback::runUntil([&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen); }));
+        ASSERT_TRUE(orvi::loopback::runUntil([&] {
+            return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen);
+        }));
         for (const auto& e : board.host->entries(BoardPage::TeacherDocument, seen))
             if (e.key == PageMessageEntry::Key::PptChanged && e.report)
                 records.push_back(orvi::board::pageStateFromReport(*e.report, opened));
@@ -224,7 +228,8 @@ TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
     ASSERT_EQ(waitForState(board.web, [](const Json& s) { return s["tool"] == "pen"; })["tool"], "pen");
     touch::pan(*board.root, {100, 150}, {380, 150});
     ASSERT_TRUE(orvi::loopback::runUntil(
-        [&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptPaint, seen); }, 10));
+        [&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptPaint, seen); },
+        10));
     std::string stroke;
     for (const auto& e : board.host->entries(BoardPage::TeacherDocument, seen))
         if (e.key == PageMessageEntry::Key::PptPaint) stroke = e.text;
@@ -237,17 +242,18 @@ TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
     send(from, 4010, OVBrashModel{.ID = std::string(kDocument), .data = stroke}.toJSONString());
 
     // The student's window: the document at page 3 of 12 with the teacher's stroke, drawn by its page.
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
     auto window = room->interactiveView()->searchFileView(kDocument);
     auto web = window->webView();
-    const auto s = waitForState(web, [](const Json& s) {
-        return s["page"] == 3 && s["strokes"] == 1 && s["slide"].is_string();
-    });
+    const auto s = waitForState(
+        web, [](const Json& s) { return s["page"] == 3 && s["strokes"] == 1 && s["slide"].is_string(); });
     EXPECT_EQ(s["page"], 3) << s.dump();
     EXPECT_EQ(s["pageCount"], 12) << s.dump();
     EXPECT_EQ(s["strokes"], 1) << s.dump();
     EXPECT_EQ(s["slide"], "/demo/lesson.pptx/slide/3.svg") << s.dump();
-    EXPECT_TRUE(orvi::loopback::runUntil([&] { return window->pageView()->text() == "3/12"; })) << window->pageView()->text();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return window->pageView()->text() == "3/12"; }))
+        << window->pageView()->text();
 
     // What the student sees: the stroke in the teacher's colour where the teacher drew it, scaled
     // to the student's window.
@@ -298,7 +304,8 @@ TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) 
     }
     touch::pan(*window, from, to);
 
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10)) << boardState(teacherBoard).dump();
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
+        << boardState(teacherBoard).dump();
     EXPECT_EQ(boardState(teacherBoard)["strokes"], 1);
     const auto stroke = OVBrashModel::fromMessage(rpcs(4010)[0]);
     ASSERT_EQ(stroke.ID, std::optional<std::string>("whiteid"));
@@ -315,8 +322,8 @@ TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) 
     auto image = renderView(*studentRoot, 1.0);
     ASSERT_TRUE(image);
     for (double t : {0.2, 0.5, 0.8}) {
-        const Point p = onCanvas(studentBoard, *studentRoot,
-                                 {start.x + (end.x - start.x) * t, start.y}, drawnWidth);
+        const Point p =
+            onCanvas(studentBoard, *studentRoot, {start.x + (end.x - start.x) * t, start.y}, drawnWidth);
         EXPECT_TRUE(colourNear(*image, p.x, p.y, rgbOf(pen["color"].get<std::string>())))
             << t << " → " << p.x << "," << p.y;
     }
@@ -361,10 +368,16 @@ TEST_P(RoomPagesTest, AStudentsAnswerFromTheCardsPageReachesTheTeachersCard) {
     }));
     room->view()->layoutIfNeeded();
     const auto options = [&] {
-        return eval(card->webView(), "Array.from(document.querySelectorAll('#options button'))"
-                                     ".map(function (b) { return b.textContent; })");
+        return eval(card->webView(),
+                    "Array.from(document.querySelectorAll('#options button'))"
+                    ".map(function (b) { return b.textContent; })");
     };
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return options() == Json{"A", "B", "C", "D"}; }, 30)) << options().dump();
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] {
+            return options() == Json{"A", "B", "C", "D"};
+        },
+        30))
+        << options().dump();
     EXPECT_TRUE(card->webView()->url()->starts_with("file:///")) << *card->webView()->url();
     EXPECT_TRUE(card->webView()->url()->ends_with("/student.html")) << *card->webView()->url();
 
@@ -384,12 +397,26 @@ TEST_P(RoomPagesTest, AStudentsAnswerFromTheCardsPageReachesTheTeachersCard) {
     // The teacher's card takes the answer as the room hands it in, and counts it.
     ASSERT_TRUE(FileCtrlJS::callJsOrviClicker(teacherCard->webView(), answer));
     const auto tally = [&] {
-        return eval(teacherCard->webView(), "Array.from(document.querySelectorAll('#tally tr')).map(function (r)"
-                                            " { return r.cells[0].textContent + '=' + r.cells[1].textContent; })");
+        return eval(teacherCard->webView(),
+                    "Array.from(document.querySelectorAll('#tally tr')).map(function (r)"
+                    " { return r.cells[0].textContent + '=' + r.cells[1].textContent; })");
     };
-    EXPECT_TRUE(orvi::loopback::runUntil([&] { return tally() == Json{"A=0", "B=1", "C=0", "D=0"}; })) << tally().dump();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] {
+        return tally() == Json{"A=0", "B=1", "C=0", "D=0"};
+    })) << tally().dump();
 
     orvi::ViewSnapshot shot(*room->view(), "room_student_answer_card_open");
+
+    // A question whose texts try to end the script's literal or the page's markup reaches the
+    // page as text: shown as it stands, and nothing of it runs.
+    const std::string hostile = R"(");window.pwned=1;(" </script><img src=x onerror="window.pwned=1">)";
+    send(from, 4026,
+         Json{{"type", "question"}, {"id", "q2"}, {"title", hostile}, {"options", {"A", "</b>"}}}.dump());
+    EXPECT_TRUE(orvi::loopback::runUntil([&] {
+        return eval(card->webView(), "document.getElementById('question').textContent") == hostile;
+    })) << eval(card->webView(), "document.getElementById('question').textContent").dump();
+    EXPECT_EQ(options(), (Json{"A", "</b>"}));
+    EXPECT_EQ(eval(card->webView(), "typeof window.pwned"), "undefined");
 }
 
 // What a misbehaving page or peer does is refused or logged, and the room goes on: a page script
@@ -408,9 +435,9 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     // Keys whose values have the wrong type, and bodies that are not objects, count for nothing: no
     // logger line, no stroke sent. A good logger line after them marks that they have all arrived.
     const size_t lines = recordsOf(std::stoi(kLoggerRecord)).size();
-    for (const Json& body : {Json{{"orviLogger", Json{{"x", 1}}}}, Json{{"pptPaint", 5}},
-                             Json{{"pptPaintLive", Json::array()}}, Json{{"orviPrepared", 1}},
-                             Json("pptPaint"), Json::array({"orviLogger", "x"})})
+    for (const Json& body :
+         {Json{{"orviLogger", Json{{"x", 1}}}}, Json{{"pptPaint", 5}}, Json{{"pptPaintLive", Json::array()}},
+          Json{{"orviPrepared", 1}}, Json("pptPaint"), Json::array({"orviLogger", "x"})})
         board->postMessageFromPage("orvi", body);
     board->postMessageFromPage("orvi", Json{{"orviLogger", "marker"}});
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return logged("marker"); }));
@@ -426,10 +453,12 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     silent.url = api->baseUrl() + "/silent.html";
     silent.view = OVHtmlPptModel::kViewOpen;
     send(from, 4003, silent.toJSONString());
-    ASSERT_TRUE(orvi::loopback::runUntil([&] {
-        auto w = room->interactiveView()->searchFileView("silent");
-        return w && w->webView()->title() == std::optional<std::string>("silent");
-    }, 30));
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] {
+            auto w = room->interactiveView()->searchFileView("silent");
+            return w && w->webView()->title() == std::optional<std::string>("silent");
+        },
+        30));
     OVHtmlPptModel lesson;
     lesson.ID = kDocument;
     lesson.url = orvi::board::withPageVersion(api->baseUrl() + "/demo/lesson.pptx", "5.4");
@@ -438,11 +467,13 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     lesson.count = 12;
     lesson.rpcNums = 1;
     send(from, 4003, lesson.toJSONString());
-    ASSERT_TRUE(orvi::loopback::runUntil([&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
     auto document = room->interactiveView()->searchFileView(kDocument);
     const auto s = waitForState(document->webView(), [](const Json& s) { return s["page"] == 2; });
     EXPECT_EQ(s["page"], 2) << s.dump();
-    EXPECT_TRUE(orvi::loopback::runUntil([&] { return document->pageView()->text() == "2/12"; })) << document->pageView()->text();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return document->pageView()->text() == "2/12"; }))
+        << document->pageView()->text();
 
     // A peer's records with addresses that are not web pages open nothing; strokes written to break
     // out of their quotes reach the page whole, as text it refuses, and nothing of them runs.
@@ -455,7 +486,8 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     }
     for (const char* data : {R"(");window.pwned=1;(")", R"(');window.pwned=1;(')",
                              "</script><script>window.pwned=1</script>", "`${window.pwned=1}`"})
-        send(from, 4010, OVBrashModel{.ID = std::string("whiteid"), .data = std::string(data)}.toJSONString());
+        send(from, 4010,
+             OVBrashModel{.ID = std::string("whiteid"), .data = std::string(data)}.toJSONString());
     // A good stroke after them marks that they have all arrived.
     send(from, 4010,
          OVBrashModel{.ID = std::string("whiteid"), .data = std::string(R"({"points":[[10,10],[60,10]]})")}
