@@ -3,7 +3,6 @@
 // other side with pages of its own (the teacher's document page and answer card, a follower's main
 // view). What one side's page posts reaches the other side's page through the room, and each page
 // is read back by evaluating in it and by the colours of its rendered view.
-#include "foundation/catalog/OVApiRoomInManager.h"
 #include "live/board/BoardRules.h"
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/board/OVBrashModel.h"
@@ -25,7 +24,6 @@
 #include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
-#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -44,7 +42,7 @@ namespace {
 constexpr int64_t kTeacherView = 0;
 constexpr int64_t kFollowerView = 1;
 constexpr const char* kDocument = "doc-1";
-constexpr const char* kLoggerRecord = "631";  // a page's logger line in the room's log
+constexpr int kLoggerRecord = 631;  // a page's logger line in the room's log
 
 // The colour of a rendered pixel, as 0–255 channels.
 struct Rgb {
@@ -145,7 +143,7 @@ protected:
     }
     // Whether a logger line of a page holding `text` reached the room's log.
     static bool logged(const std::string& text) {
-        for (const auto& line : recordsOf(std::stoi(kLoggerRecord)))
+        for (const auto& line : recordsOf(kLoggerRecord))
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
@@ -434,14 +432,14 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
 
     // Keys whose values have the wrong type, and bodies that are not objects, count for nothing: no
     // logger line, no stroke sent. A good logger line after them marks that they have all arrived.
-    const size_t lines = recordsOf(std::stoi(kLoggerRecord)).size();
+    const size_t lines = recordsOf(kLoggerRecord).size();
     for (const Json& body :
          {Json{{"orviLogger", Json{{"x", 1}}}}, Json{{"pptPaint", 5}}, Json{{"pptPaintLive", Json::array()}},
           Json{{"orviPrepared", 1}}, Json("pptPaint"), Json::array({"orviLogger", "x"})})
         board->postMessageFromPage("orvi", body);
     board->postMessageFromPage("orvi", Json{{"orviLogger", "marker"}});
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return logged("marker"); }));
-    EXPECT_EQ(recordsOf(std::stoi(kLoggerRecord)).size(), lines + 1);
+    EXPECT_EQ(recordsOf(kLoggerRecord).size(), lines + 1);
 
     // A document page that loads but never says it is prepared: its window opens and shows it;
     // nothing waits for it, and the next document is followed as usual.
