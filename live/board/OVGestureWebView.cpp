@@ -174,7 +174,9 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     webView_->addSubview(activity_);
     auto ref = this->ref();
     loadingObservation_ = webView_->loading().observe([this, ref](bool, bool loading) {
-        if (!ref || !activity_) return;
+        if (!ref) return;
+        strokes_.loading(loading, webView_);
+        if (!activity_) return;
         if (loading) {
             activity_->startAnimating();
         } else {
@@ -184,6 +186,10 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
         }
     });
     return webView_;
+}
+
+void OVGestureWebView::drawStroke(const std::string& data) {
+    strokes_.draw(webView(), data);
 }
 
 void OVGestureWebView::installPlayer(const std::shared_ptr<orvi::CoursewarePlayerView>& player,

@@ -17,6 +17,7 @@
 //   window->webView()->loadRequest({url});
 #pragma once
 
+#include "live/board/HeldStrokes.h"
 #include "live/board/OVBaseGestureRecognizerView.h"
 #include "live/board/OVHtmlPptModel.h"
 #include "live/board/OVPPTPageView.h"
@@ -105,6 +106,8 @@ public:
     const std::shared_ptr<OVButton>& previousBtn() const { return previousBtn_; }
     const std::shared_ptr<OVButton>& closeBtn() const { return closeBtn_; }
     const std::shared_ptr<OVPPTPageView>& pageView() const { return pageView_; }
+    // Hands a stroke to the page (`orviAction`), held until the page has loaded (`HeldStrokes`).
+    void drawStroke(const std::string& data);
     // The spinner of the first page load; gone once that load ended.
     const std::shared_ptr<platform::MaterialDesignSpinner>& activity() const { return activity_; }
     std::shared_ptr<OVBaseGestureRecognizerView> gestureTempView() const { return gestureTempView_.lock(); }
@@ -179,5 +182,6 @@ private:
     TimeBlock videoTimeBlock_;
 
     uint64_t loadingObservation_ = 0;
+    orvi::board::HeldStrokes strokes_;
     uint64_t boundsObservation_ = 0;
 };

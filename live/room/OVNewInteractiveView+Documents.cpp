@@ -288,6 +288,15 @@ void OVNewInteractiveView::updateFilePage(const OVHtmlPptModel& record) {
         if (record.moveWhite) window->setHidden(record.moveWhite->isHide);
         return;
     }
+    // The window keeps the newest position: a page that says it is ready is brought to the window's
+    // record, and records that came while it loaded reached no page yet (mended: it was brought
+    // back to the record the window opened with).
+    if (auto kept = window->pptModel()) {
+        kept->page = record.page;
+        kept->step = record.step;
+        kept->count = record.count;
+        window->setPptModel(*kept);
+    }
     const std::string page = std::to_string(record.page), count = std::to_string(record.count);
     const auto& web = window->webView();
     FileCtrlJS::callJsPageWithPageCount(web, count);
@@ -302,9 +311,9 @@ void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
         return;
     }
     if (*stroke.ID == kWhiteBoardID) {
-        FileCtrlJS::callJsAction(whiteBoardWebView_, *stroke.data);
+        whiteBoardStrokes_.draw(whiteBoardWebView_, *stroke.data);
     } else if (auto window = searchFileView(*stroke.ID)) {
-        FileCtrlJS::callJsAction(window->webView(), *stroke.data);
+        window->drawStroke(*stroke.data);
     }
 }
 

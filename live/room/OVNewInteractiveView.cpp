@@ -148,7 +148,9 @@ void OVNewInteractiveView::initWithFrame() {
     // The spinner turns while the page loads and leaves the screen for good once it has loaded.
     loadingObservation_ = whiteBoardWebView_->loading().observe([weak](bool, bool loading) {
         auto s = weak.lock();
-        if (!s || !s->activity_->superview()) return;
+        if (!s) return;
+        s->whiteBoardStrokes_.loading(loading, s->whiteBoardWebView_);
+        if (!s->activity_->superview()) return;
         if (loading) {
             s->activity_->startAnimating();
         } else {

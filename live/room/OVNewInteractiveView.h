@@ -15,6 +15,7 @@
 // videoMoveEndBlock, which a tile receives when it is created. Main thread only.
 #pragma once
 
+#include "live/board/HeldStrokes.h"
 #include "live/board/OVBrashModel.h"
 #include "live/board/OVColorSelectView.h"
 #include "live/board/OVGestureWebView.h"
@@ -403,6 +404,7 @@ private:
 
     std::shared_ptr<platform::WebView> whiteBoardWebView_;
     uint64_t loadingObservation_ = 0;
+    orvi::board::HeldStrokes whiteBoardStrokes_;  // strokes for the whiteboard before its page loaded
     std::shared_ptr<platform::MaterialDesignSpinner> activity_;
     std::shared_ptr<OVRoomStatusView> roomStatusView_;
     std::shared_ptr<OVInteractiveRoomIDView> roomIdView_;

@@ -1,6 +1,8 @@
 // The board command bridge against the recording web view: exact command texts and order, hostile
 // texts that must stay one literal, refused arguments, and how page replies are logged.
+#include "live/board/HeldStrokes.h"
 #include "live/board/NSObject+FileCtrlJS.h"
+#include "platform/core/RunLoop.h"
 #include "platform/json/Json.h"
 #include "sdk/OrviSDKFLog.h"
 #include "testing/Fixtures.h"
@@ -191,6 +193,32 @@ TEST(BoardBridge, PageErrorsReachTheSdkLogExceptForResize) {
     EXPECT_FALSE(FileCtrlJS::callJsResizeWithWidth(1, 1, nullptr));
     orvi::loopback::runUntil([] { return false; }, 0.05);
     EXPECT_EQ(recorder->lines.size(), 1u);
+}
+
+// Strokes for a page that has not loaded wait for its load and then go in the order they came; the
+// oldest go first past the limit, and a page that has loaded gets each at once.
+TEST(BoardBridge, StrokesWaitForThePagesLoad) {
+    auto web = makeWeb();
+    orvi::board::HeldStrokes strokes;
+    const auto watch = web->loading().observe([&](bool, bool loading) { strokes.loading(loading, web); });
+    const auto actions = [&] { return web->scripted()->evaluatedScripts(); };
+    strokes.draw(web, "before");  // no page asked for yet
+    platform::UrlRequest request;
+    request.url = "https://d.example/page";
+    web->loadRequest(request);
+    platform::RunLoop::main().drain();
+    for (size_t i = 0; i < orvi::board::HeldStrokes::kLimit; ++i) strokes.draw(web, std::to_string(i));
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(strokes.count(), orvi::board::HeldStrokes::kLimit);
+
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_EQ(actions().size(), orvi::board::HeldStrokes::kLimit);
+    EXPECT_EQ(actions().front(), R"(orviAction("0"))");  // "before" was the oldest
+    EXPECT_EQ(actions().back(), R"(orviAction("255"))");
+    EXPECT_EQ(strokes.count(), 0u);
+    strokes.draw(web, "after");
+    EXPECT_EQ(actions().back(), R"(orviAction("after"))");
+    web->loading().removeObserver(watch);
 }
 
 }  // namespace

@@ -353,6 +353,7 @@ TEST_P(BoardTraffic, RoomPageChangesAndStrokesReachTheAppliersOnlyFromPrivileged
 TEST_P(BoardTraffic, StrokePackagesOfType4010AreApplied) {
     auto room = enter(kFollower, 2);
     auto d1 = open(room, page("d1", 1, 0));
+    ASSERT_TRUE(room->interactiveView()->whiteBoardWebView()->scripted()->simulateLoadFinished());
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     const auto strokePackage = [](int type, const std::string& data) {
         return Json{{"type", type}, {"message", Json{{"id", "d1"}, {"data", data}}.dump()}}.dump();

@@ -466,6 +466,9 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
 }
 
 TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
+    room->loadWhiteBoardWith("88");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(room->whiteBoardWebView()->scripted()->simulateLoadFinished());
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
     room->setFileViewToUp("b");
@@ -474,7 +477,13 @@ TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
     room->updateBrush({"a", std::nullopt});
     EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
               std::vector<std::string>{R"(orviAction("[\"line\"]"))"});
+    // A window's page that has not loaded has no functions yet: its strokes wait for the load.
+    EXPECT_TRUE(scripts(a).empty());
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
     EXPECT_EQ(scripts(a), std::vector<std::string>{R"(orviAction("[1]"))"});
+    room->updateBrush({"a", "[2]"});
+    EXPECT_EQ(scripts(a), (std::vector<std::string>{R"(orviAction("[1]"))", R"(orviAction("[2]"))"}));
     EXPECT_TRUE(scripts(b).empty());
 }
 

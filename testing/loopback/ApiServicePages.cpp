@@ -1,11 +1,17 @@
 // The pages the service hosts for the app, written for the loopback (testing/loopback/pages/):
-// the whiteboard at "/kiptu_cdn/hb/Whiteboard.html" with its style sheet and script beside it.
+// the whiteboard at "/kiptu_cdn/hb/Whiteboard.html" with its style sheet and script beside it, and
+// the documents of the loopback's list, converted: "/demo/<name>" is the document's page (the
+// whiteboard's script over slide pictures), "/demo/<name>/slide/<n>.svg" its slides, drawn here with
+// their number and title large. The conversion request answers for the list's documents; one the
+// list holds but cannot convert gets a failure reply, and no page.
 // Each request reads its file again, so an edited page is served without a rebuild.
 #include "testing/loopback/ApiService.h"
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +31,110 @@ constexpr std::array kPageFiles{
     PageFile{"/kiptu_cdn/hb/whiteboard.js", "whiteboard.js", "text/javascript; charset=utf-8"},
 };
 
+// The loopback's document list.
+struct Document {
+    const char* name;   // the file name in its address
+    const char* title;  // drawn on every slide
+    int slides;         // 0: the conversion fails
+};
+
+constexpr std::array kDocuments{
+    Document{"lesson.pptx", "分数的加法", 12},
+    Document{"welcome.pptx", "欢迎来到课堂", 3},
+    Document{"damaged.pptx", "损坏的讲义", 0},
+};
+
+const Document* documentNamed(std::string_view name) {
+    for (const auto& d : kDocuments)
+        if (name == d.name) return &d;
+    return nullptr;
+}
+
+// The document a loopback address names ("<origin>/demo/<name>", a query allowed), or null.
+const Document* documentAt(std::string_view url, const std::string& base) {
+    const std::string prefix = base + "/demo/";
+    if (!url.starts_with(prefix)) return nullptr;
+    url.remove_prefix(prefix.size());
+    return documentNamed(url.substr(0, url.find('?')));
+}
+
+std::string escapeXml(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A slide: 16:9, a pale panel, the number very large and the title under it.
+std::string slidePicture(const Document& d, int number) {
+    return fmt::format(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="720" viewBox="0 0 1280 720">)"
+        R"(<rect width="1280" height="720" fill="#fdf6e3"/>)"
+        R"(<rect x="0" y="0" width="1280" height="96" fill="#2a6f97"/>)"
+        R"(<text x="40" y="64" font-family="sans-serif" font-size="44" fill="#ffffff">{0}</text>)"
+        R"(<text x="640" y="470" text-anchor="middle" font-family="sans-serif" font-size="320" )"
+        R"(font-weight="bold" fill="#2a6f97">{1}</text>)"
+        R"(<text x="640" y="620" text-anchor="middle" font-family="sans-serif" font-size="64" )"
+        R"(fill="#333333">{0} · {1} / {2}</text></svg>)",
+        escapeXml(d.title), number, d.slides);
+}
+
+// The document's page: the whiteboard's script and style, told the slides through the body.
+std::string documentPage(const Document& d) {
+    return fmt::format(R"(<!doctype html>
+<html lang="zh">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1, user-scalable=no">
+<title>{0}</title>
+<link rel="stylesheet" href="/kiptu_cdn/hb/whiteboard.css">
+</head>
+<body data-document="{1}" data-slides="{2}" data-slide-base="/demo/{1}/slide/">
+<div id="board">
+  <canvas id="surface"></canvas>
+  <div id="page-label"><span id="page">1</span> / <span id="count">{2}</span></div>
+</div>
+<script src="/kiptu_cdn/hb/whiteboard.js"></script>
+</body>
+</html>
+)",
+                       escapeXml(d.title), escapeXml(d.name), d.slides);
+}
+
+Reply pageReply(std::string body, const char* contentType) {
+    auto reply = Reply::text(std::move(body), contentType);
+    reply.headers.set("Cache-Control", "no-store");
+    return reply;
+}
+
+// A field of the conversion request: a form part, a query parameter or a key of a JSON body.
+std::string requestField(const RecordedRequest& req, std::string_view name) {
+    if (const auto* p = req.part(name)) return p->content;
+    if (auto v = req.queryValue(name); !v.empty()) return v;
+    if (auto body = req.json(); body && body->is_object()) {
+        const auto& v = (*body)[std::string(name)];
+        if (v.is_string()) return v.get<std::string>();
+        if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    }
+    return {};
+}
+
 }  // namespace
 
 std::filesystem::path ApiService::pagesFolder() {
@@ -40,9 +150,7 @@ Reply ApiService::pageFile(const std::string& file, const std::string& contentTy
     if (!in) return Reply::withStatus(404, "no page file " + file);
     std::ostringstream body;
     body << in.rdbuf();
-    auto reply = Reply::text(body.str(), contentType);
-    reply.headers.set("Cache-Control", "no-store");
-    return reply;
+    return pageReply(body.str(), contentType.c_str());
 }
 
 void ApiService::servePages() {
@@ -50,6 +158,48 @@ void ApiService::servePages() {
         server_.on("GET", page.path,
                    [page](const RecordedRequest&) { return pageFile(page.file, page.contentType); });
     }
+
+    // "/demo/<name>" and "/demo/<name>/slide/<n>.svg".
+    server_.on("GET", "/demo/*", [](const RecordedRequest& req) {
+        std::string_view rest(req.path);
+        rest.remove_prefix(std::string_view("/demo/").size());
+        const auto slash = rest.find('/');
+        const Document* d = documentNamed(rest.substr(0, slash));
+        if (d == nullptr || d->slides == 0) return Reply::withStatus(404, "no converted document here");
+        if (slash == std::string_view::npos) return pageReply(documentPage(*d), "text/html; charset=utf-8");
+        std::string_view slide = rest.substr(slash);
+        constexpr std::string_view kSlide = "/slide/", kSvg = ".svg";
+        if (!slide.starts_with(kSlide) || !slide.ends_with(kSvg))
+            return Reply::withStatus(404, "no such file of the document");
+        slide = slide.substr(kSlide.size(), slide.size() - kSlide.size() - kSvg.size());
+        int number = 0;
+        const auto [end, ec] = std::from_chars(slide.data(), slide.data() + slide.size(), number);
+        if (ec != std::errc() || end != slide.data() + slide.size() || number < 1 || number > d->slides)
+            return Reply::withStatus(404, "no such slide");
+        return pageReply(slidePicture(*d, number), "image/svg+xml");
+    });
+
+    // The conversion: a document of the list, to "html", is converted at once ("errorcode" "2");
+    // one that cannot be converted, or an address that is not the list's, fails with a message.
+    const std::string base = baseUrl();
+    server_.on("POST", "/orvi/api/v2/task/transfer.do", [base](const RecordedRequest& req) {
+        const std::string url = requestField(req, "url");
+        const Document* d = documentAt(url, base);
+        auto failed = [](const char* msg) {
+            return Reply::json({{"errorcode", "3"}, {"msg", msg}, {"data", nullptr}});
+        };
+        if (d == nullptr) return failed("文档不存在");
+        if (requestField(req, "targetType") != "html") return failed("不支持的转换目标");
+        if (d->slides == 0) return failed("文档转换失败");
+        return Reply::json({{"errorcode", "2"},
+                            {"msg", "转换成功"},
+                            {"data",
+                             {{"file_transfer_from", url},
+                              {"file_transfer_id", d->name},
+                              {"file_transfer_result", {d->name}},
+                              {"file_transfer_root", base + "/demo/"},
+                              {"file_transfer_to", "html"}}}});
+    });
 }
 
 }  // namespace orvi::loopback

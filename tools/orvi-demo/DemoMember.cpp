@@ -2,6 +2,7 @@
 // real room controller of its role (orvi::registerRoleControllers), plays its part there headless,
 // checks off what it expected to see, writes a PNG of its room view, and leaves through the
 // controller. Everything it sees is printed as one line.
+#include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/session/RootClass.h"
 #include "live/board/OVGestureWebView.h"
 #include "live/board/OVWebPPTListView.h"
@@ -146,9 +147,12 @@ constexpr const char* kRemovingCue = "@removing-b";        // the teacher is abo
 constexpr const char* kRemovalSeenCue = "@removal-seen";   // it saw Student B go and the count drop
 constexpr const char* kClassOverCue = "@class-over";       // the teacher: everyone may leave
 constexpr const char* kBoardCue = "@board";                // =the moved tile's place and the main view's size
-// The document the teacher opens from its list page, the page it turns to, and its stroke (the
-// page's drawing payload, handed on as it is).
-constexpr const char* kDocumentUrl = "https://127.0.0.1/demo/lesson.pptx";
+// The document the teacher opens from its list page (one of the loopback's documents, served on
+// the API's origin, 12 slides), the page it turns to, and its stroke (the page's drawing payload,
+// handed on as it is).
+std::string documentUrl() {
+    return OVApiRoomInManager::sharedInstance().baseApi() + "/demo/lesson.pptx";
+}
 constexpr int64_t kDocumentPage = 3;
 constexpr int64_t kDocumentPages = 12;
 constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"color":"cd3131"})";
@@ -1598,7 +1602,8 @@ private:
         const auto& main = room_->interactiveView();
         const auto find = [&] {
             for (const auto& w : main->getAllFileView())
-                if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl)) return w;
+                if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(documentUrl()))
+                    return w;
             return std::shared_ptr<OVGestureWebView>();
         };
         if (auto open = find()) return open;
@@ -1619,7 +1624,7 @@ private:
         pageSide(list->webView())
             .simulateScriptMessage(
                 OVWebPPTListView::kHandlerName,
-                {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", kDocumentUrl}}}});
+                {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", documentUrl()}}}});
         say("picked the document on its list page");
         std::shared_ptr<OVGestureWebView> window;
         if (!await([&] { return (window = find()) != nullptr; }, "the document window")) return nullptr;
@@ -1711,7 +1716,7 @@ private:
         const bool paged = await(
             [&] {
                 for (const auto& w : main->getAllFileView())
-                    if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(kDocumentUrl) &&
+                    if (w && w->pptModel() && w->pptModel()->url.value_or("").starts_with(documentUrl()) &&
                         w->pptModel()->page == kDocumentPage)
                         window = w;
                 return window != nullptr;

@@ -6,6 +6,10 @@
 // orviAction) is JSON: {"tool", "color", "width", "points": [[x, y], …], "w", "page"}, where "w" is
 // the width of the board it was drawn on; its points are scaled to this board's width ("w" absent:
 // the points are this board's pixels).
+//
+// A converted document's page runs the same script: its body names the slide count
+// ("data-slides") and where the slide pictures are ("data-slide-base" + n + ".svg"); each page then
+// shows its slide, fitted and centred, under its strokes, and reports the document's name as its id.
 (function () {
   'use strict';
 
@@ -36,9 +40,12 @@
     return Number.isInteger(n) && n >= 1 ? n : null;
   }
 
+  var slides = pageNumber(document.body.dataset.slides);
+  var slideBase = document.body.dataset.slideBase || '';
+  var slideImages = {};
   var state = {
     page: 1,
-    pageCount: pageNumber(params.get('single_page')) || 1,
+    pageCount: slides || pageNumber(params.get('single_page')) || 1,
     step: 0,
     flip: 0,
     tool: 'pointer',
@@ -53,6 +60,23 @@
   function pageOf(number) {
     if (!state.pages[number]) state.pages[number] = {strokes: [], images: []};
     return state.pages[number];
+  }
+
+  // The loaded picture of slide `number`, or null (not a document, or still loading: the page is
+  // drawn again when it arrives).
+  function slideOf(number) {
+    if (!slides || number > slides) return null;
+    var entry = slideImages[number];
+    if (!entry) {
+      entry = slideImages[number] = {element: new Image(), loaded: false};
+      entry.element.onload = function () {
+        entry.loaded = true;
+        if (state.page === number) draw();
+      };
+      entry.element.onerror = function () { log('slide not loaded: ' + number); };
+      entry.element.src = slideBase + number + '.svg';
+    }
+    return entry.loaded ? entry.element : null;
   }
 
   // ---- drawing -------------------------------------------------------------------------------------
@@ -103,6 +127,13 @@
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = background;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
+    var slide = slideOf(state.page);
+    if (slide) {
+      var fit = Math.min(canvas.width / slide.naturalWidth, canvas.height / slide.naturalHeight);
+      var sw = slide.naturalWidth * fit;
+      var sh = slide.naturalHeight * fit;
+      ctx.drawImage(slide, (canvas.width - sw) / 2, (canvas.height - sh) / 2, sw, sh);
+    }
     var page = pageOf(state.page);
     page.images.forEach(function (image) {
       if (!image.element) return;
@@ -198,10 +229,14 @@
       firstSlideIndex: 1,
       nextSlideIndex: Math.min(state.page + 1, state.pageCount),
       previousSlideIndex: Math.max(state.page - 1, 1),
-      id: 'whiteboard',
+      id: document.body.dataset.document || 'whiteboard',
     };
   }
   function show(page, announce) {
+    if (slides && page > slides) {
+      log('the document has no slide ' + page);
+      return false;
+    }
     state.page = page;
     if (page > state.pageCount) state.pageCount = page;
     draw();
@@ -340,6 +375,7 @@
         color: state.color,
         width: state.width,
         prepared: state.prepared,
+        slide: slideOf(state.page) ? slideBase + state.page + '.svg' : null,
       };
     },
   };

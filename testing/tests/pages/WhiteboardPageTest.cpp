@@ -13,87 +13,24 @@
 #include "platform/web/WebView.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
+#include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
 using orvi::board::BoardPage;
-using orvi::board::decodePageMessage;
 using orvi::board::PageMessageEntry;
-using orvi::loopback::ApiService;
 using orvi::loopback::runUntil;
 using orvi::loopback::settle;
+using namespace orvi::pagetest;
 
 namespace {
 
-constexpr double kWidth = 480;
-constexpr double kHeight = 270;
-
-UrlRequest request(std::string url) {
-    UrlRequest r;
-    r.url = std::move(url);
-    return r;
-}
-
-// The page's side as the room hears it: every body posted to "orvi", and its navigation.
-struct PageHost : ScriptMessageHandler, NavigationDelegate {
-    std::vector<Json> bodies;
-    bool finished = false;
-    std::optional<WebError> error;
-    void userContentController(UserContentController&, const ScriptMessage& m) override {
-        bodies.push_back(m.body);
-    }
-    void webViewDidFinishNavigation(WebView&, const Navigation&) override { finished = true; }
-    void webViewDidFailProvisionalNavigation(WebView&, const Navigation&, const WebError& e) override {
-        error = e;
-    }
-    void webViewDidFailNavigation(WebView&, const Navigation&, const WebError& e) override { error = e; }
-
-    // The entries of every body posted so far, read as `page` reads them.
-    std::vector<PageMessageEntry> entries(BoardPage page, size_t from = 0) const {
-        std::vector<PageMessageEntry> all;
-        for (size_t i = from; i < bodies.size(); ++i)
-            for (auto& e : decodePageMessage(bodies[i], page)) all.push_back(std::move(e));
-        return all;
-    }
-    bool has(BoardPage page, PageMessageEntry::Key key, size_t from = 0) const {
-        for (const auto& e : entries(page, from))
-            if (e.key == key) return true;
-        return false;
-    }
-};
-
-class WhiteboardPageTest : public ::testing::Test {
+class WhiteboardPageTest : public HostedPageTest {
 protected:
-    void SetUp() override {
-        setWebEngine(WebEngineKind::Chromium);
-        api.useAsApiBase();
-        orvi::loopback::trustServer(api.server());
-        root = View::create(Rect{0, 0, kWidth, kHeight});
-        host = std::make_shared<PageHost>();
-        web = orvi::board::makePageWebView(host, "orvi", nullptr, host);
-        web->setFrame(Rect{0, 0, kWidth, kHeight});
-        root->addSubview(web);
-    }
-    void TearDown() override { stopChromium(); }
-
-    // The page's answer to `script`, or null when it failed.
-    Json eval(const std::string& script) {
-        std::optional<Json> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out = e ? Json() : r.value_or(Json());
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(Json());
-    }
     // What the page shows after the calls made so far (they are evaluated in order).
     Json state() { return eval("orviState()"); }
-
-    ApiService api;
-    std::shared_ptr<View> root;
-    std::shared_ptr<PageHost> host;
-    std::shared_ptr<WebView> web;
 };
 
 TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes) {

@@ -1,0 +1,501 @@
+// The live room on the web engine: a role's room controller in the loopback room with its board,
+// document and answer-card pages running in chromium, and a driven member of the room who plays the
+// other side with pages of its own (the teacher's document page and answer card, a follower's main
+// view). What one side's page posts reaches the other side's page through the room, and each page
+// is read back by evaluating in it and by the colours of its rendered view.
+#include "live/board/BoardRules.h"
+#include "live/board/NSObject+FileCtrlJS.h"
+#include "live/board/OVBrashModel.h"
+#include "live/board/OVHtmlPptModel.h"
+#include "live/board/OVPPTPageView.h"
+#include "live/board/PageWebView.h"
+#include "live/roles/FollowerInteractiveViewController.h"
+#include "live/roles/TeacherInteractiveViewController.h"
+#include "live/tests/RoleRoomTestSupport.h"
+#include "live/tools/OVH5AnswerView.h"
+#include "live/tools/UIView+BusinessLogic.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/WebView.h"
+#include "sdk/OrviSDKManager.h"
+#include "testing/loopback/ApiService.h"
+#include "testing/tests/pages/PageHost.h"
+#include "ui/tests/ViewSnapshot.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using orvi::board::BoardPage;
+using orvi::board::PageMessageEntry;
+using orvi::pagetest::PageHost;
+using orvi::pagetest::request;
+using orvi::test::recordsOf;
+using orvi::test::RoomMember;
+
+namespace {
+
+constexpr int64_t kTeacherView = 0;
+constexpr int64_t kFollowerView = 1;
+constexpr const char* kDocument = "doc-1";
+constexpr int kLoggerRecord = 631;  // a page's logger line in the room's log
+
+// The colour of a rendered pixel, as 0–255 channels.
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbAt(const Image& image, double x, double y) {
+    const auto c = image.pixelAt(x, y);
+    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+            static_cast<int>(std::lround(c.b * 255))};
+}
+Rgb rgbOf(const std::string& hex) {  // "#rrggbb"
+    const auto v = std::stoi(hex.substr(1), nullptr, 16);
+    return {v >> 16 & 0xff, v >> 8 & 0xff, v & 0xff};
+}
+bool sameColour(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+}
+// Whether any pixel within `radius` of (x, y) has the colour: the stroke's antialiased edge and
+// the rounding of scaled points move it by a pixel or two.
+bool colourNear(const Image& image, double x, double y, Rgb colour, int radius = 2) {
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (sameColour(rgbAt(image, x + dx, y + dy), colour)) return true;
+    return false;
+}
+
+// A page of the driven member's own: a board page web view of 480 × 270 in a root of its own.
+struct MemberPage {
+    std::shared_ptr<View> root = View::create(Rect{0, 0, orvi::pagetest::kWidth, orvi::pagetest::kHeight});
+    std::shared_ptr<PageHost> host = std::make_shared<PageHost>();
+    std::shared_ptr<WebView> web;
+    MemberPage() {
+        web = orvi::board::makePageWebView(host, "orvi", nullptr, host);
+        web->setFrame(root->bounds());
+        root->addSubview(web);
+    }
+};
+
+class RoomPagesTest : public orvi::test::RoleRoomTest {
+protected:
+    void SetUp() override {
+        setWebEngine(WebEngineKind::Chromium);
+        RoleRoomTest::SetUp();
+        // The room's API base serves the board pages and the converted documents.
+        api = std::make_unique<orvi::loopback::ApiService>();
+        api->useAsApiBase();
+        orvi::loopback::trustServer(api->server());
+    }
+    void TearDown() override {
+        teacher.reset();
+        RoleRoomTest::TearDown();
+        stopChromium();
+        api.reset();
+    }
+
+    static Json eval(const std::shared_ptr<WebView>& web, const std::string& script) {
+        return orvi::pagetest::evaluate(web, script);
+    }
+    // What a board page shows (null before its script ran).
+    static Json boardState(const std::shared_ptr<WebView>& web) {
+        return eval(web, "typeof orviState === 'function' ? orviState() : null");
+    }
+    // Waits until the board page's state passes `test`; the last state seen.
+    static Json waitForState(const std::shared_ptr<WebView>& web,
+                             const std::function<bool(const Json&)>& test, double seconds = 30) {
+        Json seen;
+        orvi::loopback::runUntil(
+            [&] {
+                seen = boardState(web);
+                if (seen.is_object() && test(seen)) return true;
+                RunLoop::main().runFor(0.05);
+                return false;
+            },
+            seconds);
+        return seen;
+    }
+    static bool prepared(const Json& s) { return s["prepared"] == true; }
+
+    // A driven teacher in the room whom the client lists (so the service's role for it counts).
+    RoomMember& addTeacher() {
+        teacher = std::make_unique<RoomMember>(service->rooms(), kRoom, 1, "t1");
+        EXPECT_TRUE(orvi::loopback::runUntil([&] {
+            for (const auto& user : OrviSDKManager::getUserManager()->getUserArr())
+                if (user.session_id == teacher->sessionId()) return true;
+            return false;
+        }));
+        return *teacher;
+    }
+    static void send(RoomMember& from, int64_t type, const std::string& message) {
+        from.call("room/rpc/broadcast.do", {{"type", type}, {"message", message}});
+    }
+    // The messages of classroom messages of that type a member received, in order.
+    static std::vector<std::string> received(const RoomMember& member, int64_t type) {
+        std::vector<std::string> out;
+        for (const auto& rpc : member.received(orvi::test::kRpcPush))
+            if (rpc.value("type", int64_t{0}) == type) out.push_back(rpc.value("message", ""));
+        return out;
+    }
+    // Whether a logger line of a page holding `text` reached the room's log.
+    static bool logged(const std::string& text) {
+        for (const auto& line : recordsOf(kLoggerRecord))
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // The point of the board page's canvas (in page pixels) in `root`'s coordinates, for a point
+    // drawn on a board `drawnWidth` wide.
+    static Point onCanvas(const std::shared_ptr<WebView>& web, const View& root, Point drawn,
+                          double drawnWidth) {
+        const auto box = eval(web,
+                              "(function () { var r = document.getElementById('surface')"
+                              ".getBoundingClientRect(); return [r.left, r.top, r.width]; })()");
+        if (!box.is_array() || box.size() != 3) return {};
+        const double scale = box[2].get<double>() / drawnWidth;
+        const Point origin = web->convertPointTo(Point{box[0].get<double>(), box[1].get<double>()}, &root);
+        return {origin.x + drawn.x * scale, origin.y + drawn.y * scale};
+    }
+
+    // Taps the page where it shows `text`, through the view tree from `root` as a finger does;
+    // false when the page shows no such text.
+    static bool tapText(const std::shared_ptr<WebView>& web, View& root, const std::string& text) {
+        std::optional<std::optional<Point>> at;
+        web->findTextInPage(text, [&](std::optional<Point> p) { at = p; });
+        if (!orvi::loopback::runUntil([&] { return at.has_value(); }) || !*at) return false;
+        // The room's HUDs cover the screen while they show.
+        const Point p = web->convertPointTo(**at, &root);
+        if (!orvi::loopback::runUntil([&] { return root.hitTest(p) == web; }, 10)) return false;
+        touch::tap(root, p);
+        return true;
+    }
+
+    std::unique_ptr<orvi::loopback::ApiService> api;
+    std::unique_ptr<RoomMember> teacher;
+};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, RoomPagesTest, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
+
+// The teacher opens the loopback's converted lesson, turns to page 3 and draws on it with a finger:
+// the student's document window loads the same document, turns with it and draws the stroke
+// through its page's own drawing.
+TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
+    auto room = enter<StudentInteractiveViewController>(2, kFollowerView);
+    auto& from = addTeacher();
+    // The class-status page covers the board until the teacher's stream plays; here it does.
+    room->interactiveView()->hideRoomStatusView(true);
+    room->view()->layoutIfNeeded();
+
+    // The teacher's own page of the document, as its window loads it.
+    MemberPage board;
+    const std::string url = orvi::board::withPageVersion(api->baseUrl() + "/demo/lesson.pptx", "5.4");
+    OVHtmlPptModel opened;
+    opened.ID = kDocument;
+    opened.url = url;
+    opened.docName = "lesson.pptx";
+    opened.view = OVHtmlPptModel::kViewOpen;
+    board.web->loadRequest(request(url));
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviPrepared); }, 30))
+        << (board.host->error ? board.host->error->localizedDescription() : chromiumStatus().logPath);
+
+    // Opening gives the window's record; each turn of the teacher's page gives the record its
+    // report makes, numbered in sequence, as the teacher's controller makes them.
+    orvi::board::PageSequence sequence;
+    std::vector<OVHtmlPptModel> records{opened};
+    for (int turn = 0; turn < 2; ++turn) {
+        const size_t seen = board.host->bodies.size();
+        ASSERT_TRUE(FileCtrlJS::callJsNext(board.web));
+        ASSERT_TRUE(orvi::loopback::runUntil([&] {
+            return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen);
+        }));
+        for (const auto& e : board.host->entries(BoardPage::TeacherDocument, seen))
+            if (e.key == PageMessageEntry::Key::PptChanged && e.report)
+                records.push_back(orvi::board::pageStateFromReport(*e.report, opened));
+    }
+    EXPECT_EQ(boardState(board.web)["page"], 3);
+
+    // A drag on the teacher's page draws with its brush and posts the stroke.
+    ASSERT_TRUE(FileCtrlJS::callJsBrushWithColorName(board.web, "cd3131", 4));
+    const size_t seen = board.host->bodies.size();
+    // The brush is set by a script and a finger's events go another way into the page: wait for
+    // the brush before the finger comes down, as a user's tap on the pen comes long before.
+    ASSERT_EQ(waitForState(board.web, [](const Json& s) { return s["tool"] == "pen"; })["tool"], "pen");
+    touch::pan(*board.root, {100, 150}, {380, 150});
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return board.host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptPaint, seen); },
+        10));
+    std::string stroke;
+    for (const auto& e : board.host->entries(BoardPage::TeacherDocument, seen))
+        if (e.key == PageMessageEntry::Key::PptPaint) stroke = e.text;
+
+    // The room carries them in that order, one right after another.
+    for (auto record : records) {
+        record.rpcNums = sequence.stamp();
+        send(from, 4003, record.toJSONString());
+    }
+    send(from, 4010, OVBrashModel{.ID = std::string(kDocument), .data = stroke}.toJSONString());
+
+    // The student's window: the document at page 3 of 12 with the teacher's stroke, drawn by its page.
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
+    auto window = room->interactiveView()->searchFileView(kDocument);
+    auto web = window->webView();
+    const auto s = waitForState(
+        web, [](const Json& s) { return s["page"] == 3 && s["strokes"] == 1 && s["slide"].is_string(); });
+    EXPECT_EQ(s["page"], 3) << s.dump();
+    EXPECT_EQ(s["pageCount"], 12) << s.dump();
+    EXPECT_EQ(s["strokes"], 1) << s.dump();
+    EXPECT_EQ(s["slide"], "/demo/lesson.pptx/slide/3.svg") << s.dump();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return window->pageView()->text() == "3/12"; }))
+        << window->pageView()->text();
+
+    // What the student sees: the stroke in the teacher's colour where the teacher drew it, scaled
+    // to the student's window.
+    room->view()->layoutIfNeeded();
+    auto image = renderView(*room->view(), 1.0);
+    ASSERT_TRUE(image);
+    for (double x : {150.0, 240.0, 330.0}) {
+        const Point p = onCanvas(web, *room->view(), {x, 150}, orvi::pagetest::kWidth);
+        EXPECT_TRUE(colourNear(*image, p.x, p.y, rgbOf("#cd3131"))) << x << " → " << p.x << "," << p.y;
+    }
+    orvi::ViewSnapshot shot(*room->view(), "room_student_document_follows_teacher");
+}
+
+// A drag on the teacher's whiteboard goes into its page as a finger's mouse events; the page draws
+// it and posts the stroke, the teacher's controller sends it to the room, and a student's main view
+// hands it to its own whiteboard page, which draws it in the teacher's colour.
+TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) {
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    auto teacherBoard = room->interactiveView()->whiteBoardWebView();
+
+    // The student's main view, with its whiteboard page loaded for the room as a student's is.
+    auto studentRoot = View::create(Rect{0, 0, 640, 360});
+    auto student = OVNewInteractiveView::create(studentRoot->bounds());
+    student->setInteractiveUserType(kFollowerView);
+    // The class-status page covers the board until the teacher's stream plays; here it does.
+    student->hideRoomStatusView(true);
+    studentRoot->addSubview(student);
+    student->loadWhiteBoardWith(kRoom);
+    studentRoot->layoutIfNeeded();
+    auto studentBoard = student->whiteBoardWebView();
+
+    EXPECT_TRUE(prepared(waitForState(teacherBoard, prepared)));
+    EXPECT_TRUE(prepared(waitForState(studentBoard, prepared)));
+
+    // The teacher takes the pen of the room's main view and drags across the middle of the board.
+    room->interactiveView()->openBrush();
+    room->view()->layoutIfNeeded();
+    const auto pen = waitForState(teacherBoard, [](const Json& s) { return s["tool"] == "pen"; });
+    ASSERT_EQ(pen["tool"], "pen") << pen.dump();
+    const Rect area = teacherBoard->convertRectTo(teacherBoard->bounds(), window.get());
+    const double y = area.y() + area.height() * 0.6;
+    const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
+    {
+        // The room's HUDs cover the screen while they show.
+        orvi::loopback::runUntil([&] { return window->hitTest(from) == teacherBoard; }, 10);
+        auto hit = window->hitTest(from);
+        ASSERT_EQ(hit, teacherBoard) << "a finger there meets " << (hit ? typeid(*hit).name() : "nothing");
+    }
+    touch::pan(*window, from, to);
+
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
+        << boardState(teacherBoard).dump();
+    EXPECT_EQ(boardState(teacherBoard)["strokes"], 1);
+    const auto stroke = OVBrashModel::fromMessage(rpcs(4010)[0]);
+    ASSERT_EQ(stroke.ID, std::optional<std::string>("whiteid"));
+    student->updateBrush(stroke);
+    const auto s = waitForState(studentBoard, [](const Json& s) { return s["strokes"] == 1; });
+    EXPECT_EQ(s["strokes"], 1) << s.dump();
+
+    // Drawn where the teacher's finger went, scaled to the student's board, in the pen's colour.
+    const auto drawn = parseJson(*stroke.data).valueOr(Json());
+    const double drawnWidth = drawn.value("w", 0.0);
+    ASSERT_GT(drawnWidth, 0) << *stroke.data;
+    const Point start = teacherBoard->convertPointFrom(from, window.get());
+    const Point end = teacherBoard->convertPointFrom(to, window.get());
+    auto image = renderView(*studentRoot, 1.0);
+    ASSERT_TRUE(image);
+    for (double t : {0.2, 0.5, 0.8}) {
+        const Point p =
+            onCanvas(studentBoard, *studentRoot, {start.x + (end.x - start.x) * t, start.y}, drawnWidth);
+        EXPECT_TRUE(colourNear(*image, p.x, p.y, rgbOf(pen["color"].get<std::string>())))
+            << t << " → " << p.x << "," << p.y;
+    }
+    orvi::ViewSnapshot shot(*studentRoot, "room_student_whiteboard_teachers_drag");
+}
+
+// The answer card opens on the student as its page, the question the teacher's card put comes in
+// through it, and the option the student taps there reaches the teacher's card, which counts it.
+TEST_P(RoomPagesTest, AStudentsAnswerFromTheCardsPageReachesTheTeachersCard) {
+    auto room = enter<StudentInteractiveViewController>(2, kFollowerView);
+    auto& from = addTeacher();
+    room->interactiveView()->hideRoomStatusView(true);  // as while the teacher's stream plays
+
+    // The teacher's card: the room's card view with the teacher's page.
+    auto teacherRoot = View::create(Rect{0, 0, 375, 667});
+    auto teacherCard = OVH5AnswerView::create(Rect{40, 100, 290, 300});
+    teacherRoot->addSubview(teacherCard);
+    std::vector<Json> teacherSent;
+    bool teacherLoaded = false;
+    teacherCard->setWebBlock([&](OVH5AnswerView&, WebView&, UserContentController&, const ScriptMessage& m) {
+        if (!m.body.is_object()) return;
+        if (m.body.contains("clickerSend")) teacherSent.push_back(m.body["clickerSend"]);
+        if (m.body.contains("clickerAction") && m.body["clickerAction"].value("type", "") == "loaded")
+            teacherLoaded = true;
+    });
+    teacherCard->loadType(0);
+    teacherRoot->layoutIfNeeded();
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return teacherLoaded; }, 30)) << chromiumStatus().logPath;
+
+    // The teacher puts an A–D question from its page; the room carries it as 4026.
+    ASSERT_TRUE(tapText(teacherCard->webView(), *teacherRoot, "发布 A–D 单选题"));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return teacherSent.size() == 1; }));
+    const Json question = teacherSent[0];
+    ASSERT_EQ(question.value("type", ""), "question");
+    send(from, 4026, question.dump());
+
+    // The student's card opens with the student's page, which shows the question's options.
+    std::shared_ptr<OVH5AnswerView> card;
+    ASSERT_TRUE(orvi::loopback::runUntil([&] {
+        card = BusinessLogic::taggedSubview<OVH5AnswerView>(*room->view(), 2800);
+        return card != nullptr;
+    }));
+    room->view()->layoutIfNeeded();
+    const auto options = [&] {
+        return eval(card->webView(),
+                    "Array.from(document.querySelectorAll('#options button'))"
+                    ".map(function (b) { return b.textContent; })");
+    };
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] {
+            return options() == Json{"A", "B", "C", "D"};
+        },
+        30))
+        << options().dump();
+    EXPECT_TRUE(card->webView()->url()->starts_with("file:///")) << *card->webView()->url();
+    EXPECT_TRUE(card->webView()->url()->ends_with("/student.html")) << *card->webView()->url();
+
+    // The student taps "B": the page sends the answer, and the room carries it to the teacher.
+    ASSERT_TRUE(tapText(card->webView(), *window, "B"));
+    std::string answer;
+    ASSERT_TRUE(orvi::loopback::runUntil([&] {
+        for (const auto& m : received(from, 4026))
+            if (parseJson(m).valueOr(Json()).value("type", "") == "answer") answer = m;
+        return !answer.empty();
+    }));
+    const Json sent = parseJson(answer).valueOr(Json());
+    EXPECT_EQ(sent["option"], "B");
+    EXPECT_EQ(sent["id"], question["id"]);
+    EXPECT_EQ(eval(card->webView(), "document.getElementById('status').textContent"), "已提交");
+
+    // The teacher's card takes the answer as the room hands it in, and counts it.
+    ASSERT_TRUE(FileCtrlJS::callJsOrviClicker(teacherCard->webView(), answer));
+    const auto tally = [&] {
+        return eval(teacherCard->webView(),
+                    "Array.from(document.querySelectorAll('#tally tr')).map(function (r)"
+                    " { return r.cells[0].textContent + '=' + r.cells[1].textContent; })");
+    };
+    EXPECT_TRUE(orvi::loopback::runUntil([&] {
+        return tally() == Json{"A=0", "B=1", "C=0", "D=0"};
+    })) << tally().dump();
+
+    orvi::ViewSnapshot shot(*room->view(), "room_student_answer_card_open");
+
+    // A question whose texts try to end the script's literal or the page's markup reaches the
+    // page as text: shown as it stands, and nothing of it runs.
+    const std::string hostile = R"(");window.pwned=1;(" </script><img src=x onerror="window.pwned=1">)";
+    send(from, 4026,
+         Json{{"type", "question"}, {"id", "q2"}, {"title", hostile}, {"options", {"A", "</b>"}}}.dump());
+    EXPECT_TRUE(orvi::loopback::runUntil([&] {
+        return eval(card->webView(), "document.getElementById('question').textContent") == hostile;
+    })) << eval(card->webView(), "document.getElementById('question').textContent").dump();
+    EXPECT_EQ(options(), (Json{"A", "</b>"}));
+    EXPECT_EQ(eval(card->webView(), "typeof window.pwned"), "undefined");
+}
+
+// What a misbehaving page or peer does is refused or logged, and the room goes on: a page script
+// that throws, page messages of the wrong types, a document page that never says it is prepared,
+// and a peer's record or stroke that tries to load or run something of its own.
+TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
+    auto room = enter<StudentInteractiveViewController>(2, kFollowerView);
+    auto& from = addTeacher();
+    auto board = room->interactiveView()->whiteBoardWebView();
+    ASSERT_TRUE(prepared(waitForState(board, prepared)));
+
+    // A script of the page that throws: its line reaches the room's log.
+    board->evaluateJavaScript("setTimeout(function () { no_such_function(); }, 0)", nullptr);
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return logged("no_such_function"); }));
+
+    // Keys whose values have the wrong type, and bodies that are not objects, count for nothing: no
+    // logger line, no stroke sent. A good logger line after them marks that they have all arrived.
+    const size_t lines = recordsOf(kLoggerRecord).size();
+    for (const Json& body :
+         {Json{{"orviLogger", Json{{"x", 1}}}}, Json{{"pptPaint", 5}}, Json{{"pptPaintLive", Json::array()}},
+          Json{{"orviPrepared", 1}}, Json("pptPaint"), Json::array({"orviLogger", "x"})})
+        board->postMessageFromPage("orvi", body);
+    board->postMessageFromPage("orvi", Json{{"orviLogger", "marker"}});
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return logged("marker"); }));
+    EXPECT_EQ(recordsOf(kLoggerRecord).size(), lines + 1);
+
+    // A document page that loads but never says it is prepared: its window opens and shows it;
+    // nothing waits for it, and the next document is followed as usual.
+    api->server().on("GET", "/silent.html",
+                     orvi::loopback::Reply::text("<!DOCTYPE html><title>silent</title><p>silent</p>",
+                                                 "text/html; charset=utf-8"));
+    OVHtmlPptModel silent;
+    silent.ID = "silent";
+    silent.url = api->baseUrl() + "/silent.html";
+    silent.view = OVHtmlPptModel::kViewOpen;
+    send(from, 4003, silent.toJSONString());
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] {
+            auto w = room->interactiveView()->searchFileView("silent");
+            return w && w->webView()->title() == std::optional<std::string>("silent");
+        },
+        30));
+    OVHtmlPptModel lesson;
+    lesson.ID = kDocument;
+    lesson.url = orvi::board::withPageVersion(api->baseUrl() + "/demo/lesson.pptx", "5.4");
+    lesson.view = OVHtmlPptModel::kViewOpen;
+    lesson.page = 2;
+    lesson.count = 12;
+    lesson.rpcNums = 1;
+    send(from, 4003, lesson.toJSONString());
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return room->interactiveView()->searchFileView(kDocument) != nullptr; }));
+    auto document = room->interactiveView()->searchFileView(kDocument);
+    const auto s = waitForState(document->webView(), [](const Json& s) { return s["page"] == 2; });
+    EXPECT_EQ(s["page"], 2) << s.dump();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return document->pageView()->text() == "2/12"; }))
+        << document->pageView()->text();
+
+    // A peer's records with addresses that are not web pages open nothing; strokes written to break
+    // out of their quotes reach the page whole, as text it refuses, and nothing of them runs.
+    for (const char* url : {"file:///etc/passwd", "javascript:window.pwned=1", "chrome://version"}) {
+        OVHtmlPptModel record;
+        record.ID = std::string("peer-") + url;
+        record.url = url;
+        record.view = OVHtmlPptModel::kViewOpen;
+        send(from, 4003, record.toJSONString());
+    }
+    for (const char* data : {R"(");window.pwned=1;(")", R"(');window.pwned=1;(')",
+                             "</script><script>window.pwned=1</script>", "`${window.pwned=1}`"})
+        send(from, 4010,
+             OVBrashModel{.ID = std::string("whiteid"), .data = std::string(data)}.toJSONString());
+    // A good stroke after them marks that they have all arrived.
+    send(from, 4010,
+         OVBrashModel{.ID = std::string("whiteid"), .data = std::string(R"({"points":[[10,10],[60,10]]})")}
+             .toJSONString());
+    const auto after = waitForState(board, [](const Json& s) { return s["strokes"] == 1; });
+    EXPECT_EQ(after["strokes"], 1) << after.dump();
+    EXPECT_EQ(eval(board, "typeof window.pwned"), "undefined");
+    EXPECT_TRUE(logged("stroke is not JSON"));
+    for (const char* url : {"file:///etc/passwd", "javascript:window.pwned=1", "chrome://version"})
+        EXPECT_EQ(room->interactiveView()->searchFileView(std::string("peer-") + url), nullptr) << url;
+}
+
+}  // namespace
