@@ -78,15 +78,29 @@ void OVLCPopView::subViewLayout() {
     const bool pad = lcIsPad();
     container_->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(*this); });
     searchImageView_->makeConstraints([&](platform::ConstraintMaker& make) {
-        make.left().equalTo(container_).offset(10);
-        make.right().equalTo(container_).offset(-50);
+        if (searchField_) {
+            // The picture's white field over the real one: the field's height stays the picture's,
+            // centred on the real field.
+            const double fieldHeight = 74 - kFieldTop - kFieldBottom;
+            make.left().equalTo(container_).offset(searchField_->minX());
+            make.width().equalTo(searchField_->width());
+            make.top().equalTo(container_).offset(searchField_->midY() - fieldHeight / 2 - kFieldTop);
+        } else {
+            make.left().equalTo(container_).offset(10);
+            make.right().equalTo(container_).offset(-50);
+            make.top().equalTo(container_).offset(orvi::profile::isNotchDevice() ? 47 : 23);
+        }
         make.height().equalTo(74);
-        make.top().equalTo(container_).offset(orvi::profile::isNotchDevice() ? 47 : 23);
     });
     codeBtnImageView_->makeConstraints([&](platform::ConstraintMaker& make) {
         make.size().equalTo(platform::Size{24, 24});
-        make.left().equalTo(searchImageView_, platform::LayoutAttribute::Right).offset(pad ? 13 : 17);
-        make.top().equalTo(searchImageView_).offset(7);
+        if (codeImage_) {
+            make.centerX().equalTo(container_, platform::LayoutAttribute::Left).offset(codeImage_->midX());
+            make.centerY().equalTo(container_, platform::LayoutAttribute::Top).offset(codeImage_->midY());
+        } else {
+            make.left().equalTo(searchImageView_, platform::LayoutAttribute::Right).offset(pad ? 13 : 17);
+            make.top().equalTo(searchImageView_).offset(7);
+        }
     });
     codeImageView_->makeConstraints([&](platform::ConstraintMaker& make) {
         make.size().equalTo(platform::Size{160, 160});
@@ -305,7 +319,14 @@ void OVLCViewController::firstShowView() {
     defaults.setBool(true, kFirstLC);
     auto window = orvi::profile::applicationWindow();
     if (!window) return;
-    OVLCPopView::create()->showInView(window);
+    auto pop = OVLCPopView::create();
+    if (searchButton_ && codeButton_ && searchButton_->window() && codeButton_->window()) {
+        codeButton_->layoutIfNeeded();
+        pop->anchorTo(
+            searchButton_->convertRectTo(searchButton_->bounds(), window.get()),
+            codeButton_->imageView()->convertRectTo(codeButton_->imageView()->bounds(), window.get()));
+    }
+    pop->showInView(window);
 }
 
 void OVLCViewController::showSearchVC() {

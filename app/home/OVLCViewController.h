@@ -20,11 +20,14 @@
 #include "ui/popups/OVPopShadowView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The help overlay: the two bar entries drawn at their places, an arrow from the QR button to a
-// picture that invites a scan, a text and the done button.
+// picture that invites a scan, a text and the done button. Shown from the learning centre it is
+// given where the bar's search field and QR image are (window coordinates) and draws its pictures
+// over them; without them it uses the phone's fixed places.
 class OVLCPopView : public OVPopShadowView {
 public:
     explicit OVLCPopView(platform::Rect frame = {});
@@ -42,11 +45,21 @@ public:
     const std::shared_ptr<platform::Label>& contentLB() const { return contentLB_; }
     const std::shared_ptr<OVButton>& doneBtn() const { return doneBtn_; }
 
+    // The real search field and QR image, in the coordinates of the view the overlay fills.
+    void anchorTo(platform::Rect searchField, platform::Rect codeImage) {
+        searchField_ = searchField;
+        codeImage_ = codeImage;
+    }
+    // The white field inside the search picture, in points: it starts 18 below the picture's top
+    // and ends 20 above its bottom, across the picture's whole width.
+    static constexpr double kFieldTop = 18, kFieldBottom = 20;
+
     void subViewLayout() override;
     void changeLayoutAnimate() override;
     void doneAction() { hidden(); }
 
 private:
+    std::optional<platform::Rect> searchField_, codeImage_;
     std::shared_ptr<platform::View> container_;
     std::shared_ptr<platform::ImageView> searchImageView_;
     std::shared_ptr<platform::ImageView> codeBtnImageView_;

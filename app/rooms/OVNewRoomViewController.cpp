@@ -232,7 +232,8 @@ void OVNewRoomViewController::calenderAndTableviewUI() {
     calendar->setIdentifier("calendar");
     calendar->setZoneOffset(calZoneOffset);
     calendar->setBackgroundColor(platform::Color::white());
-    calendar->setScope(platform::CalendarScope::Week, false);  // week mode from the start, 300 high
+    calendar->setScope(platform::CalendarScope::Week,
+                       false);  // a month high; its first layout closes it to a week
     calendar->setDataSource(this);
     calendar->setDelegate(this);
     calendar->setAppearanceDelegate(this);

@@ -138,12 +138,13 @@ TEST_F(CalListTest, LoadGroupsTodayAndMarksTheStartDays) {
     EXPECT_EQ(day(1)->dots()[0]->backgroundColor(), platform::Color::red());
     EXPECT_TRUE(day(2)->dots()[0]->isHidden());
 
-    // Geometry: week mode 300 high under the bar, the table down to 44 above the bottom.
+    // Geometry: a week strip (rows a sixth of the 300-pt month) under the bar, the table from its
+    // bottom down to 44 above the bottom.
     EXPECT_EQ(screen->calendar->scope(), platform::CalendarScope::Week);
     const auto cal = screen->calendar->frame();
-    EXPECT_EQ(cal.height(), OVNewRoomViewController::kCalendarHeight);
-    EXPECT_EQ(cal.y(), nav->navigationBar()->frame().maxY());
-    EXPECT_EQ(screen->tableView->frame().y(), cal.maxY());
+    EXPECT_DOUBLE_EQ(cal.height(), 64 + (OVNewRoomViewController::kCalendarHeight - 64) / 6);
+    EXPECT_DOUBLE_EQ(cal.y(), nav->navigationBar()->frame().maxY());
+    EXPECT_DOUBLE_EQ(screen->tableView->frame().y(), cal.maxY());
     EXPECT_EQ(screen->tableView->frame().maxY(), screen->view()->bounds().height() - 44);
     EXPECT_EQ(screen->switchBtn->bounds().size, (platform::Size{180, 30}));
     EXPECT_EQ(screen->switchBtn->superviewPtr(), nav->navigationBar().get());
@@ -179,7 +180,7 @@ TEST_F(CalListTest, PushedOnAStackItStylesTheBarAndLeavesItAsFound) {
     auto styled = nav->navigationBar()->backgroundImage();
     ASSERT_TRUE(styled);
     EXPECT_EQ(styled->name(), "title");
-    EXPECT_EQ(screen->calendar->frame().y(), nav->navigationBar()->frame().maxY());
+    EXPECT_DOUBLE_EQ(screen->calendar->frame().y(), nav->navigationBar()->frame().maxY());
     nav->popViewController(false);
     settle(0.2);
     EXPECT_TRUE(screen->switchBtn->isHidden());
@@ -496,6 +497,7 @@ TEST_F(CalListTest, TheDragOpensAndClosesTheMonthOnlyFromTheTablesTop) {
     openList();
     auto& root = *window;
     const double top = screen->tableView->frame().y();
+    const auto weekStrip = screen->calendar->frame();
     platform::touch::pan(root, {180, top + 40}, {180, top + 200});
     window->layoutIfNeeded();
     EXPECT_EQ(screen->calendar->scope(), platform::CalendarScope::Month);
@@ -506,8 +508,9 @@ TEST_F(CalListTest, TheDragOpensAndClosesTheMonthOnlyFromTheTablesTop) {
     EXPECT_EQ(screen->calendar->scope(), platform::CalendarScope::Month);
     platform::touch::pan(root, {180, top + 200}, {180, top + 40});
     EXPECT_EQ(screen->calendar->scope(), platform::CalendarScope::Week);
-    EXPECT_LT(screen->calendar->frame().height(), 300);
-    EXPECT_DOUBLE_EQ(screen->tableView->frame().y(), screen->calendar->frame().maxY());
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->calendar->frame(), weekStrip);  // the strip the list opened with
+    EXPECT_DOUBLE_EQ(screen->tableView->frame().y(), top);
 
     // A table scrolled away from its top keeps the calendar as it is.
     screen->tableView->setContentOffset({0, 20});

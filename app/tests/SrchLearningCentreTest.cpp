@@ -159,6 +159,23 @@ TEST_F(SrchLCTest, TheOverlayShowsOncePerRunOnAnEmptyLoad) {
     EXPECT_EQ(pop->codeImageView()->frame().size, (platform::Size{160, 160}));
     EXPECT_EQ(pop->doneBtn()->frame().size, (platform::Size{130, 54}));
     EXPECT_EQ(pop->searchImageView()->frame().size.height, 74);
+    {
+        // The pictures lie over the bar's real entries, in window coordinates.
+        auto* win = window.get();
+        const auto field = lc->searchButton()->convertRectTo(lc->searchButton()->bounds(), win);
+        const auto picture = pop->searchImageView()->convertRectTo(pop->searchImageView()->bounds(), win);
+        const double pictureFieldMid = picture.minY() + OVLCPopView::kFieldTop +
+                                       (74 - OVLCPopView::kFieldTop - OVLCPopView::kFieldBottom) / 2;
+        EXPECT_DOUBLE_EQ(pictureFieldMid, field.midY());
+        EXPECT_DOUBLE_EQ(picture.minX(), field.minX());
+        EXPECT_DOUBLE_EQ(picture.width(), field.width());
+        const auto& codeImage = lc->codeButton()->imageView();
+        const auto code = codeImage->convertRectTo(codeImage->bounds(), win);
+        const auto codePicture =
+            pop->codeBtnImageView()->convertRectTo(pop->codeBtnImageView()->bounds(), win);
+        EXPECT_DOUBLE_EQ(codePicture.midX(), code.midX());
+        EXPECT_DOUBLE_EQ(codePicture.midY(), code.midY());
+    }
     platform::touch::tap(*pop->doneBtn());
     settle(0.5);
     EXPECT_EQ(overlays(), 0u);

@@ -220,6 +220,12 @@ TEST_P(ClassRecords, TheTeachersStateReachesAStudentWhoComesAfterItsReconnection
         return w.contains("docpage_d1") && w.contains("timeCount") && w.contains("startSpeak_sB");
     }));
     const auto oldSession = ownSessionId();
+    // The invitation's take-up (1005) is the last push the teacher's commands send the room; it may
+    // reach the other student after the records are stored, so it is counted before the outage.
+    ASSERT_TRUE(runUntil([&] {
+        return std::ranges::any_of(there.received(orvi::test::kRpcPush),
+                                   [](const Json& push) { return push.value("type", 0) == 1005; });
+    }));
     const auto pushesBefore = there.received(orvi::test::kRpcPush).size();
 
     outage(*room, [] {});

@@ -159,6 +159,11 @@ void CalendarView::setScope(CalendarScope scope, bool animated) {
     scope_ = scope;
     page_ = pageOf(selected_ ? *selected_ : page_, scope_);
     setNeedsLayout();
+    // Without a row height yet the needed height is unknown: the first layout announces it.
+    if (rowHeight_ <= 0) {
+        scopeUnannounced_ = true;
+        return;
+    }
     if (delegate_ && !delegateLife_.expired())
         delegate_->boundingRectWillChange(*this, {0, 0, bounds().width(), heightForScope(scope_)}, animated);
 }
@@ -236,6 +241,12 @@ void CalendarView::layoutSubviews() {
     View::layoutSubviews();
     if (rowHeight_ <= 0 && bounds().height() > kHeaderHeight + kWeekdayHeight)
         rowHeight_ = (bounds().height() - kHeaderHeight - kWeekdayHeight) / 6;
+    if (scopeUnannounced_ && rowHeight_ > 0) {
+        scopeUnannounced_ = false;
+        const double needed = heightForScope(scope_);
+        if (std::abs(needed - bounds().height()) > 0.01 && delegate_ && !delegateLife_.expired())
+            delegate_->boundingRectWillChange(*this, {0, 0, bounds().width(), needed}, false);
+    }
     rebuild();
 }
 

@@ -19,6 +19,8 @@
 // owner counts days in the same zone as its own date texts. The row height is fixed at the first layout
 // with a height, as a sixth of the month grid that fits the frame then; a change of scope then
 // announces the height the new scope needs (boundingRectWillChange), and the owner sets the frame.
+// A scope set before that first layout is announced by it, so a calendar made a month high and
+// put in week mode at once shows the same week strip as one closed from a month later.
 #pragma once
 
 #include "platform/ui/Color.h"
@@ -207,6 +209,8 @@ private:
     std::optional<double> selected_;
     double page_ = 0;
     double rowHeight_ = 0;
+    // A scope set before the row height was fixed, still to be announced.
+    bool scopeUnannounced_ = false;
     ZoneOffset zoneOffset_;
     std::shared_ptr<Label> header_;
     std::vector<std::shared_ptr<Label>> weekdays_;

@@ -112,6 +112,19 @@ TEST_F(CalendarTest, ScopeHeightsAndTheDragHandler) {
     touch::pan(*root, {100, 300}, {100, 450});  // down: the month opens
     EXPECT_EQ(calendar->scope(), CalendarScope::Month);
     EXPECT_EQ(recorder.heights, (std::vector<double>{104, 304}));
+
+    // Put in week mode before its first layout, a month-high calendar is told the same week height
+    // by that layout, once.
+    CalendarRecorder early;
+    auto strip = CalendarView::create({0, 0, 350, 304});
+    strip->setScope(CalendarScope::Week, false);
+    strip->setDelegate(&early);
+    EXPECT_TRUE(early.heights.empty());
+    root->addSubview(strip);
+    root->layoutIfNeeded();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(strip->rowHeight(), 40);
+    EXPECT_EQ(early.heights, (std::vector<double>{104}));
 }
 
 TEST_F(CalendarTest, ATapSelectsAndTellsTheDelegate) {
