@@ -88,6 +88,7 @@ void InteractiveViewController::receiveScript(OVGestureWebView& window,
                     break;
                 }
                 if (window.pptModel()) interactiveView()->updateFilePage(*window.pptModel());
+                interactiveView()->documentPageReady(window);
                 FileCtrlJS::callJsFilp(webView, "0");
                 switch (interactiveView()->hoverButtonType()) {
                     case 1:

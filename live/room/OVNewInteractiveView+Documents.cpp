@@ -294,6 +294,14 @@ void OVNewInteractiveView::updateFilePage(const OVHtmlPptModel& record) {
     FileCtrlJS::callJsPageWithPage(web, page);
     if (interactiveUserType_ != 0) FileCtrlJS::callJsJump(web, page, std::to_string(record.step));
     window->pageView()->setPageCurrent(page, count);
+    // The window keeps the newest page: a page still loading missed the calls above, and is told
+    // the window's page once it says it is ready.
+    if (auto kept = window->pptModel()) {
+        kept->page = record.page;
+        kept->step = record.step;
+        kept->count = record.count;
+        window->setPptModel(std::move(kept));
+    }
 }
 
 void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
@@ -304,8 +312,20 @@ void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
     if (*stroke.ID == kWhiteBoardID) {
         FileCtrlJS::callJsAction(whiteBoardWebView_, *stroke.data);
     } else if (auto window = searchFileView(*stroke.ID)) {
+        // A page still loading has no drawing functions yet: the stroke waits for it.
+        if (window->webView()->isLoading()) {
+            heldStrokes_[*stroke.ID].push_back(*stroke.data);
+            return;
+        }
         FileCtrlJS::callJsAction(window->webView(), *stroke.data);
     }
+}
+
+void OVNewInteractiveView::documentPageReady(OVGestureWebView& window) {
+    if (!window.pptModel() || !window.pptModel()->ID) return;
+    auto held = heldStrokes_.extract(*window.pptModel()->ID);
+    if (held.empty()) return;
+    for (const auto& data : held.mapped()) FileCtrlJS::callJsAction(window.webView(), data);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,8 +322,11 @@ public:
     // Applies a received or replayed page state: view 1 pages (or opens), 2 closes, 3 drives the
     // courseware player; any other view, or a record without url, does nothing.
     void updateFilePage(const OVHtmlPptModel& record);
-    // Strokes to "whiteid" go to the whiteboard, others to the window of their id.
+    // Strokes to "whiteid" go to the whiteboard, others to the window of their id; a stroke for a
+    // window whose page is still loading is held for it until that page says it is ready.
     void updateBrush(const OVBrashModel& stroke);
+    // The window's page said it is ready: the strokes held for it are handed to it, in order.
+    void documentPageReady(OVGestureWebView& window);
     // One second later: the first window with the record's id leaves fileViewArr and the view.
     void removeFile(const OVHtmlPptModel& record);
     // A shared-media window around the stream's video view; removal takes the first one.
@@ -399,6 +403,8 @@ private:
     Tiles allStreamStreamViewArr_, originStreamViewArr_, moveStreamViewArr_, fullScreenStreamViewArr_;
     Tiles coveredStreamViewArr_;  // tiles of a member's other session, oldest first
     std::vector<Window> fileViewArr_, streamFileViewArr_;
+    // Strokes for windows whose page is still loading, by window id, in arrival order.
+    std::map<std::string, std::vector<std::string>> heldStrokes_;
     std::vector<std::shared_ptr<OVButton>> vbtnArr_, btnArr_;
 
     std::shared_ptr<platform::WebView> whiteBoardWebView_;
