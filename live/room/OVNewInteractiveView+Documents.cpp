@@ -91,6 +91,7 @@ void OVNewInteractiveView::loadModel(const OVHtmlPptModel& record,
                           "document page of '{}' not loaded: no web address", record.ID.value_or(""));
         return;
     }
+    if (record.ID) readyPages_.erase(*record.ID);
     loadAddress(*web, *address);
 }
 
@@ -313,7 +314,7 @@ void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
         FileCtrlJS::callJsAction(whiteBoardWebView_, *stroke.data);
     } else if (auto window = searchFileView(*stroke.ID)) {
         // A page still loading has no drawing functions yet: the stroke waits for it.
-        if (window->webView()->isLoading()) {
+        if (window->webView()->isLoading() && !readyPages_.contains(*stroke.ID)) {
             heldStrokes_[*stroke.ID].push_back(*stroke.data);
             return;
         }
@@ -323,6 +324,7 @@ void OVNewInteractiveView::updateBrush(const OVBrashModel& stroke) {
 
 void OVNewInteractiveView::documentPageReady(OVGestureWebView& window) {
     if (!window.pptModel() || !window.pptModel()->ID) return;
+    readyPages_.insert(*window.pptModel()->ID);
     auto held = heldStrokes_.extract(*window.pptModel()->ID);
     if (held.empty()) return;
     for (const auto& data : held.mapped()) FileCtrlJS::callJsAction(window.webView(), data);

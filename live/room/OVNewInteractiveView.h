@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -403,8 +404,10 @@ private:
     Tiles allStreamStreamViewArr_, originStreamViewArr_, moveStreamViewArr_, fullScreenStreamViewArr_;
     Tiles coveredStreamViewArr_;  // tiles of a member's other session, oldest first
     std::vector<Window> fileViewArr_, streamFileViewArr_;
-    // Strokes for windows whose page is still loading, by window id, in arrival order.
+    // Strokes for windows whose page is still loading, by window id, in arrival order; the ids of
+    // windows whose page said it is ready since its load began (its load may end a moment later).
     std::map<std::string, std::vector<std::string>> heldStrokes_;
+    std::set<std::string> readyPages_;
     std::vector<std::shared_ptr<OVButton>> vbtnArr_, btnArr_;
 
     std::shared_ptr<platform::WebView> whiteBoardWebView_;

@@ -334,17 +334,25 @@ TEST_P(BoardTraffic, APageStillLoadingGetsTheNewestPageAndTheHeldStrokesWhenRead
     view->updateBrush(stroke);
     EXPECT_FALSE(contains(scriptsOf(web), R"(orviAction("{\"points\":[[1,2]]}"))"));
 
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    // The page says it is ready from its load handler, before its load has ended.
+    ASSERT_TRUE(web->scripted()->simulateCommit("lesson"));
     const size_t before = scriptsOf(web).size();
     post(web, Json{{"orviPrepared", "1"}});
+    ASSERT_TRUE(web->isLoading());
     const auto told = scriptsSince(web, before);
     EXPECT_TRUE(contains(told, "orviPage(3)")) << "told the newest page, not the one it opened on";
     EXPECT_TRUE(contains(told, R"(orviAction("{\"points\":[[1,2]]}"))")) << "the held stroke";
-    // Held once: a second ready page draws nothing again; a loaded page draws at once.
+    const auto drawn = [&] {
+        return std::ranges::count(scriptsOf(web), std::string(R"(orviAction("{\"points\":[[1,2]]}"))"));
+    };
+    // Held once: a second ready page draws nothing again; a ready page draws at once, loaded or not.
     post(web, Json{{"orviPrepared", "1"}});
-    EXPECT_EQ(std::ranges::count(scriptsOf(web), std::string(R"(orviAction("{\"points\":[[1,2]]}"))")), 1);
+    EXPECT_EQ(drawn(), 1);
     view->updateBrush(stroke);
-    EXPECT_EQ(std::ranges::count(scriptsOf(web), std::string(R"(orviAction("{\"points\":[[1,2]]}"))")), 2);
+    EXPECT_EQ(drawn(), 2);
+    ASSERT_TRUE(web->scripted()->simulateFinish());
+    view->updateBrush(stroke);
+    EXPECT_EQ(drawn(), 3);
 }
 
 // ---- Through the room -----------------------------------------------------------------------------
