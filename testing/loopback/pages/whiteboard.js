@@ -362,10 +362,21 @@
       log('the whiteboard holds no answer card');
       return false;
     },
-    // What the page shows, for the app's checks.
+    // What the page shows, for the app's checks: also where the page's last stroke passes (its
+    // middle point, in the page's viewport) and its colour.
     orviState: function () {
       var page = pageOf(state.page);
+      var last = page.strokes[page.strokes.length - 1];
+      var at = null;
+      if (last && last.points.length) {
+        var p = last.points[Math.floor(last.points.length / 2)];
+        var scale = last.w > 0 ? boardWidth() / last.w : 1;
+        var box = canvas.getBoundingClientRect();
+        at = [box.left + p[0] * scale, box.top + p[1] * scale];
+      }
       return {
+        strokeAt: at,
+        strokeColor: last ? last.color : null,
         page: state.page,
         pageCount: state.pageCount,
         step: state.step,
