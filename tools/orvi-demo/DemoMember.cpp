@@ -2172,7 +2172,8 @@ private:
                                 kOption, at->x, at->y, hit ? typeid(*hit).name() : "nothing"));
                 return false;
             }
-            say("tapped the option " + std::string(kOption) + " on its answer card's page");
+            say("its answer card's page sent the option " + std::string(kOption) +
+                ", tapped where it shows it");
             return true;
         }
         platform::RunLoop::main().drain();
