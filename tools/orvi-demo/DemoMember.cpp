@@ -577,15 +577,17 @@ private:
                                  kDocumentPages));
             c.expect("clock", "", "after",
                      "after the recovery its clock (tag 2100) at the count-down's time left");
-            // Strokes are not stored: a late student sees none of those drawn before it came.
-            if (!late()) {
-                c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
+            // The room stores no strokes: a late student hears none of those drawn before it came,
+            // but a real page draws the strokes its service kept for the board.
+            if (!late()) c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
+            if (realPages()) {
                 c.expect("stroke-drawn", "", {},
-                         realPages() ? "the teacher's stroke on its document page (asked in the page)"
-                                     : "the teacher's stroke handed to its document page (orviAction)");
-                if (realPages())
-                    c.expect("stroke-colour", "", {},
-                             "the stroke's colour where it passes, in the picture of its document");
+                         "the teacher's stroke on its document page (asked in the page)");
+                c.expect("stroke-colour", "", {},
+                         "the stroke's colour where it passes, in the picture of its document");
+            } else if (!late()) {
+                c.expect("stroke-drawn", "", {},
+                         "the teacher's stroke handed to its document page (orviAction)");
             }
             // A real page is asked itself which page it shows, and of how many.
             if (realPages()) {
@@ -1783,9 +1785,9 @@ private:
         auto window = boardPlaced("");
         if (!window) return false;
         // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
-        if (late()) return true;
         auto web = window->webView();
         if (pageSide(web).real()) return strokeShown(web, "");
+        if (late()) return true;
         const bool drawn = await([&] { return drewStroke(*web); }, "the teacher's stroke on its page");
         if (drawn) {
             say("its document page drew the teacher's stroke");
