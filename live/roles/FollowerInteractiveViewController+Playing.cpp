@@ -22,6 +22,9 @@ playing::PlayOutcome outcomeOf(const std::weak_ptr<FollowerInteractiveViewContro
             },
             [weak](const StreamStatus& status) {
                 if (auto room = weak.lock()) room->playError(status);
+            },
+            [weak](const StreamStatus& status) {
+                if (auto room = weak.lock()) playing::adoptPlayed(*room, status);
             }};
 }
 

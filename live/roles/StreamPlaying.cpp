@@ -62,7 +62,11 @@ bool isAnnounced(const OrviStatus& status) {
 
 void requestPlay(const StreamStatus& status, PlayOutcome outcome) {
     auto facade = OrviMediaManager::sharedInstance();
-    if (!status || facade->isPlay(status)) return;
+    if (!status) return;
+    if (facade->isPlay(status)) {
+        if (outcome.playingAlready) outcome.playingAlready(status);
+        return;
+    }
     facade->playStream(status, ReceiptDelegate::init(
                                    [played = outcome.played, status](const std::any& value) {
                                        auto* shown = std::any_cast<StreamStatus>(&value);
@@ -114,6 +118,20 @@ void stopStream(OVBaseLiveViewController& room, const StreamStatus& status, std:
                                           }
                                           remove();
                                       }));
+}
+
+void adoptPlayed(InteractiveViewController& room, const StreamStatus& status) {
+    const auto view = room.interactiveView();
+    if (!status || !view) return;
+    const auto tile = view->getStreamViewWithAid(status->stream_info.aid, status->stream_info.vid);
+    if (!tile || !tile->stream() || tile->stream()->status_id == status->status_id) return;
+    if (tile->stream()->user_extend.user_id != status->user_extend.user_id) return;
+    platform::logInfo(kRolePlayingTag, "stream {}_{} announced again by session {}: its tile follows it",
+                      status->stream_info.aid, status->stream_info.vid, status->session_id);
+    auto adopted = std::make_shared<OrviStatus>(*status);
+    adopted->view = tile->stream()->view;
+    tile->setStream(adopted);
+    room.updateUserStatusWithOnStageWithStatus(*adopted);
 }
 
 void restoreKeptTile(InteractiveViewController& room, const OrviStatus& stream) {

@@ -38,10 +38,12 @@ inline constexpr int32_t kStopFailedRecord = 1011;
 using StreamStatus = std::shared_ptr<OrviStatus>;
 
 // Where the outcome of a play request goes, on the main queue: the played status (its view set),
-// or the status that was requested.
+// or the status that was requested. `playingAlready` (may be empty) hears at once of a request for
+// a stream the facade plays already.
 struct PlayOutcome {
     std::function<void(const StreamStatus&)> played;
     std::function<void(const StreamStatus&)> failed;
+    std::function<void(const StreamStatus&)> playingAlready;
 };
 
 // The status's record with its status_extend read: the id, tag and owner session kept. Nothing for
@@ -51,8 +53,16 @@ StreamStatus streamStatusOf(const Status& status);
 // Whether the room still holds the stream's status (the same status id).
 bool isAnnounced(const OrviStatus& status);
 
-// Asks the media facade to play the stream, unless it plays it (or has it queued) already.
+// Asks the media facade to play the stream, unless it plays it (or has it queued) already; then
+// only `playingAlready` hears of it.
 void requestPlay(const StreamStatus& status, PlayOutcome outcome);
+
+// A stream the room plays already, announced under another status: a member back after a drop
+// announces the publication it kept from its new session, while the play and the tile from before
+// the drop go on (the sweep after the drop keeps them when the stream is announced again, or gives
+// up when the room had no stream yet). The tile showing the stream takes the new status, so that
+// the stream's end later takes that tile and the member counts as on stage again.
+void adoptPlayed(InteractiveViewController& room, const StreamStatus& status);
 
 // The same request as a task of the room's serial queue; it does nothing once the stream's status
 // has left the room or the controller is gone.

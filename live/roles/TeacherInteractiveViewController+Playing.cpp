@@ -17,6 +17,9 @@ playing::PlayOutcome outcomeOf(const std::weak_ptr<TeacherInteractiveViewControl
             },
             [weak](const playing::StreamStatus& status) {
                 if (auto room = weak.lock()) room->playError(status);
+            },
+            [weak](const playing::StreamStatus& status) {
+                if (auto room = weak.lock()) playing::adoptPlayed(*room, status);
             }};
 }
 

@@ -322,7 +322,8 @@ public:
     // Applies a received or replayed page state: view 1 pages (or opens), 2 closes, 3 drives the
     // courseware player; any other view, or a record without url, does nothing.
     void updateFilePage(const OVHtmlPptModel& record);
-    // Strokes to "whiteid" go to the whiteboard, others to the window of their id.
+    // Strokes to "whiteid" go to the whiteboard, others to the window of their id; a stroke for a
+    // page still loading is held until its load ends (HeldStrokes).
     void updateBrush(const OVBrashModel& stroke);
     // One second later: the first window with the record's id leaves fileViewArr and the view.
     void removeFile(const OVHtmlPptModel& record);

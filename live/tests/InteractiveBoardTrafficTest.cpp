@@ -314,6 +314,46 @@ TEST_P(BoardTraffic, PageChangeNumbersAreCheckedAndEveryPageApplied) {
     EXPECT_EQ(recordsOf(636).size(), gapsBefore);
 }
 
+// A follower's window opens on the first page record while its page still loads; the turns and
+// the stroke that come before the page is ready are what the page shows once it says it is ready.
+TEST_P(BoardTraffic, APageStillLoadingGetsTheNewestPageAndTheHeldStrokesOnceLoaded) {
+    auto room = enter(kFollower, 2);
+    auto view = room->interactiveView();
+    room->h5PPTRpc(rpcFrom("teacher-session", 4003, page("d1", 2, 0).toJSONString()));
+    auto window = view->searchFileView("d1");
+    ASSERT_TRUE(window);
+    auto web = window->webView();
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(web->isLoading());
+    room->h5PPTRpc(rpcFrom("teacher-session", 4003, page("d1", 3, 1).toJSONString()));
+    EXPECT_EQ(window->pptModel()->page, 3);
+    EXPECT_EQ(window->pageView()->text(), "3/9");
+    OVBrashModel stroke;
+    stroke.ID = "d1";
+    stroke.data = R"({"points":[[1,2]]})";
+    view->updateBrush(stroke);
+    EXPECT_FALSE(contains(scriptsOf(web), R"(orviAction("{\"points\":[[1,2]]}"))"));
+
+    // The page says it is ready from its load handler, before its load has ended: it is told the
+    // newest page at once; the held stroke follows when the load ends.
+    ASSERT_TRUE(web->scripted()->simulateCommit("lesson"));
+    const size_t before = scriptsOf(web).size();
+    post(web, Json{{"orviPrepared", "1"}});
+    ASSERT_TRUE(web->isLoading());
+    EXPECT_TRUE(contains(scriptsSince(web, before), "orviPage(3)"))
+        << "told the newest page, not the one it opened on";
+    ASSERT_TRUE(web->scripted()->simulateFinish());
+    EXPECT_TRUE(contains(scriptsSince(web, before), R"(orviAction("{\"points\":[[1,2]]}"))")) << "the held stroke";
+    const auto drawn = [&] {
+        return std::ranges::count(scriptsOf(web), std::string(R"(orviAction("{\"points\":[[1,2]]}"))"));
+    };
+    // Held once: a second ready page draws nothing again; a loaded page draws at once.
+    post(web, Json{{"orviPrepared", "1"}});
+    EXPECT_EQ(drawn(), 1);
+    view->updateBrush(stroke);
+    EXPECT_EQ(drawn(), 2);
+}
+
 // ---- Through the room -----------------------------------------------------------------------------
 
 TEST_P(BoardTraffic, RoomPageChangesAndStrokesReachTheAppliersOnlyFromPrivilegedOthers) {

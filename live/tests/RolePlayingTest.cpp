@@ -550,4 +550,40 @@ TEST_P(RolePlaying, KeptTilePlaceRestoredWhenTheMemberPlaysAgain) {
     }
 }
 
+// A member back after a drop announces the publication it kept from its new session, while this
+// room still plays it in the tile from before the drop: the tile follows the new status, the member
+// is on stage again, and the new status's end takes the tile.
+TEST_P(RolePlaying, AStreamAnnouncedAgainFromANewSessionKeepsItsTileUntilThatStatusEnds) {
+    RoomMember s2(service->rooms(), kRoom, kStudent, "s2");
+    for (const auto& c : kTeacherAndStudent) {
+        SCOPED_TRACE(c.name);
+        auto room = enterAs(c.role);
+        auto view = room->interactiveView();
+        auto kept = publish(s2, kStudent, "s2");
+        ASSERT_TRUE(runUntil([&] { return view->getStreamView("s2") != nullptr; }));
+        const auto tile = view->getStreamView("s2");
+        const auto before = statusOf(*kept);
+        const auto shown = tile->stream()->view;
+        for (auto& entry : room->userStatus)
+            if (entry.userId() == "s2") entry.hasStream = false;
+
+        RoomMember back(service->rooms(), kRoom, kStudent, "s2");
+        auto reply =
+            back.call("room/status/add.do", {{"tag", "stream"}, {"status_extend", before->status_extend}});
+        ASSERT_EQ(reply.value("errorcode", -1), 0) << reply.dump();
+        ASSERT_TRUE(runUntil([&] { return tile->stream()->session_id == back.sessionId(); }));
+        EXPECT_EQ(view->getStreamView("s2"), tile);
+        EXPECT_EQ(tile->stream()->view, shown) << "the tile keeps showing the play";
+        EXPECT_TRUE(entryOf(*room, "s2")->hasStream);
+
+        for (const auto& s : OrviMediaManager::sharedInstance()->getStreamArr())
+            if (s->session_id == back.sessionId())
+                back.call("room/status/delete.do", {{"status_id", s->status_id}});
+        ASSERT_TRUE(runUntil([&] { return !view->getStreamView("s2"); }));
+        EXPECT_FALSE(tile->superview());
+        ASSERT_TRUE(kept->withdraw());
+        ASSERT_TRUE(leave(room));
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The pages the service hosts for the app, written for the loopback (testing/loopback/pages/):
 // the whiteboard at "/kiptu_cdn/hb/Whiteboard.html" with its style sheet and script beside it, and
-// the documents of the loopback's list, converted: "/demo/<name>" is the document's page (the
+// the board's strokes kept per room and document ("/kiptu_cdn/hb/strokes"), and the documents of the
+// loopback's list, converted: "/demo/<name>" is the document's page (the
 // whiteboard's script over slide pictures), "/demo/<name>/slide/<n>.svg" its slides, drawn here with
 // their number and title large. The conversion request answers for the list's documents; one the
 // list holds but cannot convert gets a failure reply, and no page.
@@ -13,6 +14,9 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace orvi::loopback {
@@ -177,6 +181,39 @@ void ApiService::servePages() {
         if (ec != std::errc() || end != slide.data() + slide.size() || number < 1 || number > d->slides)
             return Reply::withStatus(404, "no such slide");
         return pageReply(slidePicture(*d, number), "image/svg+xml");
+    });
+
+    // The board's strokes, kept per room and document as the service keeps them, so that a page
+    // opened later (a member who comes late, a page loaded again) draws those drawn before: a page
+    // posts each stroke its user draws (its JSON text) and asks for the list when it loads. At most
+    // kKeptStrokes a board, each within kStrokeBytes.
+    struct Strokes {
+        std::mutex mu;
+        std::map<std::string, std::vector<std::string>> byBoard;
+    };
+    constexpr size_t kKeptStrokes = 2000, kStrokeBytes = 64 * 1024;
+    auto strokes = std::make_shared<Strokes>();
+    const auto board = [](const RecordedRequest& req) {
+        return req.queryValue("room_id") + "\n" + req.queryValue("document_id");
+    };
+    server_.on("POST", "/kiptu_cdn/hb/strokes", [strokes, board](const RecordedRequest& req) {
+        const auto stroke = req.json();
+        if (!stroke || !stroke->is_object() || req.body.size() > kStrokeBytes)
+            return Reply::withStatus(400, "a stroke is a JSON object");
+        std::lock_guard lock(strokes->mu);
+        auto& kept = strokes->byBoard[board(req)];
+        if (kept.size() >= kKeptStrokes) return Reply::withStatus(507, "the board holds no more strokes");
+        kept.push_back(req.body);
+        return Reply::json({{"errorcode", 0}});
+    });
+    server_.on("GET", "/kiptu_cdn/hb/strokes", [strokes, board](const RecordedRequest& req) {
+        platform::Json list = platform::Json::array();
+        std::lock_guard lock(strokes->mu);
+        if (auto it = strokes->byBoard.find(board(req)); it != strokes->byBoard.end())
+            for (const auto& text : it->second) list.push_back(text);
+        auto reply = Reply::json(list);
+        reply.headers.set("Cache-Control", "no-store");
+        return reply;
     });
 
     // The conversion: a document of the list, to "html", is converted at once ("errorcode" "2");

@@ -4,6 +4,7 @@
 // controller. Everything it sees is printed as one line.
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/session/RootClass.h"
+#include "live/board/NSObject+FileCtrlJS.h"
 #include "live/board/OVGestureWebView.h"
 #include "live/board/OVWebPPTListView.h"
 #include "live/roles/FollowerInteractiveViewController.h"
@@ -31,7 +32,9 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
@@ -69,6 +72,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -80,10 +84,12 @@ constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
 
 // The page's side of a web view as the demo plays it: on the scripted engine the scripted page's
 // calls; on chromium the page is real, so a load finishes by itself and a message goes through the
-// page's own script path.
+// page's own script path. The board's pages answer for themselves on chromium (`real`): they say
+// they are ready, report their turns and draw the strokes a finger makes.
 class PageSide {
 public:
     explicit PageSide(const platform::WebView& web) : web_(const_cast<platform::WebView&>(web)) {}
+    bool real() const { return web_.scripted() == nullptr; }
     bool simulateLoadFinished() {
         if (auto* page = web_.scripted()) return page->simulateLoadFinished();
         return !web_.isLoading() && web_.url().has_value();
@@ -156,6 +162,9 @@ std::string documentUrl() {
 constexpr int64_t kDocumentPage = 3;
 constexpr int64_t kDocumentPages = 12;
 constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"color":"cd3131"})";
+// On a real page the teacher draws with the pen in this colour and width, a finger's drag.
+constexpr const char* kStrokeColour = "cd3131";
+constexpr double kStrokeWidth = 6;
 // Where the teacher drags Student A's tile (its size stays).
 constexpr double kTileX = 140, kTileY = 110;
 // How far a follower's tile may be from the teacher's place, scaled, in points.
@@ -568,11 +577,23 @@ private:
                                  kDocumentPages));
             c.expect("clock", "", "after",
                      "after the recovery its clock (tag 2100) at the count-down's time left");
-            // Strokes are not stored: a late student sees none of those drawn before it came.
-            if (!late()) {
-                c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
+            // The room stores no strokes: a late student hears none of those drawn before it came,
+            // but a real page draws the strokes its service kept for the board.
+            if (!late()) c.expect("stroke", kTeacher, {}, "the teacher's stroke (RPC 4010)");
+            if (realPages()) {
+                c.expect("stroke-drawn", "", {},
+                         "the teacher's stroke on its document page (asked in the page)");
+                c.expect("stroke-colour", "", {},
+                         "the stroke's colour where it passes, in the picture of its document");
+            } else if (!late()) {
                 c.expect("stroke-drawn", "", {},
                          "the teacher's stroke handed to its document page (orviAction)");
+            }
+            // A real page is asked itself which page it shows, and of how many.
+            if (realPages()) {
+                const auto shows = fmt::format("page {} of {}", kDocumentPage, kDocumentPages);
+                c.expect("page-state", "", {}, "its document page showing " + shows + " (asked in the page)");
+                c.expect("page-state", "", "after", "after the recovery its document page showing " + shows);
             }
             if (listener()) c.forbid("card", "", {}, "an answer card opened");
             if (watchesStudentA()) {
@@ -763,6 +784,9 @@ private:
                 out.emplace_back(m.name);
         return out;
     }
+
+    // Whether the room's pages run on the page engine (chromium) and answer for themselves.
+    static bool realPages() { return platform::webEngine() == platform::WebEngineKind::Chromium; }
 
     // The class-status page: a follower's is hidden while the teacher streams; the teacher's never
     // shows.
@@ -1278,7 +1302,7 @@ private:
             say("its document window shows " + shown);
             // The page loads and says it is ready, as a document page does; the room then tells it
             // its page.
-            if (!teacher() && prepared_.insert(id).second) {
+            if (!teacher() && !pageSide(window->webView()).real() && prepared_.insert(id).second) {
                 std::weak_ptr<OVGestureWebView> weak = window;
                 chores_.emplace_back([this, weak] {
                     auto web = weak.lock() ? weak.lock()->webView() : nullptr;
@@ -1375,10 +1399,7 @@ private:
         } else if (word == "stroke") {
             auto window = openDocument();
             if (!window) return;
-            const bool drawn =
-                pageSide(window->webView())
-                    .simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
-            say(drawn ? "drew a stroke on the document" : "its document page took no stroke");
+            say(drawStroke(*window) ? "drew a stroke on the document" : "its document page took no stroke");
         } else if (word == "count-down") {
             const auto seconds = args.size() == 1 ? number(1, 24 * 3600) : std::nullopt;
             if (!seconds) return say(usage + " (SECONDS from 1 to 86400)");
@@ -1429,15 +1450,147 @@ private:
     void turnPage(int64_t page) {
         auto window = openDocument();
         if (!window) return;
-        pageSide(window->webView())
-            .simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                   {{"pptChanged",
-                                     {{"slide", std::to_string(page)},
-                                      {"step", "0"},
-                                      {"lastSlideIndex", std::to_string(kDocumentPages)},
-                                      {"id", window->pptModel()->ID.value_or("")},
-                                      {"stepCount", "1"}}}});
-        say(fmt::format("turned the document to page {}", page));
+        if (turnTo(*window, page)) say(fmt::format("turned the document to page {}", page));
+    }
+
+    // Turns the open document to `page`: a real page by the window's page buttons, pressed until
+    // the page reports that page (each press turns it one way or the other); on the scripted
+    // engine the page's report of the turn. False when the page never got there.
+    bool turnTo(OVGestureWebView& window, int64_t page) {
+        auto web = window.webView();
+        if (!pageSide(web).real()) {
+            pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                {{"pptChanged",
+                                                  {{"slide", std::to_string(page)},
+                                                   {"step", "0"},
+                                                   {"lastSlideIndex", std::to_string(kDocumentPages)},
+                                                   {"id", window.pptModel()->ID.value_or("")},
+                                                   {"stepCount", "1"}}}});
+            return true;
+        }
+        // The page it shows, as the page itself says (0: it did not answer).
+        const auto shown = [&] {
+            auto state = pageState(web, "the page's state");
+            return state ? state->value("page", int64_t{0}) : int64_t{0};
+        };
+        for (auto now = shown(); now != page; now = shown()) {
+            if (now == 0) return false;
+            if (now < page)
+                window.nextAction();
+            else
+                window.forwardAction();
+            if (!await([&] { return shown() != now; }, fmt::format("the page's turn from {}", now)))
+                return false;
+        }
+        return true;
+    }
+
+    // Draws a stroke on the open document: on a real page the pen (kStrokeColour, kStrokeWidth),
+    // as the board's tools choose it, and a finger's drag across the page's middle, which the page
+    // draws and reports; on the scripted engine the page's report of kStroke. True once the page
+    // holds the stroke (a real one) or took the report.
+    bool drawStroke(OVGestureWebView& window) {
+        auto web = window.webView();
+        if (!pageSide(web).real())
+            return pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
+                                                       {{"pptPaint", kStroke}});
+        if (!FileCtrlJS::callJsBrushWithColor16(web, kStrokeColour, kStrokeWidth)) return false;
+        const auto pen = [&] {
+            auto state = pageState(web, "the page's pen");
+            return state && state->value("tool", "") == "pen";
+        };
+        if (!pen()) return false;
+        const auto before = pageState(web, "the page's strokes");
+        const int64_t strokes = before ? before->value("strokes", int64_t{0}) : 0;
+        const auto b = web->bounds();
+        const auto root = window_;
+        platform::Touch touch;
+        touch.id = 1;
+        touch.view = web;
+        touch.root = root;
+        platform::Point last{};
+        constexpr int kSteps = 8;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double f = double(i) / kSteps;
+            const platform::Point local{b.width() * (0.3 + 0.35 * f), b.height() * (0.45 + 0.15 * f)};
+            touch.previousLocation = i == 0 ? web->convertPointTo(local, nullptr) : last;
+            touch.location = last = web->convertPointTo(local, nullptr);
+            touch.timestamp = platform::Clock::shared().monotonic();
+            touch.phase = i == 0 ? platform::TouchPhase::Began
+                                 : (i == kSteps ? platform::TouchPhase::Ended : platform::TouchPhase::Moved);
+            if (i == 0)
+                web->touchesBegan({touch});
+            else if (i == kSteps)
+                web->touchesEnded({touch});
+            else
+                web->touchesMoved({touch});
+            pause(0.02);
+        }
+        return await(
+            [&] {
+                auto state = pageState(web, "the page's strokes");
+                return state && state->value("strokes", int64_t{0}) > strokes;
+            },
+            "the stroke on its page");
+    }
+
+    // Where a real page shows `text` (the innermost element showing it, its centre in the view),
+    // asked again until the page shows it; none when the wait gave up.
+    std::optional<platform::Point> findInPage(const std::shared_ptr<platform::WebView>& web,
+                                              const std::string& text, const std::string& what) {
+        auto answer = std::make_shared<std::optional<std::optional<platform::Point>>>();
+        std::optional<platform::Point> found;
+        const bool shown = await(
+            [&] {
+                // The page's view lies where the room's layout puts it, as it does on a screen.
+                if (room_) room_->view()->layoutIfNeeded();
+                if (answer->has_value()) {
+                    // A point on the view as it lies now (a page still being laid out answers the
+                    // origin, or a point outside a view that is still growing).
+                    // The same point twice in a row: the page is no longer being laid out anew
+                    // (the view's size reaches the page a moment after the view's layout).
+                    const auto before = found;
+                    found = **answer;
+                    const auto size = web->bounds().size;
+                    if (found && found->x > 0 && found->y > 0 && found->x < size.width &&
+                        found->y < size.height && before && std::abs(before->x - found->x) < 0.5 &&
+                        std::abs(before->y - found->y) < 0.5)
+                        return true;
+                    answer->reset();
+                    pause(0.1);
+                }
+                if (!web->isLoading() && !asking_) {
+                    asking_ = true;
+                    web->findTextInPage(text, [this, answer](std::optional<platform::Point> at) {
+                        *answer = at;
+                        asking_ = false;
+                    });
+                }
+                return false;
+            },
+            what);
+        if (!shown)
+            say(fmt::format(
+                "its page last answered {} for \"{}\"; its view is {:.0f} × {:.0f}",
+                found ? fmt::format("({:.1f}, {:.1f})", found->x, found->y) : std::string("nothing"), text,
+                web->bounds().width(), web->bounds().height()));
+        return shown ? found : std::nullopt;
+    }
+
+    // What a board page shows (its "orviState()"): page, count, strokes, where the last stroke
+    // passes and its colour; none when the page did not answer.
+    std::optional<platform::Json> pageState(const std::shared_ptr<platform::WebView>& web,
+                                            const std::string& what) {
+        auto result = std::make_shared<std::optional<platform::Json>>();
+        auto done = std::make_shared<bool>(false);
+        web->evaluateJavaScript("orviState()",
+                                [result, done](const std::optional<platform::Json>& value,
+                                               const std::optional<platform::WebError>& error) {
+                                    if (!error && value && value->is_object()) *result = *value;
+                                    *done = true;
+                                });
+        if (!await([&] { return *done; }, what)) return std::nullopt;
+        return *result;
     }
 
     // ---- The teacher ----------------------------------------------------------------------------
@@ -1577,18 +1730,9 @@ private:
 
         auto window = openDocument();
         if (!window) return false;
-        auto web = window->webView();
-        const auto id = window->pptModel()->ID.value_or("");
-        pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
-                                            {{"pptChanged",
-                                              {{"slide", std::to_string(kDocumentPage)},
-                                               {"step", "0"},
-                                               {"lastSlideIndex", std::to_string(kDocumentPages)},
-                                               {"id", id},
-                                               {"stepCount", "1"}}}});
+        if (!turnTo(*window, kDocumentPage)) return false;
         pause(kControllerGrace / 4);
-        const bool drawn =
-            pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName, {{"pptPaint", kStroke}});
+        const bool drawn = drawStroke(*window);
         say(fmt::format("its document window's page turned to {} (it shows {}); {}", kDocumentPage,
                         window->pageView()->text(), drawn ? "it drew a stroke" : "its page took no stroke"));
         cue(fmt::format("{}={},{},{},{}", kBoardCue, kTileX, kTileY, main->bounds().width(),
@@ -1641,13 +1785,57 @@ private:
         auto window = boardPlaced("");
         if (!window) return false;
         // The teacher's stroke, heard as 4010 (the observer records it), reaches the same page.
+        auto web = window->webView();
+        if (pageSide(web).real()) return strokeShown(web, "");
         if (late()) return true;
-        const bool drawn =
-            await([&] { return drewStroke(*window->webView()); }, "the teacher's stroke on its page");
+        const bool drawn = await([&] { return drewStroke(*web); }, "the teacher's stroke on its page");
         if (drawn) {
             say("its document page drew the teacher's stroke");
             checklist_.record("stroke-drawn", "", true);
         }
+        return true;
+    }
+
+    // A real page holds the teacher's stroke (its page, asked) and shows it: the stroke's colour
+    // where it passes, in the rendered view.
+    bool strokeShown(const std::shared_ptr<platform::WebView>& web, const std::string& phase) {
+        std::optional<platform::Json> state;
+        if (!await(
+                [&] {
+                    state = pageState(web, "its page's state");
+                    return state && state->value("strokes", int64_t{0}) >= 1;
+                },
+                "the teacher's stroke on its page"))
+            return false;
+        say(fmt::format("its document page holds {} stroke(s), the last {}",
+                        state->value("strokes", int64_t{0}), state->value("strokeColor", std::string("?"))));
+        checklist_.record("stroke-drawn", "", true, phase);
+        const auto& at = (*state)["strokeAt"];
+        if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number()) return false;
+        const platform::Point point{at[0].get<double>(), at[1].get<double>()};
+        const auto expected = platform::Color::rgba(0xcd / 255.0, 0x31 / 255.0, 0x31 / 255.0);
+        std::optional<platform::Color> seen;
+        const bool shown = await(
+            [&] {
+                auto picture = platform::renderView(*web, 2.0);
+                if (!picture) return false;
+                // The nearest pixel of the stroke's colour within a few pixels of its middle.
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx) {
+                        const auto c = picture->pixelAt(int(point.x * 2) + dx, int(point.y * 2) + dy);
+                        if (std::abs(c.r - expected.r) < 0.08 && std::abs(c.g - expected.g) < 0.08 &&
+                            std::abs(c.b - expected.b) < 0.08) {
+                            seen = c;
+                            return true;
+                        }
+                    }
+                return false;
+            },
+            "the stroke's colour in its document's picture");
+        if (!shown) return false;
+        say(fmt::format("its document's picture shows the stroke's colour #{} at ({:.0f}, {:.0f})",
+                        kStrokeColour, point.x, point.y));
+        checklist_.record("stroke-colour", "", true, phase);
         return true;
     }
 
@@ -1731,7 +1919,7 @@ private:
         // found open has its page loaded already.
         const std::string label = fmt::format("{}/{}", kDocumentPage, kDocumentPages);
         auto web = window->webView();
-        if (window->pageView()->text() != label) {
+        if (window->pageView()->text() != label && !pageSide(web).real()) {
             if (!await([&] { return pageSide(web).simulateLoadFinished(); },
                        "the document's page load" + when))
                 return nullptr;
@@ -1740,6 +1928,21 @@ private:
         if (await([&] { return window->pageView()->text() == label; }, "the page label " + label + when)) {
             say("its document page was ready; its label reads \"" + label + "\"" + when);
             checklist_.record("page-label", "", true, phase.empty() ? label : phase);
+        }
+        // A real page says itself which page of how many it shows.
+        if (pageSide(web).real()) {
+            std::optional<platform::Json> state;
+            if (await(
+                    [&] {
+                        state = pageState(web, "its page's state");
+                        return state && state->value("page", int64_t{0}) == kDocumentPage &&
+                               state->value("pageCount", int64_t{0}) == kDocumentPages;
+                    },
+                    fmt::format("its page showing page {} of {}", kDocumentPage, kDocumentPages) + when)) {
+                say(fmt::format("its document page shows page {} of {}{}", kDocumentPage, kDocumentPages,
+                                when));
+                checklist_.record("page-state", "", true, phase);
+            }
         }
         return window;
     }
@@ -1957,6 +2160,24 @@ private:
             return false;
         }
         auto web = panel->webView();
+        if (pageSide(web).real()) {
+            // The card's page loads, says so and shows the question the room hands it; the member
+            // taps its answer there, and the page sends it.
+            auto at = findInPage(web, kOption, "its answer card's option " + std::string(kOption));
+            if (!at) {
+                say("its answer card's page shows no option " + std::string(kOption));
+                return false;
+            }
+            auto hit = platform::touch::tapAt(*web, *at);
+            if (hit.get() != web.get()) {
+                say(fmt::format("its tap on the answer card's option {} at ({:.0f}, {:.0f}) reached {}",
+                                kOption, at->x, at->y, hit ? typeid(*hit).name() : "nothing"));
+                return false;
+            }
+            say("its answer card's page sent the option " + std::string(kOption) +
+                ", tapped where it shows it");
+            return true;
+        }
         platform::RunLoop::main().drain();
         const bool answered = pageSide(web).simulateLoadFinished() &&
                               pageSide(web).simulateScriptMessage(
@@ -2041,6 +2262,7 @@ private:
     std::shared_ptr<Observer> observer_;
     std::shared_ptr<V3_UserManager> users_;
     std::shared_ptr<platform::Window> window_ = platform::Window::create();
+    bool asking_ = false;  // a search of a page's text is under way
     std::shared_ptr<platform::ViewController> screen_ = std::make_shared<platform::ViewController>();
     std::shared_ptr<InteractiveViewController> room_;
     std::chrono::steady_clock::time_point deadline_;

@@ -6,8 +6,6 @@ parallel=${2:-8}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 demo=${ORVI_DEMO:-$root/build/default/tools/orvi-demo/orvi-demo}
 out=$(mktemp -d -t orvi-demo-soak-XXXXXX)
-# The loopback does not serve the class's pages yet: the members play their side (scripted engine).
-export ORVI_WEB_ENGINE=${ORVI_WEB_ENGINE:-scripted}
 seq "$runs" | xargs -P "$parallel" -I{} sh -c '"$1" >"$2/run-$3.txt" 2>&1 && rm "$2/run-$3.txt"' _ "$demo" "$out" {}
 failed=$(ls "$out" | wc -l)
 echo "demo soak: $((runs - failed)) of $runs runs passed, $parallel at a time"

@@ -185,7 +185,33 @@
       points: points,
       w: Number.isFinite(s.w) && s.w > 0 ? s.w : 0,
       page: pageNumber(s.page) || state.page,
+      id: typeof s.id === 'string' ? s.id : null,
     };
+  }
+
+  // ---- the strokes the service keeps for this room's board -------------------------------------------
+  // Each stroke drawn here is posted to the service under the board's room and document; a page that
+  // loads draws the strokes kept before it came. A stroke with an id is drawn once, however it came.
+  var board = 'room_id=' + encodeURIComponent(params.get('room_id') || '') +
+              '&document_id=' + encodeURIComponent(params.get('document_id') || '');
+  function has(stroke) {
+    return stroke.id !== null && pageOf(stroke.page).strokes.some(function (s) { return s.id === stroke.id; });
+  }
+  function keep(stroke) {
+    fetch('/kiptu_cdn/hb/strokes?' + board, {method: 'POST', body: JSON.stringify(stroke)})
+      .catch(function (e) { log('stroke not kept: ' + e.message); });
+  }
+  function drawKept() {
+    fetch('/kiptu_cdn/hb/strokes?' + board, {cache: 'no-store'})
+      .then(function (r) { return r.ok ? r.json() : []; })
+      .then(function (list) {
+        (Array.isArray(list) ? list : []).forEach(function (text) {
+          var stroke = readStroke(text);
+          if (stroke && !has(stroke)) pageOf(stroke.page).strokes.push(stroke);
+        });
+        draw();
+      })
+      .catch(function (e) { log('kept strokes not read: ' + e.message); });
   }
 
   // ---- the user's own strokes ------------------------------------------------------------------------
@@ -198,7 +224,7 @@
     if (TOOLS.indexOf(state.tool) < 0) return;
     canvas.setPointerCapture(event.pointerId);
     drawing = {tool: state.tool, color: state.color, width: state.width, points: [pointOf(event)], w: boardWidth(),
-               page: state.page};
+               page: state.page, id: Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10)};
     draw();
   });
   canvas.addEventListener('pointermove', function (event) {
@@ -215,6 +241,7 @@
     pageOf(stroke.page).strokes.push(stroke);
     draw();
     post({pptPaint: JSON.stringify(stroke)});
+    keep(stroke);
   }
   canvas.addEventListener('pointerup', finish);
   canvas.addEventListener('pointercancel', finish);
@@ -272,6 +299,7 @@
     orviAction: function (payload) {
       var stroke = readStroke(payload);
       if (!stroke) return false;
+      if (has(stroke)) return true;
       pageOf(stroke.page).strokes.push(stroke);
       if (stroke.page === state.page) draw();
       return true;
@@ -362,10 +390,21 @@
       log('the whiteboard holds no answer card');
       return false;
     },
-    // What the page shows, for the app's checks.
+    // What the page shows, for the app's checks: also where the page's last stroke passes (its
+    // middle point, in the page's viewport) and its colour.
     orviState: function () {
       var page = pageOf(state.page);
+      var last = page.strokes[page.strokes.length - 1];
+      var at = null;
+      if (last && last.points.length) {
+        var p = last.points[Math.floor(last.points.length / 2)];
+        var scale = last.w > 0 ? boardWidth() / last.w : 1;
+        var box = canvas.getBoundingClientRect();
+        at = [box.left + p[0] * scale, box.top + p[1] * scale];
+      }
       return {
+        strokeAt: at,
+        strokeColor: last ? last.color : null,
         page: state.page,
         pageCount: state.pageCount,
         step: state.step,
@@ -388,5 +427,6 @@
     state.prepared = true;
     post({pptChanged: 'loadingEnd'});
     post({orviPrepared: '1'});
+    drawKept();
   });
 })();

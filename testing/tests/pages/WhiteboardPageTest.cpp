@@ -135,6 +135,18 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     // Clear empties the page shown.
     ASSERT_TRUE(FileCtrlJS::callJsClear(web));
     EXPECT_EQ(state()["strokes"], 0);
+
+    // The service keeps the stroke drawn here for the room's board: the page loaded again (a
+    // member who comes later) draws it, once, even when the room hands it the same stroke.
+    seen = host->bodies.size();
+    web->loadRequest(request(url));
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared, seen); }, 30));
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "3"));
+    EXPECT_TRUE(runUntil([&] { return state()["strokes"] == 1; }, 10)) << state().dump();
+    EXPECT_EQ(state()["strokeColor"], "#cd3131");
+    ASSERT_TRUE(FileCtrlJS::callJsAction(web, painted.front().text));
+    EXPECT_EQ(state()["strokes"], 1);
 }
 
 // What the page cannot use is refused with a line through the logger; the page goes on.
