@@ -583,4 +583,30 @@ wait-for 已收到 page李雷 10
     }
 }
 
+// `type #id` right after the page was asked for types into the loaded page, not into the blank one
+// still showing while the browser starts and the page loads.
+TEST_F(WalkTest, TypeIntoAPageStillLoadingWaitsForIt) {
+    platform::setWebEngine(platform::WebEngineKind::Chromium);
+    orvi::loopback::HttpServer::Options o;
+    o.tls = true;
+    orvi::loopback::HttpServer server(o);
+    orvi::loopback::trustServer(server);
+    auto page = orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
+<input id=name><button onclick="webkit.messageHandlers.orvi.postMessage(
+document.getElementById('name').value)">发送</button>)HTML",
+                                            "text/html; charset=utf-8");
+    server.on("GET", "/page", page);
+    const std::string url = server.url("/page");
+    registerScreen("PageScreen", [url] {
+        auto screen = std::make_shared<PageScreen>();
+        screen->url = url;
+        return screen;
+    });
+    const int code =
+        walk("launch\npresent PageScreen\ntype #name 韩梅梅\ntap 发送\nwait-for 已收到 韩梅梅 10\n");
+    platform::stopChromium();
+    EXPECT_EQ(code, 0) << errors.str();
+}
+
 }  // namespace
