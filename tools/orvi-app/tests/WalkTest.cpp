@@ -542,30 +542,27 @@ public:
     }
 };
 
-// On chromium, `html` served over the loopback's HTTPS origin and shown by the screen "PageScreen".
-std::unique_ptr<orvi::loopback::HttpServer> servePageScreen(const std::string& html) {
-    platform::setWebEngine(platform::WebEngineKind::Chromium);
-    orvi::loopback::HttpServer::Options o;
-    o.tls = true;
-    auto server = std::make_unique<orvi::loopback::HttpServer>(o);
-    orvi::loopback::trustServer(*server);
-    server->on("GET", "/page", orvi::loopback::Reply::text(html, "text/html; charset=utf-8"));
-    registerScreen("PageScreen", [url = server->url("/page")] {
-        auto screen = std::make_shared<PageScreen>();
-        screen->url = url;
-        return screen;
-    });
-    return server;
-}
-
 // On chromium a walk reaches into the page: `tap TEXT` taps the element that shows it, `type #id`
 // types into the page's field; the page's message reaches the screen, and the step's picture shows
 // the page.
 TEST_F(WalkTest, TapAndTypeReachIntoAServedPage) {
-    const auto server = servePageScreen(R"HTML(<!doctype html><meta charset=utf-8>
+    platform::setWebEngine(platform::WebEngineKind::Chromium);
+    orvi::loopback::HttpServer::Options o;
+    o.tls = true;
+    orvi::loopback::HttpServer server(o);
+    orvi::loopback::trustServer(server);
+    server.on("GET", "/page",
+              orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
 <input id=name value="page"><p><button onclick="webkit.messageHandlers.orvi.postMessage(
-document.getElementById('name').value)">发送</button></p><p style="color:#c00">课堂页面</p>)HTML");
+document.getElementById('name').value)">发送</button></p><p style="color:#c00">课堂页面</p>)HTML",
+                                          "text/html; charset=utf-8"));
+    const std::string url = server.url("/page");
+    registerScreen("PageScreen", [url] {
+        auto screen = std::make_shared<PageScreen>();
+        screen->url = url;
+        return screen;
+    });
     const int code = walk(R"(launch
 present PageScreen
 wait-for 页面已载入 30
@@ -589,10 +586,23 @@ wait-for 已收到 page李雷 10
 // `type #id` right after the page was asked for types into the loaded page, not into the blank one
 // still showing while the browser starts and the page loads.
 TEST_F(WalkTest, TypeIntoAPageStillLoadingWaitsForIt) {
-    const auto server = servePageScreen(R"HTML(<!doctype html><meta charset=utf-8>
+    platform::setWebEngine(platform::WebEngineKind::Chromium);
+    orvi::loopback::HttpServer::Options o;
+    o.tls = true;
+    orvi::loopback::HttpServer server(o);
+    orvi::loopback::trustServer(server);
+    auto page = orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
 <input id=name><button onclick="webkit.messageHandlers.orvi.postMessage(
-document.getElementById('name').value)">发送</button>)HTML");
+document.getElementById('name').value)">发送</button>)HTML",
+                                            "text/html; charset=utf-8");
+    server.on("GET", "/page", page);
+    const std::string url = server.url("/page");
+    registerScreen("PageScreen", [url] {
+        auto screen = std::make_shared<PageScreen>();
+        screen->url = url;
+        return screen;
+    });
     const int code =
         walk("launch\npresent PageScreen\ntype #name 韩梅梅\ntap 发送\nwait-for 已收到 韩梅梅 10\n");
     platform::stopChromium();
