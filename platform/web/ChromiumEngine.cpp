@@ -249,6 +249,11 @@ public:
     // Waits on the main thread for the reply, at most `seconds`. Events keep queueing meanwhile.
     std::optional<Json> sendAndWait(std::string_view method, Json params, const std::string& session,
                                     double seconds);
+    // An input event for a page. It is in flight until the browser answers, which it does once the
+    // page's renderer has handled it.
+    void sendInput(Json params, const std::string& session);
+    // Waits on the main thread, at most `seconds`, until no input event of `session` is in flight.
+    bool waitForInput(const std::string& session, double seconds);
 
     void addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main);
     void removeSession(const std::string& id) { sessions_.erase(id); }
@@ -266,6 +271,7 @@ private:
         bool main = false;
     };
     void readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes);
+    void settleInput(const Json& message);
     void dispatch(uint64_t generation, Json message);
     void died(uint64_t generation, const std::string& reason);
     bool writeAll(const std::string& data);
@@ -287,7 +293,8 @@ private:
     std::mutex syncMu_;
     std::condition_variable syncCv_;
     std::map<uint64_t, std::optional<Json>> syncWaits_;
-    std::atomic<pid_t> exitPid_{-1};  // read by the exit handler
+    std::map<uint64_t, std::string> inputsInFlight_;  // command id → session
+    std::atomic<pid_t> exitPid_{-1};                  // read by the exit handler
 };
 
 }  // namespace
@@ -321,6 +328,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     double lastFrameAt = 0;
     std::atomic<int> framesOutstanding{0};
     bool payloadWarned = false;
+    bool buttonDown = false;  // between a press and its release
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
     uint64_t boundsObserver = 0;
@@ -529,6 +537,7 @@ void Browser::readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes)
         messages.clear();
         auto status = reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), messages);
         for (auto& m : messages) {
+            settleInput(m);
             if (auto id = m.find("id"); id != m.end() && id->is_number_unsigned()) {
                 std::lock_guard lock(syncMu_);
                 auto wait = syncWaits_.find(id->get<uint64_t>());
@@ -620,6 +629,48 @@ std::optional<Json> Browser::sendAndWait(std::string_view method, Json params, c
     return answer;
 }
 
+void Browser::sendInput(Json params, const std::string& session) {
+    if (pid_ <= 0) return;
+    const uint64_t id = nextId_++;
+    {
+        std::lock_guard lock(syncMu_);
+        inputsInFlight_[id] = session;
+    }
+    // What the event makes the page do (a click's message) comes before the answer.
+    replies_[id] = [work = realWork()](const Json&) {};
+    Json message = {{"id", id},
+                    {"method", "Input.dispatchMouseEvent"},
+                    {"params", std::move(params)},
+                    {"sessionId", session}};
+    if (!writeAll(dumpJson(message) + std::string(1, '\0'))) {
+        {
+            std::lock_guard lock(syncMu_);
+            inputsInFlight_.erase(id);
+        }
+        const uint64_t generation = generation_;
+        RunLoop::main().post(
+            [generation] { Browser::shared().died(generation, "the browser takes no commands"); });
+    }
+}
+
+bool Browser::waitForInput(const std::string& session, double seconds) {
+    std::unique_lock lock(syncMu_);
+    return syncCv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        for (const auto& [id, s] : inputsInFlight_)
+            if (s == session) return false;
+        return true;
+    });
+}
+
+// On the reader thread: the answer to an input event settles it.
+void Browser::settleInput(const Json& message) {
+    std::lock_guard lock(syncMu_);
+    if (inputsInFlight_.empty()) return;
+    if (auto id = message.find("id"); id != message.end() && id->is_number_unsigned()) {
+        if (inputsInFlight_.erase(id->get<uint64_t>())) syncCv_.notify_all();
+    }
+}
+
 void Browser::addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main) {
     sessions_[id] = Session{page, main};
 }
@@ -702,6 +753,10 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
     reap();
     ++generation_;  // what the old browser still had queued is dropped
+    {
+        std::lock_guard lock(syncMu_);
+        inputsInFlight_.clear();
+    }
     auto replies = std::move(replies_);
     replies_.clear();
     sessions_.clear();
@@ -832,6 +887,7 @@ void ChromiumPage::State::attach() {
     childSessions.clear();
     userScriptSignature.clear();
     userScriptIds.clear();
+    buttonDown = false;
     std::weak_ptr<State> weak = shared_from_this();
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
@@ -1465,8 +1521,16 @@ void ChromiumPage::postMessage(const std::string& name, const Json& body, std::f
 bool ChromiumPage::takeFreshFrame(double seconds) {
     if (!state_->live()) return false;
     auto& b = Browser::shared();
+    // The browser takes the screenshot at the screen's pixel size by scaling the page's emulated
+    // screen for the moment; an input event the renderer handles meanwhile lands at its point
+    // divided by that scale. So what was sent lands first.
+    const double deadline = monotonicSeconds() + seconds;
+    if (!b.waitForInput(state_->sessionId, seconds)) {
+        logWarn(kTag, "a tap or drag in the page was not handled within {} s; no fresh frame taken", seconds);
+        return false;
+    }
     auto reply = b.sendAndWait("Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}},
-                               state_->sessionId, seconds);
+                               state_->sessionId, std::max(0.0, deadline - monotonicSeconds()));
     if (!reply || !reply->contains("result")) return false;
     auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), Screen::main().scale());
     if (!image) return false;
@@ -1477,14 +1541,15 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
 
 void ChromiumPage::mouse(const std::string& type, Point at) {
     if (!state_->live()) return;
-    Browser::shared().send("Input.dispatchMouseEvent",
-                           {{"type", type},
-                            {"x", at.x},
-                            {"y", at.y},
-                            {"button", type == "mouseMoved" ? "none" : "left"},
-                            {"buttons", type == "mouseReleased" ? 0 : 1},
-                            {"clickCount", 1}},
-                           state_->sessionId);
+    if (type == "mousePressed") state_->buttonDown = true;
+    if (type == "mouseReleased") state_->buttonDown = false;
+    Browser::shared().sendInput({{"type", type},
+                                 {"x", at.x},
+                                 {"y", at.y},
+                                 {"button", type == "mouseMoved" ? "none" : "left"},
+                                 {"buttons", state_->buttonDown ? 1 : 0},
+                                 {"clickCount", 1}},
+                                state_->sessionId);
 }
 
 void ChromiumPage::insertText(const std::string& text, std::function<void(bool)> done) {

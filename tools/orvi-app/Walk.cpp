@@ -808,12 +808,20 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
     return std::nullopt;
 }
 
-// `type #id TEXT` into the front-most page's element of that id.
+// `type #id TEXT` into the front-most page's element of that id, once the page has loaded (as a user
+// waits for a page before typing in it; a page still loading may yet replace its document).
 std::optional<std::string> typeInPage(platform::WebView& web, const std::string& target,
                                       const std::string& text, WalkClock& clock) {
     auto typed = std::make_shared<std::optional<bool>>();
-    web.typeIntoPage(target.substr(1), text, [typed](bool ok) { *typed = ok; });
-    if (!clock.waitUntil([&] { return typed->has_value(); }, 10 * checkSlowdown(), false) || !**typed)
+    bool asked = false;
+    const auto done = [&] {
+        if (!asked && !web.isLoading()) {
+            asked = true;
+            web.typeIntoPage(target.substr(1), text, [typed](bool ok) { *typed = ok; });
+        }
+        return typed->has_value();
+    };
+    if (!clock.waitUntil(done, 10 * checkSlowdown(), false) || !**typed)
         return fmt::format("no {} on screen, not even in the page", target);
     return std::nullopt;
 }

@@ -233,3 +233,90 @@ TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
 }
 
 }  // namespace
+
+namespace {
+// A button at a fixed place, and buttons the page's script inserts; each click posts its count.
+// The page notes where its mouse events land, for a failure to show.
+constexpr const char* kTapPage = R"HTML(<!doctype html><meta name=viewport content="width=device-width">
+<body style="margin:0;font:18px sans-serif">
+<button id=b style="position:absolute;left:40px;top:60px;width:160px;height:50px">点我</button>
+<button id=warn style="position:absolute;left:220px;top:60px;width:80px;height:50px"
+  onclick="alert('注意'); webkit.messageHandlers.orvi.postMessage('after alert')">提醒</button>
+<script>
+window.landed = [];
+for (const t of ['mousedown', 'click'])
+  document.addEventListener(t, (e) => landed.push(t + '@' + e.clientX + ',' + e.clientY), true);
+let n = 0;
+document.getElementById('b').onclick = () => webkit.messageHandlers.orvi.postMessage(++n);
+function addButton(i) {
+  const b = document.createElement('button');
+  b.textContent = '新按钮';
+  b.style.cssText = `position:absolute;left:${20 + i * 7 % 150}px;top:${140 + i * 13 % 90}px;width:120px;height:40px`;
+  b.onclick = () => { webkit.messageHandlers.orvi.postMessage(++n); b.remove(); };
+  document.body.appendChild(b);
+  const r = b.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+}
+</script>)HTML";
+
+struct HeldAlert : UIDelegate {
+    std::function<void()> held;
+    void webViewRunJavaScriptAlertPanelWithMessage(WebView&, const std::string&, const FrameInfo&,
+                                                   std::function<void()> done) override {
+        held = std::move(done);
+    }
+};
+}  // namespace
+
+// A picture is taken right after every walk step, a tap in a page included: a fresh frame taken
+// while the tap's events are on their way must not move them. Each round taps and takes a fresh
+// frame at once, on a fixed button and on one the page's script has just inserted; every tap lands.
+// A tap that opens an alert holds the page (no fresh frame while it waits); once the alert is
+// answered, fresh frames and taps work again.
+TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
+    server->on("GET", "/taps", Reply::text(kTapPage, "text/html; charset=utf-8"));
+    const auto shown = show({320, 300}, "/taps");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    auto evaluate = [&](const std::string& script) {
+        std::optional<Json> result;
+        bool done = false;
+        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>&) {
+            result = r;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }, 10));
+        return result.value_or(Json());
+    };
+    for (int round = 0; round < 40; ++round) {
+        const bool inserted = round % 2 == 1;
+        evaluate("landed.length = 0");
+        Point at{120, 85};
+        if (inserted) {
+            const Json centre = evaluate("addButton(" + std::to_string(round) + ")");
+            ASSERT_TRUE(centre.is_object());
+            at = {centre["x"].get<double>(), centre["y"].get<double>()};
+        }
+        const size_t before = messages->got.size();
+        touch::tapAt(*web, at);
+        EXPECT_TRUE(web->takeFreshFrame(5));
+        if (!runUntil([&] { return messages->got.size() > before; }, 5)) {
+            ADD_FAILURE() << "round " << round << (inserted ? " (inserted button)" : "") << ": the tap at "
+                          << at.x << "," << at.y << " was lost; the page saw "
+                          << dumpJson(evaluate("landed"));
+        }
+    }
+    EXPECT_EQ(messages->got.size(), 40u);
+
+    auto alerts = std::make_shared<HeldAlert>();
+    web->setUIDelegate(alerts);
+    touch::tapAt(*web, {260, 85});
+    ASSERT_TRUE(runUntil([&] { return alerts->held != nullptr; }, 10));
+    EXPECT_FALSE(web->takeFreshFrame(0.3));
+    alerts->held();
+    ASSERT_TRUE(runUntil([&] { return messages->got.size() == 41; }, 10));
+    EXPECT_EQ(messages->got.back().body, "after alert");
+    touch::tapAt(*web, {120, 85});
+    EXPECT_TRUE(web->takeFreshFrame(5));
+    ASSERT_TRUE(runUntil([&] { return messages->got.size() == 42; }, 5));
+}

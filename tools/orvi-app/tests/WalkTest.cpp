@@ -592,6 +592,21 @@ wait-for 已收到 page李雷 10
     }
 }
 
+// `type #id` right after the page was asked for types into the loaded page, not into the blank one
+// still showing while the browser starts and the page loads.
+TEST_F(WalkTest, TypeIntoAPageStillLoadingWaitsForIt) {
+    PageOrigin origin("/page");
+    origin.server.on("GET", "/page", orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
+<input id=name><button onclick="webkit.messageHandlers.orvi.postMessage(
+document.getElementById('name').value)">发送</button>)HTML",
+                                                                 "text/html; charset=utf-8"));
+    const int code =
+        walk("launch\npresent PageScreen\ntype #name 韩梅梅\ntap 发送\nwait-for 已收到 韩梅梅 10\n");
+    platform::stopChromium();
+    EXPECT_EQ(code, 0) << errors.str();
+}
+
 // A tap into a page waits for the page to finish loading, as a user would: here the page comes
 // 1 s late and its style sheet 1 s later moves its button down, and the tap is the step right
 // after the page was opened.
