@@ -343,7 +343,8 @@ TEST_P(BoardTraffic, APageStillLoadingGetsTheNewestPageAndTheHeldStrokesOnceLoad
     EXPECT_TRUE(contains(scriptsSince(web, before), "orviPage(3)"))
         << "told the newest page, not the one it opened on";
     ASSERT_TRUE(web->scripted()->simulateFinish());
-    EXPECT_TRUE(contains(scriptsSince(web, before), R"(orviAction("{\"points\":[[1,2]]}"))")) << "the held stroke";
+    EXPECT_TRUE(contains(scriptsSince(web, before), R"(orviAction("{\"points\":[[1,2]]}"))"))
+        << "the held stroke";
     const auto drawn = [&] {
         return std::ranges::count(scriptsOf(web), std::string(R"(orviAction("{\"points\":[[1,2]]}"))"));
     };

@@ -596,11 +596,12 @@ wait-for 已收到 page李雷 10
 // still showing while the browser starts and the page loads.
 TEST_F(WalkTest, TypeIntoAPageStillLoadingWaitsForIt) {
     PageOrigin origin("/page");
-    origin.server.on("GET", "/page", orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+    origin.server.on("GET", "/page",
+                     orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <meta name=viewport content="width=device-width"><body style="margin:0;font:18px sans-serif">
 <input id=name><button onclick="webkit.messageHandlers.orvi.postMessage(
 document.getElementById('name').value)">发送</button>)HTML",
-                                                                 "text/html; charset=utf-8"));
+                                                 "text/html; charset=utf-8"));
     const int code =
         walk("launch\npresent PageScreen\ntype #name 韩梅梅\ntap 发送\nwait-for 已收到 韩梅梅 10\n");
     platform::stopChromium();
