@@ -88,6 +88,14 @@ void OVWebPPTListView::webViewRunJavaScriptAlertPanelWithMessage(platform::WebVi
     PushVC::showMBProgressHUDInWindow("alert message " + message);
 }
 
+bool OVWebPPTListView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                                           const platform::Touch& touch) {
+    auto hit = touch.view.lock();
+    for (auto* v = hit.get(); v != nullptr; v = v->superviewPtr())
+        if (v == webView_.get()) return false;
+    return OVPopShadowView::gestureRecognizerShouldReceiveTouch(recognizer, touch);
+}
+
 void OVWebPPTListView::subViewLayout() {
     webView()->makeConstraints([&](ConstraintMaker& make) {
         make.leading().trailing().bottom().equalTo(*this);

@@ -1,7 +1,8 @@
 // The document list pop-up: the room's document list page in a web view over the room, with a
 // spinner while it loads. Each message the page posts to "orvi" goes to `scriptMessageBlock`, and
 // the list then closes, whatever the message held; page alerts complete at once and then show as a
-// window notice. The page begins a seventh of the 16:9 board area below the area's top.
+// window notice. A tap on the page stays the page's; a tap above it closes the list. The page begins a
+// seventh of the 16:9 board area below the area's top.
 //
 // The page registers through the weak script-message proxy, so the web view never keeps the list;
 // the list removes its handler and its "loading" observation when it goes.
@@ -59,6 +60,10 @@ public:
 
     void subViewLayout() override;
     void changeLayoutAnimate() override;
+    // A tap on the page is the page's (a row it converts before it answers, an alert it shows);
+    // a tap on the dimmed band above the page closes the list.
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                             const platform::Touch& touch) override;
 
 private:
     std::shared_ptr<platform::WebView> webView_;

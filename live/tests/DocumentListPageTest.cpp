@@ -1,12 +1,13 @@
 // The document list pop-up: where its page begins on notched and other devices, the spinner while
-// the page loads, every page message relayed and then closing the list, alerts, and the list freed
-// with its "orvi" handler gone.
+// the page loads, every page message relayed and then closing the list, alerts, taps on the page
+// and above it, and the list freed with its "orvi" handler gone.
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/board/OVWebPPTListView.h"
 #include "platform/core/RunLoop.h"
 #include "platform/device/Device.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchSimulator.h"
 #include "ui/tests/PopupFixture.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -162,6 +163,23 @@ TEST_F(DocumentListPageTest, AlertsCompleteAtOnceThenShowTheNotice) {
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "alert message 列表已更新");
     EXPECT_TRUE(list->isShowing());  // an alert does not close the list
+}
+
+// A tap on the page is the page's: the list stays until the page answers (a row it has converted
+// first, or an alert). A tap on the dimmed band above the page closes the list.
+TEST_F(DocumentListPageTest, ATapOnThePageKeepsTheListATapAboveItClosesIt) {
+    landscape("iPhone8,1", {667, 375});
+    auto list = OVWebPPTListView::create();
+    list->showInView(window);
+    advance(0.3);
+    const auto page = list->webView()->convertRectTo(list->webView()->bounds(), window.get());
+    ASSERT_GT(page.y(), 10);
+    EXPECT_EQ(platform::touch::tap(*window, {page.midX(), page.midY()}), list->webView());
+    advance(0.3);
+    EXPECT_TRUE(list->isShowing());
+    platform::touch::tap(*window, {page.midX(), page.y() / 2});
+    advance(0.3);
+    EXPECT_EQ(list->superview(), nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // loopback's list, converted: "/demo/<name>" is the document's page (the
 // whiteboard's script over slide pictures), "/demo/<name>/slide/<n>.svg" its slides, drawn here with
 // their number and title large. The conversion request answers for the list's documents; one the
-// list holds but cannot convert gets a failure reply, and no page.
+// list holds but cannot convert gets a failure reply, and no page. The room's document list page
+// ("/client_cdn/h5/document_list.m.html") lists them from "/client_cdn/h5/documents".
 // Each request reads its file again, so an edited page is served without a rebuild.
 #include "testing/loopback/ApiService.h"
 
@@ -33,6 +34,9 @@ constexpr std::array kPageFiles{
     PageFile{"/kiptu_cdn/hb/Whiteboard.html", "Whiteboard.html", "text/html; charset=utf-8"},
     PageFile{"/kiptu_cdn/hb/whiteboard.css", "whiteboard.css", "text/css; charset=utf-8"},
     PageFile{"/kiptu_cdn/hb/whiteboard.js", "whiteboard.js", "text/javascript; charset=utf-8"},
+    PageFile{"/client_cdn/h5/document_list.m.html", "document_list.m.html", "text/html; charset=utf-8"},
+    PageFile{"/client_cdn/h5/document_list.css", "document_list.css", "text/css; charset=utf-8"},
+    PageFile{"/client_cdn/h5/document_list.js", "document_list.js", "text/javascript; charset=utf-8"},
 };
 
 // The loopback's document list.
@@ -211,6 +215,18 @@ void ApiService::servePages() {
         std::lock_guard lock(strokes->mu);
         if (auto it = strokes->byBoard.find(board(req)); it != strokes->byBoard.end())
             for (const auto& text : it->second) list.push_back(text);
+        auto reply = Reply::json(list);
+        reply.headers.set("Cache-Control", "no-store");
+        return reply;
+    });
+
+    // The room's documents, as its list page shows them (every room has the same): name, type (all
+    // are slides, "ppt"), address on this origin and title.
+    server_.on("GET", "/client_cdn/h5/documents", [base = baseUrl()](const RecordedRequest&) {
+        platform::Json list = platform::Json::array();
+        for (const auto& d : kDocuments)
+            list.push_back(
+                {{"name", d.name}, {"type", "ppt"}, {"url", base + "/demo/" + d.name}, {"title", d.title}});
         auto reply = Reply::json(list);
         reply.headers.set("Cache-Control", "no-store");
         return reply;

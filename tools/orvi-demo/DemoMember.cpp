@@ -156,8 +156,9 @@ constexpr const char* kBoardCue = "@board";                // =the moved tile's 
 // The document the teacher opens from its list page (one of the loopback's documents, served on
 // the API's origin, 12 slides), the page it turns to, and its stroke (the page's drawing payload,
 // handed on as it is).
+constexpr const char* kDocumentName = "lesson.pptx";
 std::string documentUrl() {
-    return OVApiRoomInManager::sharedInstance().baseApi() + "/demo/lesson.pptx";
+    return OVApiRoomInManager::sharedInstance().baseApi() + "/demo/" + kDocumentName;
 }
 constexpr int64_t kDocumentPage = 3;
 constexpr int64_t kDocumentPages = 12;
@@ -1761,15 +1762,30 @@ private:
                 },
                 "the document list"))
             return nullptr;
-        // A page posts its messages once it has loaded; its load begins on the main loop.
-        if (!await([&] { return pageSide(list->webView()).simulateLoadFinished(); },
-                   "the document list's page load"))
-            return nullptr;
-        pageSide(list->webView())
-            .simulateScriptMessage(
+        auto listWeb = list->webView();
+        if (pageSide(listWeb).real()) {
+            // The list page shows the room's documents; the teacher taps the lesson's row, and the
+            // page has it converted and tells the room.
+            auto at =
+                findInPage(listWeb, kDocumentName, fmt::format("\"{}\" on its document list", kDocumentName));
+            if (!at) return nullptr;
+            auto hit = platform::touch::tapAt(*listWeb, *at);
+            if (hit.get() != listWeb.get()) {
+                say(fmt::format("its tap on \"{}\" at ({:.0f}, {:.0f}) reached {}", kDocumentName, at->x,
+                                at->y, hit ? typeid(*hit).name() : "nothing"));
+                return nullptr;
+            }
+            say(fmt::format("tapped \"{}\" on its document list page", kDocumentName));
+        } else {
+            // A page posts its messages once it has loaded; its load begins on the main loop.
+            if (!await([&] { return pageSide(listWeb).simulateLoadFinished(); },
+                       "the document list's page load"))
+                return nullptr;
+            pageSide(listWeb).simulateScriptMessage(
                 OVWebPPTListView::kHandlerName,
-                {{"orviOpenFile", {{"name", "讲义"}, {"type", "ppt"}, {"url", documentUrl()}}}});
-        say("picked the document on its list page");
+                {{"orviOpenFile", {{"name", kDocumentName}, {"type", "ppt"}, {"url", documentUrl()}}}});
+            say("picked the document on its list page");
+        }
         std::shared_ptr<OVGestureWebView> window;
         if (!await([&] { return (window = find()) != nullptr; }, "the document window")) return nullptr;
         // Messages posted while the page is still loading would wait for a load that never ends.

@@ -8,6 +8,7 @@
 #include "live/board/OVBrashModel.h"
 #include "live/board/OVHtmlPptModel.h"
 #include "live/board/OVPPTPageView.h"
+#include "live/board/OVWebPPTListView.h"
 #include "live/board/PageWebView.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
@@ -15,6 +16,7 @@
 #include "live/tools/OVH5AnswerView.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
@@ -496,6 +498,76 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     EXPECT_TRUE(logged("stroke is not JSON"));
     for (const char* url : {"file:///etc/passwd", "javascript:window.pwned=1", "chrome://version"})
         EXPECT_EQ(room->interactiveView()->searchFileView(std::string("peer-") + url), nullptr) << url;
+}
+
+// The teacher's document list pop-up loads the room's list page, which shows the loopback's
+// documents. A tap on a document that cannot be converted shows the conversion's message as the
+// page's alert and opens nothing, the list staying open; a tap on "lesson.pptx" (a finger on the
+// page, as a user taps it) converts it, closes the list and opens its window at page 1 of 12.
+TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    room->showView();
+    std::shared_ptr<OVWebPPTListView> list;
+    for (const auto& sub : room->view()->subviews())
+        if (auto l = std::dynamic_pointer_cast<OVWebPPTListView>(sub)) list = l;
+    ASSERT_TRUE(list);
+    window->layoutIfNeeded();
+    auto web = list->webView();
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return eval(web, "document.body && document.body.dataset.ready === 'true'") == true; }, 30))
+        << web->url().value_or("") << " " << chromiumStatus().logPath;
+    EXPECT_EQ(
+        web->url().value_or("").rfind(api->baseUrl() + "/client_cdn/h5/document_list.m.html?login_id=", 0),
+        0u)
+        << web->url().value_or("");
+    EXPECT_EQ(
+        eval(web, "Array.from(document.querySelectorAll('.name'), function (n) { return n.textContent; })"),
+        (Json{"lesson.pptx", "welcome.pptx", "damaged.pptx"}));
+
+    ASSERT_TRUE(tapText(web, *window, "damaged.pptx"));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] {
+        auto hud = ProgressHUD::HUDForView(*window);
+        return hud && hud->labelText() == "alert message 文档转换失败";
+    }));
+    EXPECT_TRUE(list->isShowing());
+    EXPECT_TRUE(room->interactiveView()->getAllFileView().empty());
+    EXPECT_EQ(eval(web, "document.querySelector('li.failed .name').textContent"), "damaged.pptx");
+    // What the teacher sees: the list over the board, the failed row marked in red.
+    window->layoutIfNeeded();
+    auto image = renderView(*window, 1.0);
+    ASSERT_TRUE(image);
+    const auto box = eval(web,
+                          "(function () { var r = document.querySelector('li.failed .state')"
+                          ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()");
+    ASSERT_TRUE(box.is_array() && box.size() == 4) << box.dump();
+    const Point topLeft =
+        web->convertPointTo(Point{box[0].get<double>(), box[1].get<double>()}, window.get());
+    const Point bottomRight =
+        web->convertPointTo(Point{box[2].get<double>(), box[3].get<double>()}, window.get());
+    int red = 0;  // the message in the list's red (#cd3131)
+    for (double y = topLeft.y; y < bottomRight.y; y += 1)
+        for (double x = topLeft.x; x < bottomRight.x; x += 1)
+            if (const auto c = rgbAt(*image, x, y); c.r > 150 && c.g < 120 && c.b < 120) ++red;
+    EXPECT_GT(red, 10) << box.dump();
+    orvi::ViewSnapshot shot(*window, "room_teacher_document_list");
+    ProgressHUD::HUDForView(*window)->hideAnimated(false);
+
+    ASSERT_TRUE(tapText(web, *window, "lesson.pptx"));
+    ASSERT_TRUE(
+        orvi::loopback::runUntil([&] { return !room->interactiveView()->getAllFileView().empty(); }, 15));
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return list->superview() == nullptr; }));
+    auto opened = room->interactiveView()->getAllFileView().front();
+    ASSERT_TRUE(opened->pptModel());
+    EXPECT_EQ(opened->pptModel()->docName, "lesson.pptx");
+    EXPECT_EQ(opened->pptModel()->url.value_or("").rfind(api->baseUrl() + "/demo/lesson.pptx?ptv=", 0), 0u)
+        << opened->pptModel()->url.value_or("");
+    const auto s = waitForState(opened->webView(), [](const Json& s) { return s["slide"].is_string(); });
+    EXPECT_EQ(s["page"], 1) << s.dump();
+    EXPECT_EQ(s["pageCount"], 12) << s.dump();
+    // Its page buttons turn it, and the window says where it is.
+    opened->nextAction();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return opened->pageView()->text() == "2/12"; }))
+        << opened->pageView()->text();
 }
 
 }  // namespace
