@@ -550,7 +550,7 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
             if (const auto c = rgbAt(*image, x, y); c.r > 150 && c.g < 120 && c.b < 120) ++red;
     EXPECT_GT(red, 10) << box.dump();
     orvi::ViewSnapshot shot(*window, "room_teacher_document_list");
-    ProgressHUD::HUDForView(*window)->hideAnimated(false);
+    if (auto hud = ProgressHUD::HUDForView(*window)) hud->hideAnimated(false);  // gone by itself after 2 s
 
     ASSERT_TRUE(tapText(web, *window, "lesson.pptx"));
     ASSERT_TRUE(

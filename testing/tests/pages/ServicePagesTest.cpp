@@ -100,9 +100,12 @@ TEST_F(ServicePagesTest, AgreementAtTheAppsAddressLeadsToThePrivacyPolicyAndBack
     EXPECT_EQ(seen["pageWidth"], seen["viewWidth"]);      // nothing wider than the phone
     EXPECT_EQ(seen["columnWidth"], seen["viewWidth"]);
     EXPECT_EQ(seen["fetched"], Json::array({api.baseUrl() + "/client_cdn/h5/service.css"}));
-    orvi::ViewSnapshot agreement(*window, "service_page_agreement");
-    // The page's own drawing: its text on the white column, just below the bar.
-    EXPECT_TRUE(agreement.showsOtherThan({16, 110, 200, 24}, Color::white()));
+    // The page's own drawing: its text on the white column, just below the bar, once the browser
+    // has painted it (a slow machine may show the blank page for a moment after the load).
+    EXPECT_TRUE(orvi::loopback::runUntil([&] {
+        return orvi::ViewSnapshot(*window, "service_page_agreement")
+            .showsOtherThan({16, 110, 200, 24}, Color::white());
+    }));
 
     tapInPage(web, "《隐私政策》");
     waitForPage(web, "隐私政策");
