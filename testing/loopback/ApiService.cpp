@@ -81,7 +81,6 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     serveBalance();
     servePayments();
     servePages();
-    serveServicePages();
 
     courseProperties_.serve(server_);
     certifications_.serve(server_, [table = table_](const std::string& token) {

@@ -533,7 +533,6 @@ private:
     void serveBalance();
     void servePayments();
     void servePages();
-    void serveServicePages();
 
     HttpServer server_;
     Account account_;

@@ -37,6 +37,11 @@ constexpr std::array kPageFiles{
     PageFile{"/client_cdn/h5/document_list.m.html", "document_list.m.html", "text/html; charset=utf-8"},
     PageFile{"/client_cdn/h5/document_list.css", "document_list.css", "text/css; charset=utf-8"},
     PageFile{"/client_cdn/h5/document_list.js", "document_list.js", "text/javascript; charset=utf-8"},
+    // The service's text pages: the user agreement at the catalogue's address on the API host, the
+    // privacy policy it links to, and the style sheet both use.
+    PageFile{"/client_cdn/h5/agreement.html", "agreement.html", "text/html; charset=utf-8"},
+    PageFile{"/client_cdn/h5/privacy.html", "privacy.html", "text/html; charset=utf-8"},
+    PageFile{"/client_cdn/h5/service.css", "service.css", "text/css; charset=utf-8"},
 };
 
 // The loopback's document list.
