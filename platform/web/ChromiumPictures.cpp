@@ -1,0 +1,106 @@
+#include "platform/core/DispatchQueue.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/ChromiumInternal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <openssl/evp.h>
+#include <thread>
+
+// Pictures of a page: the screencast the browser sends as the page paints, and a fresh screenshot
+// before a picture of the view tree is taken.
+
+namespace platform {
+
+namespace {
+
+std::string base64Decode(std::string_view text) {
+    std::string out((text.size() + 3) / 4 * 3, '\0');
+    if (text.empty() || text.size() % 4 != 0) return {};
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) return {};
+    size_t pad =
+        text.size() >= 2 && text[text.size() - 1] == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
+    out.resize(static_cast<size_t>(n) - pad);
+    return out;
+}
+
+}  // namespace
+
+// The page's size in points at the screen's scale; the screencast follows at that pixel size.
+void ChromiumPage::State::applyMetrics() {
+    auto& b = chromium_detail::Browser::shared();
+    Json m = metrics();
+    const double scale = m["deviceScaleFactor"].get<double>();
+    b.send("Emulation.setDeviceMetricsOverride", m, sessionId);
+    b.send("Page.stopScreencast", Json::object(), sessionId);
+    b.send("Page.startScreencast",
+           {{"format", "png"},
+            {"maxWidth", static_cast<int>(m["width"].get<int>() * scale)},
+            {"maxHeight", static_cast<int>(m["height"].get<int>() * scale)},
+            {"everyNthFrame", 1}},
+           sessionId);
+}
+
+// A new paint of the page: decoded on the global pool, swapped in on the main loop. The frame is
+// acknowledged (so the next one comes) no sooner than the frame interval after the last.
+void ChromiumPage::State::screencastFrame(const Json& params) {
+    const int ackId = params.value("sessionId", 0);
+    std::string data = params.value("data", "");
+    const uint64_t seq = ++frameSeq;
+    const double interval = ChromiumTunables::current().frameIntervalSeconds;
+    const double wait = std::max(0.0, lastFrameAt + interval - chromium_detail::monotonicSeconds());
+    lastFrameAt = chromium_detail::monotonicSeconds() + wait;
+    const double scale = Screen::main().scale();
+    std::weak_ptr<State> weak = shared_from_this();
+    ++framesOutstanding;
+    const uint64_t generation = this->generation;
+    const std::string session = sessionId;
+    DispatchQueue::global()->async(
+        [weak, data = std::move(data), seq, wait, scale, ackId, generation, session] {
+            auto image = Image::fromData(base64Decode(data), scale);
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            RunLoop::main().post([weak, image, seq, ackId, generation, session] {
+                auto self = weak.lock();
+                if (!self) return;
+                --self->framesOutstanding;
+                if (self->closed || chromium_detail::Browser::shared().generation() != generation) return;
+                if (image && seq > self->shownSeq) {
+                    self->shownSeq = seq;
+                    if (auto* v = self->webView()) v->setPageImage(image);
+                }
+                chromium_detail::Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}},
+                                                        session);
+            });
+        });
+}
+
+bool ChromiumPage::takeFreshFrame(double seconds) {
+    if (!state_->live()) return false;
+    auto& b = chromium_detail::Browser::shared();
+    // The browser takes the screenshot at the screen's pixel size by scaling the page's emulated
+    // screen for the moment; an input event the renderer handles meanwhile lands at its point
+    // divided by that scale. So what was sent lands first.
+    const double deadline = chromium_detail::monotonicSeconds() + seconds;
+    if (!b.waitForInput(state_->sessionId, seconds)) {
+        logWarn(chromium_detail::kTag,
+                "a tap or drag in the page was not handled within {} s; no fresh frame taken", seconds);
+        return false;
+    }
+    auto reply =
+        b.sendAndWait("Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}}, state_->sessionId,
+                      std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
+    if (!reply || !reply->contains("result")) return false;
+    auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), Screen::main().scale());
+    if (!image) return false;
+    state_->shownSeq = ++state_->frameSeq;
+    if (auto* v = state_->webView()) v->setPageImage(image);
+    return true;
+}
+
+}  // namespace platform
