@@ -1,0 +1,199 @@
+// Page messages the room acts on only from the page it loaded: the main frame of a document window
+// or of the whiteboard at the origin of the address the room loaded into it. A sub-frame of any
+// origin, or a main frame that went to another site, posts in vain (one log line per frame), and
+// what the page logs is cut to a bound before it reaches the room's log.
+#include "live/roles/FollowerInteractiveViewController.h"
+#include "live/roles/TeacherInteractiveViewController.h"
+#include "live/room/PageMessageGate.h"
+#include "live/tests/RoleRoomTestSupport.h"
+#include "platform/core/Log.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orvi::test::recordsOf;
+using orvi::test::runUntil;
+using platform::FrameInfo;
+using platform::Json;
+
+constexpr int64_t kFramesTeacherView = 0;
+constexpr int64_t kFramesFollowerView = 1;
+constexpr int kFramesLoggerRecord = 631;
+
+TEST(PageOrigin, SchemeHostAndPortOfAnAddress) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://d.example/doc?x=1#y", "https://d.example"},
+        {"HTTPS://D.Example:443/doc", "https://d.example"},
+        {"http://d.example:80", "http://d.example"},
+        {"http://d.example:8080/a", "http://d.example:8080"},
+        {"https://d.example:0443/a", "https://d.example"},
+        {"https://user:pw@d.example/a", "https://d.example"},
+        {"https://evil.example\\@d.example/a", "https://evil.example"},
+        {"https://[::1]:8443/a", "https://[::1]:8443"},
+        {"file:///data/student.html", "file://"},
+        {"d.example/doc", ""},
+        {"https:///doc", ""},
+        {"https://d.example:x/doc", ""},
+        {"://d.example", ""},
+        {"", ""},
+    };
+    for (const auto& [address, origin] : cases) EXPECT_EQ(orvi::pageOrigin(address), origin) << address;
+}
+
+TEST(PageLoggerLine, LongLinesAreCutOnACharacterAndSayTheirLength) {
+    EXPECT_EQ(orvi::pageLoggerLine("short"), "short");
+    const std::string exact(orvi::kPageLoggerBytes, 'a');
+    EXPECT_EQ(orvi::pageLoggerLine(exact), exact);
+    std::string long_ = "a";
+    for (int i = 0; i < 1000; ++i) long_ += "页";  // 3 bytes each: the bound falls inside one
+    const std::string cut = orvi::pageLoggerLine(long_);
+    const std::string tail = "…(3001 bytes)";
+    ASSERT_TRUE(cut.ends_with(tail)) << cut.substr(cut.size() - 40);
+    const std::string kept = cut.substr(0, cut.size() - tail.size());
+    EXPECT_EQ(kept.size(), 2047u);  // 1 + 682 whole characters
+    EXPECT_EQ(kept, long_.substr(0, kept.size()));
+}
+
+class RoomPageFrames : public orvi::test::RoleRoomTest {
+protected:
+    // Log lines of refused frames of the page named.
+    static size_t refusals(const platform::ScopedLogCapture& logs, const std::string& page) {
+        size_t n = 0;
+        for (const auto& line : const_cast<platform::ScopedLogCapture&>(logs).sink().lines())
+            if (line.text.starts_with(page + ": messages")) ++n;
+        return n;
+    }
+    // Frames that are not the page's main frame at its origin: sub-frames at the page's own and at
+    // another origin, and a main frame gone to another site, scheme or port.
+    static constexpr size_t kStrangers = 5;
+    static std::vector<FrameInfo> strangers(const std::string& page) {
+        const auto hostStart = page.find("://") + 3;
+        const std::string scheme = page.substr(0, hostStart - 3);
+        const std::string path = page.substr(page.find('/', hostStart));
+        const std::string hostAndPort = page.substr(hostStart, page.find('/', hostStart) - hostStart);
+        const std::string host = hostAndPort.substr(0, hostAndPort.find(':'));
+        return {{false, page},
+                {false, "https://ads.example/frame"},
+                {true, "https://evil.example" + path},
+                {true, (scheme == "https" ? "http://" : "https://") + hostAndPort + path},
+                {true, scheme + "://" + host + ":9" + path}};
+    }
+    // Every key the room reads, as a page would post them.
+    static Json everything(const std::string& id) {
+        return Json{{"orviLogger", "from " + id},
+                    {"pptChanged", {{"slide", "3"}, {"step", "1"}, {"lastSlideIndex", "12"}, {"id", id}}},
+                    {"pptPaint", "m-" + id},
+                    {"pptPaintLive", "p-" + id},
+                    {"orviPrepared", "1"}};
+    }
+    static size_t scriptCount(const std::shared_ptr<platform::WebView>& web) {
+        return web->scripted()->evaluatedScripts().size();
+    }
+    // Posts `body` from each stranger frame of both pages, three times over.
+    static void postFromStrangers(const std::shared_ptr<platform::WebView>& document,
+                                  const std::shared_ptr<platform::WebView>& board) {
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& frame : strangers(*document->url()))
+                ASSERT_TRUE(document->scripted()->simulateScriptMessage("orvi", everything("d1"), frame));
+            for (const auto& frame : strangers(*board->url()))
+                ASSERT_TRUE(board->scripted()->simulateScriptMessage("orvi", everything("whiteid"), frame));
+        }
+        platform::RunLoop::main().drain();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, RoomPageFrames, ::testing::Values(orvi::loopback::SignalTransport::Tcp));
+
+TEST_P(RoomPageFrames, TeacherPagesTakeOnlyTheirMainFrameAtTheLoadedOrigin) {
+    auto room = enter<TeacherInteractiveViewController>(1, kFramesTeacherView);
+    room->configDocumentCallBacks();
+    auto document = open(*room, "d1")->webView();
+    auto board = room->interactiveView()->whiteBoardWebView();
+    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(document->url() && board->url());
+    const size_t documentScripts = scriptCount(document), boardScripts = scriptCount(board);
+
+    platform::ScopedLogCapture logs;
+    postFromStrangers(document, board);
+    // Refused: one line per frame, and nothing acted on — no page command, no flag, no log record.
+    EXPECT_EQ(refusals(logs, "document window"), kStrangers);
+    EXPECT_EQ(refusals(logs, "whiteboard"), kStrangers);
+    EXPECT_EQ(scriptCount(document), documentScripts);
+    EXPECT_EQ(scriptCount(board), boardScripts);
+    EXPECT_FALSE(room->orviPreparedH5);
+    EXPECT_FALSE(room->loadingEnd);
+    EXPECT_TRUE(recordsOf(kFramesLoggerRecord).empty());
+
+    // The pages' own main frames are heard; what the class receives is theirs alone.
+    post(document, Json{{"pptChanged", {{"slide", "5"}, {"lastSlideIndex", "12"}, {"id", "d1"}}},
+                        {"pptPaint", "own"},
+                        {"pptPaintLive", "own-live"}});
+    post(board, Json{{"pptPaint", "own-board"}});
+    ASSERT_TRUE(
+        runUntil([&] { return rpcs(4010).size() >= 2 && rpcs(4003).size() >= 1 && packages().size() >= 1; }));
+    EXPECT_EQ(rpcs(4010), (std::vector<std::string>{R"({"id":"d1","data":"own"})",
+                                                    R"({"id":"whiteid","data":"own-board"})"}));
+    ASSERT_EQ(rpcs(4003).size(), 1u);
+    EXPECT_EQ(Json::parse(rpcs(4003)[0])["page"], 5);
+    ASSERT_EQ(packages().size(), 1u);
+    EXPECT_EQ(Json::parse(Json::parse(packages()[0])["message"].get<std::string>())["data"], "own-live");
+    EXPECT_EQ(refusals(logs, "document window") + refusals(logs, "whiteboard"),
+              2 * kStrangers);  // none for the own frames
+}
+
+TEST_P(RoomPageFrames, FollowerPagesTakeOnlyTheirMainFrameAndAPageThatLeftIsRefused) {
+    auto room = enter<StudentInteractiveViewController>(2, kFramesFollowerView);
+    room->grantBrush = true;
+    auto window = open(*room, "d1");
+    auto document = window->webView();
+    auto board = room->interactiveView()->whiteBoardWebView();
+    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
+    const size_t documentScripts = scriptCount(document), boardScripts = scriptCount(board);
+
+    platform::ScopedLogCapture logs;
+    postFromStrangers(document, board);
+    EXPECT_EQ(refusals(logs, "document window"), kStrangers);
+    EXPECT_EQ(refusals(logs, "whiteboard"), kStrangers);
+    // A follower's prepared page would be paged and flipped; a refused one is not.
+    EXPECT_EQ(scriptCount(document), documentScripts);
+    EXPECT_EQ(scriptCount(board), boardScripts);
+    EXPECT_FALSE(room->orviPreparedH5);
+    EXPECT_TRUE(recordsOf(kFramesLoggerRecord).empty());
+
+    // A document page that navigates itself to another site stays refused under its new address.
+    document->scripted()->simulatePageNavigation("https://evil.example/d1");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(document->scripted()->simulateLoadFinished());
+    ASSERT_EQ(document->url(), "https://evil.example/d1");
+    post(document, Json{{"orviPrepared", "1"}});
+    EXPECT_FALSE(room->orviPreparedH5);
+    EXPECT_EQ(refusals(logs, "document window"), kStrangers);  // that frame was refused and logged before
+
+    // The whiteboard's own main frame is heard.
+    room->orviPreparedH5 = true;
+    post(board, Json{{"orviPrepared", "1"}, {"pptPaint", "own-board"}});
+    EXPECT_GT(scriptCount(board), boardScripts);
+    ASSERT_TRUE(runUntil([&] { return rpcs(4010).size() >= 1; }));
+    EXPECT_EQ(rpcs(4010), std::vector<std::string>{R"({"id":"whiteid","data":"own-board"})"});
+}
+
+TEST_P(RoomPageFrames, APagesLoggerLineIsCutBeforeTheLog) {
+    auto room = enter<TeacherInteractiveViewController>(1, kFramesTeacherView);
+    auto document = open(*room, "d1")->webView();
+    std::string line = "start ";
+    while (line.size() < 1024 * 1024) line += "页面日志 ";  // a megabyte, as a page may post
+    post(document, Json{{"orviLogger", line}});
+    ASSERT_TRUE(runUntil([] { return !recordsOf(kFramesLoggerRecord).empty(); }));
+    const auto records = recordsOf(kFramesLoggerRecord);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], orvi::pageLoggerLine(line));
+    EXPECT_LE(records[0].size(), orvi::kPageLoggerBytes + 32);
+    EXPECT_TRUE(records[0].starts_with("start 页面日志"));
+    EXPECT_TRUE(records[0].ends_with("…(" + std::to_string(line.size()) + " bytes)"))
+        << records[0].substr(2000);
+}
+
+}  // namespace
