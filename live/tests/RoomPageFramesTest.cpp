@@ -2,11 +2,14 @@
 // or of the whiteboard at the origin of the address the room loaded into it. A sub-frame of any
 // origin, or a main frame that went to another site, posts in vain (one log line per frame), and
 // what the page logs is cut to a bound before it reaches the room's log.
+#include "live/board/OVWebPPTListView.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/PageMessageGate.h"
 #include "live/tests/RoleRoomTestSupport.h"
+#include "live/tools/OVH5AnswerView.h"
 #include "platform/core/Log.h"
+#include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -55,6 +58,46 @@ TEST(PageLoggerLine, LongLinesAreCutOnACharacterAndSayTheirLength) {
     const std::string kept = cut.substr(0, cut.size() - tail.size());
     EXPECT_EQ(kept.size(), 2047u);  // 1 + 682 whole characters
     EXPECT_EQ(kept, long_.substr(0, kept.size()));
+}
+
+// The room's pop-up pages, the teacher's document list and the answer card, hear only their
+// loaded page's main frame too (an answer card's page may be a file of the resource bundle).
+class PopUpPageFrames : public orvi::loopback::VirtualClockTest {};
+
+TEST_F(PopUpPageFrames, DocumentListAndAnswerCardTakeOnlyTheirMainFrame) {
+    platform::ScopedLogCapture logs;
+    int picks = 0, answers = 0;
+    auto list = OVWebPPTListView::create();
+    list->setScriptMessageBlock([&](auto&&...) { ++picks; });
+    list->setContentUrl("https://list.example/document_list.m.html?login_id=42");
+    auto card = OVH5AnswerView::create();
+    card->setWebBlock([&](auto&&...) { ++answers; });
+    card->loadType(1);
+    for (const auto& web : {list->webView(), card->webView()}) {
+        platform::RunLoop::main().drain();
+        ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(web->url());
+        const std::string page = *web->url();
+        for (int round = 0; round < 2; ++round)
+            for (const FrameInfo& frame : {FrameInfo{false, page}, FrameInfo{false, "https://ads.example/x"},
+                                           FrameInfo{true, "https://evil.example/list"}})
+                ASSERT_TRUE(
+                    web->scripted()->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}, frame));
+    }
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(picks + answers, 0);
+    size_t listLines = 0, cardLines = 0;
+    for (const auto& line : logs.sink().lines()) {
+        listLines += line.text.starts_with("document list: messages");
+        cardLines += line.text.starts_with("answer card: messages");
+    }
+    EXPECT_EQ(listLines, 3u);
+    EXPECT_EQ(cardLines, 3u);
+    for (const auto& web : {list->webView(), card->webView()})
+        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}));
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(answers, 1);
 }
 
 class RoomPageFrames : public orvi::test::RoleRoomTest {
