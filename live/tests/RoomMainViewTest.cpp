@@ -289,13 +289,8 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     platform::RunLoop::main().drain();
     EXPECT_TRUE(boardMessages.empty());
     EXPECT_EQ(replays, 0);
-    size_t boardLines = 0, statusLines = 0;
-    for (const auto& line : log.sink().lines()) {
-        boardLines += line.text.starts_with("whiteboard: messages");
-        statusLines += line.text.starts_with("class-status page: messages");
-    }
-    EXPECT_EQ(boardLines, 3u);
-    EXPECT_EQ(statusLines, 3u);
+    EXPECT_EQ(orvi::test::refusedFrameLines(log, "whiteboard"), 3u);
+    EXPECT_EQ(orvi::test::refusedFrameLines(log, "class-status page"), 3u);
 
     board->scripted()->simulateScriptMessage("orvi", Json{{"type", "page"}});
     platform::RunLoop::main().drain();

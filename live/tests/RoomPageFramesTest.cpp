@@ -7,6 +7,7 @@
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/PageMessageGate.h"
 #include "live/tests/RoleRoomTestSupport.h"
+#include "live/tests/RoomTestSupport.h"
 #include "live/tools/OVH5AnswerView.h"
 #include "platform/core/Log.h"
 #include "testing/Fixtures.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using orvi::test::recordsOf;
+using orvi::test::refusedFrameLines;
 using orvi::test::runUntil;
 using platform::FrameInfo;
 using platform::Json;
@@ -86,13 +88,8 @@ TEST_F(PopUpPageFrames, DocumentListAndAnswerCardTakeOnlyTheirMainFrame) {
     }
     platform::RunLoop::main().drain();
     EXPECT_EQ(picks + answers, 0);
-    size_t listLines = 0, cardLines = 0;
-    for (const auto& line : logs.sink().lines()) {
-        listLines += line.text.starts_with("document list: messages");
-        cardLines += line.text.starts_with("answer card: messages");
-    }
-    EXPECT_EQ(listLines, 3u);
-    EXPECT_EQ(cardLines, 3u);
+    EXPECT_EQ(refusedFrameLines(logs, "document list"), 3u);
+    EXPECT_EQ(refusedFrameLines(logs, "answer card"), 3u);
     for (const auto& web : {list->webView(), card->webView()})
         ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}));
     platform::RunLoop::main().drain();
@@ -102,13 +99,6 @@ TEST_F(PopUpPageFrames, DocumentListAndAnswerCardTakeOnlyTheirMainFrame) {
 
 class RoomPageFrames : public orvi::test::RoleRoomTest {
 protected:
-    // Log lines of refused frames of the page named.
-    static size_t refusals(const platform::ScopedLogCapture& logs, const std::string& page) {
-        size_t n = 0;
-        for (const auto& line : const_cast<platform::ScopedLogCapture&>(logs).sink().lines())
-            if (line.text.starts_with(page + ": messages")) ++n;
-        return n;
-    }
     // Frames that are not the page's main frame at its origin: sub-frames at the page's own and at
     // another origin, and a main frame gone to another site, scheme or port.
     static constexpr size_t kStrangers = 5;
@@ -135,16 +125,37 @@ protected:
     static size_t scriptCount(const std::shared_ptr<platform::WebView>& web) {
         return web->scripted()->evaluatedScripts().size();
     }
-    // Posts `body` from each stranger frame of both pages, three times over.
-    static void postFromStrangers(const std::shared_ptr<platform::WebView>& document,
-                                  const std::shared_ptr<platform::WebView>& board) {
+    // Document "d1" opened and the whiteboard loaded, their pages there.
+    struct Pages {
+        std::shared_ptr<platform::WebView> document, board;
+    };
+    static Pages openPages(InteractiveViewController& room) {
+        Pages pages{open(room, "d1")->webView(), room.interactiveView()->whiteBoardWebView()};
+        EXPECT_TRUE(pages.board->scripted()->simulateLoadFinished());
+        EXPECT_TRUE(pages.document->url() && pages.board->url());
+        return pages;
+    }
+    // Every key from each stranger frame of both pages, three times over: refused with one line per
+    // frame, and nothing acted on (no page command, no flag, no log record).
+    static void expectStrangersRefused(InteractiveViewController& room, const Pages& pages,
+                                       platform::ScopedLogCapture& logs) {
+        const size_t documentScripts = scriptCount(pages.document), boardScripts = scriptCount(pages.board);
         for (int round = 0; round < 3; ++round) {
-            for (const auto& frame : strangers(*document->url()))
-                ASSERT_TRUE(document->scripted()->simulateScriptMessage("orvi", everything("d1"), frame));
-            for (const auto& frame : strangers(*board->url()))
-                ASSERT_TRUE(board->scripted()->simulateScriptMessage("orvi", everything("whiteid"), frame));
+            for (const auto& frame : strangers(*pages.document->url()))
+                ASSERT_TRUE(
+                    pages.document->scripted()->simulateScriptMessage("orvi", everything("d1"), frame));
+            for (const auto& frame : strangers(*pages.board->url()))
+                ASSERT_TRUE(
+                    pages.board->scripted()->simulateScriptMessage("orvi", everything("whiteid"), frame));
         }
         platform::RunLoop::main().drain();
+        EXPECT_EQ(refusedFrameLines(logs, "document window"), kStrangers);
+        EXPECT_EQ(refusedFrameLines(logs, "whiteboard"), kStrangers);
+        EXPECT_EQ(scriptCount(pages.document), documentScripts);
+        EXPECT_EQ(scriptCount(pages.board), boardScripts);
+        EXPECT_FALSE(room.orviPreparedH5);
+        EXPECT_FALSE(room.loadingEnd);
+        EXPECT_TRUE(recordsOf(kFramesLoggerRecord).empty());
     }
 };
 
@@ -153,22 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Tcp, RoomPageFrames, ::testing::Values(orvi::loopback::
 TEST_P(RoomPageFrames, TeacherPagesTakeOnlyTheirMainFrameAtTheLoadedOrigin) {
     auto room = enter<TeacherInteractiveViewController>(1, kFramesTeacherView);
     room->configDocumentCallBacks();
-    auto document = open(*room, "d1")->webView();
-    auto board = room->interactiveView()->whiteBoardWebView();
-    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
-    ASSERT_TRUE(document->url() && board->url());
-    const size_t documentScripts = scriptCount(document), boardScripts = scriptCount(board);
-
+    const auto [document, board] = openPages(*room);
     platform::ScopedLogCapture logs;
-    postFromStrangers(document, board);
-    // Refused: one line per frame, and nothing acted on — no page command, no flag, no log record.
-    EXPECT_EQ(refusals(logs, "document window"), kStrangers);
-    EXPECT_EQ(refusals(logs, "whiteboard"), kStrangers);
-    EXPECT_EQ(scriptCount(document), documentScripts);
-    EXPECT_EQ(scriptCount(board), boardScripts);
-    EXPECT_FALSE(room->orviPreparedH5);
-    EXPECT_FALSE(room->loadingEnd);
-    EXPECT_TRUE(recordsOf(kFramesLoggerRecord).empty());
+    expectStrangersRefused(*room, {document, board}, logs);
 
     // The pages' own main frames are heard; what the class receives is theirs alone.
     post(document, Json{{"pptChanged", {{"slide", "5"}, {"lastSlideIndex", "12"}, {"id", "d1"}}},
@@ -183,28 +181,19 @@ TEST_P(RoomPageFrames, TeacherPagesTakeOnlyTheirMainFrameAtTheLoadedOrigin) {
     EXPECT_EQ(Json::parse(rpcs(4003)[0])["page"], 5);
     ASSERT_EQ(packages().size(), 1u);
     EXPECT_EQ(Json::parse(Json::parse(packages()[0])["message"].get<std::string>())["data"], "own-live");
-    EXPECT_EQ(refusals(logs, "document window") + refusals(logs, "whiteboard"),
-              2 * kStrangers);  // none for the own frames
+    // None for the own frames.
+    EXPECT_EQ(refusedFrameLines(logs, "document window") + refusedFrameLines(logs, "whiteboard"),
+              2 * kStrangers);
 }
 
 TEST_P(RoomPageFrames, FollowerPagesTakeOnlyTheirMainFrameAndAPageThatLeftIsRefused) {
     auto room = enter<StudentInteractiveViewController>(2, kFramesFollowerView);
     room->grantBrush = true;
-    auto window = open(*room, "d1");
-    auto document = window->webView();
-    auto board = room->interactiveView()->whiteBoardWebView();
-    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
-    const size_t documentScripts = scriptCount(document), boardScripts = scriptCount(board);
-
+    const auto [document, board] = openPages(*room);
+    const size_t boardScripts = scriptCount(board);
     platform::ScopedLogCapture logs;
-    postFromStrangers(document, board);
-    EXPECT_EQ(refusals(logs, "document window"), kStrangers);
-    EXPECT_EQ(refusals(logs, "whiteboard"), kStrangers);
     // A follower's prepared page would be paged and flipped; a refused one is not.
-    EXPECT_EQ(scriptCount(document), documentScripts);
-    EXPECT_EQ(scriptCount(board), boardScripts);
-    EXPECT_FALSE(room->orviPreparedH5);
-    EXPECT_TRUE(recordsOf(kFramesLoggerRecord).empty());
+    expectStrangersRefused(*room, {document, board}, logs);
 
     // A document page that navigates itself to another site stays refused under its new address.
     document->scripted()->simulatePageNavigation("https://evil.example/d1");
@@ -213,7 +202,8 @@ TEST_P(RoomPageFrames, FollowerPagesTakeOnlyTheirMainFrameAndAPageThatLeftIsRefu
     ASSERT_EQ(document->url(), "https://evil.example/d1");
     post(document, Json{{"orviPrepared", "1"}});
     EXPECT_FALSE(room->orviPreparedH5);
-    EXPECT_EQ(refusals(logs, "document window"), kStrangers);  // that frame was refused and logged before
+    EXPECT_EQ(refusedFrameLines(logs, "document window"),
+              kStrangers);  // that frame was refused and logged before
 
     // The whiteboard's own main frame is heard.
     room->orviPreparedH5 = true;
