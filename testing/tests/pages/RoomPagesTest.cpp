@@ -13,6 +13,7 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/tests/RoleRoomTestSupport.h"
+#include "live/tests/RoomTestSupport.h"
 #include "live/tools/OVH5AnswerView.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/RunLoop.h"
@@ -792,6 +793,48 @@ TEST_P(RoomPagesTest, ATeachersClearAndPictureReachTheRoomAndLaterStudents) {
     EXPECT_EQ(media.url, api->baseUrl() + "/courseware/tone.mp3");
     ASSERT_EQ(room->interactiveView()->getAllFileView().size(), 1u);
     EXPECT_EQ(room->interactiveView()->getAllFileView().front()->viewType(), 5);
+}
+
+// ---- Embedded frames ---------------------------------------------------------------------------
+
+// A document that embeds a page of another site (the same server as 127.0.0.1) and one of its own
+// site in the teacher's window: each embedded page posts a stroke and a log line, twice, and none
+// of it reaches the class or the room's log; each frame is logged once. The document's own stroke,
+// drawn once everything has loaded, is sent as usual.
+TEST_P(RoomPagesTest, StrokesOfEmbeddedFramesNeverReachTheClass) {
+    ScopedLogCapture logs;
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    const std::string foreign = "https://127.0.0.1:" + std::to_string(api->server().port()) + "/embedded";
+    const auto html = [](const std::string& body) {
+        return orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8>" + body, "text/html");
+    };
+    api->server().on("GET", "/embedded",
+                     html("<script>for (var i = 0; i < 2; ++i) webkit.messageHandlers.orvi.postMessage("
+                          "{pptPaint: 'from ' + location.host, orviLogger: 'embedded ' + location.host});"
+                          "</script>"));
+    api->server().on("GET", "/framed",
+                     html("<iframe src=\"" + foreign +
+                          "\"></iframe><iframe src=/embedded></iframe><script>"
+                          "addEventListener('load', function () {"
+                          "webkit.messageHandlers.orvi.postMessage({pptPaint: 'own'}); });</script>"));
+    OVHtmlPptModel record;
+    record.ID = kDocument;
+    record.url = api->baseUrl() + "/framed";
+    record.view = OVHtmlPptModel::kViewOpen;
+    record.docName = "framed";
+    room->interactiveView()->addFile(record);
+    ASSERT_TRUE(room->interactiveView()->searchFileView(kDocument));
+
+    const auto refused = [&] { return orvi::test::refusedFrameLines(logs, "document window"); };
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return refused() >= 2 && !rpcs(4010).empty(); }, 30))
+        << chromiumStatus().logPath;
+    RunLoop::main().runFor(0.2);
+    EXPECT_EQ(refused(), 2u);
+    EXPECT_EQ(rpcs(4010), std::vector<std::string>{R"({"id":"doc-1","data":"own"})"});
+    EXPECT_TRUE(logs.contains("a sub-frame at https://127.0.0.1:"));
+    EXPECT_TRUE(logs.contains("a sub-frame at https://localhost:"));
+    for (const auto& line : recordsOf(kLoggerRecord))
+        EXPECT_EQ(line.find("embedded"), std::string::npos) << line;
 }
 
 }  // namespace
