@@ -69,9 +69,11 @@ protected:
         const auto rows = chapters("tok-" + user, course);
         ASSERT_EQ(rows.size(), lessons[course].size());
         for (const auto& row : rows) EXPECT_EQ(row["role"], std::to_string(relation));
-        for (const auto& card : pages.homePageCourses("20001", user))
-            if (card["record"]["course_id"] == course)
+        for (const auto& card : pages.homePageCourses("20001", user)) {
+            if (card["record"]["course_id"] == course) {
                 EXPECT_EQ(card["record"]["ordered"], relation != 0 ? 1 : 0);
+            }
+        }
     }
 
     ApiService api;
