@@ -71,9 +71,12 @@ int64_t ApiService::catalogueRelation(const Table& table, const std::string& use
     const Course* c = courseOfChapter(table, chapterId);
     if (c == nullptr) return 0;
     switch (holdingIn(table, userId, c->id)) {
-        case Holding::Nothing: return 0;
-        case Holding::Owner: return 1;
-        default: return 2;
+        case Holding::Nothing:
+            return 0;
+        case Holding::Owner:
+            return 1;
+        default:
+            return 2;
     }
 }
 

@@ -89,7 +89,8 @@ TEST_F(ApiServiceCatalogue, ASignUpOrAPurchaseMakesTheUserAStudentOfTheLessons) 
         int64_t course;
         double fee;  // 0: signed up for
     };
-    for (const auto& road : {Road{"sign-up", 3002, 0}, Road{"purchase", 3004, 19.9}, Road{"purchase", 3003, 9.9}}) {
+    for (const auto& road :
+         {Road{"sign-up", 3002, 0}, Road{"purchase", 3004, 19.9}, Road{"purchase", 3003, 9.9}}) {
         SCOPED_TRACE(road.what);
         expectHolds("20077", road.course, 0);
         const std::string id = std::to_string(road.course);
@@ -159,11 +160,13 @@ TEST_F(ApiServiceCatalogue, RefusalsGrantNothing) {
     const Case cases[] = {
         {"sign-up of an unknown course", [&] { return signUp("tok-20077", "9999"); }, 10, "课程不存在", 0},
         {"sign-up without a session", [&] { return signUp("", "3002"); }, 4, "账号不存在", 3002},
-        {"sign-up with an unknown token", [&] { return signUp("tok-nobody", "3002"); }, 4, "账号不存在", 3002},
+        {"sign-up with an unknown token", [&] { return signUp("tok-nobody", "3002"); }, 4, "账号不存在",
+         3002},
         {"sign-up with a bad course id", [&] { return signUp("tok-20077", "30x2"); }, 3, "参数错误", 0},
-        {"sign-up for a paid course not bought", [&] { return signUp("tok-20077", "3003"); }, -100, "课程未购买",
-         3003},
-        {"purchase of an unknown course", [&] { return order("tok-20077", "9999", 9.9); }, 10, "课程不存在", 0},
+        {"sign-up for a paid course not bought", [&] { return signUp("tok-20077", "3003"); }, -100,
+         "课程未购买", 3003},
+        {"purchase of an unknown course", [&] { return order("tok-20077", "9999", 9.9); }, 10, "课程不存在",
+         0},
         {"purchase of a free course", [&] { return order("tok-20077", "3002", 0); }, 3, "参数错误", 3002},
         {"purchase at another price", [&] { return order("tok-20077", "3003", 1); }, 3, "参数错误", 3003},
         {"purchase without a session", [&] { return order("", "3003", 9.9); }, 4, "账号不存在", 3003},
