@@ -1487,7 +1487,7 @@ private:
 
     // Draws a stroke on the open document: on a real page the pen of the room's board tools (its
     // first colour, kStrokeColour), which every page takes and which keeps the windows in place,
-    // and a finger's drag across the page's middle, landing on the document window as on a screen
+    // and a finger's drag across the page, landing on the document window as on a screen
     // (the window's recognisers see it, the page under it draws it and reports it); on the
     // scripted engine the page's report of kStroke. True once the page holds the stroke (a real
     // one) or took the report.
@@ -1507,12 +1507,32 @@ private:
         const int64_t strokes = before ? before->value("strokes", int64_t{0}) : 0;
         room_->view()->layoutIfNeeded();
         const auto b = web->bounds();
-        const auto at = [&](double f) {
+        // A way across the page from a corner (fractions of the page) down to the right, in the
+        // window's points at a fraction `f` of it.
+        const auto along = [&](platform::Point from, double f) {
             return web->convertPointTo(
-                platform::Point{b.width() * (0.3 + 0.35 * f), b.height() * (0.45 + 0.15 * f)}, window_.get());
+                platform::Point{b.width() * (from.x + 0.35 * f), b.height() * (from.y + 0.15 * f)},
+                window_.get());
         };
-        // The room's notices cover the screen while they show.
-        if (!await([&] { return window_->hitTest(at(0)) == web; }, "the page under the finger")) return false;
+        // The finger goes where the page shows: the room's tiles lie above its windows (Student A's
+        // may lie on the page) and its notices cover the screen while they show, so the drag takes
+        // the first of a few ways across the page that nothing covers.
+        constexpr std::array<platform::Point, 6> kWays = {
+            {{0.3, 0.45}, {0.55, 0.6}, {0.05, 0.6}, {0.55, 0.2}, {0.05, 0.2}, {0.3, 0.1}}};
+        platform::Point from{};
+        const auto uncovered = [&] {
+            for (const auto& way : kWays) {
+                bool clear = true;
+                for (int i = 0; i <= 4 && clear; ++i) clear = window_->hitTest(along(way, i / 4.0)) == web;
+                if (clear) {
+                    from = way;
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!await(uncovered, "a way across the page that nothing covers")) return false;
+        const auto at = [&](double f) { return along(from, f); };
         constexpr int kSteps = 8;
         auto finger = platform::touch::Finger::down(*window_, at(0));
         for (int i = 1; i <= kSteps; ++i) {

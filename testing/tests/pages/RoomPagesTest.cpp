@@ -28,7 +28,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -162,6 +164,17 @@ protected:
         return {origin.x + drawn.x * scale, origin.y + drawn.y * scale};
     }
 
+    // A finger's way across the middle of a board page (at 60% of its height, from 30% to 70% of its
+    // width) in `root`'s points, once a finger at its start meets the page (the room's HUDs cover
+    // the screen while they show); none when it never does.
+    static std::optional<std::pair<Point, Point>> wayAcross(View& root, const std::shared_ptr<WebView>& web) {
+        const Rect area = web->convertRectTo(web->bounds(), &root);
+        const double y = area.y() + area.height() * 0.6;
+        const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
+        if (!orvi::loopback::runUntil([&] { return root.hitTest(from) == web; }, 10)) return std::nullopt;
+        return std::pair{from, to};
+    }
+
     // Taps the page where it shows `text`, through the view tree from `root` as a finger does;
     // false when the page shows no such text.
     static bool tapText(const std::shared_ptr<WebView>& web, View& root, const std::string& text) {
@@ -293,15 +306,9 @@ TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) 
     room->view()->layoutIfNeeded();
     const auto pen = waitForState(teacherBoard, [](const Json& s) { return s["tool"] == "pen"; });
     ASSERT_EQ(pen["tool"], "pen") << pen.dump();
-    const Rect area = teacherBoard->convertRectTo(teacherBoard->bounds(), window.get());
-    const double y = area.y() + area.height() * 0.6;
-    const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
-    {
-        // The room's HUDs cover the screen while they show.
-        orvi::loopback::runUntil([&] { return window->hitTest(from) == teacherBoard; }, 10);
-        auto hit = window->hitTest(from);
-        ASSERT_EQ(hit, teacherBoard) << "a finger there meets " << (hit ? typeid(*hit).name() : "nothing");
-    }
+    const auto way = wayAcross(*window, teacherBoard);
+    ASSERT_TRUE(way) << "a finger at the board's middle meets something else";
+    const auto [from, to] = *way;
     touch::pan(*window, from, to);
 
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
@@ -355,15 +362,9 @@ TEST_P(RoomPagesTest, AFingerOnTheTeachersDocumentWindowDrawsWithThePenAndMovesI
     const auto pen = waitForState(web, [](const Json& s) { return s["tool"] == "pen"; });
     ASSERT_EQ(pen["tool"], "pen") << pen.dump();
     window->layoutIfNeeded();
-    const Rect area = web->convertRectTo(web->bounds(), window.get());
-    const double y = area.y() + area.height() * 0.6;
-    const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
-    {
-        // The room's HUDs cover the screen while they show.
-        orvi::loopback::runUntil([&] { return window->hitTest(from) == web; }, 10);
-        auto hit = window->hitTest(from);
-        ASSERT_EQ(hit, web) << "a finger there meets " << (hit ? typeid(*hit).name() : "nothing");
-    }
+    const auto way = wayAcross(*window, web);
+    ASSERT_TRUE(way) << "a finger at the board's middle meets something else";
+    const auto [from, to] = *way;
     const Rect placed = opened->frame();
     touch::pan(*window, from, to);
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
