@@ -205,6 +205,9 @@ TEST_P(FollowerLogin, ReplayedWindowsArePlacedOnceTheMainViewHasASize) {
                 << ::testing::PrintToString(scripts);
             EXPECT_EQ(window->pageView()->text(), std::to_string(page) + "/12");
         }
+        // The picture without the class-status page, as once the teacher streams.
+        main->hideRoomStatusView(true);
+        room->view()->layoutIfNeeded();
         platform::saveSnapshot(*room->view(),
                                std::string("follower-login-late-") + (sizeless ? "sizeless" : "unlaid"));
         ASSERT_TRUE(leave(room));
