@@ -193,6 +193,7 @@ std::optional<std::string> Browser::ensureStarted() {
                                      "--mute-audio"};
     // D17: the sandbox refuses to run as root; a browser run by any other user keeps it.
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    args.push_back(pixelScaleFlag());
     args.push_back("about:blank");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
