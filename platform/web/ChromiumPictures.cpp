@@ -123,14 +123,7 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
     if (!reply || !reply->contains("result")) return false;
     auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), scale);
     if (!image) return false;
-    // Only a picture of the page as it is laid out now: one taken just before the view was resized
-    // is not drawn stretched over it.
     auto* v = state_->webView();
-    const Json m = state_->metrics();
-    if (image->pixelWidth() != static_cast<int>(std::lround(m["width"].get<int>() * scale)) ||
-        image->pixelHeight() != static_cast<int>(std::lround(m["height"].get<int>() * scale))) {
-        return false;
-    }
     state_->shownSeq = ++state_->frameSeq;
     if (v) v->setPageImage(image);
     return true;
