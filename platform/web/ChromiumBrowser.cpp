@@ -193,6 +193,7 @@ std::optional<std::string> Browser::ensureStarted() {
                                      "--mute-audio"};
     // D17: the sandbox refuses to run as root; a browser run by any other user keeps it.
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    args.push_back(pixelScaleFlag());
     args.push_back("about:blank");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -472,7 +473,10 @@ void Browser::reap() {
 
 void Browser::died(uint64_t generation, const std::string& reason) {
     if (generation != generation_ || pid_ <= 0) return;
-    logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
+    if (reason == kStoppedByTheApp)
+        logInfo(kTag, "the web engine stopped: {}", reason);
+    else
+        logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
     reap();
     ++generation_;  // what the old browser still had queued is dropped
     {
@@ -552,7 +556,7 @@ ChromiumStatus chromiumStatus() {
 }
 
 void stopChromium() {
-    chromium_detail::Browser::shared().stop("stopped by the app");
+    chromium_detail::Browser::shared().stop(chromium_detail::kStoppedByTheApp);
 }
 
 void clearChromiumData(std::function<void()> completion) {

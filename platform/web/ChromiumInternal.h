@@ -27,6 +27,7 @@ namespace platform {
 namespace chromium_detail {
 
 constexpr std::string_view kTag = "WebView";
+constexpr const char* kStoppedByTheApp = "stopped by the app";  // no fault: logged as information
 
 // The real work the skipping clock waits for: a token held from a request until its answer.
 struct WorkToken {
@@ -64,6 +65,10 @@ public:
     void sendInput(Json params, const std::string& session);
     // Waits on the main thread, at most `seconds`, until no input event of `session` is in flight.
     bool waitForInput(const std::string& session, double seconds);
+    // The browser's screens have the main screen's scale (taken at each start), so a page's
+    // emulated scale is the browser's own and a screenshot need not change it.
+    std::string pixelScaleFlag();
+    double pixelScale() const { return pixelScale_; }
 
     void addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main);
     void removeSession(const std::string& id) { sessions_.erase(id); }
@@ -93,6 +98,7 @@ private:
     uint64_t generation_ = 0;
     uint64_t starts_ = 0;
     uint64_t nextId_ = 1;
+    double pixelScale_ = 0;
     bool probeAdded_ = false;
     int profileLockFd_ = -1;
     std::string profile_, log_;

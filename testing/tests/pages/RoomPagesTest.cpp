@@ -179,11 +179,11 @@ protected:
     // Taps the page where it shows `text`, through the view tree from `root` as a finger does;
     // false when the page shows no such text.
     static bool tapText(const std::shared_ptr<WebView>& web, View& root, const std::string& text) {
-        std::optional<std::optional<Point>> at;
-        web->findTextInPage(text, [&](std::optional<Point> p) { at = p; });
-        if (!orvi::loopback::runUntil([&] { return at.has_value(); }) || !*at) return false;
+        auto at = std::make_shared<std::optional<std::optional<Point>>>();  // outlives a wait run out
+        web->findTextInPage(text, [at](std::optional<Point> p) { *at = p; });
+        if (!orvi::loopback::runUntil([&] { return at->has_value(); }) || !**at) return false;
         // The room's HUDs cover the screen while they show.
-        const Point p = web->convertPointTo(**at, &root);
+        const Point p = web->convertPointTo(***at, &root);
         if (!orvi::loopback::runUntil([&] { return root.hitTest(p) == web; }, 10)) return false;
         touch::tap(root, p);
         return true;
