@@ -250,14 +250,18 @@ bool holdsSecret(const View& v) {
     return (field || textView) && platform::Log::isSecretKey(v.identifier());
 }
 
+bool coveredWhole(const std::vector<std::shared_ptr<View>>& views, size_t index);
+
 std::vector<Shown> whatShows() {
     std::vector<Shown> out;
     const auto views = visibleViews();
     const auto page = frontPage(views);
-    for (const auto& v : views) {
+    for (size_t i = 0; i < views.size(); ++i) {
+        const auto& v = views[i];
         if (auto t = textOf(*v); t && !t->empty()) out.push_back({*t, v, holdsSecret(*v)});
-        // The front-most page's text, a line each, where its view lies (none while it loads).
-        if (v == page)
+        // The front-most page's text, a line each, where its view lies (none while it loads, nor
+        // while a screen in front covers it whole).
+        if (v == page && !coveredWhole(views, i))
             for (auto& line : page->pageTextNow()) out.push_back({std::move(line), page});
     }
     for (const auto& alert : platform::AlertView::visibleAlertViews()) {
