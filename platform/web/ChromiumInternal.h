@@ -28,6 +28,22 @@ namespace chromium_detail {
 
 constexpr std::string_view kTag = "WebView";
 constexpr const char* kStoppedByTheApp = "stopped by the app";  // no fault: logged as information
+// A script function: the innermost element of the page whose rendered text shows `text` and that
+// has a box (the last such in document order), or null.
+constexpr const char* kInnermostShowing = R"JS(((text) => {
+  let best = null;
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let e = walker.currentNode; e; e = walker.nextNode()) {
+    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
+    if (!shown.includes(text)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) best = e;
+  }
+  return best;
+}))JS";
+
+// The binding through which a tap's watch reports the click it saw (ChromiumInput.cpp).
+constexpr const char* kTapBinding = "__orviTapSeen";
 
 // The real work the skipping clock waits for: a token held from a request until its answer.
 struct WorkToken {
@@ -145,6 +161,12 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     std::atomic<int> framesOutstanding{0};
     bool payloadWarned = false;
     bool buttonDown = false;  // between a press and its release
+    // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
+    std::map<std::string, Json> tapsSeen;
+    uint64_t nextTapToken = 1;
+    std::string language;       // the Accept-Language last set on the page (ChromiumQueries.cpp)
+    bool loadTimedOut = false;  // the last navigation ran past the time-out (ChromiumNavigation.cpp)
+    bool alertOpen = false;     // the page waits for an alert's completion (its scripts answer nothing)
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
     uint64_t boundsObserver = 0;
@@ -160,6 +182,11 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void applyMetrics();
     void setUpChild(const std::string& child);
     void syncUserScripts();
+    // The app's language ("appLanguage") for the page's later loads: the user agent override with
+    // its Accept-Language and navigator.language, set again when the language changed.
+    Json userAgentOverride();
+    void syncLanguage();
+    void tapSeen(const Json& params);
     Json metrics();
     void onEvent(const std::string& method, const Json& params, const std::string& session, bool mainSession);
     void mainFrameNavigated(const Json& frame);
