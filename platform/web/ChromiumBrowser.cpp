@@ -270,8 +270,14 @@ std::optional<std::string> Browser::ensureStarted() {
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
     for (char** e = environ; e && *e; ++e) {
+        // Its home, temporary folder and the XDG folders (config, cache: crash reports, say) are the
+        // ones under the app's home.
         const std::string_view entry(*e);
-        if (entry.substr(0, 5) != "HOME=" && entry.substr(0, 7) != "TMPDIR=") envStore.emplace_back(*e);
+        const bool ownFolder =
+            entry.substr(0, 5) == "HOME=" || entry.substr(0, 7) == "TMPDIR=" ||
+            entry.substr(0, 16) == "XDG_CONFIG_HOME=" || entry.substr(0, 15) == "XDG_CACHE_HOME=" ||
+            entry.substr(0, 14) == "XDG_DATA_HOME=" || entry.substr(0, 15) == "XDG_STATE_HOME=";
+        if (!ownFolder) envStore.emplace_back(*e);
     }
     envStore.push_back("HOME=" + home.string());
     envStore.push_back("TMPDIR=" + temporary_);

@@ -75,7 +75,8 @@ protected:
         orvi::loopback::trustServer(*server);
     }
     // A web view with its navigation recorded, loading `url`.
-    std::shared_ptr<WebView> open(const std::string& url, std::shared_ptr<NavEvents> nav, Size size = {320, 200}) {
+    std::shared_ptr<WebView> open(const std::string& url, std::shared_ptr<NavEvents> nav,
+                                  Size size = {320, 200}) {
         auto web = WebView::create(Rect{0, 0, size.width, size.height});
         web->setNavigationDelegate(nav);
         web->loadRequest(boundsRequest(url));
@@ -86,9 +87,9 @@ protected:
 
 TEST_F(ChromiumBoundsTest, NoAddressOfAPageIsKeptAndNothingIsLeftOutsideTheHome) {
     const std::string token = "tok-bounds-" + std::to_string(getpid());
-    server->on("GET", "/Pelno_page_m",
-               Reply::text("<title>rec</title><a id=next href='/next?token=" + token + "-2'>next</a>",
-                           "text/html"));
+    server->on(
+        "GET", "/Pelno_page_m",
+        Reply::text("<title>rec</title><a id=next href='/next?token=" + token + "-2'>next</a>", "text/html"));
     server->on("GET", "/next", Reply::text("<title>next</title><p>next", "text/html"));
     const std::string url = server->url("/Pelno_page_m?id=3&token=" + token);
     const fs::path home = homeDirectory();
@@ -101,8 +102,9 @@ TEST_F(ChromiumBoundsTest, NoAddressOfAPageIsKeptAndNothingIsLeftOutsideTheHome)
         ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
         ASSERT_FALSE(nav->error) << nav->error->localizedDescription();
         bool clicked = false;
-        web->evaluateJavaScript("document.getElementById('next').click()",
-                                [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
+        web->evaluateJavaScript(
+            "document.getElementById('next').click()",
+            [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
         ASSERT_TRUE(runUntil([&] { return clicked && nav->has("finish " + server->url("/next")); }, 30));
 
         // Its singleton's socket is in a temporary folder of the home, not the system's.
@@ -140,8 +142,9 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
                            "const kept = []; function more() { kept.push(new Uint8Array(32 << 20).fill(7));"
                            " setTimeout(more, 40); } window.grow = more;</script>",
                            "text/html"));
-    server->on("GET", "/calm",
-               Reply::text("<title>calm</title><body style='margin:0;background:#fc3a2a'><p>calm</p>", "text/html"));
+    server->on(
+        "GET", "/calm",
+        Reply::text("<title>calm</title><body style='margin:0;background:#fc3a2a'><p>calm</p>", "text/html"));
     auto root = View::create(Rect{0, 0, 400, 200});
     auto hogNav = std::make_shared<NavEvents>(), calmNav = std::make_shared<NavEvents>();
     auto hog = open(server->url("/hog"), hogNav, {200, 200});
@@ -161,8 +164,8 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
 
     // The other page still answers, and the ended one loads anew in a renderer of its own.
     std::optional<Json> title;
-    calm->evaluateJavaScript("document.title",
-                             [&](const std::optional<Json>& r, const std::optional<WebError>&) { title = r; });
+    calm->evaluateJavaScript(
+        "document.title", [&](const std::optional<Json>& r, const std::optional<WebError>&) { title = r; });
     ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
     EXPECT_EQ(*title, "calm");
     hog->reload();
@@ -236,8 +239,8 @@ TEST_F(ChromiumBoundsTest, ALoadInFlightWhenTheBrowserDiesGoesOnceToTheNextBrows
         ASSERT_TRUE(waitReal([&] { return nav->has("finish") || nav->error; }, 30));
         if (!twice) {
             EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + server->url("/slow"),
-                                                              "commit " + server->url("/slow"),
-                                                              "finish " + server->url("/slow")}));
+                                                             "commit " + server->url("/slow"),
+                                                             "finish " + server->url("/slow")}));
             EXPECT_EQ(web->title(), "slow");
         } else {
             ASSERT_TRUE(nav->error);  // once only: the second death fails it
