@@ -246,7 +246,7 @@ TEST_F(ChromiumBoundsTest, ALoadInFlightWhenTheBrowserDiesGoesOnceToTheNextBrows
             ASSERT_TRUE(nav->error);  // once only: the second death fails it
             EXPECT_EQ(nav->error->code, kURLErrorUnknown);
         }
-        stopChromium();
+        // The next case starts on the browser running now.
     }
 }
 
