@@ -95,6 +95,8 @@ public:
     ChromiumStatus status();
     pid_t exitPid() const { return exitPid_; }
     void clearData(std::function<void()> completion);
+    void forgetHistory();
+    void removeTemporaryFiles();
 
 private:
     struct Session {
@@ -108,6 +110,7 @@ private:
     bool writeAll(const std::string& data);
     void reap();
     bool anyPageBusy();
+    void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
 
     pid_t pid_ = -1;
     int writeFd_ = -1;
@@ -117,7 +120,8 @@ private:
     double pixelScale_ = 0;
     bool probeAdded_ = false;
     int profileLockFd_ = -1;
-    std::string profile_, log_;
+    std::string profile_, log_, temporary_;
+    std::atomic<uint64_t> watched_{0};  // the browser the memory watcher watches; 0: none
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     std::vector<std::weak_ptr<ChromiumPage::State>> pages_;
@@ -197,6 +201,11 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void finishEvals(int64_t code, const std::string& why);
     void terminated(bool failPending, const std::string& why);
     void startNavTimer(uint64_t id);
+    void startLoad(const Navigation& navigation, int historyDelta, bool byAddress);
+    bool willLoadAgain();
+    void loadAgain();
+    uint64_t loadingAgain = 0;       // the load going once more to the next browser
+    std::set<uint64_t> loadedAgain;  // loads that went once more already
     void close();
 };
 

@@ -77,8 +77,11 @@ TEST_F(ChromiumFaultTest, EveryFaultEndsTheLoadWithAClearErrorAndTheNextLoadStar
             EXPECT_TRUE(runUntil([&] { return nav->events.back() == "terminated"; }, 5));
         }
         EXPECT_FALSE(web->isLoading());
-        EXPECT_EQ(chromiumStatus().starts, ++starts);  // each case's load started a browser of its own
-        stopChromium();                                // the silent one is still running
+        // Each case's load started a browser of its own, and one that died under it one more (the
+        // load goes once more).
+        starts += c.mode == "silent" ? 1 : 2;
+        EXPECT_EQ(chromiumStatus().starts, starts);
+        stopChromium();  // the silent one is still running
     }
 }
 
