@@ -224,35 +224,30 @@ void ChromiumBoundsTest::loadThroughDeaths(bool twice) {
     auto& asked = *askedCount;
     auto& release = *released;
     server->on("GET", "/slow", [askedCount, released](const orvi::loopback::RecordedRequest&) {
-        auto& asked = *askedCount;
-        auto& release = *released;
         // Each request is held until the test has killed the browsers it means to.
-        ++asked;
-        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++*askedCount;
+        for (int i = 0; i < 1000 && !*released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Reply::text("<title>slow</title><p>slow", "text/html");
     });
-    {
-        asked = 0;
-        release = false;
-        auto nav = std::make_shared<NavEvents>();
-        auto web = open(server->url("/slow"), nav);
-        ASSERT_TRUE(waitReal([&] { return asked == 1; }, 30));
-        const uint64_t starts = chromiumStatus().starts;
-        kill(-chromiumStatus().pid, SIGKILL);
-        ASSERT_TRUE(waitReal([&] { return asked == 2 || nav->error; }, 30));  // asked again by a new browser
-        EXPECT_EQ(chromiumStatus().starts, starts + 1);
-        if (twice) kill(-chromiumStatus().pid, SIGKILL);
-        release = true;
-        ASSERT_TRUE(waitReal([&] { return nav->has("finish") || nav->error; }, 30));
-        if (!twice) {
-            EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + server->url("/slow"),
-                                                             "commit " + server->url("/slow"),
-                                                             "finish " + server->url("/slow")}));
-            EXPECT_EQ(web->title(), "slow");
-        } else {
-            ASSERT_TRUE(nav->error);  // once only: the second death fails it
-            EXPECT_EQ(nav->error->code, kURLErrorUnknown);
-        }
+    auto nav = std::make_shared<NavEvents>();
+    auto web = open(server->url("/slow"), nav);
+    ASSERT_TRUE(waitReal([&] { return asked == 1; }, 30));
+    const uint64_t starts = chromiumStatus().starts;
+    kill(-chromiumStatus().pid, SIGKILL);
+    ASSERT_TRUE(waitReal([&] { return asked == 2 || nav->error; }, 30));  // asked again by a new browser
+    EXPECT_EQ(chromiumStatus().starts, starts + 1);
+    if (twice) kill(-chromiumStatus().pid, SIGKILL);
+    release = true;
+    ASSERT_TRUE(waitReal([&] { return nav->has("finish") || nav->error; }, 30));
+    if (!twice) {
+        EXPECT_EQ(nav->events,
+                  (std::vector<std::string>{"start " + server->url("/slow"), "commit " + server->url("/slow"),
+                                            "finish " + server->url("/slow")}));
+        EXPECT_EQ(web->title(), "slow");
+    } else {
+        ASSERT_TRUE(nav->error);  // once only: the second death fails it
+        EXPECT_EQ(nav->error->code, kURLErrorUnknown);
     }
 }
 
