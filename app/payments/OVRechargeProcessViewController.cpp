@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
+#include "platform/web/WebView.h"
 
 void OVRechargeProcessViewController::loadView() {
     orvi::common::loadPageRootView(*this);
@@ -19,7 +20,7 @@ void OVRechargeProcessViewController::viewDidLoad() {
         return;
     }
     platform::UrlRequest request;
-    request.url = "file://" + *path;
+    request.url = platform::fileUrlForPath(*path);
     webView()->loadRequest(request);
 }
 

@@ -11,27 +11,9 @@
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
 
-#include <cctype>
-
 namespace {
 
 constexpr const char* kOVH5AnswerViewTag = "tools";
-
-// A file URL of an absolute path, each byte outside the unreserved set and "/" as %XX.
-std::string fileUrl(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
 
 // The page "<name>.html" of the resource bundle, or nothing when it is missing.
 std::optional<std::string> bundledPage(std::string_view name) {
@@ -42,7 +24,7 @@ std::optional<std::string> bundledPage(std::string_view name) {
     if (!bundle) return std::nullopt;
     auto page = bundle->pathForResource(name, "html");
     if (!page) return std::nullopt;
-    return fileUrl(*page);
+    return platform::fileUrlForPath(*page);
 }
 
 }  // namespace

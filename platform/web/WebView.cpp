@@ -10,6 +10,7 @@
 #include "platform/web/ChromiumEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -152,6 +153,21 @@ WebError WebError::url(int64_t code, std::string description, const std::string&
     e.userInfo[kNSLocalizedDescriptionKey] = std::move(description);
     if (!failingUrl.empty() && validUtf8(failingUrl)) e.userInfo[kNSErrorFailingURLStringKey] = failingUrl;
     return e;
+}
+
+std::string fileUrlForPath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
 }
 
 void allowWebFileFolder(const std::string& folder) {

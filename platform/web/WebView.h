@@ -97,6 +97,10 @@ bool isJsonRepresentable(const Json& value);
 // in here (a tool's or a test's own); any other file fails with -1102 (a missing one, -1100).
 void allowWebFileFolder(const std::string& folder);
 
+// The `file:` address of an absolute path: each byte but letters, digits, "/-._~" as %XX, so a
+// space, "#", "?" or "%" in a folder's name stays part of the path.
+std::string fileUrlForPath(std::string_view path);
+
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 enum class NavigationActionPolicy { Cancel, Allow };
 

@@ -150,6 +150,22 @@ TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
     std::filesystem::remove(file);
 }
 
+// A folder whose name holds a space, "#", "?" or "%" still loads its page; the address keeps them
+// in the path.
+TEST_F(WebViewTest, AFileAddressKeepsEveryCharacterOfItsPath) {
+    EXPECT_EQ(fileUrlForPath("/a b/#c?%d/页.html"), "file:///a%20b/%23c%3F%25d/%E9%A1%B5.html");
+    const auto folder = std::filesystem::temp_directory_path() / "orvi web #1?%";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "page.html") << "<html></html>";
+    allowWebFileFolder(folder.string());
+    web->loadRequest(request(fileUrlForPath((folder / "page.html").string())));
+    pump();
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_FALSE(nav->lastError);
+    web->scripted()->simulateLoadFinished();
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(WebViewTest, PolicyCancelStopAndFailuresAfterCommit) {
     nav->policy = NavigationActionPolicy::Cancel;
     web->loadRequest(request("https://a.test/"));
