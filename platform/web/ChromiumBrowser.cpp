@@ -564,36 +564,56 @@ void Browser::removeTemporaryFiles() {
 
 namespace {
 
+// The whole of a small /proc file, or nothing. Read with the system's calls: a process that ends
+// between the open and the read makes the read fail (ESRCH), which a stream would throw.
+std::optional<std::string> readProcFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
 // A process's resident memory in bytes, when it is a renderer of the process group `group`.
 std::optional<int64_t> rendererMemory(pid_t pid, pid_t group) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    std::ifstream stat(path);
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
+    const auto stat = readProcFile(path);
+    if (!stat) return std::nullopt;
     // "pid (name) state ppid pgrp …": the name may hold spaces and parentheses.
-    auto close = line.rfind(')');
+    auto close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
     char state = 0;
     int ppid = 0, pgrp = 0;
-    if (sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3 || pgrp != group)
+    if (sscanf(stat->c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3 || pgrp != group)
         return std::nullopt;
     snprintf(path, sizeof path, "/proc/%d/cmdline", pid);
-    std::ifstream cmd(path);
-    std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+    const auto args = readProcFile(path);
+    if (!args) return std::nullopt;
     // Its arguments, NUL-separated or (as a renderer rewrites its title) one line.
     constexpr std::string_view kRenderer = "--type=renderer";
-    const auto at = args.find(kRenderer);
+    const auto at = args->find(kRenderer);
     if (at == std::string::npos) return std::nullopt;
     if (const auto next = at + kRenderer.size();
-        next < args.size() && args[next] != ' ' && args[next] != '\0')
+        next < args->size() && (*args)[next] != ' ' && (*args)[next] != '\0')
         return std::nullopt;
     snprintf(path, sizeof path, "/proc/%d/status", pid);
-    std::ifstream status(path);
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
-    }
-    return std::nullopt;
+    const auto status = readProcFile(path);
+    if (!status) return std::nullopt;
+    const auto rss = status->find("\nVmRSS:");
+    if (rss == std::string::npos) return std::nullopt;
+    return std::strtoll(status->c_str() + rss + 7, nullptr, 10) * 1024;
 }
 
 }  // namespace
@@ -608,9 +628,10 @@ void Browser::watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB
     while (watched_ == generation) {
         std::this_thread::sleep_for(std::chrono::duration<double>(interval));
         if (watched_ != generation) break;
+        // Processes come and go during the scan: every step of it takes its error as a value.
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
+        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
             const pid_t pid = static_cast<pid_t>(std::stol(name));
             if (pid == group || ended.count(pid)) continue;
