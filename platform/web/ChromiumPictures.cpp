@@ -116,11 +116,18 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
          {"awaitPromise", true},
          {"returnByValue", true}},
         state_->sessionId, std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
-    if (!painted || !painted->contains("result")) return false;
-    auto reply = b.sendAndWait(
-        "Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}, {"optimizeForSpeed", true}},
-        state_->sessionId, std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
-    if (!reply || !reply->contains("result")) return false;
+    auto reply =
+        painted && painted->contains("result")
+            ? b.sendAndWait("Page.captureScreenshot",
+                            {{"format", "png"}, {"fromSurface", true}, {"optimizeForSpeed", true}},
+                            state_->sessionId, std::max(0.0, deadline - chromium_detail::monotonicSeconds()))
+            : std::nullopt;
+    if (!reply || !reply->contains("result")) {
+        // A picture of the page then shows its last paint, which may be older than the last step.
+        logWarn(chromium_detail::kTag,
+                "the page did not paint a fresh frame within {} s; its last paint stays", seconds);
+        return false;
+    }
     auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), scale);
     if (!image) return false;
     auto* v = state_->webView();

@@ -644,10 +644,14 @@ namespace {
 // Before a view tree is drawn to a picture, each web view in it that shows takes a fresh frame.
 void takeFreshFrames(const View& view) {
     if (view.isHidden() || view.alpha() <= 0) return;
-    if (auto* web = dynamic_cast<const WebView*>(&view)) const_cast<WebView*>(web)->takeFreshFrame(2.0);
+    if (auto* web = dynamic_cast<const WebView*>(&view)) const_cast<WebView*>(web)->takeFreshFrame();
     for (const auto& sub : view.subviews()) takeFreshFrames(*sub);
 }
 }  // namespace
+
+bool WebView::takeFreshFrame() {
+    return takeFreshFrame(ChromiumTunables::current().freshFrameSeconds);
+}
 
 bool WebView::takeFreshFrame(double seconds) {
     if (engine_ != WebEngineKind::Chromium) return true;

@@ -288,9 +288,11 @@ public:
     // Scripted: the address it loaded (or is loading) and the page's title, so a picture of a
     // screen tells which page it holds; before any load it is blank.
     void drawContent(Canvas& canvas) const override;
-    // Chromium: takes a fresh frame of the page now, waiting at most `seconds`; false when none
-    // came (no page, or it did not paint in time). Scripted: nothing to take (true).
-    bool takeFreshFrame(double seconds = 2.0);
+    // Chromium: takes a fresh frame of the page now, waiting at most `seconds` (by default the
+    // engine's ChromiumTunables::freshFrameSeconds); false when none came (no page, or it did not
+    // paint in time: the view keeps its last paint). Scripted: nothing to take (true).
+    bool takeFreshFrame();
+    bool takeFreshFrame(double seconds);
 
     // Posts `body` to the handler `name` the way the page's own script does
     // (window.webkit.messageHandlers.NAME.postMessage): through the page on chromium, from its main
