@@ -67,5 +67,13 @@ JSON
 mkdir -p "$work/home" "$out"
 rc=0
 ORVI_HOME="$work/home" ORVI_SETTINGS="$work/settings.json" "$app" --walk "$walk" --out "$out" || rc=$?
+# The loopback's session tokens ("tok-…") are kept in the session archive only: no page address the
+# walk opened (they carry the token) stays in the browser's profile or any other file of the home.
+kept=$(grep -rlaF "tok-" "$work/home" | grep -vx "$work/home/Documents/rootEntityArchiver" || true)
+if [ -n "$kept" ]; then
+  echo "run-walk: $name: a session token is kept outside the session archive:" >&2
+  echo "$kept" | sed "s|^$work/home/|  |" >&2
+  [ "$rc" -ne 0 ] || rc=1
+fi
 echo "run-walk: $name: exit $rc, pictures in $out"
 exit $rc
