@@ -4,6 +4,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/core/Log.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "ui/extensions/ImageNames.h"
@@ -59,7 +60,7 @@ void OVRecommendView::setUp() {
     headImageView_ = platform::ImageView::create(platform::Image::named(ImageNames::app("推荐54")));
     headerView_->addSubview(headImageView_);
     headTitleLB_ = platform::Label::create();
-    headTitleLB_->setText("推荐主页");
+    headTitleLB_->setText(platform::localizedString("推荐主页"));
     headTitleLB_->setFont(platform::Font::systemFont(14));
     headTitleLB_->setTextColor(Extend::colorWithHexString("333333"));
     headerView_->addSubview(headTitleLB_);

@@ -4,6 +4,7 @@
 #include "app/home/OVTeacherHomeHeaderView.h"
 #include "app/home/OVTeacherTableHeaderView.h"
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageLoader.h"
@@ -192,7 +193,7 @@ const std::shared_ptr<platform::View>& OVTeacherHomeHeaderView::topLine() {
 const std::shared_ptr<platform::Label>& OVTeacherHomeHeaderView::titleLB() {
     if (!titleLB_) {
         titleLB_ = homeListLabel(15, "333333");
-        titleLB_->setText("主页");
+        titleLB_->setText(platform::localizedString("主页"));
     }
     return titleLB_;
 }

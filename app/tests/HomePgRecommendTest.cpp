@@ -52,6 +52,16 @@ TEST_F(HomePgRecommendTest, TheHeaderAndTheWebViewAreLaidOut) {
         EXPECT_TRUE(shot.showsContent(*part)) << part->className();
 }
 
+// One language at a time: the header's title is the strings table's until the page retitles it.
+TEST_F(HomePgRecommendTest, InEnglishTheHeaderIsEnglish) {
+    platform::UserDefaults::standardUserDefaults().setObject("en", "appLanguage");
+    auto view = open();
+    EXPECT_EQ(view->headTitleLB()->text(), "Recommended");
+    ViewSnapshot shot(*owner, "home-recommend-overlay-english");
+    EXPECT_TRUE(shot.showsContent(*view->headTitleLB()));
+    EXPECT_LE(view->headTitleLB()->intrinsicContentSize().width, view->headTitleLB()->frame().size.width);
+}
+
 TEST_F(HomePgRecommendTest, TheAddressCarriesTheSessionEncodedAndIsNeverLoggedInTheClear) {
     RootClass session;
     session.token = "t0k&admin=1";

@@ -231,6 +231,24 @@ TEST_F(SrchScreenTest, ResultSectionsHeightsHeaderAndFooter) {
     srchSnap("search-results-no-network");
 }
 
+// One language at a time: in English the home pages' header is the strings table's, as is the
+// count below them.
+TEST_F(SrchScreenTest, InEnglishTheHomePagesHeaderIsEnglish) {
+    platform::UserDefaults::standardUserDefaults().setObject("en", "appLanguage");
+    addPage("901", "demo-room teacher");
+    openSearch();
+    searchFor("demo-room");
+    auto& table = *search->tabView();
+    ASSERT_EQ(table.numberOfSections(), 1);
+    auto header = std::dynamic_pointer_cast<OVTeacherHomeHeaderView>(table.headerView(0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->titleLB()->text(), "Home pages");
+    auto footer = std::dynamic_pointer_cast<OVTeacherHomeFooterView>(table.footerView(0));
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->titleLB()->text(), "1 results found");
+    srchSnap("search-results-english");
+}
+
 TEST_F(SrchScreenTest, OnlyAClassGivesOneSectionWithoutHeaderOrVisibleFooter) {
     addClass("Algebra", {{"course_chapter_id", 71}, {"course_chapter_alias", "C71"}, {"course_id", 71}});
     openSearch();

@@ -15,18 +15,32 @@ namespace {
 
 constexpr std::string_view kJsonTag = "json";
 
+// The grammar's own tokens, as the parser quotes them in what it expected or met ("expected '[',
+// '{', or a literal"): kept, they are no input.
+bool isGrammarToken(std::string_view quoted) {
+    for (std::string_view token : {"[", "]", "{", "}", ":", ",", "true", "false", "null"})
+        if (quoted == token) return true;
+    return false;
+}
+
 // Parser messages quote pieces of the input ('…'); those may hold secrets and never reach a log.
+// A quoted grammar token stays readable.
 std::string withoutQuotedInput(const std::string& message) {
     std::string out;
+    std::string piece;
     bool quoted = false;
     for (char c : message) {
         if (c == '\'') {
-            if (!quoted) out += "'…'";
+            if (quoted) out += isGrammarToken(piece) ? "'" + piece + "'" : std::string("'…'");
+            piece.clear();
             quoted = !quoted;
-        } else if (!quoted) {
+        } else if (quoted) {
+            piece.push_back(c);
+        } else {
             out.push_back(c);
         }
     }
+    if (quoted) out += "'…";  // an unmatched quote: the rest is input
     return out;
 }
 

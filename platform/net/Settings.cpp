@@ -147,12 +147,14 @@ fs::path Settings::overridePath() {
 
 // Defaults, then $ORVI_HOME/orvi.json when there is one, then the file ORVI_SETTINGS names, key by
 // key; the in-process values last. A broken file adds nothing, a mistyped key of a file is left
-// out, and each is reported (loadErrors): programs check them at start and stop.
+// out, and each is reported (loadErrors): programs check them at start and stop; for others they
+// are logged at the first read of a value (readyLocked).
 void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
     merged_ = Json::object();
     loadErrors_.clear();
+    loadWarnings_.clear();
     origins_.clear();
     fs::path defaultsPath = fs::path(Bundle::mainBundle().bundlePath()) / "orvi.json";
     if (auto defaults = readObject(defaultsPath)) {
@@ -173,13 +175,13 @@ void Settings::loadLocked() const {
         if (!over) {
             // The parser's message names positions only, never the file's text (it holds secrets).
             auto error = fmt::format("{}: {}", file, over.error());
-            logWarn(kSettingsTag, "{}; its values are not used", error);
+            loadWarnings_.push_back(fmt::format("{}; its values are not used", error));
             loadErrors_.push_back(std::move(error));
             return;
         }
         for (const auto& problem : dropMistyped(*over, defaults)) {
             auto error = fmt::format("{}: {}", file, problem);
-            logWarn(kSettingsTag, "{}; the key is left out", error);
+            loadWarnings_.push_back(fmt::format("{}; the key is left out", error));
             loadErrors_.push_back(std::move(error));
         }
         mergeInto(merged_, *over);
@@ -196,9 +198,18 @@ void Settings::loadLocked() const {
     noteOrigins(origins_, overrides_, "set by the program");
 }
 
+// The load's problems are logged once, when a value is first read, unless a caller took them
+// (loadErrors: a program that reports them itself and stops), so each is said once.
+void Settings::readyLocked() const {
+    loadLocked();
+    for (const auto& warning : loadWarnings_) logWarn(kSettingsTag, "{}", warning);
+    loadWarnings_.clear();
+}
+
 std::optional<std::string> Settings::loadError() const {
     std::lock_guard lock(mu_);
     loadLocked();
+    loadWarnings_.clear();
     if (loadErrors_.empty()) return std::nullopt;
     return loadErrors_.front();
 }
@@ -206,19 +217,20 @@ std::optional<std::string> Settings::loadError() const {
 std::vector<std::string> Settings::loadErrors() const {
     std::lock_guard lock(mu_);
     loadLocked();
+    loadWarnings_.clear();
     return loadErrors_;
 }
 
 std::string Settings::describe(std::string_view section, std::string_view key) const {
     std::lock_guard lock(mu_);
-    loadLocked();
+    readyLocked();
     const auto origin = origins_.find(originKey(section, key));
     return fmt::format("{} ({})", quoted(section, key),
                        origin != origins_.end() ? origin->second : "not set");
 }
 
 const Json* Settings::findLocked(std::string_view section, std::string_view key) const {
-    loadLocked();
+    readyLocked();
     auto s = merged_.find(section);
     if (s == merged_.end() || !s->is_object()) return nullptr;
     auto k = s->find(key);
@@ -258,7 +270,7 @@ std::optional<Json> Settings::value(std::string_view section, std::string_view k
 
 Json Settings::section(std::string_view section) const {
     std::lock_guard lock(mu_);
-    loadLocked();
+    readyLocked();
     auto s = merged_.find(section);
     return s != merged_.end() && s->is_object() ? *s : Json::object();
 }

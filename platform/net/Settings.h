@@ -46,7 +46,9 @@ public:
 
     // What is wrong with the override files ("settings file PATH: reason", the parse position
     // included; "settings file PATH (named by ORVI_SETTINGS): …" for that file), or nothing: the
-    // first problem, and all of them, one a line. Programs check them at start and exit with them.
+    // first problem, and all of them, one a line. Programs check them at start and exit with them;
+    // taken so, they are not logged as well (a program that never takes them sees each logged at
+    // warn level when it first reads a value).
     std::optional<std::string> loadError() const;
     std::vector<std::string> loadErrors() const;
 
@@ -64,12 +66,14 @@ public:
 private:
     Settings() = default;
     void loadLocked() const;
+    void readyLocked() const;
     const Json* findLocked(std::string_view section, std::string_view key) const;
 
     mutable std::mutex mu_;
     mutable bool loaded_ = false;
     mutable Json merged_;
     mutable std::vector<std::string> loadErrors_;
+    mutable std::vector<std::string> loadWarnings_;  // not logged yet, nor taken by loadErrors()
     // "section\x1fkey" → where the value in merged_ came from.
     mutable std::map<std::string, std::string, std::less<>> origins_;
     Json overrides_ = Json::object();

@@ -116,9 +116,12 @@ void ApiService::serveRoomTable() {
         for (const auto& a : table->accounts)
             if (!token.empty() && a.token == token) f.account = &a;
         if (f.account && room) {
+            // A relation set for the room, else the one the courses the caller holds give.
             auto r = table->relations.find({f.account->userId, room->chapterId});
-            if (r != table->relations.end()) f.relation = r->second;
-            f.bought = table->bought.count({f.account->userId, room->chapterId}) > 0;
+            f.relation = r != table->relations.end()
+                             ? r->second
+                             : catalogueRelation(*table, f.account->userId, room->chapterId);
+            f.bought = chapterBought(*table, f.account->userId, room->chapterId);
         }
         return f;
     };

@@ -123,9 +123,11 @@ public:
     };
 
     // One class of the room table. Room info ("course/list/info.do") finds it by alias and answers
-    // its keys; the role lookup answers the caller's "user_relation" to it (0 without one); the
+    // its keys; the role lookup answers the caller's "user_relation" to it (set with setRelation,
+    // else the course catalogue's, below; 0 without one); the
     // room logins ("course/chaptervalidate.do", by the request's "encryption") answer:
-    //   0, 1, 4  -100 "课程未购买" when the room is paid and the caller did not buy it;
+    //   0, 1, 4  -100 "课程未购买" when the room is paid and the caller did not buy it (setBought, or
+    //            a paid course of the catalogue that holds the room);
     //   1        -1 "密码错误" for a password other than the room's;
     //   0        -1 "密码错误" for a student (relation 2 or none) in a class-password room;
     //   2        9 "不在白名单中" unless the caller's relation is 5;
@@ -251,11 +253,12 @@ public:
     struct SmsCodes;
     // ---- end accounts ---------------------------------------------------------------------------
     // ---- Home and courses ---------------------------------------------------------------------
-    // "orvi/api/homepage/study/center.do" signs the caller (by "user_token"; 4 "账号不存在" when
-    // unknown) up for the course "course_id" (a decimal text; 3 "参数错误" otherwise) and answers
-    // errorcode 0, or the scripted refusal; "orvi/api/course/chaptercourselist.do" answers the
-    // chapters of the course "course_id" (a number) as a bare JSON array (empty for an unknown
-    // course); "orvi/api/video/select.do" answers an empty array; "orvi/api/share/poster" answers
+    // "orvi/api/homepage/study/center.do" signs the caller (by "user_token") up for the course
+    // "course_id" (a decimal text) and answers errorcode 0 "报名成功", or a refusal (Course
+    // catalogue, below) or the scripted one; "orvi/api/course/chaptercourselist.do" answers the
+    // chapters of the course "course_id" (a number) as a bare JSON array: the rows scripted with
+    // setCourseChapters, else its lessons in the catalogue (empty for an unknown course);
+    // "orvi/api/video/select.do" answers an empty array; "orvi/api/share/poster" answers
     // {"Android": the address of a poster PNG this service serves at kPosterPath}. Thread-safe.
     static constexpr const char* kSignUpPath = "/orvi/api/homepage/study/center.do";
     static constexpr const char* kChapterListPath = "/orvi/api/course/chaptercourselist.do";
@@ -490,7 +493,8 @@ public:
     // Course orders: "orvi/api/order/create.do" with order_type_id 3 (a number or "3") for a
     // course whose price is set here, its "order_business_id" the course id as a decimal text and
     // its "order_total_fee" the price exactly (hundredths / 100; 19.9 for 1990) → a new order;
-    // another amount or an unknown course → 3 "参数错误". "orvi/api/order/pay.do" pays the caller's
+    // another amount or a free course of the catalogue → 3 "参数错误", a course neither priced
+    // nor listed 10 "课程不存在". "orvi/api/order/pay.do" pays the caller's
     // course order "order_no" with "order_pay_type_id" 3 from the balance, exactly, and answers
     // errorcode 0 (a ledger row "购买课程《subject》", type 3); a balance below the price answers 2
     // "余额不足", an order already paid 5 "订单已支付", an unknown order or one of another user 5
@@ -499,7 +503,7 @@ public:
     // made before (pay) answers 7 "您已购买过该课程" and charges nothing.
     static constexpr const char* kOrderPayPath = "/orvi/api/order/pay.do";
     void setCoursePrice(int64_t courseId, int32_t hundredths);
-    // Whether the account holds the course, as a paid order leaves it (false: it may buy it again).
+    // Whether the account bought the course, as a paid order leaves it (false: it may buy it again).
     void setCourseBought(const std::string& userId, int64_t courseId, bool bought);
     // Pay requests answer `errorcode` with `message` (0 serves again), or this raw body (nothing:
     // served again); neither pays.
@@ -510,6 +514,56 @@ public:
     struct PaymentsStore;
     // ---- end payments -----------------------------------------------------------------------------
 
+    // ---- Course catalogue -------------------------------------------------------------------------
+    // The courses the service lists and sells, and what each user holds of them, kept in one place
+    // that the role look-up, the chapter list, the room logins, the sign-up, the course purchase, the
+    // home pages' course counts and the mobile pages (MobilePages.h) all read. A course is held by
+    // its owner (the teacher of its home page: relation 1 in its lessons, "role" "1" in its chapter
+    // rows), by the users it is given to (grantCourse), by those signed up for it (a free course,
+    // "api/homepage/study/center.do") and by those who bought it (a paid course's order paid,
+    // "api/order/pay.do"); every holder but the owner is a student of its lessons (relation 2,
+    // "role" "2"). The role look-up answers a relation set with setRelation first, else the
+    // catalogue's: a lesson of a course the caller holds nothing of answers relation 0 with
+    // errorcode 0, as for a stranger. A paid course's lessons let its buyers in where a paid lesson
+    // asks for a purchase. The chapter list ("api/course/chaptercourselist.do") answers a course's
+    // lessons, the caller's "role" in each ("0" for a stranger), unless setCourseChapters scripted
+    // the rows. The sign-up refuses, granting nothing: no session 4 "账号不存在", a course id that is
+    // no decimal text 3 "参数错误", a course the catalogue does not list 10 "课程不存在", a paid course
+    // the caller has not bought -100 "课程未购买"; a course held already is signed up for again
+    // without a change. Until a course is added, a sign-up takes any course id and grants nothing
+    // (as the app's screens' tests script). Home pages, in every reply that lists them, carry
+    // "count_course": the number of courses their user owns, once the catalogue lists any.
+    struct Lesson {
+        int64_t chapterId = 0;        // course_chapter_id; its room's alias is `alias`
+        std::string alias;            // course_chapter_alias
+        std::string title;            // course_chapter_title
+        int64_t encryption = 0;       // course_chapter_encryption: 0 open, 1 password, 4 paid lesson
+        std::string password;         // the class password (encryption 1)
+        int32_t priceHundredths = 0;  // a paid lesson's own price (encryption 4)
+        int64_t start = 0, end = 0;   // seconds since the epoch
+    };
+    struct Course {
+        int64_t id = 0;               // course_id
+        std::string code;             // course_code
+        std::string title;            // course_title
+        std::string ownerId;          // the user id of the teacher whose home page lists it
+        std::string teacherName;      // speaker_user_name
+        std::string teacherPhone;     // speaker_user_num
+        int32_t priceHundredths = 0;  // 0: free, signed up for; else sold at this price
+        bool series = false;          // course_is_series
+        std::vector<Lesson> lessons;
+    };
+    enum class Holding { Nothing, Owner, Given, SignedUp, Bought };
+    // Adds the course, a room of each lesson (addRoom) and, for a paid course, its price.
+    void addCourse(const Course& course);
+    // The courses, in the order added.
+    std::vector<Course> courses() const;
+    // How the user holds the course (Nothing for "" or an unknown course).
+    Holding holding(const std::string& userId, int64_t courseId) const;
+    // Gives the user the course, as a gift of the service (it holds it as a student).
+    void grantCourse(const std::string& userId, int64_t courseId);
+    // ---- end course catalogue ---------------------------------------------------------------------
+
 private:
     struct Table {
         std::mutex mu;
@@ -518,7 +572,19 @@ private:
         std::map<std::pair<std::string, int64_t>, int64_t> relations;  // (user id, chapter id) → relation
         std::set<std::pair<std::string, int64_t>> bought;              // (user id, chapter id)
         RoleVouched vouched;
+        std::vector<Course> courses;                                  // the catalogue
+        std::map<std::pair<std::string, int64_t>, Holding> holdings;  // (user id, course id), not owners
     };
+    // The catalogue's answers, with the table's lock held.
+    static const Course* courseIn(const Table& table, int64_t courseId);
+    static const Course* courseOfChapter(const Table& table, int64_t chapterId);
+    static Holding holdingIn(const Table& table, const std::string& userId, int64_t courseId);
+    // The relation the catalogue gives the user in the chapter: 1 owner, 2 holder, else 0.
+    static int64_t catalogueRelation(const Table& table, const std::string& userId, int64_t chapterId);
+    // Whether the user may enter the chapter where a paid lesson asks for a purchase.
+    static bool chapterBought(const Table& table, const std::string& userId, int64_t chapterId);
+    // "count_course" of each page from the catalogue (pages as they are while it lists nothing).
+    static void countCourses(const Table& table, std::vector<platform::Json>& pages);
 
     void serveRoomTable();
     void serveEvaluations();

@@ -66,7 +66,6 @@ struct ApiService::PaymentsStore {
         std::string subject;
         int64_t courseId = 0;
     };
-    std::set<std::pair<std::string, int64_t>> bought;  // (user id, course id) paid
     std::map<int64_t, int32_t> coursePrices;
     int64_t payRefusal = 0;
     std::string payMessage;
@@ -144,14 +143,6 @@ bool ApiService::markOrderPaid(const std::string& orderNo) {
     return addToBalance(user, fee);
 }
 
-void ApiService::setCourseBought(const std::string& userId, int64_t courseId, bool bought) {
-    std::lock_guard lock(payments_->mu);
-    if (bought)
-        payments_->bought.insert({userId, courseId});
-    else
-        payments_->bought.erase({userId, courseId});
-}
-
 void ApiService::setCoursePrice(int64_t courseId, int32_t hundredths) {
     std::lock_guard lock(payments_->mu);
     payments_->coursePrices[courseId] = hundredths;
@@ -214,7 +205,7 @@ void ApiService::servePayments() {
                            "application/json");
     });
 
-    server_.on("POST", kOrderCreatePath, [store, caller](const RecordedRequest& request) {
+    server_.on("POST", kOrderCreatePath, [store, table, caller](const RecordedRequest& request) {
         const auto body = request.json().value_or(platform::Json::object());
         const std::string user = caller(body);
         if (user.empty()) return Reply::json(payRefusal(4, "账号不存在"));
@@ -229,9 +220,18 @@ void ApiService::servePayments() {
             const auto course = business.is_string() ? wholeValue(business) : std::nullopt;
             auto price = course ? store->coursePrices.find(*course) : store->coursePrices.end();
             const auto amount = fee ? coinThousandths(*fee) : std::nullopt;
+            bool listed = false, bought = false;
+            if (course) {
+                std::lock_guard tableLock(table->mu);
+                listed = courseIn(*table, *course) != nullptr;
+                bought = holdingIn(*table, user, *course) == Holding::Bought;
+            }
+            // A course neither priced nor listed is unknown; a listed free course is not sold.
+            if (price == store->coursePrices.end() && course && !listed)
+                return Reply::json(payRefusal(10, "课程不存在"));
             if (price == store->coursePrices.end() || !amount || *amount != int64_t(price->second) * 10)
                 return Reply::json(payRefusal(3, "参数错误"));
-            if (store->bought.count({user, *course})) return Reply::json(payRefusal(7, kBoughtAlready));
+            if (bought) return Reply::json(payRefusal(7, kBoughtAlready));
             const std::string orderNo = fmt::format("ORD{:010}", store->nextOrder++);
             const auto subject = body.value("order_subject", platform::Json(""));
             store->orders[orderNo] = {user,
@@ -258,7 +258,7 @@ void ApiService::servePayments() {
         return Reply::json({{"errorcode", 0}, {"errormsg", "ok"}, {"order_no", orderNo}});
     });
 
-    server_.on("POST", kOrderPayPath, [this, store, caller](const RecordedRequest& request) {
+    server_.on("POST", kOrderPayPath, [this, store, table, caller](const RecordedRequest& request) {
         const auto body = request.json().value_or(platform::Json::object());
         const std::string user = caller(body);
         if (user.empty()) return Reply::json(payRefusal(4, "账号不存在"));
@@ -275,13 +275,20 @@ void ApiService::servePayments() {
             if (it == store->orders.end() || it->second.userId != user || !it->second.course)
                 return Reply::json(payRefusal(5, "订单不存在"));
             if (it->second.paid) return Reply::json(payRefusal(5, "订单已支付"));
-            if (store->bought.count({user, it->second.courseId}))
-                return Reply::json(payRefusal(7, kBoughtAlready));
+            {
+                std::lock_guard tableLock(table->mu);
+                if (holdingIn(*table, user, it->second.courseId) == Holding::Bought)
+                    return Reply::json(payRefusal(7, kBoughtAlready));
+            }
             fee = it->second.fee;
             // Taken from the balance while the store is held, so one order is paid once.
             if (!addToBalance(user, "-" + fee)) return Reply::json(payRefusal(2, "余额不足"));
             it->second.paid = true;
-            store->bought.insert({user, it->second.courseId});
+            {
+                // The buyer holds the course now: a student of its lessons.
+                std::lock_guard tableLock(table->mu);
+                table->holdings[{user, it->second.courseId}] = Holding::Bought;
+            }
             store->ledgers[user].push_back(
                 {fmt::format("购买课程《{}》", it->second.subject), 3, nowMs(), fee});
         }

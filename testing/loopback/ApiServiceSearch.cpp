@@ -41,8 +41,14 @@ void ApiService::followHomePage(const std::string& userId, const std::string& pa
 }
 
 std::vector<platform::Json> ApiService::homePages() const {
-    std::lock_guard lock(search_->mu);
-    return search_->pages;
+    std::vector<platform::Json> pages;
+    {
+        std::lock_guard lock(search_->mu);
+        pages = search_->pages;
+    }
+    std::lock_guard lock(table_->mu);
+    countCourses(*table_, pages);
+    return pages;
 }
 
 std::vector<std::string> ApiService::followedHomePages(const std::string& userId) const {
@@ -77,8 +83,10 @@ void ApiService::serveSearch() {
     auto store = search_;
     auto accounts = table_;
     auto classes = classTable_;
+    using Pages = std::vector<platform::Json>;
     // Runs `answer` for a known caller (its user id), unless the path is scripted.
-    using Answer = std::function<Reply(SearchStore&, const std::string& user, const platform::Json& body)>;
+    using Answer = std::function<Reply(SearchStore&, const Pages& pages, const std::string& user,
+                                       const platform::Json& body)>;
     auto route = [this, store, accounts](const char* path, bool needsCaller, Answer answer) {
         server_.on("POST", path,
                    [store, accounts, path, needsCaller, answer](const RecordedRequest& request) {
@@ -97,46 +105,55 @@ void ApiService::serveSearch() {
                        if (auto refusal = store->refusals.find(path); refusal != store->refusals.end())
                            return srchReply(refusal->second.first, refusal->second.second);
                        if (needsCaller && user.empty()) return srchReply(4, "账号不存在");
-                       return answer(*store, user, body);
+                       // The pages as the catalogue counts their courses now.
+                       std::vector<platform::Json> pages = store->pages;
+                       {
+                           std::lock_guard tableLock(accounts->mu);
+                           countCourses(*accounts, pages);
+                       }
+                       return answer(*store, pages, user, body);
                    });
     };
     route(kCourseAndPagePath, true,
-          [classes](SearchStore& s, const std::string& user, const platform::Json& body) {
+          [classes](SearchStore&, const Pages& pages, const std::string& user, const platform::Json& body) {
               const std::string text = ApiService::textOrNumber(body, "course_chapter_alias");
               platform::Json reply = {
                   {"errorcode", 0}, {"errormsg", "ok"}, {"course", nullptr}, {"home_pages", nullptr}};
-              if (auto found = classWithAlias(*classes, user, text)) reply["course"] = *found;
-              platform::Json pages = platform::Json::array();
-              for (const auto& p : s.pages)
+              if (auto course = classWithAlias(*classes, user, text)) reply["course"] = *course;
+              platform::Json found = platform::Json::array();
+              for (const auto& p : pages)
                   if (!text.empty() &&
                       ApiService::textOrNumber(p, "home_page_name").find(text) != std::string::npos)
-                      pages.push_back(p);
-              if (!pages.empty()) reply["home_pages"] = pages;
+                      found.push_back(p);
+              if (!found.empty()) reply["home_pages"] = found;
               return Reply::json(reply);
           });
-    route(kHotPagesPath, false, [](SearchStore& s, const std::string&, const platform::Json& body) {
-        auto index = body.find("index");
-        const size_t most = index != body.end() && index->is_number_integer() && index->get<int64_t>() > 0
-                                ? size_t(index->get<int64_t>())
-                                : 5;
-        platform::Json list = platform::Json::array();
-        if (s.hot) {
-            for (const auto& id : *s.hot)
-                if (auto* p = srchPage(s.pages, id); p && list.size() < most) list.push_back(*p);
-        } else {
-            for (const auto& p : s.pages)
-                if (list.size() < most) list.push_back(p);
-        }
-        return Reply::json(list);
-    });
-    route(kPageSearchPath, true, [](SearchStore& s, const std::string& user, const platform::Json&) {
-        platform::Json list = platform::Json::array();
-        for (const auto& id : s.followed[user])
-            if (auto* p = srchPage(s.pages, id)) list.push_back(*p);
-        return Reply::json(list);
-    });
+    route(kHotPagesPath, false,
+          [](SearchStore& s, const Pages& pages, const std::string&, const platform::Json& body) {
+              auto index = body.find("index");
+              const size_t most =
+                  index != body.end() && index->is_number_integer() && index->get<int64_t>() > 0
+                      ? size_t(index->get<int64_t>())
+                      : 5;
+              platform::Json list = platform::Json::array();
+              if (s.hot) {
+                  for (const auto& id : *s.hot)
+                      if (auto* p = srchPage(pages, id); p && list.size() < most) list.push_back(*p);
+              } else {
+                  for (const auto& p : pages)
+                      if (list.size() < most) list.push_back(p);
+              }
+              return Reply::json(list);
+          });
+    route(kPageSearchPath, true,
+          [](SearchStore& s, const Pages& pages, const std::string& user, const platform::Json&) {
+              platform::Json list = platform::Json::array();
+              for (const auto& id : s.followed[user])
+                  if (auto* p = srchPage(pages, id)) list.push_back(*p);
+              return Reply::json(list);
+          });
     route(kDeletePageSearchPath, true,
-          [](SearchStore& s, const std::string& user, const platform::Json& body) {
+          [](SearchStore& s, const Pages&, const std::string& user, const platform::Json& body) {
               const std::string id = ApiService::textOrNumber(body, "page_user_id");
               auto& list = s.followed[user];
               auto it = std::find(list.begin(), list.end(), id);

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <fmt/format.h>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace orvi::loopback {
 
+// What the course pages show besides the service's course, by course id.
 struct MobilePages::Catalogue {
     mutable std::mutex mu;
-    std::vector<Course> courses;                     // in the order added
-    std::set<std::pair<std::string, int64_t>> held;  // (user id, course id)
+    std::map<int64_t, Course> pages;
 };
 
 namespace {
@@ -45,36 +45,50 @@ std::string mobileText(const RecordedRequest& request, const char* key) {
     return it != body->end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-int64_t courseIdOf(const platform::Json& record) {
-    const auto it = record.find("course_id");
-    return it != record.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-}
-
-std::string courseCodeOf(const platform::Json& record) {
-    const auto it = record.find("course_code");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-std::string courseTitleOf(const platform::Json& record) {
-    const auto it = record.find("course_title");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 std::string priceText(int64_t hundredths) {
     if (hundredths <= 0) return "免费";
     return fmt::format("¥{}.{:02}", hundredths / 100, hundredths % 100);
 }
 
-MobilePages::Course demoCourse(platform::Json record, std::string intro, int64_t priceHundredths,
-                               std::vector<std::string> lessons) {
+// What a home page posts for the course, before "ordered" and "role" (which follow the caller).
+platform::Json courseRecord(const ApiService::Course& c) {
+    platform::Json record = {{"course_id", c.id}, {"course_code", c.code}, {"course_title", c.title}};
+    if (c.series) {
+        record["course_is_series"] = 1;
+        record["course_chapter_num"] = c.lessons.size();
+    } else {
+        record["course_now_price"] = c.priceHundredths;
+    }
+    return record;
+}
+
+// A course of the demo teacher (20001).
+MobilePages::Course demoCourse(int64_t id, const char* code, const char* title, int32_t price,
+                               std::vector<ApiService::Lesson> lessons, const char* intro) {
     MobilePages::Course course;
-    course.record = std::move(record);
-    course.owner = "20001";
-    course.teacher = "Teacher";
-    course.intro = std::move(intro);
-    course.priceHundredths = priceHundredths;
-    course.lessons = std::move(lessons);
+    course.course.id = id;
+    course.course.code = code;
+    course.course.title = title;
+    course.course.ownerId = "20001";
+    course.course.teacherName = "Teacher";
+    course.course.teacherPhone = "13900000001";
+    course.course.priceHundredths = price;
+    course.course.lessons = std::move(lessons);
+    course.intro = intro;
     return course;
+}
+
+// A lesson of an hour, its alias "S" and its chapter id, `day` days after 2027-01-01 08:00 in Beijing.
+ApiService::Lesson demoLesson(int64_t chapterId, const char* title, int day, int64_t encryption = 0) {
+    const int64_t start = 1798761600 + int64_t(day) * 86400;  // 2027-01-01 08:00 in Beijing + days
+    ApiService::Lesson lesson;
+    lesson.chapterId = chapterId;
+    lesson.alias = "S" + std::to_string(chapterId);
+    lesson.title = title;
+    lesson.encryption = encryption;
+    lesson.start = start;
+    lesson.end = start + 3600;
+    return lesson;
 }
 
 }  // namespace
@@ -140,29 +154,30 @@ std::string MobilePages::host() const {
 }
 
 void MobilePages::addCourse(Course course) {
+    api_.addCourse(course.course);
     std::lock_guard lock(catalogue_->mu);
-    catalogue_->courses.push_back(std::move(course));
+    const int64_t id = course.course.id;
+    catalogue_->pages[id] = std::move(course);
 }
 
 void MobilePages::setHeld(const std::string& userId, int64_t courseId) {
-    std::lock_guard lock(catalogue_->mu);
-    catalogue_->held.insert({userId, courseId});
+    api_.grantCourse(userId, courseId);
 }
 
 void MobilePages::addDemoCourses() {
-    addCourse(demoCourse({{"course_id", 3001},
-                          {"course_code", "series-course"},
-                          {"course_title", "Series course"},
-                          {"course_is_series", 1},
-                          {"course_chapter_num", 3}},
-                         "Three lessons: an open one, a paid one and one with a class password.", 0,
-                         {"Lesson 1", "Lesson 2", "Lesson 3"}));
+    // The series: an open lesson, a paid one bought by nobody and one with the class password.
+    auto paid = demoLesson(3102, "Lesson 2", 2, 4);
+    paid.priceHundredths = 990;
+    auto password = demoLesson(3103, "Lesson 3", 3, 1);
+    password.password = "abc123";
+    auto series = demoCourse(3001, "series-course", "Series course", 0,
+                             {demoLesson(3101, "Lesson 1", 1), paid, password},
+                             "Three lessons: an open one, a paid one and one with a class password.");
+    series.course.series = true;
+    addCourse(std::move(series));
     setHeld("20002", 3001);
-    auto free = demoCourse({{"course_id", 3002},
-                            {"course_code", "free-course"},
-                            {"course_title", "Free course"},
-                            {"course_now_price", 0}},
-                           "Sign up now: a free lesson for everyone.", 0, {"Free lesson"});
+    auto free = demoCourse(3002, "free-course", "Free course", 0, {demoLesson(3201, "Free lesson", 4)},
+                           "Sign up now: a free lesson for everyone.");
     free.share = platform::Json{{"config", {{"isShare", true}, {"title", "免费课"}}},
                                 {"showShare",
                                  {{"share_url", "https://m.orvi.example/c/free-course"},
@@ -170,64 +185,58 @@ void MobilePages::addDemoCourses() {
                                   {"share_content", "Sign up now"},
                                   {"share_img", "https://m.orvi.example/logo.png"}}}};
     addCourse(std::move(free));
-    addCourse(demoCourse({{"course_id", 3003},
-                          {"course_code", "paid-course"},
-                          {"course_title", "Paid course"},
-                          {"course_now_price", 990}},
-                         "A paid course of one lesson.", 990, {"Paid lesson"}));
-    addCourse(demoCourse({{"course_id", 3004},
-                          {"course_code", "buy-course"},
-                          {"course_title", "Buy course"},
-                          {"course_now_price", 1990}},
-                         "Twelve lessons on coins and prices.", 1990, {"Buy lesson"}));
+    addCourse(demoCourse(3003, "paid-course", "Paid course", 990, {demoLesson(3301, "Paid lesson", 5)},
+                         "A paid course of one lesson."));
+    addCourse(demoCourse(3004, "buy-course", "Buy course", 1990, {demoLesson(3401, "Buy lesson", 6)},
+                         "Twelve lessons on coins and prices."));
 }
 
 std::optional<platform::Json> MobilePages::coursePage(const std::string& courseCode) const {
-    std::lock_guard lock(catalogue_->mu);
-    for (const auto& c : catalogue_->courses) {
-        if (courseCode.empty() || courseCodeOf(c.record) != courseCode) continue;
-        const std::string title = courseTitleOf(c.record);
+    if (courseCode.empty()) return std::nullopt;
+    for (const auto& c : api_.courses()) {
+        if (c.code != courseCode) continue;
+        std::string intro;
+        std::optional<platform::Json> shared;
+        {
+            std::lock_guard lock(catalogue_->mu);
+            if (auto it = catalogue_->pages.find(c.id); it != catalogue_->pages.end()) {
+                intro = it->second.intro;
+                shared = it->second.share;
+            }
+        }
         platform::Json share =
-            c.share.value_or(platform::Json{{"config", {{"isShare", true}, {"title", title}}},
-                                            {"showShare",
-                                             {{"share_url", "https://m.orvi.example/c/" + courseCode},
-                                              {"share_title", title},
-                                              {"share_content", c.intro},
-                                              {"share_img", ""}}}});
+            shared.value_or(platform::Json{{"config", {{"isShare", true}, {"title", c.title}}},
+                                           {"showShare",
+                                            {{"share_url", "https://m.orvi.example/c/" + courseCode},
+                                             {"share_title", c.title},
+                                             {"share_content", intro},
+                                             {"share_img", ""}}}});
+        platform::Json lessons = platform::Json::array();
+        for (const auto& l : c.lessons) lessons.push_back(l.title);
         return platform::Json{{"course_code", courseCode},
-                              {"course_title", title},
-                              {"teacher", c.teacher},
-                              {"intro", c.intro},
+                              {"course_title", c.title},
+                              {"teacher", c.teacherName},
+                              {"intro", intro},
                               {"price", priceText(c.priceHundredths)},
-                              {"lessons", c.lessons},
+                              {"paid", c.priceHundredths > 0},
+                              {"lessons", std::move(lessons)},
                               {"share", std::move(share)}};
     }
     return std::nullopt;
 }
 
 platform::Json MobilePages::homePageCourses(const std::string& pageUserId, const std::string& userId) const {
-    std::set<int64_t> signedUp;
-    if (!userId.empty()) {
-        for (const auto& s : api_.signUps()) {
-            if (s.value("user_id", "") != userId) continue;
-            const std::string id = s.value("course_id", "");
-            if (!id.empty() && id.size() < 19) signedUp.insert(std::stoll(id));
-        }
-    }
-    std::lock_guard lock(catalogue_->mu);
     platform::Json courses = platform::Json::array();
-    for (const auto& c : catalogue_->courses) {
-        if (pageUserId.empty() || c.owner != pageUserId) continue;
-        const int64_t id = courseIdOf(c.record);
-        const bool owner = !userId.empty() && userId == c.owner;
-        const bool held = owner || signedUp.count(id) > 0 || catalogue_->held.count({userId, id}) > 0;
-        platform::Json record = c.record;
-        record["ordered"] = held ? 1 : 0;
-        record["role"] = owner ? "1" : "2";
-        platform::Json view = {{"teacher", c.teacher},
+    for (const auto& c : api_.courses()) {
+        if (pageUserId.empty() || c.ownerId != pageUserId) continue;
+        const auto held = api_.holding(userId, c.id);
+        platform::Json record = courseRecord(c);
+        record["ordered"] = held != ApiService::Holding::Nothing ? 1 : 0;
+        record["role"] = held == ApiService::Holding::Owner ? "1" : "2";
+        platform::Json view = {{"teacher", c.teacherName},
                                {"price", priceText(c.priceHundredths)},
                                {"lessons", c.lessons.size()},
-                               {"held", held}};
+                               {"held", held != ApiService::Holding::Nothing}};
         courses.push_back({{"record", std::move(record)}, {"view", std::move(view)}});
     }
     return courses;

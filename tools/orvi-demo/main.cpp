@@ -190,6 +190,12 @@ int main(int argc, char** argv) {
     }
     platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
     if (auto name = commandLine.value("--member")) {
+        if (orvi::demo::findMember(*name) == nullptr) {
+            std::string names;
+            for (const auto& m : orvi::demo::kMembers)
+                names += (names.empty() ? "" : ", ") + std::string(m.name);
+            return commandLine.fail("--member: no member \"" + *name + "\"; NAME is one of " + names);
+        }
         orvi::demo::MemberOptions member;
         member.name = *name;
         member.groupUrl = commandLine.value("--group").value_or("");

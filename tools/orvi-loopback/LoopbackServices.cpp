@@ -148,7 +148,6 @@ void startDemoWeChat(LoopbackServices& services) {
 
 }  // namespace
 // <!-- end demo accounts and WeChat -->
-void addDemoHome(ApiService& api);                           // "demo home and courses", at the end
 void addDemoHomeTab(ApiService& api);                        // "demo home tab", at the end
 void addDemoRecordings(ApiService& api);                     // "demo recordings", at the end
 void addDemoRoomRoles(SignalRooms& rooms, ApiService& api);  // "demo room roles", at the end
@@ -203,7 +202,6 @@ std::unique_ptr<LoopbackServices> startServices() {
     addDemoClasses(*services->api);
     addDemoUrlRoom(*services->api);
     startDemoWeChat(*services);
-    addDemoHome(*services->api);
     addDemoCertifications(*services->api);
     addDemoStore(*services->api);
     addDemoHomeTab(*services->api);
@@ -357,59 +355,6 @@ bool runCommand(LoopbackServices& services, const std::string& line, std::ostrea
 }
 
 }  // namespace orvi::loopback
-
-// <!-- demo home and courses -->
-namespace orvi::loopback {
-
-// The courses of the home screens: a series course (3001, "series-course") of three lessons — open
-// (S3101), paid and bought by nobody (S3102), and with the class password "abc123" (S3103) — a free
-// course (3002, "free-course") and a paid one (3003, "paid-course", 9.90). The demo teacher
-// (20001) speaks every lesson; student A (20002) is a student of each.
-void addDemoHome(ApiService& api) {
-    const int64_t start = 1798761600;  // 2027-01-01 08:00 in Beijing
-    const struct {
-        int64_t id;
-        const char* title;
-        int64_t encryption;
-        const char* password;
-    } lessons[] = {{3101, "Lesson 1", 0, ""}, {3102, "Lesson 2", 4, ""}, {3103, "Lesson 3", 1, "abc123"}};
-    std::vector<platform::Json> chapters;
-    int index = 0;
-    for (const auto& l : lessons) {
-        const std::string alias = "S" + std::to_string(l.id);
-        ApiService::Room room;
-        room.alias = alias;
-        room.chapterId = l.id;
-        room.title = l.title;
-        room.encryption = l.encryption;
-        room.isSeries = 1;
-        room.password = l.password;
-        room.paid = l.encryption == 4;
-        api.addRoom(room);
-        api.setRelation("20001", alias, 1);
-        api.setRelation("20002", alias, 2);
-        platform::Json chapter = {{"course_chapter_id", l.id},
-                                  {"course_chapter_alias", alias},
-                                  {"course_chapter_title", l.title},
-                                  {"course_id", 3001},
-                                  {"course_title", "Series course"},
-                                  {"course_is_series", 1},
-                                  {"course_chapter_num", ++index},
-                                  {"course_chapter_start_time", start + index * 86400},
-                                  {"course_chapter_end_time", start + index * 86400 + 3600},
-                                  {"course_chapter_encryption", l.encryption},
-                                  {"speaker_user_name", "Teacher"},
-                                  {"speaker_user_num", "13900000001"},
-                                  {"role", "2"}};
-        if (l.encryption == 1) chapter["pwd"] = l.password;
-        if (l.encryption == 4) chapter["course_now_price"] = 990;
-        chapters.push_back(std::move(chapter));
-    }
-    api.setCourseChapters(3001, std::move(chapters));
-}
-
-}  // namespace orvi::loopback
-// <!-- end demo home and courses -->
 
 // <!-- demo home tab -->
 namespace orvi::loopback {
@@ -576,19 +521,18 @@ namespace orvi::loopback {
 // Two home pages whose names hold the demo class's ID, so a search for "demo-room" finds the
 // class (for its teacher) and both pages: the demo teacher's (20001) and an institution's. Both
 // are hot and on the learning-centre lists of students A (20002) and B (20003) and of the teacher.
+// Their course counts are the catalogue's (the courses each page lists).
 void addDemoSearch(ApiService& api) {
     api.addHomePage({{"user_id", "20001"},
                      {"home_page_name", "Teacher · demo-room"},
                      {"user_info", "The demo teacher's classes"},
                      {"auth_type", "个人认证"},
-                     {"count_course", "3"},
                      {"count_user", "128"},
                      {"type", "1"}});
     api.addHomePage({{"user_id", "30001"},
                      {"home_page_name", "Orvi 学院 · demo-room"},
                      {"user_info", "An institution of the demo"},
                      {"auth_type", "机构认证"},
-                     {"count_course", "12"},
                      {"count_user", "2048"},
                      {"type", "2"}});
     for (const char* user : {"20001", "20002", "20003"}) {
@@ -730,12 +674,10 @@ std::string writeMemberSettings(const LoopbackServices& services) {
 // <!-- demo course purchase -->
 namespace orvi::loopback {
 
-// The paid demo courses can be bought from the coin balance: "Paid course" (3003, 9.90 coins) and
-// "Buy course" (3004, 19.90 coins). Buyer (13900000021, 20021) has 200 coins, Short buyer
-// (13900000022, 20022) 5 coins; both are students with main accounts.
+// The paid demo courses (MobilePages::addDemoCourses) can be bought from the coin balance: "Paid
+// course" (3003, 9.90 coins) and "Buy course" (3004, 19.90 coins). Buyer (13900000021, 20021) has 200 coins,
+// Short buyer (13900000022, 20022) 5 coins; both are students with main accounts.
 void addDemoCoursePurchase(ApiService& api) {
-    api.setCoursePrice(3003, 990);
-    api.setCoursePrice(3004, 1990);
     const struct {
         const char *phone, *userId, *nickname, *money;
     } buyers[] = {{"13900000021", "20021", "Buyer", "200"}, {"13900000022", "20022", "Short buyer", "5"}};
@@ -757,7 +699,8 @@ void addDemoCoursePurchase(ApiService& api) {
 // <!-- demo mobile pages -->
 namespace orvi::loopback {
 
-// The mobile pages, with the demo teacher's courses (MobilePages::addDemoCourses).
+// The mobile pages, with the demo teacher's courses (MobilePages::addDemoCourses), which join the
+// service API's catalogue: their lessons' rooms, chapter rows and prices, and who holds them.
 void addDemoMobilePages(LoopbackServices& services) {
     services.pages = std::make_unique<MobilePages>(*services.api);
     services.pages->addDemoCourses();

@@ -53,6 +53,28 @@ TEST(JsonParse, ErrorLogDoesNotEchoTheInput) {
     EXPECT_FALSE(log.contains("99999"));
 }
 
+// The tokens the parser expected are the grammar's and stay readable; the input it read does not.
+TEST(JsonParse, ErrorsNameTheExpectedTokens) {
+    JsonParseOptions quiet;
+    quiet.logErrors = false;
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    for (const auto& c : {Case{"", "unexpected end of input; expected '[', '{', or a literal"},
+                          Case{R"({"a" 1})", "expected ':'"}, Case{R"([1 2])", "expected ']'"},
+                          Case{R"({"a": 1)", "expected '}'"}}) {
+        const auto r = parseJson(c.text, quiet);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_NE(r.error().find(c.says), std::string::npos) << r.error();
+        EXPECT_EQ(r.error().find("'…'"), std::string::npos) << r.error();
+    }
+    const auto secret = parseJson(R"({"pin": 1e99999})", quiet);
+    ASSERT_FALSE(secret.ok());
+    EXPECT_EQ(secret.error().find("99999"), std::string::npos) << secret.error();
+    EXPECT_NE(secret.error().find("'…'"), std::string::npos) << secret.error();
+}
+
 TEST(JsonParse, FragmentsOnlyWhenAllowed) {
     EXPECT_EQ(parseJson("5").value(), Json(5));
     EXPECT_EQ(parseJson(R"("text")").value(), Json("text"));

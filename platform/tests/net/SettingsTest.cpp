@@ -126,7 +126,7 @@ TEST(Settings, BrokenOverrideFileIsAnErrorWithItsNameAndPosition) {
             for (const auto& part : c.inError) EXPECT_NE(error->find(part), std::string::npos) << *error;
             EXPECT_EQ(error->find("hunter2"), std::string::npos) << *error;  // values stay out
             EXPECT_EQ(Settings::shared().string("app", "productId"), "2");   // the defaults hold
-            EXPECT_TRUE(capture.contains(path.string()));
+            EXPECT_FALSE(capture.contains(path.string()));  // the caller took it: said once, by it
         }
         unsetenv("ORVI_SETTINGS");
     }
@@ -136,6 +136,38 @@ TEST(Settings, BrokenOverrideFileIsAnErrorWithItsNameAndPosition) {
     Settings::shared().reload();
     ASSERT_TRUE(Settings::shared().loadError());
     EXPECT_NE(Settings::shared().loadError()->find("not a regular file"), std::string::npos);
+}
+
+// A program that never takes the problems sees each logged once, when it first reads a value; one
+// that takes them (and stops with them) does not see them logged as well.
+TEST(Settings, EachProblemIsSaidOnce) {
+    orvi::loopback::TempHome home;
+    const auto named = home.path() / "named.json";
+    writeFile(named, R"({"app": 5, "net": {"caBundle": 5}})");
+    setenv("ORVI_SETTINGS", named.c_str(), 1);
+    Settings& s = Settings::shared();
+    const auto said = [](platform::ScopedLogCapture& capture, const std::string& text) {
+        const auto lines = capture.sink().lines();
+        return std::ranges::count_if(lines,
+                                     [&](const auto& l) { return l.text.find(text) != std::string::npos; });
+    };
+    {
+        platform::ScopedLogCapture capture;
+        s.reload();
+        EXPECT_EQ(s.string("app", "productId"), "2");
+        EXPECT_EQ(s.string("net", "caBundle"), s.string("net", "caBundle"));
+        EXPECT_EQ(said(capture, R"("app" is an integer, expected an object; the key is left out)"), 1);
+        EXPECT_EQ(said(capture, R"("net"."caBundle" is an integer)"), 1);
+    }
+    {
+        platform::ScopedLogCapture capture;
+        s.reload();
+        EXPECT_EQ(s.loadErrors().size(), 2u);
+        EXPECT_EQ(s.string("app", "productId"), "2");
+        EXPECT_EQ(said(capture, named.string()), 0);
+    }
+    unsetenv("ORVI_SETTINGS");
+    s.reload();
 }
 
 // The defaults give every key its type: a key of another type in an override file is left out

@@ -145,7 +145,8 @@ protected:
     std::unique_ptr<ServiceWebPage> page;
 };
 
-// A course page shares its course once loaded and signs up, buys or enters with "orviSginIn".
+// A course page shares its course once loaded and posts "orviSginIn", its button saying what the
+// app does with it: signs up, buys, or, for a held course, signs up again or goes back to the list.
 TEST_F(MobilePagesTest, CoursePagesShareTheirCourseAndPostTheSignUpText) {
     auto& outdoor = OVOutdoorApiManager::shareInstance();
     open(outdoor.payCourseDetailUrl("free-course", "3"));
@@ -163,7 +164,8 @@ TEST_F(MobilePagesTest, CoursePagesShareTheirCourseAndPostTheSignUpText) {
     };
     for (const auto& c : {Case{"paid-course", "2", "立即购买", "Paid course"},
                           Case{"buy-course", "2", "立即购买", "Buy course"},
-                          Case{"series-course", "1", "进入课堂", "Series course"}}) {
+                          Case{"buy-course", "1", "返回列表", "Buy course"},
+                          Case{"series-course", "1", "重新报名", "Series course"}}) {
         side->posted.clear();
         open(outdoor.payCourseDetailUrl(c.code, c.sta));
         ASSERT_TRUE(runUntil([&] { return side->last("orviShare").has_value(); }, 15)) << c.code;
@@ -172,7 +174,9 @@ TEST_F(MobilePagesTest, CoursePagesShareTheirCourseAndPostTheSignUpText) {
         EXPECT_EQ(share["config"]["isShare"], true);
         EXPECT_EQ(share["showShare"]["share_url"], std::string("https://m.orvi.example/c/") + c.code);
         EXPECT_EQ(tap(c.button, "orvi"), walkBody(kSignUp)) << c.code;
+        EXPECT_EQ(eval("document.getElementById('action').textContent"), c.button) << c.code;
     }
+    EXPECT_TRUE(shows("免费 · 已报名"));
     orvi::ViewSnapshot series(*root, "loopback_mobile_course_series");
 
     // An unknown course: the page says so, shares nothing and its button stays disabled.
@@ -199,6 +203,7 @@ TEST_F(MobilePagesTest, HomePagePostsWhatTheAppReads) {
     ASSERT_TRUE(runUntil([&] { return side->last("orviShare").has_value(); }, 30));
     EXPECT_EQ(*side->last("orviShare"), walkBody(kTeacherShare));
     ASSERT_TRUE(shows("Series course"));
+    EXPECT_TRUE(shows("4 门课程"));  // what it lists, whatever the record said
     orvi::ViewSnapshot shot(*root, "loopback_mobile_home_page");
     EXPECT_EQ(tap("全部课程", "orviAll"), walkBody(kTeacherAll));
     EXPECT_EQ(tap("Series course", "orvi"), walkBody(kSeriesCourse));

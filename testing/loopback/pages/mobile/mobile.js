@@ -45,13 +45,20 @@
   function textOf(value) { return typeof value === "string" ? value : ""; }
 
   // ---- The course page: "DetailsPage?course_chapter_alias=CODE&…&sta=1|2|3" -------------------
-  // Its button posts "orviSginIn" to "orvi" (the app signs up, orders or goes back to the class
-  // list); once the course is known the page posts its share data to "orviShare".
-  var courseLabels = { "1": "进入课堂", "2": "立即购买", "3": "立即报名" };
+  // Its button posts "orviSginIn" to "orvi"; once the course is known the page posts its share data
+  // to "orviShare". The button says what the app does with the post: a free course it signs up
+  // for ("立即报名"; held already, "sta" 1, it signs up again, which changes nothing at the
+  // service), a paid one it hands to its order screen ("立即购买"), or, bought already, it goes
+  // back to its list ("返回列表").
+  function courseLabel(sta, paid) {
+    if (sta === "1") return paid ? "返回列表" : "重新报名";
+    return paid ? "立即购买" : "立即报名";
+  }
 
   function coursePage() {
+    var sta = query("sta");
     var action = byId("action");
-    action.textContent = courseLabels[query("sta")] || courseLabels["3"];
+    action.textContent = courseLabel(sta, sta === "2");
     action.disabled = true;
     action.addEventListener("click", function () { post("orvi", "orviSginIn"); });
     api("course", { course_code: query("course_chapter_alias") }).then(function (reply) {
@@ -60,11 +67,13 @@
       document.title = course.course_title;
       byId("title").textContent = course.course_title;
       byId("teacher").textContent = "主讲 " + course.teacher;
-      byId("price").textContent = course.price;
+      byId("price").textContent = course.price +
+        (sta === "1" ? (course.paid ? " · 已购买" : " · 已报名") : "");
       byId("intro").textContent = course.intro;
       var lessons = byId("lessons");
       course.lessons.forEach(function (title) { lessons.appendChild(el("li", "", title)); });
       byId("catalogue").hidden = course.lessons.length === 0;
+      action.textContent = courseLabel(sta, !!course.paid);
       action.disabled = false;
       post("orviShare", course.share);
     }).catch(function () { notice("网络异常，请稍后再试"); });
@@ -105,8 +114,11 @@
     byId("name").textContent = name;
     byId("kind").textContent = textOf(data.auth_type) || (data.type === "2" ? "机构" : "个人");
     byId("info").textContent = textOf(data.user_info);
-    byId("counts").textContent = (textOf(data.count_course) || "0") + " 门课程 · " +
-      (textOf(data.count_user) || "0") + " 人关注";
+    // The service's count until the list comes; then the courses the page lists.
+    function counts(courses) {
+      byId("counts").textContent = courses + " 门课程 · " + (textOf(data.count_user) || "0") + " 人关注";
+    }
+    counts(textOf(data.count_course) || "0");
     byId("all").addEventListener("click", function () {
       post("orviAll", { type: textOf(data.type), user_id: data.user_id, home_page_name: name });
     });
@@ -122,6 +134,7 @@
     function load() {
       return api("homepage", { token: textOf(data.token), user_id: data.user_id }).then(function (reply) {
         listCourses(byId("courses"), reply.courses || [], 3);
+        counts((reply.courses || []).length);
         notice("");
       }).catch(function () { notice("网络异常，请稍后再试"); });
     }
