@@ -18,9 +18,14 @@ constexpr const char* kPageText = R"JS((() => {
   return document.body.innerText.split('\n').map((s) => s.trim()).filter((s) => s.length > 0);
 })())JS";
 
-// The frame of the innermost element showing the text (as a tap finds it), in the viewport.
+// The frame of the innermost element showing the text (as a tap finds it), or of the element of
+// the id for "#id", in the viewport.
 constexpr const char* kElementFrame = R"JS(((text) => {
-  let best = null;
+  let best = text.startsWith('#') ? document.getElementById(text.slice(1)) : null;
+  if (best) {
+    const r = best.getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height};
+  }
   const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
   for (let e = walker.currentNode; e; e = walker.nextNode()) {
     const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';

@@ -325,8 +325,8 @@ public:
     // page's answer at most `seconds` on the calling (main) thread. Empty while the page loads, and
     // for a view without a page.
     std::vector<std::string> pageTextNow(double seconds = 2.0);
-    // The frame of the innermost element showing `text` in the view's coordinates, now (at most
-    // `seconds`); none when no element shows it.
+    // The frame of the innermost element showing `text` (or of the element of the id, for "#id")
+    // in the view's coordinates, now (at most `seconds`); none when no element shows it.
     std::optional<Rect> pageElementFrameNow(const std::string& text, double seconds = 2.0);
     // Whether the page's last navigation ran past the engine's navigation time-out (it stopped
     // loading without finishing).

@@ -250,14 +250,18 @@ bool holdsSecret(const View& v) {
     return (field || textView) && platform::Log::isSecretKey(v.identifier());
 }
 
+bool coveredWhole(const std::vector<std::shared_ptr<View>>& views, size_t index);
+
 std::vector<Shown> whatShows() {
     std::vector<Shown> out;
     const auto views = visibleViews();
     const auto page = frontPage(views);
-    for (const auto& v : views) {
+    for (size_t i = 0; i < views.size(); ++i) {
+        const auto& v = views[i];
         if (auto t = textOf(*v); t && !t->empty()) out.push_back({*t, v, holdsSecret(*v)});
-        // The front-most page's text, a line each, where its view lies (none while it loads).
-        if (v == page)
+        // The front-most page's text, a line each, where its view lies (none while it loads, nor
+        // while a screen in front covers it whole).
+        if (v == page && !coveredWhole(views, i))
             for (auto& line : page->pageTextNow()) out.push_back({std::move(line), page});
     }
     for (const auto& alert : platform::AlertView::visibleAlertViews()) {
@@ -874,11 +878,18 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
             return false;
         },
         limit, false);
+    // A look still under way at the limit is waited for (a page's answer is slow on a busy
+    // machine): what it finds decides.
+    if (!ready && asking && !answer->has_value() && !web.isLoading())
+        clock.waitUntil([&] { return answer->has_value(); }, 10 * checkSlowdown(), false);
+    const bool aimed =
+        ready || (answer->has_value() && (*answer)->state == Aim::State::Ready && !web.isLoading());
     const std::string nowUrl = web.url().value_or("");
     const std::string went =
         nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
-    if (!ready) {
-        if (web.isLoading()) return fmt::format("the page did not finish loading{}", went);
+    if (!aimed) {
+        if (web.isLoading() || web.pageLoadTimedOut())
+            return fmt::format("the page did not finish loading{}", went);
         if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
         const Aim& aim = **answer;
         if (aim.state == Aim::State::Disabled)
@@ -910,6 +921,7 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
 // waits for a page before typing in it; a page still loading may yet replace its document).
 std::optional<std::string> typeInPage(platform::WebView& web, const std::string& target,
                                       const std::string& text, WalkClock& clock) {
+    if (auto why = waitForPageLoad(web, clock)) return why;
     auto typed = std::make_shared<std::optional<bool>>();
     bool asked = false;
     const auto done = [&] {
@@ -949,14 +961,14 @@ struct BeforeStep {
 
 // `expect-colour`: the key window as a picture shows the colour (within 24 of 255 in each channel,
 // for antialiasing and the picture's encoding) at DX, DY points from the target's top-left corner:
-// a view by #id or text, else the element of the front-most page showing the text.
+// a view by #id or text, else the front-most page's element of that id or showing the text.
 std::optional<std::string> expectColour(const ColourArguments& c) {
     auto window = platform::Window::keyWindow();
     if (!window) return "no window on screen";
     platform::Point origin;
     if (auto view = findTarget(c.target)) {
         origin = view->convertPointTo({0, 0}, nullptr);
-    } else if (auto page = frontPage(); page && !c.target.starts_with('#')) {
+    } else if (auto page = frontPage()) {
         auto frame = page->pageElementFrameNow(c.target);
         if (!frame) return fmt::format("nothing shows \"{}\", not even the page", c.target);
         origin = page->convertPointTo(frame->origin, nullptr);

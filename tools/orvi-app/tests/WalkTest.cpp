@@ -653,61 +653,79 @@ replaced.addEventListener('mousedown', () => {
   const b = document.createElement('button'); b.textContent = '替换后'; replaced.replaceWith(b); });
 </script>)HTML";
 
-// A tap inside a page passes only when the element it aimed at received the click; every other
-// end is a failure that names what happened, never "ok".
-TEST_F(WalkTest, ATapInAPageThatDoesNotLandFailsNamingWhy) {
-    PageOrigin origin("/taps");
-    origin.server.on("GET", "/taps", orvi::loopback::Reply::text(kTapPage, "text/html; charset=utf-8"));
-    auto stuck = orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+// The pages of the tap cases below, served by one origin.
+struct TapPages : PageOrigin {
+    TapPages() : PageOrigin("/taps") {
+        server.on("GET", "/taps", orvi::loopback::Reply::text(kTapPage, "text/html; charset=utf-8"));
+        server.on("GET", "/stuck",
+                  orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <body><button>载不完</button><img src="/never">)HTML",
-                                             "text/html; charset=utf-8");
-    origin.server.on("GET", "/stuck", stuck);
-    auto never = orvi::loopback::Reply::text("", "image/png");
-    never.delaySeconds = 4;
-    origin.server.on("GET", "/never", never);
-    origin.server.on("GET", "/away",
-                     orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+                                              "text/html; charset=utf-8"));
+        auto never = orvi::loopback::Reply::text("", "image/png");
+        never.delaySeconds = 4;
+        server.on("GET", "/never", never);
+        server.on("GET", "/away",
+                  orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <body><button disabled>离开前</button>
 <script>addEventListener('load', () => setTimeout(() => { location.href = '/elsewhere'; }, 200));</script>)HTML",
-                                                 "text/html; charset=utf-8"));
-    origin.server.on("GET", "/elsewhere",
-                     orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>别处</p>",
-                                                 "text/html; charset=utf-8"));
-    struct Case {
-        const char* path;
-        const char* tap;
-        const char* why;
-    };
-    const Case cases[] = {
-        {"/taps", "tap-within 1 不存在的字", "nothing shows \"不存在的字\", not even the page, within 1 s"},
-        {"/taps", "tap-within 1 永远灰色", "button \"永远灰色\" is disabled in the page after 1 s"},
-        {"/taps", "tap-within 1 外层禁用",
-         "span \"外层禁用\" is disabled in the page (inside div \"外层禁用\")"},
-        {"/taps", "tap-within 1 被盖住", "button \"被盖住\" is covered in the page by div.mask"},
-        {"/taps", "tap 会移开", "did not reach button#moving \"会移开\": the click reached p"},
-        {"/taps", "tap 会被替换", "did not reach button#replaced \"会被替换\":"},
-        {"/stuck", "tap 载不完", "the page did not finish loading within 2 s"},
-        {"/away", "tap-within 3 离开前", "(the page went from "},
-    };
+                                              "text/html; charset=utf-8"));
+        server.on("GET", "/elsewhere",
+                  orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>别处</p>",
+                                              "text/html; charset=utf-8"));
+    }
+};
+
+struct TapCase {
+    const char* path;
+    const char* tap;
+    const char* why;
+};
+
+// Each case a walk of its own: the tap fails naming why, and never prints "ok".
+void expectTapsFail(WalkTest& test, TapPages& pages, const std::vector<TapCase>& cases) {
     for (const auto& c : cases) {
         // The stuck page's load runs past a shortened navigation time-out.
         auto tunables = platform::ChromiumTunables{};
         if (std::string(c.path) == "/stuck") tunables.navigationTimeoutSeconds = 2;
         platform::ChromiumTunables::set(tunables);
-        registerScreen("PageScreen", [url = origin.server.url(c.path)] {
+        registerScreen("PageScreen", [url = pages.server.url(c.path)] {
             auto screen = std::make_shared<PageScreen>();
             screen->url = url;
             return screen;
         });
-        errors.str("");
-        said.str("");
-        EXPECT_EQ(walk(fmt::format("launch\npresent PageScreen\n{}\n", c.tap)), 1) << c.tap << "\n"
-                                                                                   << said.str();
-        EXPECT_NE(errors.str().find(c.why), std::string::npos) << c.tap << "\n" << errors.str();
-        EXPECT_EQ(said.str().find(std::string(c.tap) + ": ok"), std::string::npos) << said.str();
+        test.errors.str("");
+        test.said.str("");
+        EXPECT_EQ(test.walk(fmt::format("launch\npresent PageScreen\n{}\n", c.tap)), 1) << c.tap << "\n"
+                                                                                        << test.said.str();
+        EXPECT_NE(test.errors.str().find(c.why), std::string::npos) << c.tap << "\n" << test.errors.str();
+        EXPECT_EQ(test.said.str().find(std::string(c.tap) + ": ok"), std::string::npos) << test.said.str();
     }
     platform::ChromiumTunables::reset();
     platform::stopChromium();
+}
+
+// A tap inside a page passes only when the element it aimed at received the click: an element the
+// page does not show, a grey one and one under another refuse it within the tap's limit.
+TEST_F(WalkTest, ATapOnAPageElementThatCannotTakeItFailsNamingWhy) {
+    TapPages pages;
+    expectTapsFail(
+        *this, pages,
+        {{"/taps", "tap-within 1 不存在的字", "nothing shows \"不存在的字\", not even the page, within 1 s"},
+         {"/taps", "tap-within 1 永远灰色", "button \"永远灰色\" is disabled in the page after 1 s"},
+         {"/taps", "tap-within 1 外层禁用",
+          "span \"外层禁用\" is disabled in the page (inside div \"外层禁用\")"},
+         {"/taps", "tap-within 1 被盖住", "button \"被盖住\" is covered in the page by div.mask"}});
+}
+
+// A tap whose element moved or was replaced between the find and the click, in a page that never
+// finishes loading, or in one that navigates away fails naming what happened.
+TEST_F(WalkTest, ATapThatGoesAstrayOrFindsNoPageToStayFailsNamingWhy) {
+    TapPages pages;
+    expectTapsFail(*this, pages,
+                   {{"/taps", "tap 会移开", "did not reach button#moving \"会移开\": the click reached p"},
+                    {"/taps", "tap 会被替换", "did not reach button#replaced \"会被替换\":"},
+                    {"/stuck", "tap 载不完", "the page did not finish loading within 2 s"},
+                    {"/away", "tap-within 3 离开前", "(the page went from "}});
 }
 
 // A tap on a page's button still grey waits for it as a user would, and lands; the page's text is
@@ -735,11 +753,12 @@ expect-colour #swatch 90 30 12ab34
               1);
     EXPECT_NE(errors.str().find("\"永远灰色\" showed already before line 4 ran"), std::string::npos)
         << errors.str();
-    errors.str("");
-    EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 色块 30\nexpect-colour 色块 90 30 ff0000\n"), 1);
-    EXPECT_NE(errors.str().find("90, 30 from 色块 shows 12ab34, not ff0000"), std::string::npos)
-        << errors.str();
     platform::stopChromium();
+    // Another colour than the one drawn fails naming what shows (a native field here: white).
+    errors.str("");
+    EXPECT_EQ(walk("launch\nexpect-colour #account 5 5 ff0000\n"), 1);
+    EXPECT_NE(errors.str().find("5, 5 from #account shows ffffff, not ff0000"), std::string::npos)
+        << errors.str();
 }
 
 // `page-message` on chromium waits for the page's load: posted right after a slow page was asked

@@ -27,7 +27,7 @@
   var englishPatterns = [
     [/^主讲 (.*)$/, "Teacher $1"], [/^(.*) · 系列课 · (\d+) 节$/, "$1 · Series · $2 lessons"],
     [/^(.*) · 免费$/, "$1 · Free"], [/^(\d+) 门课程 · (\d+) 人关注$/, "$1 courses · $2 followers"],
-    [/^共 (\d+) 门课程$/, "$1 courses"], [/^课堂ID：(.*)$/, "Class ID: $1"],
+    [/^共 (\d+) 门课程$/, "$1 courses"], [/^课堂ID：(.*)$/, "Class ID: $1"], [/^(.*) 的主页$/, "$1's home page"],
     [/^距离上课还有 (?:(\d+) 小时 )?(\d+) 分 (\d+) 秒$/, function (_, h, m, s) {
       return "The class starts in " + (h ? h + " h " : "") + m + " min " + s + " s";
     }]
@@ -40,6 +40,8 @@
     }
     return text;
   }
+  // A title the page posts to the app, in the page's language.
+  function shownTitle(text) { return /^en\b/i.test(navigator.language || "") ? inEnglish(text) : text; }
   if (/^en\b/i.test(navigator.language || "")) {
     var translate = function (root) {
       var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
@@ -191,7 +193,7 @@
       post("orviAll", { type: textOf(data.type), user_id: data.user_id, home_page_name: name });
     });
     post("orviShare", {
-      config: { isShare: true, title: name + " 的主页" },
+      config: { isShare: true, title: shownTitle(name + " 的主页") },
       showShare: {
         share_url: "https://m.orvi.example/p/" + data.user_id,
         share_title: name,
