@@ -38,7 +38,7 @@ constexpr const char* kTeacherAll = R"({"type": "1", "user_id": "20001", "home_p
 constexpr const char* kSeriesCourse =
     R"({"course_id": 3001, "course_code": "series-course", "course_title": "Series course", "course_is_series": 1, "course_chapter_num": 3, "ordered": 1, "role": "2"})";
 constexpr const char* kFreeCourse =
-    R"({"course_id": 3002, "course_code": "free-course", "course_title": "Free course", "course_now_price": 0, "ordered": 0, "role": "2"})";
+    R"({"course_id": 3002, "course_code": "free-course", "course_title": "Free course", "course_now_price": 0, "course_chapter_title": "Free lesson", "ordered": 0, "role": "2"})";
 
 Json walkBody(const char* text) {
     return parseJson(text).valueOr(Json("not JSON"));
@@ -254,7 +254,7 @@ TEST_F(MobilePagesTest, AllCoursesListsEveryCourse) {
     EXPECT_EQ(
         tap("Buy course", "orvi"),
         walkBody(
-            R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "ordered": 0, "role": "2"})"));
+            R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "course_chapter_title": "Buy lesson", "ordered": 0, "role": "2"})"));
 }
 
 // The recommendations: a follow reaches the service and retitles the header; "完成" closes; without
