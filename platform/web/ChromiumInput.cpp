@@ -85,7 +85,7 @@ namespace {
 // The innermost element showing the text (the last in document order with a box), scrolled into
 // view; whether it or an ancestor is disabled, and what lies on top at its centre. A tap ready to
 // go arms a watch on the page's next click (one at a time), which reports through the binding.
-constexpr const char* kAimTap = R"JS(((text, token, binding) => {
+constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
   const describe = (e) => {
     if (!e || !e.tagName) return 'nothing';
     let d = e.tagName.toLowerCase();
@@ -96,14 +96,7 @@ constexpr const char* kAimTap = R"JS(((text, token, binding) => {
     if (t) d += ' "' + (t.length > 30 ? t.slice(0, 30) + '…' : t) + '"';
     return d;
   };
-  let best = null;
-  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
-  for (let e = walker.currentNode; e; e = walker.nextNode()) {
-    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
-    if (!shown.includes(text)) continue;
-    const r = e.getBoundingClientRect();
-    if (r.width > 0 && r.height > 0) best = e;
-  }
+  const best = find(text);
   if (!best) return {state: 'absent'};
   best.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
   const r = best.getBoundingClientRect();
@@ -138,6 +131,24 @@ void ChromiumPage::State::tapSeen(const Json& params) {
     tapsSeen[parsed.value()["token"].get<std::string>()] = parsed.value();
 }
 
+// The innermost element showing the text, scrolled into view, and its centre.
+void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(std::nullopt); });
+        return;
+    }
+    const std::string script = fmt::format(
+        "(() => {{ const best = {}({}); if (!best) return null; "
+        "best.scrollIntoView({{block: 'center', inline: 'center'}}); const r = best.getBoundingClientRect(); "
+        "return {{x: r.left + r.width / 2, y: r.top + r.height / 2}}; }})()",
+        chromium_detail::kInnermostShowing, dumpJson(Json(text)));
+    evaluateJavaScript(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
+        if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number())
+            return done(std::nullopt);
+        done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
+    });
+}
+
 void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done) {
     if (!chromium_) {
         RunLoop::main().post([done] { done(PageTapAim{}); });
@@ -146,8 +157,8 @@ void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAi
     auto state = chromium_->state();
     const std::string token = std::to_string(state->nextTapToken++);
     const std::string script =
-        fmt::format("{}({}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
-                    dumpJson(Json(chromium_detail::kTapBinding)));
+        fmt::format("{}({}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
+                    dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing);
     evaluateJavaScript(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
         PageTapAim aim;
         if (!r || !r->is_object()) return done(aim);

@@ -27,6 +27,20 @@ namespace platform {
 namespace chromium_detail {
 
 constexpr std::string_view kTag = "WebView";
+// A script function: the innermost element of the page whose rendered text shows `text` and that
+// has a box (the last such in document order), or null.
+constexpr const char* kInnermostShowing = R"JS(((text) => {
+  let best = null;
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let e = walker.currentNode; e; e = walker.nextNode()) {
+    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
+    if (!shown.includes(text)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) best = e;
+  }
+  return best;
+}))JS";
+
 // The binding through which a tap's watch reports the click it saw (ChromiumInput.cpp).
 constexpr const char* kTapBinding = "__orviTapSeen";
 

@@ -20,19 +20,8 @@ constexpr const char* kPageText = R"JS((() => {
 
 // The frame of the innermost element showing the text (as a tap finds it), or of the element of
 // the id for "#id", in the viewport.
-constexpr const char* kElementFrame = R"JS(((text) => {
-  let best = text.startsWith('#') ? document.getElementById(text.slice(1)) : null;
-  if (best) {
-    const r = best.getBoundingClientRect();
-    return {x: r.left, y: r.top, width: r.width, height: r.height};
-  }
-  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
-  for (let e = walker.currentNode; e; e = walker.nextNode()) {
-    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
-    if (!shown.includes(text)) continue;
-    const r = e.getBoundingClientRect();
-    if (r.width > 0 && r.height > 0) best = e;
-  }
+constexpr const char* kElementFrame = R"JS(((text, find) => {
+  const best = (text.startsWith('#') ? document.getElementById(text.slice(1)) : null) || find(text);
   if (!best) return null;
   const r = best.getBoundingClientRect();
   return {x: r.left, y: r.top, width: r.width, height: r.height};
@@ -71,8 +60,10 @@ std::vector<std::string> WebView::pageTextNow(double seconds) {
 
 std::optional<Rect> WebView::pageElementFrameNow(const std::string& text, double seconds) {
     if (!chromium_ || isLoading()) return std::nullopt;
-    auto value = evaluateNow(*chromium_->state(),
-                             std::string(kElementFrame) + "(" + dumpJson(Json(text)) + ")", seconds);
+    auto value = evaluateNow(
+        *chromium_->state(),
+        fmt::format("{}({}, {})", kElementFrame, dumpJson(Json(text)), chromium_detail::kInnermostShowing),
+        seconds);
     if (!value || !value->is_object()) return std::nullopt;
     for (const char* key : {"x", "y", "width", "height"})
         if (!(*value)[key].is_number()) return std::nullopt;

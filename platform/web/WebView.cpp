@@ -601,24 +601,6 @@ bool WebView::takeFreshFrame(double seconds) {
     return chromium_ && chromium_->takeFreshFrame(seconds);
 }
 
-namespace {
-// The innermost element whose own text shows `text`, visible, and its centre.
-constexpr const char* kFindText = R"JS(((text) => {
-  let best = null;
-  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
-  for (let e = walker.currentNode; e; e = walker.nextNode()) {
-    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
-    if (!shown.includes(text)) continue;
-    const r = e.getBoundingClientRect();
-    if (r.width > 0 && r.height > 0) best = e;
-  }
-  if (!best) return null;
-  best.scrollIntoView({block: 'center', inline: 'center'});
-  const r = best.getBoundingClientRect();
-  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
-}))JS";
-}  // namespace
-
 void WebView::touchesBegan(const TouchList& touches) {
     if (!chromium_ || touches.empty()) return View::touchesBegan(touches);
     const Point at = touches.front().locationIn(this);
@@ -639,21 +621,6 @@ void WebView::touchesEnded(const TouchList& touches) {
 void WebView::touchesCancelled(const TouchList& touches) {
     if (!chromium_ || touches.empty()) return View::touchesCancelled(touches);
     chromium_->mouse("mouseReleased", touches.front().locationIn(this));
-}
-
-void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
-    if (!chromium_) {
-        RunLoop::main().post([done] { done(std::nullopt); });
-        return;
-    }
-    evaluateJavaScript(std::string(kFindText) + "(" + dumpJson(Json(text)) + ")",
-                       [done](const std::optional<Json>& r, const std::optional<WebError>&) {
-                           if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number()) {
-                               done(std::nullopt);
-                               return;
-                           }
-                           done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
-                       });
 }
 
 void WebView::typeIntoPage(const std::string& elementId, const std::string& text,
