@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -63,7 +65,21 @@ std::shared_ptr<WebView> openPage(const std::string& url, std::shared_ptr<Handle
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+        (help ? std::cout : std::cerr)
+            << "web_engine_bench: the chromium web engine's costs in one run (cold and warm first paint,\n"
+               "evaluate and page-message round trips, a fresh frame before a picture, resident memory)\n"
+               "usage: web_engine_bench [--help]\n";
+        return help ? 0 : 2;
+    }
+    {
+        std::ifstream loadavg("/proc/loadavg");
+        double load = 0;
+        loadavg >> load;
+        std::cout << "machine: " << std::thread::hardware_concurrency() << " cores, load " << load << "\n";
+    }
     const auto home = std::filesystem::temp_directory_path() / ("orvi-web-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     setenv("ORVI_HOME", home.c_str(), 1);

@@ -12,6 +12,7 @@
 #include "platform/storage/FileManager.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/web/ChromiumEngine.h"
 #include "sdk/OrviLoginManager.h"
 
 namespace {
@@ -155,6 +156,7 @@ void RootClass::sign(const std::string& phone, const std::string& pwd, const std
 void RootClass::logout(LogoutBlock block) const {
     OrviLoginManager::sharedInstance().logoutOrviUserSystem(
         device, token, [block](std::optional<platform::Json>, std::optional<platform::NetError>) {
+            platform::forgetChromiumHistory();  // the pages' addresses carried the session's token
             std::string path = Archive::archivePath(kArchiveName);
             if (!platform::FileManager::fileExists(path)) return;
             auto removed = platform::FileManager::removeItem(path);

@@ -54,6 +54,7 @@ const std::shared_ptr<platform::MaterialDesignSpinner>& OVWebPPTListView::activi
 
 void OVWebPPTListView::setContentUrl(const std::string& url) {
     contentUrl_ = url;
+    gate_.loaded(url);
     platform::UrlRequest request;
     request.url = url;
     webView()->loadRequest(request);
@@ -74,6 +75,7 @@ double OVWebPPTListView::webViewTopOffset() {
 
 void OVWebPPTListView::userContentController(platform::UserContentController& controller,
                                              const platform::ScriptMessage& message) {
+    if (!gate_.admits(message)) return;
     auto keep = shared_from_this();
     if (scriptMessageBlock_) scriptMessageBlock_(*this, webView_, controller, message);
     hidden();

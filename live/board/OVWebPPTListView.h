@@ -1,8 +1,9 @@
 // The document list pop-up: the room's document list page in a web view over the room, with a
-// spinner while it loads. Each message the page posts to "orvi" goes to `scriptMessageBlock`, and
-// the list then closes, whatever the message held; page alerts complete at once and then show as a
-// window notice. A tap on the page stays the page's; a tap above it closes the list. The page begins a
-// seventh of the 16:9 board area below the area's top.
+// spinner while it loads. Each message the page posts to "orvi" from its main frame at the origin
+// of the content address goes to `scriptMessageBlock`, and the list then closes, whatever the
+// message held (other frames' messages are dropped, PageMessageGate); page alerts complete at once and then
+// show as a window notice. A tap on the page stays the page's; a tap above it closes the list. The page
+// begins a seventh of the 16:9 board area below the area's top.
 //
 // The page registers through the weak script-message proxy, so the web view never keeps the list;
 // the list removes its handler and its "loading" observation when it goes.
@@ -13,6 +14,7 @@
 //   list->showInView(rootView);
 #pragma once
 
+#include "live/room/PageMessageGate.h"
 #include "platform/ui/MaterialDesignSpinner.h"
 #include "platform/web/WebView.h"
 #include "ui/popups/OVPopShadowView.h"
@@ -71,4 +73,5 @@ private:
     std::string contentUrl_;
     ScriptMessageBlock scriptMessageBlock_;
     uint64_t loadingObservation_ = 0;
+    orvi::PageMessageGate gate_{"document list"};  // messages of the loaded page's main frame only
 };

@@ -4,6 +4,7 @@
 #include "live/board/BoardPageMessage.h"
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/room/InteractiveViewController.h"
+#include "live/room/PageMessageGate.h"
 #include "platform/core/Log.h"
 #include "sdk/v3/manager/RoomCalls.h"
 
@@ -65,7 +66,7 @@ void InteractiveViewController::receiveScript(OVGestureWebView& window,
     for (const auto& entry : entries) {
         switch (entry.key) {
             case Key::OrviLogger:
-                saveLog(2, kPageLoggerCode, entry.text, kGeneralLog);
+                saveLog(2, kPageLoggerCode, orvi::pageLoggerLine(entry.text), kGeneralLog);
                 break;
             case Key::PptChanged:
                 // Only the teacher's pages report page changes to the room.
@@ -111,7 +112,7 @@ void InteractiveViewController::whiteBoardScript(platform::UserContentController
     for (const auto& entry : orvi::board::decodePageMessage(message.body, BoardPage::Whiteboard)) {
         switch (entry.key) {
             case Key::OrviLogger:
-                saveLog(2, kPageLoggerCode, entry.text, kGeneralLog);
+                saveLog(2, kPageLoggerCode, orvi::pageLoggerLine(entry.text), kGeneralLog);
                 break;
             case Key::PptPaint:
                 whiteBoardBrushChange(entry.text);

@@ -60,6 +60,10 @@ void OVNewInteractiveView::loadWhiteBoard() {
 }
 
 void OVNewInteractiveView::loadAddress(platform::WebView& web, const std::string& address) {
+    if (&web == whiteBoardWebView_.get())
+        whiteBoardGate_.loaded(address);
+    else
+        documentGates_.loaded(web, address);
     platform::UrlRequest request;
     request.url = address;
     web.loadRequest(request);
@@ -167,12 +171,13 @@ void OVNewInteractiveView::wireDocumentWindow(const Window& window) {
         window->setCanDoubleTap(false);
         window->canMove(false);
     }
-    // A page message is relayed, then closes the colour picker.
+    // A message of the page the room loaded is relayed, then closes the colour picker; one of
+    // another frame changes nothing.
     window->setReceiveScriptMessageBlock(
         [weak](OVGestureWebView& w, const std::shared_ptr<platform::WebView>& web,
                platform::UserContentController& controller, const platform::ScriptMessage& message) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || !web || !self->documentGates_.admits(*web, message)) return;
             if (self->receiveScriptMessageBlock) self->receiveScriptMessageBlock(w, web, controller, message);
             self->hidColorSelectView();
         });

@@ -76,7 +76,7 @@ void OVNewInteractiveView::reloadWhiteBoardLater() {
         if (web->url()) {
             web->reload();
         } else if (self->tempWhiteBoardUrl_) {
-            loadAddress(*web, *self->tempWhiteBoardUrl_);
+            self->loadAddress(*web, *self->tempWhiteBoardUrl_);
         }
     });
 }

@@ -304,6 +304,7 @@ void OVNewInteractiveView::upCtrlBtn() {
 
 void OVNewInteractiveView::userContentController(platform::UserContentController& controller,
                                                  const platform::ScriptMessage& message) {
+    if (!whiteBoardGate_.admits(message)) return;
     if (whiteBoardBlock) whiteBoardBlock(controller, message);
     hidColorSelectView();
 }

@@ -24,6 +24,7 @@
 #include "live/room/OVInteractiveRoomIDView.h"
 #include "live/room/OVLiveSubView.h"
 #include "live/room/OVRoomStatusView.h"
+#include "live/room/PageMessageGate.h"
 #include "live/room/RoomTimings.h"
 #include "live/tools/OVChatModel.h"
 #include "live/tools/OVHandsView.h"
@@ -440,7 +441,10 @@ private:
     void removeWebView(const OVHtmlPptModel& record);
     void fillView(const Window& window);
     void reloadWhiteBoardLater();
-    static void loadAddress(platform::WebView& web, const std::string& address);
+    // Loads a page the room hosts; its messages then count only from its main frame at its origin.
+    void loadAddress(platform::WebView& web, const std::string& address);
+    orvi::PageMessageGate whiteBoardGate_{"whiteboard"};
+    orvi::PageMessageGates documentGates_{"document window"};
     orvi::RoomTimings boardTimings_ = orvi::RoomTimings::current();
     int whiteBoardReloads_ = 0;  // reloads since the last finished load
     platform::OwnedTimer whiteBoardReload_;

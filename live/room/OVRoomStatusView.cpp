@@ -24,6 +24,7 @@ void OVRoomStatusView::createLayout() {
 }
 
 void OVRoomStatusView::setUrl(const std::string& address) {
+    gate_.loaded(address);
     platform::UrlRequest request;
     request.url = address;
     webView_->loadRequest(request);
@@ -31,6 +32,7 @@ void OVRoomStatusView::setUrl(const std::string& address) {
 
 void OVRoomStatusView::userContentController(platform::UserContentController&,
                                              const platform::ScriptMessage& message) {
+    if (!gate_.admits(message)) return;
     if (message.body.is_string() && message.body.get<std::string>() == kReplayMessage && didRecordBlock_) {
         didRecordBlock_();
     }

@@ -1,12 +1,14 @@
 // The class-status page a following member sees over the room while the teacher's stream is
 // absent: a web page filling the overlay. The page's replay button posts "dianjihuifang" to the
-// handler "orvi", which fires didRecordBlock; page alerts complete at once.
+// handler "orvi", which fires didRecordBlock, from the page's main frame at the origin of the
+// address last set (PageMessageGate); page alerts complete at once.
 //
 //   auto status = OVRoomStatusView::create();
 //   status->setDidRecordBlock([weak] { … });
 //   status->setUrl(address);   // loads the address; the overlay does not keep it
 #pragma once
 
+#include "live/room/PageMessageGate.h"
 #include "platform/web/WebView.h"
 
 #include <functional>
@@ -42,4 +44,5 @@ private:
 
     std::shared_ptr<platform::WebView> webView_;
     std::function<void()> didRecordBlock_;
+    orvi::PageMessageGate gate_{"class-status page"};
 };

@@ -2,6 +2,7 @@
 // card's size, closing and reopening, the tag operations, dragging; and, against a loopback room,
 // the page's answer reaching another member as RPC 4026.
 #include "foundation/catalog/OVApiRoomInManager.h"
+#include "live/room/URLQuery.h"
 #include "live/tests/ToolsTestSupport.h"
 #include "live/tools/AnswerCardReceiver.h"
 #include "live/tools/UIView+BusinessLogic.h"
@@ -71,7 +72,10 @@ TEST_F(AnswerCard, OpensCentredWithTheStudentPageAndHandsItTheQuestionAtOnce) {
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_TRUE(loads[0].starts_with("file:///")) << loads[0];
     EXPECT_TRUE(loads[0].ends_with("/resources.bundle/student.html")) << loads[0];
-    EXPECT_TRUE(std::filesystem::exists(loads[0].substr(7)));
+    // The address's path is percent-encoded (a folder with a space in its name, say).
+    const auto path = orvi::percentDecode(std::string_view(loads[0]).substr(7));
+    ASSERT_TRUE(path) << loads[0];
+    EXPECT_TRUE(std::filesystem::exists(path.value())) << path.value();
 
     root->layoutIfNeeded();
     EXPECT_EQ(card->frame(), (Rect{42.5, 284.5, 290, 243}));

@@ -494,6 +494,9 @@ TEST_F(BoardToolsTest, ColourAndWidthPicksKeepTheOtherAndThePickerClosesWhenItSh
     EXPECT_TRUE(room->tempColorSelectView());
 
     // A whiteboard page message closes it too, after the block has had the message.
+    room->loadWhiteBoardWith("88");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(room->whiteBoardWebView()->scripted()->simulateLoadFinished());
     bool pickerOpenInBlock = false;
     room->whiteBoardBlock = [&](platform::UserContentController&, const platform::ScriptMessage&) {
         pickerOpenInBlock = room->isShowColor();

@@ -129,6 +129,10 @@ TEST_F(DocumentListPageTest, EveryMessageIsRelayedThenClosesAndFreesTheList) {
         });
         list->showInView(window);
         advance(0.3);
+        // The list hears the page it loaded.
+        list->setContentUrl("https://doc.test/list.html");
+        platform::RunLoop::main().drain();
+        ASSERT_TRUE(web->scripted()->simulateLoadFinished());
         list.reset();  // the window holds it now
         ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body)) << body.dump();
         platform::RunLoop::main().drain();
@@ -145,6 +149,9 @@ TEST_F(DocumentListPageTest, AMessageWithoutABlockStillClosesTheList) {
     auto list = OVWebPPTListView::create();
     list->showInView(window);
     advance(0.3);
+    list->setContentUrl("https://doc.test/list.html");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(list->webView()->scripted()->simulateLoadFinished());
     ASSERT_TRUE(list->webView()->scripted()->simulateScriptMessage("orvi", {{"other", 1}}));
     platform::RunLoop::main().drain();
     advance(0.3);

@@ -327,8 +327,12 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
             if (auto record = n.object.as<OVRoomModel>()) recordsOfRoom = record->room_id;
         });
     room = enter();
-    ASSERT_TRUE(room->interactiveView()->roomStatusView()->webView()->scripted()->simulateScriptMessage(
-        "orvi", "dianjihuifang"));
+    // The page the room loaded posts once it is there.
+    auto statusPage = room->interactiveView()->roomStatusView()->webView();
+    platform::RunLoop::main().drain();
+    statusPage->scripted()->simulateLoadFinished();
+    ASSERT_TRUE(statusPage->url());
+    ASSERT_TRUE(statusPage->scripted()->simulateScriptMessage("orvi", "dianjihuifang"));
     ASSERT_TRUE(orvi::test::runUntil([&] { return recordsOfRoom.has_value(); }));
     EXPECT_EQ(recordsOfRoom, kRoom);
     EXPECT_FALSE(screen->presentedViewController());

@@ -524,6 +524,8 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
                                           const platform::ScriptMessage& m) { messages.push_back(m.body); };
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
+    settle();
+    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
 
     a->webView()->scripted()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
     settle();
@@ -559,6 +561,8 @@ TEST_F(RoomBoardTest, ADocumentPageMessageIsRelayedThenClosesTheColourPicker) {
         pickerOpenInBlock = bool(room->tempColorSelectView());
     };
     auto a = open(boardDoc("a", "https://d.example/a"));
+    settle();
+    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
     room->setBoardStatus(5002);
     room->showColorSelectView();
     ASSERT_TRUE(room->tempColorSelectView());

@@ -263,14 +263,40 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     room->whiteBoardBlock = [&](platform::UserContentController&, const platform::ScriptMessage& m) {
         boardMessages.push_back(m.body);
     };
-    room->whiteBoardWebView()->scripted()->simulateScriptMessage("orvi", Json{{"type", "page"}});
+    room->loadWhiteBoardWith("88");
+    auto board = room->whiteBoardWebView();
+    auto web = room->roomStatusView()->webView();
+    int replays = 0;
+    room->roomStatusView()->setDidRecordBlock([&] { ++replays; });
+    room->roomStatusView()->setUrl("https://status.example/class?sta=1");
+    platform::RunLoop::main().drain();
+    ASSERT_TRUE(board->scripted()->simulateLoadFinished()) << room->tempWhiteBoardUrl().value_or("");
+    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+
+    // Only the main frame at the origin of the loaded address is heard: a sub-frame (of the page's
+    // own origin too) or a main frame gone elsewhere is refused, logged once per frame.
+    platform::ScopedLogCapture log;
+    const auto strangers = [](const std::string& page) {
+        return std::vector<platform::FrameInfo>{
+            {false, page}, {false, "https://ads.example/frame"}, {true, "https://evil.example/class"}};
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& frame : strangers(*board->url()))
+            board->scripted()->simulateScriptMessage("orvi", Json{{"type", "frame"}}, frame);
+        for (const auto& frame : strangers(*web->url()))
+            web->scripted()->simulateScriptMessage("orvi", "dianjihuifang", frame);
+    }
+    platform::RunLoop::main().drain();
+    EXPECT_TRUE(boardMessages.empty());
+    EXPECT_EQ(replays, 0);
+    EXPECT_EQ(orvi::test::refusedFrameLines(log, "whiteboard"), 3u);
+    EXPECT_EQ(orvi::test::refusedFrameLines(log, "class-status page"), 3u);
+
+    board->scripted()->simulateScriptMessage("orvi", Json{{"type", "page"}});
     platform::RunLoop::main().drain();
     ASSERT_EQ(boardMessages.size(), 1u);
     EXPECT_EQ(boardMessages[0], (Json{{"type", "page"}}));
 
-    auto web = room->roomStatusView()->webView();
-    int replays = 0;
-    room->roomStatusView()->setDidRecordBlock([&] { ++replays; });
     for (const Json& body : {Json("DIANJIHUIFANG"), Json(1), Json{{"a", 1}}, Json("dianjihuifang")}) {
         web->scripted()->simulateScriptMessage("orvi", body);
     }

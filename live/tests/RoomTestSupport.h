@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/OrviStatus.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
 
@@ -14,6 +15,15 @@
 #include <string>
 
 namespace orvi::test {
+
+// The log lines of frames the room refused to hear on the page named ("whiteboard", "document
+// window" …): one per frame.
+inline size_t refusedFrameLines(platform::ScopedLogCapture& logs, const std::string& page) {
+    const auto lines = logs.sink().lines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const platform::LogLine& line) {
+        return line.text.starts_with(page + ": messages");
+    }));
+}
 
 // A member's camera stream (video type 3) with the stream key "aid_vid".
 inline std::shared_ptr<OrviStatus> member(const std::string& userId, int32_t role = 2, int64_t aid = 0,

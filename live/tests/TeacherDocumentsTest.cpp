@@ -38,6 +38,8 @@ protected:
         ASSERT_TRUE(list);
         EXPECT_EQ(list->contentUrl(),
                   OVApiRoomInManager::sharedInstance().pptListH5URLWithLoginID("42", kRoom));
+        platform::RunLoop::main().drain();
+        ASSERT_TRUE(list->webView()->scripted()->simulateLoadFinished());
         post(list->webView(), body);
         // Every message closes the list.
         EXPECT_TRUE(runUntil([&] { return !listOf(room); }));

@@ -121,6 +121,7 @@ void OVH5AnswerView::loadType(int64_t kind) {
                            "answer card page \"{}.html\" missing from the resource bundle", page);
         return;
     }
+    gate_.loaded(*url);
     platform::UrlRequest request;
     request.url = *url;
     webView()->loadRequest(request);
@@ -136,7 +137,7 @@ void OVH5AnswerView::panHandle(platform::PanGestureRecognizer& pan) {
 
 void OVH5AnswerView::userContentController(platform::UserContentController& controller,
                                            const platform::ScriptMessage& message) {
-    if (!webBlock_ || !webView_) return;
+    if (!webBlock_ || !webView_ || !gate_.admits(message)) return;
     auto keep = shared_from_this();
     auto block = webBlock_;
     auto web = webView_;

@@ -11,6 +11,7 @@
 // its web view lives; the panel removes the handler when it goes. Main thread only.
 #pragma once
 
+#include "live/room/PageMessageGate.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -76,4 +77,5 @@ private:
     std::shared_ptr<platform::Label> titleLB_;
     std::shared_ptr<platform::View> line_;
     std::shared_ptr<OVButton> close_;
+    orvi::PageMessageGate gate_{"answer card"};  // messages of the loaded page's main frame only
 };

@@ -123,10 +123,70 @@ void setUpTrust(const std::filesystem::path& home, int logFd) {
     }
 }
 
+// The profile's files keyed by the pages' addresses (an address may carry a session's token): the
+// history and what is made of it, the sessions, and the HTTP cache. The browser is told to keep no
+// history and runs its cache in its temporary folder; these go at each start and at sign-out all the
+// same, for a profile an older build or a killed browser left behind.
+constexpr std::string_view kAddressKeyedFiles[] = {
+    "History",
+    "History-journal",
+    "Top Sites",
+    "Top Sites-journal",
+    "Visited Links",
+    "Favicons",
+    "Favicons-journal",
+    "Network Action Predictor",
+    "Network Action Predictor-journal",
+    "Shortcuts",
+    "Shortcuts-journal",
+    "Current Session",
+    "Current Tabs",
+    "Last Session",
+    "Last Tabs",
+    "Sessions",
+    "Sessions_Encrypted",
+    "Cache",
+    "Code Cache",
+    "GPUCache",
+};
+
+// The browser writes its sessions into these folders; a file in their place leaves it none to
+// write into (it goes on without them).
+constexpr std::string_view kBlockedFolders[] = {"Sessions", "Sessions_Encrypted"};
+
+void forgetAddresses(const std::filesystem::path& profile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path user = profile / "Default";
+    for (auto name : kAddressKeyedFiles) fs::remove_all(user / name, ec);
+    fs::remove_all(profile / "segmentation_platform", ec);
+    if (!fs::is_directory(user, ec)) return;
+    for (auto name : kBlockedFolders) std::ofstream(user / name).flush();
+}
+
+// The profile's preferences, before the browser reads them: no history is saved.
+void writePreferences(const std::filesystem::path& profile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path user = profile / "Default";
+    fs::create_directories(user, ec);
+    Json prefs = Json::object();
+    if (std::ifstream in(user / "Preferences"); in) {
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (auto parsed = parseJson(text); parsed && parsed->is_object()) prefs = std::move(*parsed);
+    }
+    if (!prefs["history"].is_object()) prefs["history"] = Json::object();
+    prefs["history"]["saving_disabled"] = true;
+    std::ofstream(user / "Preferences", std::ios::trunc) << dumpJson(prefs);
+}
+
 void killOnExit() {
-    // The exit handler: the browser and everything it started go with the app.
-    const pid_t pid = Browser::shared().exitPid();
+    // The exit handler: the browser and everything it started go with the app, and so do its
+    // temporary files.
+    auto& browser = Browser::shared();
+    const pid_t pid = browser.exitPid();
     if (pid > 0) kill(-pid, SIGKILL);
+    browser.removeTemporaryFiles();
 }
 
 }  // namespace
@@ -158,6 +218,16 @@ std::optional<std::string> Browser::ensureStarted() {
     }
     fs::create_directories(profile_, ec);
     chmod(profile_.c_str(), 0700);
+    writePreferences(profile_);
+    forgetAddresses(profile_);
+    // Its temporary files (the singleton's socket, the HTTP cache) in a folder of its own, emptied
+    // now and removed when it ends.
+    temporary_ = (base / (profile_ == (base / "profile").string() ? std::string("tmp")
+                                                                  : fmt::format("tmp-{}", getpid())))
+                     .string();
+    fs::remove_all(temporary_, ec);
+    fs::create_directories(temporary_, ec);
+    chmod(temporary_.c_str(), 0700);
     const fs::path home = base / "home";
     fs::create_directories(home, ec);
     chmod(home.c_str(), 0700);
@@ -169,6 +239,7 @@ std::optional<std::string> Browser::ensureStarted() {
                                      "--headless",
                                      "--remote-debugging-pipe",
                                      "--user-data-dir=" + profile_,
+                                     "--disk-cache-dir=" + (fs::path(temporary_) / "cache").string(),
                                      "--no-first-run",
                                      "--no-default-browser-check",
                                      "--disable-background-networking",
@@ -184,7 +255,7 @@ std::optional<std::string> Browser::ensureStarted() {
                                      "--password-store=basic",
                                      "--deny-permission-prompts",
                                      "--disable-features=Translate,MediaRouter,OptimizationHints,"
-                                     "AutofillServerCommunication,BackForwardCache",
+                                     "AutofillServerCommunication,BackForwardCache,SegmentationPlatform",
                                      "--disable-renderer-backgrounding",
                                      "--disable-background-timer-throttling",
                                      "--disable-backgrounding-occluded-windows",
@@ -193,15 +264,24 @@ std::optional<std::string> Browser::ensureStarted() {
                                      "--mute-audio"};
     // D17: the sandbox refuses to run as root; a browser run by any other user keeps it.
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    args.push_back(pixelScaleFlag());
     args.push_back("about:blank");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
     for (char** e = environ; e && *e; ++e) {
-        if (std::string_view(*e).substr(0, 5) != "HOME=") envStore.emplace_back(*e);
+        // Its home, temporary folder and the XDG folders (config, cache: crash reports, say) are the
+        // ones under the app's home.
+        const std::string_view entry(*e);
+        const bool ownFolder =
+            entry.substr(0, 5) == "HOME=" || entry.substr(0, 7) == "TMPDIR=" ||
+            entry.substr(0, 16) == "XDG_CONFIG_HOME=" || entry.substr(0, 15) == "XDG_CACHE_HOME=" ||
+            entry.substr(0, 14) == "XDG_DATA_HOME=" || entry.substr(0, 15) == "XDG_STATE_HOME=";
+        if (!ownFolder) envStore.emplace_back(*e);
     }
     envStore.push_back("HOME=" + home.string());
+    envStore.push_back("TMPDIR=" + temporary_);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -278,6 +358,10 @@ std::optional<std::string> Browser::ensureStarted() {
         RealWork::addProbe([] { return Browser::shared().anyPageBusy(); });
     }
     std::thread(&Browser::readerLoop, this, fromBrowser[0], generation_, tunables.maxFrameBytes).detach();
+    watched_ = generation_;
+    std::thread(&Browser::watchRenderers, this, pid, generation_,
+                Settings::shared().integer("web", "rendererMemoryMB", 768), tunables.memoryCheckSeconds)
+        .detach();
     logInfo(kTag, "web engine started: {} (pid {}), profile {}", exe, pid, profile_);
     send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, "");
     send("Target.setDiscoverTargets", {{"discover", true}}, "");
@@ -461,6 +545,7 @@ void Browser::dispatch(uint64_t generation, Json message) {
 
 void Browser::reap() {
     if (pid_ <= 0) return;
+    watched_ = 0;
     kill(-pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -468,11 +553,85 @@ void Browser::reap() {
     exitPid_ = -1;
     if (writeFd_ >= 0) close(writeFd_);
     writeFd_ = -1;
+    removeTemporaryFiles();
+}
+
+void Browser::removeTemporaryFiles() {
+    if (temporary_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(temporary_, ec);
+}
+
+namespace {
+
+// A process's resident memory in bytes, when it is a renderer of the process group `group`.
+std::optional<int64_t> rendererMemory(pid_t pid, pid_t group) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    std::ifstream stat(path);
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    // "pid (name) state ppid pgrp …": the name may hold spaces and parentheses.
+    auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    char state = 0;
+    int ppid = 0, pgrp = 0;
+    if (sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3 || pgrp != group)
+        return std::nullopt;
+    snprintf(path, sizeof path, "/proc/%d/cmdline", pid);
+    std::ifstream cmd(path);
+    std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+    // Its arguments, NUL-separated or (as a renderer rewrites its title) one line.
+    constexpr std::string_view kRenderer = "--type=renderer";
+    const auto at = args.find(kRenderer);
+    if (at == std::string::npos) return std::nullopt;
+    if (const auto next = at + kRenderer.size();
+        next < args.size() && args[next] != ' ' && args[next] != '\0')
+        return std::nullopt;
+    snprintf(path, sizeof path, "/proc/%d/status", pid);
+    std::ifstream status(path);
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A renderer whose resident memory passes the ceiling is ended; the browser then reports each page
+// it served as crashed, and those pages get the terminate call. Other pages and the app go on.
+void Browser::watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval) {
+    setCurrentThreadName("web.memory");
+    if (ceilingMB <= 0) return;
+    const int64_t ceiling = ceilingMB << 20;
+    std::set<pid_t> ended;
+    while (watched_ == generation) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+        if (watched_ != generation) break;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(name));
+            if (pid == group || ended.count(pid)) continue;
+            auto resident = rendererMemory(pid, group);
+            if (!resident || *resident <= ceiling) continue;
+            if (kill(pid, SIGKILL) != 0) continue;
+            ended.insert(pid);
+            logWarn(kTag,
+                    "a page's renderer (pid {}) held {} MB, past the ceiling of {} MB "
+                    "(\"web\".\"rendererMemoryMB\"); ended",
+                    pid, *resident >> 20, ceilingMB);
+        }
+    }
 }
 
 void Browser::died(uint64_t generation, const std::string& reason) {
     if (generation != generation_ || pid_ <= 0) return;
-    logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
+    if (reason == kStoppedByTheApp)
+        logInfo(kTag, "the web engine stopped: {}", reason);
+    else
+        logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
     reap();
     ++generation_;  // what the old browser still had queued is dropped
     {
@@ -482,13 +641,15 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     auto replies = std::move(replies_);
     replies_.clear();
     sessions_.clear();
-    const Json gone = {{"error", {{"code", -32000}, {"message", "the web engine stopped: " + reason}}}};
-    for (auto& [id, reply] : replies) reply(gone);
+    // The pages first, so a load in flight is theirs to end or to start once more, whatever command
+    // of it was still unanswered.
     auto pages = pages_;
     for (const auto& weak : pages) {
         if (auto page = weak.lock(); page && !page->closed)
             page->terminated(true, "the web engine stopped: " + reason);
     }
+    const Json gone = {{"error", {{"code", -32000}, {"message", "the web engine stopped: " + reason}}}};
+    for (auto& [id, reply] : replies) reply(gone);
 }
 
 void Browser::stop(const std::string& reason) {
@@ -543,6 +704,23 @@ void Browser::clearData(std::function<void()> completion) {
     send("Runtime.evaluate", {{"expression", "0"}}, any->sessionId, [done](const Json&) { done(); });
 }
 
+// Sign-out: a running browser clears its cache (it keeps no history); one that is not running has
+// its profile's address-keyed files removed.
+void Browser::forgetHistory() {
+    if (pid_ <= 0) {
+        if (!profile_.empty()) forgetAddresses(profile_);
+        return;
+    }
+    for (const auto& weak : pages_) {
+        auto page = weak.lock();
+        if (!page || page->closed || !page->live()) continue;
+        send("Network.clearBrowserCache", Json::object(), page->sessionId);
+        return;
+    }
+    // No page to clear it through: the cache goes with its browser.
+    stop("its cache is forgotten");
+}
+
 }  // namespace platform::chromium_detail
 
 namespace platform {
@@ -552,7 +730,11 @@ ChromiumStatus chromiumStatus() {
 }
 
 void stopChromium() {
-    chromium_detail::Browser::shared().stop("stopped by the app");
+    chromium_detail::Browser::shared().stop(chromium_detail::kStoppedByTheApp);
+}
+
+void forgetChromiumHistory() {
+    chromium_detail::Browser::shared().forgetHistory();
 }
 
 void clearChromiumData(std::function<void()> completion) {

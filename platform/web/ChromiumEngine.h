@@ -26,6 +26,7 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     int maxPages = 16;                       // live pages; a load past them fails
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
     double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
+    double memoryCheckSeconds = 0.5;         // renderers' memory against "web"."rendererMemoryMB"
     std::string userAgent =
         "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
         "Mobile/15E148";
@@ -43,6 +44,9 @@ struct ChromiumStatus {
 ChromiumStatus chromiumStatus();
 // Clears the pages' cookies, caches and storage (WebsiteDataStore::removeDataOfTypes).
 void clearChromiumData(std::function<void()> completion);
+// Forgets the addresses of the pages shown (sign-out): the browser keeps no history; its cache is
+// cleared, and a profile left by an earlier browser loses its address-keyed files.
+void forgetChromiumHistory();
 // Ends the browser now (every page terminates); the next load starts a new one.
 void stopChromium();
 

@@ -27,6 +27,7 @@ namespace platform {
 namespace chromium_detail {
 
 constexpr std::string_view kTag = "WebView";
+constexpr const char* kStoppedByTheApp = "stopped by the app";  // no fault: logged as information
 // A script function: the innermost element of the page whose rendered text shows `text` and that
 // has a box (the last such in document order), or null.
 constexpr const char* kInnermostShowing = R"JS(((text) => {
@@ -80,6 +81,10 @@ public:
     void sendInput(Json params, const std::string& session);
     // Waits on the main thread, at most `seconds`, until no input event of `session` is in flight.
     bool waitForInput(const std::string& session, double seconds);
+    // The browser's screens have the main screen's scale (taken at each start), so a page's
+    // emulated scale is the browser's own and a screenshot need not change it.
+    std::string pixelScaleFlag();
+    double pixelScale() const { return pixelScale_; }
 
     void addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main);
     void removeSession(const std::string& id) { sessions_.erase(id); }
@@ -90,6 +95,8 @@ public:
     ChromiumStatus status();
     pid_t exitPid() const { return exitPid_; }
     void clearData(std::function<void()> completion);
+    void forgetHistory();
+    void removeTemporaryFiles();
 
 private:
     struct Session {
@@ -103,15 +110,18 @@ private:
     bool writeAll(const std::string& data);
     void reap();
     bool anyPageBusy();
+    void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
 
     pid_t pid_ = -1;
     int writeFd_ = -1;
     uint64_t generation_ = 0;
     uint64_t starts_ = 0;
     uint64_t nextId_ = 1;
+    double pixelScale_ = 0;
     bool probeAdded_ = false;
     int profileLockFd_ = -1;
-    std::string profile_, log_;
+    std::string profile_, log_, temporary_;
+    std::atomic<uint64_t> watched_{0};  // the browser the memory watcher watches; 0: none
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     std::vector<std::weak_ptr<ChromiumPage::State>> pages_;
@@ -191,6 +201,11 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void finishEvals(int64_t code, const std::string& why);
     void terminated(bool failPending, const std::string& why);
     void startNavTimer(uint64_t id);
+    void startLoad(const Navigation& navigation, int historyDelta, bool byAddress);
+    bool willLoadAgain();
+    void loadAgain();
+    uint64_t loadingAgain = 0;       // the load going once more to the next browser
+    std::set<uint64_t> loadedAgain;  // loads that went once more already
     void close();
 };
 

@@ -1,3 +1,5 @@
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/web/ChromiumInternal.h"
 
 #include <string>
@@ -133,14 +135,21 @@ void ChromiumPage::State::startNavTimer(uint64_t id) {
 }
 
 void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
-    std::weak_ptr<State> weak = state_;
-    state_->startNavTimer(navigation.id);  // a browser that never answers counts too
-    state_->navLoader.clear();             // what the last one still reports is not this one's
-    state_->whenAttached([weak, navigation, historyDelta](const std::optional<std::string>& error) {
+    state_->startLoad(navigation, historyDelta, false);
+}
+
+// `byAddress`: a reload or a step in the history goes to the navigation's address instead (a new
+// browser has neither the page nor its history).
+void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDelta, bool byAddress) {
+    std::weak_ptr<State> weak = shared_from_this();
+    startNavTimer(navigation.id);  // a browser that never answers counts too
+    navLoader.clear();             // what the last one still reports is not this one's
+    whenAttached([weak, navigation, historyDelta, byAddress](const std::optional<std::string>& error) {
         auto self = weak.lock();
         auto* v = self ? self->webView() : nullptr;
         if (!v || !v->pending_ || v->pending_->navigation.id != navigation.id) return;
         if (error) {
+            if (self->loadingAgain == navigation.id) return;  // the browser died; it goes once more
             v->failPendingProvisional(WebError::url(kURLErrorUnknown, *error, navigation.url));
             return;
         }
@@ -151,6 +160,10 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
             auto self = weak.lock();
             auto* v = self ? self->webView() : nullptr;
             if (!v || !v->pending_ || v->pending_->navigation.id != id || v->pending_->committed) return;
+            // A browser that died is the page's termination to handle (the load may go once more).
+            if (!reply.contains("result") &&
+                self->generation != chromium_detail::Browser::shared().generation())
+                return;
             std::string error;
             if (!reply.contains("result")) {
                 error = reply.value("error", Json::object()).value("message", "net::ERR_FAILED");
@@ -165,9 +178,9 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
                 v->failPendingProvisional(navigationError(error, url));
             }
         };
-        if (navigation.type == NavigationType::Reload) {
+        if (navigation.type == NavigationType::Reload && !byAddress) {
             b.send("Page.reload", Json::object(), self->sessionId);
-        } else if (navigation.type == NavigationType::BackForward) {
+        } else if (navigation.type == NavigationType::BackForward && !byAddress) {
             b.send("Page.getNavigationHistory", Json::object(), self->sessionId,
                    [weak, historyDelta](const Json& reply) {
                        auto self = weak.lock();
@@ -184,6 +197,33 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
             b.send("Page.navigate", {{"url", navigation.url}, {"transitionType", "typed"}}, self->sessionId,
                    onReply);
         }
+    });
+}
+
+// A load the app started that was still in flight when the browser died goes once to the next
+// browser; the page's own navigations, a load tried again already, or one that has committed do not.
+bool ChromiumPage::State::willLoadAgain() {
+    auto* v = webView();
+    if (!v || closed || !v->pending_ || v->pending_->committed || v->pending_->fromPage || !v->isLoading())
+        return false;
+    const uint64_t id = v->pending_->navigation.id;
+    if (loadedAgain.count(id)) return false;
+    loadedAgain.insert(id);
+    loadingAgain = id;
+    return true;
+}
+
+void ChromiumPage::State::loadAgain() {
+    const uint64_t id = loadingAgain;
+    std::weak_ptr<State> weak = shared_from_this();
+    RunLoop::main().post([weak, id] {
+        auto self = weak.lock();
+        auto* v = self ? self->webView() : nullptr;
+        if (!v || self->closed || self->loadingAgain != id) return;
+        self->loadingAgain = 0;
+        if (!v->pending_ || v->pending_->navigation.id != id || v->pending_->committed) return;
+        logWarn(chromium_detail::kTag, "the web engine stopped during a load; the load starts once more");
+        self->startLoad(v->pending_->navigation, 0, true);
     });
 }
 

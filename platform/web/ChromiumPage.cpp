@@ -393,6 +393,7 @@ void ChromiumPage::State::finishEvals(int64_t code, const std::string& why) {
 void ChromiumPage::State::terminated(bool failPending, const std::string& why) {
     auto* v = webView();
     const bool hadPage = attached;
+    const bool again = failPending && willLoadAgain();
     navTimer.stop();
     if (failPending || !attached) {
         attached = false;
@@ -405,6 +406,10 @@ void ChromiumPage::State::terminated(bool failPending, const std::string& why) {
     }
     finishEvals(kWKErrorWebContentProcessTerminated, why);
     if (!v) return;
+    if (again) {
+        loadAgain();
+        return;
+    }
     if (v->pending_ && !v->pending_->committed && v->isLoading()) {
         v->failPendingProvisional(WebError::url(kURLErrorUnknown, why, v->pending_->navigation.url));
     }

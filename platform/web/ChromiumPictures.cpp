@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <openssl/evp.h>
 #include <thread>
 
@@ -83,24 +84,55 @@ void ChromiumPage::State::screencastFrame(const Json& params) {
 bool ChromiumPage::takeFreshFrame(double seconds) {
     if (!state_->live()) return false;
     auto& b = chromium_detail::Browser::shared();
-    // The browser takes the screenshot at the screen's pixel size by scaling the page's emulated
-    // screen for the moment; an input event the renderer handles meanwhile lands at its point
-    // divided by that scale. So what was sent lands first.
+    // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
+    // scale, it would change the page's emulation for the moment, and a tap the renderer handles
+    // meanwhile would land at a third of its point, a paint come out at a third of its size. The
+    // browser is started at the screen's scale; a screen whose scale has changed since keeps the
+    // screencast's latest frame.
+    const double scale = Screen::main().scale();
+    if (scale != b.pixelScale()) {
+        static bool warned = false;
+        if (!warned)
+            logWarn(
+                chromium_detail::kTag,
+                "the screen's scale {} is not the web engine's {}; pictures of pages show their last paint",
+                scale, b.pixelScale());
+        warned = true;
+        return false;
+    }
+    // What was sent before the picture shows in it: the taps and drags sent are handled first.
     const double deadline = chromium_detail::monotonicSeconds() + seconds;
     if (!b.waitForInput(state_->sessionId, seconds)) {
         logWarn(chromium_detail::kTag,
                 "a tap or drag in the page was not handled within {} s; no fresh frame taken", seconds);
         return false;
     }
-    auto reply =
-        b.sendAndWait("Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}}, state_->sessionId,
-                      std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
+    // The screenshot copies what is on the page's surface, blank before the page's first paint:
+    // it waits until the page has drawn two more frames, by which what it has done is painted.
+    auto painted = b.sendAndWait(
+        "Runtime.evaluate",
+        {{"expression",
+          "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))"},
+         {"awaitPromise", true},
+         {"returnByValue", true}},
+        state_->sessionId, std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
+    if (!painted || !painted->contains("result")) return false;
+    auto reply = b.sendAndWait(
+        "Page.captureScreenshot", {{"format", "png"}, {"fromSurface", true}, {"optimizeForSpeed", true}},
+        state_->sessionId, std::max(0.0, deadline - chromium_detail::monotonicSeconds()));
     if (!reply || !reply->contains("result")) return false;
-    auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), Screen::main().scale());
+    auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), scale);
     if (!image) return false;
+    auto* v = state_->webView();
     state_->shownSeq = ++state_->frameSeq;
-    if (auto* v = state_->webView()) v->setPageImage(image);
+    if (v) v->setPageImage(image);
     return true;
+}
+
+// Started at the main screen's scale: a page emulates the screen at the browser's own scale.
+std::string chromium_detail::Browser::pixelScaleFlag() {
+    pixelScale_ = Screen::main().scale();
+    return fmt::format("--force-device-scale-factor={}", pixelScale_);
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/storage/Bundle.h"
+#include "platform/storage/Sandbox.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Render.h"
 #include "platform/web/ChromiumEngine.h"
@@ -41,6 +43,33 @@ std::string percentDecode(std::string_view s) {
 }
 
 // Why an address cannot be loaded, or nothing when it can.
+std::vector<std::filesystem::path>& handedFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+// Whether the file (an absolute path) lies in a folder the app hands the engine: links and ".."
+// are resolved first, so none leads out of them.
+bool inHandedFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    auto within = [&file](const std::string& folder) {
+        if (folder.empty()) return false;
+        std::error_code ec;
+        const fs::path root = fs::weakly_canonical(folder, ec);
+        if (ec || root.empty()) return false;
+        auto [end, _] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+        return end == root.end() || (std::next(end) == root.end() && end->empty());
+    };
+    if (within(Bundle::mainBundle().bundlePath()) || within(homeDirectory())) return true;
+    for (const auto& folder : handedFolders()) {
+        if (within(folder.string())) return true;
+    }
+    return false;
+}
+
 std::optional<WebError> checkAddress(const std::string& url) {
     auto colon = url.find(':');
     std::string scheme = colon == std::string::npos ? "" : lowerCopy(url.substr(0, colon));
@@ -61,6 +90,10 @@ std::optional<WebError> checkAddress(const std::string& url) {
         if (path.empty() || path[0] != '/' || !std::filesystem::exists(path, ec)) {
             return WebError::url(kURLErrorFileDoesNotExist, "The requested URL was not found on this server.",
                                  url);
+        }
+        if (!inHandedFolder(path)) {
+            return WebError::url(kURLErrorNoPermissionsToReadFile,
+                                 "The file is outside the folders the app's pages may show.", url);
         }
         return std::nullopt;
     }
@@ -119,6 +152,10 @@ WebError WebError::url(int64_t code, std::string description, const std::string&
     e.userInfo[kNSLocalizedDescriptionKey] = std::move(description);
     if (!failingUrl.empty() && validUtf8(failingUrl)) e.userInfo[kNSErrorFailingURLStringKey] = failingUrl;
     return e;
+}
+
+void allowWebFileFolder(const std::string& folder) {
+    if (!folder.empty()) handedFolders().emplace_back(folder);
 }
 
 bool isJsonRepresentable(const Json& value) {

@@ -65,6 +65,7 @@ inline constexpr int64_t kURLErrorCannotConnectToHost = -1004;
 inline constexpr int64_t kURLErrorNetworkConnectionLost = -1005;
 inline constexpr int64_t kURLErrorNotConnectedToInternet = -1009;
 inline constexpr int64_t kURLErrorFileDoesNotExist = -1100;
+inline constexpr int64_t kURLErrorNoPermissionsToReadFile = -1102;
 inline constexpr int64_t kURLErrorSecureConnectionFailed = -1200;
 inline constexpr int64_t kURLErrorServerCertificateHasBadDate = -1201;
 inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
@@ -91,6 +92,10 @@ struct WebError {
 
 // True when the value can cross into a page and back: finite numbers and valid UTF-8 texts only.
 bool isJsonRepresentable(const Json& value);
+
+// `file:` loads show files of the main bundle and of the app's home only, and of the folders handed
+// in here (a tool's or a test's own); any other file fails with -1102 (a missing one, -1100).
+void allowWebFileFolder(const std::string& folder);
 
 enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 enum class NavigationActionPolicy { Cancel, Allow };

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <fmt/format.h>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace orvi::loopback {
 
@@ -51,6 +54,7 @@ constexpr int64_t kWhiteList = 5;
 
 ApiService::ApiService(bool tls, Account account) : server_(options(tls)), account_(std::move(account)) {
     table_->accounts.push_back(account_);
+    serveUploads();
     server_.on("POST", "/orvi/api/user/login.do", [table = table_](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
         std::lock_guard lock(table->mu);
@@ -89,15 +93,49 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
             if (!token.empty() && a.token == token) return a.userId;
         return std::string();
     });
-    // Uploads: the file endpoint answers the stored file's URL as plain text; the log system's two
-    // upload endpoints accept.
-    auto uploads = std::make_shared<std::atomic<int>>(0);
-    const std::string base = baseUrl();
-    server_.on("POST", "/base/common/upload/upload", [uploads, base](const RecordedRequest&) {
-        return Reply::text(fmt::format("{}/files/{}.png", base, uploads->fetch_add(1) + 1));
-    });
+    // The log system's two upload endpoints accept.
     server_.on("POST", "/orvi/logsys/client/v1/uploadrequest", Reply::json(ok()));
     server_.on("POST", "/orvi/logsys/client/v1/logfile/upload", Reply::json(ok()));
+}
+
+// Uploads: the file endpoint keeps the file's bytes and answers, as plain text, the URL it is served
+// at ("<base>/files/N.png"). At most kMaxUploads files are kept (the oldest goes first), each of at
+// most kMaxUploadBytes. Registered before every other route, so that a later route under /files/
+// (the poster, the recordings' clip) is looked up first and wins over this one.
+void ApiService::serveUploads() {
+    const std::string base = baseUrl();
+    struct Uploads {
+        std::mutex mu;
+        int next = 0;
+        std::map<int, FormPart> files;
+    };
+    constexpr std::size_t kMaxUploads = 64;
+    constexpr std::size_t kMaxUploadBytes = 8u << 20;
+    auto uploads = std::make_shared<Uploads>();
+    server_.on("POST", "/base/common/upload/upload", [uploads, base](const RecordedRequest& req) {
+        const FormPart* file = nullptr;
+        for (const auto& part : req.parts)
+            if (!file && !part.fileName.empty()) file = &part;
+        if (file && file->content.size() > kMaxUploadBytes) return Reply::withStatus(413, "file too large");
+        std::lock_guard lock(uploads->mu);
+        const int n = ++uploads->next;
+        if (file) {
+            uploads->files[n] = *file;
+            while (uploads->files.size() > kMaxUploads) uploads->files.erase(uploads->files.begin());
+        }
+        return Reply::text(fmt::format("{}/files/{}.png", base, n));
+    });
+    server_.on("GET", "/files/*", [uploads](const RecordedRequest& req) {
+        int n = 0;
+        if (std::sscanf(req.path.c_str(), "/files/%d.png", &n) != 1)
+            return Reply::withStatus(404, "no such file");
+        std::lock_guard lock(uploads->mu);
+        auto it = uploads->files.find(n);
+        if (it == uploads->files.end()) return Reply::withStatus(404, "no such file");
+        const std::string type =
+            it->second.contentType.rfind("image/", 0) == 0 ? it->second.contentType : "image/png";
+        return Reply::text(it->second.content, type);
+    });
 }
 
 void ApiService::serveRoomTable() {

@@ -155,3 +155,33 @@ TEST(ApiServiceRules, ACertificationNeedsEveryRowAndACategoryOfTheList) {
 }
 
 }  // namespace
+
+// An uploaded picture is served at the address the upload answers, to anyone (the room's members
+// load a board picture by it); an address the service never gave is not found.
+TEST(ApiServiceRules, AnUploadedPictureIsServedAtTheAddressTheUploadAnswers) {
+    ApiService api;
+    api.useAsApiBase();
+    const std::string png("\x89PNG\r\n\x1a\n\0\0picture bytes", 23);
+    platform::MultipartForm form;
+    form.addData("file", "board.png", "image/png", png);
+    platform::HttpClient client;
+    std::optional<std::string> address;
+    client.postMultipart(api.baseUrl() + "/base/common/upload/upload", form, [&](platform::HttpResult r) {
+        address = r.ok() ? r.value().body : std::string("failed");
+    });
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return address.has_value(); }));
+    ASSERT_EQ(address->rfind(api.baseUrl() + "/files/", 0), 0u) << *address;
+
+    auto get = [&](const std::string& url) {
+        std::optional<platform::HttpResult> result;
+        client.get(url, [&](platform::HttpResult r) { result = std::move(r); });
+        EXPECT_TRUE(orvi::loopback::runUntil([&] { return result.has_value(); }));
+        return std::move(*result);
+    };
+    auto served = get(*address);
+    ASSERT_TRUE(served.ok());
+    EXPECT_EQ(served.value().body, png);
+    EXPECT_FALSE(get(api.baseUrl() + "/files/999.png").ok());  // never given: 404
+    EXPECT_FALSE(get(api.baseUrl() + "/files/x.png").ok());
+    EXPECT_TRUE(get(api.baseUrl() + ApiService::kPosterPath).ok());  // other files are still served
+}

@@ -113,6 +113,7 @@ TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved
 TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
     auto file = std::filesystem::temp_directory_path() / "orvi-web-page.html";
     std::ofstream(file) << "<html></html>";
+    allowWebFileFolder(file.parent_path().string());
     struct Case {
         std::string url;
         int64_t code;  // 0: starts normally

@@ -62,9 +62,14 @@ TEST_F(ChromiumFaultTest, EveryFaultEndsTheLoadWithAClearErrorAndTheNextLoadStar
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         setenv("FAKE_BROWSER_MODE", c.mode.c_str(), 1);
+        // The navigation's time-out counts from the load, the browser's start included (the trust
+        // store set up, the fake's interpreter started: seconds on a loaded machine). Only the
+        // silent browser is to end by it; the others end by their own fault, however slowly.
+        tunables.navigationTimeoutSeconds = c.mode == "silent" ? 1 : 120;
+        ChromiumTunables::set(tunables);
         auto nav = std::make_shared<NavEvents>();
         auto web = load(nav);
-        ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 10));
+        ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 60));
         EXPECT_EQ(nav->error->code, c.code);
         EXPECT_NE(nav->error->localizedDescription().find(c.says), std::string::npos)
             << nav->error->localizedDescription();
@@ -72,27 +77,30 @@ TEST_F(ChromiumFaultTest, EveryFaultEndsTheLoadWithAClearErrorAndTheNextLoadStar
             EXPECT_TRUE(runUntil([&] { return nav->events.back() == "terminated"; }, 5));
         }
         EXPECT_FALSE(web->isLoading());
-        EXPECT_EQ(chromiumStatus().starts, ++starts);  // each case's load started a browser of its own
-        stopChromium();                                // the silent one is still running
+        // Each case's load started a browser of its own, and one that died under it one more (the
+        // load goes once more).
+        starts += c.mode == "silent" ? 1 : 2;
+        EXPECT_EQ(chromiumStatus().starts, starts);
+        stopChromium();  // the silent one is still running
     }
 }
 
 TEST_F(ChromiumFaultTest, AnEvaluateThatGetsNoAnswerTimesOutAndOneOfADeadBrowserFails) {
     setenv("FAKE_BROWSER_MODE", "silent", 1);
     auto web = WebView::create(Rect{0, 0, 320, 200});
-    std::optional<WebError> error;
-    web->evaluateJavaScript("1 + 1",
-                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
-    ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
-    EXPECT_EQ(error->domain, kWKErrorDomain);
-    EXPECT_EQ(error->code, kWKErrorUnknown);
+    auto error = std::make_shared<std::optional<WebError>>();  // outlives a failed wait
+    web->evaluateJavaScript(
+        "1 + 1", [error](const std::optional<Json>&, const std::optional<WebError>& e) { *error = e; });
+    ASSERT_TRUE(runUntil([&] { return error->has_value(); }, 10));
+    EXPECT_EQ((*error)->domain, kWKErrorDomain);
+    EXPECT_EQ((*error)->code, kWKErrorUnknown);
 
-    error.reset();
-    web->evaluateJavaScript("2 + 2",
-                            [&](const std::optional<Json>&, const std::optional<WebError>& e) { error = e; });
+    error->reset();
+    web->evaluateJavaScript(
+        "2 + 2", [error](const std::optional<Json>&, const std::optional<WebError>& e) { *error = e; });
     stopChromium();
-    ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 10));
-    EXPECT_EQ(error->code, kWKErrorWebContentProcessTerminated);
+    ASSERT_TRUE(runUntil([&] { return error->has_value(); }, 10));
+    EXPECT_EQ((*error)->code, kWKErrorWebContentProcessTerminated);
 }
 
 TEST_F(ChromiumFaultTest, WithoutTheEngineEveryLoadSaysWhatToInstallAndTheAppGoesOn) {

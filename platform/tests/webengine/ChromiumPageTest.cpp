@@ -75,19 +75,19 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
         << (nav->error ? nav->error->localizedDescription() : "");
     EXPECT_EQ(web->title(), "Fixture 页");
 
-    std::optional<Json> title;
+    auto title = std::make_shared<std::optional<Json>>();  // the completions outlive a failed wait
     web->evaluateJavaScript("document.title",
-                            [&](const std::optional<Json>& r, const std::optional<WebError>&) {
-                                title = r.value_or(Json("none"));
+                            [title](const std::optional<Json>& r, const std::optional<WebError>&) {
+                                *title = r.value_or(Json("none"));
                             });
-    ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
-    EXPECT_EQ(*title, "Fixture 页");
+    ASSERT_TRUE(runUntil([&] { return title->has_value(); }, 10));
+    EXPECT_EQ(**title, "Fixture 页");
 
-    bool clicked = false;
+    auto clicked = std::make_shared<bool>(false);
     web->evaluateJavaScript(
         "document.getElementById('go').click()",
-        [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
-    ASSERT_TRUE(runUntil([&] { return !messages->got.empty() && clicked; }, 10));
+        [clicked](const std::optional<Json>&, const std::optional<WebError>&) { *clicked = true; });
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty() && *clicked; }, 10));
     EXPECT_EQ(messages->got[0].body, (Json{{"page", 3}}));
     EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
     EXPECT_EQ(messages->got[0].frameInfo.url, url);
@@ -128,12 +128,12 @@ TEST_F(ChromiumPageTest, AHostilePageIsRefusedBoundedAndStopped) {
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30))
         << ::testing::PrintToString(nav->events);
     auto run = [&](const std::string& script) {
-        std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out.emplace(r, e);
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
+        // The completion holds what it writes: a wait that runs out leaves it to a late answer.
+        auto out = std::make_shared<std::optional<std::pair<std::optional<Json>, std::optional<WebError>>>>();
+        web->evaluateJavaScript(script, [out](const std::optional<Json>& r,
+                                              const std::optional<WebError>& e) { out->emplace(r, e); });
+        EXPECT_TRUE(runUntil([&] { return out->has_value(); }, 15)) << script;
+        return out->value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
     };
     // No windows.
     EXPECT_EQ(run("window.open('about:blank') === null").first, Json(true));
@@ -187,23 +187,25 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     const auto shown = show({320, 240}, "/form");
     const auto& [root, web, nav, messages] = shown;
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
-    std::optional<bool> typed;
-    web->typeIntoPage("name", "李雷", [&](bool ok) { typed = ok; });
-    ASSERT_TRUE(runUntil([&] { return typed.has_value(); }, 10));
-    EXPECT_TRUE(*typed);
-    std::optional<std::optional<Point>> at;
-    web->findTextInPage("送出", [&](std::optional<Point> p) { at = p; });
-    ASSERT_TRUE(runUntil([&] { return at.has_value(); }, 10));
-    ASSERT_TRUE(*at);
-    EXPECT_NEAR((*at)->x, 160, 1);
-    EXPECT_NEAR((*at)->y, 120, 1);
-    touch::tapAt(*web, **at);
+    // The completions hold what they write: a failed wait leaves them to a late answer.
+    auto typed = std::make_shared<std::optional<bool>>();
+    web->typeIntoPage("name", "李雷", [typed](bool ok) { *typed = ok; });
+    ASSERT_TRUE(runUntil([&] { return typed->has_value(); }, 10));
+    EXPECT_TRUE(**typed);
+    auto found = std::make_shared<std::optional<std::optional<Point>>>();
+    web->findTextInPage("送出", [found](std::optional<Point> p) { *found = p; });
+    ASSERT_TRUE(runUntil([&] { return found->has_value(); }, 10));
+    const auto at = **found;
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->x, 160, 1);
+    EXPECT_NEAR(at->y, 120, 1);
+    touch::tapAt(*web, *at);
     ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
     EXPECT_EQ(messages->got[0].body, "李雷");
-    std::optional<std::optional<Point>> none;
-    web->findTextInPage("no such text", [&](std::optional<Point> p) { none = p; });
-    ASSERT_TRUE(runUntil([&] { return none.has_value(); }, 10));
-    EXPECT_FALSE(*none);
+    auto none = std::make_shared<std::optional<std::optional<Point>>>();
+    web->findTextInPage("no such text", [none](std::optional<Point> p) { *none = p; });
+    ASSERT_TRUE(runUntil([&] { return none->has_value(); }, 10));
+    EXPECT_FALSE(**none);
 }
 
 // Two pages on screen paint at once: each view's picture follows its own page (screencast frames,
@@ -279,14 +281,13 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
     const auto& [root, web, nav, messages] = shown;
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
     auto evaluate = [&](const std::string& script) {
-        std::optional<Json> result;
-        bool done = false;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>&) {
-            result = r;
-            done = true;
-        });
-        EXPECT_TRUE(runUntil([&] { return done; }, 10));
-        return result.value_or(Json());
+        auto result = std::make_shared<std::optional<Json>>();  // outlives a wait run out
+        web->evaluateJavaScript(script,
+                                [result](const std::optional<Json>& r, const std::optional<WebError>&) {
+                                    *result = r.value_or(Json());
+                                });
+        EXPECT_TRUE(runUntil([&] { return result->has_value(); }, 10));
+        return result->value_or(Json());
     };
     for (int round = 0; round < 40; ++round) {
         const bool inserted = round % 2 == 1;

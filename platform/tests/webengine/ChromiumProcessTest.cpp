@@ -43,6 +43,7 @@ TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
         const auto page =
             std::filesystem::temp_directory_path() / ("orvi-child-" + std::to_string(getpid()) + ".html");
         std::ofstream(page) << "<title>child</title><p>child";
+        allowWebFileFolder(page.parent_path().string());
         auto web = WebView::create(Rect{0, 0, 200, 100});
         auto nav = std::make_shared<NavEvents>();
         web->setNavigationDelegate(nav);

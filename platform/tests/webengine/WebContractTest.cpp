@@ -113,12 +113,12 @@ public:
     }
     // Runs a script; the completion's result and error.
     std::pair<std::optional<Json>, std::optional<WebError>> eval(const std::string& script) {
-        std::optional<std::pair<std::optional<Json>, std::optional<WebError>>> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out.emplace(r, e);
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 10)) << script;
-        return out.value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
+        // The completion holds what it writes: a wait that runs out leaves it to a late answer.
+        auto out = std::make_shared<std::optional<std::pair<std::optional<Json>, std::optional<WebError>>>>();
+        web->evaluateJavaScript(script, [out](const std::optional<Json>& r,
+                                              const std::optional<WebError>& e) { out->emplace(r, e); });
+        EXPECT_TRUE(runUntil([&] { return out->has_value(); }, 10)) << script;
+        return out->value_or(std::make_pair(std::optional<Json>(), std::optional<WebError>()));
     }
     // Ends the page's renderer as a crash would.
     void crashRenderer() {

@@ -100,11 +100,12 @@ protected:
         page->webView()->loadRequest(request);
     }
 
+    // The completions below hold what they write: a wait that runs out leaves them to a late answer.
     std::optional<Point> find(const std::string& text) {
-        std::optional<std::optional<Point>> found;
-        page->webView()->findTextInPage(text, [&](std::optional<Point> at) { found = at; });
-        EXPECT_TRUE(runUntil([&] { return found.has_value(); }, 10)) << text;
-        return found.value_or(std::nullopt);
+        auto found = std::make_shared<std::optional<std::optional<Point>>>();
+        page->webView()->findTextInPage(text, [found](std::optional<Point> at) { *found = at; });
+        EXPECT_TRUE(runUntil([&] { return found->has_value(); }, 10)) << text;
+        return found->value_or(std::nullopt);
     }
     // Waits until the page shows `text`; true when it did.
     bool shows(const std::string& text, double seconds = 15) {
@@ -121,13 +122,13 @@ protected:
         return side->last(handler, seen);
     }
     Json eval(const std::string& script) {
-        std::optional<Json> out;
+        auto out = std::make_shared<std::optional<Json>>();
         page->webView()->evaluateJavaScript(
-            script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-                out = e ? Json("error") : r.value_or(Json());
+            script, [out](const std::optional<Json>& r, const std::optional<WebError>& e) {
+                *out = e ? Json("error") : r.value_or(Json());
             });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(Json());
+        EXPECT_TRUE(runUntil([&] { return out->has_value(); }, 15)) << script;
+        return out->value_or(Json());
     }
     // The home page's data as the home page screen hands it: the session's credentials and every
     // field of the home-page record.

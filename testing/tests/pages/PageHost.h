@@ -28,13 +28,14 @@ inline platform::UrlRequest request(std::string url) {
 
 // The answer of `web`'s page to `script`, or null when it failed.
 inline platform::Json evaluate(const std::shared_ptr<platform::WebView>& web, const std::string& script) {
-    std::optional<platform::Json> out;
+    // The completion holds what it writes: a wait that runs out leaves it to a late answer.
+    auto out = std::make_shared<std::optional<platform::Json>>();
     web->evaluateJavaScript(
-        script, [&](const std::optional<platform::Json>& r, const std::optional<platform::WebError>& e) {
-            out = e ? platform::Json() : r.value_or(platform::Json());
+        script, [out](const std::optional<platform::Json>& r, const std::optional<platform::WebError>& e) {
+            *out = e ? platform::Json() : r.value_or(platform::Json());
         });
-    EXPECT_TRUE(loopback::runUntil([&] { return out.has_value(); }, 15)) << script;
-    return out.value_or(platform::Json());
+    EXPECT_TRUE(loopback::runUntil([&] { return out->has_value(); }, 15)) << script;
+    return out->value_or(platform::Json());
 }
 
 // The page's side as the room hears it: every body posted to "orvi", and its navigation.

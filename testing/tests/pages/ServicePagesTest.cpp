@@ -47,12 +47,14 @@ protected:
     }
 
     Json eval(const std::shared_ptr<WebView>& web, const std::string& script) {
-        std::optional<Json> out;
-        web->evaluateJavaScript(script, [&](const std::optional<Json>& r, const std::optional<WebError>& e) {
-            out = e ? Json("error: " + e->localizedDescription()) : r.value_or(Json());
-        });
-        EXPECT_TRUE(runUntil([&] { return out.has_value(); }, 15)) << script;
-        return out.value_or(Json());
+        // The completion holds what it writes: a wait that runs out leaves it to a late answer.
+        auto out = std::make_shared<std::optional<Json>>();
+        web->evaluateJavaScript(
+            script, [out](const std::optional<Json>& r, const std::optional<WebError>& e) {
+                *out = e ? Json("error: " + e->localizedDescription()) : r.value_or(Json());
+            });
+        EXPECT_TRUE(runUntil([&] { return out->has_value(); }, 15)) << script;
+        return out->value_or(Json());
     }
 
     // What a user and a check see of the page shown: its heading, the style sheet's body colour,
@@ -70,11 +72,11 @@ protected:
 
     // Taps the page's element showing `text`, where a finger would.
     void tapInPage(const std::shared_ptr<WebView>& web, const std::string& text) {
-        std::optional<std::optional<Point>> at;
-        web->findTextInPage(text, [&](std::optional<Point> p) { at = p; });
-        ASSERT_TRUE(runUntil([&] { return at.has_value(); }, 15));
-        ASSERT_TRUE(*at) << "nothing in the page shows " << text;
-        touch::tapAt(*web, **at);
+        auto at = std::make_shared<std::optional<std::optional<Point>>>();
+        web->findTextInPage(text, [at](std::optional<Point> p) { *at = p; });
+        ASSERT_TRUE(runUntil([&] { return at->has_value(); }, 15));
+        ASSERT_TRUE(**at) << "nothing in the page shows " << text;
+        touch::tapAt(*web, ***at);
     }
 
     ApiService api;
