@@ -100,8 +100,15 @@ protected:
         page->webView()->loadRequest(request);
     }
 
+    // The page is asked once it has loaded, and a wait for what it shows counts from then: a fresh
+    // browser's first load can take longer on a loaded machine than a question may wait, and a
+    // question sent meanwhile waits behind it.
+    void loaded() {
+        EXPECT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }, 30)) << "the page did not load";
+    }
     // The completions below hold what they write: a wait that runs out leaves them to a late answer.
     std::optional<Point> find(const std::string& text) {
+        loaded();
         auto found = std::make_shared<std::optional<std::optional<Point>>>();
         page->webView()->findTextInPage(text, [found](std::optional<Point> at) { *found = at; });
         EXPECT_TRUE(runUntil([&] { return found->has_value(); }, 10)) << text;
@@ -109,6 +116,7 @@ protected:
     }
     // Waits until the page shows `text`; true when it did.
     bool shows(const std::string& text, double seconds = 15) {
+        loaded();
         return runUntil([&] { return find(text).has_value(); }, seconds);
     }
     // Taps the element showing `text` as a finger would; what the page posts to `handler` then.
