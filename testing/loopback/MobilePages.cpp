@@ -58,6 +58,8 @@ platform::Json courseRecord(const ApiService::Course& c) {
         record["course_chapter_num"] = c.lessons.size();
     } else {
         record["course_now_price"] = c.priceHundredths;
+        // A single course is its one lesson: the order screen names it by the lesson's title.
+        if (!c.lessons.empty()) record["course_chapter_title"] = c.lessons.front().title;
     }
     return record;
 }

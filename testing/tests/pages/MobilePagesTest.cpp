@@ -38,7 +38,7 @@ constexpr const char* kTeacherAll = R"({"type": "1", "user_id": "20001", "home_p
 constexpr const char* kSeriesCourse =
     R"({"course_id": 3001, "course_code": "series-course", "course_title": "Series course", "course_is_series": 1, "course_chapter_num": 3, "ordered": 1, "role": "2"})";
 constexpr const char* kFreeCourse =
-    R"({"course_id": 3002, "course_code": "free-course", "course_title": "Free course", "course_now_price": 0, "ordered": 0, "role": "2"})";
+    R"({"course_id": 3002, "course_code": "free-course", "course_title": "Free course", "course_now_price": 0, "course_chapter_title": "Free lesson", "ordered": 0, "role": "2"})";
 
 Json walkBody(const char* text) {
     return parseJson(text).valueOr(Json("not JSON"));
@@ -100,8 +100,15 @@ protected:
         page->webView()->loadRequest(request);
     }
 
+    // The page is asked once it has loaded, and a wait for what it shows counts from then: a fresh
+    // browser's first load can take longer on a loaded machine than a question may wait, and a
+    // question sent meanwhile waits behind it.
+    void loaded() {
+        EXPECT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }, 30)) << "the page did not load";
+    }
     // The completions below hold what they write: a wait that runs out leaves them to a late answer.
     std::optional<Point> find(const std::string& text) {
+        loaded();
         auto found = std::make_shared<std::optional<std::optional<Point>>>();
         page->webView()->findTextInPage(text, [found](std::optional<Point> at) { *found = at; });
         EXPECT_TRUE(runUntil([&] { return found->has_value(); }, 10)) << text;
@@ -109,6 +116,7 @@ protected:
     }
     // Waits until the page shows `text`; true when it did.
     bool shows(const std::string& text, double seconds = 15) {
+        loaded();
         return runUntil([&] { return find(text).has_value(); }, seconds);
     }
     // Taps the element showing `text` as a finger would; what the page posts to `handler` then.
@@ -255,7 +263,7 @@ TEST_F(MobilePagesTest, AllCoursesListsEveryCourse) {
     EXPECT_EQ(
         tap("Buy course", "orvi"),
         walkBody(
-            R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "ordered": 0, "role": "2"})"));
+            R"({"course_id": 3004, "course_code": "buy-course", "course_title": "Buy course", "course_now_price": 1990, "course_chapter_title": "Buy lesson", "ordered": 0, "role": "2"})"));
 }
 
 // The recommendations: a follow reaches the service and retitles the header; "完成" closes; without
