@@ -139,9 +139,11 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
 }
 
 // `byAddress`: a reload or a step in the history goes to the navigation's address instead (a new
-// browser has neither the page nor its history).
+// browser has neither the page nor its history). So does one of a page whose target is gone (its
+// browser died, or it was closed for not answering): a new target has neither.
 void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDelta, bool byAddress) {
     std::weak_ptr<State> weak = shared_from_this();
+    byAddress = byAddress || !live();
     startNavTimer(navigation.id);  // a browser that never answers counts too
     navLoader.clear();             // what the last one still reports is not this one's
     whenAttached([weak, navigation, historyDelta, byAddress](const std::optional<std::string>& error) {
