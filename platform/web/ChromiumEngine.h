@@ -27,6 +27,7 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
     double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
     double memoryCheckSeconds = 0.5;         // renderers' memory against "web"."rendererMemoryMB"
+    double pageHangSeconds = 10;             // a page that answers nothing this long is ended (0: never)
     std::string userAgent =
         "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
         "Mobile/15E148";

@@ -106,9 +106,15 @@ void ChromiumPage::State::requestPaused(const Json& params) {
     if (lastRequestReason == "reload") type = NavigationType::Reload;
     lastRequestReason.clear();
     std::weak_ptr<State> weak = shared_from_this();
+    ++deciding;
     v->pageNavigation(url, type, [weak, proceed](bool allowed) {
         proceed(allowed);
         auto self = weak.lock();
+        if (self) {
+            // The navigation goes on from here: the time the app took to decide is not the page's.
+            --self->deciding;
+            if (self->navigatingSince > 0) self->navigatingSince = chromium_detail::monotonicSeconds();
+        }
         if (allowed && self) {
             if (auto* v = self->webView(); v && v->pending_) self->startNavTimer(v->pending_->navigation.id);
         }
