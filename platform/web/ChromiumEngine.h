@@ -21,13 +21,13 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     std::string executable = "chromium";     // a name looked up on PATH, or a path
     double navigationTimeoutSeconds = 30;    // a navigation that has not finished fails with -1001
     double evaluateTimeoutSeconds = 10;      // a script running longer is stopped (WKErrorDomain 1)
+    double pageHangSeconds = 10;             // a page that answers nothing this long is ended (0: never)
     std::size_t maxPayloadBytes = 1u << 20;  // an evaluate result or a page message, as JSON
     std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
     int maxPages = 16;                       // live pages; a load past them fails
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
     double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
     double memoryCheckSeconds = 0.5;         // renderers' memory against "web"."rendererMemoryMB"
-    double pageHangSeconds = 10;             // a page that answers nothing this long is ended (0: never)
     std::string userAgent =
         "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
         "Mobile/15E148";
