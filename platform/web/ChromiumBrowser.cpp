@@ -7,6 +7,7 @@
 #include "platform/web/ChromiumInternal.h"
 #include "platform/web/DevToolsPipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -271,17 +272,20 @@ std::optional<std::string> Browser::ensureStarted() {
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
     for (char** e = environ; e && *e; ++e) {
-        // Its home, temporary folder and the XDG folders (config, cache: crash reports, say) are the
-        // ones under the app's home.
+        // Its home, temporary folder, crash reports and the XDG folders (config, cache) are the ones
+        // under the app's home.
         const std::string_view entry(*e);
         const bool ownFolder =
             entry.substr(0, 5) == "HOME=" || entry.substr(0, 7) == "TMPDIR=" ||
-            entry.substr(0, 16) == "XDG_CONFIG_HOME=" || entry.substr(0, 15) == "XDG_CACHE_HOME=" ||
-            entry.substr(0, 14) == "XDG_DATA_HOME=" || entry.substr(0, 15) == "XDG_STATE_HOME=";
+            entry.substr(0, 23) == "BREAKPAD_DUMP_LOCATION=" || entry.substr(0, 16) == "XDG_CONFIG_HOME=" ||
+            entry.substr(0, 15) == "XDG_CACHE_HOME=" || entry.substr(0, 14) == "XDG_DATA_HOME=" ||
+            entry.substr(0, 15) == "XDG_STATE_HOME=";
         if (!ownFolder) envStore.emplace_back(*e);
     }
     envStore.push_back("HOME=" + home.string());
     envStore.push_back("TMPDIR=" + temporary_);
+    // Crash reports of its processes (they hold a page's memory) go with its temporary files.
+    envStore.push_back("BREAKPAD_DUMP_LOCATION=" + (fs::path(temporary_) / "crashes").string());
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -362,6 +366,11 @@ std::optional<std::string> Browser::ensureStarted() {
     std::thread(&Browser::watchRenderers, this, pid, generation_,
                 Settings::shared().integer("web", "rendererMemoryMB", 768), tunables.memoryCheckSeconds)
         .detach();
+    if (tunables.pageHangSeconds > 0) {
+        std::thread(&Browser::watchPages, this, generation_,
+                    std::clamp(tunables.pageHangSeconds / 5, 0.05, 2.0))
+            .detach();
+    }
     logInfo(kTag, "web engine started: {} (pid {}), profile {}", exe, pid, profile_);
     send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, "");
     send("Target.setDiscoverTargets", {{"discover", true}}, "");
@@ -388,6 +397,7 @@ void Browser::readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes)
             settleInput(m);
             if (auto id = m.find("id"); id != m.end() && id->is_number_unsigned()) {
                 std::lock_guard lock(syncMu_);
+                if (pingsOut_.erase(id->get<uint64_t>())) continue;  // the page answers
                 auto wait = syncWaits_.find(id->get<uint64_t>());
                 if (wait != syncWaits_.end()) {
                     wait->second = std::move(m);
@@ -445,14 +455,39 @@ void Browser::send(std::string_view method, Json params, const std::string& sess
         return;
     }
     const uint64_t id = nextId_++;
+    if (reply) replies_[id] = std::move(reply);
+    writeCommand(id, method, std::move(params), session);
+}
+
+void Browser::writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session) {
     Json message = {{"id", id}, {"method", std::string(method)}, {"params", std::move(params)}};
     if (!session.empty()) message["sessionId"] = session;
-    if (reply) replies_[id] = std::move(reply);
     if (!writeAll(dumpJson(message) + std::string(1, '\0'))) {
         const uint64_t generation = generation_;
         RunLoop::main().post(
             [generation] { Browser::shared().died(generation, "the browser takes no commands"); });
     }
+}
+
+uint64_t Browser::ping(const std::string& session) {
+    if (pid_ <= 0) return 0;
+    const uint64_t id = nextId_++;
+    {
+        std::lock_guard lock(syncMu_);
+        pingsOut_.insert(id);
+    }
+    writeCommand(id, "Runtime.evaluate", {{"expression", "0"}, {"silent", true}}, session);
+    return id;
+}
+
+bool Browser::answered(uint64_t ping) {
+    std::lock_guard lock(syncMu_);
+    return pingsOut_.count(ping) == 0;
+}
+
+void Browser::forgetPing(uint64_t ping) {
+    std::lock_guard lock(syncMu_);
+    pingsOut_.erase(ping);
 }
 
 std::optional<Json> Browser::sendAndWait(std::string_view method, Json params, const std::string& session,
@@ -562,6 +597,42 @@ void Browser::removeTemporaryFiles() {
     std::filesystem::remove_all(temporary_, ec);
 }
 
+void Browser::removeCrashReports() {
+    namespace fs = std::filesystem;
+    if (temporary_.empty()) return;
+    std::error_code ec;
+    for (const char* folder : {"new", "pending", "completed", "attachments"}) {
+        const fs::path reports = fs::path(temporary_) / "crashes" / folder;
+        for (const auto& entry : fs::directory_iterator(reports, ec)) fs::remove_all(entry.path(), ec);
+    }
+}
+
+// Every few moments, on the main loop: each live page is asked a cheap script and one that has
+// answered nothing for `pageHangSeconds` is ended (ChromiumAnswering.cpp). The time is real time,
+// whatever clock the app's timers keep.
+void Browser::watchPages(uint64_t generation, double interval) {
+    setCurrentThreadName("web.answer");
+    while (watched_ == generation) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+        if (watched_ != generation) break;
+        if (checkQueued_.exchange(true)) continue;  // the last check has not run yet
+        RunLoop::main().post([this, generation] {
+            checkQueued_ = false;
+            if (generation == generation_ && pid_ > 0) checkPages();
+        });
+    }
+}
+
+void Browser::checkPages() {
+    const double bound = ChromiumTunables::current().pageHangSeconds;
+    if (bound <= 0) return;
+    const double now = monotonicSeconds();
+    const auto pages = pages_;  // ending one calls the app, which may open or close pages
+    for (const auto& weak : pages) {
+        if (auto page = weak.lock(); page && !page->closed) page->checkAnswering(now, bound);
+    }
+}
+
 namespace {
 
 // The whole of a small /proc file, or nothing. Read with the system's calls: a process that ends
@@ -658,6 +729,7 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     {
         std::lock_guard lock(syncMu_);
         inputsInFlight_.clear();
+        pingsOut_.clear();
     }
     auto replies = std::move(replies_);
     replies_.clear();

@@ -21,6 +21,7 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     std::string executable = "chromium";     // a name looked up on PATH, or a path
     double navigationTimeoutSeconds = 30;    // a navigation that has not finished fails with -1001
     double evaluateTimeoutSeconds = 10;      // a script running longer is stopped (WKErrorDomain 1)
+    double pageHangSeconds = 10;             // a page that answers nothing this long is ended (0: never)
     std::size_t maxPayloadBytes = 1u << 20;  // an evaluate result or a page message, as JSON
     std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
     int maxPages = 16;                       // live pages; a load past them fails

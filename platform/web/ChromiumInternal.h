@@ -1,7 +1,7 @@
 // The chromium engine's own parts, shared by its sources and included by nothing else: the browser
 // process (`chromium_detail::Browser`, ChromiumBrowser.cpp) and a web view's page in it
 // (`ChromiumPage::State`: ChromiumPage.cpp, its navigations ChromiumNavigation.cpp, its input
-// ChromiumInput.cpp, its pictures ChromiumPictures.cpp).
+// ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it answers ChromiumAnswering.cpp).
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
@@ -73,6 +73,11 @@ public:
     uint64_t generation() const { return generation_; }
 
     void send(std::string_view method, Json params, const std::string& session, Reply reply = nullptr);
+    // A cheap script in a page's main frame, whose answer the reader thread notes itself (a main
+    // loop running late cannot make a page that answered look hung). Its id, 0 without a browser.
+    uint64_t ping(const std::string& session);
+    bool answered(uint64_t ping);
+    void forgetPing(uint64_t ping);
     // Waits on the main thread for the reply, at most `seconds`. Events keep queueing meanwhile.
     std::optional<Json> sendAndWait(std::string_view method, Json params, const std::string& session,
                                     double seconds);
@@ -97,6 +102,8 @@ public:
     void clearData(std::function<void()> completion);
     void forgetHistory();
     void removeTemporaryFiles();
+    // The crash reports of renderers the engine ended itself (they hold the pages' memory).
+    void removeCrashReports();
 
 private:
     struct Session {
@@ -111,6 +118,9 @@ private:
     void reap();
     bool anyPageBusy();
     void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
+    void watchPages(uint64_t generation, double interval);
+    void checkPages();
+    void writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session);
 
     pid_t pid_ = -1;
     int writeFd_ = -1;
@@ -121,7 +131,8 @@ private:
     bool probeAdded_ = false;
     int profileLockFd_ = -1;
     std::string profile_, log_, temporary_;
-    std::atomic<uint64_t> watched_{0};  // the browser the memory watcher watches; 0: none
+    std::atomic<uint64_t> watched_{0};  // the browser the memory and page watchers watch; 0: none
+    std::atomic<bool> checkQueued_{false};
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     std::vector<std::weak_ptr<ChromiumPage::State>> pages_;
@@ -130,6 +141,7 @@ private:
     std::condition_variable syncCv_;
     std::map<uint64_t, std::optional<Json>> syncWaits_;
     std::map<uint64_t, std::string> inputsInFlight_;  // command id → session
+    std::set<uint64_t> pingsOut_;                     // pings not answered yet
     std::atomic<pid_t> exitPid_{-1};                  // read by the exit handler
 };
 
@@ -199,7 +211,20 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void dialog(const Json& params);
     void screencastFrame(const Json& params);
     void finishEvals(int64_t code, const std::string& why);
-    void terminated(bool failPending, const std::string& why);
+    // The page's renderer or browser is gone. `failPending`: its target too (a load the app started
+    // goes once more to the next browser when `mayLoadAgain`).
+    void terminated(bool failPending, const std::string& why, bool mayLoadAgain = true);
+    // Whether the page's renderer still answers (ChromiumAnswering.cpp): a ping always out, and a
+    // page that has answered nothing for `bound` seconds is ended.
+    void checkAnswering(double now, double bound);
+    void endUnanswering(double silentFor, double bound, bool navigating);
+    void closeUnanswering();
+    uint64_t pingId = 0;
+    double pingSentAt = 0;
+    double endingSince = 0;      // when its renderer was asked to end (0: not)
+    double navigatingSince = 0;  // a main-frame navigation under way since (0: none)
+    int deciding = 0;            // navigations of the page's own the navigation delegate decides
+    bool rendererGone = false;   // crashed or ended, until its next document commits
     void startNavTimer(uint64_t id);
     void startLoad(const Navigation& navigation, int historyDelta, bool byAddress);
     bool willLoadAgain();

@@ -106,9 +106,15 @@ void ChromiumPage::State::requestPaused(const Json& params) {
     if (lastRequestReason == "reload") type = NavigationType::Reload;
     lastRequestReason.clear();
     std::weak_ptr<State> weak = shared_from_this();
+    ++deciding;
     v->pageNavigation(url, type, [weak, proceed](bool allowed) {
         proceed(allowed);
         auto self = weak.lock();
+        if (self) {
+            // The navigation goes on from here: the time the app took to decide is not the page's.
+            --self->deciding;
+            if (self->navigatingSince > 0) self->navigatingSince = chromium_detail::monotonicSeconds();
+        }
         if (allowed && self) {
             if (auto* v = self->webView(); v && v->pending_) self->startNavTimer(v->pending_->navigation.id);
         }
@@ -139,9 +145,11 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
 }
 
 // `byAddress`: a reload or a step in the history goes to the navigation's address instead (a new
-// browser has neither the page nor its history).
+// browser has neither the page nor its history). So does one of a page whose target is gone (its
+// browser died, or it was closed for not answering): a new target has neither.
 void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDelta, bool byAddress) {
     std::weak_ptr<State> weak = shared_from_this();
+    byAddress = byAddress || !live();
     startNavTimer(navigation.id);  // a browser that never answers counts too
     navLoader.clear();             // what the last one still reports is not this one's
     whenAttached([weak, navigation, historyDelta, byAddress](const std::optional<std::string>& error) {

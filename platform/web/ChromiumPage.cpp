@@ -102,6 +102,9 @@ void ChromiumPage::State::attach() {
     userScriptSignature.clear();
     userScriptIds.clear();
     buttonDown = false;
+    rendererGone = false;
+    endingSince = navigatingSince = 0;
+    pingId = 0;
     std::weak_ptr<State> weak = shared_from_this();
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
@@ -252,7 +255,11 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
     } else if (method == "Page.frameNavigated") {
         const Json frame = params.value("frame", Json::object());
         frameUrls[frame.value("id", "")] = frame.value("url", "") + frame.value("urlFragment", "");
-        if (mainSession && !frame.contains("parentId")) mainFrameNavigated(frame);
+        if (mainSession && !frame.contains("parentId")) {
+            rendererGone = false;
+            navigatingSince = 0;
+            mainFrameNavigated(frame);
+        }
     } else if (method == "Page.navigatedWithinDocument") {
         if (mainSession && params.value("frameId", "") == targetId) {
             v->url_ = params.value("url", "");
@@ -264,8 +271,13 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
     } else if (method == "Fetch.requestPaused") {
         requestPaused(params);
     } else if (method == "Page.frameStartedNavigating") {
-        if (mainSession && params.value("frameId", "") == targetId && v->pending_ && !v->pending_->committed)
-            navLoader = params.value("loaderId", "");
+        if (!mainSession || params.value("frameId", "") != targetId) return;
+        const std::string type = params.value("navigationType", "");
+        if (navigatingSince == 0 && type != "sameDocument" && type != "historySameDocument")
+            navigatingSince = chromium_detail::monotonicSeconds();
+        if (v->pending_ && !v->pending_->committed) navLoader = params.value("loaderId", "");
+    } else if (method == "Page.frameStoppedLoading") {
+        if (mainSession && params.value("frameId", "") == targetId) navigatingSince = 0;
     } else if (method == "Network.loadingFailed") {
         if (params.value("type", "") == "Document") {
             const std::string loader = params.value("requestId", "");
@@ -306,7 +318,13 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
     } else if (method == "Page.screencastFrame") {
         if (mainSession) screencastFrame(params);
     } else if (method == "Inspector.targetCrashed") {
-        if (mainSession) terminated(false, "the page's renderer crashed");
+        if (!mainSession) return;
+        // Its pings go unanswered until its next document commits.
+        rendererGone = true;
+        const bool ended = endingSince > 0;
+        endingSince = 0;
+        if (ended) chromium_detail::Browser::shared().removeCrashReports();
+        terminated(false, ended ? "the page stopped answering" : "the page's renderer crashed");
     } else if (method == "Target.attachedToTarget") {
         const std::string child = params.value("sessionId", "");
         const Json info = params.value("targetInfo", Json::object());
@@ -390,10 +408,10 @@ void ChromiumPage::State::finishEvals(int64_t code, const std::string& why) {
     }
 }
 
-void ChromiumPage::State::terminated(bool failPending, const std::string& why) {
+void ChromiumPage::State::terminated(bool failPending, const std::string& why, bool mayLoadAgain) {
     auto* v = webView();
     const bool hadPage = attached;
-    const bool again = failPending && willLoadAgain();
+    const bool again = failPending && mayLoadAgain && willLoadAgain();
     navTimer.stop();
     if (failPending || !attached) {
         attached = false;

@@ -1,7 +1,8 @@
 // What the chromium engine keeps of the user and the bounds it holds its pages to: no address of a
 // page is kept on disk, the browser's temporary files stay in the app's home and go with it, a
-// renderer past its memory ceiling is ended alone, `file:` loads show only the app's folders, and a
-// load in flight when the browser died goes once to the next browser.
+// renderer past its memory ceiling or whose page answers nothing is ended alone, `file:` loads show
+// only the app's folders, and a load in flight when the browser died goes once to the next browser.
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SkippingClock.h"
 #include "platform/net/Settings.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -36,18 +38,24 @@ UrlRequest boundsRequest(std::string url) {
     return r;
 }
 
-// The files under `root` (binary ones too) whose bytes hold `needle`.
-std::vector<std::string> filesHolding(const fs::path& root, const std::string& needle) {
+// The files under `root` that `keep` keeps.
+std::vector<std::string> filesWhere(const fs::path& root, const std::function<bool(const fs::path&)>& keep) {
     std::vector<std::string> found;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec || !it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(needle) != std::string::npos) found.push_back(it->path().string());
+        if (!ec && it->is_regular_file(ec) && keep(it->path())) found.push_back(it->path().string());
     }
     return found;
+}
+
+// The files under `root` (binary ones too) whose bytes hold `needle`.
+std::vector<std::string> filesHolding(const fs::path& root, const std::string& needle) {
+    return filesWhere(root, [&](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.find(needle) != std::string::npos;
+    });
 }
 
 // Waits in real time: the browser's own doings are not counted as work the skipping clock waits for.
@@ -72,6 +80,7 @@ protected:
     }
     void TearDown() override {
         stopChromium();
+        ChromiumTunables::reset();
         Settings::shared().clearOverrides();
         orvi::loopback::trustServer(*server);
     }
@@ -83,8 +92,24 @@ protected:
         web->loadRequest(boundsRequest(url));
         return web;
     }
+    // Pages that answer nothing are ended after `seconds`.
+    void endPagesSilentFor(double seconds) {
+        auto tunables = ChromiumTunables::current();
+        tunables.pageHangSeconds = seconds;
+        ChromiumTunables::set(tunables);
+    }
     std::unique_ptr<HttpServer> server;
 };
+
+// The lines of the engine saying a page answered nothing, for the page at `path`.
+int unansweringLines(const ScopedLogCapture& log, const std::string& path) {
+    int n = 0;
+    for (const auto& line : const_cast<ScopedLogCapture&>(log).sink().lines())
+        if (line.text.find("answered nothing") != std::string::npos &&
+            line.text.find(path) != std::string::npos)
+            ++n;
+    return n;
+}
 
 TEST_F(ChromiumBoundsTest, NoAddressOfAPageIsKeptAndNothingIsLeftOutsideTheHome) {
     const std::string token = "tok-bounds-" + std::to_string(getpid());
@@ -213,6 +238,148 @@ TEST_F(ChromiumBoundsTest, FileLoadsShowOnlyTheFoldersTheAppHandsIn) {
     EXPECT_FALSE(nav->error);
     EXPECT_EQ(web->title(), "outside");
     fs::remove_all(outside);
+}
+
+// A page whose script spins at load or in a timer is ended (its renderer goes) once it has answered
+// nothing for the bound; pages busy for less, or waiting on the network, are kept, and the page
+// beside them, of another site (another renderer), answers and paints throughout.
+TEST_F(ChromiumBoundsTest, APageThatAnswersNothingIsEndedAndBusyOrSlowPagesAreKept) {
+    constexpr double kBound = 3;
+    endPagesSilentFor(kBound);
+    ScopedLogCapture log;
+    auto page = [](const std::string& title, const std::string& colour, const std::string& script) {
+        return Reply::text("<title>" + title + "</title><body style='margin:0;background:" + colour +
+                               "'><p>" + title + "</p><script>" + script + "</script>",
+                           "text/html");
+    };
+    server->on("GET", "/calm", page("calm", "#fc3a2a", ""));
+    server->on("GET", "/spin-at-load", page("spin", "#2a6cfc", "for (;;) {}"));
+    server->on("GET", "/spin-in-timer",
+               page("timer", "#2a6cfc", "onload = () => setInterval(() => { for (;;) {} }, 1000);"));
+    // Busy a second at a time, under the bound.
+    server->on(
+        "GET", "/busy",
+        page("busy", "#2afc6c",
+             "setInterval(() => { const end = Date.now() + 1000; while (Date.now() < end) {} }, 1200);"));
+    // The server holds the document past the bound, then a script of it past the bound again.
+    auto held = [](std::shared_ptr<std::atomic<bool>> released, Reply reply) {
+        return [released, reply](const orvi::loopback::RecordedRequest&) {
+            for (int i = 0; i < 3000 && !*released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return reply;
+        };
+    };
+    auto document = std::make_shared<std::atomic<bool>>(false),
+         script = std::make_shared<std::atomic<bool>>(false);
+    server->on("GET", "/slow", held(document, page("slow", "#2afc6c", "</script><script src='/slow.js'>")));
+    server->on("GET", "/slow.js",
+               held(script, Reply::text("document.title = 'slow, loaded';", "text/javascript")));
+
+    auto root = View::create(Rect{0, 0, 600, 400});
+    struct Shown {
+        std::string url;
+        Rect frame;
+        bool ended;
+        std::shared_ptr<NavEvents> nav = std::make_shared<NavEvents>();
+        std::shared_ptr<WebView> web = nullptr;
+    };
+    // The calm page by the server's name rather than its address: a site of its own.
+    std::vector<Shown> pages = {
+        {"https://localhost:" + std::to_string(server->port()) + "/calm", {0, 0, 200, 200}, false},
+        {server->url("/spin-at-load"), {200, 0, 200, 200}, true},
+        {server->url("/spin-in-timer"), {400, 0, 200, 200}, true},
+        {server->url("/busy"), {0, 200, 200, 200}, false},
+        {server->url("/slow"), {200, 200, 200, 200}, false},
+    };
+    for (auto& p : pages) {
+        p.web = open(p.url, p.nav, p.frame.size);
+        p.web->setFrame(p.frame);
+        root->addSubview(p.web);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    ASSERT_TRUE(
+        waitReal([&] { return pages[1].nav->has("terminated") && pages[2].nav->has("terminated"); }, 40))
+        << chromiumStatus().logPath;
+    std::cout << "the pages that answer nothing ended " << since() << " s after their loads began (bound "
+              << kBound << " s)\n";
+    ASSERT_TRUE(waitReal([&] { return since() > 2 * kBound; }, 30));
+    *document = true;
+    ASSERT_TRUE(waitReal([&] { return pages[4].nav->has("commit"); }, 30));
+    const double committed = since();
+    ASSERT_TRUE(waitReal([&] { return since() > committed + 1.5 * kBound; }, 30));
+    *script = true;
+    ASSERT_TRUE(waitReal([&] { return pages[4].nav->has("finish"); }, 30));
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.url);
+        const std::string path = p.url.substr(p.url.rfind('/'));
+        if (p.ended) {
+            EXPECT_EQ(p.nav->events.back(), "terminated");
+            EXPECT_EQ(unansweringLines(log, path), 1);
+        } else {
+            EXPECT_EQ(p.nav->events,
+                      (std::vector<std::string>{"start " + p.url, "commit " + p.url, "finish " + p.url}));
+            EXPECT_EQ(unansweringLines(log, path), 0);
+        }
+    }
+    EXPECT_TRUE(pages[2].nav->has("finish"));  // it loaded, then spun
+    EXPECT_EQ(pages[4].web->title(), "slow, loaded");
+    EXPECT_TRUE(chromiumStatus().running);
+
+    // The calm page answers and paints a change; nothing of the ended renderers is kept on disk.
+    std::optional<Json> title;
+    pages[0].web->evaluateJavaScript(
+        "document.body.style.background = '#fcd22a'; document.title",
+        [&](const std::optional<Json>& r, const std::optional<WebError>&) { title = r; });
+    ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
+    EXPECT_EQ(*title, "calm");
+    auto image = renderView(*root, 1.0);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->pixelAt(100, 150).g, 0xd2 / 255.0, 0.02);
+    EXPECT_NEAR(image->pixelAt(100, 350).g, 0xfc / 255.0, 0.02);  // the busy page
+    saveSnapshot(*root, "chromium_pages_that_answer_nothing");
+    EXPECT_EQ(filesWhere(homeDirectory(), [](const fs::path& file) { return file.extension() == ".dmp"; }),
+              std::vector<std::string>{});
+}
+
+// A page that starts a navigation of its own and then spins: the browser holds the navigation (it
+// commits in the page's renderer) and every command to the page, so the page is closed once the
+// navigation is a bound past its time-out. The view loads anew in a new page, and a reload once
+// the browser has died goes to the page's address.
+TEST_F(ChromiumBoundsTest, APageThatSpinsUnderItsOwnNavigationIsClosedAfterTheNavigationTimesOut) {
+    endPagesSilentFor(2);
+    ScopedLogCapture log;
+    server->on("GET", "/leave", Reply::text("<title>leave</title><p>leave", "text/html"));
+    server->on("GET", "/calm", Reply::text("<title>calm</title><p>calm", "text/html"));
+    auto nav = std::make_shared<NavEvents>();
+    auto web = open(server->url("/leave"), nav);
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish"); }, 30));
+    // This navigation times out soon (the first one's time counted the browser's start).
+    auto tunables = ChromiumTunables::current();
+    tunables.navigationTimeoutSeconds = 2;
+    ChromiumTunables::set(tunables);
+    web->evaluateJavaScript("setTimeout(() => { location.href = '/calm?next'; for (;;) {} }, 0)",
+                            [](const std::optional<Json>&, const std::optional<WebError>&) {});
+    ASSERT_TRUE(waitReal([&] { return nav->has("terminated"); }, 30))
+        << ::testing::PrintToString(nav->events);
+    const std::string leave = server->url("/leave");
+    EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + leave, "commit " + leave, "finish " + leave,
+                                                     "start " + server->url("/calm?next"),
+                                                     "failProvisional -1001", "terminated"}));
+    EXPECT_EQ(unansweringLines(log, "/leave"), 1);
+
+    tunables.navigationTimeoutSeconds = 30;
+    ChromiumTunables::set(tunables);
+    web->loadRequest(boundsRequest(server->url("/calm")));
+    ASSERT_TRUE(runUntil([&] { return nav->events.back() == "finish " + server->url("/calm"); }, 30));
+    stopChromium();
+    ASSERT_EQ(nav->events.back(), "terminated");
+    web->reload();
+    ASSERT_TRUE(runUntil([&] { return nav->events.back() == "finish " + server->url("/calm"); }, 30));
+    EXPECT_EQ(web->title(), "calm");
+    EXPECT_EQ(*web->url(), server->url("/calm"));
 }
 
 // A load held by the server while the browser is killed under it: asked again by the next browser,
