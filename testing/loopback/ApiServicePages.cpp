@@ -1,15 +1,17 @@
 // The pages the service hosts for the app, written for the loopback (testing/loopback/pages/):
 // the whiteboard at "/kiptu_cdn/hb/Whiteboard.html" with its style sheet and script beside it, and
-// the board's strokes kept per room and document ("/kiptu_cdn/hb/strokes"), and the documents of the
-// loopback's list, converted: "/demo/<name>" is the document's page (the
+// the board's strokes and operations kept per board ("/kiptu_cdn/hb/strokes"), and the documents of
+// the loopback's list, converted: "/demo/<name>" is the document's page (the
 // whiteboard's script over slide pictures), "/demo/<name>/slide/<n>.svg" its slides, drawn here with
 // their number and title large. The conversion request answers for the list's documents; one the
-// list holds but cannot convert gets a failure reply, and no page. The room's document list page
+// list holds but cannot convert gets a failure reply, and no page. The list's courseware (a picture,
+// a sound, a film) is served as it is at "/courseware/<name>". The room's document list page
 // ("/client_cdn/h5/document_list.m.html") lists them from "/client_cdn/h5/documents".
 // Each request reads its file again, so an edited page is served without a rebuild.
 #include "testing/loopback/ApiService.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,21 @@ constexpr std::array kDocuments{
     Document{"lesson.pptx", "分数的加法", 12},
     Document{"welcome.pptx", "欢迎来到课堂", 3},
     Document{"damaged.pptx", "损坏的讲义", 0},
+};
+
+// The loopback's courseware: a picture, a sound and a film, small real files of the pages folder
+// ("courseware/"), made with ffmpeg from its own test sources, at "/courseware/<name>".
+struct Courseware {
+    const char* name;
+    const char* type;  // as the list names it
+    const char* title;
+    const char* contentType;
+};
+
+constexpr std::array kCourseware{
+    Courseware{"picture.png", "img", "彩条图片", "image/png"},
+    Courseware{"tone.mp3", "audio", "音调 440 Hz", "audio/mpeg"},
+    Courseware{"pattern.mp4", "video", "彩条视频", "video/mp4"},
 };
 
 const Document* documentNamed(std::string_view name) {
@@ -136,6 +153,18 @@ Reply pageReply(std::string body, const char* contentType) {
     return reply;
 }
 
+// `text` percent-encoded for a URL's query.
+std::string percentEncoded(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
 // A field of the conversion request: a form part, a query parameter or a key of a JSON body.
 std::string requestField(const RecordedRequest& req, std::string_view name) {
     if (const auto* p = req.part(name)) return p->content;
@@ -146,6 +175,21 @@ std::string requestField(const RecordedRequest& req, std::string_view name) {
         if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
     }
     return {};
+}
+
+// A stroke as a page posts it: a JSON object.
+bool isStroke(const RecordedRequest& req) {
+    const auto stroke = req.json();
+    return stroke && stroke->is_object();
+}
+
+// A board operation as a page writes it ("orvi-clear?…", "orvi-image?…"): its values are
+// percent-encoded, so it is printable ASCII without quotes or backslashes.
+bool isBoardOperation(std::string_view text) {
+    if (!text.starts_with("orvi-clear?") && !text.starts_with("orvi-image?")) return false;
+    for (unsigned char c : text)
+        if (c < 0x21 || c > 0x7e || c == '"' || c == '\\') return false;
+    return true;
 }
 
 }  // namespace
@@ -172,6 +216,13 @@ void ApiService::servePages() {
                    [page](const RecordedRequest&) { return pageFile(page.file, page.contentType); });
     }
 
+    // The courseware files.
+    for (const auto& c : kCourseware) {
+        server_.on("GET", std::string("/courseware/") + c.name, [c](const RecordedRequest&) {
+            return pageFile(std::string("courseware/") + c.name, c.contentType);
+        });
+    }
+
     // "/demo/<name>" and "/demo/<name>/slide/<n>.svg".
     server_.on("GET", "/demo/*", [](const RecordedRequest& req) {
         std::string_view rest(req.path);
@@ -192,46 +243,72 @@ void ApiService::servePages() {
         return pageReply(slidePicture(*d, number), "image/svg+xml");
     });
 
-    // The board's strokes, kept per room and document as the service keeps them, so that a page
-    // opened later (a member who comes late, a page loaded again) draws those drawn before: a page
-    // posts each stroke its user draws (its JSON text) and asks for the list when it loads. At most
-    // kKeptStrokes a board, each within kStrokeBytes.
+    // The board's strokes and operations (a clear, an added picture), kept as the service keeps
+    // them, so that a page opened later (a member who comes late, a page loaded again) draws those
+    // made before: a page posts each one its user makes (its text) and asks for the list when it
+    // loads. They are kept by the board's address ("address": the page's path and query without
+    // the room's own parameters) and, where the page's address has them, its "room_id" and
+    // "document_id": a page is given, in order, what was kept under its address whose ids do not
+    // differ from its own. A document page the room opens for a follower has the document's bare
+    // address, so it finds what the teacher's page (which has both ids) kept; the document list
+    // gives each room addresses of its own. At most kKeptStrokes a board, each within
+    // kStrokeBytes.
+    struct Kept {
+        std::string roomId, documentId, text;
+    };
     struct Strokes {
         std::mutex mu;
-        std::map<std::string, std::vector<std::string>> byBoard;
+        std::map<std::string, std::vector<Kept>> byAddress;
+        std::map<std::array<std::string, 3>, size_t> perBoard;
     };
     constexpr size_t kKeptStrokes = 2000, kStrokeBytes = 64 * 1024;
     auto strokes = std::make_shared<Strokes>();
-    const auto board = [](const RecordedRequest& req) {
-        return req.queryValue("room_id") + "\n" + req.queryValue("document_id");
-    };
-    server_.on("POST", "/kiptu_cdn/hb/strokes", [strokes, board](const RecordedRequest& req) {
-        const auto stroke = req.json();
-        if (!stroke || !stroke->is_object() || req.body.size() > kStrokeBytes)
-            return Reply::withStatus(400, "a stroke is a JSON object");
+    server_.on("POST", "/kiptu_cdn/hb/strokes", [strokes](const RecordedRequest& req) {
+        if (req.body.size() > kStrokeBytes || !(isStroke(req) || isBoardOperation(req.body)))
+            return Reply::withStatus(400, "a stroke is a JSON object, an operation a text of the board's");
+        const std::array<std::string, 3> board{req.queryValue("address"), req.queryValue("room_id"),
+                                               req.queryValue("document_id")};
         std::lock_guard lock(strokes->mu);
-        auto& kept = strokes->byBoard[board(req)];
-        if (kept.size() >= kKeptStrokes) return Reply::withStatus(507, "the board holds no more strokes");
-        kept.push_back(req.body);
+        auto& count = strokes->perBoard[board];
+        if (count >= kKeptStrokes) return Reply::withStatus(507, "the board holds no more strokes");
+        ++count;
+        strokes->byAddress[board[0]].push_back(Kept{board[1], board[2], req.body});
         return Reply::json({{"errorcode", 0}});
     });
-    server_.on("GET", "/kiptu_cdn/hb/strokes", [strokes, board](const RecordedRequest& req) {
+    server_.on("GET", "/kiptu_cdn/hb/strokes", [strokes](const RecordedRequest& req) {
+        const std::string roomId = req.queryValue("room_id"), documentId = req.queryValue("document_id");
+        const auto agrees = [](const std::string& kept, const std::string& asked) {
+            return kept.empty() || asked.empty() || kept == asked;
+        };
         platform::Json list = platform::Json::array();
         std::lock_guard lock(strokes->mu);
-        if (auto it = strokes->byBoard.find(board(req)); it != strokes->byBoard.end())
-            for (const auto& text : it->second) list.push_back(text);
+        if (auto it = strokes->byAddress.find(req.queryValue("address")); it != strokes->byAddress.end())
+            for (const auto& kept : it->second)
+                if (agrees(kept.roomId, roomId) && agrees(kept.documentId, documentId))
+                    list.push_back(kept.text);
         auto reply = Reply::json(list);
         reply.headers.set("Cache-Control", "no-store");
         return reply;
     });
 
-    // The room's documents, as its list page shows them (every room has the same): name, type (all
-    // are slides, "ppt"), address on this origin and title.
-    server_.on("GET", "/client_cdn/h5/documents", [base = baseUrl()](const RecordedRequest&) {
+    // The room's documents, as its list page shows them: name, type, address on this origin and
+    // title. Every room has the same documents, each at an address of the room's own (its
+    // "course_chapter_id" in the query), so that what is drawn on a document in one room is not
+    // drawn in another. The slides ("ppt") come first, then the courseware (one address for all).
+    server_.on("GET", "/client_cdn/h5/documents", [base = baseUrl()](const RecordedRequest& req) {
+        const std::string room = req.queryValue("course_chapter_id");
+        const std::string query = room.empty() ? "" : "?course_chapter_id=" + percentEncoded(room);
         platform::Json list = platform::Json::array();
         for (const auto& d : kDocuments)
-            list.push_back(
-                {{"name", d.name}, {"type", "ppt"}, {"url", base + "/demo/" + d.name}, {"title", d.title}});
+            list.push_back({{"name", d.name},
+                            {"type", "ppt"},
+                            {"url", base + "/demo/" + d.name + query},
+                            {"title", d.title}});
+        for (const auto& c : kCourseware)
+            list.push_back({{"name", c.name},
+                            {"type", c.type},
+                            {"url", base + "/courseware/" + c.name},
+                            {"title", c.title}});
         auto reply = Reply::json(list);
         reply.headers.set("Cache-Control", "no-store");
         return reply;
@@ -240,8 +317,10 @@ void ApiService::servePages() {
     // The conversion: a document of the list, to "html", is converted at once ("errorcode" "2");
     // one that cannot be converted, or an address that is not the list's, fails with a message.
     const std::string base = baseUrl();
+    // The converted document keeps the query of its address (the room's).
     server_.on("POST", "/orvi/api/v2/task/transfer.do", [base](const RecordedRequest& req) {
         const std::string url = requestField(req, "url");
+        const auto query = url.find('?');
         const Document* d = documentAt(url, base);
         auto failed = [](const char* msg) {
             return Reply::json({{"errorcode", "3"}, {"msg", msg}, {"data", nullptr}});
@@ -249,14 +328,16 @@ void ApiService::servePages() {
         if (d == nullptr) return failed("文档不存在");
         if (requestField(req, "targetType") != "html") return failed("不支持的转换目标");
         if (d->slides == 0) return failed("文档转换失败");
-        return Reply::json({{"errorcode", "2"},
-                            {"msg", "转换成功"},
-                            {"data",
-                             {{"file_transfer_from", url},
-                              {"file_transfer_id", d->name},
-                              {"file_transfer_result", {d->name}},
-                              {"file_transfer_root", base + "/demo/"},
-                              {"file_transfer_to", "html"}}}});
+        return Reply::json(
+            {{"errorcode", "2"},
+             {"msg", "转换成功"},
+             {"data",
+              {{"file_transfer_from", url},
+               {"file_transfer_id", d->name},
+               {"file_transfer_result",
+                {std::string(d->name) + (query == std::string::npos ? "" : url.substr(query))}},
+               {"file_transfer_root", base + "/demo/"},
+               {"file_transfer_to", "html"}}}});
     });
 }
 

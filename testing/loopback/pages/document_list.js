@@ -1,7 +1,9 @@
 // The room's document list: the documents of the class ("documents", beside this page), one row
-// each. A tap on a row asks the service to convert the document to pages ("transfer.do", as the
-// room's conversion asks) and, once it is converted, tells the app through the "orvi" handler:
-// {"orviOpenFile": {"name", "type", "url"}}, all texts, the url the converted document's address.
+// each. A tap on a document's row asks the service to convert the document to pages
+// ("transfer.do", as the room's conversion asks) and, once it is converted, tells the app through
+// the "orvi" handler: {"orviOpenFile": {"name", "type", "url"}}, all texts, the url the converted
+// document's address. A picture, a sound or a film ("img", "audio", "video") needs no conversion:
+// a tap tells the app at once, with the file's own address.
 // A document still queued says so on its row; one that cannot be converted shows the service's
 // message as an alert and on its row, and nothing is posted, so the list stays open.
 (function () {
@@ -41,8 +43,14 @@
     });
   }
 
+  var AS_IT_IS = ['img', 'audio', 'video'];
+
   function pick(file, row) {
     if (busy) return;
+    if (AS_IT_IS.indexOf(file.type) >= 0) {
+      post({orviOpenFile: {name: file.name, type: file.type, url: file.url}});
+      return;
+    }
     busy = true;
     var state = row.querySelector('.state');
     row.classList.remove('failed');

@@ -7,6 +7,12 @@
 // the width of the board it was drawn on; its points are scaled to this board's width ("w" absent:
 // the points are this board's pixels).
 //
+// A clear and an added picture travel the same way as strokes ("pptPaint" out, orviAction in, and
+// kept by the service), as board operations: a text without double quotes, so that it goes into
+// any command form whole, "orvi-clear?doc=D&page=P&id=I" and "orvi-image?doc=D&page=P&id=I&url=U",
+// each value percent-encoded, D the board's path ("/demo/lesson.pptx", "/kiptu_cdn/hb/Whiteboard.html").
+// A board takes only its own operations; a clear removes what its page held before it, once.
+//
 // A converted document's page runs the same script: its body names the slide count
 // ("data-slides") and where the slide pictures are ("data-slide-base" + n + ".svg"); each page then
 // shows its slide, fitted and centred, under its strokes, and reports the document's name as its id.
@@ -23,6 +29,7 @@
     if (handlers && handlers.orvi) handlers.orvi.postMessage(body);
   }
   function log(text) {
+    console.warn('board: ' + text);
     post({orviLogger: String(text)});
   }
 
@@ -52,8 +59,14 @@
     color: '#000000',
     width: 2,
     prepared: false,
+    kept: false,  // what the service kept has been drawn
+    keeping: 0,  // strokes and operations on their way to the service
     pages: {},
     snapshot: null,
+    // The ids of the operations this board has taken, however they came.
+    taken: {},
+    // A document's positions it reported that the room has not yet told back to it.
+    echoes: [],
   };
   var background = colour(params.get('bg') || '') || '#ffffff';
 
@@ -137,7 +150,9 @@
     var page = pageOf(state.page);
     page.images.forEach(function (image) {
       if (!image.element) return;
-      var scale = Math.min(canvas.width / image.element.naturalWidth, canvas.height / image.element.naturalHeight, 1);
+      // Fitted in the board, at most its own size in the page's pixels.
+      var scale = Math.min(canvas.width / image.element.naturalWidth, canvas.height / image.element.naturalHeight,
+                           ratio);
       var w = image.element.naturalWidth * scale;
       var h = image.element.naturalHeight * scale;
       ctx.drawImage(image.element, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
@@ -178,37 +193,137 @@
       }
       points.push([p[0], p[1]]);
     }
+    var page = pageNumber(s.page) || state.page;
+    if (slides && page > slides) {
+      log('stroke for slide ' + page + ', which the document does not have');
+      return null;
+    }
     return {
       tool: TOOLS.indexOf(s.tool) >= 0 ? s.tool : 'pen',
       color: colour(s.color) || '#000000',
       width: Number.isFinite(s.width) && s.width > 0 ? s.width : 2,
       points: points,
       w: Number.isFinite(s.w) && s.w > 0 ? s.w : 0,
-      page: pageNumber(s.page) || state.page,
+      page: page,
       id: typeof s.id === 'string' ? s.id : null,
     };
   }
 
-  // ---- the strokes the service keeps for this room's board -------------------------------------------
-  // Each stroke drawn here is posted to the service under the board's room and document; a page that
-  // loads draws the strokes kept before it came. A stroke with an id is drawn once, however it came.
-  var board = 'room_id=' + encodeURIComponent(params.get('room_id') || '') +
-              '&document_id=' + encodeURIComponent(params.get('document_id') || '');
-  function has(stroke) {
-    return stroke.id !== null && pageOf(stroke.page).strokes.some(function (s) { return s.id === stroke.id; });
+  // ---- board operations: a clear, an added picture ---------------------------------------------------
+  var boardPath = location.pathname;
+  var OPERATIONS = ['clear', 'image'];
+  function newId() {
+    return Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
   }
-  function keep(stroke) {
-    fetch('/kiptu_cdn/hb/strokes?' + board, {method: 'POST', body: JSON.stringify(stroke)})
-      .catch(function (e) { log('stroke not kept: ' + e.message); });
+  function operationText(kind, fields) {
+    var parts = ['doc=' + encodeURIComponent(boardPath)];
+    Object.keys(fields).forEach(function (key) {
+      parts.push(key + '=' + encodeURIComponent(String(fields[key])).replace(/'/g, '%27'));
+    });
+    return 'orvi-' + kind + '?' + parts.join('&');
+  }
+  // A board operation from its text; null (logged) when this board cannot take it.
+  function readOperation(text) {
+    var query = text.indexOf('?');
+    var kind = query < 0 ? '' : text.slice('orvi-'.length, query);
+    if (OPERATIONS.indexOf(kind) < 0) {
+      log('board operation not understood: ' + text.slice(0, 80));
+      return null;
+    }
+    var fields = new URLSearchParams(text.slice(query + 1));
+    if (fields.get('doc') !== boardPath) {
+      log('board operation for another document (' + fields.get('doc') + '): ignored');
+      return null;
+    }
+    var page = pageNumber(fields.get('page'));
+    var id = fields.get('id');
+    if (!page || !id) {
+      log('board operation without a page or an id: ' + text.slice(0, 80));
+      return null;
+    }
+    if (slides && page > slides) {
+      log('board operation for slide ' + page + ', which the document does not have');
+      return null;
+    }
+    var url = fields.get('url');
+    if (kind === 'image' && !/^https?:\/\//i.test(url || '')) {
+      log('image address refused: ' + url);
+      return null;
+    }
+    return {kind: kind, page: page, id: id, url: url};
+  }
+  // What a payload (a stroke, or a board operation) asks of the board; null (logged) when nothing.
+  function readPayload(payload) {
+    if (typeof payload === 'string' && payload.lastIndexOf('orvi-', 0) === 0) return readOperation(payload);
+    var stroke = readStroke(payload);
+    return stroke ? {kind: 'stroke', page: stroke.page, id: stroke.id, stroke: stroke} : null;
+  }
+  function addImage(number, url, id) {
+    var image = {url: url, id: id, element: null};
+    var element = new Image();
+    element.onload = function () {
+      image.element = element;
+      if (state.page === number) draw();
+    };
+    element.onerror = function () { log('image not loaded: ' + url); };
+    element.src = url;
+    pageOf(number).images.push(image);
+    return image;
+  }
+  // Does what `item` asks: a stroke unless its page holds it, an operation once. While the kept
+  // list is drawn, `replay` collects what it added, so that a clear this board took from the room
+  // before the list came takes those away too.
+  function apply(item, replay) {
+    var page = pageOf(item.page);
+    var added = null;
+    if (item.kind === 'stroke') {
+      if (item.id !== null && page.strokes.some(function (s) { return s.id === item.id; })) return;
+      page.strokes.push(added = item.stroke);
+    } else if (state.taken[item.id]) {
+      if (item.kind !== 'clear' || !replay) return;
+      page.strokes = page.strokes.filter(function (s) { return replay.indexOf(s) < 0; });
+      page.images = page.images.filter(function (i) { return replay.indexOf(i) < 0; });
+    } else {
+      state.taken[item.id] = true;
+      if (item.kind === 'image') added = addImage(item.page, item.url, item.id);
+      else state.pages[item.page] = {strokes: [], images: []};
+    }
+    if (added && replay) replay.push(added);
+    if (item.page === state.page) draw();
+  }
+
+  // ---- what the service keeps for this board ---------------------------------------------------------
+  // Each stroke and operation made here is posted to the service under the board's address (this
+  // page's, without the room's own parameters) and, where the address has them, its room and
+  // document ids; a page that loads draws, in order, what was kept before it came. A stroke with an
+  // id is drawn once, however it came.
+  var own = new URLSearchParams(location.search);
+  own.delete('room_id');
+  own.delete('document_id');
+  var board = 'address=' + encodeURIComponent(boardPath + (String(own) ? '?' + own : '')) +
+              '&room_id=' + encodeURIComponent(params.get('room_id') || '') +
+              '&document_id=' + encodeURIComponent(params.get('document_id') || '');
+  function keep(text) {
+    ++state.keeping;
+    fetch('/kiptu_cdn/hb/strokes?' + board, {method: 'POST', body: text})
+      .catch(function (e) { log('stroke not kept: ' + e.message); })
+      .then(function () { --state.keeping; });
+  }
+  // A stroke or operation made here: to the room ("pptPaint") and to the service.
+  function share(text) {
+    post({pptPaint: text});
+    keep(text);
   }
   function drawKept() {
     fetch('/kiptu_cdn/hb/strokes?' + board, {cache: 'no-store'})
       .then(function (r) { return r.ok ? r.json() : []; })
       .then(function (list) {
+        var replay = [];
         (Array.isArray(list) ? list : []).forEach(function (text) {
-          var stroke = readStroke(text);
-          if (stroke && !has(stroke)) pageOf(stroke.page).strokes.push(stroke);
+          var item = readPayload(text);
+          if (item) apply(item, replay);
         });
+        state.kept = true;
         draw();
       })
       .catch(function (e) { log('kept strokes not read: ' + e.message); });
@@ -238,10 +353,8 @@
     if (!drawing) return;
     var stroke = drawing;
     drawing = null;
-    pageOf(stroke.page).strokes.push(stroke);
-    draw();
-    post({pptPaint: JSON.stringify(stroke)});
-    keep(stroke);
+    apply({kind: 'stroke', page: stroke.page, id: stroke.id, stroke: stroke});
+    share(JSON.stringify(stroke));
   }
   canvas.addEventListener('pointerup', finish);
   canvas.addEventListener('pointercancel', finish);
@@ -267,7 +380,13 @@
     state.page = page;
     if (page > state.pageCount) state.pageCount = page;
     draw();
-    if (announce) post({pptChanged: report()});
+    if (announce) {
+      post({pptChanged: report()});
+      if (slides) {
+        state.echoes.push(page);
+        if (state.echoes.length > 32) state.echoes.shift();
+      }
+    }
     return true;
   }
 
@@ -285,9 +404,20 @@
       state.step = pageNumber(step) || 0;
       return show(n, true);
     },
+    // A document reports where it is whenever it is told a page, the first one too, so that the
+    // room learns its position and count as soon as it is ready. The room's answer to a report
+    // (the position reported, told back) is shown but not reported again.
     orviPage: function (page) {
       var n = pageNumber(page);
-      return n ? show(n, false) : false;
+      if (!n) {
+        log('page not understood: ' + page);
+        return false;
+      }
+      if (!slides) return show(n, false);
+      var echo = state.echoes.indexOf(n);
+      if (echo < 0) return show(n, true);
+      state.echoes.splice(0, echo + 1);
+      return show(n, false);
     },
     orviPageCount: function (count) {
       var n = pageNumber(count);
@@ -297,11 +427,9 @@
       return true;
     },
     orviAction: function (payload) {
-      var stroke = readStroke(payload);
-      if (!stroke) return false;
-      if (has(stroke)) return true;
-      pageOf(stroke.page).strokes.push(stroke);
-      if (stroke.page === state.page) draw();
+      var item = readPayload(payload);
+      if (!item) return false;
+      apply(item);
       return true;
     },
     orviPen: function () { return setTool('pen'); },
@@ -336,9 +464,11 @@
       draw();
       return !!removed;
     },
+    // Clears the page shown, for every member: the clear goes out as an operation.
     orviClear: function () {
-      state.pages[state.page] = {strokes: [], images: []};
-      draw();
+      var id = newId();
+      apply({kind: 'clear', page: state.page, id: id});
+      share(operationText('clear', {page: state.page, id: id}));
       return true;
     },
     orviDelete: function () {
@@ -351,15 +481,9 @@
         log('image address refused: ' + url);
         return false;
       }
-      var image = {url: url, element: null};
-      var element = new Image();
-      element.onload = function () {
-        image.element = element;
-        draw();
-      };
-      element.onerror = function () { log('image not loaded: ' + url); };
-      element.src = url;
-      pageOf(state.page).images.push(image);
+      var id = newId();
+      apply({kind: 'image', page: state.page, id: id, url: url});
+      share(operationText('image', {page: state.page, id: id, url: url}));
       return true;
     },
     orviSaveSnap: function () {
@@ -373,12 +497,9 @@
       state.pages = saved.pages;
       state.pageCount = saved.pageCount;
       Object.keys(state.pages).forEach(function (key) {
-        var urls = state.pages[key].images.map(function (image) { return image.url; });
+        var images = state.pages[key].images;
         state.pages[key].images = [];
-        var current = state.page;
-        state.page = Number(key);
-        urls.forEach(api.orviAddImg);
-        state.page = current;
+        images.forEach(function (image) { addImage(Number(key), image.url, image.id); });
       });
       return show(saved.page, false);
     },
@@ -410,10 +531,13 @@
         step: state.step,
         strokes: page.strokes.length,
         images: page.images.length,
+        imagesShown: page.images.filter(function (i) { return i.element !== null; }).length,
         tool: state.tool,
         color: state.color,
         width: state.width,
         prepared: state.prepared,
+        kept: state.kept,
+        keeping: state.keeping,
         slide: slideOf(state.page) ? slideBase + state.page + '.svg' : null,
       };
     },

@@ -8,10 +8,12 @@
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/board/OVH5PPTModel.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
 #include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform;
 using namespace orvi::pagetest;
@@ -51,9 +53,41 @@ TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
     EXPECT_EQ(host->entries(BoardPage::TeacherDocument).front().report, std::nullopt);  // "loadingEnd"
     EXPECT_TRUE(runUntil([&] { return web->title() == std::optional<std::string>("分数的加法"); }, 10));
 
+    // Told its first page, as the teacher's room tells a page that is ready, the document reports
+    // where it is and of how many. The room's answer to that report (the count and the page told
+    // back) is not reported again; a page the document does not have is refused with one logger
+    // line; a page told by another (an assistant's turn) is reported.
+    const auto reports = [&](size_t from) {
+        std::vector<std::string> out;
+        for (const auto& e : host->entries(BoardPage::TeacherDocument, from))
+            if (e.key == PageMessageEntry::Key::PptChanged && e.report)
+                out.push_back(e.report->slide.value_or("") + "/" + e.report->lastSlideIndex.value_or(""));
+        return out;
+    };
+    size_t seen = host->bodies.size();
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "1"));
+    ASSERT_TRUE(runUntil([&] { return !reports(seen).empty(); }));
+    EXPECT_EQ(reports(seen), std::vector<std::string>{"1/12"});
+    seen = host->bodies.size();
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPageCount(web, "12"));
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "1"));
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "13"));
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::OrviLogger, seen); }));
+    orvi::loopback::settle(0.2);
+    size_t lines = 0;
+    for (const auto& e : host->entries(BoardPage::TeacherDocument, seen))
+        if (e.key == PageMessageEntry::Key::OrviLogger) ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(reports(seen).empty());
+    EXPECT_EQ(eval("orviState().page"), 1);
+    ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "5"));
+    ASSERT_TRUE(runUntil([&] { return !reports(seen).empty(); }));
+    EXPECT_EQ(reports(seen), std::vector<std::string>{"5/12"});
+
     // The teacher turns to page 3 (a jump, then next and previous): each turn is reported with
     // the document's page and count.
-    size_t seen = host->bodies.size();
+    seen = host->bodies.size();
     ASSERT_TRUE(FileCtrlJS::callJsJump(web, "2", "0"));
     ASSERT_TRUE(FileCtrlJS::callJsNext(web));
     ASSERT_TRUE(FileCtrlJS::callJsNext(web));
@@ -97,6 +131,101 @@ TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
         }
     EXPECT_GT(numberPixels, 40);
     orvi::ViewSnapshot shot(*root, "loopback_document_page3");
+}
+
+// What is drawn on a document is kept for that document in that room. The list gives each room
+// addresses of its own; the teacher's page (the room's and the document's ids appended) keeps its
+// stroke, which a follower's page of the document (its bare address, as the room opens it for a
+// follower), coming later, draws. The same document in another room, another document, another
+// opening of the document in the room, and the room's whiteboard, draw none of it.
+TEST_F(DocumentPageTest, StrokesAreKeptApartPerRoomAndDocument) {
+    // The converted address of a document the room's list offers.
+    const auto address = [&](const std::string& room, const std::string& name) {
+        HttpClient client;
+        std::optional<HttpResult> got;
+        client.get(api.baseUrl() + "/client_cdn/h5/documents?course_chapter_id=" + room,
+                   [&](HttpResult r) { got = std::move(r); });
+        EXPECT_TRUE(runUntil([&] { return got.has_value(); }));
+        if (!got || !got->ok()) return std::string();
+        for (const auto& d : parseJson(got->value().body).valueOr(Json::array()))
+            if (d.value("name", "") == name) {
+                const auto outcome =
+                    orvi::board::conversionOutcome(convert(d.value("url", "")), std::nullopt);
+                if (const auto* c = std::get_if<orvi::board::Converted>(&outcome)) return c->url;
+            }
+        return std::string();
+    };
+    const std::string lessonA = address("5001", "lesson.pptx"), lessonB = address("5002", "lesson.pptx");
+    ASSERT_FALSE(lessonA.empty());
+    ASSERT_NE(lessonA, lessonB);
+    const auto load = [&](const std::string& url) {
+        host->finished = false;
+        web->loadRequest(request(url));
+        return runUntil([&] { return host->finished; }, 30) &&
+               runUntil([&] { return eval("typeof orviState === 'function' && orviState().kept") == true; },
+                        30);
+    };
+
+    // The teacher draws on page 1 of the lesson in room 5001.
+    ASSERT_TRUE(load(lessonA + "&room_id=5001&document_id=doc-1")) << chromiumStatus().logPath;
+    ASSERT_TRUE(FileCtrlJS::callJsBrushWithColorName(web, "cd3131", 4));
+    ASSERT_TRUE(runUntil([&] { return eval("orviState().tool") == "pen"; }));
+    touch::pan(*root, {100, 150}, {380, 150});
+    ASSERT_TRUE(
+        runUntil([&] { return eval("orviState().strokes") == 1 && eval("orviState().keeping") == 0; }, 10));
+
+    struct Case {
+        const char* what;
+        std::string url;
+        int strokes;
+    };
+    for (const auto& c :
+         {Case{"a follower of the room", lessonA, 1},
+          Case{"the teacher's page again", lessonA + "&room_id=5001&document_id=doc-1", 1},
+          Case{"another opening in the room", lessonA + "&room_id=5001&document_id=doc-2", 0},
+          Case{"a follower of another room", lessonB, 0},
+          Case{"the teacher of another room", lessonB + "&room_id=5002&document_id=doc-1", 0},
+          Case{"another document of the room", address("5001", "welcome.pptx"), 0},
+          Case{"the room's whiteboard",
+               OVApiRoomInManager::sharedInstance().whiteBoardH5URL() + "&room_id=5001&document_id=whiteid",
+               0}}) {
+        ASSERT_TRUE(load(c.url)) << c.what;
+        EXPECT_EQ(eval("orviState().strokes"), c.strokes) << c.what << " " << c.url;
+    }
+}
+
+// The list offers a picture, a sound and a film beside the documents, each at the address of a
+// small real file of its kind that the service serves as it is (and in parts, as a player asks).
+TEST_F(DocumentPageTest, TheListsCoursewareIsServedAsRealFiles) {
+    HttpClient client;
+    std::optional<HttpResult> got;
+    client.get(api.baseUrl() + "/client_cdn/h5/documents?course_chapter_id=5001",
+               [&](HttpResult r) { got = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(got->ok());
+    std::map<std::string, std::string> urls;  // type → address
+    for (const auto& d : parseJson(got->value().body).valueOr(Json::array()))
+        urls[d.value("type", "")] = d.value("url", "");
+    struct Case {
+        const char* type;
+        const char* contentType;
+        std::string magic;  // at the file's start, or at byte 4
+        size_t at;
+    };
+    for (const auto& c : {Case{"img", "image/png", "\x89PNG", 0}, Case{"audio", "audio/mpeg", "ID3", 0},
+                          Case{"video", "video/mp4", "ftyp", 4}}) {
+        ASSERT_TRUE(urls.count(c.type)) << c.type;
+        EXPECT_EQ(urls[c.type].rfind(api.baseUrl() + "/courseware/", 0), 0u) << urls[c.type];
+        std::optional<HttpResult> file;
+        client.get(urls[c.type], [&](HttpResult r) { file = std::move(r); });
+        ASSERT_TRUE(runUntil([&] { return file.has_value(); })) << c.type;
+        ASSERT_TRUE(file->ok()) << c.type;
+        EXPECT_EQ(file->value().headers.get("Content-Type"), c.contentType) << c.type;
+        const std::string& body = file->value().body;
+        EXPECT_GT(body.size(), 1000u) << c.type;
+        EXPECT_LT(body.size(), 64u * 1024) << c.type;
+        EXPECT_EQ(body.substr(c.at, c.magic.size()), c.magic) << c.type;
+    }
 }
 
 // A document the list holds but cannot convert fails the conversion with its message and has no

@@ -522,7 +522,7 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
         << web->url().value_or("");
     EXPECT_EQ(
         eval(web, "Array.from(document.querySelectorAll('.name'), function (n) { return n.textContent; })"),
-        (Json{"lesson.pptx", "welcome.pptx", "damaged.pptx"}));
+        (Json{"lesson.pptx", "welcome.pptx", "damaged.pptx", "picture.png", "tone.mp3", "pattern.mp4"}));
 
     ASSERT_TRUE(tapText(web, *window, "damaged.pptx"));
     ASSERT_TRUE(orvi::loopback::runUntil([&] {
@@ -559,7 +559,9 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
     auto opened = room->interactiveView()->getAllFileView().front();
     ASSERT_TRUE(opened->pptModel());
     EXPECT_EQ(opened->pptModel()->docName, "lesson.pptx");
-    EXPECT_EQ(opened->pptModel()->url.value_or("").rfind(api->baseUrl() + "/demo/lesson.pptx?ptv=", 0), 0u)
+    EXPECT_EQ(opened->pptModel()->url.value_or("").rfind(api->baseUrl() + "/demo/lesson.pptx?", 0), 0u)
+        << opened->pptModel()->url.value_or("");
+    EXPECT_NE(opened->pptModel()->url.value_or("").find("ptv="), std::string::npos)
         << opened->pptModel()->url.value_or("");
     const auto s = waitForState(opened->webView(), [](const Json& s) { return s["slide"].is_string(); });
     EXPECT_EQ(s["page"], 1) << s.dump();
@@ -568,6 +570,227 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
     opened->nextAction();
     EXPECT_TRUE(orvi::loopback::runUntil([&] { return opened->pageView()->text() == "2/12"; }))
         << opened->pageView()->text();
+}
+
+// ---- A new document and the board's operations, through the room ----------------------------------
+
+// A follower's main view of its own, as a student's device shows the room: its whiteboard page
+// loaded for the room, its document windows opened by the page records it is handed.
+struct FollowerView {
+    std::shared_ptr<View> root = View::create(Rect{0, 0, 640, 360});
+    std::shared_ptr<OVNewInteractiveView> view = OVNewInteractiveView::create(root->bounds());
+    explicit FollowerView(const std::string& room) {
+        view->setInteractiveUserType(kFollowerView);
+        view->hideRoomStatusView(true);  // as while the teacher's stream plays
+        root->addSubview(view);
+        view->loadWhiteBoardWith(room);
+        root->layoutIfNeeded();
+    }
+};
+
+// The picture of `root` once `shows` finds in it what it looks for (the browser's frame of a page
+// can come a moment after the page's state has changed), or the last one taken (10 s).
+std::shared_ptr<Image> renderedShowing(View& root, const std::function<bool(const Image&)>& shows) {
+    std::shared_ptr<Image> image;
+    orvi::loopback::runUntil(
+        [&] {
+            root.layoutIfNeeded();
+            image = renderView(root, 1.0);
+            if (image && shows(*image)) return true;
+            RunLoop::main().runFor(0.05);
+            return false;
+        },
+        10);
+    return image;
+}
+
+// The teacher's document list open in the room, its page ready; null when it is not.
+std::shared_ptr<OVWebPPTListView> openList(TeacherInteractiveViewController& room, View& window) {
+    room.showView();
+    std::shared_ptr<OVWebPPTListView> list;
+    for (const auto& sub : room.view()->subviews())
+        if (auto l = std::dynamic_pointer_cast<OVWebPPTListView>(sub)) list = l;
+    if (!list) return nullptr;
+    window.layoutIfNeeded();
+    if (!orvi::loopback::runUntil(
+            [&] {
+                return orvi::pagetest::evaluate(list->webView(),
+                                                "document.body && document.body.dataset.ready === 'true'") ==
+                       true;
+            },
+            30))
+        return nullptr;
+    return list;
+}
+
+// The teacher opens the lesson from its list: once the document's page is ready it is at page 1
+// of 12 on the teacher's window and the room hears it (4003) at once, so the stroke the teacher
+// then draws on page 1 reaches a student's window; a student who comes later opens the document
+// from that record alone and finds the stroke there, kept for the document in the room.
+TEST_P(RoomPagesTest, ATeachersNewDocumentReachesTheRoomFromItsFirstPage) {
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    auto list = openList(*room, *window);
+    ASSERT_TRUE(list) << chromiumStatus().logPath;
+    ASSERT_TRUE(tapText(list->webView(), *window, "lesson.pptx"));
+    ASSERT_TRUE(
+        orvi::loopback::runUntil([&] { return !room->interactiveView()->getAllFileView().empty(); }, 15));
+    auto opened = room->interactiveView()->getAllFileView().front();
+    EXPECT_TRUE(orvi::loopback::runUntil([&] { return opened->pageView()->text() == "1/12"; }, 30))
+        << opened->pageView()->text();
+
+    // The record the room heard: page 1 of 12 of the document at its address, without the ids the
+    // teacher's own page has.
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return !rpcs(4003).empty(); }, 10));
+    const auto record = OVHtmlPptModel::fromMessage(rpcs(4003).front());
+    EXPECT_EQ(record.ID, opened->pptModel()->ID);
+    EXPECT_EQ(record.view, OVHtmlPptModel::kViewOpen);
+    EXPECT_EQ(record.page, 1);
+    EXPECT_EQ(record.count, 12);
+    EXPECT_EQ(record.url, opened->pptModel()->url);
+    EXPECT_EQ(record.url.value_or("").find("room_id="), std::string::npos) << record.url.value_or("");
+    EXPECT_EQ(rpcs(4003).size(), 1u);  // the page told back its own report reports nothing more
+
+    // A student's window opens on that record.
+    FollowerView student(kRoom);
+    student.view->updateFilePage(record);
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return student.view->searchFileView(record.ID.value_or("")) != nullptr; }));
+
+    // The teacher takes the pen and drags across page 1 of the document's window. (The window's
+    // own move recogniser is held off for the drag: it takes a drag over the window after its
+    // first point, pen or not, and the page would draw only a dot.)
+    auto teacherPage = opened->webView();
+    room->interactiveView()->openBrush();
+    ASSERT_EQ(waitForState(teacherPage, [](const Json& s) { return s["tool"] == "pen"; })["tool"], "pen");
+    window->layoutIfNeeded();
+    const Rect area = teacherPage->convertRectTo(teacherPage->bounds(), window.get());
+    const Point from{area.x() + area.width() * 0.25, area.y() + area.height() * 0.8};
+    const Point to{area.x() + area.width() * 0.75, from.y};
+    orvi::loopback::runUntil([&] { return window->hitTest(from) == teacherPage; }, 10);
+    ASSERT_EQ(window->hitTest(from), teacherPage);
+    for (const auto& g : opened->gestureRecognizers()) g->setEnabled(false);
+    touch::pan(*window, from, to);
+    for (const auto& g : opened->gestureRecognizers()) g->setEnabled(true);
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
+        << boardState(teacherPage).dump();
+    const auto stroke = OVBrashModel::fromMessage(rpcs(4010)[0]);
+    EXPECT_EQ(stroke.ID, record.ID);
+    EXPECT_EQ(parseJson(stroke.data.value_or("")).valueOr(Json())["page"], 1);
+    const auto points = parseJson(stroke.data.value_or("")).valueOr(Json())["points"];
+    ASSERT_GE(points.size(), 2u) << *stroke.data;  // moves the browser has coalesced count once
+    EXPECT_GT(points.back()[0].get<double>() - points.front()[0].get<double>(), 100) << *stroke.data;
+
+    // The student's window draws it on page 1.
+    student.view->updateBrush(stroke);
+    auto studentPage = student.view->searchFileView(record.ID.value_or(""))->webView();
+    auto s = waitForState(studentPage, [](const Json& s) { return s["strokes"] == 1; });
+    EXPECT_EQ(s["page"], 1) << s.dump();
+    EXPECT_EQ(s["strokes"], 1) << s.dump();
+
+    // A student who comes later is handed the record only (the room keeps no strokes): its page
+    // draws the stroke the service kept for the document.
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return boardState(teacherPage)["keeping"] == 0; }, 10));
+    FollowerView late(kRoom);
+    late.view->updateFilePage(record);
+    ASSERT_TRUE(orvi::loopback::runUntil(
+        [&] { return late.view->searchFileView(record.ID.value_or("")) != nullptr; }));
+    auto latePage = late.view->searchFileView(record.ID.value_or(""))->webView();
+    s = waitForState(latePage, [](const Json& s) { return s["kept"] == true && s["slide"].is_string(); });
+    EXPECT_EQ(s["strokes"], 1) << s.dump();
+    EXPECT_EQ(s["strokeColor"], "#cd3131") << s.dump();
+    const auto at = s["strokeAt"];
+    ASSERT_TRUE(at.is_array()) << s.dump();
+    const Point p =
+        latePage->convertPointTo(Point{at[0].get<double>(), at[1].get<double>()}, late.root.get());
+    const auto image = renderedShowing(
+        *late.root, [&](const Image& i) { return colourNear(i, p.x, p.y, rgbOf("#cd3131")); });
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(colourNear(*image, p.x, p.y, rgbOf("#cd3131"))) << p.x << "," << p.y;
+    orvi::ViewSnapshot shot(*late.root, "room_late_student_document_first_page_stroke");
+}
+
+// The teacher draws on the whiteboard, presses the clear button and puts the list's picture on
+// the board: each goes to the room as the whiteboard page's stroke message (4010), and a student's
+// whiteboard, and one loaded later, end with the picture and without the cleared stroke. The list's
+// sound opens a courseware window and is announced to the room.
+TEST_P(RoomPagesTest, ATeachersClearAndPictureReachTheRoomAndLaterStudents) {
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    auto teacherBoard = room->interactiveView()->whiteBoardWebView();
+    FollowerView student(kRoom);
+    ASSERT_TRUE(prepared(waitForState(teacherBoard, prepared)));
+    ASSERT_TRUE(prepared(waitForState(student.view->whiteBoardWebView(), prepared)));
+
+    // A stroke across the top of the teacher's board.
+    room->interactiveView()->openBrush();
+    ASSERT_EQ(waitForState(teacherBoard, [](const Json& s) { return s["tool"] == "pen"; })["tool"], "pen");
+    const Rect area = teacherBoard->convertRectTo(teacherBoard->bounds(), window.get());
+    const Point from{area.x() + area.width() * 0.3, area.y() + area.height() * 0.1};
+    const Point to{area.x() + area.width() * 0.7, from.y};
+    orvi::loopback::runUntil([&] { return window->hitTest(from) == teacherBoard; }, 10);
+    ASSERT_EQ(window->hitTest(from), teacherBoard);
+    touch::pan(*window, from, to);
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10));
+
+    // The clear button, then the picture from the list.
+    room->interactiveView()->deleteBtnAction();
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 2; }, 10));
+    auto list = openList(*room, *window);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapText(list->webView(), *window, "picture.png"));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 3; }, 10));
+    EXPECT_TRUE(room->interactiveView()->getAllFileView().empty());  // a picture opens no window
+    EXPECT_TRUE(rpcs(4003).empty());
+
+    std::vector<OVBrashModel> sent;
+    for (const auto& m : rpcs(4010)) sent.push_back(OVBrashModel::fromMessage(m));
+    for (const auto& op : sent) EXPECT_EQ(op.ID, std::optional<std::string>("whiteid"));
+    EXPECT_TRUE(sent[1].data.value_or("").starts_with("orvi-clear?")) << sent[1].data.value_or("");
+    EXPECT_TRUE(sent[2].data.value_or("").starts_with("orvi-image?")) << sent[2].data.value_or("");
+
+    // The student's whiteboard takes them in order.
+    for (const auto& op : sent) student.view->updateBrush(op);
+    // A student who comes later: its whiteboard reads what the service kept.
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return boardState(teacherBoard)["keeping"] == 0; }, 10));
+    FollowerView late(kRoom);
+    for (auto* member : {&student, &late}) {
+        auto board = member->view->whiteBoardWebView();
+        const auto s =
+            waitForState(board, [](const Json& s) { return s["kept"] == true && s["imagesShown"] == 1; });
+        EXPECT_EQ(s["strokes"], 0) << s.dump();
+        EXPECT_EQ(s["images"], 1) << s.dump();
+        // The picture's red bar left of the board's middle; no stroke where the teacher drew.
+        const Rect shown = board->convertRectTo(board->bounds(), member->root.get());
+        const Point bar{shown.x() + shown.width() / 2 - 130, shown.y() + shown.height() / 2 + 60};
+        const auto stroked = [&](const Image& i, double t) {
+            const auto c = rgbAt(i, shown.x() + shown.width() * t, shown.y() + shown.height() * 0.1);
+            return c.r > 150 && c.g < 100 && c.b < 100;
+        };
+        const auto looks = [&](const Image& i) {
+            const auto red = rgbAt(i, bar.x, bar.y);
+            return red.r > 200 && red.g < 60 && red.b < 60 && !stroked(i, 0.3) && !stroked(i, 0.5) &&
+                   !stroked(i, 0.7);
+        };
+        const auto image = renderedShowing(*member->root, looks);
+        ASSERT_TRUE(image);
+        const auto red = rgbAt(*image, bar.x, bar.y);
+        EXPECT_TRUE(red.r > 200 && red.g < 60 && red.b < 60) << red.r << "," << red.g << "," << red.b;
+        for (double t : {0.3, 0.5, 0.7}) EXPECT_FALSE(stroked(*image, t)) << "the cleared stroke at " << t;
+    }
+    orvi::ViewSnapshot shotStudent(*student.root, "room_student_whiteboard_cleared_picture");
+    orvi::ViewSnapshot shotLate(*late.root, "room_late_student_whiteboard_cleared_picture");
+
+    // The list's sound: a courseware window (audio), announced to the room as view 3.
+    list = openList(*room, *window);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapText(list->webView(), *window, "tone.mp3"));
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4003).size() == 1; }, 10));
+    const auto media = OVHtmlPptModel::fromMessage(rpcs(4003)[0]);
+    EXPECT_EQ(media.view, OVHtmlPptModel::kViewMedia);
+    ASSERT_TRUE(media.media);
+    EXPECT_TRUE(media.media->isAudio);
+    EXPECT_EQ(media.url, api->baseUrl() + "/courseware/tone.mp3");
+    ASSERT_EQ(room->interactiveView()->getAllFileView().size(), 1u);
+    EXPECT_EQ(room->interactiveView()->getAllFileView().front()->viewType(), 5);
 }
 
 }  // namespace

@@ -132,28 +132,41 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     ASSERT_TRUE(FileCtrlJS::callJsAction(web, painted.front().text));
     EXPECT_EQ(state()["strokes"], 2);
 
-    // Clear empties the page shown.
+    // Clear empties the page shown and goes out as the page's own operation, without a double quote.
+    seen = host->bodies.size();
     ASSERT_TRUE(FileCtrlJS::callJsClear(web));
     EXPECT_EQ(state()["strokes"], 0);
+    ASSERT_TRUE(runUntil(
+        [&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::PptPaint, seen); }, 10));
+    const std::string cleared = host->entries(BoardPage::Whiteboard, seen).front().text;
+    EXPECT_TRUE(cleared.starts_with("orvi-clear?")) << cleared;
+    EXPECT_EQ(cleared.find('"'), std::string::npos) << cleared;
 
-    // The service keeps the stroke drawn here for the room's board: the page loaded again (a
-    // member who comes later) draws it, once, even when the room hands it the same stroke.
+    // The service keeps the strokes drawn here and the clear: the page loaded again (a member who
+    // comes later) reads them in order, and the cleared stroke stays gone.
+    ASSERT_TRUE(runUntil([&] { return state()["keeping"] == 0; }, 10));
     seen = host->bodies.size();
     web->loadRequest(request(url));
     ASSERT_TRUE(runUntil(
         [&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared, seen); }, 30));
     ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, "3"));
-    EXPECT_TRUE(runUntil([&] { return state()["strokes"] == 1; }, 10)) << state().dump();
-    EXPECT_EQ(state()["strokeColor"], "#cd3131");
-    ASSERT_TRUE(FileCtrlJS::callJsAction(web, painted.front().text));
-    EXPECT_EQ(state()["strokes"], 1);
+    EXPECT_TRUE(runUntil([&] { return state()["kept"] == true; }, 10)) << state().dump();
+    EXPECT_EQ(state()["strokes"], 0) << state().dump();
 }
 
-// What the page cannot use is refused with a line through the logger; the page goes on.
+// What the page cannot use is refused with one line through the logger; the page goes on.
 TEST_F(WhiteboardPageTest, RefusesWhatItCannotDrawAndSaysSo) {
     web->loadRequest(request(OVApiRoomInManager::sharedInstance().whiteBoardH5URL()));
     ASSERT_TRUE(
         runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviPrepared); }, 30));
+    // A picture and a stroke the board holds, which nothing below may take away.
+    ASSERT_TRUE(FileCtrlJS::callJsAddImage(web, api.baseUrl() + "/courseware/picture.png"));
+    ASSERT_TRUE(FileCtrlJS::callJsAction(web, R"({"points":[[10,10],[60,10]]})"));
+    ASSERT_TRUE(runUntil([&] { return state()["imagesShown"] == 1; }, 10)) << state().dump();
+    const std::string board = "%2Fkiptu_cdn%2Fhb%2FWhiteboard.html";
+    const auto operation = [&](const std::string& text) {
+        return [this, text] { return FileCtrlJS::callJsAction(web, text); };
+    };
     struct Case {
         const char* what;
         std::function<bool()> call;
@@ -163,6 +176,14 @@ TEST_F(WhiteboardPageTest, RefusesWhatItCannotDrawAndSaysSo) {
         {"stroke without points", [&] { return FileCtrlJS::callJsAction(web, R"({"tool":"pen"})"); }},
         {"stroke point not numbers",
          [&] { return FileCtrlJS::callJsAction(web, R"({"points":[["a",1]]})"); }},
+        {"clear for another document", operation("orvi-clear?doc=%2Fdemo%2Flesson.pptx&page=1&id=c1")},
+        {"picture for another document",
+         operation("orvi-image?doc=%2Fdemo%2Flesson.pptx&page=1&id=i1&url=https%3A%2F%2Fx.example%2Fa.png")},
+        {"clear without a page", operation("orvi-clear?doc=" + board + "&id=c2")},
+        {"clear without an id", operation("orvi-clear?doc=" + board + "&page=1")},
+        {"picture that is not a web address",
+         operation("orvi-image?doc=" + board + "&page=1&id=i2&url=javascript%3Aalert(1)")},
+        {"operation of no known kind", operation("orvi-erase?doc=" + board + "&page=1&id=e1")},
         {"colour", [&] { return FileCtrlJS::callJsColorWithColorName(web, "red');alert('x"); }},
         {"answer card", [&] { return FileCtrlJS::callJsOrviClicker(web, R"({"type":1})"); }},
         {"a script of the page throws",
@@ -171,17 +192,123 @@ TEST_F(WhiteboardPageTest, RefusesWhatItCannotDrawAndSaysSo) {
              return true;
          }},
     };
+    const auto lines = [&](size_t from) {
+        size_t n = 0;
+        for (const auto& e : host->entries(BoardPage::Whiteboard, from))
+            if (e.key == PageMessageEntry::Key::OrviLogger) ++n;
+        return n;
+    };
     for (const auto& c : cases) {
         const size_t seen = host->bodies.size();
         ASSERT_TRUE(c.call()) << c.what;
-        EXPECT_TRUE(runUntil([&] {
-            return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::OrviLogger, seen);
-        })) << c.what;
+        EXPECT_TRUE(runUntil([&] { return lines(seen) >= 1; })) << c.what;
+        settle(0.1);
+        EXPECT_EQ(lines(seen), 1u) << c.what;
     }
     const auto s = state();
-    EXPECT_EQ(s["strokes"], 0);
+    EXPECT_EQ(s["strokes"], 1);
+    EXPECT_EQ(s["images"], 1);
     EXPECT_EQ(s["color"], "#000000");
     EXPECT_EQ(s["page"], 1);
+}
+
+// A clear and a picture made on one member's board reach another member's board as the room
+// hands them over (the operations the page posted as "pptPaint", into orviAction), and a board
+// loaded later finds them kept; another room's board holds none of it.
+TEST_F(WhiteboardPageTest, AClearAndAPictureReachTheOtherBoardsAndLaterOnes) {
+    const std::string room = OVApiRoomInManager::sharedInstance().whiteBoardH5URL() + "&room_id=";
+    const std::string url = room + "r1&document_id=whiteid";
+    // Another member's board, and one that comes later, each a web view of its own.
+    struct Board {
+        std::shared_ptr<View> root = View::create(Rect{0, 0, kWidth, kHeight});
+        std::shared_ptr<PageHost> host = std::make_shared<PageHost>();
+        std::shared_ptr<WebView> web = orvi::board::makePageWebView(host, "orvi", nullptr, host);
+        explicit Board(const std::string& url) {
+            web->setFrame(root->bounds());
+            root->addSubview(web);
+            web->loadRequest(request(url));
+        }
+        Json state() const { return evaluate(web, "typeof orviState === 'function' ? orviState() : null"); }
+        bool ready() const {
+            const auto s = state();
+            return s.is_object() && s["kept"] == true;
+        }
+    };
+    web->loadRequest(request(url));
+    Board other(url);
+    ASSERT_TRUE(
+        runUntil([&] { return eval("typeof orviState === 'function' && orviState().kept") == true; }, 30))
+        << chromiumStatus().logPath;
+    ASSERT_TRUE(runUntil([&] { return other.ready(); }, 30));
+
+    // A stroke drawn on the first board and handed over, then the board cleared and a picture put
+    // on it: what the first board posts, the room hands to the other in order.
+    ASSERT_TRUE(FileCtrlJS::callJsBrushWithColorName(web, "1f6fd0", 5));
+    ASSERT_TRUE(runUntil([&] { return state()["tool"] == "pen"; }));
+    size_t seen = host->bodies.size();
+    touch::pan(*root, {60, 25}, {420, 25});
+    ASSERT_TRUE(FileCtrlJS::callJsClear(web));
+    const std::string picture = api.baseUrl() + "/courseware/picture.png";
+    ASSERT_TRUE(FileCtrlJS::callJsAddImage(web, picture));
+    std::vector<std::string> posted;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            posted.clear();
+            for (const auto& e : host->entries(BoardPage::Whiteboard, seen))
+                if (e.key == PageMessageEntry::Key::PptPaint) posted.push_back(e.text);
+            return posted.size() == 3;
+        },
+        10))
+        << posted.size();
+    EXPECT_TRUE(posted[0].starts_with("{")) << posted[0];
+    EXPECT_TRUE(posted[1].starts_with("orvi-clear?")) << posted[1];
+    EXPECT_TRUE(posted[2].starts_with("orvi-image?")) << posted[2];
+    for (const auto& text : {posted[1], posted[2]}) EXPECT_EQ(text.find('"'), std::string::npos) << text;
+    for (const auto& text : posted) ASSERT_TRUE(FileCtrlJS::callJsAction(other.web, text));
+    // The room may hand the same operation twice: it is taken once.
+    ASSERT_TRUE(FileCtrlJS::callJsAction(other.web, posted[2]));
+
+    // The other board, and a board loaded later: no stroke, the picture shown, as on the first.
+    ASSERT_TRUE(runUntil([&] { return state()["keeping"] == 0; }, 10));
+    Board later(url);
+    ASSERT_TRUE(runUntil([&] { return later.ready(); }, 30));
+    for (const Board* b : {&other, &later}) {
+        const auto s = [&] {
+            Json seenState;
+            runUntil([&] { return (seenState = b->state())["imagesShown"] == 1; }, 10);
+            return seenState;
+        }();
+        EXPECT_EQ(s["strokes"], 0) << s.dump();
+        EXPECT_EQ(s["images"], 1) << s.dump();
+        EXPECT_EQ(s["imagesShown"], 1) << s.dump();
+        // What the member sees: the picture's colour bars in the middle of the board (320 × 180,
+        // centred in 480 × 270: red at its left, blue in its fourth sixth), and no stroke above it.
+        // (The browser's frame can come a moment after the page's state has changed.)
+        std::shared_ptr<Image> image;
+        runUntil(
+            [&] {
+                image = renderView(*b->root, 1.0);
+                return image && image->pixelAt(102, 205).r > 0.8 && image->pixelAt(240, 25).b > 0.9;
+            },
+            10);
+        ASSERT_TRUE(image);
+        const auto red = image->pixelAt(102, 205), blue = image->pixelAt(260, 205);
+        EXPECT_GT(red.r, 0.8);
+        EXPECT_LT(red.g, 0.3);
+        EXPECT_GT(blue.b, 0.8);
+        EXPECT_LT(blue.r, 0.3);
+        const auto top = image->pixelAt(240, 25);
+        EXPECT_GT(top.r, 0.9) << "the cleared stroke";
+        EXPECT_GT(top.b, 0.9) << "the cleared stroke";
+    }
+    orvi::ViewSnapshot shotOther(*other.root, "loopback_whiteboard_cleared_picture_other");
+    orvi::ViewSnapshot shotLater(*later.root, "loopback_whiteboard_cleared_picture_later");
+
+    // Another room's board holds none of it.
+    Board elsewhere(room + "r2&document_id=whiteid");
+    ASSERT_TRUE(runUntil([&] { return elsewhere.ready(); }, 30));
+    EXPECT_EQ(elsewhere.state()["images"], 0);
+    EXPECT_EQ(elsewhere.state()["strokes"], 0);
 }
 
 // The files the page is made of are served from the API origin; what is not there is a 404.
