@@ -321,7 +321,8 @@ std::vector<std::string> nameableEntries() {
     for (size_t i = views.size(); i-- > 0;) {
         const View& v = *views[i];
         if (views[i] == page && !coveredWhole(views, i))
-            for (const auto& line : page->pageTextNow()) add(fmt::format("page \"{}\"", platform::Log::redact(line)));
+            for (const auto& line : page->pageTextNow())
+                add(fmt::format("page \"{}\"", platform::Log::redact(line)));
         auto text = textOf(v);
         if (text && text->empty()) text.reset();
         const bool usable = dynamic_cast<const platform::Control*>(&v) ||
@@ -555,19 +556,19 @@ std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
 }
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
-    static const std::map<std::string, bool> v = {{"defaults", false}, {"launch", false},
-                                                  {"tap", true},       {"type", true},
-                                                  {"return", true},    {"open-url", true},
-                                                  {"wechat", true},    {"post", true},
-                                                  {"change", false},   {"push", true},
-                                                  {"back", true},      {"present", true},
-                                                  {"wait-for", true},  {"wait-for-absent", true},
-                                                  {"expect", true},    {"expect-absent", true},
-                                                  {"swipe", true},     {"pull", true},
-                                                  {"network", false},  {"page-message", true},
-                                                  {"drag", true},      {"scan", true},
-                                                  {"camera", false},   {"store", true},
-                                                  {"ids", true},       {"expect-no-chinese", true},
+    static const std::map<std::string, bool> v = {{"defaults", false},  {"launch", false},
+                                                  {"tap", true},        {"type", true},
+                                                  {"return", true},     {"open-url", true},
+                                                  {"wechat", true},     {"post", true},
+                                                  {"change", false},    {"push", true},
+                                                  {"back", true},       {"present", true},
+                                                  {"wait-for", true},   {"wait-for-absent", true},
+                                                  {"expect", true},     {"expect-absent", true},
+                                                  {"swipe", true},      {"pull", true},
+                                                  {"network", false},   {"page-message", true},
+                                                  {"drag", true},       {"scan", true},
+                                                  {"camera", false},    {"store", true},
+                                                  {"ids", true},        {"expect-no-chinese", true},
                                                   {"tap-within", true}, {"expect-colour", true}};
     return v;
 }
@@ -842,7 +843,8 @@ std::shared_ptr<platform::WebView> frontPage() {
 std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& clock) {
     const double limit = platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
     if (!clock.waitUntil([&] { return !web.isLoading(); }, limit, false) || web.pageLoadTimedOut())
-        return fmt::format("the page did not finish loading within {} s ({})", limit, web.url().value_or("?"));
+        return fmt::format("the page did not finish loading within {} s ({})", limit,
+                           web.url().value_or("?"));
     return std::nullopt;
 }
 
@@ -873,7 +875,8 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
         },
         limit, false);
     const std::string nowUrl = web.url().value_or("");
-    const std::string went = nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
+    const std::string went =
+        nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
     if (!ready) {
         if (web.isLoading()) return fmt::format("the page did not finish loading{}", went);
         if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
@@ -895,9 +898,10 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
         return fmt::format("the tap on {} was not confirmed by the page", aim.what);
     if (!(*outcome)->reached) {
         const std::string after = web.url().value_or("");
-        return fmt::format("the tap at {:.0f}, {:.0f} did not reach {}: {}{}", aim.at.x, aim.at.y, aim.what,
-                           (*outcome)->what,
-                           after != nowUrl ? fmt::format(" (the page went from {} to {})", nowUrl, after) : "");
+        return fmt::format(
+            "the tap at {:.0f}, {:.0f} did not reach {}: {}{}", aim.at.x, aim.at.y, aim.what,
+            (*outcome)->what,
+            after != nowUrl ? fmt::format(" (the page went from {} to {})", nowUrl, after) : "");
     }
     return std::nullopt;
 }
@@ -965,15 +969,16 @@ std::optional<std::string> expectColour(const ColourArguments& c) {
     const double x = (origin.x + c.dx) * scale, y = (origin.y + c.dy) * scale;
     if (!picture || x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight())
         return fmt::format("{}, {} from {} lies outside the window", c.dx, c.dy, c.target);
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture->pixelWidth()) + static_cast<size_t>(x)) * 4;
+    const size_t at =
+        (static_cast<size_t>(y) * static_cast<size_t>(picture->pixelWidth()) + static_cast<size_t>(x)) * 4;
     const auto& px = picture->pixels();
     const int got[3] = {px[at], px[at + 1], px[at + 2]};
     const int want[3] = {static_cast<int>(c.rgb >> 16) & 0xFF, static_cast<int>(c.rgb >> 8) & 0xFF,
                          static_cast<int>(c.rgb) & 0xFF};
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > 24)
-            return fmt::format("{}, {} from {} shows {:02x}{:02x}{:02x}, not {:06x}", c.dx, c.dy, c.target, got[0],
-                               got[1], got[2], c.rgb);
+            return fmt::format("{}, {} from {} shows {:02x}{:02x}{:02x}, not {:06x}", c.dx, c.dy, c.target,
+                               got[0], got[1], got[2], c.rgb);
     return std::nullopt;
 }
 
@@ -1001,7 +1006,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         }
         auto view = findTarget(target);
         if (!view) {
-            if (auto page = frontPage(); page && !target.starts_with('#')) return tapInPage(*page, target, limit, clock);
+            if (auto page = frontPage(); page && !target.starts_with('#'))
+                return tapInPage(*page, target, limit, clock);
             return fmt::format("nothing shows \"{}\" ({})", target, listShown());
         }
         // A link of a text view is tapped where its text lies.
@@ -1168,8 +1174,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
                 platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
             done = clock.waitUntil([&] { return met() || !page->isLoading(); }, loadLimit, false) && met();
             if (!done && page->isLoading())
-                return fmt::format("\"{}\" did not show: the page did not finish loading within {} s", wait.text,
-                                   loadLimit);
+                return fmt::format("\"{}\" did not show: the page did not finish loading within {} s",
+                                   wait.text, loadLimit);
         }
         if (!done && !clock.waitUntil(met, limit, false)) {
             if (textShows(wait.text))

@@ -665,10 +665,11 @@ TEST_F(WalkTest, ATapInAPageThatDoesNotLandFailsNamingWhy) {
     auto never = orvi::loopback::Reply::text("", "image/png");
     never.delaySeconds = 4;
     origin.server.on("GET", "/never", never);
-    origin.server.on("GET", "/away", orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+    origin.server.on("GET", "/away",
+                     orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
 <body><button disabled>离开前</button>
 <script>addEventListener('load', () => setTimeout(() => { location.href = '/elsewhere'; }, 200));</script>)HTML",
-                                                                 "text/html; charset=utf-8"));
+                                                 "text/html; charset=utf-8"));
     origin.server.on("GET", "/elsewhere",
                      orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>别处</p>",
                                                  "text/html; charset=utf-8"));
@@ -680,7 +681,8 @@ TEST_F(WalkTest, ATapInAPageThatDoesNotLandFailsNamingWhy) {
     const Case cases[] = {
         {"/taps", "tap-within 1 不存在的字", "nothing shows \"不存在的字\", not even the page, within 1 s"},
         {"/taps", "tap-within 1 永远灰色", "button \"永远灰色\" is disabled in the page after 1 s"},
-        {"/taps", "tap-within 1 外层禁用", "span \"外层禁用\" is disabled in the page (inside div \"外层禁用\")"},
+        {"/taps", "tap-within 1 外层禁用",
+         "span \"外层禁用\" is disabled in the page (inside div \"外层禁用\")"},
         {"/taps", "tap-within 1 被盖住", "button \"被盖住\" is covered in the page by div.mask"},
         {"/taps", "tap 会移开", "did not reach button#moving \"会移开\": the click reached p"},
         {"/taps", "tap 会被替换", "did not reach button#replaced \"会被替换\":"},
@@ -699,7 +701,8 @@ TEST_F(WalkTest, ATapInAPageThatDoesNotLandFailsNamingWhy) {
         });
         errors.str("");
         said.str("");
-        EXPECT_EQ(walk(fmt::format("launch\npresent PageScreen\n{}\n", c.tap)), 1) << c.tap << "\n" << said.str();
+        EXPECT_EQ(walk(fmt::format("launch\npresent PageScreen\n{}\n", c.tap)), 1) << c.tap << "\n"
+                                                                                   << said.str();
         EXPECT_NE(errors.str().find(c.why), std::string::npos) << c.tap << "\n" << errors.str();
         EXPECT_EQ(said.str().find(std::string(c.tap) + ": ok"), std::string::npos) << said.str();
     }
@@ -728,12 +731,14 @@ expect-colour #swatch 90 30 12ab34
     EXPECT_NE(said.str().find("  page \"稍后可点"), std::string::npos) << said.str();
     // A page's text that showed before the step ran does not meet a wait; another colour fails.
     errors.str("");
-    EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 永远灰色 30\npost WalkPing\nwait-for 永远灰色 1\n"), 1);
+    EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 永远灰色 30\npost WalkPing\nwait-for 永远灰色 1\n"),
+              1);
     EXPECT_NE(errors.str().find("\"永远灰色\" showed already before line 4 ran"), std::string::npos)
         << errors.str();
     errors.str("");
     EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 色块 30\nexpect-colour 色块 90 30 ff0000\n"), 1);
-    EXPECT_NE(errors.str().find("90, 30 from 色块 shows 12ab34, not ff0000"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("90, 30 from 色块 shows 12ab34, not ff0000"), std::string::npos)
+        << errors.str();
     platform::stopChromium();
 }
 
@@ -767,9 +772,10 @@ TEST_F(WalkTest, PagesAreAskedForInTheAppsLanguage) {
     });
     for (const char* language : {"en", "zh-Hans"}) {
         errors.str("");
-        const int code = walk(fmt::format("defaults appLanguage \"{}\"\nlaunch\npresent PageScreen\n"
-                                          "wait-for (already) language {} 30\n",
-                                          language, language));
+        const int code =
+            walk(fmt::format("defaults appLanguage \"{}\"\nlaunch\npresent PageScreen\n"
+                             "wait-for (already) language {} 30\n",
+                             language, language));
         EXPECT_EQ(code, 0) << errors.str();
         std::lock_guard lock(mu);
         ASSERT_FALSE(asked.empty());
