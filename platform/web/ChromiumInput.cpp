@@ -5,7 +5,8 @@
 #include <mutex>
 
 // Input: the events a page is sent, each in flight until the browser answers that the page's
-// renderer has handled it.
+// renderer has handled it; a tap aimed at an element of the page and the watch that tells whether
+// that element received the click.
 
 namespace platform::chromium_detail {
 
@@ -77,6 +78,118 @@ void ChromiumPage::insertText(const std::string& text, std::function<void(bool)>
     // (a tap on the page's button, an evaluate) sees it in the field.
     chromium_detail::Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId,
                                             [done](const Json& reply) { done(!reply.contains("error")); });
+}
+
+namespace {
+
+// The innermost element showing the text (the last in document order with a box), scrolled into
+// view; whether it or an ancestor is disabled, and what lies on top at its centre. A tap ready to
+// go arms a watch on the page's next click (one at a time), which reports through the binding.
+constexpr const char* kAimTap = R"JS(((text, token, binding) => {
+  const describe = (e) => {
+    if (!e || !e.tagName) return 'nothing';
+    let d = e.tagName.toLowerCase();
+    if (e.id) d += '#' + e.id;
+    else if (typeof e.className === 'string' && e.className.trim())
+      d += '.' + e.className.trim().split(/\s+/)[0];
+    const t = ((e.innerText !== undefined ? e.innerText : e.textContent) || '').trim().replace(/\s+/g, ' ');
+    if (t) d += ' "' + (t.length > 30 ? t.slice(0, 30) + '…' : t) + '"';
+    return d;
+  };
+  let best = null;
+  const walker = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_ELEMENT);
+  for (let e = walker.currentNode; e; e = walker.nextNode()) {
+    const shown = (e.innerText !== undefined ? e.innerText : e.textContent) || '';
+    if (!shown.includes(text)) continue;
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) best = e;
+  }
+  if (!best) return {state: 'absent'};
+  best.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
+  const r = best.getBoundingClientRect();
+  const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  const what = describe(best);
+  for (let a = best; a; a = a.parentElement) {
+    if (a.disabled === true || a.hasAttribute('disabled') || a.getAttribute('aria-disabled') === 'true')
+      return {state: 'disabled', x, y, what, cover: a === best ? '' : describe(a)};
+  }
+  const top = document.elementFromPoint(x, y);
+  if (!top || !(top === best || best.contains(top))) return {state: 'covered', x, y, what, cover: describe(top)};
+  const seen = globalThis[binding];
+  if (typeof seen !== 'function') return {state: 'absent'};
+  if (window.__orviTapWatch) window.removeEventListener('click', window.__orviTapWatch, true);
+  const watch = (e) => {
+    window.removeEventListener('click', watch, true);
+    window.__orviTapWatch = null;
+    const hit = best.isConnected && (e.target === best || best.contains(e.target));
+    seen(JSON.stringify({token, hit, what: describe(e.target)}));
+  };
+  window.__orviTapWatch = watch;
+  window.addEventListener('click', watch, true);
+  return {state: 'ready', x, y, what};
+}))JS";
+
+}  // namespace
+
+void ChromiumPage::State::tapSeen(const Json& params) {
+    auto parsed =
+        parseJson(params.value("payload", ""), JsonParseOptions{.allowFragments = false, .logErrors = false});
+    if (!parsed || !parsed.value().is_object() || !parsed.value()["token"].is_string()) return;
+    tapsSeen[parsed.value()["token"].get<std::string>()] = parsed.value();
+}
+
+void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done) {
+    if (!chromium_) {
+        RunLoop::main().post([done] { done(PageTapAim{}); });
+        return;
+    }
+    auto state = chromium_->state();
+    const std::string token = std::to_string(state->nextTapToken++);
+    const std::string script =
+        fmt::format("{}({}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
+                    dumpJson(Json(chromium_detail::kTapBinding)));
+    evaluateJavaScript(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
+        PageTapAim aim;
+        if (!r || !r->is_object()) return done(aim);
+        const std::string state = r->value("state", "");
+        aim.what = r->value("what", "");
+        aim.cover = r->value("cover", "");
+        if (r->contains("x") && (*r)["x"].is_number() && r->contains("y") && (*r)["y"].is_number())
+            aim.at = Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()};
+        aim.state = state == "ready"      ? PageTapAim::State::Ready
+                    : state == "disabled" ? PageTapAim::State::Disabled
+                    : state == "covered"  ? PageTapAim::State::Covered
+                                          : PageTapAim::State::Absent;
+        if (aim.state == PageTapAim::State::Ready) aim.token = token;
+        done(aim);
+    });
+}
+
+void WebView::confirmTapInPage(const std::string& token, double seconds,
+                               std::function<void(PageTapOutcome)> done) {
+    auto state = chromium_ ? chromium_->state() : nullptr;
+    if (!state || !state->live()) {
+        RunLoop::main().post([done] { done({false, "the page is gone"}); });
+        return;
+    }
+    if (!chromium_detail::Browser::shared().waitForInput(state->sessionId, seconds)) {
+        RunLoop::main().post([done, seconds] {
+            done({false, fmt::format("the page did not take the tap within {} s", seconds)});
+        });
+        return;
+    }
+    // The watch reports from the renderer before the answer to a script evaluated after the input.
+    std::weak_ptr<ChromiumPage::State> weak = state;
+    evaluateJavaScript("0", [weak, token, done](const std::optional<Json>&, const std::optional<WebError>&) {
+        auto self = weak.lock();
+        if (!self) return done({false, "the page is gone"});
+        auto it = self->tapsSeen.find(token);
+        if (it == self->tapsSeen.end()) return done({false, "no click reached the page"});
+        const Json seen = it->second;
+        self->tapsSeen.erase(it);
+        if (seen.value("hit", false)) return done({true, {}});
+        done({false, "the click reached " + seen.value("what", std::string("something else"))});
+    });
 }
 
 }  // namespace platform

@@ -27,6 +27,8 @@ namespace platform {
 namespace chromium_detail {
 
 constexpr std::string_view kTag = "WebView";
+// The binding through which a tap's watch reports the click it saw (ChromiumInput.cpp).
+constexpr const char* kTapBinding = "__orviTapSeen";
 
 // The real work the skipping clock waits for: a token held from a request until its answer.
 struct WorkToken {
@@ -139,6 +141,12 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     std::atomic<int> framesOutstanding{0};
     bool payloadWarned = false;
     bool buttonDown = false;  // between a press and its release
+    // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
+    std::map<std::string, Json> tapsSeen;
+    uint64_t nextTapToken = 1;
+    std::string language;       // the Accept-Language last set on the page (ChromiumQueries.cpp)
+    bool loadTimedOut = false;  // the last navigation ran past the time-out (ChromiumNavigation.cpp)
+    bool alertOpen = false;     // the page waits for an alert's completion (its scripts answer nothing)
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
     uint64_t boundsObserver = 0;
@@ -154,6 +162,11 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void applyMetrics();
     void setUpChild(const std::string& child);
     void syncUserScripts();
+    // The app's language ("appLanguage") for the page's later loads: the user agent override with
+    // its Accept-Language and navigator.language, set again when the language changed.
+    Json userAgentOverride();
+    void syncLanguage();
+    void tapSeen(const Json& params);
     Json metrics();
     void onEvent(const std::string& method, const Json& params, const std::string& session, bool mainSession);
     void mainFrameNavigated(const Json& frame);

@@ -115,10 +115,12 @@ void ChromiumPage::State::requestPaused(const Json& params) {
 
 void ChromiumPage::State::startNavTimer(uint64_t id) {
     std::weak_ptr<State> weak = shared_from_this();
+    loadTimedOut = false;
     navTimer.startOneShot(ChromiumTunables::current().navigationTimeoutSeconds, [weak, id] {
         auto self = weak.lock();
         auto* v = self ? self->webView() : nullptr;
         if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
+        self->loadTimedOut = true;
         chromium_detail::Browser::shared().send("Page.stopLoading", Json::object(), self->sessionId);
         const WebError timedOut =
             WebError::url(kURLErrorTimedOut, "The request timed out.", v->pending_->navigation.url);
@@ -143,6 +145,7 @@ void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
             return;
         }
         self->syncUserScripts();
+        self->syncLanguage();
         auto& b = chromium_detail::Browser::shared();
         auto onReply = [weak, id = navigation.id, url = navigation.url](const Json& reply) {
             auto self = weak.lock();

@@ -145,7 +145,6 @@ void ChromiumPage::State::attach() {
 
 void ChromiumPage::State::setUp(std::function<void()> ready) {
     auto& b = chromium_detail::Browser::shared();
-    const auto tunables = ChromiumTunables::current();
     // Every command counts; `ready` runs when the last answer is in.
     auto left = std::make_shared<int>(1);
     auto counted = [left, ready = std::move(ready)](const Json&) {
@@ -161,9 +160,10 @@ void ChromiumPage::State::setUp(std::function<void()> ready) {
     send("Network.enable", Json::object());
     send("Inspector.enable", Json::object());
     applyMetrics();
-    send("Emulation.setUserAgentOverride", {{"userAgent", tunables.userAgent}});
+    send("Emulation.setUserAgentOverride", userAgentOverride());
     send("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 5}});
     send("Runtime.addBinding", {{"name", kBridge}});
+    send("Runtime.addBinding", {{"name", chromium_detail::kTapBinding}});
     send("Page.addScriptToEvaluateOnNewDocument", {{"source", kShim}});
     send("Runtime.evaluate", {{"expression", kShim}});
     syncUserScripts();
@@ -324,6 +324,7 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
 }
 
 void ChromiumPage::State::bindingCalled(const Json& params, const std::string& session, bool mainSession) {
+    if (mainSession && params.value("name", "") == chromium_detail::kTapBinding) return tapSeen(params);
     if (params.value("name", "") != kBridge) return;
     auto* v = webView();
     const std::string payload = params.value("payload", "");
@@ -369,8 +370,11 @@ void ChromiumPage::State::dialog(const Json& params) {
         return;
     }
     const uint64_t generation = this->generation;
+    alertOpen = true;
+    std::weak_ptr<State> weak = shared_from_this();
     v->runAlert(params.value("message", ""), FrameInfo{true, params.value("url", v->url_.value_or(""))},
-                [generation, session] {
+                [generation, session, weak] {
+                    if (auto self = weak.lock()) self->alertOpen = false;
                     if (chromium_detail::Browser::shared().generation() != generation) return;
                     chromium_detail::Browser::shared().send("Page.handleJavaScriptDialog", {{"accept", true}},
                                                             session);

@@ -301,6 +301,37 @@ public:
     // Types `text` into the page's element of that id (focused first); false when there is none.
     void typeIntoPage(const std::string& elementId, const std::string& text, std::function<void(bool)> done);
 
+    // ---- Page queries (chromium; the scripted engine answers none) -------------------------------
+    // What a tap on the innermost element showing `text` would reach, looked at now (the element
+    // scrolled into view first). `Ready` arms a one-shot watch on the page's next click: after the
+    // tap's release, confirmTapInPage(token) says whether that element received it.
+    struct PageTapAim {
+        enum class State { Absent, Disabled, Covered, Ready };
+        State state = State::Absent;
+        Point at;           // the element's centre, in the view's coordinates
+        std::string what;   // the element, as `button "进入课堂"`
+        std::string cover;  // Covered: what lies on top at its centre
+        std::string token;  // Ready: names the watch
+    };
+    void aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done);
+    // Once the page has handled the input sent to it (at most `seconds`): whether the click that
+    // followed the aim `token` reached its element; else what it reached (or that none came).
+    struct PageTapOutcome {
+        bool reached = false;
+        std::string what;
+    };
+    void confirmTapInPage(const std::string& token, double seconds, std::function<void(PageTapOutcome)> done);
+    // The text the page shows (rendered: not hidden), a line each, as it stands now; waits for the
+    // page's answer at most `seconds` on the calling (main) thread. Empty while the page loads, and
+    // for a view without a page.
+    std::vector<std::string> pageTextNow(double seconds = 2.0);
+    // The frame of the innermost element showing `text` in the view's coordinates, now (at most
+    // `seconds`); none when no element shows it.
+    std::optional<Rect> pageElementFrameNow(const std::string& text, double seconds = 2.0);
+    // Whether the page's last navigation ran past the engine's navigation time-out (it stopped
+    // loading without finishing).
+    bool pageLoadTimedOut() const;
+
     // ---- Test side ----------------------------------------------------------------------------
     // The scripted page of this view: the record of what the app asked and the calls that play the
     // page's side. Null on the chromium engine.

@@ -31,6 +31,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
 #include "tools/orvi-app/AppHost.h"
 #include "tools/orvi-app/AppRegistry.h"
@@ -124,7 +125,46 @@ WaitArguments waitArguments(std::string rest) {
 // step changed.
 bool looksOnly(const std::string& verb) {
     return verb == "wait-for" || verb == "wait-for-absent" || verb == "expect" || verb == "expect-absent" ||
-           verb == "ids";
+           verb == "ids" || verb == "expect-colour" || verb == "expect-no-chinese";
+}
+
+// `tap-within S TARGET`: the seconds and the target; none when the line is not one.
+std::optional<std::pair<double, std::string>> tapWithinArguments(const std::string& rest) {
+    auto [seconds, target] = split(rest);
+    auto s = number(seconds);
+    if (!s || target.empty()) return std::nullopt;
+    return std::pair{*s, target};
+}
+
+// `expect-colour TARGET DX DY RRGGBB`: the target, the point relative to its top-left and the colour.
+struct ColourArguments {
+    std::string target;
+    double dx = 0, dy = 0;
+    uint32_t rgb = 0;
+};
+
+std::optional<ColourArguments> colourArguments(const std::string& rest) {
+    std::vector<std::string> words;
+    std::string text = rest;
+    for (int i = 0; i < 3; ++i) {
+        const auto blank = text.find_last_of(" \t");
+        if (blank == std::string::npos) return std::nullopt;
+        words.push_back(text.substr(blank + 1));
+        text = trim(text.substr(0, blank));
+    }
+    ColourArguments out;
+    out.target = text;
+    auto coordinate = [](const std::string& t, double& v) {
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        return !t.empty() && ec == std::errc() && end == t.data() + t.size();
+    };
+    std::string colour = words[0];
+    if (colour.starts_with('#')) colour.erase(0, 1);
+    if (out.target.empty() || !coordinate(words[2], out.dx) || !coordinate(words[1], out.dy) ||
+        colour.size() != 6 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    out.rgb = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+    return out;
 }
 
 // ---- Finding what shows ---------------------------------------------------------------------
@@ -194,6 +234,14 @@ struct Shown {
     bool secret = false;
 };
 
+// The front-most web view on screen whose page the engine runs (chromium), or null.
+std::shared_ptr<platform::WebView> frontPage(const std::vector<std::shared_ptr<View>>& views) {
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto web = std::dynamic_pointer_cast<platform::WebView>(*it))
+            return web->scripted() ? nullptr : web;
+    return nullptr;
+}
+
 bool holdsSecret(const View& v) {
     auto* field = dynamic_cast<const platform::TextField*>(&v);
     auto* textView = dynamic_cast<const platform::TextView*>(&v);
@@ -204,8 +252,14 @@ bool holdsSecret(const View& v) {
 
 std::vector<Shown> whatShows() {
     std::vector<Shown> out;
-    for (const auto& v : visibleViews())
+    const auto views = visibleViews();
+    const auto page = frontPage(views);
+    for (const auto& v : views) {
         if (auto t = textOf(*v); t && !t->empty()) out.push_back({*t, v, holdsSecret(*v)});
+        // The front-most page's text, a line each, where its view lies (none while it loads).
+        if (v == page)
+            for (auto& line : page->pageTextNow()) out.push_back({std::move(line), page});
+    }
     for (const auto& alert : platform::AlertView::visibleAlertViews()) {
         if (!alert->title().empty()) out.push_back({alert->title(), alert});
         if (!alert->message().empty()) out.push_back({alert->message(), alert});
@@ -263,8 +317,12 @@ std::vector<std::string> nameableEntries() {
         for (const auto& b : (*it)->buttonTitles()) add(fmt::format("\"{}\"", platform::Log::redact(b)));
     }
     const auto views = visibleViews();
+    const auto page = frontPage(views);
     for (size_t i = views.size(); i-- > 0;) {
         const View& v = *views[i];
+        if (views[i] == page && !coveredWhole(views, i))
+            for (const auto& line : page->pageTextNow())
+                add(fmt::format("page \"{}\"", platform::Log::redact(line)));
         auto text = textOf(v);
         if (text && text->empty()) text.reset();
         const bool usable = dynamic_cast<const platform::Control*>(&v) ||
@@ -498,19 +556,20 @@ std::pair<std::string, std::string> swipeArguments(const std::string& rest) {
 }
 
 const std::map<std::string, bool>& verbs() {  // verb → needs the application launched first
-    static const std::map<std::string, bool> v = {{"defaults", false}, {"launch", false},
-                                                  {"tap", true},       {"type", true},
-                                                  {"return", true},    {"open-url", true},
-                                                  {"wechat", true},    {"post", true},
-                                                  {"change", false},   {"push", true},
-                                                  {"back", true},      {"present", true},
-                                                  {"wait-for", true},  {"wait-for-absent", true},
-                                                  {"expect", true},    {"expect-absent", true},
-                                                  {"swipe", true},     {"pull", true},
-                                                  {"network", false},  {"page-message", true},
-                                                  {"drag", true},      {"scan", true},
-                                                  {"camera", false},   {"store", true},
-                                                  {"ids", true},       {"expect-no-chinese", true}};
+    static const std::map<std::string, bool> v = {{"defaults", false},  {"launch", false},
+                                                  {"tap", true},        {"type", true},
+                                                  {"return", true},     {"open-url", true},
+                                                  {"wechat", true},     {"post", true},
+                                                  {"change", false},    {"push", true},
+                                                  {"back", true},       {"present", true},
+                                                  {"wait-for", true},   {"wait-for-absent", true},
+                                                  {"expect", true},     {"expect-absent", true},
+                                                  {"swipe", true},      {"pull", true},
+                                                  {"network", false},   {"page-message", true},
+                                                  {"drag", true},       {"scan", true},
+                                                  {"camera", false},    {"store", true},
+                                                  {"ids", true},        {"expect-no-chinese", true},
+                                                  {"tap-within", true}, {"expect-colour", true}};
     return v;
 }
 
@@ -581,6 +640,10 @@ std::optional<std::string> checkArguments(const WalkStep& s) {
         if (wait.already && s.verb != "wait-for") return "(already) marks only wait-for";
     } else if (s.verb == "expect-no-chinese") {
         // the texts it allows, if any
+    } else if (s.verb == "tap-within") {
+        if (!tapWithinArguments(r)) return "needs the seconds and a text or #id: tap-within 20 进入课堂";
+    } else if (s.verb == "expect-colour") {
+        if (!colourArguments(r)) return "needs #id or a text, DX DY in points and the colour RRGGBB";
     } else if (r.empty()) {
         return "needs an argument";
     }
@@ -772,39 +835,74 @@ private:
     std::thread thread_;
 };
 
-// The front-most web view on screen whose page the engine runs (chromium), or null.
 std::shared_ptr<platform::WebView> frontPage() {
-    auto views = visibleViews();
-    for (auto it = views.rbegin(); it != views.rend(); ++it)
-        if (auto web = std::dynamic_pointer_cast<platform::WebView>(*it))
-            return web->scripted() ? nullptr : web;
-    return nullptr;
+    return frontPage(visibleViews());
 }
 
-// `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre.
-// As a user waits for a page before tapping in it, a page still loading (its style sheets may still
-// move what it shows) is left to finish, and one that does not show TEXT yet is looked at again
-// every 0.1 s, within the step's 10 s.
-std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, WalkClock& clock) {
-    auto found = std::make_shared<std::optional<std::optional<platform::Point>>>();
+// Waits for the page's load as a user waits for a page, bounded by the navigation time-out.
+std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& clock) {
+    const double limit = platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
+    if (!clock.waitUntil([&] { return !web.isLoading(); }, limit, false) || web.pageLoadTimedOut())
+        return fmt::format("the page did not finish loading within {} s ({})", limit,
+                           web.url().value_or("?"));
+    return std::nullopt;
+}
+
+// `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre
+// once the page has loaded (its style sheets may still move what it shows) and the element is
+// enabled and on top, looked at again every 0.1 s within the step's limit (counted from the
+// load's end); the tap passes only when that element received the click.
+std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, double limit,
+                                     WalkClock& clock) {
+    using Aim = platform::WebView::PageTapAim;
+    if (auto why = waitForPageLoad(web, clock)) return why;
+    const std::string startUrl = web.url().value_or("");
+    auto answer = std::make_shared<std::optional<Aim>>();
     bool asking = false;
     auto asked = std::chrono::steady_clock::now();
-    const bool shown = clock.waitUntil(
+    const bool ready = clock.waitUntil(
         [&] {
-            if (asking && !found->has_value()) return false;
-            if (asking && **found) return true;
+            if (asking && !answer->has_value()) return false;
+            if (asking && (*answer)->state == Aim::State::Ready && !web.isLoading()) return true;
             if (web.isLoading()) return false;
             if (asking && std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(100))
                 return false;
-            found->reset();
             asking = true;
             asked = std::chrono::steady_clock::now();
-            web.findTextInPage(text, [found](std::optional<platform::Point> at) { *found = at; });
+            answer->reset();
+            web.aimTapInPage(text, [answer](Aim aim) { *answer = std::move(aim); });
             return false;
         },
-        10 * checkSlowdown(), false);
-    if (!shown) return fmt::format("nothing shows \"{}\", not even the page", text);
-    platform::touch::tapAt(web, ***found);
+        limit, false);
+    const std::string nowUrl = web.url().value_or("");
+    const std::string went =
+        nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
+    if (!ready) {
+        if (web.isLoading()) return fmt::format("the page did not finish loading{}", went);
+        if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
+        const Aim& aim = **answer;
+        if (aim.state == Aim::State::Disabled)
+            return fmt::format("{} is disabled in the page{} after {} s", aim.what,
+                               aim.cover.empty() ? std::string() : " (inside " + aim.cover + ")", limit);
+        if (aim.state == Aim::State::Covered)
+            return fmt::format("{} is covered in the page by {} after {} s", aim.what, aim.cover, limit);
+        return fmt::format("nothing shows \"{}\", not even the page, within {} s{}", text, limit, went);
+    }
+    const Aim aim = **answer;
+    if (auto cover = coveredBy(web, aim.at)) return cover;
+    platform::touch::tapAt(web, aim.at);
+    auto outcome = std::make_shared<std::optional<platform::WebView::PageTapOutcome>>();
+    web.confirmTapInPage(aim.token, 5 * checkSlowdown(),
+                         [outcome](platform::WebView::PageTapOutcome o) { *outcome = std::move(o); });
+    if (!clock.waitUntil([&] { return outcome->has_value(); }, 15 * checkSlowdown(), false))
+        return fmt::format("the tap on {} was not confirmed by the page", aim.what);
+    if (!(*outcome)->reached) {
+        const std::string after = web.url().value_or("");
+        return fmt::format(
+            "the tap at {:.0f}, {:.0f} did not reach {}: {}{}", aim.at.x, aim.at.y, aim.what,
+            (*outcome)->what,
+            after != nowUrl ? fmt::format(" (the page went from {} to {})", nowUrl, after) : "");
+    }
     return std::nullopt;
 }
 
@@ -830,6 +928,7 @@ std::optional<std::string> typeInPage(platform::WebView& web, const std::string&
 // as the real engine runs it; the step waits until the page has posted it.
 std::optional<std::string> postThroughPage(platform::WebView& web, const std::string& name,
                                            const platform::Json& body, WalkClock& clock) {
+    if (auto why = waitForPageLoad(web, clock)) return why;
     auto posted = std::make_shared<std::optional<bool>>();
     web.postMessageFromPage(name, body, [posted](bool ok) { *posted = ok; });
     if (!clock.waitUntil([&] { return posted->has_value(); }, 10 * checkSlowdown(), false))
@@ -840,10 +939,48 @@ std::optional<std::string> postThroughPage(platform::WebView& web, const std::st
 
 // What showed before the last step that changes the screen ran and has shown since (as far as the
 // walk looked: after each step and while a wait looks), and that step's line.
+// A tap inside a page looks for its element this long (after the page's load).
+constexpr double kPageTapSeconds = 10;
+
 struct BeforeStep {
     std::vector<Shown> shown;
     int line = 0;
 };
+
+// `expect-colour`: the key window as a picture shows the colour (within 24 of 255 in each channel,
+// for antialiasing and the picture's encoding) at DX, DY points from the target's top-left corner:
+// a view by #id or text, else the element of the front-most page showing the text.
+std::optional<std::string> expectColour(const ColourArguments& c) {
+    auto window = platform::Window::keyWindow();
+    if (!window) return "no window on screen";
+    platform::Point origin;
+    if (auto view = findTarget(c.target)) {
+        origin = view->convertPointTo({0, 0}, nullptr);
+    } else if (auto page = frontPage(); page && !c.target.starts_with('#')) {
+        auto frame = page->pageElementFrameNow(c.target);
+        if (!frame) return fmt::format("nothing shows \"{}\", not even the page", c.target);
+        origin = page->convertPointTo(frame->origin, nullptr);
+    } else {
+        return fmt::format("nothing shows \"{}\" ({})", c.target, listShown());
+    }
+    window->layoutIfNeeded();
+    constexpr double scale = 2.0;
+    auto picture = platform::renderView(*window, scale);
+    const double x = (origin.x + c.dx) * scale, y = (origin.y + c.dy) * scale;
+    if (!picture || x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight())
+        return fmt::format("{}, {} from {} lies outside the window", c.dx, c.dy, c.target);
+    const size_t at =
+        (static_cast<size_t>(y) * static_cast<size_t>(picture->pixelWidth()) + static_cast<size_t>(x)) * 4;
+    const auto& px = picture->pixels();
+    const int got[3] = {px[at], px[at + 1], px[at + 2]};
+    const int want[3] = {static_cast<int>(c.rgb >> 16) & 0xFF, static_cast<int>(c.rgb >> 8) & 0xFF,
+                         static_cast<int>(c.rgb) & 0xFF};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > 24)
+            return fmt::format("{}, {} from {} shows {:02x}{:02x}{:02x}, not {:06x}", c.dx, c.dy, c.target,
+                               got[0], got[1], got[2], c.rgb);
+    return std::nullopt;
+}
 
 std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock,
                                    BeforeStep& before) {
@@ -857,21 +994,26 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         if (!app.launch(delegate ? delegate : std::make_shared<platform::ApplicationDelegate>()))
             return "the application delegate did not finish launching";
         ensureKeyWindow();
-    } else if (s.verb == "tap") {
+    } else if (s.verb == "tap" || s.verb == "tap-within") {
+        // `tap-within S TARGET` gives a tap inside a page its own limit.
+        const auto within = s.verb == "tap-within" ? tapWithinArguments(s.rest) : std::nullopt;
+        const std::string target = within ? within->second : s.rest;
+        const double limit = (within ? within->first : kPageTapSeconds) * checkSlowdown();
         int64_t index = -1;
-        if (auto alert = alertWithButton(s.rest, index)) {
+        if (auto alert = alertWithButton(target, index)) {
             alert->pressButton(index);
             return std::nullopt;
         }
-        auto view = findTarget(s.rest);
+        auto view = findTarget(target);
         if (!view) {
-            if (auto page = frontPage()) return tapInPage(*page, s.rest, clock);
-            return fmt::format("nothing shows \"{}\" ({})", s.rest, listShown());
+            if (auto page = frontPage(); page && !target.starts_with('#'))
+                return tapInPage(*page, target, limit, clock);
+            return fmt::format("nothing shows \"{}\" ({})", target, listShown());
         }
         // A link of a text view is tapped where its text lies.
         if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
             for (const auto& link : textView->links())
-                if (textView->attributedText().substring(link.range).string() == s.rest) {
+                if (textView->attributedText().substring(link.range).string() == target) {
                     const platform::Rect at = textView->firstRectForRange(link.range);
                     if (auto cover = coveredBy(*textView, {at.midX(), at.midY()})) return cover;
                     platform::touch::tapAt(*textView, {at.midX(), at.midY()});
@@ -1024,7 +1166,18 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
                     return true;
             return false;
         };
-        if (!clock.waitUntil(met, limit, false)) {
+        // A page on screen still loading shows nothing yet: the wait's time counts from its load's
+        // end, which the navigation time-out bounds.
+        bool done = false;
+        if (auto page = frontPage(); page && page->isLoading()) {
+            const double loadLimit =
+                platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
+            done = clock.waitUntil([&] { return met() || !page->isLoading(); }, loadLimit, false) && met();
+            if (!done && page->isLoading())
+                return fmt::format("\"{}\" did not show: the page did not finish loading within {} s",
+                                   wait.text, loadLimit);
+        }
+        if (!done && !clock.waitUntil(met, limit, false)) {
             if (textShows(wait.text))
                 return fmt::format(
                     "\"{}\" showed already before line {} ran, and nothing shows it anew within {} s (wait "
@@ -1058,6 +1211,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
     } else if (s.verb == "expect-absent") {
         if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
+    } else if (s.verb == "expect-colour") {
+        return expectColour(*colourArguments(s.rest));
     } else if (s.verb == "expect-no-chinese") {
         if (auto found = chineseTextsShown(s.rest); !found.empty())
             return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));

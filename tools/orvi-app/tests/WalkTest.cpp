@@ -29,7 +29,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -629,6 +631,157 @@ wait-for 已收到 styled 10
 )");
     platform::stopChromium();
     EXPECT_EQ(code, 0) << errors.str();
+}
+
+// A page of the tests' own for taps that must not pass: each element a case, and one that turns
+// enabled only after a while.
+constexpr const char* kTapPage = R"HTML(<!doctype html><meta charset=utf-8>
+<meta name=viewport content="width=device-width"><body style="margin:0;font:16px sans-serif">
+<p><button id=late disabled onclick="webkit.messageHandlers.orvi.postMessage('late')">稍后可点</button>
+<button disabled>永远灰色</button></p>
+<div aria-disabled="true"><span>外层禁用</span></div>
+<div style="position:relative"><button>被盖住</button>
+<div class=mask style="position:absolute;left:0;top:0;right:0;bottom:0"></div></div>
+<p><button id=moving>会移开</button> <button id=replaced>会被替换</button></p>
+<p id=swatch style="background:#12ab34;width:100px;height:40px;margin:0">色块</p>
+<script>
+setTimeout(() => { document.getElementById('late').disabled = false; }, 1200);
+const moving = document.getElementById('moving');
+moving.addEventListener('mousedown', () => { moving.style.marginLeft = '250px'; });
+const replaced = document.getElementById('replaced');
+replaced.addEventListener('mousedown', () => {
+  const b = document.createElement('button'); b.textContent = '替换后'; replaced.replaceWith(b); });
+</script>)HTML";
+
+// A tap inside a page passes only when the element it aimed at received the click; every other
+// end is a failure that names what happened, never "ok".
+TEST_F(WalkTest, ATapInAPageThatDoesNotLandFailsNamingWhy) {
+    PageOrigin origin("/taps");
+    origin.server.on("GET", "/taps", orvi::loopback::Reply::text(kTapPage, "text/html; charset=utf-8"));
+    auto stuck = orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<body><button>载不完</button><img src="/never">)HTML",
+                                             "text/html; charset=utf-8");
+    origin.server.on("GET", "/stuck", stuck);
+    auto never = orvi::loopback::Reply::text("", "image/png");
+    never.delaySeconds = 4;
+    origin.server.on("GET", "/never", never);
+    origin.server.on("GET", "/away",
+                     orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<body><button disabled>离开前</button>
+<script>addEventListener('load', () => setTimeout(() => { location.href = '/elsewhere'; }, 200));</script>)HTML",
+                                                 "text/html; charset=utf-8"));
+    origin.server.on("GET", "/elsewhere",
+                     orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>别处</p>",
+                                                 "text/html; charset=utf-8"));
+    struct Case {
+        const char* path;
+        const char* tap;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/taps", "tap-within 1 不存在的字", "nothing shows \"不存在的字\", not even the page, within 1 s"},
+        {"/taps", "tap-within 1 永远灰色", "button \"永远灰色\" is disabled in the page after 1 s"},
+        {"/taps", "tap-within 1 外层禁用",
+         "span \"外层禁用\" is disabled in the page (inside div \"外层禁用\")"},
+        {"/taps", "tap-within 1 被盖住", "button \"被盖住\" is covered in the page by div.mask"},
+        {"/taps", "tap 会移开", "did not reach button#moving \"会移开\": the click reached p"},
+        {"/taps", "tap 会被替换", "did not reach button#replaced \"会被替换\":"},
+        {"/stuck", "tap 载不完", "the page did not finish loading within 2 s"},
+        {"/away", "tap-within 3 离开前", "(the page went from "},
+    };
+    for (const auto& c : cases) {
+        // The stuck page's load runs past a shortened navigation time-out.
+        auto tunables = platform::ChromiumTunables{};
+        if (std::string(c.path) == "/stuck") tunables.navigationTimeoutSeconds = 2;
+        platform::ChromiumTunables::set(tunables);
+        registerScreen("PageScreen", [url = origin.server.url(c.path)] {
+            auto screen = std::make_shared<PageScreen>();
+            screen->url = url;
+            return screen;
+        });
+        errors.str("");
+        said.str("");
+        EXPECT_EQ(walk(fmt::format("launch\npresent PageScreen\n{}\n", c.tap)), 1) << c.tap << "\n"
+                                                                                   << said.str();
+        EXPECT_NE(errors.str().find(c.why), std::string::npos) << c.tap << "\n" << errors.str();
+        EXPECT_EQ(said.str().find(std::string(c.tap) + ": ok"), std::string::npos) << said.str();
+    }
+    platform::ChromiumTunables::reset();
+    platform::stopChromium();
+}
+
+// A tap on a page's button still grey waits for it as a user would, and lands; the page's text is
+// read by wait-for, expect and ids under the same rule as a native view's; expect-colour samples
+// what the page drew.
+TEST_F(WalkTest, WalksSeeIntoThePageAndATapWaitsForAGreyButton) {
+    PageOrigin origin("/taps");
+    origin.server.on("GET", "/taps", orvi::loopback::Reply::text(kTapPage, "text/html; charset=utf-8"));
+    const int code = walk(R"(launch
+present PageScreen
+wait-for 永远灰色 30
+expect 稍后可点
+expect-absent 不存在的字
+ids
+tap 稍后可点
+wait-for 已收到 late 10
+expect-colour 色块 90 30 12ab34
+expect-colour #swatch 90 30 12ab34
+)");
+    ASSERT_EQ(code, 0) << errors.str() << said.str();
+    EXPECT_NE(said.str().find("  page \"稍后可点"), std::string::npos) << said.str();
+    // A page's text that showed before the step ran does not meet a wait; another colour fails.
+    errors.str("");
+    EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 永远灰色 30\npost WalkPing\nwait-for 永远灰色 1\n"),
+              1);
+    EXPECT_NE(errors.str().find("\"永远灰色\" showed already before line 4 ran"), std::string::npos)
+        << errors.str();
+    errors.str("");
+    EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 色块 30\nexpect-colour 色块 90 30 ff0000\n"), 1);
+    EXPECT_NE(errors.str().find("90, 30 from 色块 shows 12ab34, not ff0000"), std::string::npos)
+        << errors.str();
+    platform::stopChromium();
+}
+
+// `page-message` on chromium waits for the page's load: posted right after a slow page was asked
+// for, it reaches the handler.
+TEST_F(WalkTest, PageMessageWaitsForThePageToLoad) {
+    PageOrigin origin("/slow");
+    auto page = orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>慢页</p>",
+                                            "text/html; charset=utf-8");
+    page.delaySeconds = 1;
+    origin.server.on("GET", "/slow", page);
+    const int code = walk("launch\npresent PageScreen\npage-message orvi \"早\"\nwait-for 已收到 早 10\n");
+    platform::stopChromium();
+    EXPECT_EQ(code, 0) << errors.str();
+}
+
+// The app's language ("appLanguage") reaches the pages: their requests' Accept-Language and
+// navigator.language.
+TEST_F(WalkTest, PagesAreAskedForInTheAppsLanguage) {
+    PageOrigin origin("/lang");
+    std::vector<std::string> asked;
+    std::mutex mu;
+    origin.server.on("GET", "/lang", [&](const orvi::loopback::RecordedRequest& r) {
+        {
+            std::lock_guard lock(mu);
+            asked.push_back(r.header("Accept-Language"));
+        }
+        return orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8><p id=l></p>
+<script>document.getElementById('l').textContent = 'language ' + navigator.language;</script>)HTML",
+                                           "text/html; charset=utf-8");
+    });
+    for (const char* language : {"en", "zh-Hans"}) {
+        errors.str("");
+        const int code =
+            walk(fmt::format("defaults appLanguage \"{}\"\nlaunch\npresent PageScreen\n"
+                             "wait-for (already) language {} 30\n",
+                             language, language));
+        EXPECT_EQ(code, 0) << errors.str();
+        std::lock_guard lock(mu);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(asked.back().starts_with(language)) << asked.back();
+    }
+    platform::stopChromium();
 }
 
 }  // namespace

@@ -4,6 +4,74 @@
 (function () {
   "use strict";
 
+  // ---- The pages' fixed texts in the app's language ---------------------------------------------
+  // The app's engine asks for pages in the app's language (Accept-Language, navigator.language).
+  // In English each fixed text of the pages below, as the page or this script writes it, is shown
+  // from this table (whole texts, then the patterns of composed ones); data stays as the service
+  // sent it. Text the pages change later is looked at again as it changes.
+  var english = {
+    "课程详情": "Course details", "课程目录": "Lessons", "立即报名": "Sign up now", "进入课堂": "Enter class",
+    "立即购买": "Buy now", "课程不存在": "The course does not exist", "查看课程": "View course",
+    "去报名": "Sign up", "去购买": "Buy", "暂无课程": "No courses yet", "主页": "Home page",
+    "精选课程": "Featured courses", "全部课程": "All courses", "课程": "Courses",
+    "主页不存在": "The home page does not exist", "机构": "Institution", "个人": "Individual",
+    "推荐主页": "Recommended home pages", "为你推荐": "Recommended for you", "完成": "Done",
+    "关注": "Follow", "已关注": "Following", "登录后关注": "Sign in to follow", "关注失败": "Could not follow",
+    "请先登录，登录后即可关注主页": "Sign in first to follow home pages",
+    "登录后可关注推荐的主页": "Sign in to follow the recommended home pages",
+    "网络异常，请稍后再试": "Network error, please try again later", "课堂状态": "Class status", "课": "Class",
+    "等待老师上课": "Waiting for the teacher", "课堂尚未开始": "The class has not started",
+    "课堂已开始，等待老师上课": "The class has started, waiting for the teacher", "课堂已结束": "The class has ended",
+    "免费": "Free"
+  };
+  var englishPatterns = [
+    [/^主讲 (.*)$/, "Teacher $1"], [/^(.*) · 系列课 · (\d+) 节$/, "$1 · Series · $2 lessons"],
+    [/^(.*) · 免费$/, "$1 · Free"], [/^(\d+) 门课程 · (\d+) 人关注$/, "$1 courses · $2 followers"],
+    [/^共 (\d+) 门课程$/, "$1 courses"], [/^课堂ID：(.*)$/, "Class ID: $1"],
+    [/^距离上课还有 (?:(\d+) 小时 )?(\d+) 分 (\d+) 秒$/, function (_, h, m, s) {
+      return "The class starts in " + (h ? h + " h " : "") + m + " min " + s + " s";
+    }]
+  ];
+  function inEnglish(text) {
+    var trimmed = text.trim();
+    if (Object.prototype.hasOwnProperty.call(english, trimmed)) return text.replace(trimmed, english[trimmed]);
+    for (var i = 0; i < englishPatterns.length; i++) {
+      if (englishPatterns[i][0].test(trimmed)) return text.replace(trimmed, trimmed.replace(englishPatterns[i][0], englishPatterns[i][1]));
+    }
+    return text;
+  }
+  if (/^en\b/i.test(navigator.language || "")) {
+    var translate = function (root) {
+      var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+        var shown = inEnglish(node.nodeValue);
+        if (shown !== node.nodeValue) node.nodeValue = shown;
+      }
+    };
+    document.documentElement.lang = "en";
+    document.title = inEnglish(document.title);
+    translate(document.body);
+    new MutationObserver(function (changes) {
+      changes.forEach(function (change) {
+        if (change.type === "characterData") {
+          var shown = inEnglish(change.target.nodeValue);
+          if (shown !== change.target.nodeValue) change.target.nodeValue = shown;
+        } else {
+          change.addedNodes.forEach(function (node) {
+            if (node.nodeType === Node.TEXT_NODE) {
+              var shown = inEnglish(node.nodeValue);
+              if (shown !== node.nodeValue) node.nodeValue = shown;
+            } else if (node.nodeType === Node.ELEMENT_NODE) {
+              translate(node);
+            }
+          });
+        }
+      });
+      var title = inEnglish(document.title);
+      if (title !== document.title) document.title = title;
+    }).observe(document.documentElement, { childList: true, characterData: true, subtree: true });
+  }
+
   // Posts `body` to the app's handler `name`; false when the page runs outside the app.
   function post(name, body) {
     var handlers = window.webkit && window.webkit.messageHandlers;
