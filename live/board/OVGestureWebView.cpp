@@ -128,20 +128,26 @@ void OVGestureWebView::build() {
         m.height().equalTo(1.0);
     });
 
+    // The window's recognisers work together with the page's own handling of a finger: the page
+    // keeps every touch (press, moves, release) while they recognise, so a drag with the pen on is
+    // drawn whole by the page and the same drag with no tool moves the window.
     auto tap =
         platform::TapGestureRecognizer::create([this](platform::GestureRecognizer& g) { tapHandel(g); });
     tap->setNumberOfTouchesRequired(1);
     tap->setDelegate(this);
+    tap->setCancelsTouchesInView(false);
     addGestureRecognizer(tap);
     auto pan = platform::PanGestureRecognizer::create([this](platform::GestureRecognizer& g) {
         panHandle(static_cast<platform::PanGestureRecognizer&>(g));
     });
     pan->setDelegate(this);
+    pan->setCancelsTouchesInView(false);
     addGestureRecognizer(pan);
     auto pinch = platform::PinchGestureRecognizer::create([this](platform::GestureRecognizer& g) {
         pichHandel(static_cast<platform::PinchGestureRecognizer&>(g));
     });
     pinch->setDelegate(this);
+    pinch->setCancelsTouchesInView(false);
     addGestureRecognizer(pinch);
 
     boundsObservation_ =

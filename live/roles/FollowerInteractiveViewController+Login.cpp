@@ -3,6 +3,7 @@
 #include "foundation/tools/ModelMapping.h"
 #include "live/board/BoardRules.h"
 #include "live/roles/FollowerInteractiveViewController.h"
+#include "live/roles/RoleControllers.h"
 #include "live/room/OVFileViewMoveModel.h"
 #include "live/room/OVVideoMoveModel.h"
 #include "live/tools/OVCountDownModel.h"
@@ -52,7 +53,12 @@ void FollowerInteractiveViewController::loginSuccess(const std::optional<Room>& 
 void FollowerInteractiveViewController::synSnapShot(const std::optional<Room>& room) {
     logLoginStep("synSnapShot:", __LINE__);
     const auto plan = room ? orvi::SnapshotReplay::fromRoom(*room) : orvi::SnapshotReplay{};
+    // Stored places are scaled to the main view's size: it must have one, even when the room login
+    // answered before the first layout pass.
+    this->view()->layoutIfNeeded();
     const auto main = interactiveView();
+    // A main view that has no size yet places what is replayed into it once it has one.
+    const bool sizeless = main->bounds().isEmpty();
     docPagesArr = plan.docPages;
     docPosArr = plan.docPos;
     docsmainArr = plan.docsMain;
@@ -90,11 +96,23 @@ void FollowerInteractiveViewController::synSnapShot(const std::optional<Room>& r
             rpcNums = orvi::board::pageSequenceSeed(plan).value_or(0);
         }
     }
-    // Window places, then the stacking order over them.
-    for (const auto* store : {&docPosArr, &docsmainArr}) {
-        for (const auto& stored : *store)
-            if (auto record = loginReplayRecord<OVFileViewMoveModel>(stored)) main->fileMove(*record);
-    }
+    // Window places, then the stacking order over them; the windows opened while the main view had
+    // no size are placed anew first, as they would have been opened into it.
+    std::vector<std::weak_ptr<OVGestureWebView>> opened;
+    if (sizeless)
+        for (const auto& window : main->getAllFileView()) opened.push_back(window);
+    std::weak_ptr<OVNewInteractiveView> weakMain = main;
+    orvi::placeWhenSized(*main, [weakMain, opened, places = docPosArr, order = docsmainArr] {
+        auto main = weakMain.lock();
+        if (!main) return;
+        for (const auto& weak : opened)
+            if (auto window = weak.lock(); window && window->superview().get() == main.get())
+                main->oneFileLayout(window);
+        for (const auto* store : {&places, &order}) {
+            for (const auto& stored : *store)
+                if (auto record = loginReplayRecord<OVFileViewMoveModel>(stored)) main->fileMove(*record);
+        }
+    });
 }
 
 void FollowerInteractiveViewController::replayPage(const OVHtmlPptModel& page, bool closeClosed) {

@@ -20,6 +20,7 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
+#include <deque>
 #include <fmt/format.h>
 
 namespace {
@@ -54,9 +55,19 @@ std::optional<Record> receiversRecord(const Rpc& rpc) {
 
 }  // namespace
 
-// The answer card's receiving steps, made at the first answer-card message the room obeys.
+// The answer card's receiving steps, made at the first question the room obeys, and the card's
+// messages not yet acted on, in the order they arrived. A question waits for the own member's
+// look-up; a close that comes after it waits for it, so a question never opens the card after the
+// close that followed it, however slow its look-up.
 struct FollowerInteractiveViewController::AnswerCard {
+    struct Step {
+        bool close = false;
+        bool ready = false;  // a question: its look-up came back (`own` is empty when it failed)
+        Rpc rpc;
+        std::optional<User> own;
+    };
     std::shared_ptr<orvi::AnswerCardReceiver> receiver;
+    std::deque<std::shared_ptr<Step>> steps;
 };
 
 bool FollowerInteractiveViewController::obeysClassTools() const {
@@ -65,22 +76,30 @@ bool FollowerInteractiveViewController::obeysClassTools() const {
 
 void FollowerInteractiveViewController::withMember(
     const std::optional<std::string>& sessionId,
-    std::function<void(FollowerInteractiveViewController&, const User&)> found) {
-    auto users = OrviSDKManager::getUserManager();
-    if (!users) return;
+    std::function<void(FollowerInteractiveViewController&, const User&)> found,
+    std::function<void(FollowerInteractiveViewController&)> missed) {
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
-    auto success = [weak, found](const std::any& value) {
+    const auto miss = [weak, missed] {
+        if (!missed) return;
+        platform::dispatchMain([weak, missed] {
+            if (auto self = weak.lock()) missed(*self);
+        });
+    };
+    auto users = OrviSDKManager::getUserManager();
+    if (!users) return miss();
+    auto success = [weak, found, miss](const std::any& value) {
         const auto* user = std::any_cast<User>(&value);
-        if (!user) return;
+        if (!user) return miss();
         platform::dispatchMain([weak, found, user = *user] {
             if (auto self = weak.lock()) found(*self, user);
         });
     };
-    auto failure = [weak](const std::string& error) {
+    auto failure = [weak, miss](const std::string& error) {
         if (auto self = weak.lock()) {
             self->saveLog(2, kReceiversLookupFailed, error, kGeneralLog);
             self->uplog(kGeneralLog);
         }
+        miss();
     };
     if (sessionId)
         users->getUser(sessionId, ReceiptDelegate::init(success, failure));
@@ -201,26 +220,60 @@ void FollowerInteractiveViewController::receiveRpcLotter(const Rpc& rpc, int64_t
 
 void FollowerInteractiveViewController::receiveRpcAnswerData(const Rpc& rpc) {
     if (!obeysClassTools()) return;
-    withMember(std::nullopt, [rpc](FollowerInteractiveViewController& self, const User& own) {
-        if (!self.answerCard_)
-            self.answerCard_ =
-                std::make_shared<AnswerCard>(AnswerCard{orvi::AnswerCardReceiver::create(self.view())});
+    if (!answerCard_) answerCard_ = std::make_shared<AnswerCard>();
+    auto step = std::make_shared<AnswerCard::Step>();
+    step->rpc = rpc;
+    answerCard_->steps.push_back(step);
+    withMember(
+        std::nullopt,
+        [step](FollowerInteractiveViewController& self, const User& own) {
+            step->own = own;
+            step->ready = true;
+            self.runAnswerCardSteps();
+        },
+        [step](FollowerInteractiveViewController& self) {
+            step->ready = true;
+            self.runAnswerCardSteps();
+        });
+}
+
+void FollowerInteractiveViewController::receiveRpcAnswerClose(const Rpc& rpc) {
+    if (!obeysClassTools()) return;
+    if (!answerCard_) {
+        answerView.reset();
+        return;
+    }
+    auto step = std::make_shared<AnswerCard::Step>();
+    step->close = true;
+    step->ready = true;
+    step->rpc = rpc;
+    answerCard_->steps.push_back(step);
+    runAnswerCardSteps();
+}
+
+void FollowerInteractiveViewController::runAnswerCardSteps() {
+    if (!answerCard_) return;
+    auto& card = *answerCard_;
+    while (!card.steps.empty() && card.steps.front()->ready) {
+        const auto step = card.steps.front();
+        card.steps.pop_front();
+        if (step->close) {
+            answerView.reset();
+            if (card.receiver) card.receiver->receiveAnswerClose();
+            continue;
+        }
+        if (!step->own) continue;  // the look-up failed (recorded): the question is dropped
+        if (!card.receiver) card.receiver = orvi::AnswerCardReceiver::create(view());
         // Drops the own answers coming back and a message that is not JSON (D4); only a sender
         // that commands the room opens the card (D3).
         std::optional<User> sender;
         if (auto users = OrviSDKManager::getUserManager()) {
             for (const auto& member : users->getUserArr())
-                if (member.session_id == rpc.send_session_id) sender = member;
+                if (member.session_id == step->rpc.send_session_id) sender = member;
         }
-        self.answerCard_->receiver->receiveAnswerData(rpc, own, orvi::AnswerCardReceiver::mayOpen(sender));
-        self.answerView = self.answerCard_->receiver->answerView();
-    });
-}
-
-void FollowerInteractiveViewController::receiveRpcAnswerClose(const Rpc&) {
-    if (!obeysClassTools()) return;
-    answerView.reset();
-    if (answerCard_) answerCard_->receiver->receiveAnswerClose();
+        card.receiver->receiveAnswerData(step->rpc, *step->own, orvi::AnswerCardReceiver::mayOpen(sender));
+        answerView = card.receiver->answerView();
+    }
 }
 
 // ---- Layout records, pages and strokes ------------------------------------------------------------

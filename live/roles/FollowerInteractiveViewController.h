@@ -300,9 +300,14 @@ private:
     // Whether the role obeys the removal, the room-wide bans and the classroom tools.
     bool obeysClassTools() const;
     // Looks up the member of the session (the own member without one); `found` runs on the main
-    // queue. A failed lookup is recorded (1002) and "General.log" uploaded.
+    // queue. A failed lookup is recorded (1002) and "General.log" uploaded; `missed` (when given)
+    // then runs on the main queue.
     void withMember(const std::optional<std::string>& sessionId,
-                    std::function<void(FollowerInteractiveViewController&, const User&)> found);
+                    std::function<void(FollowerInteractiveViewController&, const User&)> found,
+                    std::function<void(FollowerInteractiveViewController&)> missed = nullptr);
+    // Acts on the answer card's messages that are ready, in the order they arrived, up to the
+    // first question still waiting for its look-up.
+    void runAnswerCardSteps();
 
     // ---- Phone calls and leaving -----------------------------------------------------------------
     // The evaluation's body, and whether it goes with the session's device and token.

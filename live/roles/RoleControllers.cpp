@@ -9,6 +9,7 @@
 #include "media/OrviMediaManager.h"
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
+#include "platform/ui/View.h"
 
 namespace orvi {
 
@@ -62,6 +63,18 @@ void stopOwnStreamAndWait(const std::weak_ptr<OVBaseLiveViewController>& room,
     });
     if (issued && !StepWait::wait(step, bound))
         platform::logWarn("roles", "stopping the own stream did not answer within {} s", bound);
+}
+
+void placeWhenSized(platform::View& main, std::function<void()> place) {
+    if (!main.bounds().isEmpty()) return place();
+    auto token = std::make_shared<uint64_t>(0);
+    std::weak_ptr<platform::View> weak = main.weak_from_this();
+    *token = main.observeBounds([weak, token, place](const platform::Rect&, const platform::Rect& now) {
+        if (now.isEmpty()) return;
+        if (auto view = weak.lock()) view->removeBoundsObserver(*token);
+        // After the layout pass that sized the main view, which places its subviews as it goes.
+        platform::dispatchMain(place);
+    });
 }
 
 }  // namespace orvi

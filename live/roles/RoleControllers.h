@@ -10,6 +10,10 @@
 
 class OVBaseLiveViewController;
 
+namespace platform {
+class View;
+}
+
 namespace orvi {
 
 // Registers the teacher's, the student's, the assistant's and the listener's controllers (the
@@ -36,5 +40,10 @@ void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
 // is also recorded (1012) and the log uploaded.
 void stopOwnStreamAndWait(const std::weak_ptr<OVBaseLiveViewController>& room,
                           std::function<void()> removeOwnTile);
+
+// Runs `place` now when the room's main view has a size, else on the main queue once it first gets
+// one: what a replay places is scaled to the main view, which may not have been laid out yet when
+// the room login answers.
+void placeWhenSized(platform::View& main, std::function<void()> place);
 
 }  // namespace orvi

@@ -1,6 +1,7 @@
 // The teacher's layout snapshots: the records its gestures write, and their replay.
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/ModelMapping.h"
+#include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/LayoutRecords.h"
 #include "live/room/OVVideoFull.h"
@@ -269,7 +270,10 @@ void TeacherInteractiveViewController::synSnapShot(const std::optional<Room>& ro
     // Stored places are scaled to the main view's size: it must have one, even when the room login
     // answered before the first layout pass.
     this->view()->layoutIfNeeded();
-    auto& view = *interactiveView();
+    const auto main = interactiveView();
+    auto& view = *main;
+    // A main view that has no size yet places what is replayed into it once it has one.
+    const bool sizeless = view.bounds().isEmpty();
     if (!videomainFrameArr.empty()) view.setVideoLayout(kLayoutStripAtTop);
 
     if (!docPagesArr.empty()) {
@@ -282,15 +286,28 @@ void TeacherInteractiveViewController::synSnapShot(const std::optional<Room>& ro
                 view.addFile(*page);
             }
         }
-        // The stacking goes before the windows' own places.
-        for (const auto& stored : docsmainArr) {
-            if (auto order = layoutStoredRecord<OVFileViewMoveModel>(stored, "window order"))
-                view.fileMove(*order);
+    }
+    // The stacking goes before the windows' own places; the windows opened while the main view had
+    // no size are placed anew first, as they would have been opened into it.
+    std::vector<std::weak_ptr<OVGestureWebView>> opened;
+    if (sizeless)
+        for (const auto& window : view.getAllFileView()) opened.push_back(window);
+    std::weak_ptr<OVNewInteractiveView> weakMain = main;
+    const auto order = docPagesArr.empty() ? std::vector<OVSnapShotModel>{} : docsmainArr;
+    orvi::placeWhenSized(view, [weakMain, opened, order, places = docPosArr] {
+        auto main = weakMain.lock();
+        if (!main) return;
+        for (const auto& weak : opened)
+            if (auto window = weak.lock(); window && window->superview().get() == main.get())
+                main->oneFileLayout(window);
+        for (const auto& stored : order) {
+            if (auto record = layoutStoredRecord<OVFileViewMoveModel>(stored, "window order"))
+                main->fileMove(*record);
         }
-    }
-    for (const auto& stored : docPosArr) {
-        if (auto place = layoutStoredRecord<OVFileViewMoveModel>(stored, "window place"))
-            view.fileMove(*place);
-    }
+        for (const auto& stored : places) {
+            if (auto record = layoutStoredRecord<OVFileViewMoveModel>(stored, "window place"))
+                main->fileMove(*record);
+        }
+    });
     // The video records are applied as the streams begin to play (recoverVideoSnapShot).
 }

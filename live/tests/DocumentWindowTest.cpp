@@ -33,6 +33,18 @@ OVHtmlPptModel record(std::string id, std::string name) {
     return m;
 }
 
+// A parent that writes down the touch calls coming up from the page of its window, one letter a
+// call: B began, M moved, E ended, C cancelled.
+class TouchCalls : public platform::View {
+public:
+    using platform::View::View;
+    std::string calls;
+    void touchesBegan(const platform::TouchList&) override { calls += 'B'; }
+    void touchesMoved(const platform::TouchList&) override { calls += 'M'; }
+    void touchesEnded(const platform::TouchList&) override { calls += 'E'; }
+    void touchesCancelled(const platform::TouchList&) override { calls += 'C'; }
+};
+
 class DocumentWindowTest : public orvi::loopback::VirtualClockTest {
 protected:
     void SetUp() override {
@@ -233,6 +245,36 @@ TEST_F(DocumentWindowTest, CanMoveOffStopsPanAndPinchButNotTaps) {
     platform::touch::tap(*parent, {420, 280});
     advance(0.4);
     EXPECT_EQ(taps, 1);
+}
+
+// The page under a finger gets the whole touch beside the window's recognisers: a drag with moving
+// off (the pen on) or on, a pinch and a tap reach it as press, moves and release, never cancelled
+// (a drag cancelled after its first move was drawn by the page as a dot).
+TEST_F(DocumentWindowTest, ThePageGetsTheWholeTouchBesideTheWindowsRecognisers) {
+    auto calls = std::make_shared<TouchCalls>(Rect{0, 0, 1024, 576});
+    calls->addSubview(window);
+    calls->layoutIfNeeded();
+    ASSERT_EQ(calls->hitTest({400, 300}), window->webView());
+    window->canMove(false);
+    platform::touch::pan(*calls, {400, 300}, {600, 320});
+    EXPECT_EQ(calls->calls, "BMMMMMMMMMME") << "moving off: the window stays, the page draws";
+    EXPECT_EQ(window->frame(), (Rect{100, 100, 640, 360}));
+
+    calls->calls.clear();
+    window->canMove(true);
+    platform::touch::pan(*calls, {400, 300}, {300, 250});
+    EXPECT_EQ(calls->calls, "BMMMMMMMMMME") << "moving on: the window moves, the page sees the drag";
+    EXPECT_EQ(window->frame(), (Rect{0, 50, 640, 360}));
+
+    calls->calls.clear();
+    platform::touch::tap(*calls, {300, 250});
+    advance(0.4);
+    EXPECT_EQ(calls->calls, "BE");
+    calls->calls.clear();
+    platform::touch::pinch(*calls, {320, 230}, 100, 160);
+    EXPECT_EQ(calls->calls.find('C'), std::string::npos) << calls->calls;
+    EXPECT_EQ(std::count(calls->calls.begin(), calls->calls.end(), 'B'), 2) << calls->calls;
+    EXPECT_EQ(std::count(calls->calls.begin(), calls->calls.end(), 'E'), 2) << calls->calls;
 }
 
 TEST_F(DocumentWindowTest, EditOverlayShowsTheTitleFadesAndCloses) {

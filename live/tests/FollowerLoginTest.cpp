@@ -9,6 +9,8 @@
 #include "live/tools/UIView+BusinessLogic.h"
 #include "media/OrviMediaManager.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Render.h"
 #include "testing/Fixtures.h"
 
@@ -134,6 +136,79 @@ void FollowerLogin::startsTheClass(FollowerRole role) {
                                                                             : stage ? "assistant"
                                                                                     : "listener"));
     ASSERT_TRUE(leave(room));
+}
+
+// A late joiner whose room login answers before its view was laid out: the replay lays the view out
+// first, as the teacher's does; and a view that has no size yet then (its frame still empty) gets
+// the replayed windows placed once it has one, as they would have been opened into it: the stored
+// place for d1, the opening place for d2, each page fitted at 16:9 inside its window and, once it is
+// ready, turned to its page. Layout passes meanwhile warn of the missing sizes once per view, not at every
+// pass.
+TEST_P(FollowerLogin, ReplayedWindowsArePlacedOnceTheMainViewHasASize) {
+    RoomMember teacher(service->rooms(), kRoom, 1, "t1");
+    store(teacher, "docpage_d1", pageRecord("d1", 1, 7));
+    store(teacher, "docpage_d2", pageRecord("d2", 1, 4));
+    store(teacher, "docpos_d1", d1Place());
+    const auto place = *orvi::modelWithJSONText<OVFileViewMoveModel>(d1Place().dump());
+    for (const bool sizeless : {false, true}) {
+        SCOPED_TRACE(sizeless ? "no size until after the replay" : "not laid out before the replay");
+        platform::ScopedLogCapture log;
+        const auto warnings = [&] {
+            size_t n = 0;
+            for (const auto& line : log.sink().lines())
+                n +=
+                    line.level == platform::LogLevel::Warn && line.text.find("negative") != std::string::npos;
+            return n;
+        };
+        auto room = std::make_shared<StudentInteractiveViewController>(roleStart(2));
+        screen->presentViewController(room, false);
+        const auto shown = room->view()->frame();
+        if (sizeless) room->view()->setFrame({});
+        const auto main = room->interactiveView();
+        ASSERT_TRUE(runUntil([&] { return main->getAllFileView().size() == 2; }));
+        if (sizeless) {
+            EXPECT_TRUE(main->bounds().isEmpty());
+            room->view()->layoutIfNeeded();
+            const size_t warned = warnings();
+            for (int pass = 0; pass < 5; ++pass) {
+                main->setNeedsLayout();
+                for (const auto& window : main->getAllFileView()) window->setNeedsLayout();
+                room->view()->layoutIfNeeded();
+            }
+            EXPECT_EQ(warnings(), warned) << "later passes warn of nothing new";
+            room->view()->setFrame(shown);
+            room->view()->layoutIfNeeded();
+            platform::RunLoop::main().drain();
+        }
+        room->view()->layoutIfNeeded();
+        ASSERT_FALSE(main->bounds().isEmpty());
+        const auto d1 = main->searchFileView("d1");
+        const auto d2 = main->searchFileView("d2");
+        ASSERT_TRUE(d1 && d2);
+        EXPECT_EQ(d1->frame(), orvi::getNewFileFrame(place, main->bounds().size));
+        EXPECT_EQ(d2->frame().size,
+                  (platform::Size{main->bounds().width() * 0.625, main->bounds().height() * 0.625}))
+            << ::testing::PrintToString(d2->frame());
+        for (const auto& [window, page] : {std::pair{d1, 7}, std::pair{d2, 4}}) {
+            SCOPED_TRACE(window->pptModel()->ID.value_or(""));
+            const auto web = window->webView()->frame();
+            EXPECT_GT(web.width(), 0);
+            EXPECT_NEAR(web.height(), web.width() * 9 / 16, 0.01);
+            EXPECT_TRUE(window->bounds().contains(web)) << ::testing::PrintToString(web);
+            platform::RunLoop::main().drain();
+            EXPECT_TRUE(window->webView()->scripted()->simulateLoadFinished());
+            EXPECT_TRUE(
+                window->webView()->scripted()->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
+            platform::RunLoop::main().drain();
+            const auto scripts = window->webView()->scripted()->evaluatedScripts();
+            EXPECT_NE(std::ranges::find(scripts, "orviPage(" + std::to_string(page) + ")"), scripts.end())
+                << ::testing::PrintToString(scripts);
+            EXPECT_EQ(window->pageView()->text(), std::to_string(page) + "/12");
+        }
+        platform::saveSnapshot(*room->view(),
+                               std::string("follower-login-late-") + (sizeless ? "sizeless" : "unlaid"));
+        ASSERT_TRUE(leave(room));
+    }
 }
 
 TEST_P(FollowerLogin, StudentStartsTheClassFromTheStoredSnapshots) {

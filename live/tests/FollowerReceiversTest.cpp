@@ -12,7 +12,9 @@
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
+#include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "sdk/v3/manager/UserManagerDelegate.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -40,6 +42,52 @@ bool near(const platform::Rect& a, const std::optional<platform::Rect>& b) {
     return b && std::abs(a.x() - b->x()) < 0.01 && std::abs(a.y() - b->y()) < 0.01 &&
            std::abs(a.width() - b->width()) < 0.01 && std::abs(a.height() - b->height()) < 0.01;
 }
+
+// The room's user manager with the own member's look-ups held back until the test lets them go,
+// as a service slow to answer them would: everything else goes to the real one at once.
+class HeldOwnLookup : public UserManagerDelegate {
+public:
+    explicit HeldOwnLookup(std::shared_ptr<UserManagerDelegate> real) : real_(std::move(real)) {}
+    void addDelegate(std::shared_ptr<orvi::ManagerListener> l) override { real_->addDelegate(std::move(l)); }
+    void removeDelegate(const std::shared_ptr<orvi::ManagerListener>& l) override {
+        real_->removeDelegate(l);
+    }
+    void clearDelegate() override { real_->clearDelegate(); }
+    Num getUserNum() const override { return real_->getUserNum(); }
+    std::vector<User> getUserArr() const override { return real_->getUserArr(); }
+    std::optional<User> seenUser(const std::string& id) const override { return real_->seenUser(id); }
+    void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override {
+        held_.push_back(std::move(receipt));
+    }
+    void getUser(const std::optional<std::string>& id, std::shared_ptr<ReceiptDelegate> receipt) override {
+        real_->getUser(id, std::move(receipt));
+    }
+    void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) override {
+        real_->getMoreUsers(std::move(receipt));
+    }
+    bool isLogin() const override { return real_->isLogin(); }
+    void login(const std::string& roomId, const std::string& extend,
+               std::shared_ptr<ReceiptDelegate> r) override {
+        real_->login(roomId, extend, std::move(r));
+    }
+    void logout(std::shared_ptr<ReceiptDelegate> receipt) override { real_->logout(std::move(receipt)); }
+    void update(const std::optional<std::string>& id, const std::string& extend,
+                std::shared_ptr<ReceiptDelegate> receipt) override {
+        real_->update(id, extend, std::move(receipt));
+    }
+    size_t heldCount() const { return held_.size(); }
+    // The held look-ups answered by the real manager, the last one first (a slow answer may be
+    // overtaken by a later one).
+    void release() {
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto it = held.rbegin(); it != held.rend(); ++it) real_->getSelfUser(*it);
+    }
+
+private:
+    std::shared_ptr<UserManagerDelegate> real_;
+    std::vector<std::shared_ptr<ReceiptDelegate>> held_;
+};
 
 class FollowerReceivers : public orvi::test::FollowerRoomTest {
 protected:
@@ -360,6 +408,60 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     send(*teacher, 4027, "");
     ASSERT_TRUE(runUntil([&] { return this->card() == nullptr; }));
     EXPECT_FALSE(room->answerView.lock());
+    ASSERT_TRUE(leave(room));
+}
+
+// The answer card's question (4026) and close (4027) act in the order they came, whichever comes
+// first, also when the own member's look-up that a question waits for is slow (held until both
+// have arrived, and answered last first): a question that came before a close never opens a card
+// after it, and a question after a close opens the card with that question.
+TEST_P(FollowerReceivers, AnswerCardQuestionAndCloseActInTheOrderTheyCame) {
+    setUpRoom(Role::Student);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string q1 = kReceiversQuestion;
+    const std::string q2 = R"({"type":"question","id":"q2"})";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int64_t, std::string>> sent;
+        bool slowLookup;
+        std::optional<std::string> shown;  // the question the card shows at the end; none: closed
+    };
+    const std::vector<Case> cases = {
+        {"question, then close", {{4026, q1}, {4027, ""}}, false, std::nullopt},
+        {"question, then close; slow look-up", {{4026, q1}, {4027, ""}}, true, std::nullopt},
+        {"close, then question", {{4027, ""}, {4026, q1}}, false, q1},
+        {"close, then question; slow look-up", {{4027, ""}, {4026, q1}}, true, q1},
+        {"question, close, question; slow look-ups", {{4026, q1}, {4027, ""}, {4026, q2}}, true, q2},
+    };
+    const auto real = OrviSDKManager::getUserManager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto held = std::make_shared<HeldOwnLookup>(real);
+        if (c.slowLookup) OrviSDKManager::setUserManager(held);
+        for (const auto& [type, message] : c.sent) send(*teacher, type, message);
+        const bool arrived = mark();
+        OrviSDKManager::setUserManager(real);
+        ASSERT_TRUE(arrived);
+        if (c.slowLookup) {
+            size_t questions = 0;
+            for (const auto& sent : c.sent) questions += sent.first == 4026;
+            EXPECT_EQ(held->heldCount(), questions);
+            EXPECT_FALSE(card()) << "no question acted before its look-up came back";
+            held->release();
+        }
+        // Everything the look-ups let go has acted once a second placement shows.
+        ASSERT_TRUE(mark());
+        platform::RunLoop::main().drain();
+        auto open = card();
+        EXPECT_EQ(open != nullptr, c.shown.has_value());
+        EXPECT_EQ(room->answerView.lock(), open);
+        if (!open) continue;
+        ASSERT_TRUE(open->webView()->scripted()->simulateLoadFinished());
+        EXPECT_EQ(open->webView()->scripted()->evaluatedScripts(),
+                  std::vector<std::string>{"orviClicker(" + *c.shown + ")"});
+        send(*teacher, 4027, "");
+        ASSERT_TRUE(runUntil([&] { return card() == nullptr; }));
+    }
     ASSERT_TRUE(leave(room));
 }
 

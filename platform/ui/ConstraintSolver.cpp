@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// View.cpp: whether a negative size is the first met for the view (warned of once for it).
+bool firstNegativeSize(const View& v);
+
 namespace {
 constexpr std::string_view kConstraintSolverTag = "ui.layout";
 constexpr double kTolerance = 1e-6;
@@ -360,9 +363,18 @@ private:
         g_applying = true;
         for (View* v : views_) {
             double w = sys.value(slot(v, W)), h = sys.value(slot(v, H));
-            if (w < -kTolerance || h < -kTolerance)
-                logWarn(kConstraintSolverTag, "constraints give {} a negative size ({:g} x {:g}); using 0",
-                        describe(v), w, h);
+            if (w < -kTolerance || h < -kTolerance) {
+                // Solved again at every pass: warned of once for the view, at the debug level after.
+                if (firstNegativeSize(*v)) {
+                    logWarn(kConstraintSolverTag,
+                            "constraints give {} a negative size ({:g} x {:g}); using 0 (said once for "
+                            "this view)",
+                            describe(v), w, h);
+                } else {
+                    logDebug(kConstraintSolverTag,
+                             "constraints give {} a negative size ({:g} x {:g}); using 0", describe(v), w, h);
+                }
+            }
             w = std::max(0.0, w);
             h = std::max(0.0, h);
             if (!std::isfinite(w) || !std::isfinite(h)) continue;

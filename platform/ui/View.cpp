@@ -10,8 +10,24 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
 
 namespace platform {
+
+// Whether this is the first negative size met for the view: a size that is not there yet comes
+// again at every layout pass, so it is warned of once for each view and logged at the debug level
+// after (the constraint solver asks too). Main thread only; entries of views gone are dropped as
+// the table grows.
+bool firstNegativeSize(const View& v) {
+    static std::map<const View*, std::weak_ptr<const View>> warned;
+    auto self = v.weak_from_this();
+    if (warned.size() > 4096) std::erase_if(warned, [](const auto& entry) { return entry.second.expired(); });
+    auto [it, added] = warned.try_emplace(&v, self);
+    if (added) return true;
+    if (!it->second.expired()) return false;
+    it->second = self;  // another view at the address of one gone
+    return true;
+}
 
 namespace {
 constexpr std::string_view kViewTag = "ui.view";
@@ -93,7 +109,11 @@ void View::setFrame(const Rect& f) {
     }
     Rect r = f;
     if (f.size.width < 0 || f.size.height < 0) {
-        logWarn(kViewTag, "{}: negative frame size {} made positive", className(), toString(f));
+        if (firstNegativeSize(*this))
+            logWarn(kViewTag, "{}: negative frame size {} made positive (said once for this view)",
+                    className(), toString(f));
+        else
+            logDebug(kViewTag, "{}: negative frame size {} made positive", className(), toString(f));
         r = f.standardized();
     }
     Point c = r.center();
@@ -110,7 +130,11 @@ void View::setBounds(const Rect& b) {
     }
     Rect nb = b;
     if (b.size.width < 0 || b.size.height < 0) {
-        logWarn(kViewTag, "{}: negative bounds size {} made zero", className(), toString(b.size));
+        if (firstNegativeSize(*this))
+            logWarn(kViewTag, "{}: negative bounds size {} made zero (said once for this view)", className(),
+                    toString(b.size));
+        else
+            logDebug(kViewTag, "{}: negative bounds size {} made zero", className(), toString(b.size));
         nb.size = {std::max(0.0, b.size.width), std::max(0.0, b.size.height)};
     }
     Rect oldBounds = bounds_;

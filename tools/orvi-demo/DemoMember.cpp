@@ -163,9 +163,8 @@ std::string documentUrl() {
 constexpr int64_t kDocumentPage = 3;
 constexpr int64_t kDocumentPages = 12;
 constexpr const char* kStroke = R"({"tool":"pen","points":[[10,10],[60,40]],"color":"cd3131"})";
-// On a real page the teacher draws with the pen in this colour and width, a finger's drag.
+// On a real page the teacher draws with the board tools' pen in its first colour, a finger's drag.
 constexpr const char* kStrokeColour = "cd3131";
-constexpr double kStrokeWidth = 6;
 // Where the teacher drags Student A's tile (its size stays).
 constexpr double kTileX = 140, kTileY = 110;
 // How far a follower's tile may be from the teacher's place, scaled, in points.
@@ -1486,47 +1485,41 @@ private:
         return true;
     }
 
-    // Draws a stroke on the open document: on a real page the pen (kStrokeColour, kStrokeWidth),
-    // as the board's tools choose it, and a finger's drag across the page's middle, which the page
-    // draws and reports; on the scripted engine the page's report of kStroke. True once the page
-    // holds the stroke (a real one) or took the report.
+    // Draws a stroke on the open document: on a real page the pen of the room's board tools (its
+    // first colour, kStrokeColour), which every page takes and which keeps the windows in place,
+    // and a finger's drag across the page's middle, landing on the document window as on a screen
+    // (the window's recognisers see it, the page under it draws it and reports it); on the
+    // scripted engine the page's report of kStroke. True once the page holds the stroke (a real
+    // one) or took the report.
     bool drawStroke(OVGestureWebView& window) {
         auto web = window.webView();
         if (!pageSide(web).real())
             return pageSide(web).simulateScriptMessage(OVNewInteractiveView::kHandlerName,
                                                        {{"pptPaint", kStroke}});
-        if (!FileCtrlJS::callJsBrushWithColor16(web, kStrokeColour, kStrokeWidth)) return false;
+        const auto& main = room_->interactiveView();
+        main->openBrush();
         const auto pen = [&] {
             auto state = pageState(web, "the page's pen");
             return state && state->value("tool", "") == "pen";
         };
-        if (!pen()) return false;
+        if (!await(pen, "the pen on its page")) return false;
         const auto before = pageState(web, "the page's strokes");
         const int64_t strokes = before ? before->value("strokes", int64_t{0}) : 0;
+        room_->view()->layoutIfNeeded();
         const auto b = web->bounds();
-        const auto root = window_;
-        platform::Touch touch;
-        touch.id = 1;
-        touch.view = web;
-        touch.root = root;
-        platform::Point last{};
+        const auto at = [&](double f) {
+            return web->convertPointTo(
+                platform::Point{b.width() * (0.3 + 0.35 * f), b.height() * (0.45 + 0.15 * f)}, window_.get());
+        };
+        // The room's notices cover the screen while they show.
+        if (!await([&] { return window_->hitTest(at(0)) == web; }, "the page under the finger")) return false;
         constexpr int kSteps = 8;
-        for (int i = 0; i <= kSteps; ++i) {
-            const double f = double(i) / kSteps;
-            const platform::Point local{b.width() * (0.3 + 0.35 * f), b.height() * (0.45 + 0.15 * f)};
-            touch.previousLocation = i == 0 ? web->convertPointTo(local, nullptr) : last;
-            touch.location = last = web->convertPointTo(local, nullptr);
-            touch.timestamp = platform::Clock::shared().monotonic();
-            touch.phase = i == 0 ? platform::TouchPhase::Began
-                                 : (i == kSteps ? platform::TouchPhase::Ended : platform::TouchPhase::Moved);
-            if (i == 0)
-                web->touchesBegan({touch});
-            else if (i == kSteps)
-                web->touchesEnded({touch});
-            else
-                web->touchesMoved({touch});
+        auto finger = platform::touch::Finger::down(*window_, at(0));
+        for (int i = 1; i <= kSteps; ++i) {
             pause(0.02);
+            finger.moveTo(at(double(i) / kSteps));
         }
+        finger.up();
         return await(
             [&] {
                 auto state = pageState(web, "the page's strokes");

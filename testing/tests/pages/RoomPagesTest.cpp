@@ -330,6 +330,96 @@ TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) 
     orvi::ViewSnapshot shot(*studentRoot, "room_student_whiteboard_teachers_drag");
 }
 
+// A finger on the teacher's document window, as it lands on the screen: with the pen of the
+// board's tools on, its drag reaches the page whole (press, moves, release), which draws the line
+// and posts it, and the teacher's controller sends it to the room, the window staying where it is;
+// with no tool the same drag moves the window and draws nothing, and a pinch resizes it.
+TEST_P(RoomPagesTest, AFingerOnTheTeachersDocumentWindowDrawsWithThePenAndMovesItWithout) {
+    auto room = enter<TeacherInteractiveViewController>(1, kTeacherView);
+    auto main = room->interactiveView();
+    main->hideRoomStatusView(true);  // as while the teacher's stream plays
+    // The document list page's pick of the converted lesson.
+    room->openListFile(
+        {{"orviOpenFile",
+          {{"name", "lesson.pptx"}, {"type", "ppt"}, {"url", api->baseUrl() + "/demo/lesson.pptx"}}}});
+    ASSERT_EQ(main->getAllFileView().size(), 1u);
+    auto opened = main->getAllFileView().front();
+    const std::string id = opened->pptModel()->ID.value_or("");
+    auto web = opened->webView();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(waitForState(web, [](const Json& s) { return s["slide"].is_string(); })["slide"].is_string())
+        << chromiumStatus().logPath;
+
+    // The pen, as the board's tools give it to every page.
+    main->openBrush();
+    const auto pen = waitForState(web, [](const Json& s) { return s["tool"] == "pen"; });
+    ASSERT_EQ(pen["tool"], "pen") << pen.dump();
+    window->layoutIfNeeded();
+    const Rect area = web->convertRectTo(web->bounds(), window.get());
+    const double y = area.y() + area.height() * 0.6;
+    const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
+    {
+        // The room's HUDs cover the screen while they show.
+        orvi::loopback::runUntil([&] { return window->hitTest(from) == web; }, 10);
+        auto hit = window->hitTest(from);
+        ASSERT_EQ(hit, web) << "a finger there meets " << (hit ? typeid(*hit).name() : "nothing");
+    }
+    const Rect placed = opened->frame();
+    touch::pan(*window, from, to);
+    ASSERT_TRUE(orvi::loopback::runUntil([&] { return rpcs(4010).size() == 1; }, 10))
+        << boardState(web).dump();
+    EXPECT_EQ(boardState(web)["strokes"], 1);
+    EXPECT_EQ(opened->frame(), placed) << "the pen keeps the window in place";
+    const auto stroke = OVBrashModel::fromMessage(rpcs(4010)[0]);
+    EXPECT_EQ(stroke.ID, std::optional<std::string>(id));
+    // A line from where the finger came down to where it was lifted, not a dot.
+    const auto drawn = parseJson(stroke.data.value_or("")).valueOr(Json());
+    const auto points = drawn.value("points", Json::array());
+    ASSERT_GE(points.size(), 2u) << stroke.data.value_or("");
+    const double drawnWidth = drawn.value("w", 0.0);
+    ASSERT_GT(drawnWidth, 0) << stroke.data.value_or("");
+    // The finger went across 40% of the page's view; the surface is at most as wide.
+    EXPECT_GT(points.back()[0].get<double>() - points.front()[0].get<double>(), drawnWidth * 0.3)
+        << stroke.data.value_or("");
+    // What the teacher sees: the line in the pen's colour where the page says it went.
+    window->layoutIfNeeded();
+    auto image = renderView(*window, 1.0);
+    ASSERT_TRUE(image);
+    const Point first{points.front()[0].get<double>(), points.front()[1].get<double>()};
+    const Point last{points.back()[0].get<double>(), points.back()[1].get<double>()};
+    for (double t : {0.2, 0.5, 0.8}) {
+        const Point p = onCanvas(
+            web, *window, {first.x + (last.x - first.x) * t, first.y + (last.y - first.y) * t}, drawnWidth);
+        EXPECT_TRUE(colourNear(*image, p.x, p.y, rgbOf(pen["color"].get<std::string>())))
+            << t << " → " << p.x << "," << p.y;
+    }
+    orvi::ViewSnapshot shot(*window, "room_teacher_document_window_pen_drag");
+
+    // No tool: the drag moves the window by the finger's way and draws nothing.
+    main->closeBrush();
+    ASSERT_NE(waitForState(web, [](const Json& s) { return s["tool"] != "pen"; })["tool"], "pen");
+    const Point grip = opened->convertPointTo(
+        Point{opened->bounds().width() / 2, opened->bounds().height() / 2}, window.get());
+    touch::pan(*window, grip, {grip.x - 40, grip.y - 20});
+    EXPECT_EQ(opened->frame().origin, (Point{placed.x() - 40, placed.y() - 20}))
+        << ::testing::PrintToString(opened->frame()) << " from " << ::testing::PrintToString(placed);
+    EXPECT_EQ(opened->frame().size, placed.size);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(boardState(web)["strokes"], 1);
+    EXPECT_EQ(rpcs(4010).size(), 1u);
+
+    // A pinch resizes it within the main view.
+    const Rect moved = opened->frame();
+    const Point middle = opened->convertPointTo(
+        Point{opened->bounds().width() / 2, opened->bounds().height() / 2}, window.get());
+    touch::pinch(*window, middle, 80, 120);
+    EXPECT_GT(opened->frame().width(), moved.width());
+    EXPECT_GT(opened->frame().height(), moved.height());
+    EXPECT_LE(opened->frame().width(), main->bounds().width());
+    EXPECT_LE(opened->frame().height(), main->bounds().height());
+    EXPECT_EQ(boardState(web)["strokes"], 1);
+}
+
 // The answer card opens on the student as its page, the question the teacher's card put comes in
 // through it, and the option the student taps there reaches the teacher's card, which counts it.
 TEST_P(RoomPagesTest, AStudentsAnswerFromTheCardsPageReachesTheTeachersCard) {
