@@ -192,6 +192,27 @@ TEST_F(DocumentPageTest, StrokesAreKeptApartPerRoomAndDocument) {
         ASSERT_TRUE(load(c.url)) << c.what;
         EXPECT_EQ(eval("orviState().strokes"), c.strokes) << c.what << " " << c.url;
     }
+
+    // The teacher clears page 1 and puts a picture on it: a follower's page loaded then shows the
+    // slide with the picture and without the stroke.
+    ASSERT_TRUE(load(lessonA + "&room_id=5001&document_id=doc-1"));
+    ASSERT_TRUE(FileCtrlJS::callJsClear(web));
+    ASSERT_TRUE(FileCtrlJS::callJsAddImage(web, api.baseUrl() + "/courseware/picture.png"));
+    ASSERT_TRUE(runUntil([&] { return eval("orviState().keeping") == 0; }, 10));
+    ASSERT_TRUE(load(lessonA));
+    ASSERT_TRUE(runUntil([&] { return eval("orviState().imagesShown") == 1; }, 10));
+    EXPECT_EQ(eval("orviState().strokes"), 0);
+    std::shared_ptr<Image> image;
+    runUntil([&] {  // the browser's frame can come a moment after the page's state
+        image = renderView(*root, 1.0);
+        return image && image->pixelAt(102, 205).r > 0.8 && image->pixelAt(102, 205).g < 0.3;
+    });
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->pixelAt(102, 205).r, 0.8);  // the picture's red bar
+    EXPECT_LT(image->pixelAt(102, 205).g, 0.3);
+    const auto stroked = image->pixelAt(260, 150);  // where the stroke was: the picture's blue bar
+    EXPECT_FALSE(stroked.r > 0.7 && stroked.g < 0.3 && stroked.b < 0.3);
+    orvi::ViewSnapshot shot(*root, "loopback_document_cleared_picture");
 }
 
 // The list offers a picture, a sound and a film beside the documents, each at the address of a

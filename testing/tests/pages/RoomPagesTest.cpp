@@ -665,15 +665,16 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
 // ---- A new document and the board's operations, through the room ----------------------------------
 
 // A follower's main view of its own, as a student's device shows the room: its whiteboard page
-// loaded for the room, its document windows opened by the page records it is handed.
+// loaded for the room (when the test looks at it), its document windows opened by the page
+// records it is handed.
 struct FollowerView {
     std::shared_ptr<View> root = View::create(Rect{0, 0, 640, 360});
     std::shared_ptr<OVNewInteractiveView> view = OVNewInteractiveView::create(root->bounds());
-    explicit FollowerView(const std::string& room) {
+    explicit FollowerView(const std::optional<std::string>& whiteboardRoom) {
         view->setInteractiveUserType(kFollowerView);
         view->hideRoomStatusView(true);  // as while the teacher's stream plays
         root->addSubview(view);
-        view->loadWhiteBoardWith(room);
+        if (whiteboardRoom) view->loadWhiteBoardWith(*whiteboardRoom);
         root->layoutIfNeeded();
     }
 };
@@ -741,7 +742,7 @@ TEST_P(RoomPagesTest, ATeachersNewDocumentReachesTheRoomFromItsFirstPage) {
     EXPECT_EQ(rpcs(4003).size(), 1u);  // the page told back its own report reports nothing more
 
     // A student's window opens on that record.
-    FollowerView student(kRoom);
+    FollowerView student(std::nullopt);
     student.view->updateFilePage(record);
     ASSERT_TRUE(orvi::loopback::runUntil(
         [&] { return student.view->searchFileView(record.ID.value_or("")) != nullptr; }));
@@ -780,7 +781,7 @@ TEST_P(RoomPagesTest, ATeachersNewDocumentReachesTheRoomFromItsFirstPage) {
     // A student who comes later is handed the record only (the room keeps no strokes): its page
     // draws the stroke the service kept for the document.
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return boardState(teacherPage)["keeping"] == 0; }, 10));
-    FollowerView late(kRoom);
+    FollowerView late(std::nullopt);
     late.view->updateFilePage(record);
     ASSERT_TRUE(orvi::loopback::runUntil(
         [&] { return late.view->searchFileView(record.ID.value_or("")) != nullptr; }));
