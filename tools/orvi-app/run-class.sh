@@ -8,7 +8,7 @@
 # WALK lies beside CLASS. The services and the app's settings are run-walk.sh's
 # (walk-services.sh); every member is its own `orvi-app --walk` with its own new ORVI_HOME, its
 # PNGs in OUT_DIR/MEMBER/ and its output in OUT_DIR/MEMBER.log (also printed, each line after
-# "MEMBER| "). The members run side by side and see each other only through the services, as
+# "MEMBER| "); the services' log goes to OUT_DIR/loopback.log. The members run side by side and see each other only through the services, as
 # users do. When a member fails, the others are stopped (SIGTERM); a member whose OTHER ended
 # before the step is not started. OUT_DIR defaults to walk-out/<class name>. Prints each member's
 # result and where its PNGs are; exits 0 when every member passed, else 1.
@@ -145,6 +145,7 @@ while :; do
 done
 for printer in "${printers[@]}"; do wait "$printer" 2>/dev/null || true; done  # the last lines
 
+cp "$work/loopback.log" "$out/loopback.log" 2>/dev/null || true
 rc=0
 for i in "${!members[@]}"; do
   m=${members[$i]} state=$(cat "$work/state.$i")
