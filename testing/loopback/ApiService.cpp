@@ -54,6 +54,7 @@ constexpr int64_t kWhiteList = 5;
 
 ApiService::ApiService(bool tls, Account account) : server_(options(tls)), account_(std::move(account)) {
     table_->accounts.push_back(account_);
+    serveUploads();
     server_.on("POST", "/orvi/api/user/login.do", [table = table_](const RecordedRequest& request) {
         auto body = request.json().value_or(platform::Json::object());
         std::lock_guard lock(table->mu);
@@ -92,9 +93,17 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
             if (!token.empty() && a.token == token) return a.userId;
         return std::string();
     });
-    // Uploads: the file endpoint keeps the file's bytes and answers, as plain text, the URL it is
-    // served at ("<base>/files/N.png"); the log system's two upload endpoints accept. At most
-    // kMaxUploads files are kept (the oldest goes first), each of at most kMaxUploadBytes.
+    // The log system's two upload endpoints accept.
+    server_.on("POST", "/orvi/logsys/client/v1/uploadrequest", Reply::json(ok()));
+    server_.on("POST", "/orvi/logsys/client/v1/logfile/upload", Reply::json(ok()));
+}
+
+// Uploads: the file endpoint keeps the file's bytes and answers, as plain text, the URL it is served
+// at ("<base>/files/N.png"). At most kMaxUploads files are kept (the oldest goes first), each of at
+// most kMaxUploadBytes. Registered before every other route, so that a later route under /files/
+// (the poster, the recordings' clip) is looked up first and wins over this one.
+void ApiService::serveUploads() {
+    const std::string base = baseUrl();
     struct Uploads {
         std::mutex mu;
         int next = 0;
@@ -103,7 +112,6 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
     constexpr std::size_t kMaxUploads = 64;
     constexpr std::size_t kMaxUploadBytes = 8u << 20;
     auto uploads = std::make_shared<Uploads>();
-    const std::string base = baseUrl();
     server_.on("POST", "/base/common/upload/upload", [uploads, base](const RecordedRequest& req) {
         const FormPart* file = nullptr;
         for (const auto& part : req.parts)
@@ -128,8 +136,6 @@ ApiService::ApiService(bool tls, Account account) : server_(options(tls)), accou
             it->second.contentType.rfind("image/", 0) == 0 ? it->second.contentType : "image/png";
         return Reply::text(it->second.content, type);
     });
-    server_.on("POST", "/orvi/logsys/client/v1/uploadrequest", Reply::json(ok()));
-    server_.on("POST", "/orvi/logsys/client/v1/logfile/upload", Reply::json(ok()));
 }
 
 void ApiService::serveRoomTable() {

@@ -586,6 +586,7 @@ private:
     // "count_course" of each page from the catalogue (pages as they are while it lists nothing).
     static void countCourses(const Table& table, std::vector<platform::Json>& pages);
 
+    void serveUploads();
     void serveRoomTable();
     void serveEvaluations();
     void serveClassTable();

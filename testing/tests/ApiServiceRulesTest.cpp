@@ -183,4 +183,5 @@ TEST(ApiServiceRules, AnUploadedPictureIsServedAtTheAddressTheUploadAnswers) {
     EXPECT_EQ(served.value().body, png);
     EXPECT_FALSE(get(api.baseUrl() + "/files/999.png").ok());  // never given: 404
     EXPECT_FALSE(get(api.baseUrl() + "/files/x.png").ok());
+    EXPECT_TRUE(get(api.baseUrl() + ApiService::kPosterPath).ok());  // other files are still served
 }

@@ -62,6 +62,7 @@ bool waitReal(const std::function<bool()>& done, double seconds) {
 
 class ChromiumBoundsTest : public ::testing::Test {
 protected:
+    void loadThroughDeaths(bool twice);
     void SetUp() override {
         setWebEngine(WebEngineKind::Chromium);
         HttpServer::Options o;
@@ -214,40 +215,48 @@ TEST_F(ChromiumBoundsTest, FileLoadsShowOnlyTheFoldersTheAppHandsIn) {
     fs::remove_all(outside);
 }
 
-TEST_F(ChromiumBoundsTest, ALoadInFlightWhenTheBrowserDiesGoesOnceToTheNextBrowser) {
-    std::atomic<int> asked{0};
-    std::atomic<bool> release{false};
-    server->on("GET", "/slow", [&](const orvi::loopback::RecordedRequest&) {
+// A load held by the server while the browser is killed under it: asked again by the next browser,
+// once; a browser that dies again fails it.
+void ChromiumBoundsTest::loadThroughDeaths(bool twice) {
+    // Shared with the server's handler, which may still run once this returns.
+    auto askedCount = std::make_shared<std::atomic<int>>(0);
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto& asked = *askedCount;
+    auto& release = *released;
+    server->on("GET", "/slow", [askedCount, released](const orvi::loopback::RecordedRequest&) {
         // Each request is held until the test has killed the browsers it means to.
-        ++asked;
-        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++*askedCount;
+        for (int i = 0; i < 1000 && !*released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Reply::text("<title>slow</title><p>slow", "text/html");
     });
-    for (const bool twice : {false, true}) {
-        SCOPED_TRACE(twice ? "it dies again" : "it dies once");
-        asked = 0;
-        release = false;
-        auto nav = std::make_shared<NavEvents>();
-        auto web = open(server->url("/slow"), nav);
-        ASSERT_TRUE(waitReal([&] { return asked == 1; }, 30));
-        const uint64_t starts = chromiumStatus().starts;
-        kill(-chromiumStatus().pid, SIGKILL);
-        ASSERT_TRUE(waitReal([&] { return asked == 2 || nav->error; }, 30));  // asked again by a new browser
-        EXPECT_EQ(chromiumStatus().starts, starts + 1);
-        if (twice) kill(-chromiumStatus().pid, SIGKILL);
-        release = true;
-        ASSERT_TRUE(waitReal([&] { return nav->has("finish") || nav->error; }, 30));
-        if (!twice) {
-            EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + server->url("/slow"),
-                                                             "commit " + server->url("/slow"),
-                                                             "finish " + server->url("/slow")}));
-            EXPECT_EQ(web->title(), "slow");
-        } else {
-            ASSERT_TRUE(nav->error);  // once only: the second death fails it
-            EXPECT_EQ(nav->error->code, kURLErrorUnknown);
-        }
-        // The next case starts on the browser running now.
+    auto nav = std::make_shared<NavEvents>();
+    auto web = open(server->url("/slow"), nav);
+    ASSERT_TRUE(waitReal([&] { return asked == 1; }, 30));
+    const uint64_t starts = chromiumStatus().starts;
+    kill(-chromiumStatus().pid, SIGKILL);
+    ASSERT_TRUE(waitReal([&] { return asked == 2 || nav->error; }, 30));  // asked again by a new browser
+    EXPECT_EQ(chromiumStatus().starts, starts + 1);
+    if (twice) kill(-chromiumStatus().pid, SIGKILL);
+    release = true;
+    ASSERT_TRUE(waitReal([&] { return nav->has("finish") || nav->error; }, 30));
+    if (!twice) {
+        EXPECT_EQ(nav->events,
+                  (std::vector<std::string>{"start " + server->url("/slow"), "commit " + server->url("/slow"),
+                                            "finish " + server->url("/slow")}));
+        EXPECT_EQ(web->title(), "slow");
+    } else {
+        ASSERT_TRUE(nav->error);  // once only: the second death fails it
+        EXPECT_EQ(nav->error->code, kURLErrorUnknown);
     }
+}
+
+TEST_F(ChromiumBoundsTest, ALoadInFlightWhenTheBrowserDiesGoesOnceToTheNextBrowser) {
+    loadThroughDeaths(false);
+}
+
+TEST_F(ChromiumBoundsTest, ALoadWhoseNextBrowserDiesTooFails) {
+    loadThroughDeaths(true);
 }
 
 }  // namespace

@@ -747,8 +747,13 @@ expect-colour #swatch 90 30 12ab34
 )");
     ASSERT_EQ(code, 0) << errors.str() << said.str();
     EXPECT_NE(said.str().find("  page \"稍后可点"), std::string::npos) << said.str();
-    // A page's text that showed before the step ran does not meet a wait; another colour fails.
-    errors.str("");
+    platform::stopChromium();
+}
+
+// A page's text that showed before the step ran does not meet a wait; another colour fails.
+TEST_F(WalkTest, PageTextThatShowedBeforeTheStepMeetsNoWaitAndAnotherColourFails) {
+    PageOrigin origin("/taps");
+    origin.server.on("GET", "/taps", orvi::loopback::Reply::text(kTapPage, "text/html; charset=utf-8"));
     EXPECT_EQ(walk("launch\npresent PageScreen\nwait-for 永远灰色 30\npost WalkPing\nwait-for 永远灰色 1\n"),
               1);
     EXPECT_NE(errors.str().find("\"永远灰色\" showed already before line 4 ran"), std::string::npos)
