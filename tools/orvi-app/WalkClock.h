@@ -1,6 +1,10 @@
 // The walk's own time: the shared skipping clock (platform/core/SkippingClock.h), which also
 // keeps real time while a player plays in a window, and whose settle after a step waits for the
-// transfers that step started.
+// transfers that step started. It stands still while a step holds the main loop (a picture waits
+// for the pages' fresh frames, a second or more each on a loaded machine), and the services the
+// app talks to count silence on the wall clock: a room's link ends after 30 s without a heartbeat,
+// which the app sends every 4 s of this time. So the walk's time never falls further behind the
+// wall clock than `mostBehind` over a stretch of steps; past that, it moves on by what it lost.
 #pragma once
 
 #include "platform/core/SkippingClock.h"
@@ -11,7 +15,8 @@ namespace orvi::app {
 
 class WalkClock {
 public:
-    WalkClock();
+    // `mostBehind`: how far the walk's time may fall behind the wall clock.
+    explicit WalkClock(double mostBehind = 10);
 
     // Runs the main loop and moves time for `seconds` of walk time, and on while transfers are in
     // flight (at most `seconds` + 5 s of real time): what a step started settles.
@@ -22,7 +27,12 @@ public:
     bool waitUntil(const std::function<bool()>& done, double seconds, bool skip);
 
 private:
+    // Moves the clock on by what it lost to the wall clock past `mostBehind` since it last kept up.
+    void keepUp();
     platform::SkippingClock clock_;
+    double mostBehind_;
+    double wallMark_ = 0, walkMark_ = 0;  // the wall and walk times when it last kept up
+    double behind_ = 0;                   // how far the walk's time has fallen behind since it was even
 };
 
 }  // namespace orvi::app

@@ -25,6 +25,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 #include "tools/orvi-app/AppRegistry.h"
+#include "tools/orvi-app/WalkClock.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -806,6 +808,24 @@ TEST_F(WalkTest, PagesAreAskedForInTheAppsLanguage) {
         EXPECT_TRUE(asked.back().starts_with(language)) << asked.back();
     }
     platform::stopChromium();
+}
+
+// The walk's time stands still while a step holds the main loop (a picture waiting for pages);
+// past its bound behind the wall clock, the next settle moves it on by what it lost. Time skipped
+// ahead makes up for time lost, so a short hold after a skip adds nothing.
+TEST(WalkClockTest, FallsNoFurtherBehindTheWallClockThanItsBound) {
+    WalkClock clock(0.2);
+    auto now = [] { return platform::Clock::shared().monotonic(); };
+    const double start = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    clock.settle(0);
+    EXPECT_GE(now() - start, 0.35);
+    EXPECT_LT(now() - start, 0.6);
+    clock.settle(5);
+    const double skipped = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.settle(0);
+    EXPECT_NEAR(now(), skipped, 0.01);
 }
 
 }  // namespace
