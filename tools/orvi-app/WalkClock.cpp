@@ -60,11 +60,11 @@ void WalkClock::keepUp() {
 }
 
 void WalkClock::settle(double seconds) {
-    keepUp();
     clock_.settle(seconds, kSettleTransfers);
 }
 
 bool WalkClock::waitUntil(const std::function<bool()>& done, double seconds, bool skip) {
+    if (done()) return true;  // what shows already is found before time moves on
     keepUp();
     return clock_.waitUntil(done, seconds, skip);
 }

@@ -4,7 +4,8 @@
 // for the pages' fresh frames, a second or more each on a loaded machine), and the services the
 // app talks to count silence on the wall clock: a room's link ends after 30 s without a heartbeat,
 // which the app sends every 4 s of this time. So the walk's time never falls further behind the
-// wall clock than `mostBehind` over a stretch of steps; past that, it moves on by what it lost.
+// wall clock than `mostBehind` over a stretch of steps: past that, it moves on by what it lost
+// before the walk's next action (keepUp) and once a wait has found its text not there yet.
 #pragma once
 
 #include "platform/core/SkippingClock.h"
@@ -25,10 +26,11 @@ public:
     // both in walk time and in real time. With `skip`, time moves on in steps while only timers
     // are left; without, it follows the wall clock throughout (the loopback's own timers, say).
     bool waitUntil(const std::function<bool()>& done, double seconds, bool skip);
+    // Moves the clock on by what it lost to the wall clock past `mostBehind` since it last kept up
+    // (time it skipped ahead makes up for time lost before).
+    void keepUp();
 
 private:
-    // Moves the clock on by what it lost to the wall clock past `mostBehind` since it last kept up.
-    void keepUp();
     platform::SkippingClock clock_;
     double mostBehind_;
     double wallMark_ = 0, walkMark_ = 0;  // the wall and walk times when it last kept up
