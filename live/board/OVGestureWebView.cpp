@@ -169,6 +169,8 @@ const std::shared_ptr<platform::WebView>& OVGestureWebView::webView() {
     if (webView_) return webView_;
     webView_ = orvi::board::makePageWebView(std::static_pointer_cast<OVGestureWebView>(shared_from_this()),
                                             kHandlerName);
+    // The page a finger draws on or turns (`drag #documentPage DX DY` in a walk).
+    webView_->setIdentifier("documentPage");
 
     activity_ = platform::MaterialDesignSpinner::create({0, 0, 45, 45});
     activity_->setLineWidth(1);

@@ -39,6 +39,18 @@ void ChromiumPage::State::applyMetrics() {
     Json m = metrics();
     const double scale = m["deviceScaleFactor"].get<double>();
     b.send("Emulation.setDeviceMetricsOverride", m, sessionId);
+    // The page's window takes the view's size too. A page opened while its view had no size yet
+    // gets a window of 1 × 1, and the browser counts a page in such a window as hidden: it paints
+    // nothing (no screencast frame, no animation frame, so no fresh screenshot either) however
+    // large its emulated screen, and its view shows nothing.
+    b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "",
+           [width = m["width"], height = m["height"]](const Json& reply) {
+               if (!reply.contains("result")) return;
+               chromium_detail::Browser::shared().send("Browser.setWindowBounds",
+                                                       {{"windowId", reply["result"]["windowId"]},
+                                                        {"bounds", {{"width", width}, {"height", height}}}},
+                                                       "");
+           });
     b.send("Page.stopScreencast", Json::object(), sessionId);
     b.send("Page.startScreencast",
            {{"format", "png"},

@@ -1,6 +1,7 @@
 // The UDP side of the loopback signalling server: one KCP listener, driven by one thread that
 // polls it every few milliseconds (KCP needs its timers run), accepts new conversations, reads
 // whole packages out of each session and writes the queued chunks, one KCP message per chunk.
+#include "platform/core/Log.h"
 #include "sdk/mm/signal/kcp/ikcp.h"
 #include "testing/loopback/SignalServerState.h"
 #include "testing/loopback/UDPListener.h"
@@ -88,30 +89,37 @@ private:
                 for (auto it = sessions_.begin(); it != sessions_.end();) {
                     auto& conn = state_->connections[it->first];
                     auto& session = *it->second;
-                    bool failed = conn.closeRequested;
+                    // Why the conversation ends, when it does. An end the service did not ask for
+                    // is said in the log: the member's leave (push 103 to its room) follows from it.
+                    const char* why = conn.closeRequested ? "closed by the service" : nullptr;
                     std::vector<SignalFrame> frames;
-                    while (!failed && !state_->readingPaused) {
+                    while (!why && !state_->readingPaused) {
                         ssize_t n = session.Read(buffer.data(), buffer.size());
                         if (n <= 0) break;
                         conn.lastHeardAt = signalNow();
                         conn.inbound.append(buffer.data(), static_cast<std::size_t>(n));
-                        failed = !cutSignalFrames(conn.inbound, maxPackage_, frames);
+                        if (!cutSignalFrames(conn.inbound, maxPackage_, frames))
+                            why = "a package longer than the service takes";
                     }
-                    while (!failed && !conn.outbound.empty()) {
+                    while (!why && !conn.outbound.empty()) {
                         auto& head = conn.outbound.front();
                         if (head.pauseBefore > 0 && signalNow() < conn.lastWriteAt + head.pauseBefore) break;
                         // A client that acknowledges nothing leaves what is sent in KCP's queue:
                         // past a few windows the rest waits here, where the outbound cap holds.
                         if (ikcp_waitsnd(session.kcp()) > kMaxWaitingSegments) break;
-                        if (session.Write(head.bytes.data(), head.bytes.size()) < 0) failed = true;
+                        if (session.Write(head.bytes.data(), head.bytes.size()) < 0)
+                            why = "a push KCP refused to send";
                         conn.popWritten();
                         conn.lastWriteAt = signalNow();
                     }
                     if (!frames.empty()) arrived.emplace_back(it->first, std::move(frames));
                     // A client gone without a word (UDP has no close) ends after a silence.
-                    if (!state_->readingPaused && signalNow() - conn.lastHeardAt > idleSeconds_)
-                        failed = true;
-                    if (failed) {
+                    if (!why && !state_->readingPaused && signalNow() - conn.lastHeardAt > idleSeconds_)
+                        why = "silence";
+                    if (why) {
+                        if (!conn.closeRequested)
+                            platform::logInfo("SignalServer", "KCP connection {} (session {}) ends: {}",
+                                              it->first, conn.info.sessionId, why);
                         listener_->Close(session);
                         markSignalClosedLocked(*state_, it->first);
                         it = sessions_.erase(it);

@@ -200,6 +200,7 @@ TEST(LoopbackSignalServer, SilentKcpClientIsEndedBeatingOneStays) {
     options.tcp = false;
     options.kcpIdleSeconds = 0.3;
     SignalServer server(options);
+    platform::ScopedLogCapture capture;
     std::vector<SignalServer::ConnectionId> closed;
     std::mutex mu;
     server.onClose([&](SignalServer&, const SignalServer::Connection& c) {
@@ -225,6 +226,12 @@ TEST(LoopbackSignalServer, SilentKcpClientIsEndedBeatingOneStays) {
     std::lock_guard lock(mu);
     EXPECT_EQ(closed, std::vector<SignalServer::ConnectionId>{first});
     EXPECT_TRUE(server.connections().at(1).open);
+    // The end is said with its session and its cause: the member's leave follows from it.
+    const auto session = server.connection(first)->sessionId;
+    std::size_t said = 0;
+    for (const auto& line : capture.sink().lines())
+        said += line.text.find("(session " + session + ") ends: silence") != std::string::npos;
+    EXPECT_EQ(said, 1u);
 }
 
 namespace {

@@ -1262,7 +1262,12 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
                 shown = id + " ***";
         }
         const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
-        if (!looksOnly(step.verb)) before = {whatShows(), step.line};
+        // Walk time catches up with the wall clock before an action, never between an action and
+        // the checks of what it showed (a message's two seconds).
+        if (!looksOnly(step.verb)) {
+            clock.keepUp();
+            before = {whatShows(), step.line};
+        }
         auto failure = runStep(step, options, clock, before);
         if (!failure && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
         keepShowing(before.shown, whatShows());

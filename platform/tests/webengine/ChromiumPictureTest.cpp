@@ -217,4 +217,25 @@ TEST_F(ChromiumPictureTest, StrokesDrawnBetweenPicturesAreAtTheirPlace) {
     EXPECT_GE(evaluate("moves").get<int>(), strokes);
 }
 
+// A page loaded while its view has no size yet (a room's board, loaded as its screen is made) is
+// painted once the view gets one: a picture then shows it whole, its corner marks at the corners.
+TEST_F(ChromiumPictureTest, APageLoadedBeforeItsViewHadASizeShowsOnceItHasOne) {
+    root = View::create(Rect{0, 0, kSize.width, kSize.height});
+    web = WebView::create(Rect{});
+    root->addSubview(web);
+    web->setNavigationDelegate(nav);
+    web->loadRequest(request(server->url("/taps")));
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    ASSERT_TRUE(nav->has("finish")) << (nav->error ? nav->error->localizedDescription() : "");
+    web->setFrame(Rect{0, 0, kSize.width, kSize.height});
+    ASSERT_TRUE(
+        runUntil([&] { return evaluate("innerWidth").get<int>() == static_cast<int>(kSize.width); }, 10));
+    EXPECT_EQ(evaluate("document.visibilityState").get<std::string>(), "visible");
+    auto image = picture("sized_late");
+    ASSERT_TRUE(image);
+    const Color corner = at(*image, {5, 5}), far = at(*image, {kSize.width - 5, kSize.height - 5});
+    EXPECT_TRUE(near(corner, kRed)) << describe(corner);
+    EXPECT_TRUE(near(far, kBlue)) << describe(far);
+}
+
 }  // namespace pictures

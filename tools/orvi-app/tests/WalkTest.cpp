@@ -25,6 +25,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 #include "tools/orvi-app/AppRegistry.h"
+#include "tools/orvi-app/WalkClock.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -806,6 +808,33 @@ TEST_F(WalkTest, PagesAreAskedForInTheAppsLanguage) {
         EXPECT_TRUE(asked.back().starts_with(language)) << asked.back();
     }
     platform::stopChromium();
+}
+
+// The walk's time stands still while a step holds the main loop (a picture waiting for pages);
+// past its bound behind the wall clock, keeping up moves it on by what it lost, and so does a
+// wait that does not find its text at once. Time skipped ahead makes up for time lost, so a short
+// hold after a skip adds nothing.
+TEST(WalkClockTest, FallsNoFurtherBehindTheWallClockThanItsBound) {
+    WalkClock clock(0.2);
+    auto now = [] { return platform::Clock::shared().monotonic(); };
+    const double start = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    clock.keepUp();
+    EXPECT_GE(now() - start, 0.35);
+    EXPECT_LT(now() - start, 0.6);
+    const double held = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(clock.waitUntil([] { return true; }, 1, true));  // found at once: no time moves
+    EXPECT_EQ(now(), held);
+    bool later = false;
+    platform::Clock::shared().schedule(0.01, platform::DispatchQueue::main(), [&] { later = true; });
+    EXPECT_TRUE(clock.waitUntil([&] { return later; }, 1, true));
+    EXPECT_GE(now() - held, 0.35);
+    clock.settle(5);
+    const double skipped = now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.keepUp();
+    EXPECT_NEAR(now(), skipped, 0.01);
 }
 
 }  // namespace
