@@ -45,11 +45,14 @@ void ChromiumPage::State::applyMetrics() {
     // large its emulated screen, and its view shows nothing.
     b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "",
            [width = m["width"], height = m["height"]](const Json& reply) {
-               if (!reply.contains("result")) return;
-               chromium_detail::Browser::shared().send("Browser.setWindowBounds",
-                                                       {{"windowId", reply["result"]["windowId"]},
-                                                        {"bounds", {{"width", width}, {"height", height}}}},
-                                                       "");
+               // A browser's reply is outside input: a window id it does not give changes nothing.
+               const auto result = reply.find("result");
+               if (result == reply.end() || !result->is_object()) return;
+               const auto window = result->find("windowId");
+               if (window == result->end() || !window->is_number_integer()) return;
+               chromium_detail::Browser::shared().send(
+                   "Browser.setWindowBounds",
+                   {{"windowId", *window}, {"bounds", {{"width", width}, {"height", height}}}}, "");
            });
     b.send("Page.stopScreencast", Json::object(), sessionId);
     b.send("Page.startScreencast",
