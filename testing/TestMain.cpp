@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -46,8 +47,13 @@ private:
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // A death test's child is this program run again by its test: it keeps the test's home, which
+    // the test removes (the child ends by the death it tests, without cleaning up).
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) deathTestChild = true;
     std::string tmpl = (fs::temp_directory_path() / "orvi-test-XXXXXX").string();
-    char* dir = mkdtemp(tmpl.data());
+    char* dir = deathTestChild && std::getenv("ORVI_HOME") != nullptr ? nullptr : mkdtemp(tmpl.data());
     if (dir != nullptr) {
         setenv("ORVI_HOME", dir, 1);
     }

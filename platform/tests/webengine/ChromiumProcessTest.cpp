@@ -90,6 +90,12 @@ TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(left.empty()) << left.size() << " processes left in " << profile;
         for (pid_t p : left) kill(p, SIGKILL);
+        // The child's own home (…/Library/WebEngine/profile), which a killed child leaves behind.
+        const auto home = std::filesystem::path(profile).parent_path().parent_path().parent_path();
+        if (home.filename().string().rfind("orvi-test-", 0) == 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(home, ec);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "testing/loopback/HttpServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -54,8 +55,9 @@ public:
         o.host = "127.0.0.1";
         other_ = std::make_unique<HttpServer>(o);
         // One bundle with both servers' CAs.
-        const auto bundle =
-            std::filesystem::temp_directory_path() / ("orvi-contract-ca-" + std::to_string(getpid()));
+        // In the test's own home, which goes when the test ends.
+        const char* home = std::getenv("ORVI_HOME");
+        const auto bundle = std::filesystem::path(home != nullptr ? home : ".") / "contract-ca.pem";
         {
             std::ofstream out(bundle);
             for (const auto* s : {server_.get(), other_.get()})
