@@ -20,7 +20,9 @@ alive() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/
 
 for sig in TERM KILL; do
   # An exported ORVI_SETTINGS (a missing file here) is not the demo's: it says so and runs on.
-  ORVI_HOME="$dir/home" ORVI_SETTINGS="$dir/other-loopback.json" "$demo" --out "$dir/pictures" >"$dir/out.txt" 2>&1 &
+  # Its temporary folders in ours: a killed demo cannot remove them itself.
+  mkdir -p "$dir/tmp"
+  TMPDIR="$dir/tmp" ORVI_HOME="$dir/home" ORVI_SETTINGS="$dir/other-loopback.json" "$demo" --out "$dir/pictures" >"$dir/out.txt" 2>&1 &
   pid=$!
   # Mid-class: the services run and the followers have started and speak.
   for _ in $(seq 600); do
