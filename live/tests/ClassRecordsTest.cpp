@@ -210,7 +210,8 @@ TEST_P(ClassRecords, TheTeachersStateReachesAStudentWhoComesAfterItsReconnection
     ASSERT_TRUE(listed(invited));
     auto rpcs = OrviRpcIOManager::sharedInstance();
     rpcs->sendRpcFilePageChange(pageRecord("d1", 1, 3).dump(), "docpage_d1", nullptr);
-    rpcs->sendRPC(4011, Json{{"currentTime", nowSeconds()}, {"time", 300}}.dump(), "timeCount", nullptr);
+    const double countStartedAt = nowSeconds();
+    rpcs->sendRPC(4011, Json{{"currentTime", countStartedAt}, {"time", 300}}.dump(), "timeCount", nullptr);
     std::optional<User> invitedUser;
     for (const auto& user : OrviSDKManager::getUserManager()->getUserArr())
         if (user.session_id == invited.sessionId()) invitedUser = user;
@@ -242,7 +243,9 @@ TEST_P(ClassRecords, TheTeachersStateReachesAStudentWhoComesAfterItsReconnection
     EXPECT_EQ(Json::parse(*plan.docPages[0].message).value("page", 0), 3);
     const auto start = orvi::replayedClockStart(plan);
     ASSERT_TRUE(start);
-    EXPECT_GE(*start, 288);
+    // The count-down's time left: 300 s less what the outage and the replay took on the clock
+    // (its reconnection waits are drawn at random, more of them on a loaded machine).
+    EXPECT_GE(*start, 300 - (nowSeconds() - countStartedAt) - 1);
     EXPECT_LE(*start, 292);
     EXPECT_TRUE(plan.stageFor("sB").start);
     ASSERT_TRUE(leaveRoom(room));

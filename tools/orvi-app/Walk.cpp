@@ -859,8 +859,9 @@ std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& cl
 std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, double limit,
                                      WalkClock& clock) {
     using Aim = platform::WebView::PageTapAim;
-    if (auto why = waitForPageLoad(web, clock)) return why;
+    // The page the step began on: one that goes elsewhere while it loads is named in a failure.
     const std::string startUrl = web.url().value_or("");
+    if (auto why = waitForPageLoad(web, clock)) return why;
     auto answer = std::make_shared<std::optional<Aim>>();
     bool asking = false;
     auto asked = std::chrono::steady_clock::now();

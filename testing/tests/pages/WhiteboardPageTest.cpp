@@ -247,6 +247,9 @@ TEST_F(WhiteboardPageTest, AClearAndAPictureReachTheOtherBoardsAndLaterOnes) {
     ASSERT_TRUE(runUntil([&] { return state()["tool"] == "pen"; }));
     size_t seen = host->bodies.size();
     touch::pan(*root, {60, 25}, {420, 25});
+    // The user sees the line drawn before tapping the clear.
+    ASSERT_TRUE(
+        runUntil([&] { return host->has(BoardPage::Whiteboard, PageMessageEntry::Key::PptPaint, seen); }));
     ASSERT_TRUE(FileCtrlJS::callJsClear(web));
     const std::string picture = api.baseUrl() + "/courseware/picture.png";
     ASSERT_TRUE(FileCtrlJS::callJsAddImage(web, picture));
