@@ -303,9 +303,13 @@
   var board = 'address=' + encodeURIComponent(boardPath + (String(own) ? '?' + own : '')) +
               '&room_id=' + encodeURIComponent(params.get('room_id') || '') +
               '&document_id=' + encodeURIComponent(params.get('document_id') || '');
+  // One after another, so the service keeps them in the order they were made: a picture added
+  // after a clear must not reach it first (a later board would clear the picture away).
+  var keptInOrder = Promise.resolve();
   function keep(text) {
     ++state.keeping;
-    fetch('/kiptu_cdn/hb/strokes?' + board, {method: 'POST', body: text})
+    keptInOrder = keptInOrder
+      .then(function () { return fetch('/kiptu_cdn/hb/strokes?' + board, {method: 'POST', body: text}); })
       .catch(function (e) { log('stroke not kept: ' + e.message); })
       .then(function () { --state.keeping; });
   }
