@@ -3,6 +3,7 @@
 #include "platform/core/Hex.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/device/OpenUrl.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/ui/Canvas.h"
@@ -10,7 +11,6 @@
 #include "platform/web/ChromiumEngine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -156,16 +156,14 @@ WebError WebError::url(int64_t code, std::string description, const std::string&
 }
 
 std::string fileUrlForPath(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    // Each segment percent-encoded as a URL's unreserved set has it; the slashes stay.
     std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        url += openurl::encode(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) break;
+        url += '/';
+        start = slash + 1;
     }
     return url;
 }
