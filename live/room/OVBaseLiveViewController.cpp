@@ -371,6 +371,7 @@ void OVBaseLiveViewController::sendRoomLogin(const OVUserExtend& extend) {
                              auto room = weak.lock();
                              if (!room || room->isLeaving()) return;
                              room->loginSuccess(result);
+                             room->enteredRoom_ = true;
                              room->hideProgress();
                          });
                      },

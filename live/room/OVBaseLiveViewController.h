@@ -146,6 +146,9 @@ public:
     void userManagerLogin();
     // The role's start in the room: runs on the main thread with the login's result.
     virtual void loginSuccess(const std::optional<Room>& room) { (void)room; }
+    // Whether the role's start has run with the room login's result. The SDK counts itself logged
+    // in a moment before that: it hands the result to the main thread after.
+    bool hasEnteredRoom() const { return enteredRoom_; }
     // The user extension the room login sends: the URL entry's when there is a URL record.
     OVUserExtend userExtendForLogin() const;
     // The own member as the room roster knows it (D3): its id, number and vouched role.
@@ -333,4 +336,5 @@ private:
     std::optional<platform::Reachability::Token> reachabilityToken_;
     std::atomic<bool> leaving_{false};
     std::atomic<double> leaveDeadline_{0};  // set before leaving_ turns true
+    bool enteredRoom_ = false;              // main thread
 };

@@ -320,7 +320,7 @@ TEST_P(FollowerCalls, EvaluationIsPostedAndTheRoomLeftWhateverTheAnswer) {
         else
             room = std::make_shared<AssitantInteractiveViewController>(start);
         screen->presentViewController(room, false);
-        ASSERT_TRUE(runUntil([] { return OrviSDKManager::getUserManager()->isLogin(); }));
+        ASSERT_TRUE(runUntil([&] { return room->hasEnteredRoom(); }));
         room->view()->layoutIfNeeded();
 
         const size_t sent = apiService->evaluations().size();

@@ -73,7 +73,8 @@ protected:
         room->view()->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] {
             auto users = OrviSDKManager::getUserManager();
-            return users && users->isLogin() && !api->requestsTo(kRoomStatusPath).empty();
+            return users && users->isLogin() && room->hasEnteredRoom() &&
+                   !api->requestsTo(kRoomStatusPath).empty();
         }));
         runUntil([] { return false; }, 0.1);
         room->view()->layoutIfNeeded();

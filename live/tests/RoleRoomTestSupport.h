@@ -35,7 +35,9 @@ protected:
     std::shared_ptr<Controller> enter(int64_t role, int64_t userType) {
         auto room = std::make_shared<Controller>(roleStart(role));
         screen->presentViewController(room, false);
-        EXPECT_TRUE(runUntil([] { return OrviSDKManager::getUserManager()->isLogin(); }));
+        // Laid out before the room login answers, as a screen is on a device.
+        room->view()->layoutIfNeeded();
+        EXPECT_TRUE(runUntil([&] { return room->hasEnteredRoom(); }));
         platform::RunLoop::main().drain();
         room->interactiveView()->setInteractiveUserType(userType);
         return room;
