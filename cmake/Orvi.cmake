@@ -161,8 +161,10 @@ endfunction()
 # its own process with a fresh temporary ORVI_HOME (see testing/TestMain.cpp).
 # SERIAL: each test runs alone (RUN_SERIAL), for tests that need the whole machine.
 # PROPERTIES: more test properties for every test of the executable (e.g. RESOURCE_GROUPS).
+# FILTER: a gtest filter choosing the tests listed (the others are added by hand, with properties of
+# their own).
 function(orvi_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES OR NOT ORVI_BUILD_TESTS)
     return()
   endif()
@@ -181,7 +183,11 @@ function(orvi_add_gtest name)
   if(ORVI_SANITIZE)
     set(timeout 300)  # instrumented encodes and thread start-ups run many times slower
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER "${T_FILTER}")  # a gtest filter: the tests the executable lists to ctest
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES TIMEOUT ${timeout} ${serial} LABELS ${layer} ENVIRONMENT "ORVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                ${T_PROPERTIES})
 endfunction()

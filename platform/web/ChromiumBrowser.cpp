@@ -456,6 +456,12 @@ void Browser::send(std::string_view method, Json params, const std::string& sess
     }
     const uint64_t id = nextId_++;
     if (reply) replies_[id] = std::move(reply);
+    const bool ordered =
+        method == "Runtime.evaluate" || method == "Runtime.callFunctionOn" || method == "Input.insertText";
+    if (ordered && !session.empty() && (held_.count(session) || inputInFlight(session))) {
+        held_[session].push_back({id, std::string(method), std::move(params)});
+        return;
+    }
     writeCommand(id, method, std::move(params), session);
 }
 
@@ -734,6 +740,7 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     auto replies = std::move(replies_);
     replies_.clear();
     sessions_.clear();
+    held_.clear();
     // The pages first, so a load in flight is theirs to end or to start once more, whatever command
     // of it was still unanswered.
     auto pages = pages_;

@@ -13,12 +13,21 @@ namespace platform::chromium_detail {
 void Browser::sendInput(Json params, const std::string& session) {
     if (pid_ <= 0) return;
     const uint64_t id = nextId_++;
+    // What the event makes the page do (a click's message) comes before the answer; what waited
+    // for the event goes after it.
+    replies_[id] = [work = realWork(), session](const Json&) { Browser::shared().releaseHeld(session); };
+    if (auto it = held_.find(session); it != held_.end()) {
+        it->second.push_back({id, std::string(), std::move(params)});
+        return;
+    }
+    writeInput(id, std::move(params), session);
+}
+
+void Browser::writeInput(uint64_t id, Json params, const std::string& session) {
     {
         std::lock_guard lock(syncMu_);
         inputsInFlight_[id] = session;
     }
-    // What the event makes the page do (a click's message) comes before the answer.
-    replies_[id] = [work = realWork()](const Json&) {};
     Json message = {{"id", id},
                     {"method", "Input.dispatchMouseEvent"},
                     {"params", std::move(params)},
@@ -31,6 +40,43 @@ void Browser::sendInput(Json params, const std::string& session) {
         const uint64_t generation = generation_;
         RunLoop::main().post(
             [generation] { Browser::shared().died(generation, "the browser takes no commands"); });
+    }
+}
+
+bool Browser::inputInFlight(const std::string& session) {
+    std::lock_guard lock(syncMu_);
+    for (const auto& [id, s] : inputsInFlight_)
+        if (s == session) return true;
+    return false;
+}
+
+void Browser::releaseHeld(const std::string& session) {
+    auto it = held_.find(session);
+    if (it == held_.end()) return;
+    auto& queue = it->second;
+    while (!queue.empty()) {
+        if (!queue.front().method.empty() && inputInFlight(session)) return;
+        Held next = std::move(queue.front());
+        queue.pop_front();
+        if (next.method.empty())
+            writeInput(next.id, std::move(next.params), session);
+        else
+            writeCommand(next.id, next.method, std::move(next.params), session);
+    }
+    held_.erase(it);
+}
+
+void Browser::dropHeld(const std::string& session) {
+    auto it = held_.find(session);
+    if (it == held_.end()) return;
+    const auto queue = std::move(it->second);
+    held_.erase(it);
+    const Json gone = {{"error", {{"code", -32000}, {"message", "the page is gone"}}}};
+    for (const auto& held : queue) {
+        auto reply = replies_.find(held.id);
+        if (reply == replies_.end()) continue;
+        RunLoop::main().post([r = std::move(reply->second), gone] { r(gone); });
+        replies_.erase(reply);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,7 +83,10 @@ public:
     std::optional<Json> sendAndWait(std::string_view method, Json params, const std::string& session,
                                     double seconds);
     // An input event for a page. It is in flight until the browser answers, which it does once the
-    // page's renderer has handled it.
+    // page's renderer has handled it. The browser takes a renderer's input and its scripts on paths
+    // of their own, so a script (or typed text) sent while input of the page is in flight waits
+    // until that input is handled: a script evaluated after a drag sees the whole drag, as it does
+    // on the platform's engine. Input sent while scripts wait goes after them.
     void sendInput(Json params, const std::string& session);
     // Waits on the main thread, at most `seconds`, until no input event of `session` is in flight.
     bool waitForInput(const std::string& session, double seconds);
@@ -92,7 +96,10 @@ public:
     double pixelScale() const { return pixelScale_; }
 
     void addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main);
-    void removeSession(const std::string& id) { sessions_.erase(id); }
+    void removeSession(const std::string& id) {
+        sessions_.erase(id);
+        dropHeld(id);
+    }
     void addPage(const std::shared_ptr<ChromiumPage::State>& page) { pages_.push_back(page); }
     int livePages();
     void stop(const std::string& reason);
@@ -121,6 +128,12 @@ private:
     void watchPages(uint64_t generation, double interval);
     void checkPages();
     void writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session);
+    void writeInput(uint64_t id, Json params, const std::string& session);
+    bool inputInFlight(const std::string& session);
+    // Sends what waits for the session's input, up to the first script behind input still in flight.
+    void releaseHeld(const std::string& session);
+    // A session that is gone: what waited for it is answered with an error.
+    void dropHeld(const std::string& session);
 
     pid_t pid_ = -1;
     int writeFd_ = -1;
@@ -135,6 +148,12 @@ private:
     std::atomic<bool> checkQueued_{false};
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
+    struct Held {
+        uint64_t id = 0;
+        std::string method;  // empty: an input event
+        Json params;
+    };
+    std::map<std::string, std::deque<Held>> held_;  // session → what waits for its input, in order
     std::vector<std::weak_ptr<ChromiumPage::State>> pages_;
 
     std::mutex syncMu_;

@@ -61,6 +61,16 @@ protected:
         s.web->loadRequest(request(server->url(path)));
         return s;
     }
+    // What a script evaluated in the page gives (null when it gives nothing within 10 s).
+    static Json evaluateIn(WebView& web, const std::string& script) {
+        auto result = std::make_shared<std::optional<Json>>();  // outlives a wait run out
+        web.evaluateJavaScript(script,
+                               [result](const std::optional<Json>& r, const std::optional<WebError>&) {
+                                   *result = r.value_or(Json());
+                               });
+        EXPECT_TRUE(runUntil([&] { return result->has_value(); }, 10));
+        return result->value_or(Json());
+    }
     std::unique_ptr<HttpServer> server;
 };
 
@@ -261,6 +271,20 @@ function addButton(i) {
 }
 </script>)HTML";
 
+// A page slow to handle each move of a finger: what it saw is read right after the drag and after
+// a tap, as a screen reads a page it was just touched on.
+constexpr const char* kSlowMovesPage = R"HTML(<!doctype html><meta name=viewport content="width=device-width">
+<body style="margin:0;height:300px">
+<script>
+window.seen = [];
+for (const t of ['mousedown', 'mousemove', 'mouseup'])
+  document.addEventListener(t, (e) => {
+    const until = performance.now() + (t === 'mousemove' ? 15 : 0);
+    while (performance.now() < until) {}
+    seen.push(t[5]);
+  }, true);
+</script>)HTML";
+
 struct HeldAlert : UIDelegate {
     std::function<void()> held;
     void webViewRunJavaScriptAlertPanelWithMessage(WebView&, const std::string&, const FrameInfo&,
@@ -280,15 +304,7 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
     const auto shown = show({320, 300}, "/taps");
     const auto& [root, web, nav, messages] = shown;
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
-    auto evaluate = [&](const std::string& script) {
-        auto result = std::make_shared<std::optional<Json>>();  // outlives a wait run out
-        web->evaluateJavaScript(script,
-                                [result](const std::optional<Json>& r, const std::optional<WebError>&) {
-                                    *result = r.value_or(Json());
-                                });
-        EXPECT_TRUE(runUntil([&] { return result->has_value(); }, 10));
-        return result->value_or(Json());
-    };
+    auto evaluate = [&](const std::string& script) { return evaluateIn(*web, script); };
     for (int round = 0; round < 40; ++round) {
         const bool inserted = round % 2 == 1;
         evaluate("landed.length = 0");
@@ -320,4 +336,28 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
     touch::tapAt(*web, {120, 85});
     EXPECT_TRUE(web->takeFreshFrame(5));
     ASSERT_TRUE(runUntil([&] { return messages->got.size() == 42; }, 5));
+}
+
+// A script evaluated right after a drag or a tap sees all of it: the page's scripts wait for the
+// finger's events in flight, however slowly the page handles them.
+TEST_F(ChromiumPageTest, AScriptAfterADragSeesTheWholeDrag) {
+    server->on("GET", "/moves", Reply::text(kSlowMovesPage, "text/html; charset=utf-8"));
+    const auto shown = show({320, 300}, "/moves");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    auto evaluate = [&](const std::string& script) { return evaluateIn(*web, script); };
+    for (int round = 0; round < 5; ++round) {
+        evaluate("seen.length = 0");
+        touch::pan(*root, {40, 150}, {280, 150}, 10, 0);
+        const std::string drag = evaluate("seen.join('')").get<std::string>();
+        // Pressed, moved (the browser may merge moves), released.
+        const auto press = drag.find('d');
+        EXPECT_TRUE(press != std::string::npos && drag.find('m', press) != std::string::npos &&
+                    drag.ends_with('u'))
+            << "round " << round << ": " << drag;
+        touch::tapAt(*web, {100, 100});
+        const std::string tapped = evaluate("seen.join('')").get<std::string>();
+        EXPECT_TRUE(tapped.size() > drag.size() + 1 && tapped.ends_with("du"))
+            << "round " << round << ": " << tapped;
+    }
 }

@@ -2,9 +2,9 @@
 // room snapshot takes it) shows the page as it painted it, at full size, and taking one changes
 // nothing in the page: taps and drags between pictures all land where they were put.
 //
-// $ORVI_PICTURE_ROUNDS sets the taps of the tap test (50 by default: a picture costs about 1 s at load 35,
-// and a test has 60 s; 500 under stress); $ORVI_WEB_PICTURES_DIR, when set, receives every picture the tests
-// take, as numbered PNGs.
+// $ORVI_PICTURE_ROUNDS sets the taps of the tap test (100 by default; `scripts/test --stress` asks 500, and
+// the test has a time bound of its own, as a picture costs about 1 s at load 35); $ORVI_WEB_PICTURES_DIR,
+// when set, receives every picture the tests take, as numbered PNGs.
 #include "platform/core/RunLoop.h"
 #include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/ui/Render.h"
@@ -155,7 +155,7 @@ const Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1}, kGreen{0, 0
 // first): the page counts every tap, and every picture is the page at full size as it painted it
 // after the taps before it — the swatch of that count, the corner marks once each at their corners.
 TEST_F(ChromiumPictureTest, EveryTapBetweenPicturesLandsAndEveryPictureShowsIt) {
-    const int rounds = envInt("ORVI_PICTURE_ROUNDS", 50);
+    const int rounds = envInt("ORVI_PICTURE_ROUNDS", 100);
     ASSERT_NO_FATAL_FAILURE(show("/taps"));
     const double scale = Screen::main().scale();
     int wrong = 0;
