@@ -4,7 +4,16 @@
 # of the conductor takes its children with it. Usage: check-stop.sh ORVI-DEMO
 demo=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# The browser's crash handler is no child of the class: it ends on its own once its browser has,
+# and may make its folders until then. Removed once nothing runs with a path of ours (5 s at most).
+settled_rm() {
+  for _ in $(seq 50); do
+    pgrep -f -- "$dir" >/dev/null || break
+    sleep 0.1
+  done
+  rm -rf "$@"
+}
+trap 'settled_rm "$dir"' EXIT
 fail() { echo "check-stop: $*" >&2; [ -f "$dir/out.txt" ] && cat "$dir/out.txt" >&2; exit 1; }
 
 # The class's processes: the conductor's children and theirs.
@@ -54,6 +63,6 @@ for sig in TERM KILL; do
     grep -q "^demo: stopped — logs kept in $work\$" "$dir/out.txt" || fail "TERM: the logs' folder is not named"
     [ -f "$work/loopback.log" ] && [ -f "$work/listener/member.log" ] || fail "TERM: the logs were not kept"
   fi
-  case "$work" in */orvi-demo-*) rm -rf "$work" ;; esac
+  case "$work" in */orvi-demo-*) settled_rm "$work" ;; esac
 done
 echo ok
