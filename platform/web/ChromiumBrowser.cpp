@@ -3,6 +3,7 @@
 #include "platform/core/SkippingClock.h"
 #include "platform/core/Thread.h"
 #include "platform/net/Settings.h"
+#include "platform/storage/FileManager.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/web/ChromiumInternal.h"
 #include "platform/web/DevToolsPipe.h"
@@ -641,32 +642,15 @@ void Browser::checkPages() {
 
 namespace {
 
-// The whole of a small /proc file, or nothing. Read with the system's calls: a process that ends
-// between the open and the read makes the read fail (ESRCH), which a stream would throw.
-std::optional<std::string> readProcFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
+constexpr std::size_t kProcFileBytes = 1u << 20;
 
 // A process's resident memory in bytes, when it is a renderer of the process group `group`.
 std::optional<int64_t> rendererMemory(pid_t pid, pid_t group) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    const auto stat = readProcFile(path);
+    // Read with the system's calls: a process that ends between the open and the read makes the
+    // read fail (ESRCH), which a stream would throw.
+    const auto stat = FileManager::readFile(path, kProcFileBytes);
     if (!stat) return std::nullopt;
     // "pid (name) state ppid pgrp …": the name may hold spaces and parentheses.
     auto close = stat->rfind(')');
@@ -676,7 +660,7 @@ std::optional<int64_t> rendererMemory(pid_t pid, pid_t group) {
     if (sscanf(stat->c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) != 3 || pgrp != group)
         return std::nullopt;
     snprintf(path, sizeof path, "/proc/%d/cmdline", pid);
-    const auto args = readProcFile(path);
+    const auto args = FileManager::readFile(path, kProcFileBytes);
     if (!args) return std::nullopt;
     // Its arguments, NUL-separated or (as a renderer rewrites its title) one line.
     constexpr std::string_view kRenderer = "--type=renderer";
@@ -686,7 +670,7 @@ std::optional<int64_t> rendererMemory(pid_t pid, pid_t group) {
         next < args->size() && (*args)[next] != ' ' && (*args)[next] != '\0')
         return std::nullopt;
     snprintf(path, sizeof path, "/proc/%d/status", pid);
-    const auto status = readProcFile(path);
+    const auto status = FileManager::readFile(path, kProcFileBytes);
     if (!status) return std::nullopt;
     const auto rss = status->find("\nVmRSS:");
     if (rss == std::string::npos) return std::nullopt;

@@ -43,11 +43,15 @@ void Browser::writeInput(uint64_t id, Json params, const std::string& session) {
     }
 }
 
-bool Browser::inputInFlight(const std::string& session) {
-    std::lock_guard lock(syncMu_);
+bool Browser::inputInFlightLocked(const std::string& session) const {
     for (const auto& [id, s] : inputsInFlight_)
         if (s == session) return true;
     return false;
+}
+
+bool Browser::inputInFlight(const std::string& session) {
+    std::lock_guard lock(syncMu_);
+    return inputInFlightLocked(session);
 }
 
 void Browser::releaseHeld(const std::string& session) {
@@ -82,11 +86,8 @@ void Browser::dropHeld(const std::string& session) {
 
 bool Browser::waitForInput(const std::string& session, double seconds) {
     std::unique_lock lock(syncMu_);
-    return syncCv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-        for (const auto& [id, s] : inputsInFlight_)
-            if (s == session) return false;
-        return true;
-    });
+    return syncCv_.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [&] { return !inputInFlightLocked(session); });
 }
 
 // On the reader thread: the answer to an input event settles it.

@@ -130,6 +130,7 @@ private:
     void writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session);
     void writeInput(uint64_t id, Json params, const std::string& session);
     bool inputInFlight(const std::string& session);
+    bool inputInFlightLocked(const std::string& session) const;  // syncMu_ held
     // Sends what waits for the session's input, up to the first script behind input still in flight.
     void releaseHeld(const std::string& session);
     // A session that is gone: what waited for it is answered with an error.

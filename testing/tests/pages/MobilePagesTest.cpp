@@ -116,7 +116,6 @@ protected:
     }
     // Waits until the page shows `text`; true when it did.
     bool shows(const std::string& text, double seconds = 15) {
-        loaded();
         return runUntil([&] { return find(text).has_value(); }, seconds);
     }
     // Taps the element showing `text` as a finger would; what the page posts to `handler` then.

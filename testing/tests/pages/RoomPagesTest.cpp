@@ -173,23 +173,19 @@ protected:
         const double y = area.y() + area.height() * 0.6;
         const Point from{area.x() + area.width() * 0.3, y}, to{area.x() + area.width() * 0.7, y};
         if (!orvi::loopback::runUntil([&] { return root.hitTest(from) == web; }, 10)) {
-            ADD_FAILURE() << "at " << from.x << "," << from.y << " the finger meets " << chainAt(root, from)
-                          << "; the page's view is at " << text(area);
+            ADD_FAILURE() << "at " << toString(from) << " the finger meets " << chainAt(root, from)
+                          << "; the page's view is at " << toString(area);
             return std::nullopt;
         }
         return std::pair{from, to};
     }
 
-    static std::string text(const Rect& r) {
-        return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) +
-               " × " + std::to_string(r.height()) + ")";
-    }
     // The view a finger at `p` meets and the views it sits in, for a failure to name.
     static std::string chainAt(View& root, Point p) {
         std::string chain;
         for (auto v = root.hitTest(p); v; v = v->superview()) {
             if (!chain.empty()) chain += " in ";
-            chain += v->className() + " " + text(v->frame());
+            chain += v->className() + " " + toString(v->frame());
         }
         return chain.empty() ? "nothing" : chain;
     }
