@@ -1,7 +1,8 @@
 // The chromium engine's own parts, shared by its sources and included by nothing else: the browser
-// process (`chromium_detail::Browser`, ChromiumBrowser.cpp) and a web view's page in it
-// (`ChromiumPage::State`: ChromiumPage.cpp, its navigations ChromiumNavigation.cpp, its input
-// ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it answers ChromiumAnswering.cpp).
+// (`chromium_detail::Browser`: its process ChromiumProcess.cpp, its pipe ChromiumBrowser.cpp) and a
+// web view's page in it (`ChromiumPage::State`: ChromiumPage.cpp, its navigations
+// ChromiumNavigation.cpp, its input ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it
+// answers ChromiumAnswering.cpp).
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
