@@ -329,13 +329,16 @@ void Browser::watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB
     }
 }
 
-void Browser::died(uint64_t generation, const std::string& reason) {
+void Browser::died(uint64_t generation, const std::string& reason, bool byTheApp) {
     if (generation != generation_ || pid_ <= 0) return;
     if (reason == kStoppedByTheApp)
         logInfo(kTag, "the web engine stopped: {}", reason);
     else
         logError(kTag, "the web engine stopped: {} (its log: {})", reason, log_);
     reap();
+    if (!byTheApp) noteDeath(reason);
+    // Once the engine gives up, what waits fails with that.
+    const std::string why = gaveUpAt_ > 0 ? gaveUpWhy_ : "the web engine stopped: " + reason;
     ++generation_;  // what the old browser still had queued is dropped
     {
         std::lock_guard lock(syncMu_);
@@ -350,15 +353,16 @@ void Browser::died(uint64_t generation, const std::string& reason) {
     // of it was still unanswered.
     auto pages = pages_;
     for (const auto& weak : pages) {
-        if (auto page = weak.lock(); page && !page->closed)
-            page->terminated(true, "the web engine stopped: " + reason);
+        if (auto page = weak.lock(); page && !page->closed) page->terminated(true, why);
     }
-    const Json gone = {{"error", {{"code", -32000}, {"message", "the web engine stopped: " + reason}}}};
+    const Json gone = {{"error", {{"code", -32000}, {"message", why}}}};
     for (auto& [id, reply] : replies) reply(gone);
 }
 
 void Browser::stop(const std::string& reason) {
-    if (pid_ > 0) died(generation_, reason);
+    mainThread_.check();
+    forgetDeaths();  // the app's own stop: the next load starts a browser at once
+    if (pid_ > 0) died(generation_, reason, true);
 }
 
 }  // namespace platform::chromium_detail

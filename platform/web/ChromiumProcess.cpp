@@ -1,6 +1,7 @@
 // The browser's process: where its executable is, its trust store, profile and preferences, its
 // launch and its end (reaping, the exit handler), its temporary files and crash reports, and what
 // it forgets of the pages' addresses. Main thread, but for the exit handler.
+#include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SkippingClock.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/close_range.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -172,6 +175,152 @@ void writePreferences(const std::filesystem::path& profile) {
     std::ofstream(user / "Preferences", std::ios::trunc) << dumpJson(prefs);
 }
 
+// The browser's TMPDIR holds its singleton's socket, whose address may have 107 bytes: it goes in a
+// folder of the engine's own in the system's temporary folder, whatever the length of the app's
+// home. Named after the process that made it, so a later start knows whether its owner still runs.
+constexpr std::string_view kRuntimePrefix = "orvi-web-";
+
+// TMPDIR when the socket fits under it ("<dir>/orvi-web-PID-XXXXXX/.org.chromium.Chromium.XXXXXX/
+// SingletonSocket", at most 70 bytes past the folder), else /tmp.
+std::filesystem::path systemTemporaryFolder() {
+    constexpr std::size_t kSocketAddressBytes = 107, kSocketBelowFolder = 70;
+    std::error_code ec;
+    auto dir = std::filesystem::temp_directory_path(ec);
+    if (ec || dir.string().size() + kSocketBelowFolder > kSocketAddressBytes) return "/tmp";
+    return dir;
+}
+
+// A folder of mode 0700 for the browser's TMPDIR, or "".
+std::string makeRuntimeFolder() {
+    std::string pattern =
+        (systemTemporaryFolder() / fmt::format("{}{}-XXXXXX", kRuntimePrefix, getpid())).string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();  // mkdtemp makes it 0700
+}
+
+// Taken by the start when it locks the profile and by the sweep when it probes that lock, so the
+// sweep never holds the lock of this process's own start.
+std::mutex& profileLockMutex() {
+    static std::mutex mu;
+    return mu;
+}
+
+// The process a folder of the engine's names: "tmp-PID", "profile-PID" (`prefix`, then only digits),
+// or "orvi-web-PID-XXXXXX" (`suffixed`: digits, then a dash); 0 when the name is none of these.
+pid_t ownerNamed(std::string_view name, std::string_view prefix, bool suffixed) {
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const auto dash = name.find('-');
+    if (suffixed == (dash == std::string_view::npos)) return 0;
+    const auto digits = name.substr(0, dash);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+bool processRuns(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// A profile the browser holds: its SingletonLock names "host-PID" of a browser that still runs.
+bool browserHolds(const std::filesystem::path& profile) {
+    std::error_code ec;
+    const std::string lock = std::filesystem::read_symlink(profile / "SingletonLock", ec).string();
+    if (ec) return false;
+    const auto dash = lock.rfind('-');
+    if (dash == std::string::npos) return false;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string digits = lock.substr(dash + 1);
+    if (lock.substr(0, dash) != host || digits.empty() ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return processRuns(static_cast<pid_t>(std::stol(digits)));
+}
+
+// What browsers of processes that no longer run left in `base` (the home's Library/WebEngine) and
+// in the system's temporary folder. A process's PID in a folder's name keeps it while that PID runs
+// (a PID used again keeps it longer, never shorter).
+std::vector<std::string> sweepLeftovers(const std::filesystem::path& base) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    const pid_t self = getpid();
+    auto remove = [&](const fs::path& path) {
+        std::error_code ec;
+        if (fs::remove_all(path, ec) > 0 && !ec) removed.push_back(path.string());
+    };
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_directory(typeEc) || it->is_symlink(typeEc)) continue;
+        const std::string name = it->path().filename().string();
+        if (name == "tmp") {
+            // An earlier build's folder of the profile's holder: only while no process holds the lock,
+            // moved under this process's name with the lock held and removed after.
+            std::unique_lock lock(profileLockMutex());
+            const int fd = open((base / "profile.lock").c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                const fs::path mine = base / fmt::format("tmp-{}", self);
+                std::error_code renameEc;
+                fs::rename(it->path(), mine, renameEc);
+                close(fd);
+                lock.unlock();
+                if (!renameEc) {
+                    remove(mine);
+                    if (!removed.empty() && removed.back() == mine.string())
+                        removed.back() = it->path().string();
+                }
+            } else if (fd >= 0) {
+                close(fd);
+            }
+            continue;
+        }
+        pid_t owner = ownerNamed(name, "tmp-", false);
+        const bool profile = owner == 0;
+        if (profile) owner = ownerNamed(name, "profile-", false);
+        if (owner == 0 || owner == self || processRuns(owner)) continue;
+        if (profile && browserHolds(it->path())) continue;
+        remove(it->path());
+    }
+    // The engine's own folders in the system's temporary folder: this user's, of processes gone.
+    const fs::path temporary = systemTemporaryFolder();
+    for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t owner = ownerNamed(name, kRuntimePrefix, true);
+        if (owner == 0 || owner == self || processRuns(owner)) continue;
+        struct stat st {};
+        if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        remove(it->path());
+    }
+    return removed;
+}
+
+// The browser's last words: the last line it wrote to its log after `from`, or "".
+std::string lastLogLine(const std::string& path, long from) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    const long size = static_cast<long>(in.tellg());
+    constexpr long kTail = 64 << 10;
+    from = std::max(from, size - kTail);
+    if (from >= size) return {};
+    in.seekg(from);
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::string line;
+    std::size_t end = text.size();
+    while (end > 0 && line.empty()) {
+        while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
+        const auto start = text.rfind('\n', end == 0 ? 0 : end - 1);
+        const std::size_t first = start == std::string::npos ? 0 : start + 1;
+        line = text.substr(first, end - first);
+        end = first;
+    }
+    constexpr std::size_t kLine = 300;
+    if (line.size() > kLine) line = line.substr(0, kLine) + "…";
+    return line;
+}
+
 void killOnExit() {
     // The exit handler: the browser and everything it started go with the app, and so do its
     // temporary files.
@@ -186,7 +335,94 @@ void killOnExit() {
 // ---- Browser: start and end -----------------------------------------------------------------------
 
 std::optional<std::string> Browser::ensureStarted() {
+    mainThread_.check();
     if (pid_ > 0) return std::nullopt;
+    if (gaveUpAt_ > 0) {
+        if (monotonicSeconds() - gaveUpAt_ < ChromiumTunables::current().restartPauseSeconds)
+            return gaveUpWhy_;
+        // A load after a pause: one start, as if nothing had died; should it die too, the engine gives up
+        // again at once.
+        logInfo(kTag, "the web engine is started once more after a pause");
+        gaveUpAt_ = 0;
+        deaths_.clear();
+        onTrial_ = true;
+    }
+    auto error = launch();
+    if (error) logError(kTag, "{}", *error);
+    return error;
+}
+
+namespace {
+constexpr double kRestartWindowSeconds = 60;
+}
+
+bool Browser::postponeStart(std::function<void()> retry) {
+    mainThread_.check();
+    if (pid_ > 0 || gaveUpAt_ > 0) return false;
+    const double now = monotonicSeconds();
+    while (!deaths_.empty() && now - deaths_.front() > kRestartWindowSeconds) deaths_.pop_front();
+    if (deaths_.size() < 2) return false;  // the first restart is at once
+    const auto& tunables = ChromiumTunables::current();
+    const double backOff =
+        tunables.restartBackOffSeconds * std::ldexp(1.0, static_cast<int>(deaths_.size()) - 2);
+    const double left = deaths_.back() + backOff - now;
+    if (left <= 0) return false;
+    afterBackOff_.push_back(std::move(retry));
+    if (backOffWork_) return true;  // a wait is under way
+    // Real time, as the deaths are counted; the app's clock waits with it (a load's time-out does
+    // not run out while its browser waits to start).
+    backOffWork_ = realWork();
+    const uint64_t wait = ++backOffSeq_;
+    std::thread([this, left, wait] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        RunLoop::main().post([this, wait] {
+            if (wait == backOffSeq_) endBackOff();
+        });
+    }).detach();
+    return true;
+}
+
+void Browser::endBackOff() {
+    ++backOffSeq_;
+    backOffWork_.reset();
+    auto retries = std::move(afterBackOff_);
+    afterBackOff_.clear();
+    for (auto& retry : retries) retry();
+}
+
+void Browser::noteDeath(const std::string& reason) {
+    const double now = monotonicSeconds();
+    deaths_.push_back(now);
+    while (!deaths_.empty() && now - deaths_.front() > kRestartWindowSeconds) deaths_.pop_front();
+    const auto& tunables = ChromiumTunables::current();
+    const int restarts = static_cast<int>(deaths_.size());  // each death asks for one
+    if (!onTrial_ && restarts <= tunables.maxRestartsPerMinute) return;
+    // The pages get what happened; the log, once, also the browser's own words (its last line).
+    const std::string said = lastLogLine(log_, logOffset_);
+    gaveUpAt_ = now;
+    gaveUpWhy_ = fmt::format("the web engine could not be kept running: {}",
+                             onTrial_ ? std::string("it stopped again after a pause")
+                                      : fmt::format("it stopped {} times within a minute", restarts));
+    onTrial_ = false;
+    logError(kTag,
+             "{} (its last words: \"{}\"); no browser is started for {:g} s, and pages fail until a load "
+             "after that (its log: {})",
+             gaveUpWhy_, said.empty() ? reason : said, tunables.restartPauseSeconds, log_);
+}
+
+void Browser::forgetDeaths() {
+    deaths_.clear();
+    gaveUpAt_ = 0;
+    onTrial_ = false;
+    // Pages waiting out a back-off start now, from the main loop.
+    if (backOffWork_) {
+        RunLoop::main().post([this, wait = backOffSeq_] {
+            if (wait == backOffSeq_) endBackOff();
+        });
+    }
+}
+
+std::optional<std::string> Browser::launch() {
     namespace fs = std::filesystem;
     const auto tunables = ChromiumTunables::current();
     const std::string exe = findExecutable(tunables.executable);
@@ -199,8 +435,11 @@ std::optional<std::string> Browser::ensureStarted() {
     fs::create_directories(base, ec);
     chmod(base.c_str(), 0700);
     // The profile keeps the pages' data between runs; a second process of the same home gets one
-    // of its own (the browser locks its profile).
-    if (profileLockFd_ < 0) {
+    // of its own (the browser locks its profile), which a later start removes once it has ended.
+    if (profileLockFd_ < 0 || profileBase_ != base.string()) {
+        std::lock_guard lock(profileLockMutex());
+        if (profileLockFd_ >= 0) close(profileLockFd_);
+        profileBase_ = base.string();
         profileLockFd_ = open((base / "profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (profileLockFd_ >= 0 && flock(profileLockFd_, LOCK_EX | LOCK_NB) == 0) {
             profile_ = (base / "profile").string();
@@ -212,14 +451,20 @@ std::optional<std::string> Browser::ensureStarted() {
     chmod(profile_.c_str(), 0700);
     writePreferences(profile_);
     forgetAddresses(profile_);
-    // Its temporary files (the singleton's socket, the HTTP cache) in a folder of its own, emptied
-    // now and removed when it ends.
-    temporary_ = (base / (profile_ == (base / "profile").string() ? std::string("tmp")
-                                                                  : fmt::format("tmp-{}", getpid())))
-                     .string();
+    // Its HTTP cache and crash reports in a folder of its own under the home, its TMPDIR (the
+    // singleton's socket) in a short one in the system's temporary folder; both made now and removed
+    // when it ends.
+    temporary_ = (base / fmt::format("tmp-{}", getpid())).string();
     fs::remove_all(temporary_, ec);
     fs::create_directories(temporary_, ec);
     chmod(temporary_.c_str(), 0700);
+    runtime_ = makeRuntimeFolder();
+    if (runtime_.empty()) {
+        const int err = errno;
+        removeTemporaryFiles();
+        return fmt::format("the web engine could not make its temporary folder in {}: {}",
+                           systemTemporaryFolder().string(), strerror(err));
+    }
     const fs::path home = base / "home";
     fs::create_directories(home, ec);
     chmod(home.c_str(), 0700);
@@ -274,19 +519,25 @@ std::optional<std::string> Browser::ensureStarted() {
         if (!ownFolder) envStore.emplace_back(*e);
     }
     envStore.push_back("HOME=" + home.string());
-    envStore.push_back("TMPDIR=" + temporary_);
+    envStore.push_back("TMPDIR=" + runtime_);
     // Crash reports of its processes (they hold a page's memory) go with its temporary files.
     envStore.push_back("BREAKPAD_DUMP_LOCATION=" + (fs::path(temporary_) / "crashes").string());
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // What was made for a browser that does not start goes again.
+    auto failed = [this](std::string why) {
+        removeTemporaryFiles();
+        return std::optional<std::string>(std::move(why));
+    };
     int toBrowser[2], fromBrowser[2], status[2];
     if (pipe2(toBrowser, O_CLOEXEC) != 0)
-        return fmt::format("the web engine could not start: {}", strerror(errno));
+        return failed(fmt::format("the web engine could not start: {}", strerror(errno)));
     if (pipe2(fromBrowser, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0) {
-        return fmt::format("the web engine could not start: {}", strerror(errno));
+        return failed(fmt::format("the web engine could not start: {}", strerror(errno)));
     }
+    logOffset_ = logFd >= 0 ? static_cast<long>(lseek(logFd, 0, SEEK_END)) : 0;
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = getpid();
     const std::string cwd = profile_;
@@ -322,7 +573,7 @@ std::optional<std::string> Browser::ensureStarted() {
         close(toBrowser[1]);
         close(fromBrowser[0]);
         close(status[0]);
-        return fmt::format("the web engine could not start: {}", strerror(errno));
+        return failed(fmt::format("the web engine could not start: {}", strerror(errno)));
     }
     setpgid(pid, pid);  // also from here, so a kill of the group cannot come before the child's own call
     int err = 0;
@@ -334,7 +585,7 @@ std::optional<std::string> Browser::ensureStarted() {
         waitpid(pid, nullptr, 0);
         close(toBrowser[1]);
         close(fromBrowser[0]);
-        return fmt::format("the web engine \"{}\" could not start: {}", exe, strerror(err));
+        return failed(fmt::format("the web engine \"{}\" could not start: {}", exe, strerror(err)));
     }
     writeFd_ = toBrowser[1];
     fcntl(writeFd_, F_SETFL, fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
@@ -368,6 +619,7 @@ std::optional<std::string> Browser::ensureStarted() {
     return std::nullopt;
 }
 void Browser::reap() {
+    mainThread_.check();
     if (pid_ <= 0) return;
     watched_ = 0;
     kill(-pid_, SIGKILL);
@@ -380,10 +632,11 @@ void Browser::reap() {
     removeTemporaryFiles();
 }
 
+// Also the exit handler's, on the thread that ends the app.
 void Browser::removeTemporaryFiles() {
-    if (temporary_.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(temporary_, ec);
+    if (!temporary_.empty()) std::filesystem::remove_all(temporary_, ec);
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ec);
 }
 
 void Browser::removeCrashReports() {
@@ -411,6 +664,7 @@ ChromiumStatus Browser::status() {
 // Cookies and caches go browser-wide; the storage of every origin a page has shown goes origin by
 // origin. A browser that is not running has its profile's data removed from disk.
 void Browser::clearData(std::function<void()> completion) {
+    mainThread_.check();
     auto done = [completion] {
         if (completion) completion();
     };
@@ -447,6 +701,7 @@ void Browser::clearData(std::function<void()> completion) {
 // Sign-out: a running browser clears its cache (it keeps no history); one that is not running has
 // its profile's address-keyed files removed.
 void Browser::forgetHistory() {
+    mainThread_.check();
     if (pid_ <= 0) {
         if (!profile_.empty()) forgetAddresses(profile_);
         return;
@@ -479,6 +734,20 @@ void forgetChromiumHistory() {
 
 void clearChromiumData(std::function<void()> completion) {
     chromium_detail::Browser::shared().clearData(std::move(completion));
+}
+
+void sweepChromiumLeftovers(std::function<void(std::vector<std::string> removed)> done) {
+    const std::filesystem::path base = std::filesystem::path(libraryDirectory()) / "WebEngine";
+    DispatchQueue::global()->async([base, done = std::move(done)] {
+        auto removed = chromium_detail::sweepLeftovers(base);
+        std::string list;
+        for (const auto& path : removed) list += (list.empty() ? "" : ", ") + path;
+        if (!list.empty())
+            logInfo(chromium_detail::kTag, "removed what browsers of ended processes left: {}", list);
+        if (done)
+            RunLoop::main().post(
+                [done, removed = std::move(removed)]() mutable { done(std::move(removed)); });
+    });
 }
 
 }  // namespace platform
