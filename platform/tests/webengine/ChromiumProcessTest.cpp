@@ -65,6 +65,20 @@ std::pair<pid_t, std::string> startChild(const std::string& test,
     return {child, text};
 }
 
+// The engine's folders in the system's temporary folder that process `pid` made.
+std::vector<std::filesystem::path> engineFoldersOf(pid_t pid) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    const std::string prefix = "orvi-web-" + std::to_string(pid) + "-";
+    const std::vector<fs::path> dirs = {fs::temp_directory_path(), "/tmp"};  // the one the engine took
+    for (const auto& dir : dirs) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end && found.empty(); it.increment(ec))
+            if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    }
+    return found;
+}
+
 TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
     if (std::getenv("ORVI_WEB_CHILD")) {
         // The child: a page open, its profile on stdout, then it waits to be killed or told to end.
@@ -103,12 +117,15 @@ TEST(ChromiumProcessTest, NoBrowserOutlivesItsAppKilledOrEnded) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(left.empty()) << left.size() << " processes left in " << profile;
         for (pid_t p : left) kill(p, SIGKILL);
-        // The child's own home (…/Library/WebEngine/profile), which a killed child leaves behind.
+        // The child's own home (…/Library/WebEngine/profile) and its browser's folder in the system's
+        // temporary folder, which a killed child leaves behind.
         const auto home = std::filesystem::path(profile).parent_path().parent_path().parent_path();
-        if (home.filename().string().rfind("orvi-test-", 0) == 0) {
-            std::error_code ec;
-            std::filesystem::remove_all(home, ec);
+        std::error_code ec;
+        if (home.filename().string().rfind("orvi-test-", 0) == 0) std::filesystem::remove_all(home, ec);
+        if (how == "exit") {
+            EXPECT_TRUE(engineFoldersOf(child).empty());  // the exit handler removed it
         }
+        for (const auto& folder : engineFoldersOf(child)) std::filesystem::remove_all(folder, ec);
     }
 }
 
@@ -157,18 +174,6 @@ TEST(ChromiumProcessTest, AStartRemovesWhatKilledAppsLeftAndNothingOfOneThatRuns
         std::error_code ec;
         fs::remove_all(c.home, ec);
     };
-    // The system's temporary folders of the engine that a process made.
-    auto ownFolders = [](pid_t pid) {
-        std::vector<fs::path> found;
-        const std::string prefix = "orvi-web-" + std::to_string(pid) + "-";
-        const std::vector<fs::path> dirs = {fs::temp_directory_path(), "/tmp"};  // the one the engine took
-        for (const auto& dir : dirs) {
-            std::error_code ec;
-            for (fs::directory_iterator it(dir, ec), end; !ec && it != end && found.empty(); it.increment(ec))
-                if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
-        }
-        return found;
-    };
     auto sweep = [] {
         std::optional<std::vector<std::string>> removed;
         sweepChromiumLeftovers([&](std::vector<std::string> r) { removed = std::move(r); });
@@ -184,9 +189,9 @@ TEST(ChromiumProcessTest, AStartRemovesWhatKilledAppsLeftAndNothingOfOneThatRuns
     const auto profile2 = base / ("profile-" + std::to_string(second.pid));
     for (const auto& path : {tmp1, tmp2, profile2, base / "profile"})
         EXPECT_TRUE(fs::is_directory(path)) << path;
-    ASSERT_EQ(ownFolders(first.pid).size(), 1u);
-    ASSERT_EQ(ownFolders(second.pid).size(), 1u);
-    const auto own1 = ownFolders(first.pid)[0], own2 = ownFolders(second.pid)[0];
+    ASSERT_EQ(engineFoldersOf(first.pid).size(), 1u);
+    ASSERT_EQ(engineFoldersOf(second.pid).size(), 1u);
+    const auto own1 = engineFoldersOf(first.pid)[0], own2 = engineFoldersOf(second.pid)[0];
 
     kill9(second);
     for (const auto& path : {tmp2, profile2, own2}) EXPECT_TRUE(fs::exists(path)) << path;  // left
