@@ -243,54 +243,38 @@ bool browserHolds(const std::filesystem::path& profile) {
 // (a PID used again keeps it longer, never shorter).
 std::vector<std::string> sweepLeftovers(const std::filesystem::path& base) {
     namespace fs = std::filesystem;
-    std::vector<std::string> removed;
     const pid_t self = getpid();
-    auto remove = [&](const fs::path& path) {
-        std::error_code ec;
-        if (fs::remove_all(path, ec) > 0 && !ec) removed.push_back(path.string());
-    };
+    auto gone = [self](pid_t owner) { return owner != 0 && owner != self && !processRuns(owner); };
+    std::vector<fs::path> leftovers;
+    bool earlierBuilds = false;  // a "tmp" of an earlier build, its profile's holder's
     std::error_code ec;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeEc;
-        if (!it->is_directory(typeEc) || it->is_symlink(typeEc)) continue;
+        if (it->is_symlink(typeEc) || !it->is_directory(typeEc)) continue;
         const std::string name = it->path().filename().string();
-        if (name == "tmp") {
-            // An earlier build's folder of the profile's holder: only while no process holds the lock,
-            // moved under this process's name with the lock held and removed after.
-            std::unique_lock lock(profileLockMutex());
-            const int fd = open((base / "profile.lock").c_str(), O_RDWR | O_CLOEXEC);
-            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                const fs::path mine = base / fmt::format("tmp-{}", self);
-                std::error_code renameEc;
-                fs::rename(it->path(), mine, renameEc);
-                close(fd);
-                lock.unlock();
-                if (!renameEc) {
-                    remove(mine);
-                    if (!removed.empty() && removed.back() == mine.string())
-                        removed.back() = it->path().string();
-                }
-            } else if (fd >= 0) {
-                close(fd);
-            }
-            continue;
-        }
-        pid_t owner = ownerNamed(name, "tmp-", false);
-        const bool profile = owner == 0;
-        if (profile) owner = ownerNamed(name, "profile-", false);
-        if (owner == 0 || owner == self || processRuns(owner)) continue;
-        if (profile && browserHolds(it->path())) continue;
-        remove(it->path());
+        if (name == "tmp") earlierBuilds = true;
+        if (gone(ownerNamed(name, "tmp-", false))) leftovers.push_back(it->path());
+        if (gone(ownerNamed(name, "profile-", false)) && !browserHolds(it->path()))
+            leftovers.push_back(it->path());
     }
     // The engine's own folders in the system's temporary folder: this user's, of processes gone.
-    const fs::path temporary = systemTemporaryFolder();
-    for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const pid_t owner = ownerNamed(name, kRuntimePrefix, true);
-        if (owner == 0 || owner == self || processRuns(owner)) continue;
+    for (fs::directory_iterator it(systemTemporaryFolder(), ec), end; !ec && it != end; it.increment(ec)) {
         struct stat st {};
-        if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
-        remove(it->path());
+        if (gone(ownerNamed(it->path().filename().string(), kRuntimePrefix, true)) &&
+            lstat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+            leftovers.push_back(it->path());
+    }
+    std::vector<std::string> removed;
+    for (const auto& path : leftovers) {
+        if (fs::remove_all(path, ec) > 0 && !ec) removed.push_back(path.string());
+    }
+    if (earlierBuilds) {
+        // Only while no process holds the profile's lock; removed holding it.
+        std::lock_guard lock(profileLockMutex());
+        const int fd = open((base / "profile.lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fs::remove_all(base / "tmp", ec) > 0 && !ec)
+            removed.push_back((base / "tmp").string());
+        if (fd >= 0) close(fd);
     }
     return removed;
 }
