@@ -37,7 +37,8 @@ bool WebPageRecovery::showsFailure() const {
     return state_->notice && !state_->notice->isHidden() && state_->notice->superviewPtr();
 }
 
-void WebPageRecovery::webViewDidStartProvisionalNavigation(platform::WebView&, const platform::Navigation& nav) {
+void WebPageRecovery::webViewDidStartProvisionalNavigation(platform::WebView&,
+                                                           const platform::Navigation& nav) {
     if (nav.id != state_->ownReload) state_->reloadedAfterEnd = false;
     state_->address = nav.url;
 }
@@ -46,7 +47,8 @@ void WebPageRecovery::webViewDidCommitNavigation(platform::WebView&, const platf
     if (state_->notice) state_->notice->setHidden(true);
 }
 
-void WebPageRecovery::webViewDidFailProvisionalNavigation(platform::WebView& web, const platform::Navigation& nav,
+void WebPageRecovery::webViewDidFailProvisionalNavigation(platform::WebView& web,
+                                                          const platform::Navigation& nav,
                                                           const platform::WebError& error) {
     webViewDidFailNavigation(web, nav, error);
 }
@@ -65,7 +67,8 @@ void WebPageRecovery::webViewDidFailNavigation(platform::WebView& web, const pla
 
 void WebPageRecovery::webViewWebContentProcessDidTerminate(platform::WebView& web) {
     if (state_->reloadedAfterEnd) {
-        platform::logWarn(tag_, "page's content process ended again before a new load: the failure line shows");
+        platform::logWarn(tag_,
+                          "page's content process ended again before a new load: the failure line shows");
         showFailure(web);
         return;
     }
@@ -85,7 +88,8 @@ void WebPageRecovery::showFailure(platform::WebView& web) {
         notice->titleLabel()->setFont(platform::Font::systemFont(15));
         notice->titleLabel()->setNumberOfLines(1);
         notice->titleLabel()->setLineBreakMode(platform::LineBreakMode::TruncateTail);
-        notice->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+        notice->setAutoresizingMask(platform::AutoresizingFlexibleWidth |
+                                    platform::AutoresizingFlexibleHeight);
         std::weak_ptr<State> weak = state_;
         notice->addAction(
             [weak](platform::Control&) {
@@ -100,4 +104,5 @@ void WebPageRecovery::showFailure(platform::WebView& web) {
     notice->setFrame({0, 0, web.bounds().width(), web.bounds().height()});
     notice->setHidden(false);
     web.addSubview(notice);
+    notice->layoutIfNeeded();  // its line placed now, not at the screen's next layout pass
 }

@@ -33,7 +33,8 @@ public:
 
     ~WebPageRecovery() override;
 
-    void webViewDidStartProvisionalNavigation(platform::WebView& web, const platform::Navigation& nav) override;
+    void webViewDidStartProvisionalNavigation(platform::WebView& web,
+                                              const platform::Navigation& nav) override;
     void webViewDidCommitNavigation(platform::WebView& web, const platform::Navigation& nav) override;
     void webViewDidFailProvisionalNavigation(platform::WebView& web, const platform::Navigation& nav,
                                              const platform::WebError& error) override;

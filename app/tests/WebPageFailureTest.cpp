@@ -22,12 +22,18 @@ enum class PageScreen { Agreement, Course, HomePage, HomePageCourses, Recommend,
 
 const char* screenName(PageScreen screen) {
     switch (screen) {
-        case PageScreen::Agreement: return "Agreement";
-        case PageScreen::Course: return "Course";
-        case PageScreen::HomePage: return "HomePage";
-        case PageScreen::HomePageCourses: return "HomePageCourses";
-        case PageScreen::Recommend: return "Recommend";
-        case PageScreen::TopUpHowTo: return "TopUpHowTo";
+        case PageScreen::Agreement:
+            return "Agreement";
+        case PageScreen::Course:
+            return "Course";
+        case PageScreen::HomePage:
+            return "HomePage";
+        case PageScreen::HomePageCourses:
+            return "HomePageCourses";
+        case PageScreen::Recommend:
+            return "Recommend";
+        case PageScreen::TopUpHowTo:
+            return "TopUpHowTo";
     }
     return "?";
 }
@@ -95,7 +101,9 @@ protected:
                 opened = {view, view.get(), view->webView(), owner};
                 break;
             }
-            case PageScreen::TopUpHowTo: opened = pushed(std::make_shared<OVRechargeProcessViewController>()); break;
+            case PageScreen::TopUpHowTo:
+                opened = pushed(std::make_shared<OVRechargeProcessViewController>());
+                break;
         }
         opened.root->layoutIfNeeded();
         settle(0.05);
@@ -222,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, WebPageFailureTest,
                          ::testing::Values(PageScreen::Agreement, PageScreen::Course, PageScreen::HomePage,
                                            PageScreen::HomePageCourses, PageScreen::Recommend,
                                            PageScreen::TopUpHowTo),
-                         [](const ::testing::TestParamInfo<PageScreen>& info) { return screenName(info.param); });
+                         [](const ::testing::TestParamInfo<PageScreen>& info) {
+                             return screenName(info.param);
+                         });
 
 // In English, and for a page that fails after its commit (no answer within the time-out): the
 // line in English, and a tap reloads the page shown.
@@ -232,7 +242,8 @@ TEST_F(PageFailureFixture, AfterItsCommitAndInEnglish) {
     auto& web = *page.web;
     const std::string address = web.scripted()->loads()[0];
     ASSERT_TRUE(web.scripted()->simulateCommit("课程"));
-    ASSERT_TRUE(web.scripted()->simulateFail(platform::WebError::url(platform::kURLErrorTimedOut, "timed out")));
+    ASSERT_TRUE(
+        web.scripted()->simulateFail(platform::WebError::url(platform::kURLErrorTimedOut, "timed out")));
     expectFailureShown(page, "Page failed to load. Tap to retry.", "page-failure-english");
     platform::touch::tap(*page.recovery->failureNotice());
     settle(0.05);
