@@ -1,7 +1,8 @@
 // The chromium engine's own parts, shared by its sources and included by nothing else: the browser
 // process (`chromium_detail::Browser`, ChromiumBrowser.cpp) and a web view's page in it
 // (`ChromiumPage::State`: ChromiumPage.cpp, its navigations ChromiumNavigation.cpp, its input
-// ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it answers ChromiumAnswering.cpp).
+// ChromiumInput.cpp, its pictures ChromiumPictures.cpp, and the watches over memory and answers
+// ChromiumWatches.cpp).
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
@@ -234,7 +235,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     // The page's renderer or browser is gone. `failPending`: its target too (a load the app started
     // goes once more to the next browser when `mayLoadAgain`).
     void terminated(bool failPending, const std::string& why, bool mayLoadAgain = true);
-    // Whether the page's renderer still answers (ChromiumAnswering.cpp): a ping always out, and a
+    // Whether the page's renderer still answers (ChromiumWatches.cpp): a ping always out, and a
     // page that has answered nothing for `bound` seconds is ended.
     void checkAnswering(double now, double bound);
     void endUnanswering(double silentFor, double bound, bool navigating);
