@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
+#include "platform/core/SequenceChecker.h"
 #include "platform/core/SkippingClock.h"
 #include "platform/web/ChromiumEngine.h"
 
@@ -59,7 +60,19 @@ Work realWork();
 
 double monotonicSeconds();
 
+// Bound to the main loop's thread; checked where a call from elsewhere would corrupt the pages.
+const ThreadAffinity& mainLoopThread();
+
 // ---- The browser --------------------------------------------------------------------------------
+
+// The bounds the process watch holds the browser's group to, read at the browser's start.
+struct ProcessBounds {
+    double interval = 0.5;
+    int64_t rendererCeilingMB = 0, groupCeilingMB = 0;  // 0: none
+    int maxRenderers = 0;                               // 0: no cap
+    double cpuWindow = 10, cpuCores = 0;                // 0 cores: no bound
+    static ProcessBounds current();
+};
 
 class Browser {
 public:
@@ -125,7 +138,9 @@ private:
     bool writeAll(const std::string& data);
     void reap();
     bool anyPageBusy();
-    void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
+    // Holds the browser's process group to its bounds of memory, CPU time and renderers (web.bounds).
+    void watchProcesses(pid_t group, uint64_t generation, ProcessBounds bounds);
+    void tooManyRenderers(int renderers, int cap);  // main loop: the page of the most frames is closed
     void watchPages(uint64_t generation, double interval);
     void checkPages();
     void writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session);
@@ -148,6 +163,10 @@ private:
     std::string profile_, log_, temporary_;
     std::atomic<uint64_t> watched_{0};  // the browser the memory and page watchers watch; 0: none
     std::atomic<bool> checkQueued_{false};
+    // What the last scan of the process group found (ChromiumStatus).
+    std::atomic<int> renderers_{0};
+    std::atomic<int64_t> groupBytes_{0};
+    std::atomic<double> busiestCores_{0};
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     struct Held {
@@ -240,6 +259,9 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void checkAnswering(double now, double bound);
     void endUnanswering(double silentFor, double bound, bool navigating);
     void closeUnanswering();
+    // Its target is closed (its renderers go with it) and the page terminated; its next load opens
+    // a new target.
+    void closePage(const std::string& why);
     uint64_t pingId = 0;
     double pingSentAt = 0;
     double endingSince = 0;      // when its renderer was asked to end (0: not)
