@@ -589,6 +589,8 @@ void Browser::reap() {
     renderers_ = 0;
     groupBytes_ = 0;
     busiestCores_ = 0;
+    capClosedAt_ = 0;
+    capUnblamedSaid_ = false;
     kill(-pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }

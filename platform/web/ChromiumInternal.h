@@ -167,6 +167,11 @@ private:
     std::atomic<int> renderers_{0};
     std::atomic<int64_t> groupBytes_{0};
     std::atomic<double> busiestCores_{0};
+    // The cap of renderers: a close is asked at most once at a time, and not again for a while after
+    // one (its renderers take a moment to end).
+    std::atomic<bool> capQueued_{false};
+    std::atomic<double> capClosedAt_{0};
+    bool capUnblamedSaid_ = false;  // main loop
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     struct Held {

@@ -183,7 +183,6 @@ void Browser::watchProcesses(pid_t group, uint64_t generation, ProcessBounds bou
     const int64_t rendererCeilingMB = bounds.rendererCeilingMB, groupCeilingMB = bounds.groupCeilingMB;
     std::map<std::pair<pid_t, uint64_t>, CpuHistory> cpu;
     std::set<std::pair<pid_t, uint64_t>> ended;
-    double capQuietUntil = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::duration<double>(bounds.interval));
         if (watched_ != generation) break;
@@ -258,12 +257,13 @@ void Browser::watchProcesses(pid_t group, uint64_t generation, ProcessBounds bou
         groupBytes_ = total;
         busiestCores_ = busiest;
 
-        // Past the cap of renderers: the page that made them goes (once the last such close has had
-        // time to end its renderers).
+        // Past the cap of renderers: the page that made them goes, once the last page closed so has
+        // had time to end its renderers.
         const int cap = bounds.maxRenderers;
-        if (cap > 0 && renderers > cap && now >= capQuietUntil) {
-            capQuietUntil = now + std::max(2.0, 4 * bounds.interval);
+        if (cap > 0 && renderers > cap && now >= capClosedAt_ + std::max(2.0, 4 * bounds.interval) &&
+            !capQueued_.exchange(true)) {
             RunLoop::main().post([this, generation, renderers, cap] {
+                capQueued_ = false;
                 if (generation == generation_ && pid_ > 0) tooManyRenderers(renderers, cap);
             });
         }
@@ -284,10 +284,14 @@ void Browser::tooManyRenderers(int renderers, int cap) {
         if (!most || page->childSessions.size() >= most->childSessions.size()) most = page;
     }
     if (!most) {
-        logWarn(kTag,
-                "the browser ran {} renderers, past the cap of {} (\"maxRenderers\"), with no page of "
-                "frames of other sites to close",
-                renderers, cap);
+        // Its frames may not be attached yet: asked again at the next scan, said once per browser.
+        if (!capUnblamedSaid_) {
+            logWarn(kTag,
+                    "the browser ran {} renderers, past the cap of {} (\"maxRenderers\"), with no page of "
+                    "frames of other sites to close",
+                    renderers, cap);
+        }
+        capUnblamedSaid_ = true;
         return;
     }
     auto* v = most->webView();
@@ -296,6 +300,7 @@ void Browser::tooManyRenderers(int renderers, int cap) {
         "the browser ran {} renderers, past the cap of {} (\"maxRenderers\"); the page {}, with {} frames "
         "of other sites, is closed",
         renderers, cap, v && v->url() ? *v->url() : std::string("about:blank"), most->childSessions.size());
+    capClosedAt_ = monotonicSeconds();
     most->closePage("the page's frames ran too many renderers");
 }
 

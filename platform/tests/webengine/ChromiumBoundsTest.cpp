@@ -459,7 +459,7 @@ TEST_F(ChromiumBoundsTest, APageWithFramesOfManySitesIsClosedPastTheCapOfRendere
     ASSERT_TRUE(waitReal([&] { return framesNav->has("terminated") || framesNav->error; }, 30))
         << chromiumStatus().logPath;
     EXPECT_EQ(framesNav->events.back(), "terminated");
-    EXPECT_EQ(linesWith(log, "past the cap of 8"), 1);
+    EXPECT_EQ(linesWith(log, "frames of other sites, is closed"), 1);
     // Its renderers went with it; the other pages answer.
     EXPECT_TRUE(waitReal([&] { return chromiumStatus().renderers <= before; }, 10))
         << chromiumStatus().renderers << " renderers, " << before << " before";
