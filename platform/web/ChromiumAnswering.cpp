@@ -60,7 +60,7 @@ void ChromiumPage::State::endUnanswering(double silentFor, double bound, bool na
     auto* v = webView();
     logWarn(chromium_detail::kTag,
             "the page {} answered nothing for {:.1f} s (\"pageHangSeconds\" {} s{}); {}",
-            v && v->url_ ? *v->url_ : std::string("about:blank"), silentFor, bound,
+            v && v->committedUrl() ? *v->committedUrl() : std::string("about:blank"), silentFor, bound,
             navigating ? ", a navigation held past its time-out" : "",
             navigating ? "it is closed" : "its renderer is ended");
     if (navigating) {

@@ -103,6 +103,26 @@ void Browser::settleInput(const Json& message) {
 
 namespace platform {
 
+bool ChromiumPage::touch(TouchPhase phase, Point at) {
+    if (!state_) return false;  // no page yet: the view passes the touch on
+    switch (phase) {
+        case TouchPhase::Began:
+            mouse("mouseMoved", at);
+            mouse("mousePressed", at);
+            break;
+        case TouchPhase::Moved:
+            mouse("mouseMoved", at);
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            mouse("mouseReleased", at);
+            break;
+        case TouchPhase::Stationary:
+            break;
+    }
+    return true;
+}
+
 void ChromiumPage::mouse(const std::string& type, Point at) {
     if (!state_->live()) return;
     if (type == "mousePressed") state_->buttonDown = true;
@@ -116,15 +136,18 @@ void ChromiumPage::mouse(const std::string& type, Point at) {
                                                  state_->sessionId);
 }
 
-void ChromiumPage::insertText(const std::string& text, std::function<void(bool)> done) {
-    if (!state_->live()) {
-        RunLoop::main().post([done] { done(false); });
+void ChromiumPage::insertText(const std::string& text, std::function<void(OpStatus)> done) {
+    if (!state_ || !state_->live()) {
+        RunLoop::main().post([done] { done(OpStatus::failure("the page is not open")); });
         return;
     }
     // The browser answers once the renderer has taken the text in, so what comes after the answer
     // (a tap on the page's button, an evaluate) sees it in the field.
-    chromium_detail::Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId,
-                                            [done](const Json& reply) { done(!reply.contains("error")); });
+    chromium_detail::Browser::shared().send(
+        "Input.insertText", {{"text", text}}, state_->sessionId, [done](const Json& reply) {
+            done(reply.contains("error") ? OpStatus::failure("the page did not take the text")
+                                         : OpStatus::success());
+        });
 }
 
 namespace {
@@ -179,8 +202,8 @@ void ChromiumPage::State::tapSeen(const Json& params) {
 }
 
 // The innermost element showing the text, scrolled into view, and its centre.
-void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
-    if (!chromium_) {
+void ChromiumPage::findText(const std::string& text, std::function<void(std::optional<Point>)> done) {
+    if (!state_) {
         RunLoop::main().post([done] { done(std::nullopt); });
         return;
     }
@@ -189,24 +212,23 @@ void WebView::findTextInPage(const std::string& text, std::function<void(std::op
         "best.scrollIntoView({{block: 'center', inline: 'center'}}); const r = best.getBoundingClientRect(); "
         "return {{x: r.left + r.width / 2, y: r.top + r.height / 2}}; }})()",
         chromium_detail::kInnermostShowing, dumpJson(Json(text)));
-    evaluateJavaScript(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
+    evaluate(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
         if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number())
             return done(std::nullopt);
         done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
     });
 }
 
-void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done) {
-    if (!chromium_) {
+void ChromiumPage::aimTap(const std::string& text, std::function<void(PageTapAim)> done) {
+    if (!state_) {
         RunLoop::main().post([done] { done(PageTapAim{}); });
         return;
     }
-    auto state = chromium_->state();
-    const std::string token = std::to_string(state->nextTapToken++);
+    const std::string token = std::to_string(state_->nextTapToken++);
     const std::string script =
         fmt::format("{}({}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
                     dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing);
-    evaluateJavaScript(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
+    evaluate(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
         PageTapAim aim;
         if (!r || !r->is_object()) return done(aim);
         const std::string state = r->value("state", "");
@@ -223,9 +245,9 @@ void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAi
     });
 }
 
-void WebView::confirmTapInPage(const std::string& token, double seconds,
-                               std::function<void(PageTapOutcome)> done) {
-    auto state = chromium_ ? chromium_->state() : nullptr;
+void ChromiumPage::confirmTap(const std::string& token, double seconds,
+                              std::function<void(PageTapOutcome)> done) {
+    auto state = state_;
     if (!state || !state->live()) {
         RunLoop::main().post([done] { done({false, "the page is gone"}); });
         return;
@@ -238,7 +260,7 @@ void WebView::confirmTapInPage(const std::string& token, double seconds,
     }
     // The watch reports from the renderer before the answer to a script evaluated after the input.
     std::weak_ptr<ChromiumPage::State> weak = state;
-    evaluateJavaScript("0", [weak, token, done](const std::optional<Json>&, const std::optional<WebError>&) {
+    evaluate("0", [weak, token, done](const std::optional<Json>&, const std::optional<WebError>&) {
         auto self = weak.lock();
         if (!self) return done({false, "the page is gone"});
         auto it = self->tapsSeen.find(token);

@@ -170,14 +170,14 @@ private:
 // ---- A page -------------------------------------------------------------------------------------
 
 struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
-    using Op = std::function<void(const std::optional<std::string>& error)>;
+    using Op = std::function<void(const OpStatus& attached)>;
     struct Eval {
         ScriptCompletion done;
         std::unique_ptr<OwnedTimer> timer;
         chromium_detail::Work work;
     };
 
-    std::weak_ptr<View> view;
+    PageEvents* events = nullptr;  // the view's; null once the page is closed
     uint64_t generation = 0;
     bool attaching = false, attached = false, closed = false;
     std::string targetId, sessionId;
@@ -200,17 +200,15 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
     std::map<std::string, Json> tapsSeen;
     uint64_t nextTapToken = 1;
-    std::string language;       // the Accept-Language last set on the page (ChromiumQueries.cpp)
-    bool loadTimedOut = false;  // the last navigation ran past the time-out (ChromiumNavigation.cpp)
-    bool alertOpen = false;     // the page waits for an alert's completion (its scripts answer nothing)
+    std::string language;  // the Accept-Language last set on the page (ChromiumQueries.cpp)
+    // The last navigation ran past the time-out (ChromiumNavigation.cpp): its limit and address.
+    std::optional<PageLoadTimeout> loadTimedOut;
+    std::shared_ptr<Image> image;  // the page's latest frame (ChromiumPictures.cpp)
+    bool alertOpen = false;        // the page waits for an alert's completion (its scripts answer nothing)
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
-    uint64_t boundsObserver = 0;
 
-    WebView* webView() {
-        auto v = view.lock();
-        return v ? static_cast<WebView*>(v.get()) : nullptr;
-    }
+    PageEvents* webView() { return events; }
     bool live() const { return attached && generation == chromium_detail::Browser::shared().generation(); }
     void whenAttached(Op op);
     void attach();

@@ -48,20 +48,20 @@ std::string appLanguage() {
 
 }  // namespace
 
-std::vector<std::string> WebView::pageTextNow(double seconds) {
+std::vector<std::string> ChromiumPage::textNow(double seconds) {
     std::vector<std::string> out;
-    if (!chromium_ || isLoading()) return out;
-    auto value = evaluateNow(*chromium_->state(), kPageText, seconds);
+    if (!state_ || view_.isLoading()) return out;
+    auto value = evaluateNow(*state_, kPageText, seconds);
     if (!value || !value->is_array()) return out;
     for (const auto& line : *value)
         if (line.is_string()) out.push_back(line.get<std::string>());
     return out;
 }
 
-std::optional<Rect> WebView::pageElementFrameNow(const std::string& text, double seconds) {
-    if (!chromium_ || isLoading()) return std::nullopt;
+std::optional<Rect> ChromiumPage::elementFrameNow(const std::string& text, double seconds) {
+    if (!state_ || view_.isLoading()) return std::nullopt;
     auto value = evaluateNow(
-        *chromium_->state(),
+        *state_,
         fmt::format("{}({}, {})", kElementFrame, dumpJson(Json(text)), chromium_detail::kInnermostShowing),
         seconds);
     if (!value || !value->is_object()) return std::nullopt;
@@ -71,8 +71,8 @@ std::optional<Rect> WebView::pageElementFrameNow(const std::string& text, double
                 (*value)["height"].get<double>()};
 }
 
-bool WebView::pageLoadTimedOut() const {
-    return chromium_ && chromium_->state()->loadTimedOut;
+std::optional<PageLoadTimeout> ChromiumPage::loadTimedOut() const {
+    return state_ ? state_->loadTimedOut : std::nullopt;
 }
 
 // The language goes as the page's Accept-Language and navigator.language, as a phone's engine

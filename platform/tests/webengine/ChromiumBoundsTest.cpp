@@ -11,6 +11,7 @@
 #include "platform/ui/Render.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -196,6 +197,7 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
     EXPECT_EQ(*title, "calm");
     hog->reload();
     ASSERT_TRUE(runUntil([&] { return hogNav->events.back() == "finish " + server->url("/hog"); }, 30));
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->pixelAt(300, 150).r, 0xfc / 255.0, 0.02);  // the calm page
@@ -335,6 +337,7 @@ TEST_F(ChromiumBoundsTest, APageThatAnswersNothingIsEndedAndBusyOrSlowPagesAreKe
         [&](const std::optional<Json>& r, const std::optional<WebError>&) { title = r; });
     ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
     EXPECT_EQ(*title, "calm");
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->pixelAt(100, 150).g, 0xd2 / 255.0, 0.02);

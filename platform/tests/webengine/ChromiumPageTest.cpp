@@ -7,6 +7,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -78,7 +79,7 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     const auto shown = show({375, 300}, "/page");
     const auto& [root, web, nav, messages] = shown;
     EXPECT_EQ(web->engine(), WebEngineKind::Chromium);
-    EXPECT_EQ(web->scripted(), nullptr);
+    EXPECT_EQ(scripted(web), nullptr);
     const std::string url = server->url("/page");
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << chromiumStatus().logPath;
     EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + url, "commit " + url, "finish " + url}))
@@ -102,6 +103,7 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
     EXPECT_EQ(messages->got[0].frameInfo.url, url);
 
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     auto red = image->pixelAt(10, 10);
@@ -199,11 +201,11 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
     // The completions hold what they write: a failed wait leaves them to a late answer.
     auto typed = std::make_shared<std::optional<bool>>();
-    web->typeIntoPage("name", "李雷", [typed](bool ok) { *typed = ok; });
+    typeIntoPage(*web, "name", "李雷", [typed](OpStatus s) { *typed = s.ok(); });
     ASSERT_TRUE(runUntil([&] { return typed->has_value(); }, 10));
     EXPECT_TRUE(**typed);
     auto found = std::make_shared<std::optional<std::optional<Point>>>();
-    web->findTextInPage("送出", [found](std::optional<Point> p) { *found = p; });
+    findTextInPage(*web, "送出", [found](std::optional<Point> p) { *found = p; });
     ASSERT_TRUE(runUntil([&] { return found->has_value(); }, 10));
     const auto at = **found;
     ASSERT_TRUE(at);
@@ -213,7 +215,7 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
     EXPECT_EQ(messages->got[0].body, "李雷");
     auto none = std::make_shared<std::optional<std::optional<Point>>>();
-    web->findTextInPage("no such text", [none](std::optional<Point> p) { *none = p; });
+    findTextInPage(*web, "no such text", [none](std::optional<Point> p) { *none = p; });
     ASSERT_TRUE(runUntil([&] { return none->has_value(); }, 10));
     EXPECT_FALSE(**none);
 }
@@ -236,11 +238,12 @@ TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
     ASSERT_TRUE(runUntil(
         [&] {
             for (size_t i = 0; i < 2; ++i)
-                if (auto img = webs[i]->pageImage()) seen[i].insert(img.get());
+                if (auto img = pageImage(*webs[i])) seen[i].insert(img.get());
             return seen[0].size() >= 3 && seen[1].size() >= 3;
         },
         20))
         << seen[0].size() << " " << seen[1].size();
+    takeFreshFrames(*root);
     saveSnapshot(*root, "chromium_two_pages");
 }
 
@@ -316,7 +319,7 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
         }
         const size_t before = messages->got.size();
         touch::tapAt(*web, at);
-        EXPECT_TRUE(web->takeFreshFrame(5));
+        EXPECT_TRUE(takeFreshFrame(*web, 5).ok());
         if (!runUntil([&] { return messages->got.size() > before; }, 5)) {
             ADD_FAILURE() << "round " << round << (inserted ? " (inserted button)" : "") << ": the tap at "
                           << at.x << "," << at.y << " was lost; the page saw "
@@ -329,12 +332,12 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
     web->setUIDelegate(alerts);
     touch::tapAt(*web, {260, 85});
     ASSERT_TRUE(runUntil([&] { return alerts->held != nullptr; }, 10));
-    EXPECT_FALSE(web->takeFreshFrame(0.3));
+    EXPECT_FALSE(takeFreshFrame(*web, 0.3).ok());
     alerts->held();
     ASSERT_TRUE(runUntil([&] { return messages->got.size() == 41; }, 10));
     EXPECT_EQ(messages->got.back().body, "after alert");
     touch::tapAt(*web, {120, 85});
-    EXPECT_TRUE(web->takeFreshFrame(5));
+    EXPECT_TRUE(takeFreshFrame(*web, 5).ok());
     ASSERT_TRUE(runUntil([&] { return messages->got.size() == 42; }, 5));
 }
 
