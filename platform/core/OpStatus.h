@@ -18,7 +18,9 @@ class [[nodiscard]] OpStatus {
 public:
     static OpStatus success() { return OpStatus(); }
     // A failure always has a text; an empty one reads "failed".
-    static OpStatus failure(std::string text) { return OpStatus(text.empty() ? std::string("failed") : std::move(text)); }
+    static OpStatus failure(std::string text) {
+        return OpStatus(text.empty() ? std::string("failed") : std::move(text));
+    }
 
     bool ok() const { return ok_; }
     // What went wrong; empty when it went well.

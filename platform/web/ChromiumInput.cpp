@@ -128,8 +128,8 @@ void ChromiumPage::mouse(const std::string& type, Point at) {
     if (type == "mousePressed") state_->buttonDown = true;
     if (type == "mouseReleased") state_->buttonDown = false;
     chromium_detail::Browser::shared().sendInput({{"type", type},
-                                                  {"x", at.x},
-                                                  {"y", at.y},
+                                                  {"x", at.x / state_->pageScale},
+                                                  {"y", at.y / state_->pageScale},
                                                   {"button", type == "mouseMoved" ? "none" : "left"},
                                                   {"buttons", state_->buttonDown ? 1 : 0},
                                                   {"clickCount", 1}},
@@ -155,7 +155,7 @@ namespace {
 // The innermost element showing the text (the last in document order with a box), scrolled into
 // view; whether it or an ancestor is disabled, and what lies on top at its centre. A tap ready to
 // go arms a watch on the page's next click (one at a time), which reports through the binding.
-constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
+constexpr const char* kAimTap = R"JS(((text, token, binding, find, inView) => {
   const describe = (e) => {
     if (!e || !e.tagName) return 'nothing';
     let d = e.tagName.toLowerCase();
@@ -171,13 +171,15 @@ constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
   best.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
   const r = best.getBoundingClientRect();
   const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  const at = inView({x, y});  // where a tap goes: the view's points
   const what = describe(best);
   for (let a = best; a; a = a.parentElement) {
     if (a.disabled === true || a.hasAttribute('disabled') || a.getAttribute('aria-disabled') === 'true')
-      return {state: 'disabled', x, y, what, cover: a === best ? '' : describe(a)};
+      return {state: 'disabled', x: at.x, y: at.y, what, cover: a === best ? '' : describe(a)};
   }
   const top = document.elementFromPoint(x, y);
-  if (!top || !(top === best || best.contains(top))) return {state: 'covered', x, y, what, cover: describe(top)};
+  if (!top || !(top === best || best.contains(top)))
+    return {state: 'covered', x: at.x, y: at.y, what, cover: describe(top)};
   const seen = globalThis[binding];
   if (typeof seen !== 'function') return {state: 'absent'};
   if (window.__orviTapWatch) window.removeEventListener('click', window.__orviTapWatch, true);
@@ -189,7 +191,7 @@ constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
   };
   window.__orviTapWatch = watch;
   window.addEventListener('click', watch, true);
-  return {state: 'ready', x, y, what};
+  return {state: 'ready', x: at.x, y: at.y, what};
 }))JS";
 
 }  // namespace
@@ -210,8 +212,8 @@ void ChromiumPage::findText(const std::string& text, std::function<void(std::opt
     const std::string script = fmt::format(
         "(() => {{ const best = {}({}); if (!best) return null; "
         "best.scrollIntoView({{block: 'center', inline: 'center'}}); const r = best.getBoundingClientRect(); "
-        "return {{x: r.left + r.width / 2, y: r.top + r.height / 2}}; }})()",
-        chromium_detail::kInnermostShowing, dumpJson(Json(text)));
+        "return {}({{x: r.left + r.width / 2, y: r.top + r.height / 2}}); }})()",
+        chromium_detail::kInnermostShowing, dumpJson(Json(text)), chromium_detail::kInView);
     evaluate(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
         if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number())
             return done(std::nullopt);
@@ -226,8 +228,9 @@ void ChromiumPage::aimTap(const std::string& text, std::function<void(PageTapAim
     }
     const std::string token = std::to_string(state_->nextTapToken++);
     const std::string script =
-        fmt::format("{}({}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
-                    dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing);
+        fmt::format("{}({}, {}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
+                    dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing,
+                    chromium_detail::kInView);
     evaluate(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
         PageTapAim aim;
         if (!r || !r->is_object()) return done(aim);

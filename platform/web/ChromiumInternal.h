@@ -43,6 +43,16 @@ constexpr const char* kInnermostShowing = R"JS(((text) => {
   return best;
 }))JS";
 
+// A script function: a rectangle of the page's layout viewport (CSS pixels, as
+// getBoundingClientRect gives it) in the view's points. A page without a viewport tag is laid out
+// wider than its view and drawn scaled down (the visual viewport's scale), and input goes to the
+// view's points.
+constexpr const char* kInView = R"JS(((r) => {
+  const v = window.visualViewport;
+  const s = v && v.scale > 0 ? v.scale : 1, dx = v ? v.offsetLeft : 0, dy = v ? v.offsetTop : 0;
+  return {x: (r.x - dx) * s, y: (r.y - dy) * s, width: (r.width || 0) * s, height: (r.height || 0) * s};
+}))JS";
+
 // The binding through which a tap's watch reports the click it saw (ChromiumInput.cpp).
 constexpr const char* kTapBinding = "__orviTapSeen";
 
@@ -197,6 +207,14 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     std::atomic<int> framesOutstanding{0};
     bool payloadWarned = false;
     bool buttonDown = false;  // between a press and its release
+    // The page's scale in its view (the visual viewport's): below 1 for a page without a viewport
+    // tag, laid out wider than its view. Input goes to the page in its CSS pixels, a touch at a
+    // view's point to what the page draws there (ChromiumInput.cpp); taken from each screencast
+    // frame and from the layout at each load.
+    double pageScale = 1;
+    void notePageScale(double scale) {
+        if (scale > 0 && scale < 100) pageScale = scale;
+    }
     // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
     std::map<std::string, Json> tapsSeen;
     uint64_t nextTapToken = 1;

@@ -299,6 +299,15 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
             const uint64_t id = v->pending()->navigation.id;
             std::weak_ptr<State> weak = shared_from_this();
             chromium_detail::Browser::shared().send(
+                "Page.getLayoutMetrics", Json::object(), sessionId, [weak](const Json& reply) {
+                    auto self = weak.lock();
+                    const auto r = reply.find("result");
+                    if (!self || r == reply.end() || !r->is_object()) return;
+                    const Json viewport = r->value("cssVisualViewport", Json::object());
+                    if (viewport.is_object() && viewport.contains("scale") && viewport["scale"].is_number())
+                        self->notePageScale(viewport["scale"].get<double>());
+                });
+            chromium_detail::Browser::shared().send(
                 "Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, sessionId,
                 [weak, id](const Json& reply) {
                     auto self = weak.lock();

@@ -67,6 +67,10 @@ void ChromiumPage::State::applyMetrics() {
 // acknowledged (so the next one comes) no sooner than the frame interval after the last.
 void ChromiumPage::State::screencastFrame(const Json& params) {
     const int ackId = params.value("sessionId", 0);
+    if (const auto m = params.find("metadata"); m != params.end() && m->is_object()) {
+        if (const auto s = m->find("pageScaleFactor"); s != m->end() && s->is_number())
+            notePageScale(s->get<double>());
+    }
     std::string data = params.value("data", "");
     const uint64_t seq = ++frameSeq;
     const double interval = ChromiumTunables::current().frameIntervalSeconds;
@@ -107,6 +111,13 @@ void ChromiumPage::draw(Canvas& canvas, const Rect& bounds) const {
 
 OpStatus ChromiumPage::takeFreshFrame(double seconds) {
     if (!state_ || !state_->live()) return OpStatus::failure("the page is not open");
+    // A page that cannot paint gives none at once (a picture shows its last paint): its renderer
+    // crashed, was ended or is being ended, or its load ran past the time-out (its renderer may
+    // hold it).
+    if (state_->rendererGone || state_->endingSince > 0)
+        return OpStatus::failure("the page's renderer is gone");
+    if (state_->loadTimedOut)
+        return OpStatus::failure(fmt::format("the page's load ran past {} s", state_->loadTimedOut->seconds));
     auto& b = chromium_detail::Browser::shared();
     // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
     // scale, it would change the page's emulation for the moment, and a tap the renderer handles

@@ -20,11 +20,11 @@ constexpr const char* kPageText = R"JS((() => {
 
 // The frame of the innermost element showing the text (as a tap finds it), or of the element of
 // the id for "#id", in the viewport.
-constexpr const char* kElementFrame = R"JS(((text, find) => {
+constexpr const char* kElementFrame = R"JS(((text, find, inView) => {
   const best = (text.startsWith('#') ? document.getElementById(text.slice(1)) : null) || find(text);
   if (!best) return null;
   const r = best.getBoundingClientRect();
-  return {x: r.left, y: r.top, width: r.width, height: r.height};
+  return inView({x: r.left, y: r.top, width: r.width, height: r.height});
 }))JS";
 
 // The value of a script in the page's main frame, waited for on the main thread.
@@ -60,10 +60,10 @@ std::vector<std::string> ChromiumPage::textNow(double seconds) {
 
 std::optional<Rect> ChromiumPage::elementFrameNow(const std::string& text, double seconds) {
     if (!state_ || view_.isLoading()) return std::nullopt;
-    auto value = evaluateNow(
-        *state_,
-        fmt::format("{}({}, {})", kElementFrame, dumpJson(Json(text)), chromium_detail::kInnermostShowing),
-        seconds);
+    auto value = evaluateNow(*state_,
+                             fmt::format("{}({}, {}, {})", kElementFrame, dumpJson(Json(text)),
+                                         chromium_detail::kInnermostShowing, chromium_detail::kInView),
+                             seconds);
     if (!value || !value->is_object()) return std::nullopt;
     for (const char* key : {"x", "y", "width", "height"})
         if (!(*value)[key].is_number()) return std::nullopt;

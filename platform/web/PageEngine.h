@@ -93,7 +93,8 @@ public:
     // Completes on the main loop, never inline.
     virtual void evaluate(const std::string& script, ScriptCompletion completion) = 0;
     // The page's own script posts `body` to the handler `name`.
-    virtual void postMessage(const std::string& name, const Json& body, std::function<void(OpStatus)> done) = 0;
+    virtual void postMessage(const std::string& name, const Json& body,
+                             std::function<void(OpStatus)> done) = 0;
     // A message is about to reach its handler (the scripted engine records it).
     virtual void delivering(const std::string& name, const Json& body) = 0;
 

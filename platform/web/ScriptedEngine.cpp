@@ -54,11 +54,13 @@ void ScriptedPage::evaluate(const std::string& script, ScriptCompletion completi
     });
 }
 
-void ScriptedPage::postMessage(const std::string& name, const Json& body, std::function<void(OpStatus)> done) {
+void ScriptedPage::postMessage(const std::string& name, const Json& body,
+                               std::function<void(OpStatus)> done) {
     const bool posted = view_.post(name, body, FrameInfo{true, view_.committedUrl().value_or("")});
     if (done)
         RunLoop::main().post([done, posted, name] {
-            done(posted ? OpStatus::success() : OpStatus::failure("the page has no handler \"" + name + "\""));
+            done(posted ? OpStatus::success()
+                        : OpStatus::failure("the page has no handler \"" + name + "\""));
         });
 }
 
@@ -74,7 +76,8 @@ void ScriptedPage::onScript(std::string prefix, ScriptReply reply) {
     scriptRules_.emplace_back(std::move(prefix), std::move(reply));
 }
 
-void ScriptedPage::setScriptResponder(std::function<std::optional<ScriptReply>(const std::string&)> responder) {
+void ScriptedPage::setScriptResponder(
+    std::function<std::optional<ScriptReply>(const std::string&)> responder) {
     scriptResponder_ = std::move(responder);
 }
 
@@ -109,15 +112,16 @@ std::shared_ptr<const bool> ScriptedPage::simulateAlert(const std::string& messa
 
 void ScriptedPage::draw(Canvas& canvas, const Rect& b) const {
     const auto* pending = view_.pending();
-    const std::string address = view_.committedUrl().value_or(pending ? pending->navigation.url : std::string());
+    const std::string address =
+        view_.committedUrl().value_or(pending ? pending->navigation.url : std::string());
     if (address.empty()) return;  // nothing asked for yet: a blank view
     const Font small = Font::systemFont(11);
     const Font large = Font::boldSystemFont(16);
     const Color grey{0.55, 0.55, 0.55, 1};
     const double inset = 12;
     const double top = std::min(b.height() / 3, 120.0);
-    canvas.drawText(address, {inset, top, b.width() - 2 * inset, 60}, small, grey, HorizontalAlignment::Center, 4,
-                    LineBreakMode::CharWrap);
+    canvas.drawText(address, {inset, top, b.width() - 2 * inset, 60}, small, grey,
+                    HorizontalAlignment::Center, 4, LineBreakMode::CharWrap);
     const auto& title = view_.committedTitle();
     if (title && !title->empty())
         canvas.drawText(*title, {inset, top + 66, b.width() - 2 * inset, 44}, large, Color{0.2, 0.2, 0.2, 1},

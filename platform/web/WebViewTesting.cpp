@@ -60,13 +60,14 @@ void typeIntoPage(WebView& web, const std::string& elementId, const std::string&
                               "try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {} "
                               "return document.activeElement === e; })()";
     std::weak_ptr<View> weak = web.weak_from_this();
-    web.evaluateJavaScript(focus, [weak, elementId, text, done](const std::optional<Json>& r,
-                                                                const std::optional<WebError>&) {
-        auto v = std::static_pointer_cast<WebView>(weak.lock());
-        const bool focused = v && r && r->is_boolean() && r->get<bool>();
-        if (!focused) return done(OpStatus::failure("the page has no element #" + elementId + " to type into"));
-        v->pageEngineForTesting().insertText(text, done);
-    });
+    web.evaluateJavaScript(
+        focus, [weak, elementId, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
+            auto v = std::static_pointer_cast<WebView>(weak.lock());
+            const bool focused = v && r && r->is_boolean() && r->get<bool>();
+            if (!focused)
+                return done(OpStatus::failure("the page has no element #" + elementId + " to type into"));
+            v->pageEngineForTesting().insertText(text, done);
+        });
 }
 
 void postMessageFromPage(WebView& web, const std::string& name, const Json& body,

@@ -844,13 +844,23 @@ std::shared_ptr<platform::WebView> frontPage() {
     return frontPage(visibleViews());
 }
 
+// Why the page has not loaded: the engine's time-out that ended its load and the address it was
+// loading, else the step's own limit and the address it is loading; nothing when it has loaded.
+std::optional<std::string> pageNotLoaded(const platform::WebView& web, double limit) {
+    if (auto timedOut = platform::pageLoadTimedOut(web))
+        return fmt::format("the page did not finish loading within {} s, the engine's time-out ({})",
+                           timedOut->seconds, timedOut->url);
+    if (web.isLoading())
+        return fmt::format("the page did not finish loading within {} s ({})", limit,
+                           platform::pageAddress(web));
+    return std::nullopt;
+}
+
 // Waits for the page's load as a user waits for a page, bounded by the navigation time-out.
 std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& clock) {
     const double limit = platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
-    if (!clock.waitUntil([&] { return !web.isLoading(); }, limit, false) || platform::pageLoadTimedOut(web))
-        return fmt::format("the page did not finish loading within {} s ({})", limit,
-                           web.url().value_or("?"));
-    return std::nullopt;
+    clock.waitUntil([&] { return !web.isLoading(); }, limit, false);
+    return pageNotLoaded(web, limit);
 }
 
 // `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre
@@ -890,8 +900,7 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
     const std::string went =
         nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
     if (!aimed) {
-        if (web.isLoading() || platform::pageLoadTimedOut(web))
-            return fmt::format("the page did not finish loading{}", went);
+        if (auto why = pageNotLoaded(web, limit)) return *why + went;
         if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
         const Aim& aim = **answer;
         if (aim.state == Aim::State::Disabled)

@@ -188,6 +188,8 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
     std::cout << "allocating page ended after " << seconds << " s\n";
     EXPECT_FALSE(calmNav->has("terminated"));
     EXPECT_TRUE(chromiumStatus().running);
+    // A picture of the ended page shows its last paint without waiting for a new one.
+    EXPECT_EQ(takeFreshFrame(*hog).text(), "the page's renderer is gone");
 
     // The other page still answers, and the ended one loads anew in a renderer of its own.
     std::optional<Json> title;
@@ -320,6 +322,11 @@ TEST_F(ChromiumBoundsTest, APageThatAnswersNothingIsEndedAndBusyOrSlowPagesAreKe
         if (p.ended) {
             EXPECT_EQ(p.nav->events.back(), "terminated");
             EXPECT_EQ(unansweringLines(log, path), 1);
+            // Its picture shows its last paint at once (its renderer ended, or its target closed).
+            const auto fresh = takeFreshFrame(*p.web);
+            EXPECT_TRUE(fresh.text() == "the page's renderer is gone" ||
+                        fresh.text() == "the page is not open")
+                << fresh.text();
         } else {
             EXPECT_EQ(p.nav->events,
                       (std::vector<std::string>{"start " + p.url, "commit " + p.url, "finish " + p.url}));

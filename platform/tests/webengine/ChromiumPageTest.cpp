@@ -220,6 +220,45 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     EXPECT_FALSE(**none);
 }
 
+// A page without a viewport tag is laid out 980 CSS pixels wide and drawn scaled down into its
+// view: what the test API says of its elements is in the view's points, and a tap there lands.
+TEST_F(ChromiumPageTest, APageWithoutAViewportTagIsAimedAtInTheViewsPoints) {
+    server->on("GET", "/wide",
+               Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<body style="margin:0;font:40px sans-serif"><div style="width:980px;height:400px"></div>
+<h1 id=far style="position:absolute;left:490px;top:20px;width:300px;height:80px;margin:0"
+  onclick="webkit.messageHandlers.orvi.postMessage('far')">远处</h1>)HTML",
+                           "text/html; charset=utf-8"));
+    const auto shown = show({375, 300}, "/wide");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    const double scale = evaluateIn(*web, "visualViewport.scale").get<double>();
+    EXPECT_NEAR(scale, 375.0 / 980, 0.01);
+    const Point centre{640 * scale, 60 * scale};
+    const auto frame = pageElementFrameNow(*web, "#far", 5);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->x(), 490 * scale, 1);
+    EXPECT_NEAR(frame->width(), 300 * scale, 1);
+    auto found = std::make_shared<std::optional<std::optional<Point>>>();
+    findTextInPage(*web, "远处", [found](std::optional<Point> p) { *found = p; });
+    ASSERT_TRUE(runUntil([&] { return found->has_value(); }, 10));
+    ASSERT_TRUE(**found);
+    EXPECT_NEAR((**found)->x, centre.x, 1);
+    auto aim = std::make_shared<std::optional<PageTapAim>>();
+    aimTapInPage(*web, "远处", [aim](PageTapAim a) { *aim = std::move(a); });
+    ASSERT_TRUE(runUntil([&] { return aim->has_value(); }, 10));
+    ASSERT_EQ((*aim)->state, PageTapAim::State::Ready) << (*aim)->what << " " << (*aim)->cover;
+    EXPECT_NEAR((*aim)->at.x, centre.x, 1);
+    EXPECT_NEAR((*aim)->at.y, centre.y, 1);
+    touch::tapAt(*web, (*aim)->at);
+    auto outcome = std::make_shared<std::optional<PageTapOutcome>>();
+    confirmTapInPage(*web, (*aim)->token, 10, [outcome](PageTapOutcome o) { *outcome = std::move(o); });
+    ASSERT_TRUE(runUntil([&] { return outcome->has_value(); }, 15));
+    EXPECT_TRUE((*outcome)->reached) << (*outcome)->what;
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got[0].body, "far");
+}
+
 // Two pages on screen paint at once: each view's picture follows its own page (screencast frames,
 // no fresh frame taken).
 TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
