@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -35,5 +36,7 @@ private:
     bool ok_ = true;
     std::string text_;
 };
+
+static_assert(!std::is_constructible_v<bool, OpStatus>, "an OpStatus is asked .ok(), never tested as a bool");
 
 }  // namespace platform

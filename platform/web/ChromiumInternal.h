@@ -209,8 +209,8 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     bool buttonDown = false;  // between a press and its release
     // The page's scale in its view (the visual viewport's): below 1 for a page without a viewport
     // tag, laid out wider than its view. Input goes to the page in its CSS pixels, a touch at a
-    // view's point to what the page draws there (ChromiumInput.cpp); taken from each screencast
-    // frame and from the layout at each load.
+    // view's point to what the page draws there (ChromiumInput.cpp); taken from the page's layout
+    // at each load.
     double pageScale = 1;
     void notePageScale(double scale) {
         if (scale > 0 && scale < 100) pageScale = scale;

@@ -67,10 +67,6 @@ void ChromiumPage::State::applyMetrics() {
 // acknowledged (so the next one comes) no sooner than the frame interval after the last.
 void ChromiumPage::State::screencastFrame(const Json& params) {
     const int ackId = params.value("sessionId", 0);
-    if (const auto m = params.find("metadata"); m != params.end() && m->is_object()) {
-        if (const auto s = m->find("pageScaleFactor"); s != m->end() && s->is_number())
-            notePageScale(s->get<double>());
-    }
     std::string data = params.value("data", "");
     const uint64_t seq = ++frameSeq;
     const double interval = ChromiumTunables::current().frameIntervalSeconds;
