@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -97,13 +98,13 @@ int main(int argc, char** argv) {
 
     auto t = Clock::now();
     auto first = openPage(server.url("/page"));
-    loop.runUntil([&] { return first->pageImage() != nullptr; }, 30);
+    loop.runUntil([&] { return pageImage(*first) != nullptr; }, 30);
     std::cout << "cold start to first paint: " << msSince(t) << " ms\n";
 
     t = Clock::now();
     auto handler = std::make_shared<Handler>();
     auto warm = openPage(server.url("/page"), handler);
-    loop.runUntil([&] { return warm->pageImage() != nullptr; }, 30);
+    loop.runUntil([&] { return pageImage(*warm) != nullptr; }, 30);
     std::cout << "warm page to first paint: " << msSince(t) << " ms\n";
     loop.runUntil([&] { return !warm->isLoading(); }, 30);
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200; ++i) {
         const int before = handler->got;
         t = Clock::now();
-        warm->postMessageFromPage("orvi", Json(i));
+        postMessageFromPage(*warm, "orvi", Json(i));
         loop.runUntil([&] { return handler->got > before; }, 10);
         messages.push_back(msSince(t));
     }
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     std::vector<double> shots;
     for (int i = 0; i < 20; ++i) {
         t = Clock::now();
-        warm->takeFreshFrame(2.0);
+        (void)takeFreshFrame(*warm, 2.0);
         shots.push_back(msSince(t));
     }
     std::cout << "fresh frame (screenshot, 375 x 667 pt at scale 3, decoded): p50 " << percentile(shots, 0.5)

@@ -4,6 +4,7 @@
 #include "app/home/OVCourseDetailsViewController.h"
 #include "app/payments/OVPaymentDetailControllerViewController.h"
 #include "app/tests/HomeTestSupport.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 namespace orvi::test {
@@ -26,7 +27,7 @@ protected:
         return pushLoadedPage(std::move(page));
     }
     static bool message(OVCourseDetailsViewController& page, const char* name, const platform::Json& body) {
-        return page.webView()->scripted()->simulateScriptMessage(name, body);
+        return scripted(page.webView())->simulateScriptMessage(name, body);
     }
     static platform::Json shareBody(bool isShare, const char* title) {
         return {{"config", {{"isShare", isShare}, {"title", title}}},
@@ -51,7 +52,7 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
     }
     opaqueBar();
     auto page = open(0);
-    const auto loads = page->webView()->scripted()->loads();
+    const auto loads = scripted(page->webView())->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_NE(loads[0].find("/DetailsPage?course_chapter_alias=free-course&os=ios&type=1&version=2.0&sta=3"),
               std::string::npos)
@@ -60,15 +61,15 @@ TEST_F(HomeCoursePageTest, TheAddressCarriesTheCourseCodeAndItsStatus) {
     EXPECT_TRUE(page->rigth()->isHidden());
     EXPECT_TRUE(page->progressView()->isHidden()) << "loaded: the bar hides at 1";
     EXPECT_EQ(page->progressView()->frame().height(), 1);
-    EXPECT_TRUE(*page->webView()->scripted()->simulateAlert("hello")) << "alerts complete at once";
+    EXPECT_TRUE(*scripted(page->webView())->simulateAlert("hello")) << "alerts complete at once";
 
     expectLoadingBelowTheBar(*page->webView(), *page->progressView(), "course-page-loading");
     page->webView()->reload();
     settle(0.05);
-    page->webView()->scripted()->simulateProgress(0.6);
+    scripted(page->webView())->simulateProgress(0.6);
     EXPECT_FALSE(page->progressView()->isHidden());
     EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.6);
-    ASSERT_TRUE(page->webView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(page->webView())->simulateLoadFinished());
     EXPECT_TRUE(page->progressView()->isHidden());
 }
 
@@ -87,11 +88,11 @@ TEST_F(HomeCoursePageTest, ShareDataShowsTheButtonAndTheTitleAndOnlyTheOwnPageIs
     const std::string own = *page->webView()->url();
     message(*page, "orviShare", platform::Json::array({1, 2}));
     message(*page, "orviShare", "text");
-    page->webView()->scripted()->simulateScriptMessage("orviShare", shareBody(true, "子页面"),
-                                                       platform::FrameInfo{false, own});
-    page->webView()->scripted()->simulateScriptMessage(
-        "orviShare", shareBody(true, "别家"),
-        platform::FrameInfo{true, "https://pages.example.net/DetailsPage"});
+    scripted(page->webView())
+        ->simulateScriptMessage("orviShare", shareBody(true, "子页面"), platform::FrameInfo{false, own});
+    scripted(page->webView())
+        ->simulateScriptMessage("orviShare", shareBody(true, "别家"),
+                                platform::FrameInfo{true, "https://pages.example.net/DetailsPage"});
     EXPECT_TRUE(page->rigth()->isHidden());
     EXPECT_EQ(page->navigationItem().title(), "免费课");
     EXPECT_TRUE(logs.contains("not from the page's main frame"));
@@ -104,8 +105,8 @@ TEST_F(HomeCoursePageTest, OnlyTheExactSignUpTextSignsUp) {
         message(*page, "orvi", body);
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u);
-    page->webView()->scripted()->simulateScriptMessage("orvi", "orviSginIn",
-                                                       platform::FrameInfo{false, *page->webView()->url()});
+    scripted(page->webView())
+        ->simulateScriptMessage("orvi", "orviSginIn", platform::FrameInfo{false, *page->webView()->url()});
     settle(0.2);
     EXPECT_EQ(requestsTo(Api::kSignUpPath), 0u) << "a sub-frame cannot sign up";
     message(*page, "orvi", "orviSginIn");

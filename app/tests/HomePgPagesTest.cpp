@@ -7,6 +7,7 @@
 #include "app/home/OVTeacherDetailListH5VC.h"
 #include "app/tests/HomeTestSupport.h"
 #include "app/tests/SettingsTestSupport.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 namespace orvi::test {
@@ -71,8 +72,8 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     opaqueBar();
     auto page = openHome();
     auto& web = *page->webView();
-    ASSERT_EQ(web.scripted()->loads().size(), 1u);
-    const std::string url = web.scripted()->loads()[0];
+    ASSERT_EQ(scripted(web)->loads().size(), 1u);
+    const std::string url = scripted(web)->loads()[0];
     EXPECT_NE(url.find("/Pelno_details?type=1&version=2.0&os=ios"), std::string::npos) << url;
     EXPECT_EQ(page->navigationItem().title(), "王老师\"};alert(1);//");
     EXPECT_TRUE(page->rigth()->isHidden());
@@ -85,20 +86,20 @@ TEST_F(HomePgPagesTest, TheHomePageGetsItsDataBeforeItRunsOnlyOnItsHost) {
     for (const char* field :
          {"auth_type", "count_course", "count_user", "user_avatar_url", "user_id", "user_info", "type"})
         EXPECT_TRUE(handed.data.contains(field)) << field;
-    EXPECT_TRUE(web.scripted()->evaluatedScripts().empty()) << "nothing is evaluated before a page exists";
+    EXPECT_TRUE(scripted(web)->evaluatedScripts().empty()) << "nothing is evaluated before a page exists";
 
     // The data script runs at document start, before the page's first message.
     web.reload();
     settle(0.05);
-    web.scripted()->simulateScriptMessage("orviShare", {{"config", {{"isShare", true}}}});
-    web.scripted()->simulateLoadFinished();
-    const auto& journal = web.scripted()->journal();
-    std::vector<platform::WebView::EntryKind> kinds;  // after the reload's load entry
-    for (size_t i = journal.size(); i-- > 0 && journal[i].kind != platform::WebView::EntryKind::Load;)
+    scripted(web)->simulateScriptMessage("orviShare", {{"config", {{"isShare", true}}}});
+    scripted(web)->simulateLoadFinished();
+    const auto& journal = scripted(web)->journal();
+    std::vector<platform::ScriptedPage::EntryKind> kinds;  // after the reload's load entry
+    for (size_t i = journal.size(); i-- > 0 && journal[i].kind != platform::ScriptedPage::EntryKind::Load;)
         kinds.insert(kinds.begin(), journal[i].kind);
     ASSERT_GE(kinds.size(), 2u);
-    EXPECT_EQ(kinds[0], platform::WebView::EntryKind::UserScript);
-    EXPECT_EQ(kinds[1], platform::WebView::EntryKind::Message);
+    EXPECT_EQ(kinds[0], platform::ScriptedPage::EntryKind::UserScript);
+    EXPECT_EQ(kinds[1], platform::ScriptedPage::EntryKind::Message);
 
     expectLoadingBelowTheBar(web, *page->progressView(), "home-page-loading");
 }
@@ -112,7 +113,7 @@ TEST_F(HomePgPagesTest, ASessionWithoutTokenOrDeviceSendsEmptyTexts) {
     const auto handed = homePgPageData(*page->webView(), "teacherJsonData");
     EXPECT_EQ(handed.data["token"], "");
     EXPECT_EQ(handed.data["device"], "");
-    EXPECT_EQ(page->webView()->scripted()->loads().size(), 1u) << "the page is loaded all the same";
+    EXPECT_EQ(scripted(page->webView())->loads().size(), 1u) << "the page is loaded all the same";
 }
 
 TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFrame) {
@@ -121,7 +122,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     const std::string own = *web.url();
 
     // Held course → chapter list with the home page; unheld → course page from a home page.
-    ASSERT_TRUE(web.scripted()->simulateScriptMessage("orvi", course(1)));
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", course(1)));
     settle(0.1);
     auto chapters = top<OVClassFestivalManagerViewController>();
     ASSERT_NE(chapters, nullptr);
@@ -129,7 +130,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     ASSERT_TRUE(chapters->homePageModel);
     EXPECT_EQ(chapters->homePageModel->user_id, "501");
     otherNav->popViewController(false);
-    web.scripted()->simulateScriptMessage("orvi", course(0));
+    scripted(web)->simulateScriptMessage("orvi", course(0));
     settle(0.1);
     auto coursePage = top<OVCourseDetailsViewController>();
     ASSERT_NE(coursePage, nullptr);
@@ -154,7 +155,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
         {"orviShare", {{"config", {{"isShare", true}}}}, {false, own}},
     };
     for (const auto& m : ignored) {
-        web.scripted()->simulateScriptMessage(m.name, m.body, m.frame);
+        scripted(web)->simulateScriptMessage(m.name, m.body, m.frame);
         settle(0.05);
         EXPECT_EQ(otherNav->topViewController(), page) << m.name << " " << m.body.dump();
     }
@@ -162,9 +163,9 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     EXPECT_TRUE(logs.contains("ignored"));
 
     // "orviShare" shows the share button and the title.
-    web.scripted()->simulateScriptMessage("orviShare",
-                                          {{"config", {{"isShare", true}, {"title", "王老师的主页"}}},
-                                           {"showShare", {{"share_url", "https://m.example/p/501"}}}});
+    scripted(web)->simulateScriptMessage("orviShare",
+                                         {{"config", {{"isShare", true}, {"title", "王老师的主页"}}},
+                                          {"showShare", {{"share_url", "https://m.example/p/501"}}}});
     EXPECT_FALSE(page->rigth()->isHidden());
     EXPECT_EQ(page->navigationItem().title(), "王老师的主页");
     ViewSnapshot shot(*window, "home-page");
@@ -172,7 +173,7 @@ TEST_F(HomePgPagesTest, MessagesOpenCoursesListsAndShareDataOnlyFromTheOwnMainFr
     EXPECT_TRUE(shot.showsContent(*page->webView())) << "the page's address is drawn";
 
     // "orviAll" with a record → the all-courses list of that record, opened from this page.
-    web.scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+    scripted(web)->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
     settle(0.1);
     auto list = top<OVTeacherDetailListH5VC>();
     ASSERT_NE(list, nullptr);
@@ -187,14 +188,14 @@ TEST_F(HomePgPagesTest, BackWalksThePageHistoryBeforePopping) {
     next.url = *web.url() + "&course=2";
     web.loadRequest(next);
     settle(0.05);
-    web.scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     ASSERT_TRUE(web.canGoBack());
     auto back =
         std::dynamic_pointer_cast<platform::Button>(page->navigationItem().leftBarButtonItem()->customView());
     ASSERT_NE(back, nullptr);
     platform::touch::tap(*back);
     settle(0.05);
-    web.scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_EQ(otherNav->topViewController(), page);
     EXPECT_FALSE(web.canGoBack());
     platform::touch::tap(*back);
@@ -208,7 +209,7 @@ TEST_F(HomePgPagesTest, EveryLivePageReloadsOnceForTeacherDetailListAndReleasedP
     std::shared_ptr<platform::WebView> homeWeb, listWeb;
     {
         auto page = openHome();
-        page->webView()->scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+        scripted(page->webView())->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
         settle(0.1);
         auto list = top<OVTeacherDetailListH5VC>();
         ASSERT_NE(list, nullptr);
@@ -219,7 +220,7 @@ TEST_F(HomePgPagesTest, EveryLivePageReloadsOnceForTeacherDetailListAndReleasedP
     }
     platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
     auto refreshes = [](const platform::WebView& web) {
-        auto scripts = web.scripted()->evaluatedScripts();
+        auto scripts = scripted(web)->evaluatedScripts();
         return std::count(scripts.begin(), scripts.end(), "orviRefresh()");
     };
     EXPECT_EQ(refreshes(*homeWeb), 1);
@@ -248,7 +249,7 @@ TEST_F(HomePgPagesTest, OnlyTheShownPageListensToTheSessionEnding) {
     manager->sessionOff();
     settle(0.05);
     EXPECT_EQ(sessionOffs, 1);
-    page->webView()->scripted()->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
+    scripted(page->webView())->simulateScriptMessage("orviAll", {{"type", "2"}, {"user_id", "777"}});
     settle(0.5);
     ASSERT_NE(top<OVTeacherDetailListH5VC>(), nullptr);
     manager->sessionOff();
@@ -273,7 +274,7 @@ protected:
         otherNav->pushViewController(list, false);
         window->layoutIfNeeded();
         settle(0.05);
-        list->webView()->scripted()->simulateLoadFinished();
+        scripted(list->webView())->simulateLoadFinished();
         return list;
     }
 };
@@ -283,11 +284,11 @@ TEST_F(HomePgCourseListTest, WithoutATypeNothingIsLoadedAndNoDataIsSent) {
          {std::optional<OVHomePageModel>(), std::optional<OVHomePageModel>(homePgRecord(""))}) {
         auto list = openList(listed);
         EXPECT_EQ(list->navigationItem().title(), "全部课程");
-        EXPECT_TRUE(list->webView()->scripted()->loads().empty());
+        EXPECT_TRUE(scripted(list->webView())->loads().empty());
         EXPECT_TRUE(list->webView()->configuration()->userContentController->userScripts().empty());
-        EXPECT_TRUE(list->webView()->scripted()->evaluatedScripts().empty());
+        EXPECT_TRUE(scripted(list->webView())->evaluatedScripts().empty());
         platform::NotificationCenter::defaultCenter().post("TeacherDetailList");
-        EXPECT_EQ(list->webView()->scripted()->evaluatedScripts(), std::vector<std::string>{"orviRefresh()"});
+        EXPECT_EQ(scripted(list->webView())->evaluatedScripts(), std::vector<std::string>{"orviRefresh()"});
     }
 }
 
@@ -295,9 +296,9 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     opaqueBar();
     auto list = openList(homePgRecord("2", ""));
     auto& web = *list->webView();
-    ASSERT_EQ(web.scripted()->loads().size(), 1u);
-    EXPECT_NE(web.scripted()->loads()[0].find("/all_pageCourse?os=ios&version=2.0"), std::string::npos)
-        << web.scripted()->loads()[0];
+    ASSERT_EQ(scripted(web)->loads().size(), 1u);
+    EXPECT_NE(scripted(web)->loads()[0].find("/all_pageCourse?os=ios&version=2.0"), std::string::npos)
+        << scripted(web)->loads()[0];
     const auto handed = homePgPageData(web, "allTeacherJsonData");
     EXPECT_EQ(handed.data,
               (platform::Json{
@@ -305,16 +306,16 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     expectLoadingBelowTheBar(web, *list->progressView(), "all-courses-loading");
 
     // Any message name is a course report, from the own main frame only.
-    web.scripted()->simulateScriptMessage("orvi", course(1), {false, *web.url()});
+    scripted(web)->simulateScriptMessage("orvi", course(1), {false, *web.url()});
     settle(0.05);
     EXPECT_EQ(otherNav->topViewController(), list);
-    web.scripted()->simulateScriptMessage("orvi", course(1));
+    scripted(web)->simulateScriptMessage("orvi", course(1));
     settle(0.1);
     auto chapters = top<OVClassFestivalManagerViewController>();
     ASSERT_NE(chapters, nullptr);
     EXPECT_EQ(chapters->homePageModel->user_id, "501") << "the opening home page is handed on";
     otherNav->popViewController(false);
-    web.scripted()->simulateScriptMessage("orvi", course(0));
+    scripted(web)->simulateScriptMessage("orvi", course(0));
     settle(0.1);
     ASSERT_NE(top<OVCourseDetailsViewController>(), nullptr);
     EXPECT_TRUE(top<OVCourseDetailsViewController>()->hasPaper);
@@ -326,7 +327,7 @@ TEST_F(HomePgCourseListTest, ATypedPageGetsItsTypeAndUserIdAndOpensCourses) {
     next.url = *web.url() + "&page=2";
     web.loadRequest(next);
     settle(0.05);
-    web.scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     ASSERT_TRUE(web.canGoBack());
     ViewSnapshot shot(*window, "home-page-all-courses");
     EXPECT_TRUE(shot.showsContent(web));

@@ -4,6 +4,7 @@
 #include "app/home/OVRecommendView.h"
 #include "app/tests/HomeTestSupport.h"
 #include "platform/ui/Constraints.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 namespace orvi::test {
@@ -24,11 +25,11 @@ protected:
         view->makeConstraints([&](platform::ConstraintMaker& make) { make.edges().equalTo(owner); });
         owner->layoutIfNeeded();
         settle(0.05);
-        view->webView()->scripted()->simulateLoadFinished();
+        scripted(view->webView())->simulateLoadFinished();
         return view;
     }
     static size_t follows(const platform::WebView& web) {
-        auto scripts = web.scripted()->evaluatedScripts();
+        auto scripts = scripted(web)->evaluatedScripts();
         return size_t(std::count(scripts.begin(), scripts.end(), "followReload()"));
     }
     std::shared_ptr<platform::View> owner;
@@ -70,7 +71,7 @@ TEST_F(HomePgRecommendTest, TheAddressCarriesTheSessionEncodedAndIsNeverLoggedIn
     RootClass::adepte(session);
     ASSERT_TRUE(session.saveRoot());
     auto view = open();
-    const auto loads = view->webView()->scripted()->loads();
+    const auto loads = scripted(view->webView())->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_NE(loads[0].find("/Pelno_page_m?os=ios&type=1&version=2.0&token=t0k%26admin%3D1&device=dev%201"),
               std::string::npos)
@@ -88,12 +89,12 @@ TEST_F(HomePgRecommendTest, FollowReloadRunsAtEachCompletedLoad) {
     next.url = *web.url() + "&page=2";
     web.loadRequest(next);
     settle(0.05);
-    web.scripted()->simulateProgress(0.5);
+    scripted(web)->simulateProgress(0.5);
     EXPECT_FALSE(view->progressView()->isHidden());
     EXPECT_EQ(follows(web), 1u);
-    web.scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_EQ(follows(web), 2u);
-    EXPECT_TRUE(*web.scripted()->simulateAlert("hi")) << "alerts complete at once";
+    EXPECT_TRUE(*scripted(web)->simulateAlert("hi")) << "alerts complete at once";
 }
 
 TEST_F(HomePgRecommendTest, CloseMessagesAndTheCloseButton) {
@@ -109,18 +110,18 @@ TEST_F(HomePgRecommendTest, CloseMessagesAndTheCloseButton) {
     auto view = open();
     auto& web = *view->webView();
     for (const auto& c : titles) {
-        web.scripted()->simulateScriptMessage("orvi", c.body);
+        scripted(web)->simulateScriptMessage("orvi", c.body);
         EXPECT_EQ(view->headTitleLB()->text(), c.title) << c.body.dump();
         EXPECT_EQ(view->superviewPtr(), owner.get());
     }
-    web.scripted()->simulateScriptMessage("orvi", "close");
-    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}}, {false, *web.url()});
-    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}},
-                                          {true, "https://pages.example.net/Pelno_page_m"});
+    scripted(web)->simulateScriptMessage("orvi", "close");
+    scripted(web)->simulateScriptMessage("orvi", {{"close", "0"}}, {false, *web.url()});
+    scripted(web)->simulateScriptMessage("orvi", {{"close", "0"}},
+                                         {true, "https://pages.example.net/Pelno_page_m"});
     EXPECT_EQ(view->superviewPtr(), owner.get()) << "a non-object body or another frame closes nothing";
     EXPECT_TRUE(blockRuns.empty());
 
-    web.scripted()->simulateScriptMessage("orvi", {{"close", "0"}});
+    scripted(web)->simulateScriptMessage("orvi", {{"close", "0"}});
     EXPECT_EQ(blockRuns, std::vector<bool>{true}) << "the block runs first, then the view goes";
     EXPECT_EQ(view->superviewPtr(), nullptr);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviLoginManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
@@ -95,7 +96,7 @@ protected:
         otherNav->pushViewController(page, false);
         window->layoutIfNeeded();
         settle(0.05);
-        page->webView()->scripted()->simulateLoadFinished();
+        scripted(page->webView())->simulateLoadFinished();
         return page;
     }
     // Pumps the run loop for a while (animations, replies already on their way).
@@ -109,7 +110,7 @@ protected:
                                   const char* snapshot) {
         web.reload();
         settle(0.05);
-        web.scripted()->simulateProgress(0.6);
+        scripted(web)->simulateProgress(0.6);
         window->layoutIfNeeded();
         auto navBar = otherNav->navigationBar();
         const double barBottom = navBar->convertRectTo(navBar->bounds(), window.get()).maxY();
@@ -121,7 +122,7 @@ protected:
         EXPECT_EQ(web.convertRectTo(web.bounds(), window.get()).minY(), barBottom);
         ViewSnapshot shot(*window, snapshot);
         EXPECT_EQ(shot.colorAt({shown.minX() + 2, shown.minY() + 0.5}), *platform::Color::fromHex("cd3131"));
-        EXPECT_TRUE(web.scripted()->simulateLoadFinished());
+        EXPECT_TRUE(scripted(web)->simulateLoadFinished());
         EXPECT_TRUE(bar.isHidden());
     }
 

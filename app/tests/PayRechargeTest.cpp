@@ -7,6 +7,7 @@
 #include "app/tests/PayTestSupport.h"
 #include "app/tests/WaitRoadsSupport.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -274,7 +275,7 @@ TEST_F(PayRechargeTest, TheNotesLinksPushTheHowToPageAndFlipTheBox) {
     ASSERT_TRUE(how);
     EXPECT_EQ(how->title(), "充值流程");
     ASSERT_TRUE(loopback::runUntil([&] { return how->webView()->isLoading(); }));  // the file exists
-    ASSERT_TRUE(how->webView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(how->webView())->simulateLoadFinished());
     ASSERT_TRUE(how->webView()->url());
     EXPECT_TRUE(how->webView()->url()->ends_with("/index.html")) << *how->webView()->url();
     EXPECT_TRUE(how->webView()->url()->starts_with("file://"));

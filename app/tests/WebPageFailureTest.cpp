@@ -11,6 +11,7 @@
 #include "app/tests/HomeTestSupport.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <cmath>
@@ -108,7 +109,7 @@ protected:
         opened.root->layoutIfNeeded();
         settle(0.05);
         EXPECT_TRUE(opened.web->isLoading());
-        EXPECT_EQ(opened.web->scripted()->loads().size(), 1u);
+        EXPECT_EQ(scripted(opened.web)->loads().size(), 1u);
         return opened;
     }
 
@@ -155,9 +156,9 @@ class WebPageFailureTest : public PageFailureFixture, public ::testing::WithPara
 TEST_P(WebPageFailureTest, AFailedLoadSaysSoAndATapLoadsAgain) {
     const auto page = open(GetParam());
     auto& web = *page.web;
-    const std::string address = web.scripted()->loads()[0];
+    const std::string address = scripted(web)->loads()[0];
     EXPECT_FALSE(page.recovery->showsFailure());
-    ASSERT_TRUE(web.scripted()->simulateFailProvisional(
+    ASSERT_TRUE(scripted(web)->simulateFailProvisional(
         platform::WebError::url(platform::kURLErrorTimedOut, "timed out", address)));
     expectFailureShown(page, "页面加载失败，轻点重试", std::string("page-failure-") + screenName(GetParam()));
     const auto lines = failureLines();
@@ -170,10 +171,10 @@ TEST_P(WebPageFailureTest, AFailedLoadSaysSoAndATapLoadsAgain) {
     auto notice = page.recovery->failureNotice();
     EXPECT_EQ(platform::touch::tap(*notice), notice);
     settle(0.05);
-    EXPECT_EQ(web.scripted()->loads(), (std::vector<std::string>{address, address}));
+    EXPECT_EQ(scripted(web)->loads(), (std::vector<std::string>{address, address}));
     EXPECT_TRUE(web.isLoading());
     EXPECT_TRUE(page.recovery->showsFailure());
-    ASSERT_TRUE(web.scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     EXPECT_FALSE(page.recovery->showsFailure());
     EXPECT_EQ(failureLines().size(), 1u);
 }
@@ -185,13 +186,13 @@ TEST_P(WebPageFailureTest, ACancelledLoadShowsNothing) {
     EXPECT_FALSE(page.web->isLoading());
     EXPECT_FALSE(page.recovery->failureNotice());
     EXPECT_TRUE(failureLines().empty());
-    EXPECT_EQ(page.web->scripted()->loads().size(), 1u);
+    EXPECT_EQ(scripted(page.web)->loads().size(), 1u);
 }
 
 TEST_P(WebPageFailureTest, AnEndedContentProcessLoadsThePageOnceThenSaysSo) {
     const auto page = open(GetParam());
     auto& web = *page.web;
-    auto* scripted = web.scripted();
+    auto* scripted = platform::scripted(web);
     const std::string address = scripted->loads()[0];
     auto loads = [&] { return scripted->loads().size(); };
 
@@ -240,15 +241,15 @@ TEST_F(PageFailureFixture, AfterItsCommitAndInEnglish) {
     platform::UserDefaults::standardUserDefaults().setObject("en", "appLanguage");
     const auto page = open(PageScreen::Course);
     auto& web = *page.web;
-    const std::string address = web.scripted()->loads()[0];
-    ASSERT_TRUE(web.scripted()->simulateCommit("课程"));
+    const std::string address = scripted(web)->loads()[0];
+    ASSERT_TRUE(scripted(web)->simulateCommit("课程"));
     ASSERT_TRUE(
-        web.scripted()->simulateFail(platform::WebError::url(platform::kURLErrorTimedOut, "timed out")));
+        scripted(web)->simulateFail(platform::WebError::url(platform::kURLErrorTimedOut, "timed out")));
     expectFailureShown(page, "Page failed to load. Tap to retry.", "page-failure-english");
     platform::touch::tap(*page.recovery->failureNotice());
     settle(0.05);
-    EXPECT_EQ(web.scripted()->loads(), (std::vector<std::string>{address, address}));
-    ASSERT_TRUE(web.scripted()->simulateLoadFinished());
+    EXPECT_EQ(scripted(web)->loads(), (std::vector<std::string>{address, address}));
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     EXPECT_FALSE(page.recovery->showsFailure());
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/UIColor+Extend.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,19 @@ TEST_F(WebPageTest, BarFollowsTheLoad) {
     EXPECT_EQ(bar->alpha(), 0);
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);
-    ASSERT_TRUE(web->scripted()->simulateProgress(0.5));
+    ASSERT_TRUE(scripted(web)->simulateProgress(0.5));
     EXPECT_EQ(bar->progress(), 0.5);
     ViewSnapshot shot(*window(), "webpage-loading");
     EXPECT_TRUE(shot.showsOtherThan(bar->convertRectTo({0, 0, 150, 1}, nullptr),
                                     Extend::colorWithHexString("f7f7f7")));
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     EXPECT_EQ(bar->alpha(), 0);
     EXPECT_EQ(bar->progress(), 1);
     // A new page brings the bar back.
     page->loadURL("https://localhost/other.html");
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
     EXPECT_EQ(bar->alpha(), 1);
-    EXPECT_EQ(web->scripted()->loads(),
+    EXPECT_EQ(scripted(web)->loads(),
               (std::vector<std::string>{"https://localhost/agreement.html", "https://localhost/other.html"}));
 }
 
@@ -67,11 +68,11 @@ TEST_F(WebPageTest, AlertsAndMessagesAndTheEnd) {
     ASSERT_TRUE(page);
     auto web = page->webView();
     ASSERT_TRUE(loopback::runUntil([&] { return web->isLoading(); }));
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
-    EXPECT_TRUE(*web->scripted()->simulateAlert("hello"));
-    EXPECT_EQ(web->scripted()->uncompletedAlerts(), 0);
-    EXPECT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"any", 1}}));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orviShare", {{"any", 1}}));
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
+    EXPECT_TRUE(*scripted(web)->simulateAlert("hello"));
+    EXPECT_EQ(scripted(web)->uncompletedAlerts(), 0);
+    EXPECT_TRUE(scripted(web)->simulateScriptMessage("orvi", {{"any", 1}}));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orviShare", {{"any", 1}}));
 
     // Disappearing twice (a swipe back that the user cancels) ends the observation once.
     EXPECT_TRUE(page->isObserving());
@@ -102,7 +103,7 @@ TEST_F(WebPageTest, RegistrationAgreementOpensThePage) {
     platform::touch::tap(*regist->userAgreementBtn());
     auto page = std::dynamic_pointer_cast<OVWebViewController>(nav->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->webView()->scripted()->loads(),
+    EXPECT_EQ(scripted(page->webView())->loads(),
               std::vector<std::string>{OVOutdoorApiManager::shareInstance().agreementURL()});
     EXPECT_FALSE(nav->isNavigationBarHidden());
     // Back on the form, its bar stays as the form wants it.

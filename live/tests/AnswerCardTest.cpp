@@ -9,6 +9,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/RoomLogin.h"
@@ -46,14 +47,14 @@ protected:
     std::shared_ptr<platform::WebView> loadedPage() {
         auto web = answers->answerView()->webView();
         platform::RunLoop::main().drain();
-        EXPECT_TRUE(web->scripted()->simulateLoadFinished());
+        EXPECT_TRUE(scripted(web)->simulateLoadFinished());
         return web;
     }
     std::vector<std::string> scripts() {
-        return answers->answerView()->webView()->scripted()->evaluatedScripts();
+        return scripted(answers->answerView()->webView())->evaluatedScripts();
     }
     bool page(const Json& body) {
-        return answers->answerView()->webView()->scripted()->simulateScriptMessage("orvi", body);
+        return scripted(answers->answerView()->webView())->simulateScriptMessage("orvi", body);
     }
 
     std::shared_ptr<platform::View> root = platform::View::create({0, 0, 375, 812});
@@ -68,7 +69,7 @@ TEST_F(AnswerCard, OpensCentredWithTheStudentPageAndHandsItTheQuestionAtOnce) {
     EXPECT_EQ(BusinessLogic::taggedSubview<OVH5AnswerView>(*root, 2800), card);
     EXPECT_EQ(scripts(),
               std::vector<std::string>{R"(orviClicker({"type":"question","id":"q1","options":["A","B"]}))"});
-    const auto loads = card->webView()->scripted()->loads();
+    const auto loads = scripted(card->webView())->loads();
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_TRUE(loads[0].starts_with("file:///")) << loads[0];
     EXPECT_TRUE(loads[0].ends_with("/resources.bundle/student.html")) << loads[0];
@@ -93,7 +94,7 @@ TEST_F(AnswerCard, OpensCentredWithTheStudentPageAndHandsItTheQuestionAtOnce) {
     answers->receiveAnswerData(answerRpc(R"({"type":"question","id":"q2"})"), own);
     EXPECT_EQ(answers->answerView(), card);
     EXPECT_EQ(scripts().size(), 2u);
-    EXPECT_EQ(card->webView()->scripted()->loads().size(), 1u);
+    EXPECT_EQ(scripted(card->webView())->loads().size(), 1u);
 }
 
 // The page lays out the question's texts: each is cut to 300 UTF-16 units on a whole character,
@@ -152,7 +153,7 @@ TEST_F(AnswerCard, HeightReportsSizeTheCardAroundThePage) {
         EXPECT_EQ(f.size.height, root->bounds().size.height) << tall;
         EXPECT_GE(f.minY(), 0) << tall;
     }
-    EXPECT_TRUE(answers->answerView()->webView()->scripted()->evaluatedScripts().size() == 1u);
+    EXPECT_TRUE(scripted(answers->answerView()->webView())->evaluatedScripts().size() == 1u);
 }
 
 TEST_F(AnswerCard, RejectsOwnEchoesTextsThatAreNotJsonAndActionsThatAreNotObjects) {
@@ -183,11 +184,11 @@ TEST_F(AnswerCard, CloseAndRpc4027DismissAndFreeTheCardAndALaterQuestionReopens)
     EXPECT_TRUE(root->subviews().empty());
     EXPECT_TRUE(first.expired());
     EXPECT_FALSE(web->configuration()->userContentController->hasHandler("orvi"));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
 
     answers->receiveAnswerData(answerRpc(kQuestion), own);  // a fresh card, the page loaded again
     ASSERT_TRUE(answers->answerView());
-    EXPECT_EQ(answers->answerView()->webView()->scripted()->loads().size(), 1u);
+    EXPECT_EQ(scripted(answers->answerView()->webView())->loads().size(), 1u);
     EXPECT_EQ(scripts().size(), 1u);
     std::weak_ptr<OVH5AnswerView> second = answers->answerView();
     answers->receiveAnswerClose();
@@ -225,17 +226,17 @@ TEST_F(AnswerCard, DragsStayInsideTheRootAndAlertsCompleteAtOnce) {
     EXPECT_EQ(card->frame().origin, (platform::Point{0, 0}));
     platform::touch::pan(*root, {100, 10}, {900, 2000});
     EXPECT_EQ(card->frame(), (Rect{85, 569, 290, 243}));
-    auto done = card->webView()->scripted()->simulateAlert("hi");
+    auto done = scripted(card->webView())->simulateAlert("hi");
     EXPECT_TRUE(*done);
 }
 
 TEST_F(AnswerCard, TeacherPageAndAConfiguredAddress) {
     auto card = BusinessLogic::showAnswerView(*root, 0, nullptr, nullptr);
-    ASSERT_EQ(card->webView()->scripted()->loads().size(), 1u);
-    EXPECT_TRUE(card->webView()->scripted()->loads()[0].ends_with("/resources.bundle/teacher.html"));
+    ASSERT_EQ(scripted(card->webView())->loads().size(), 1u);
+    EXPECT_TRUE(scripted(card->webView())->loads()[0].ends_with("/resources.bundle/teacher.html"));
     OVApiRoomInManager::sharedInstance().setAnswerH5URL("https://pages.example/answer?room=1");
     card->loadType(1);
-    EXPECT_EQ(card->webView()->scripted()->loads().back(), "https://pages.example/answer?room=1");
+    EXPECT_EQ(scripted(card->webView())->loads().back(), "https://pages.example/answer?room=1");
     OVApiRoomInManager::sharedInstance().setAnswerH5URL(std::nullopt);
 }
 
@@ -254,14 +255,14 @@ TEST_P(AnswerCardRoom, ClickerSendReachesAnotherMemberAsRpc4026) {
     ASSERT_TRUE(answers->answerView());
     auto web = answers->answerView()->webView();
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     // Both keys: the height first, then the answer; an answer given as text goes as it is.
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage(
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage(
         "orvi", {{"clickerAction", {{"type", "height"}, {"val", 100}}},
                  {"clickerSend", {{"type", "answer"}, {"id", "q1"}, {"option", "A"}}}}));
     root->layoutIfNeeded();
     EXPECT_EQ(answers->answerView()->frame().size.height, 131);
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"clickerSend", "plain text"}}));
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", {{"clickerSend", "plain text"}}));
     ASSERT_TRUE(teacher.waitFor(104, 2));
     // Each send is its own HTTP request, so the two may reach the room in either order.
     auto rpcs = teacher.received(104);
@@ -273,7 +274,7 @@ TEST_P(AnswerCardRoom, ClickerSendReachesAnotherMemberAsRpc4026) {
     EXPECT_EQ(rpcs[0]["type"], 4026);
     // The own answer coming back from the room is not shown.
     answers->receiveAnswerData(answerRpc(rpcs[1]["message"].get<std::string>(), ownSessionId()), own);
-    EXPECT_EQ(web->scripted()->evaluatedScripts().size(), 1u);
+    EXPECT_EQ(scripted(web)->evaluatedScripts().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, AnswerCardRoom, ::testing::Values(orvi::loopback::SignalTransport::Tcp),

@@ -4,6 +4,7 @@
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "platform/core/RunLoop.h"
 #include "platform/json/Json.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDKFLog.h"
 #include "testing/Fixtures.h"
 
@@ -84,12 +85,12 @@ TEST(BoardBridge, WritesEachCommandAsThePageExpectsIt) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto web = makeWeb();
         EXPECT_TRUE(cases[i].command(web)) << "case " << i;
-        EXPECT_EQ(web->scripted()->evaluatedScripts(), cases[i].scripts) << "case " << i;
+        EXPECT_EQ(scripted(web)->evaluatedScripts(), cases[i].scripts) << "case " << i;
     }
     // The second name reaches the same functions.
     auto web = makeWeb();
     BusinessLogic::callJsBrushWithColorName(web, "cd3131", 3);
-    EXPECT_EQ(web->scripted()->evaluatedScripts().size(), 3u);
+    EXPECT_EQ(scripted(web)->evaluatedScripts().size(), 3u);
 }
 
 // The one argument between "name(" and ")", parsed back.
@@ -115,7 +116,7 @@ TEST(BoardBridge, HostileTextsStayOneLiteralAndComeBackWhole) {
         auto web = makeWeb();
         ASSERT_TRUE(FileCtrlJS::callJsAction(web, text));
         ASSERT_TRUE(FileCtrlJS::callJsPageWithPage(web, text));
-        auto scripts = web->scripted()->evaluatedScripts();
+        auto scripts = scripted(web)->evaluatedScripts();
         ASSERT_EQ(scripts.size(), 2u);
         EXPECT_EQ(argumentOf(scripts[0], "orviAction"), text);
         EXPECT_EQ(argumentOf(scripts[1], "orviPage"), text);
@@ -128,7 +129,7 @@ TEST(BoardBridge, HostileTextsStayOneLiteralAndComeBackWhole) {
     // Both arguments of a jump stay apart.
     auto web = makeWeb();
     FileCtrlJS::callJsJump(web, "1','2", "\"");
-    auto jump = web->scripted()->evaluatedScripts().at(0);
+    auto jump = scripted(web)->evaluatedScripts().at(0);
     auto args = platform::parseJson("[" + jump.substr(9, jump.size() - 10) + "]");
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, platform::Json::array({"1','2", "\""}));
@@ -157,7 +158,7 @@ TEST(BoardBridge, RefusedArgumentsEvaluateNothing) {
     for (std::size_t i = 0; i < refused.size(); ++i) {
         auto web = makeWeb();
         EXPECT_FALSE(refused[i](web)) << "case " << i;
-        EXPECT_TRUE(web->scripted()->evaluatedScripts().empty()) << "case " << i;
+        EXPECT_TRUE(scripted(web)->evaluatedScripts().empty()) << "case " << i;
     }
     auto web = makeWeb();
     EXPECT_TRUE(FileCtrlJS::callJsAddImage(web, "HTTP://upper.example/x.png"));
@@ -172,11 +173,11 @@ TEST(BoardBridge, PageErrorsReachTheSdkLogExceptForResize) {
         reply.error = platform::WebError::javaScriptException(message, 7);
         return reply;
     };
-    web->scripted()->onScript("orviNext", fails("orviNext is not defined"));
-    web->scripted()->onScript("orviWinResize", fails("no resize"));
+    scripted(web)->onScript("orviNext", fails("orviNext is not defined"));
+    scripted(web)->onScript("orviWinResize", fails("no resize"));
     platform::ScriptReply answered;
     answered.result = platform::Json("done");
-    web->scripted()->onScript("orviPrevious", answered);
+    scripted(web)->onScript("orviPrevious", answered);
 
     FileCtrlJS::callJsResizeWithWidth(10, 20, web);
     FileCtrlJS::callJsPrevious(web);
@@ -201,7 +202,7 @@ TEST(BoardBridge, StrokesWaitForThePagesLoad) {
     auto web = makeWeb();
     orvi::board::HeldStrokes strokes;
     const auto watch = web->loading().observe([&](bool, bool loading) { strokes.loading(loading, web); });
-    const auto actions = [&] { return web->scripted()->evaluatedScripts(); };
+    const auto actions = [&] { return scripted(web)->evaluatedScripts(); };
     strokes.draw(web, "before");  // no page asked for yet
     platform::UrlRequest request;
     request.url = "https://d.example/page";
@@ -211,7 +212,7 @@ TEST(BoardBridge, StrokesWaitForThePagesLoad) {
     EXPECT_TRUE(actions().empty());
     EXPECT_EQ(strokes.count(), orvi::board::HeldStrokes::kLimit);
 
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     ASSERT_EQ(actions().size(), orvi::board::HeldStrokes::kLimit);
     EXPECT_EQ(actions().front(), R"(orviAction("0"))");  // "before" was the oldest
     EXPECT_EQ(actions().back(), R"(orviAction("255"))");

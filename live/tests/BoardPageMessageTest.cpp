@@ -3,6 +3,7 @@
 
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "platform/json/Json.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +91,11 @@ TEST(BoardPageMessage, APageAnsweringACommandReachesTheOrviHandler) {
     auto web = platform::WebView::create({0, 0, 320, 180});
     auto handler = std::make_shared<Handler>();
     web->configuration()->userContentController->addScriptMessageHandler(handler, "orvi");
-    web->scripted()->onScript(
-        "orviPage(", {.result = std::nullopt,
-                      .error = std::nullopt,
-                      .postsMessages = {{"orvi", platform::Json{{"orviPrepared", "1"},
-                                                                {"pptChanged", {{"slide", "2"}}}}}}});
+    scripted(web)->onScript("orviPage(",
+                            {.result = std::nullopt,
+                             .error = std::nullopt,
+                             .postsMessages = {{"orvi", platform::Json{{"orviPrepared", "1"},
+                                                                       {"pptChanged", {{"slide", "2"}}}}}}});
     FileCtrlJS::callJsPageWithPage(web, "2");
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return !handler->bodies.empty(); }));
     EXPECT_EQ(keysOf(handler->bodies[0], BoardPage::TeacherDocument),

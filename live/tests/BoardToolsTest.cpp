@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -66,7 +67,7 @@ protected:
         record(room->whiteBoardWebView(), "white");
     }
     void record(const Web& web, std::string name) {
-        web->scripted()->setScriptResponder(
+        scripted(web)->setScriptResponder(
             [this, name](const std::string& script) -> std::optional<platform::ScriptReply> {
                 sent.push_back(name + " " + script);
                 return std::nullopt;
@@ -352,13 +353,13 @@ TEST_F(BoardToolsTest, ToolsReachEveryDocumentWindowInOrderThenTheWhiteboardNeve
         EXPECT_EQ(room->boardStatus(), k.status);
         for (const auto& w : windows()) EXPECT_EQ(w->isMove(), k.windowsMove);
     }
-    EXPECT_TRUE(room->streamFileViewArr()[0]->webView()->scripted()->evaluatedScripts().empty());
+    EXPECT_TRUE(scripted(room->streamFileViewArr()[0]->webView())->evaluatedScripts().empty());
 
     // The clear button clears without a block and reports after clearing when there is one.
     int cleared = 0;
     room->didDeleteBlock = [&] {
         ++cleared;
-        EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts().back(), "orviClear()");
+        EXPECT_EQ(scripted(room->whiteBoardWebView())->evaluatedScripts().back(), "orviClear()");
     };
     press(*room->deleteBtn());
     EXPECT_EQ(cleared, 1);
@@ -496,12 +497,12 @@ TEST_F(BoardToolsTest, ColourAndWidthPicksKeepTheOtherAndThePickerClosesWhenItSh
     // A whiteboard page message closes it too, after the block has had the message.
     room->loadWhiteBoardWith("88");
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(room->whiteBoardWebView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(room->whiteBoardWebView())->simulateLoadFinished());
     bool pickerOpenInBlock = false;
     room->whiteBoardBlock = [&](platform::UserContentController&, const platform::ScriptMessage&) {
         pickerOpenInBlock = room->isShowColor();
     };
-    room->whiteBoardWebView()->scripted()->simulateScriptMessage("orvi", platform::Json{{"orviLogger", "x"}});
+    scripted(room->whiteBoardWebView())->simulateScriptMessage("orvi", platform::Json{{"orviLogger", "x"}});
     platform::RunLoop::main().drain();
     EXPECT_TRUE(pickerOpenInBlock);
     EXPECT_FALSE(room->isShowColor());

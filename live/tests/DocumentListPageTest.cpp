@@ -8,6 +8,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/web/WebViewTesting.h"
 #include "ui/tests/PopupFixture.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -87,19 +88,19 @@ TEST_F(DocumentListPageTest, WebViewAndSpinnerLookAndLoading) {
     list->setContentUrl(address);
     EXPECT_EQ(list->contentUrl(), address);
     platform::RunLoop::main().drain();
-    EXPECT_EQ(web->scripted()->loads(), std::vector<std::string>{address});
+    EXPECT_EQ(scripted(web)->loads(), std::vector<std::string>{address});
     EXPECT_TRUE(spin.isAnimating());
     advance(0.6);  // the arc grows as it turns
     orvi::ViewSnapshot shot(*window, "document-list-loading");
     EXPECT_TRUE(shot.showsContent(spin));
-    web->scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_FALSE(spin.isAnimating());
 
     // A page that fails to load leaves the list empty and stops the spinner.
     list->setContentUrl("https://api.test/gone");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(spin.isAnimating());
-    web->scripted()->simulateFailProvisional(platform::WebError::url(-1004, "could not connect"));
+    scripted(web)->simulateFailProvisional(platform::WebError::url(-1004, "could not connect"));
     EXPECT_FALSE(spin.isAnimating());
     EXPECT_TRUE(list->isShowing());
 }
@@ -132,16 +133,16 @@ TEST_F(DocumentListPageTest, EveryMessageIsRelayedThenClosesAndFreesTheList) {
         // The list hears the page it loaded.
         list->setContentUrl("https://doc.test/list.html");
         platform::RunLoop::main().drain();
-        ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(scripted(web)->simulateLoadFinished());
         list.reset();  // the window holds it now
-        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body)) << body.dump();
+        ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", body)) << body.dump();
         platform::RunLoop::main().drain();
         EXPECT_EQ(relayed, std::vector<Json>{body});
         advance(0.3);
         EXPECT_TRUE(weak.expired()) << body.dump();
         EXPECT_TRUE(window->subviews().empty());
         EXPECT_FALSE(web->configuration()->userContentController->hasHandler("orvi"));
-        EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", body));
+        EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", body));
     }
 }
 
@@ -151,8 +152,8 @@ TEST_F(DocumentListPageTest, AMessageWithoutABlockStillClosesTheList) {
     advance(0.3);
     list->setContentUrl("https://doc.test/list.html");
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(list->webView()->scripted()->simulateLoadFinished());
-    ASSERT_TRUE(list->webView()->scripted()->simulateScriptMessage("orvi", {{"other", 1}}));
+    ASSERT_TRUE(scripted(list->webView())->simulateLoadFinished());
+    ASSERT_TRUE(scripted(list->webView())->simulateScriptMessage("orvi", {{"other", 1}}));
     platform::RunLoop::main().drain();
     advance(0.3);
     EXPECT_EQ(list->superview(), nullptr);
@@ -162,10 +163,10 @@ TEST_F(DocumentListPageTest, AlertsCompleteAtOnceThenShowTheNotice) {
     auto list = OVWebPPTListView::create();
     list->showInView(window);
     advance(0.3);
-    auto done = list->webView()->scripted()->simulateAlert("列表已更新");
+    auto done = scripted(list->webView())->simulateAlert("列表已更新");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(*done);
-    EXPECT_EQ(list->webView()->scripted()->uncompletedAlerts(), 0);
+    EXPECT_EQ(scripted(list->webView())->uncompletedAlerts(), 0);
     auto hud = platform::ProgressHUD::HUDForView(*window);
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "alert message 列表已更新");

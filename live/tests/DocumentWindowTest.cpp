@@ -6,6 +6,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -21,7 +22,7 @@ using platform::Color;
 using platform::Rect;
 
 int countScripts(platform::WebView& web, const std::string& prefix) {
-    auto scripts = web.scripted()->evaluatedScripts();
+    auto scripts = scripted(web)->evaluatedScripts();
     return static_cast<int>(std::count_if(scripts.begin(), scripts.end(),
                                           [&](const std::string& s) { return s.starts_with(prefix); }));
 }
@@ -177,8 +178,8 @@ TEST_F(DocumentWindowTest, FitsThePageAt16To9AndTellsItsSizeOncePerLayoutPass) {
         parent->layoutIfNeeded();
         EXPECT_EQ(window->webView()->frame(), c.web);
         EXPECT_EQ(window->contentType3VideoView()->frame(), c.web);
-        ASSERT_FALSE(web().scripted()->evaluatedScripts().empty());
-        EXPECT_EQ(web().scripted()->evaluatedScripts().back(), c.told);
+        ASSERT_FALSE(scripted(web())->evaluatedScripts().empty());
+        EXPECT_EQ(scripted(web())->evaluatedScripts().back(), c.told);
     }
 
     const int told = countScripts(web(), "orviWinResize");
@@ -189,7 +190,7 @@ TEST_F(DocumentWindowTest, FitsThePageAt16To9AndTellsItsSizeOncePerLayoutPass) {
     EXPECT_EQ(window->webView()->frame(), (Rect{0, 0, 560, 315}));
     parent->layoutIfNeeded();
     EXPECT_EQ(countScripts(web(), "orviWinResize"), told + 1);
-    EXPECT_EQ(web().scripted()->evaluatedScripts().back(), "orviWinResize(560,315)");
+    EXPECT_EQ(scripted(web())->evaluatedScripts().back(), "orviWinResize(560,315)");
 }
 
 TEST_F(DocumentWindowTest, PageButtonsMoveInWhenTheWindowNearlyFillsItsParent) {
@@ -222,7 +223,7 @@ TEST_F(DocumentWindowTest, PinchResizesBetweenFiveEighthsAndTheParent) {
     EXPECT_NEAR(window->bounds().width(), 700, 0.5);
     EXPECT_EQ(window->bounds().height(), 360);  // the height stops at 0.625 of the parent's
     parent->layoutIfNeeded();
-    EXPECT_EQ(web().scripted()->evaluatedScripts().back(), "orviWinResize(640,360)");
+    EXPECT_EQ(scripted(web())->evaluatedScripts().back(), "orviWinResize(640,360)");
 
     platform::touch::pinch(*parent, {512, 288}, 200, 20);
     EXPECT_EQ(window->bounds().size, (platform::Size{640, 360}));
@@ -373,13 +374,13 @@ TEST_F(DocumentWindowTest, PageMessagesAlertsAndTheLoadingSpinner) {
               (std::vector<std::string>{"orvi"}));
     load("https://board.test/doc.html");
     EXPECT_TRUE(window->activity()->isAnimating());
-    web().scripted()->simulateLoadFinished();
+    scripted(web())->simulateLoadFinished();
     platform::RunLoop::main().drain();
     EXPECT_FALSE(window->activity());  // gone after the first load
     load("https://board.test/doc2.html");
     EXPECT_FALSE(window->activity());
-    web().scripted()->simulateLoadFinished();
-    EXPECT_TRUE(web().scripted()->simulateScriptMessage("orvi", {{"pptChanged", "loadingEnd"}}));
+    scripted(web())->simulateLoadFinished();
+    EXPECT_TRUE(scripted(web())->simulateScriptMessage("orvi", {{"pptChanged", "loadingEnd"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(messages, (std::vector<std::string>{R"(orvi {"pptChanged":"loadingEnd"})"}));
 
@@ -394,11 +395,11 @@ TEST_F(DocumentWindowTest, PageMessagesAlertsAndTheLoadingSpinner) {
         completion();  // the page's handler has run already: this one does nothing
     });
     platform::ScopedLogCapture log;
-    auto done = web().scripted()->simulateAlert("hello");
+    auto done = scripted(web())->simulateAlert("hello");
     EXPECT_TRUE(*done);
     EXPECT_EQ(blockCalls, 1);
     EXPECT_FALSE(log.contains("called twice"));
-    EXPECT_EQ(web().scripted()->uncompletedAlerts(), 0);
+    EXPECT_EQ(scripted(web())->uncompletedAlerts(), 0);
     auto hud = platform::ProgressHUD::HUDForView(*key);
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "alert message hello");
@@ -413,7 +414,7 @@ TEST_F(DocumentWindowTest, ReleasedWindowIsFreedAndLaterMessagesAreDropped) {
     window.reset();
     EXPECT_TRUE(weak.expired());  // the page's handler does not keep it
     EXPECT_FALSE(webView->configuration()->userContentController->hasHandler("orvi"));
-    EXPECT_FALSE(webView->scripted()->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
+    EXPECT_FALSE(scripted(webView)->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(received, 0);
 }

@@ -1,6 +1,7 @@
 // The document windows' facade: forwarding to the bridge, and the room's document list request
 // against the loopback service.
 #include "live/board/OrviFileCtrlManager.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 
@@ -50,7 +51,7 @@ TEST_F(FileCtrlManagerTest, ForwardsEachWindowCommandToTheSamePage) {
     manager.fileSetPageWithWebView(web, "4");
     manager.fileSetPageCountWithWebView(web, "10");
     manager.fileJumpWithWebView(web, "4", "1");
-    EXPECT_EQ(web->scripted()->evaluatedScripts(),
+    EXPECT_EQ(scripted(web)->evaluatedScripts(),
               (std::vector<std::string>{"orviWinResize(533,300)", "orviPen()", "orviEdit()", "orviWipe()",
                                         "orviClose()", "orviSaveSnap()", "orviLoadSnap()",
                                         R"(orviAction("s"))", "orviPrevious()", "orviNext()", "orviPage(4)",

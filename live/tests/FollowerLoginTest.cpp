@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Render.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 
 #include <algorithm>
@@ -196,11 +197,10 @@ TEST_P(FollowerLogin, ReplayedWindowsArePlacedOnceTheMainViewHasASize) {
             EXPECT_NEAR(web.height(), web.width() * 9 / 16, 0.01);
             EXPECT_TRUE(window->bounds().contains(web)) << ::testing::PrintToString(web);
             platform::RunLoop::main().drain();
-            EXPECT_TRUE(window->webView()->scripted()->simulateLoadFinished());
-            EXPECT_TRUE(
-                window->webView()->scripted()->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
+            EXPECT_TRUE(scripted(window->webView())->simulateLoadFinished());
+            EXPECT_TRUE(scripted(window->webView())->simulateScriptMessage("orvi", {{"orviPrepared", "1"}}));
             platform::RunLoop::main().drain();
-            const auto scripts = window->webView()->scripted()->evaluatedScripts();
+            const auto scripts = scripted(window->webView())->evaluatedScripts();
             EXPECT_NE(std::ranges::find(scripts, "orviPage(" + std::to_string(page) + ")"), scripts.end())
                 << ::testing::PrintToString(scripts);
             EXPECT_EQ(window->pageView()->text(), std::to_string(page) + "/12");

@@ -12,6 +12,7 @@
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
@@ -108,7 +109,7 @@ protected:
         record.view = OVHtmlPptModel::kViewOpen;
         room->interactiveView()->addFile(record);
         platform::RunLoop::main().drain();
-        ASSERT_TRUE(document() && document()->webView()->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(document() && scripted(document()->webView())->simulateLoadFinished());
         room->view()->layoutIfNeeded();
     }
     void TearDown() override {
@@ -149,7 +150,7 @@ protected:
 
     OVNewInteractiveView::Window document() const { return room->interactiveView()->searchFileView("d1"); }
     std::vector<std::string> documentScripts() const {
-        return document()->webView()->scripted()->evaluatedScripts();
+        return scripted(document()->webView())->evaluatedScripts();
     }
     std::shared_ptr<OVClockView> clock() const {
         return BusinessLogic::taggedSubview<OVClockView>(*room->interactiveView(), BusinessLogic::kClockTag);
@@ -276,7 +277,7 @@ TEST_P(FollowerReceivers, EveryReceiverPerRole) {
             {"answer card", teacher.get(), 4026, question, false,
              [&] {
                  return card() && room->answerView.lock() == card() &&
-                        contains(card()->webView()->scripted()->evaluatedScripts(),
+                        contains(scripted(card()->webView())->evaluatedScripts(),
                                  "orviClicker(" + question + ")");
              }},
             {"answer card closed", teacher.get(), 4027, "", false,
@@ -366,27 +367,27 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     EXPECT_EQ(room->answerView.lock(), card);
     auto web = card->webView();
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
-    EXPECT_EQ(web->scripted()->evaluatedScripts(), std::vector<std::string>{"orviClicker(" + q1 + ")"})
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
+    EXPECT_EQ(scripted(web)->evaluatedScripts(), std::vector<std::string>{"orviClicker(" + q1 + ")"})
         << "neither the own echo nor the text that is not JSON reached the page";
 
     send(*teacher, 4026, q2);
-    ASSERT_TRUE(runUntil([&] { return web->scripted()->evaluatedScripts().size() == 2; }));
-    EXPECT_EQ(web->scripted()->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
+    ASSERT_TRUE(runUntil([&] { return scripted(web)->evaluatedScripts().size() == 2; }));
+    EXPECT_EQ(scripted(web)->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
     EXPECT_EQ(this->card(), card) << "a second question goes to the open card";
 
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", {{"clickerAction", {{"type", "loaded"}}}}));
     platform::RunLoop::main().drain();
-    const auto scripts = web->scripted()->evaluatedScripts();
+    const auto scripts = scripted(web)->evaluatedScripts();
     ASSERT_EQ(scripts.size(), 4u);
     EXPECT_EQ(scripts[2], R"(orviClicker({"type":"init","users":[{"id":"42","nickname":"Ann"}]}))");
     EXPECT_EQ(scripts[3], "orviClicker(" + q1 + ")") << "the question that opened the card";
 
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage(
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage(
         "orvi", {{"clickerAction", {{"type", "height"}, {"val", 100}}}}));
     for (const Json& body : {Json::array({"clickerSend"}), Json("clickerSend")})
-        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body));
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", {{"clickerSend", R"({"answer":"B"})"}}));
+        ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", body));
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", {{"clickerSend", R"({"answer":"B"})"}}));
     platform::RunLoop::main().drain();
     room->view()->layoutIfNeeded();
     const auto bounds = room->view()->bounds();
@@ -397,8 +398,8 @@ TEST_P(FollowerReceivers, AnswerCardExchangesWithItsPage) {
     EXPECT_EQ(sentByMe(), (std::vector<std::string>{R"({"answer":"mine"})", R"({"answer":"B"})"}));
     // The answer comes back to this member too; the next question shows it was dropped.
     send(*teacher, 4026, q2);
-    ASSERT_TRUE(runUntil([&] { return web->scripted()->evaluatedScripts().size() == 5; }));
-    EXPECT_EQ(web->scripted()->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
+    ASSERT_TRUE(runUntil([&] { return scripted(web)->evaluatedScripts().size() == 5; }));
+    EXPECT_EQ(scripted(web)->evaluatedScripts().back(), "orviClicker(" + q2 + ")");
 
     platform::ProgressHUD::hideAllHUDsForView(*window, false);
     window->layoutIfNeeded();
@@ -456,8 +457,8 @@ TEST_P(FollowerReceivers, AnswerCardQuestionAndCloseActInTheOrderTheyCame) {
         EXPECT_EQ(open != nullptr, c.shown.has_value());
         EXPECT_EQ(room->answerView.lock(), open);
         if (!open) continue;
-        ASSERT_TRUE(open->webView()->scripted()->simulateLoadFinished());
-        EXPECT_EQ(open->webView()->scripted()->evaluatedScripts(),
+        ASSERT_TRUE(scripted(open->webView())->simulateLoadFinished());
+        EXPECT_EQ(scripted(open->webView())->evaluatedScripts(),
                   std::vector<std::string>{"orviClicker(" + *c.shown + ")"});
         send(*teacher, 4027, "");
         ASSERT_TRUE(runUntil([&] { return card() == nullptr; }));

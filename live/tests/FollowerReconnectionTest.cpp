@@ -10,6 +10,7 @@
 #include "media/OrviMediaManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "ui/popups/OVPopHUDView.h"
 
@@ -123,7 +124,7 @@ void FollowerReconnection::resynchronises(FollowerRole role) {
     EXPECT_LE(countDown->allSec(), 54);
     EXPECT_FALSE(main->searchFileView("x9"));
     ASSERT_TRUE(runUntil([&] {
-        const auto scripts = main->searchFileView("d1")->webView()->scripted()->evaluatedScripts();
+        const auto scripts = scripted(main->searchFileView("d1")->webView())->evaluatedScripts();
         return std::count(scripts.begin(), scripts.end(), "orviLoadSnap()") == 1;
     }));
 

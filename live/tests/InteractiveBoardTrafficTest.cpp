@@ -5,6 +5,7 @@
 #include "live/room/InteractiveViewController.h"
 #include "live/tests/LiveRoomFixture.h"
 #include "platform/core/RunLoop.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "testing/Fixtures.h"
@@ -91,12 +92,12 @@ Rpc rpcFrom(const std::string& session, int64_t type, const std::string& message
 }
 
 std::vector<std::string> scriptsOf(const std::shared_ptr<platform::WebView>& web) {
-    return web->scripted()->evaluatedScripts();
+    return scripted(web)->evaluatedScripts();
 }
 
 // The scripts a web view evaluated from the index on.
 std::vector<std::string> scriptsSince(const std::shared_ptr<platform::WebView>& web, size_t from) {
-    auto all = web->scripted()->evaluatedScripts();
+    auto all = scripted(web)->evaluatedScripts();
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
 
@@ -125,11 +126,11 @@ protected:
         room->interactiveView()->addFile(record);
         auto window = room->interactiveView()->searchFileView(record.ID.value_or(""));
         platform::RunLoop::main().drain();
-        EXPECT_TRUE(window && window->webView()->scripted()->simulateLoadFinished());
+        EXPECT_TRUE(window && scripted(window->webView())->simulateLoadFinished());
         return window;
     }
     static void post(const std::shared_ptr<platform::WebView>& web, const Json& body) {
-        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body));
+        ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", body));
         platform::RunLoop::main().drain();
     }
     // Waits until the client knows the member, so its RPCs are checked in the order they come.
@@ -228,10 +229,10 @@ TEST_P(BoardTraffic, FollowersDocumentPageMessages) {
 void whiteboardMessages(const std::shared_ptr<BoardRoom>& room, const std::string& afterPrepared) {
     auto board = room->interactiveView()->whiteBoardWebView();
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(board->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(board)->simulateLoadFinished());
     room->interactiveView()->setBoardStatus(OVNewInteractiveView::kWipeBoard);
     const size_t before = scriptsOf(board).size();
-    ASSERT_TRUE(board->scripted()->simulateScriptMessage(
+    ASSERT_TRUE(scripted(board)->simulateScriptMessage(
         "orvi", Json{{"orviPrepared", "1"}, {"pptPaintLive", "l"}, {"pptPaint", "s"}, {"orviLogger", "wb"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(room->hooks, (std::vector<std::string>{"brush s", "live l"}));
@@ -336,13 +337,13 @@ TEST_P(BoardTraffic, APageStillLoadingGetsTheNewestPageAndTheHeldStrokesOnceLoad
 
     // The page says it is ready from its load handler, before its load has ended: it is told the
     // newest page at once; the held stroke follows when the load ends.
-    ASSERT_TRUE(web->scripted()->simulateCommit("lesson"));
+    ASSERT_TRUE(scripted(web)->simulateCommit("lesson"));
     const size_t before = scriptsOf(web).size();
     post(web, Json{{"orviPrepared", "1"}});
     ASSERT_TRUE(web->isLoading());
     EXPECT_TRUE(contains(scriptsSince(web, before), "orviPage(3)"))
         << "told the newest page, not the one it opened on";
-    ASSERT_TRUE(web->scripted()->simulateFinish());
+    ASSERT_TRUE(scripted(web)->simulateFinish());
     EXPECT_TRUE(contains(scriptsSince(web, before), R"(orviAction("{\"points\":[[1,2]]}"))"))
         << "the held stroke";
     const auto drawn = [&] {
@@ -394,7 +395,7 @@ TEST_P(BoardTraffic, RoomPageChangesAndStrokesReachTheAppliersOnlyFromPrivileged
 TEST_P(BoardTraffic, StrokePackagesOfType4010AreApplied) {
     auto room = enter(kFollower, 2);
     auto d1 = open(room, page("d1", 1, 0));
-    ASSERT_TRUE(room->interactiveView()->whiteBoardWebView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(room->interactiveView()->whiteBoardWebView())->simulateLoadFinished());
     RoomMember teacher(service->rooms(), kRoom, 1, "t1");
     const auto strokePackage = [](int type, const std::string& data) {
         return Json{{"type", type}, {"message", Json{{"id", "d1"}, {"data", data}}.dump()}}.dump();

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/JsonUtils.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
@@ -156,7 +157,7 @@ protected:
         return !room->interactiveView()->roomStatusView()->isHidden();
     }
     static std::string statusPageUrl(const std::shared_ptr<ClassRoom>& room) {
-        auto loads = room->interactiveView()->roomStatusView()->webView()->scripted()->loads();
+        auto loads = scripted(room->interactiveView()->roomStatusView()->webView())->loads();
         return loads.empty() ? "" : loads.back();
     }
 };
@@ -330,9 +331,9 @@ TEST_P(InteractiveRoom, RoomStatusRequestAndTheWaysOut) {
     // The page the room loaded posts once it is there.
     auto statusPage = room->interactiveView()->roomStatusView()->webView();
     platform::RunLoop::main().drain();
-    statusPage->scripted()->simulateLoadFinished();
+    scripted(statusPage)->simulateLoadFinished();
     ASSERT_TRUE(statusPage->url());
-    ASSERT_TRUE(statusPage->scripted()->simulateScriptMessage("orvi", "dianjihuifang"));
+    ASSERT_TRUE(scripted(statusPage)->simulateScriptMessage("orvi", "dianjihuifang"));
     ASSERT_TRUE(orvi::test::runUntil([&] { return recordsOfRoom.has_value(); }));
     EXPECT_EQ(recordsOfRoom, kRoom);
     EXPECT_FALSE(screen->presentedViewController());
@@ -904,7 +905,7 @@ TEST_P(InteractiveRoom, UploadedImageReachesTheWhiteboardOnlyAsAnHttpAddress) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         http->on("POST", uploadPath, c.reply);
-        const auto before = board->scripted()->evaluatedScripts().size();
+        const auto before = scripted(board)->evaluatedScripts().size();
         const auto requests = http->requestsTo(uploadPath).size();
         room->uploadImage(*image);
         EXPECT_EQ(platform::ProgressHUD::HUDsForView(*room->view()).size(), 1u);
@@ -915,7 +916,7 @@ TEST_P(InteractiveRoom, UploadedImageReachesTheWhiteboardOnlyAsAnHttpAddress) {
         const auto* file = sent.part("file");
         ASSERT_TRUE(file);
         EXPECT_EQ(file->content.substr(0, 3), "\xff\xd8\xff") << "JPEG data";
-        const auto scripts = board->scripted()->evaluatedScripts();
+        const auto scripts = scripted(board)->evaluatedScripts();
         if (c.script) {
             ASSERT_EQ(scripts.size(), before + 1);
             EXPECT_EQ(scripts.back(), *c.script);

@@ -1,6 +1,7 @@
 #include "live/board/PageWebView.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/web/WebViewTesting.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +26,7 @@ TEST(PageWebViewTest, TheHostGetsItsRolesAndMessagesWithoutBeingKept) {
     EXPECT_TRUE(web->isOpaque());
     EXPECT_EQ(web->contentMode(), platform::ContentMode::ScaleAspectFit);
     EXPECT_FALSE(web->scrollView().adjustsContentInsets);
-    web->scripted()->simulateScriptMessage("orvi", platform::Json{{"a", 1}});
+    scripted(web)->simulateScriptMessage("orvi", platform::Json{{"a", 1}});
     platform::RunLoop::main().drain();
     ASSERT_EQ(host->bodies.size(), 1u);
     EXPECT_EQ(host->bodies[0], (platform::Json{{"a", 1}}));
@@ -34,7 +35,7 @@ TEST(PageWebViewTest, TheHostGetsItsRolesAndMessagesWithoutBeingKept) {
     std::weak_ptr<NavigatedPage> weak = host;
     host.reset();
     EXPECT_TRUE(weak.expired());
-    web->scripted()->simulateScriptMessage("orvi", platform::Json{{"a", 2}});
+    scripted(web)->simulateScriptMessage("orvi", platform::Json{{"a", 2}});
     platform::RunLoop::main().drain();
 
     // A host without the navigation role, and a look of its own.

@@ -7,6 +7,7 @@
 #include "live/tests/LiveRoomFixture.h"
 #include "platform/av/FakePlayer.h"
 #include "platform/core/RunLoop.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDKManager.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,11 @@ protected:
         room.interactiveView()->addFile(record);
         auto window = room.interactiveView()->searchFileView(id);
         platform::RunLoop::main().drain();
-        EXPECT_TRUE(window && window->webView()->scripted()->simulateLoadFinished());
+        EXPECT_TRUE(window && scripted(window->webView())->simulateLoadFinished());
         return window;
     }
     static void post(const std::shared_ptr<platform::WebView>& web, const platform::Json& body) {
-        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", body)) << body.dump();
+        ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", body)) << body.dump();
         platform::RunLoop::main().drain();
     }
     // The messages of the classroom messages of that type the watcher received, in order.

@@ -5,6 +5,7 @@
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/tests/RoleRoomTestSupport.h"
+#include "platform/web/WebViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         auto web = open(room, "d1")->webView();
         post(web, Json{{"pptPaint", "m1"}, {"pptPaintLive", "p1"}});
         auto board = room.interactiveView()->whiteBoardWebView();
-        ASSERT_TRUE(board->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(scripted(board)->simulateLoadFinished());
         post(board, Json{{"pptPaint", "m2"}, {"pptPaintLive", "p2"}});
         post(board, Json{{"pptPaintLive", std::string(2000, 'x')}});
     }

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -105,7 +106,7 @@ protected:
         return room->getStreamView(userId);
     }
     static std::vector<std::string> scripts(const Window& w) {
-        return w->webView()->scripted()->evaluatedScripts();
+        return scripted(w->webView())->evaluatedScripts();
     }
     double W() const { return room->bounds().width(); }
     double H() const { return room->bounds().height(); }
@@ -122,7 +123,7 @@ TEST_F(RoomBoardTest, WhiteboardLoadsTheRoomsAddressAfterClearingTheCacheSinceNo
     const std::string expected = OVApiRoomInManager::sharedInstance().whiteBoardH5URL() +
                                  "&room_id=room%207%26x%3D1&document_id=whiteid";
     EXPECT_EQ(room->tempWhiteBoardUrl(), expected);
-    EXPECT_EQ(room->whiteBoardWebView()->scripted()->loads(), std::vector<std::string>{expected});
+    EXPECT_EQ(scripted(room->whiteBoardWebView())->loads(), std::vector<std::string>{expected});
     ASSERT_EQ(store->removals().size(), before + 1);
     // Only what is stored from now on goes: the removal starts at the present, not the distant past.
     EXPECT_EQ(store->removals().back().modifiedSinceMs, platform::Clock::shared().wallMs());
@@ -143,7 +144,7 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     const std::string address = *room->tempWhiteBoardUrl();
     settle();
     EXPECT_TRUE(room->activity()->isAnimating());
-    auto completed = web->scripted()->simulateAlert("hello");
+    auto completed = scripted(web)->simulateAlert("hello");
     settle();
     EXPECT_TRUE(*completed);
 
@@ -153,14 +154,14 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     const double t0 = platform::Clock::shared().monotonic();
     const auto failed = platform::WebError::url(-1004, "cannot connect", address);
     for (int i = 0; i < 6; ++i) {
-        const size_t loads = web->scripted()->loads().size();
-        ASSERT_TRUE(web->scripted()->simulateFailProvisional(failed));
-        for (int step = 0; step < 50 && web->scripted()->loads().size() == loads; ++step) {
+        const size_t loads = scripted(web)->loads().size();
+        ASSERT_TRUE(scripted(web)->simulateFailProvisional(failed));
+        for (int step = 0; step < 50 && scripted(web)->loads().size() == loads; ++step) {
             settle();
-            if (web->scripted()->loads().size() == loads) advance(0.01);
+            if (scripted(web)->loads().size() == loads) advance(0.01);
         }
-        if (web->scripted()->loads().size() == loads) break;
-        EXPECT_EQ(web->scripted()->loads().back(), address);
+        if (scripted(web)->loads().size() == loads) break;
+        EXPECT_EQ(scripted(web)->loads().back(), address);
         reloadTimes.push_back(platform::Clock::shared().monotonic() - t0);
         settle();
     }
@@ -176,25 +177,25 @@ TEST_F(RoomBoardTest, WhiteboardSpinnerAlertsAndBoundedReloads) {
     }
     EXPECT_EQ(room->whiteBoardReloads(), 4);
     advance(5);
-    EXPECT_EQ(web->scripted()->loads().size(), 5u);  // the first load and four reloads, then no more
+    EXPECT_EQ(scripted(web)->loads().size(), 5u);  // the first load and four reloads, then no more
 
     // A finished load resets the bound; a terminated content process reloads the current page.
     room->loadWhiteBoardWith("88");
     settle();
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
     EXPECT_EQ(room->whiteBoardReloads(), 0);
-    web->scripted()->simulateContentProcessTermination();
+    scripted(web)->simulateContentProcessTermination();
     settle();
-    EXPECT_EQ(web->scripted()->loads().size(), 7u);
-    EXPECT_EQ(web->scripted()->loads().back(), address);
+    EXPECT_EQ(scripted(web)->loads().size(), 7u);
+    EXPECT_EQ(scripted(web)->loads().back(), address);
 
     // A navigation cancelled by a newer load is not reloaded; nor is the spinner shown again.
     settle();
     room->loadWhiteBoardWith("89");
     settle();
-    const size_t loads = web->scripted()->loads().size();
+    const size_t loads = scripted(web)->loads().size();
     advance(1);
-    EXPECT_EQ(web->scripted()->loads().size(), loads);
+    EXPECT_EQ(scripted(web)->loads().size(), loads);
     EXPECT_FALSE(room->activity()->superview());
 }
 
@@ -227,7 +228,7 @@ TEST_F(RoomBoardTest, DocumentAddressesKeepOrAppendTheRoomEncoded) {
 
     auto window = open(boardDoc("5", "https://d.example/p?x=1"), "88");
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->webView()->scripted()->loads(),
+    EXPECT_EQ(scripted(window->webView())->loads(),
               std::vector<std::string>{"https://d.example/p?x=1&room_id=88&document_id=5"});
     EXPECT_EQ(window->viewType(), 0);
     EXPECT_EQ(window->pptModel()->ID, "5");
@@ -251,7 +252,7 @@ TEST_F(RoomBoardTest, RecordsThatCannotBeShownOpenNothing) {
     // Strokes and raises for ids without a window reach nothing.
     room->updateBrush({"nobody", "[1,2]"});
     room->setFileViewToUp("nobody");
-    EXPECT_TRUE(room->whiteBoardWebView()->scripted()->evaluatedScripts().empty());
+    EXPECT_TRUE(scripted(room->whiteBoardWebView())->evaluatedScripts().empty());
 }
 
 TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
@@ -263,7 +264,7 @@ TEST_F(RoomBoardTest, OpenOrPageByIdAndNotByAnotherIdsUrl) {
     paged.count = 9;
     room->addFile(paged, "88");
     ASSERT_EQ(room->fileViewArr().size(), 1u);
-    EXPECT_EQ(first->webView()->scripted()->loads().size(), 1u);
+    EXPECT_EQ(scripted(first->webView())->loads().size(), 1u);
     EXPECT_EQ(scripts(first), (std::vector<std::string>{"orviPageCount(9)", "orviPage(3)"}));
     EXPECT_EQ(first->pageView()->text(), "3/9");
 
@@ -407,7 +408,7 @@ TEST_F(RoomBoardTest, WhiteboardMoverShowsOrHidesAndTakesNoPageCommands) {
     ASSERT_TRUE(mover);
     EXPECT_EQ(mover->viewType(), 6);
     EXPECT_TRUE(mover->isHidden());
-    EXPECT_EQ(mover->webView()->scripted()->loads(),
+    EXPECT_EQ(scripted(mover->webView())->loads(),
               std::vector<std::string>{"https://d.example/white&room_id=88&document_id=moveWhite"});
 
     record.moveWhite->isHide = false;
@@ -434,7 +435,7 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
     auto item = fakes.items[0];
     EXPECT_EQ(video->viewType(), 4);
     EXPECT_EQ(video->playerVideoView()->titleText(), "  讲义v");
-    EXPECT_TRUE(video->webView()->scripted()->loads().empty());
+    EXPECT_TRUE(scripted(video->webView())->loads().empty());
     EXPECT_EQ(item->seekCount(), 1);
     settle();
     EXPECT_TRUE(video->playerVideoView()->isPlaying());
@@ -468,19 +469,19 @@ TEST_F(RoomBoardTest, MediaRecordsSeekAndPlayANewPlayerAndDriveAnOpenOne) {
 TEST_F(RoomBoardTest, StrokesReachTheWhiteboardOrTheirWindow) {
     room->loadWhiteBoardWith("88");
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(room->whiteBoardWebView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(room->whiteBoardWebView())->simulateLoadFinished());
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
     room->setFileViewToUp("b");
     room->updateBrush({"whiteid", "[\"line\"]"});
     room->updateBrush({"a", "[1]"});
     room->updateBrush({"a", std::nullopt});
-    EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
+    EXPECT_EQ(scripted(room->whiteBoardWebView())->evaluatedScripts(),
               std::vector<std::string>{R"(orviAction("[\"line\"]"))"});
     // A window's page that has not loaded has no functions yet: its strokes wait for the load.
     EXPECT_TRUE(scripts(a).empty());
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(a->webView())->simulateLoadFinished());
     EXPECT_EQ(scripts(a), std::vector<std::string>{R"(orviAction("[1]"))"});
     room->updateBrush({"a", "[2]"});
     EXPECT_EQ(scripts(a), (std::vector<std::string>{R"(orviAction("[1]"))", R"(orviAction("[2]"))"}));
@@ -525,13 +526,13 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
     auto a = open(boardDoc("a", "https://d.example/a"));
     auto b = open(boardDoc("b", "https://d.example/b"));
     settle();
-    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(a->webView())->simulateLoadFinished());
 
-    a->webView()->scripted()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
+    scripted(a->webView())->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}});
     settle();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (Json{{"pptChanged", "loadingEnd"}}));
-    auto done = a->webView()->scripted()->simulateAlert("x");  // no alert block: the page still goes on
+    auto done = scripted(a->webView())->simulateAlert("x");  // no alert block: the page still goes on
     settle();
     EXPECT_TRUE(*done);
 
@@ -541,7 +542,7 @@ TEST_F(RoomBoardTest, ClosingRestoringAndPageBlocks) {
     settle();
     EXPECT_EQ(scripts(a), std::vector<std::string>{"orviLoadSnap()"});
     EXPECT_EQ(scripts(b), std::vector<std::string>{"orviLoadSnap()"});
-    EXPECT_EQ(room->whiteBoardWebView()->scripted()->evaluatedScripts(),
+    EXPECT_EQ(scripted(room->whiteBoardWebView())->evaluatedScripts(),
               std::vector<std::string>{"orviLoadSnap()"});
 
     // The close button takes the window off at once and reports its record; the list keeps it
@@ -562,11 +563,11 @@ TEST_F(RoomBoardTest, ADocumentPageMessageIsRelayedThenClosesTheColourPicker) {
     };
     auto a = open(boardDoc("a", "https://d.example/a"));
     settle();
-    ASSERT_TRUE(a->webView()->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(a->webView())->simulateLoadFinished());
     room->setBoardStatus(5002);
     room->showColorSelectView();
     ASSERT_TRUE(room->tempColorSelectView());
-    ASSERT_TRUE(a->webView()->scripted()->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}}));
+    ASSERT_TRUE(scripted(a->webView())->simulateScriptMessage("orvi", Json{{"pptChanged", "loadingEnd"}}));
     settle();
     EXPECT_EQ(relayed, 1);
     EXPECT_TRUE(pickerOpenInBlock);

@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -173,7 +174,7 @@ TEST_F(RoomMainViewTest, CreationMakesEverySubviewWithItsImagesTagsAndStacking) 
     EXPECT_EQ(statusWeb->superview(), fresh->roomStatusView());
     EXPECT_TRUE(statusWeb->configuration()->userContentController->hasHandler("orvi"));
     fresh->roomStatusView()->setUrl("https://status.example/room?sta=1");
-    EXPECT_EQ(statusWeb->scripted()->loads(), std::vector<std::string>{"https://status.example/room?sta=1"});
+    EXPECT_EQ(scripted(statusWeb)->loads(), std::vector<std::string>{"https://status.example/room?sta=1"});
 }
 
 TEST_F(RoomMainViewTest, ControlsFollowTheSizeGivenAfterAZeroFrame) {
@@ -270,8 +271,8 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     room->roomStatusView()->setDidRecordBlock([&] { ++replays; });
     room->roomStatusView()->setUrl("https://status.example/class?sta=1");
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(board->scripted()->simulateLoadFinished()) << room->tempWhiteBoardUrl().value_or("");
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(board)->simulateLoadFinished()) << room->tempWhiteBoardUrl().value_or("");
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
 
     // Only the main frame at the origin of the loaded address is heard: a sub-frame (of the page's
     // own origin too) or a main frame gone elsewhere is refused, logged once per frame.
@@ -282,9 +283,9 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto& frame : strangers(*board->url()))
-            board->scripted()->simulateScriptMessage("orvi", Json{{"type", "frame"}}, frame);
+            scripted(board)->simulateScriptMessage("orvi", Json{{"type", "frame"}}, frame);
         for (const auto& frame : strangers(*web->url()))
-            web->scripted()->simulateScriptMessage("orvi", "dianjihuifang", frame);
+            scripted(web)->simulateScriptMessage("orvi", "dianjihuifang", frame);
     }
     platform::RunLoop::main().drain();
     EXPECT_TRUE(boardMessages.empty());
@@ -292,17 +293,17 @@ TEST_F(RoomMainViewTest, PagesReachTheirBlocksAndTheStatusPageReplaysOnlyOnItsWo
     EXPECT_EQ(orvi::test::refusedFrameLines(log, "whiteboard"), 3u);
     EXPECT_EQ(orvi::test::refusedFrameLines(log, "class-status page"), 3u);
 
-    board->scripted()->simulateScriptMessage("orvi", Json{{"type", "page"}});
+    scripted(board)->simulateScriptMessage("orvi", Json{{"type", "page"}});
     platform::RunLoop::main().drain();
     ASSERT_EQ(boardMessages.size(), 1u);
     EXPECT_EQ(boardMessages[0], (Json{{"type", "page"}}));
 
     for (const Json& body : {Json("DIANJIHUIFANG"), Json(1), Json{{"a", 1}}, Json("dianjihuifang")}) {
-        web->scripted()->simulateScriptMessage("orvi", body);
+        scripted(web)->simulateScriptMessage("orvi", body);
     }
     platform::RunLoop::main().drain();
     EXPECT_EQ(replays, 1);
-    auto completed = web->scripted()->simulateAlert("hi");
+    auto completed = scripted(web)->simulateAlert("hi");
     platform::RunLoop::main().drain();
     EXPECT_TRUE(*completed);
 }

@@ -10,6 +10,7 @@
 #include "live/tests/RoomTestSupport.h"
 #include "live/tools/OVH5AnswerView.h"
 #include "platform/core/Log.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -77,21 +78,20 @@ TEST_F(PopUpPageFrames, DocumentListAndAnswerCardTakeOnlyTheirMainFrame) {
     card->loadType(1);
     for (const auto& web : {list->webView(), card->webView()}) {
         platform::RunLoop::main().drain();
-        ASSERT_TRUE(web->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(scripted(web)->simulateLoadFinished());
         ASSERT_TRUE(web->url());
         const std::string page = *web->url();
         for (int round = 0; round < 2; ++round)
             for (const FrameInfo& frame : {FrameInfo{false, page}, FrameInfo{false, "https://ads.example/x"},
                                            FrameInfo{true, "https://evil.example/list"}})
-                ASSERT_TRUE(
-                    web->scripted()->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}, frame));
+                ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}, frame));
     }
     platform::RunLoop::main().drain();
     EXPECT_EQ(picks + answers, 0);
     EXPECT_EQ(refusedFrameLines(logs, "document list"), 3u);
     EXPECT_EQ(refusedFrameLines(logs, "answer card"), 3u);
     for (const auto& web : {list->webView(), card->webView()})
-        ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}));
+        ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", Json{{"clickerSend", "A"}}));
     platform::RunLoop::main().drain();
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(answers, 1);
@@ -123,7 +123,7 @@ protected:
                     {"orviPrepared", "1"}};
     }
     static size_t scriptCount(const std::shared_ptr<platform::WebView>& web) {
-        return web->scripted()->evaluatedScripts().size();
+        return scripted(web)->evaluatedScripts().size();
     }
     // Document "d1" opened and the whiteboard loaded, their pages there.
     struct Pages {
@@ -131,7 +131,7 @@ protected:
     };
     static Pages openPages(InteractiveViewController& room) {
         Pages pages{open(room, "d1")->webView(), room.interactiveView()->whiteBoardWebView()};
-        EXPECT_TRUE(pages.board->scripted()->simulateLoadFinished());
+        EXPECT_TRUE(scripted(pages.board)->simulateLoadFinished());
         EXPECT_TRUE(pages.document->url() && pages.board->url());
         return pages;
     }
@@ -142,11 +142,10 @@ protected:
         const size_t documentScripts = scriptCount(pages.document), boardScripts = scriptCount(pages.board);
         for (int round = 0; round < 3; ++round) {
             for (const auto& frame : strangers(*pages.document->url()))
-                ASSERT_TRUE(
-                    pages.document->scripted()->simulateScriptMessage("orvi", everything("d1"), frame));
+                ASSERT_TRUE(scripted(pages.document)->simulateScriptMessage("orvi", everything("d1"), frame));
             for (const auto& frame : strangers(*pages.board->url()))
                 ASSERT_TRUE(
-                    pages.board->scripted()->simulateScriptMessage("orvi", everything("whiteid"), frame));
+                    scripted(pages.board)->simulateScriptMessage("orvi", everything("whiteid"), frame));
         }
         platform::RunLoop::main().drain();
         EXPECT_EQ(refusedFrameLines(logs, "document window"), kStrangers);
@@ -196,9 +195,9 @@ TEST_P(RoomPageFrames, FollowerPagesTakeOnlyTheirMainFrameAndAPageThatLeftIsRefu
     expectStrangersRefused(*room, {document, board}, logs);
 
     // A document page that navigates itself to another site stays refused under its new address.
-    document->scripted()->simulatePageNavigation("https://evil.example/d1");
+    scripted(document)->simulatePageNavigation("https://evil.example/d1");
     platform::RunLoop::main().drain();
-    ASSERT_TRUE(document->scripted()->simulateLoadFinished());
+    ASSERT_TRUE(scripted(document)->simulateLoadFinished());
     ASSERT_EQ(document->url(), "https://evil.example/d1");
     post(document, Json{{"orviPrepared", "1"}});
     EXPECT_FALSE(room->orviPreparedH5);

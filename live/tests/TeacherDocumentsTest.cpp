@@ -5,6 +5,7 @@
 #include "live/board/OVWebPPTListView.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/tests/RoleRoomTestSupport.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OVApiManager.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -39,7 +40,7 @@ protected:
         EXPECT_EQ(list->contentUrl(),
                   OVApiRoomInManager::sharedInstance().pptListH5URLWithLoginID("42", kRoom));
         platform::RunLoop::main().drain();
-        ASSERT_TRUE(list->webView()->scripted()->simulateLoadFinished());
+        ASSERT_TRUE(scripted(list->webView())->simulateLoadFinished());
         post(list->webView(), body);
         // Every message closes the list.
         EXPECT_TRUE(runUntil([&] { return !listOf(room); }));
@@ -107,7 +108,7 @@ TEST_P(TeacherDocuments, ListPicksOpenByType) {
         ASSERT_TRUE(record.ID);
         EXPECT_EQ(record.ID->size(), 36u);  // a UUID
         // The page loads with the room's alias.
-        EXPECT_EQ(window->webView()->scripted()->loads().back(),
+        EXPECT_EQ(scripted(window->webView())->loads().back(),
                   std::string(d.opened) + "&room_id=A7&document_id=" + *record.ID);
         logged.push_back(Json{{"url", d.opened}, {"name", d.type}}.dump());
     }
@@ -115,7 +116,7 @@ TEST_P(TeacherDocuments, ListPicksOpenByType) {
 
     // An image goes on the whiteboard only.
     pick(*room, file("img", "https://i.example/a.png", "图"));
-    EXPECT_EQ(view.whiteBoardWebView()->scripted()->evaluatedScripts().back(),
+    EXPECT_EQ(scripted(view.whiteBoardWebView())->evaluatedScripts().back(),
               R"(javascript:orviAddImg("https://i.example/a.png"))");
     EXPECT_EQ(recordsOf(586), std::vector<std::string>{R"({"url":"https://i.example/a.png","name":"图"})"});
     EXPECT_EQ(view.getAllFileView().size(), 4u);
@@ -172,7 +173,7 @@ TEST_P(TeacherDocuments, PageReportsAndCloseSendRecordsUnderTheDocumentsName) {
     next["slide"] = 4;  // numbers are read as their text
     next["step"] = "0";
     post(web, Json{{"pptChanged", next}});
-    const auto scripts = web->scripted()->evaluatedScripts();
+    const auto scripts = scripted(web)->evaluatedScripts();
     const std::vector<std::string> expected = {"orviPageCount(12)", "orviPage(3)", "orviPageCount(12)",
                                                "orviPage(4)"};
     ASSERT_GE(scripts.size(), expected.size());

@@ -8,6 +8,7 @@
 #include "live/tests/RoomTestSupport.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/v3/manager/Room.h"
 #include "testing/loopback/HttpServer.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -388,13 +389,13 @@ TEST_P(TeacherLayoutReplay, WithAWindowOrderTheStackingComesBeforeTheWindowPlace
     ASSERT_EQ(view.getAllFileView().size(), 2u);
     const Window d1 = view.searchFileView("d1"), d2 = view.searchFileView("d2");
     ASSERT_TRUE(d1 && d2);
-    EXPECT_EQ(d1->webView()->scripted()->loads().back(), "https://d.example/d1&room_id=A7&document_id=d1");
+    EXPECT_EQ(scripted(d1->webView())->loads().back(), "https://d.example/d1&room_id=A7&document_id=d1");
     EXPECT_EQ(ids(view.getFileViewZS()), (std::vector<std::string>{"d1", "d2"}));
     EXPECT_TRUE(view.isFullFile());
     orvi::test::expectNear(d2->frame(), {0, 0, view.bounds().width(), view.bounds().height()});
     orvi::test::expectNear(d1->frame(), storedPlace(view));
 
-    for (const Window& w : {d1, d2}) EXPECT_TRUE(w->webView()->scripted()->simulateLoadFinished());
+    for (const Window& w : {d1, d2}) EXPECT_TRUE(scripted(w->webView())->simulateLoadFinished());
     platform::RunLoop::main().drain();
     room->view()->layoutIfNeeded();
     orvi::ViewSnapshot shot(*window, "teacher-layout-replay");

@@ -410,19 +410,7 @@ void drawView(Canvas& c, const View& v) {
 }
 }  // namespace
 
-namespace {
-std::vector<std::function<void(const View&)>>& beforeRenderHooks() {
-    static std::vector<std::function<void(const View&)>> hooks;
-    return hooks;
-}
-}  // namespace
-
-void addBeforeRenderHook(std::function<void(const View&)> hook) {
-    beforeRenderHooks().push_back(std::move(hook));
-}
-
 std::shared_ptr<Image> renderView(const View& view, double scale) {
-    for (const auto& hook : beforeRenderHooks()) hook(view);
     Size size = view.bounds().size;
     if (!size.isFinite() || size.isEmpty() || !std::isfinite(scale) || scale <= 0) {
         logWarn(kRenderTag, "{} of size {} cannot be drawn", view.className(), toString(size));

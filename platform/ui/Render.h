@@ -18,9 +18,6 @@ class View;
 // The view and its subtree in the view's bounds, at `scale` pixels per point. Nothing for an empty
 // or non-finite size (logged).
 std::shared_ptr<Image> renderView(const View& view, double scale = 1.0);
-// Runs `hook` on the view before each renderView, once it is added (a view that draws what another
-// engine paints takes a fresh frame there). Main thread; hooks are never removed.
-void addBeforeRenderHook(std::function<void(const View&)> hook);
 // Writes renderView's PNG to `path`; false when there is nothing to draw or the file cannot be written.
 bool writeViewPng(const View& view, const std::string& path, double scale = 1.0);
 // Test helper: when $ORVI_SNAPSHOT_DIR is set, writes "<dir>/<name>.png" and answers its path;

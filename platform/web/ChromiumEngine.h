@@ -5,7 +5,8 @@
 #pragma once
 
 #include "platform/core/Tunables.h"
-#include "platform/web/WebView.h"
+#include "platform/web/PageEngine.h"
+#include "platform/web/WebViewTesting.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,30 +81,50 @@ void stopChromium();
 // `done`, if given, runs on the main loop with the paths removed.
 void sweepChromiumLeftovers(std::function<void(std::vector<std::string> removed)> done = nullptr);
 
-// One web view's page in the browser. Made by the view on its first load or evaluate.
-class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
+// One web view's page in the browser: the view's engine. Its target is opened on the first load,
+// evaluate or posted message; until then it takes no touches and has no frame.
+class ChromiumPage final : public PageEngine {
 public:
-    explicit ChromiumPage(WebView& view);
-    ~ChromiumPage();
+    explicit ChromiumPage(PageEvents& view) : view_(view) {}
+    ~ChromiumPage() override;
 
-    // Starts the navigation the view has already let through its policy and rules.
-    // `historyDelta` is -1 / +1 for back / forward, 0 for a reload, otherwise unused.
-    void navigate(const Navigation& navigation, int historyDelta);
-    void stop();
-    void evaluate(const std::string& script, ScriptCompletion completion);
-    void postMessage(const std::string& name, const Json& body, std::function<void(bool)> done);
-    bool takeFreshFrame(double seconds);
-    // A mouse event at a point of the view ("mousePressed", "mouseMoved", "mouseReleased").
-    void mouse(const std::string& type, Point at);
-    void insertText(const std::string& text, std::function<void(bool)> done);
-    void resize();
+    void loadAsked(const std::string&) override {}
+    void navigate(const Navigation& navigation) override;
+    void reload(const Navigation& navigation) override;
+    void goInHistory(const Navigation& navigation, int delta) override;
+    void stop() override;
+    void userScriptsDue(UserScriptInjectionTime) override {}  // the page runs its own
+    void evaluate(const std::string& script, ScriptCompletion completion) override;
+    void postMessage(const std::string& name, const Json& body, std::function<void(OpStatus)> done) override;
+    void delivering(const std::string&, const Json&) override {}
+    // Mouse events at that point (a move and a press, moves, a release).
+    bool touch(TouchPhase phase, Point at) override;
+    void insertText(const std::string& text, std::function<void(OpStatus)> done) override;
+    void resize() override;
+    // The page's latest frame over the bounds; before its first paint, nothing (the background).
+    void draw(Canvas& canvas, const Rect& bounds) const override;
+    // A screenshot of the page once it has handled the input sent to it and drawn two more
+    // animation frames, at most `seconds`; a page that is not live gives none at once.
+    OpStatus takeFreshFrame(double seconds) override;
+
+    // ---- The test API's queries (WebViewTesting.h) -----------------------------------------------
+    std::shared_ptr<Image> image() const;
+    void findText(const std::string& text, std::function<void(std::optional<Point>)> done);
+    void aimTap(const std::string& text, std::function<void(PageTapAim)> done);
+    void confirmTap(const std::string& token, double seconds, std::function<void(PageTapOutcome)> done);
+    std::vector<std::string> textNow(double seconds);
+    std::optional<Rect> elementFrameNow(const std::string& text, double seconds);
+    std::optional<PageLoadTimeout> loadTimedOut() const;
 
     // Engine internals (main thread).
     struct State;
     std::shared_ptr<State> state() const { return state_; }
 
 private:
+    State& page();  // opened on first use
+    void mouse(const std::string& type, Point at);
+
+    PageEvents& view_;
     std::shared_ptr<State> state_;
 };
-
 }  // namespace platform

@@ -103,28 +103,51 @@ void Browser::settleInput(const Json& message) {
 
 namespace platform {
 
+bool ChromiumPage::touch(TouchPhase phase, Point at) {
+    if (!state_) return false;  // no page yet: the view passes the touch on
+    switch (phase) {
+        case TouchPhase::Began:
+            mouse("mouseMoved", at);
+            mouse("mousePressed", at);
+            break;
+        case TouchPhase::Moved:
+            mouse("mouseMoved", at);
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            mouse("mouseReleased", at);
+            break;
+        case TouchPhase::Stationary:
+            break;
+    }
+    return true;
+}
+
 void ChromiumPage::mouse(const std::string& type, Point at) {
     if (!state_->live()) return;
     if (type == "mousePressed") state_->buttonDown = true;
     if (type == "mouseReleased") state_->buttonDown = false;
     chromium_detail::Browser::shared().sendInput({{"type", type},
-                                                  {"x", at.x},
-                                                  {"y", at.y},
+                                                  {"x", at.x / state_->pageScale},
+                                                  {"y", at.y / state_->pageScale},
                                                   {"button", type == "mouseMoved" ? "none" : "left"},
                                                   {"buttons", state_->buttonDown ? 1 : 0},
                                                   {"clickCount", 1}},
                                                  state_->sessionId);
 }
 
-void ChromiumPage::insertText(const std::string& text, std::function<void(bool)> done) {
-    if (!state_->live()) {
-        RunLoop::main().post([done] { done(false); });
+void ChromiumPage::insertText(const std::string& text, std::function<void(OpStatus)> done) {
+    if (!state_ || !state_->live()) {
+        RunLoop::main().post([done] { done(OpStatus::failure("the page is not open")); });
         return;
     }
     // The browser answers once the renderer has taken the text in, so what comes after the answer
     // (a tap on the page's button, an evaluate) sees it in the field.
-    chromium_detail::Browser::shared().send("Input.insertText", {{"text", text}}, state_->sessionId,
-                                            [done](const Json& reply) { done(!reply.contains("error")); });
+    chromium_detail::Browser::shared().send(
+        "Input.insertText", {{"text", text}}, state_->sessionId, [done](const Json& reply) {
+            done(reply.contains("error") ? OpStatus::failure("the page did not take the text")
+                                         : OpStatus::success());
+        });
 }
 
 namespace {
@@ -132,7 +155,7 @@ namespace {
 // The innermost element showing the text (the last in document order with a box), scrolled into
 // view; whether it or an ancestor is disabled, and what lies on top at its centre. A tap ready to
 // go arms a watch on the page's next click (one at a time), which reports through the binding.
-constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
+constexpr const char* kAimTap = R"JS(((text, token, binding, find, inView) => {
   const describe = (e) => {
     if (!e || !e.tagName) return 'nothing';
     let d = e.tagName.toLowerCase();
@@ -148,13 +171,15 @@ constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
   best.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
   const r = best.getBoundingClientRect();
   const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  const at = inView({x, y});  // where a tap goes: the view's points
   const what = describe(best);
   for (let a = best; a; a = a.parentElement) {
     if (a.disabled === true || a.hasAttribute('disabled') || a.getAttribute('aria-disabled') === 'true')
-      return {state: 'disabled', x, y, what, cover: a === best ? '' : describe(a)};
+      return {state: 'disabled', x: at.x, y: at.y, what, cover: a === best ? '' : describe(a)};
   }
   const top = document.elementFromPoint(x, y);
-  if (!top || !(top === best || best.contains(top))) return {state: 'covered', x, y, what, cover: describe(top)};
+  if (!top || !(top === best || best.contains(top)))
+    return {state: 'covered', x: at.x, y: at.y, what, cover: describe(top)};
   const seen = globalThis[binding];
   if (typeof seen !== 'function') return {state: 'absent'};
   if (window.__orviTapWatch) window.removeEventListener('click', window.__orviTapWatch, true);
@@ -166,7 +191,7 @@ constexpr const char* kAimTap = R"JS(((text, token, binding, find) => {
   };
   window.__orviTapWatch = watch;
   window.addEventListener('click', watch, true);
-  return {state: 'ready', x, y, what};
+  return {state: 'ready', x: at.x, y: at.y, what};
 }))JS";
 
 }  // namespace
@@ -179,34 +204,34 @@ void ChromiumPage::State::tapSeen(const Json& params) {
 }
 
 // The innermost element showing the text, scrolled into view, and its centre.
-void WebView::findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done) {
-    if (!chromium_) {
+void ChromiumPage::findText(const std::string& text, std::function<void(std::optional<Point>)> done) {
+    if (!state_) {
         RunLoop::main().post([done] { done(std::nullopt); });
         return;
     }
     const std::string script = fmt::format(
         "(() => {{ const best = {}({}); if (!best) return null; "
         "best.scrollIntoView({{block: 'center', inline: 'center'}}); const r = best.getBoundingClientRect(); "
-        "return {{x: r.left + r.width / 2, y: r.top + r.height / 2}}; }})()",
-        chromium_detail::kInnermostShowing, dumpJson(Json(text)));
-    evaluateJavaScript(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
+        "return {}({{x: r.left + r.width / 2, y: r.top + r.height / 2}}); }})()",
+        chromium_detail::kInnermostShowing, dumpJson(Json(text)), chromium_detail::kInView);
+    evaluate(script, [done](const std::optional<Json>& r, const std::optional<WebError>&) {
         if (!r || !r->is_object() || !(*r)["x"].is_number() || !(*r)["y"].is_number())
             return done(std::nullopt);
         done(Point{(*r)["x"].get<double>(), (*r)["y"].get<double>()});
     });
 }
 
-void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done) {
-    if (!chromium_) {
+void ChromiumPage::aimTap(const std::string& text, std::function<void(PageTapAim)> done) {
+    if (!state_) {
         RunLoop::main().post([done] { done(PageTapAim{}); });
         return;
     }
-    auto state = chromium_->state();
-    const std::string token = std::to_string(state->nextTapToken++);
+    const std::string token = std::to_string(state_->nextTapToken++);
     const std::string script =
-        fmt::format("{}({}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
-                    dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing);
-    evaluateJavaScript(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
+        fmt::format("{}({}, {}, {}, {}, {})", kAimTap, dumpJson(Json(text)), dumpJson(Json(token)),
+                    dumpJson(Json(chromium_detail::kTapBinding)), chromium_detail::kInnermostShowing,
+                    chromium_detail::kInView);
+    evaluate(script, [done, token](const std::optional<Json>& r, const std::optional<WebError>&) {
         PageTapAim aim;
         if (!r || !r->is_object()) return done(aim);
         const std::string state = r->value("state", "");
@@ -223,9 +248,9 @@ void WebView::aimTapInPage(const std::string& text, std::function<void(PageTapAi
     });
 }
 
-void WebView::confirmTapInPage(const std::string& token, double seconds,
-                               std::function<void(PageTapOutcome)> done) {
-    auto state = chromium_ ? chromium_->state() : nullptr;
+void ChromiumPage::confirmTap(const std::string& token, double seconds,
+                              std::function<void(PageTapOutcome)> done) {
+    auto state = state_;
     if (!state || !state->live()) {
         RunLoop::main().post([done] { done({false, "the page is gone"}); });
         return;
@@ -238,7 +263,7 @@ void WebView::confirmTapInPage(const std::string& token, double seconds,
     }
     // The watch reports from the renderer before the answer to a script evaluated after the input.
     std::weak_ptr<ChromiumPage::State> weak = state;
-    evaluateJavaScript("0", [weak, token, done](const std::optional<Json>&, const std::optional<WebError>&) {
+    evaluate("0", [weak, token, done](const std::optional<Json>&, const std::optional<WebError>&) {
         auto self = weak.lock();
         if (!self) return done({false, "the page is gone"});
         auto it = self->tapsSeen.find(token);

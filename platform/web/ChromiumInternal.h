@@ -45,6 +45,16 @@ constexpr const char* kInnermostShowing = R"JS(((text) => {
   return best;
 }))JS";
 
+// A script function: a rectangle of the page's layout viewport (CSS pixels, as
+// getBoundingClientRect gives it) in the view's points. A page without a viewport tag is laid out
+// wider than its view and drawn scaled down (the visual viewport's scale), and input goes to the
+// view's points.
+constexpr const char* kInView = R"JS(((r) => {
+  const v = window.visualViewport;
+  const s = v && v.scale > 0 ? v.scale : 1, dx = v ? v.offsetLeft : 0, dy = v ? v.offsetTop : 0;
+  return {x: (r.x - dx) * s, y: (r.y - dy) * s, width: (r.width || 0) * s, height: (r.height || 0) * s};
+}))JS";
+
 // The binding through which a tap's watch reports the click it saw (ChromiumInput.cpp).
 constexpr const char* kTapBinding = "__orviTapSeen";
 
@@ -224,14 +234,14 @@ private:
 // ---- A page -------------------------------------------------------------------------------------
 
 struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
-    using Op = std::function<void(const std::optional<std::string>& error)>;
+    using Op = std::function<void(const OpStatus& attached)>;
     struct Eval {
         ScriptCompletion done;
         std::unique_ptr<OwnedTimer> timer;
         chromium_detail::Work work;
     };
 
-    std::weak_ptr<View> view;
+    PageEvents* events = nullptr;  // the view's; null once the page is closed
     uint64_t generation = 0;
     bool attaching = false, attached = false, closed = false;
     std::string targetId, sessionId;
@@ -251,20 +261,26 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     std::atomic<int> framesOutstanding{0};
     bool payloadWarned = false;
     bool buttonDown = false;  // between a press and its release
+    // The page's scale in its view (the visual viewport's): below 1 for a page without a viewport
+    // tag, laid out wider than its view. Input goes to the page in its CSS pixels, a touch at a
+    // view's point to what the page draws there (ChromiumInput.cpp); taken from the page's layout
+    // at each load.
+    double pageScale = 1;
+    void notePageScale(double scale) {
+        if (scale > 0 && scale < 100) pageScale = scale;
+    }
     // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
     std::map<std::string, Json> tapsSeen;
     uint64_t nextTapToken = 1;
-    std::string language;       // the Accept-Language last set on the page (ChromiumQueries.cpp)
-    bool loadTimedOut = false;  // the last navigation ran past the time-out (ChromiumNavigation.cpp)
-    bool alertOpen = false;     // the page waits for an alert's completion (its scripts answer nothing)
+    std::string language;  // the Accept-Language last set on the page (ChromiumQueries.cpp)
+    // The last navigation ran past the time-out (ChromiumNavigation.cpp): its limit and address.
+    std::optional<PageLoadTimeout> loadTimedOut;
+    std::shared_ptr<Image> image;  // the page's latest frame (ChromiumPictures.cpp)
+    bool alertOpen = false;        // the page waits for an alert's completion (its scripts answer nothing)
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
-    uint64_t boundsObserver = 0;
 
-    WebView* webView() {
-        auto v = view.lock();
-        return v ? static_cast<WebView*>(v.get()) : nullptr;
-    }
+    PageEvents* webView() { return events; }
     bool live() const { return attached && generation == chromium_detail::Browser::shared().generation(); }
     void whenAttached(Op op);
     void attach();

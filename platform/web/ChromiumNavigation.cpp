@@ -59,21 +59,21 @@ void ChromiumPage::State::mainFrameNavigated(const Json& frame) {
     if (frame.contains("unreachableUrl")) {  // the engine's error page: the navigation failed
         // Reported here when its error is known, else by the failed request or the navigate answer.
         const std::string loader = frame.value("loaderId", "");
-        if (v->pending_ && !v->pending_->committed && loader == navLoader && loaderErrors.count(loader)) {
+        if (v->pending() && !v->pending()->committed && loader == navLoader && loaderErrors.count(loader)) {
             navTimer.stop();
             v->failPendingProvisional(navigationError(loaderErrors[frame.value("loaderId", "")],
                                                       frame.value("unreachableUrl", "")));
         }
         return;
     }
-    if (url == "about:blank" && !v->pending_) return;  // the page's first, empty document
-    if (!v->pending_ || v->pending_->committed) {
+    if (url == "about:blank" && !v->pending()) return;  // the page's first, empty document
+    if (!v->pending() || v->pending()->committed) {
         // A navigation no request of which was seen (history, the cache, about:blank): it has
         // happened, so it is reported without asking.
         v->pageNavigation(url, NavigationType::Other, nullptr);
     }
     navLoader = frame.value("loaderId", "");
-    if (!navTimer.isRunning()) startNavTimer(v->pending_->navigation.id);
+    if (!navTimer.isRunning()) startNavTimer(v->pending()->navigation.id);
     v->commitPending(std::nullopt, url);
 }
 
@@ -96,7 +96,7 @@ void ChromiumPage::State::requestPaused(const Json& params) {
     }
     // The view's own navigation (or a redirect of one under way) goes on; a new one of the page's
     // asks the delegate first.
-    if (v->pending_ && !v->pending_->committed && v->isLoading()) {
+    if (v->pending() && !v->pending()->committed && v->isLoading()) {
         proceed(true);
         return;
     }
@@ -116,23 +116,25 @@ void ChromiumPage::State::requestPaused(const Json& params) {
             if (self->navigatingSince > 0) self->navigatingSince = chromium_detail::monotonicSeconds();
         }
         if (allowed && self) {
-            if (auto* v = self->webView(); v && v->pending_) self->startNavTimer(v->pending_->navigation.id);
+            if (auto* v = self->webView(); v && v->pending())
+                self->startNavTimer(v->pending()->navigation.id);
         }
     });
 }
 
 void ChromiumPage::State::startNavTimer(uint64_t id) {
     std::weak_ptr<State> weak = shared_from_this();
-    loadTimedOut = false;
-    navTimer.startOneShot(ChromiumTunables::current().navigationTimeoutSeconds, [weak, id] {
+    loadTimedOut.reset();
+    const double limit = ChromiumTunables::current().navigationTimeoutSeconds;
+    navTimer.startOneShot(limit, [weak, id, limit] {
         auto self = weak.lock();
         auto* v = self ? self->webView() : nullptr;
-        if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
-        self->loadTimedOut = true;
+        if (!v || !v->pending() || v->pending()->navigation.id != id) return;
+        self->loadTimedOut = PageLoadTimeout{limit, v->pending()->navigation.url};
         chromium_detail::Browser::shared().send("Page.stopLoading", Json::object(), self->sessionId);
         const WebError timedOut =
-            WebError::url(kURLErrorTimedOut, "The request timed out.", v->pending_->navigation.url);
-        if (v->pending_->committed) {
+            WebError::url(kURLErrorTimedOut, "The request timed out.", v->pending()->navigation.url);
+        if (v->pending()->committed) {
             v->failPending(timedOut);
         } else {
             v->failPendingProvisional(timedOut);
@@ -140,8 +142,16 @@ void ChromiumPage::State::startNavTimer(uint64_t id) {
     });
 }
 
-void ChromiumPage::navigate(const Navigation& navigation, int historyDelta) {
-    state_->startLoad(navigation, historyDelta, false);
+void ChromiumPage::navigate(const Navigation& navigation) {
+    page().startLoad(navigation, 0, false);
+}
+
+void ChromiumPage::reload(const Navigation& navigation) {
+    page().startLoad(navigation, 0, false);
+}
+
+void ChromiumPage::goInHistory(const Navigation& navigation, int delta) {
+    page().startLoad(navigation, delta, false);
 }
 
 // `byAddress`: a reload or a step in the history goes to the navigation's address instead (a new
@@ -152,13 +162,13 @@ void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDel
     byAddress = byAddress || !live();
     startNavTimer(navigation.id);  // a browser that never answers counts too
     navLoader.clear();             // what the last one still reports is not this one's
-    whenAttached([weak, navigation, historyDelta, byAddress](const std::optional<std::string>& error) {
+    whenAttached([weak, navigation, historyDelta, byAddress](const OpStatus& attached) {
         auto self = weak.lock();
         auto* v = self ? self->webView() : nullptr;
-        if (!v || !v->pending_ || v->pending_->navigation.id != navigation.id) return;
-        if (error) {
+        if (!v || !v->pending() || v->pending()->navigation.id != navigation.id) return;
+        if (!attached.ok()) {
             if (self->loadingAgain == navigation.id) return;  // the browser died; it goes once more
-            v->failPendingProvisional(WebError::url(kURLErrorUnknown, *error, navigation.url));
+            v->failPendingProvisional(WebError::url(kURLErrorUnknown, attached.text(), navigation.url));
             return;
         }
         self->syncUserScripts();
@@ -167,7 +177,7 @@ void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDel
         auto onReply = [weak, id = navigation.id, url = navigation.url](const Json& reply) {
             auto self = weak.lock();
             auto* v = self ? self->webView() : nullptr;
-            if (!v || !v->pending_ || v->pending_->navigation.id != id || v->pending_->committed) return;
+            if (!v || !v->pending() || v->pending()->navigation.id != id || v->pending()->committed) return;
             // A browser that died is the page's termination to handle (the load may go once more).
             if (!reply.contains("result") &&
                 self->generation != chromium_detail::Browser::shared().generation())
@@ -212,9 +222,9 @@ void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDel
 // browser; the page's own navigations, a load tried again already, or one that has committed do not.
 bool ChromiumPage::State::willLoadAgain() {
     auto* v = webView();
-    if (!v || closed || !v->pending_ || v->pending_->committed || v->pending_->fromPage || !v->isLoading())
+    if (!v || closed || !v->pending() || v->pending()->committed || v->pending()->fromPage || !v->isLoading())
         return false;
-    const uint64_t id = v->pending_->navigation.id;
+    const uint64_t id = v->pending()->navigation.id;
     if (loadedAgain.count(id)) return false;
     loadedAgain.insert(id);
     loadingAgain = id;
@@ -229,13 +239,14 @@ void ChromiumPage::State::loadAgain() {
         auto* v = self ? self->webView() : nullptr;
         if (!v || self->closed || self->loadingAgain != id) return;
         self->loadingAgain = 0;
-        if (!v->pending_ || v->pending_->navigation.id != id || v->pending_->committed) return;
+        if (!v->pending() || v->pending()->navigation.id != id || v->pending()->committed) return;
         logWarn(chromium_detail::kTag, "the web engine stopped during a load; the load starts once more");
-        self->startLoad(v->pending_->navigation, 0, true);
+        self->startLoad(v->pending()->navigation, 0, true);
     });
 }
 
 void ChromiumPage::stop() {
+    if (!state_) return;
     state_->navTimer.stop();
     if (state_->live())
         chromium_detail::Browser::shared().send("Page.stopLoading", Json::object(), state_->sessionId);

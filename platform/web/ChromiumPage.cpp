@@ -47,11 +47,11 @@ std::string replyError(const Json& reply) {
 
 void ChromiumPage::State::whenAttached(Op op) {
     if (closed) {
-        op(std::string("the web view is closed"));
+        op(OpStatus::failure("the web view is closed"));
         return;
     }
     if (live()) {
-        op(std::nullopt);
+        op(OpStatus::success());
         return;
     }
     waiting.push_back(std::move(op));
@@ -59,8 +59,7 @@ void ChromiumPage::State::whenAttached(Op op) {
 }
 
 Json ChromiumPage::State::metrics() {
-    auto v = view.lock();
-    Size size = v ? v->bounds().size : Size{};
+    Size size = events ? events->pageSize() : Size{};
     const int w = std::max(1, static_cast<int>(std::lround(size.width)));
     const int h = std::max(1, static_cast<int>(std::lround(size.height)));
     return {{"width", w}, {"height", h}, {"deviceScaleFactor", Screen::main().scale()}, {"mobile", true}};
@@ -72,7 +71,7 @@ void ChromiumPage::State::attach() {
         attached = false;
         auto ops = std::move(waiting);
         waiting.clear();
-        for (auto& op : ops) op(why);
+        for (auto& op : ops) op(OpStatus::failure(why));
     };
     auto& browser = chromium_detail::Browser::shared();
     if (!browser.running() || generation != browser.generation()) {
@@ -150,7 +149,7 @@ void ChromiumPage::State::attach() {
                         self->attached = true;
                         auto ops = std::move(self->waiting);
                         self->waiting.clear();
-                        for (auto& op : ops) op(std::nullopt);
+                        for (auto& op : ops) op(OpStatus::success());
                     });
                 });
         });
@@ -196,7 +195,7 @@ void ChromiumPage::State::setUpChild(const std::string& child) {
     b.send("Page.addScriptToEvaluateOnNewDocument", {{"source", kShim}}, child);
     auto* v = webView();
     if (v) {
-        for (const auto& s : v->configuration()->userContentController->userScripts()) {
+        for (const auto& s : v->pageConfiguration().userContentController->userScripts()) {
             if (s.forMainFrameOnly) continue;
             std::string src = fmt::format("(0, eval)({});", jsString(s.source));
             if (s.injectionTime == UserScriptInjectionTime::AtDocumentEnd) {
@@ -218,7 +217,7 @@ void ChromiumPage::State::setUpChild(const std::string& child) {
 void ChromiumPage::State::syncUserScripts() {
     auto* v = webView();
     if (!v) return;
-    const auto& scripts = v->configuration()->userContentController->userScripts();
+    const auto& scripts = v->pageConfiguration().userContentController->userScripts();
     std::string signature;
     for (const auto& s : scripts) {
         signature +=
@@ -272,8 +271,8 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         }
     } else if (method == "Page.navigatedWithinDocument") {
         if (mainSession && params.value("frameId", "") == targetId) {
-            v->url_ = params.value("url", "");
-            frameUrls[targetId] = *v->url_;
+            v->navigatedWithinDocument(params.value("url", ""));
+            frameUrls[targetId] = params.value("url", "");
         }
     } else if (method == "Page.frameRequestedNavigation") {
         if (mainSession && params.value("frameId", "") == targetId)
@@ -285,7 +284,7 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         const std::string type = params.value("navigationType", "");
         if (navigatingSince == 0 && type != "sameDocument" && type != "historySameDocument")
             navigatingSince = chromium_detail::monotonicSeconds();
-        if (v->pending_ && !v->pending_->committed) navLoader = params.value("loaderId", "");
+        if (v->pending() && !v->pending()->committed) navLoader = params.value("loaderId", "");
     } else if (method == "Page.frameStoppedLoading") {
         if (mainSession && params.value("frameId", "") == targetId) navigatingSince = 0;
     } else if (method == "Network.loadingFailed") {
@@ -293,31 +292,42 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
             const std::string loader = params.value("requestId", "");
             loaderErrors[loader] = params.value("errorText", "");
             // The main frame's navigation failed before it committed.
-            if (loader == navLoader && v->pending_ && !v->pending_->committed && v->isLoading()) {
+            if (loader == navLoader && v->pending() && !v->pending()->committed && v->isLoading()) {
                 navTimer.stop();
-                v->failPendingProvisional(navigationError(loaderErrors[loader], v->pending_->navigation.url));
+                v->failPendingProvisional(
+                    navigationError(loaderErrors[loader], v->pending()->navigation.url));
             }
         }
     } else if (method == "Page.lifecycleEvent") {
         if (!mainSession || params.value("frameId", "") != targetId) return;
         const std::string name = params.value("name", "");
-        const bool ours = v->pending_ && v->pending_->committed && params.value("loaderId", "") == navLoader;
+        const bool ours =
+            v->pending() && v->pending()->committed && params.value("loaderId", "") == navLoader;
         if (name == "DOMContentLoaded" && ours) {
-            v->setProgress(std::max(v->estimatedProgress_.get(), 0.8));
+            v->setProgress(std::max(v->progress(), 0.8));
         } else if (name == "load" && ours) {
-            const uint64_t id = v->pending_->navigation.id;
+            const uint64_t id = v->pending()->navigation.id;
             std::weak_ptr<State> weak = shared_from_this();
+            chromium_detail::Browser::shared().send(
+                "Page.getLayoutMetrics", Json::object(), sessionId, [weak](const Json& reply) {
+                    auto self = weak.lock();
+                    const auto r = reply.find("result");
+                    if (!self || r == reply.end() || !r->is_object()) return;
+                    const Json viewport = r->value("cssVisualViewport", Json::object());
+                    if (viewport.is_object() && viewport.contains("scale") && viewport["scale"].is_number())
+                        self->notePageScale(viewport["scale"].get<double>());
+                });
             chromium_detail::Browser::shared().send(
                 "Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, sessionId,
                 [weak, id](const Json& reply) {
                     auto self = weak.lock();
                     auto* v = self ? self->webView() : nullptr;
-                    if (!v || !v->pending_ || v->pending_->navigation.id != id) return;
+                    if (!v || !v->pending() || v->pending()->navigation.id != id) return;
                     const Json value = reply.contains("result")
                                            ? reply["result"].value("result", Json::object())
                                            : Json::object();
                     if (value.contains("value") && value["value"].is_string()) {
-                        v->setTitle(value["value"].get<std::string>());
+                        v->titleChanged(value["value"].get<std::string>());
                     }
                     self->navTimer.stop();
                     v->finishPending();
@@ -382,7 +392,8 @@ void ChromiumPage::State::bindingCalled(const Json& params, const std::string& s
     FrameInfo frame;
     frame.mainFrame = mainSession && frameId == targetId;
     auto url = frameUrls.find(frameId);
-    frame.url = url != frameUrls.end() ? url->second : (frame.mainFrame ? v->url_.value_or("") : "");
+    frame.url =
+        url != frameUrls.end() ? url->second : (frame.mainFrame ? v->committedUrl().value_or("") : "");
     v->deliverNow(name, body.value(), frame);
 }
 
@@ -400,7 +411,8 @@ void ChromiumPage::State::dialog(const Json& params) {
     const uint64_t generation = this->generation;
     alertOpen = true;
     std::weak_ptr<State> weak = shared_from_this();
-    v->runAlert(params.value("message", ""), FrameInfo{true, params.value("url", v->url_.value_or(""))},
+    v->runAlert(params.value("message", ""),
+                FrameInfo{true, params.value("url", v->committedUrl().value_or(""))},
                 [generation, session, weak] {
                     if (auto self = weak.lock()) self->alertOpen = false;
                     if (chromium_detail::Browser::shared().generation() != generation) return;
@@ -430,7 +442,7 @@ void ChromiumPage::State::terminated(bool failPending, const std::string& why, b
         childSessions.clear();
         auto ops = std::move(waiting);
         waiting.clear();
-        for (auto& op : ops) op(why);
+        for (auto& op : ops) op(OpStatus::failure(why));
     }
     finishEvals(kWKErrorWebContentProcessTerminated, why);
     if (!v) return;
@@ -438,8 +450,8 @@ void ChromiumPage::State::terminated(bool failPending, const std::string& why, b
         loadAgain();
         return;
     }
-    if (v->pending_ && !v->pending_->committed && v->isLoading()) {
-        v->failPendingProvisional(WebError::url(kURLErrorUnknown, why, v->pending_->navigation.url));
+    if (v->pending() && !v->pending()->committed && v->isLoading()) {
+        v->failPendingProvisional(WebError::url(kURLErrorUnknown, why, v->pending()->navigation.url));
     }
     if (hadPage) v->contentProcessTerminated();
 }
@@ -447,6 +459,7 @@ void ChromiumPage::State::terminated(bool failPending, const std::string& why, b
 void ChromiumPage::State::close() {
     if (closed) return;
     closed = true;
+    events = nullptr;
     navTimer.stop();
     auto& b = chromium_detail::Browser::shared();
     if (live()) {
@@ -460,23 +473,21 @@ void ChromiumPage::State::close() {
 
 // ---- ChromiumPage ----------------------------------------------------------------------------------
 
-ChromiumPage::ChromiumPage(WebView& view) : state_(std::make_shared<State>()) {
-    state_->view = view.weak_from_this();
-    chromium_detail::Browser::shared().addPage(state_);
-    std::weak_ptr<State> weak = state_;
-    state_->boundsObserver = view.observeBounds([weak](const Rect& before, const Rect& after) {
-        if (before.size.width == after.size.width && before.size.height == after.size.height) return;
-        RunLoop::main().post([weak] {
-            if (auto s = weak.lock(); s && s->live()) s->applyMetrics();
-        });
-    });
+ChromiumPage::State& ChromiumPage::page() {
+    if (!state_) {
+        state_ = std::make_shared<State>();
+        state_->events = &view_;
+        chromium_detail::Browser::shared().addPage(state_);
+    }
+    return *state_;
 }
 
 ChromiumPage::~ChromiumPage() {
-    state_->close();
+    if (state_) state_->close();
 }
 
 void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completion) {
+    page();
     std::weak_ptr<State> weak = state_;
     const uint64_t evalId = state_->nextEval++;
     auto& entry = state_->evals[evalId];
@@ -501,7 +512,7 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
                           Json{{kNSLocalizedDescriptionKey, "JavaScript execution timed out"}}});
         }
     });
-    state_->whenAttached([weak, evalId, script](const std::optional<std::string>& error) {
+    state_->whenAttached([weak, evalId, script](const OpStatus& attached) {
         auto self = weak.lock();
         if (!self) return;
         auto complete = [weak, evalId](const std::optional<Json>& result,
@@ -514,8 +525,8 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
             self->evals.erase(it);
             if (done) done(result, err);
         };
-        if (error) {
-            RunLoop::main().post([complete, e = *error] {
+        if (!attached.ok()) {
+            RunLoop::main().post([complete, e = attached.text()] {
                 complete(std::nullopt, WebError{kWKErrorDomain, kWKErrorWebContentProcessTerminated,
                                                 Json{{kNSLocalizedDescriptionKey, e}}});
             });
@@ -580,17 +591,24 @@ void ChromiumPage::evaluate(const std::string& script, ScriptCompletion completi
     });
 }
 
-void ChromiumPage::postMessage(const std::string& name, const Json& body, std::function<void(bool)> done) {
+void ChromiumPage::postMessage(const std::string& name, const Json& body,
+                               std::function<void(OpStatus)> done) {
     // The page's own path: its script calls the handler's postMessage.
     const std::string script = fmt::format("window.webkit.messageHandlers[{}].postMessage({}); true",
                                            jsString(name), dumpJson(body));
     evaluate(script, [done](const std::optional<Json>& result, const std::optional<WebError>& error) {
-        if (done) done(result && !error);
+        if (!done) return;
+        if (error) return done(OpStatus::failure(error->localizedDescription()));
+        done(result ? OpStatus::success() : OpStatus::failure("the page did not post"));
     });
 }
 
 void ChromiumPage::resize() {
-    if (state_->live()) state_->applyMetrics();
+    if (!state_) return;
+    std::weak_ptr<State> weak = state_;
+    RunLoop::main().post([weak] {
+        if (auto s = weak.lock(); s && s->live()) s->applyMetrics();
+    });
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/core/DispatchQueue.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Render.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/ChromiumInternal.h"
 
@@ -88,7 +88,7 @@ void ChromiumPage::State::screencastFrame(const Json& params) {
                 if (self->closed || chromium_detail::Browser::shared().generation() != generation) return;
                 if (image && seq > self->shownSeq) {
                     self->shownSeq = seq;
-                    if (auto* v = self->webView()) v->setPageImage(image);
+                    self->image = image;
                 }
                 chromium_detail::Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}},
                                                         session);
@@ -96,8 +96,24 @@ void ChromiumPage::State::screencastFrame(const Json& params) {
         });
 }
 
-bool ChromiumPage::takeFreshFrame(double seconds) {
-    if (!state_->live()) return false;
+std::shared_ptr<Image> ChromiumPage::image() const {
+    return state_ ? state_->image : nullptr;
+}
+
+void ChromiumPage::draw(Canvas& canvas, const Rect& bounds) const {
+    // The page's latest frame; before its first paint the view shows its background.
+    if (state_ && state_->image) canvas.drawImage(*state_->image, bounds);
+}
+
+OpStatus ChromiumPage::takeFreshFrame(double seconds) {
+    if (!state_ || !state_->live()) return OpStatus::failure("the page is not open");
+    // A page that cannot paint gives none at once (a picture shows its last paint): its renderer
+    // crashed, was ended or is being ended, or its load ran past the time-out (its renderer may
+    // hold it).
+    if (state_->rendererGone || state_->endingSince > 0)
+        return OpStatus::failure("the page's renderer is gone");
+    if (state_->loadTimedOut)
+        return OpStatus::failure(fmt::format("the page's load ran past {} s", state_->loadTimedOut->seconds));
     auto& b = chromium_detail::Browser::shared();
     // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
     // scale, it would change the page's emulation for the moment, and a tap the renderer handles
@@ -113,14 +129,15 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
                 "the screen's scale {} is not the web engine's {}; pictures of pages show their last paint",
                 scale, b.pixelScale());
         warned = true;
-        return false;
+        return OpStatus::failure("the screen's scale is not the web engine's");
     }
     // What was sent before the picture shows in it: the taps and drags sent are handled first.
     const double deadline = chromium_detail::monotonicSeconds() + seconds;
     if (!b.waitForInput(state_->sessionId, seconds)) {
         logWarn(chromium_detail::kTag,
                 "a tap or drag in the page was not handled within {} s; no fresh frame taken", seconds);
-        return false;
+        return OpStatus::failure(
+            fmt::format("a tap or drag in the page was not handled within {} s", seconds));
     }
     // The screenshot copies what is on the page's surface, blank before the page's first paint:
     // it waits until the page has drawn two more frames, by which what it has done is painted.
@@ -141,14 +158,13 @@ bool ChromiumPage::takeFreshFrame(double seconds) {
         // A picture of the page then shows its last paint, which may be older than the last step.
         logWarn(chromium_detail::kTag,
                 "the page did not paint a fresh frame within {} s; its last paint stays", seconds);
-        return false;
+        return OpStatus::failure(fmt::format("the page did not paint a fresh frame within {} s", seconds));
     }
     auto image = Image::fromData(base64Decode((*reply)["result"].value("data", "")), scale);
-    if (!image) return false;
-    auto* v = state_->webView();
+    if (!image) return OpStatus::failure("the page's screenshot could not be read");
     state_->shownSeq = ++state_->frameSeq;
-    if (v) v->setPageImage(image);
-    return true;
+    state_->image = image;
+    return OpStatus::success();
 }
 
 // Started at the main screen's scale: a page emulates the screen at the browser's own scale.

@@ -20,11 +20,11 @@ constexpr const char* kPageText = R"JS((() => {
 
 // The frame of the innermost element showing the text (as a tap finds it), or of the element of
 // the id for "#id", in the viewport.
-constexpr const char* kElementFrame = R"JS(((text, find) => {
+constexpr const char* kElementFrame = R"JS(((text, find, inView) => {
   const best = (text.startsWith('#') ? document.getElementById(text.slice(1)) : null) || find(text);
   if (!best) return null;
   const r = best.getBoundingClientRect();
-  return {x: r.left, y: r.top, width: r.width, height: r.height};
+  return inView({x: r.left, y: r.top, width: r.width, height: r.height});
 }))JS";
 
 // The value of a script in the page's main frame, waited for on the main thread.
@@ -48,22 +48,22 @@ std::string appLanguage() {
 
 }  // namespace
 
-std::vector<std::string> WebView::pageTextNow(double seconds) {
+std::vector<std::string> ChromiumPage::textNow(double seconds) {
     std::vector<std::string> out;
-    if (!chromium_ || isLoading()) return out;
-    auto value = evaluateNow(*chromium_->state(), kPageText, seconds);
+    if (!state_ || view_.isLoading()) return out;
+    auto value = evaluateNow(*state_, kPageText, seconds);
     if (!value || !value->is_array()) return out;
     for (const auto& line : *value)
         if (line.is_string()) out.push_back(line.get<std::string>());
     return out;
 }
 
-std::optional<Rect> WebView::pageElementFrameNow(const std::string& text, double seconds) {
-    if (!chromium_ || isLoading()) return std::nullopt;
-    auto value = evaluateNow(
-        *chromium_->state(),
-        fmt::format("{}({}, {})", kElementFrame, dumpJson(Json(text)), chromium_detail::kInnermostShowing),
-        seconds);
+std::optional<Rect> ChromiumPage::elementFrameNow(const std::string& text, double seconds) {
+    if (!state_ || view_.isLoading()) return std::nullopt;
+    auto value = evaluateNow(*state_,
+                             fmt::format("{}({}, {}, {})", kElementFrame, dumpJson(Json(text)),
+                                         chromium_detail::kInnermostShowing, chromium_detail::kInView),
+                             seconds);
     if (!value || !value->is_object()) return std::nullopt;
     for (const char* key : {"x", "y", "width", "height"})
         if (!(*value)[key].is_number()) return std::nullopt;
@@ -71,8 +71,8 @@ std::optional<Rect> WebView::pageElementFrameNow(const std::string& text, double
                 (*value)["height"].get<double>()};
 }
 
-bool WebView::pageLoadTimedOut() const {
-    return chromium_ && chromium_->state()->loadTimedOut;
+std::optional<PageLoadTimeout> ChromiumPage::loadTimedOut() const {
+    return state_ ? state_->loadTimedOut : std::nullopt;
 }
 
 // The language goes as the page's Accept-Language and navigator.language, as a phone's engine

@@ -299,7 +299,8 @@ void Browser::tooManyRenderers(int renderers, int cap) {
         kTag,
         "the browser ran {} renderers, past the cap of {} (\"maxRenderers\"); the page {}, with {} frames "
         "of other sites, is closed",
-        renderers, cap, v && v->url() ? *v->url() : std::string("about:blank"), most->childSessions.size());
+        renderers, cap, v && v->committedUrl() ? *v->committedUrl() : std::string("about:blank"),
+        most->childSessions.size());
     capClosedAt_ = monotonicSeconds();
     most->closePage("the page's frames ran too many renderers");
 }
@@ -365,7 +366,7 @@ void ChromiumPage::State::endUnanswering(double silentFor, double bound, bool na
     auto* v = webView();
     logWarn(chromium_detail::kTag,
             "the page {} answered nothing for {:.1f} s (\"pageHangSeconds\" {} s{}); {}",
-            v && v->url_ ? *v->url_ : std::string("about:blank"), silentFor, bound,
+            v && v->committedUrl() ? *v->committedUrl() : std::string("about:blank"), silentFor, bound,
             navigating ? ", a navigation held past its time-out" : "",
             navigating ? "it is closed" : "its renderer is ended");
     if (navigating) {

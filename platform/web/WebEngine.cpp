@@ -1,7 +1,10 @@
 #include "platform/web/WebEngine.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
+#include "platform/web/ChromiumEngine.h"
+#include "platform/web/ScriptedEngine.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -44,6 +47,16 @@ WebEngineKind chooseWebEngine(WebEngineKind fallback) {
                 setting);
     }
     return fallback;
+}
+
+std::unique_ptr<PageEngine> makePageEngine(WebEngineKind kind, PageEvents& events) {
+    if (kind == WebEngineKind::Chromium) return std::make_unique<ChromiumPage>(events);
+    return std::make_unique<ScriptedPage>(events);
+}
+
+void clearPageEngineData(WebEngineKind kind, std::function<void()> completion) {
+    if (kind == WebEngineKind::Chromium) return clearChromiumData(std::move(completion));
+    if (completion) RunLoop::main().post(std::move(completion));
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 //   platform::setWebEngine(platform::WebEngineKind::Chromium);                             // a test's set-up
 //
 // - Scripted (the library's default): nothing is fetched or run; a test plays the page's side
-//   (WebView::scripted()).
+//   (scripted(web), WebViewTesting.h).
 // - Chromium: a headless Chromium over its DevTools pipe (ChromiumEngine.h).
 #pragma once
 

@@ -7,8 +7,7 @@
 #include "platform/storage/Bundle.h"
 #include "platform/storage/Sandbox.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Render.h"
-#include "platform/web/ChromiumEngine.h"
+#include "platform/web/PageEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +18,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kWebViewTag = "WebView";
-
-void takeFreshFrames(const View& view);
 
 std::string lowerCopy(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -113,18 +110,6 @@ bool validUtf8(std::string_view s) {
         i += n + 1;
     }
     return true;
-}
-
-// The reply scripted for a script: the responder first, then the latest matching rule.
-std::optional<ScriptReply> scriptedReply(
-    const std::string& script, const std::function<std::optional<ScriptReply>(const std::string&)>& responder,
-    const std::vector<std::pair<std::string, ScriptReply>>& rules) {
-    std::optional<ScriptReply> reply;
-    if (responder) reply = responder(script);
-    for (auto it = rules.rbegin(); !reply && it != rules.rend(); ++it) {
-        if (script.compare(0, it->first.size(), it->first) == 0) reply = it->second;
-    }
-    return reply;
 }
 
 }  // namespace
@@ -267,14 +252,53 @@ std::set<std::string> WebsiteDataStore::allWebsiteDataTypes() {
 void WebsiteDataStore::removeDataOfTypes(std::set<std::string> types, int64_t modifiedSinceMs,
                                          std::function<void()> completion) {
     removals_.push_back({std::move(types), modifiedSinceMs});
-    if (webEngine() == WebEngineKind::Chromium) {
-        clearChromiumData(std::move(completion));
-        return;
-    }
-    if (completion) RunLoop::main().post(std::move(completion));
+    clearPageEngineData(webEngine(), std::move(completion));
 }
 
 // ---- WebView --------------------------------------------------------------------------------
+
+// What the page tells the view: the engine drives the view's navigation state machine, its
+// messages and its panels through these, and reads the view's state.
+struct WebView::Events final : PageEvents {
+    explicit Events(WebView& view) : v(view) {}
+    WebView& v;
+
+    Size pageSize() const override { return v.bounds().size; }
+    const WebViewConfiguration& pageConfiguration() const override { return *v.configuration_; }
+    const std::optional<std::string>& committedUrl() const override { return v.url_; }
+    const std::optional<std::string>& committedTitle() const override { return v.title_; }
+    const PendingNavigation* pending() const override { return v.pending_ ? &*v.pending_ : nullptr; }
+    bool isLoading() const override { return v.isLoading(); }
+    double progress() const override { return v.estimatedProgress_.get(); }
+
+    bool commitPending(std::optional<std::string> title, std::optional<std::string> committedUrl) override {
+        return v.commitPending(std::move(title), std::move(committedUrl));
+    }
+    bool setProgress(double progress) override { return v.setProgress(progress); }
+    bool finishPending() override { return v.finishPending(); }
+    bool failPendingProvisional(const WebError& error) override { return v.failPendingProvisional(error); }
+    bool failPending(const WebError& error) override { return v.failPending(error); }
+    void contentProcessTerminated() override { v.contentProcessTerminated(); }
+    void pageNavigation(const std::string& url, NavigationType type,
+                        std::function<void(bool)> decided) override {
+        v.pageNavigation(url, type, std::move(decided));
+    }
+    void navigatedWithinDocument(const std::string& url) override { v.url_ = url; }
+    void titleChanged(std::string title) override { v.title_ = std::move(title); }
+
+    bool post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame) override {
+        return v.post(name, body, frame);
+    }
+    bool deliverNow(const std::string& name, const Json& body,
+                    const std::optional<FrameInfo>& frame) override {
+        return v.deliverNow(name, body, frame);
+    }
+    std::shared_ptr<const bool> runAlert(const std::string& message, const FrameInfo& frame,
+                                         std::function<void()> onCompleted) override {
+        return v.runAlert(message, frame, std::move(onCompleted));
+    }
+    int uncompletedAlerts() const override { return *v.uncompletedAlerts_; }
+};
 
 std::shared_ptr<WebView> WebView::create(Rect frame, std::shared_ptr<WebViewConfiguration> configuration) {
     return std::make_shared<WebView>(frame, std::move(configuration));
@@ -288,19 +312,22 @@ WebView::WebView(Rect frame, std::shared_ptr<WebViewConfiguration> configuration
     }
     if (!configuration_->websiteDataStore)
         configuration_->websiteDataStore = WebsiteDataStore::defaultDataStore();
-    engine_ = webEngine();
-    if (engine_ == WebEngineKind::Scripted) {
-        scriptedPage_ = std::make_unique<ScriptedPage>(*this);
-    } else {
-        static bool hooked = (addBeforeRenderHook(takeFreshFrames), true);
-        (void)hooked;
-    }
+    engineKind_ = webEngine();
+    events_ = std::make_unique<Events>(*this);
+    engine_ = makePageEngine(engineKind_, *events_);
+    // The observer belongs to the view, so it never outlives the engine it calls.
+    observeBounds([this](const Rect& before, const Rect& after) {
+        if (before.size.width != after.size.width || before.size.height != after.size.height)
+            engine_->resize();
+    });
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+    engine_.reset();  // its page closes while the view is whole
+}
 
-void WebView::record(EntryKind kind, std::string text) {
-    if (scriptedPage_) journal_.push_back({kind, std::move(text)});
+const PageEvents& WebView::pageEventsForTesting() const {
+    return *events_;
 }
 
 std::shared_ptr<WebView> WebView::self() {
@@ -308,27 +335,27 @@ std::shared_ptr<WebView> WebView::self() {
 }
 
 uint64_t WebView::loadRequest(const UrlRequest& request) {
-    record(EntryKind::Load, request.url);
+    engine_->loadAsked(request.url);
     return startNavigation(request.url, NavigationType::Other, -1);
 }
 
 uint64_t WebView::reload() {
     if (!url_) return 0;
-    record(EntryKind::Load, *url_);
+    engine_->loadAsked(*url_);
     return startNavigation(*url_, NavigationType::Reload, historyIndex_);
 }
 
 uint64_t WebView::goBack() {
     if (!canGoBack()) return 0;
     const auto& target = history_[historyIndex_ - 1];
-    record(EntryKind::Load, target);
+    engine_->loadAsked(target);
     return startNavigation(target, NavigationType::BackForward, historyIndex_ - 1);
 }
 
 uint64_t WebView::goForward() {
     if (!canGoForward()) return 0;
     const auto& target = history_[historyIndex_ + 1];
-    record(EntryKind::Load, target);
+    engine_->loadAsked(target);
     return startNavigation(target, NavigationType::BackForward, historyIndex_ + 1);
 }
 
@@ -336,7 +363,7 @@ uint64_t WebView::startNavigation(const std::string& url, NavigationType type, i
     // A new navigation replaces one still pending (as a page does), which fails as cancelled.
     if (pending_) stopLoading();
     uint64_t id = nextNavigation_++;
-    pending_ = Pending{Navigation{id, url, type}, false, {}, historyTarget};
+    pending_ = PendingNavigation{Navigation{id, url, type}, false, {}, historyTarget};
     std::weak_ptr<View> weak = weak_from_this();
     RunLoop::main().post([weak, id] {
         if (auto v = weak.lock()) static_cast<WebView&>(*v).beginProvisional(id);
@@ -366,11 +393,12 @@ void WebView::beginProvisional(uint64_t id) {
             v->failProvisional(*bad);
             return;
         }
-        if (v->engine_ == WebEngineKind::Chromium) {
-            if (!v->chromium_) v->chromium_ = std::make_shared<ChromiumPage>(*v);
-            const int64_t delta =
-                v->pending_->historyTarget >= 0 ? v->pending_->historyTarget - v->historyIndex_ : 0;
-            v->chromium_->navigate(nav, static_cast<int>(delta));
+        if (nav.type == NavigationType::Reload) {
+            v->engine_->reload(nav);
+        } else if (nav.type == NavigationType::BackForward) {
+            v->engine_->goInHistory(nav, static_cast<int>(v->pending_->historyTarget - v->historyIndex_));
+        } else {
+            v->engine_->navigate(nav);
         }
     };
     if (auto d = navigationDelegate()) {
@@ -392,7 +420,7 @@ void WebView::failProvisional(const WebError& error) {
 
 void WebView::stopLoading() {
     if (!pending_) return;
-    if (chromium_ && loading_.get()) chromium_->stop();
+    if (loading_.get()) engine_->stop();
     cancelPending();
 }
 
@@ -430,7 +458,7 @@ bool WebView::commitPending(std::optional<std::string> title, std::optional<std:
     estimatedProgress_.set(std::max(estimatedProgress_.get(), 0.5));
     Navigation copy = nav;
     if (auto d = navigationDelegate()) d->webViewDidCommitNavigation(*this, copy);
-    runUserScripts(UserScriptInjectionTime::AtDocumentStart);
+    engine_->userScriptsDue(UserScriptInjectionTime::AtDocumentStart);
     if (pending_ && pending_->navigation.id == copy.id) {
         auto waiting = std::move(pending_->waitingMessages);
         pending_->waitingMessages.clear();
@@ -448,7 +476,7 @@ bool WebView::setProgress(double progress) {
 bool WebView::finishPending() {
     if (!pending_ || !pending_->committed) return false;
     Navigation nav = pending_->navigation;
-    runUserScripts(UserScriptInjectionTime::AtDocumentEnd);
+    engine_->userScriptsDue(UserScriptInjectionTime::AtDocumentEnd);
     pending_.reset();
     estimatedProgress_.set(1.0);
     loading_.set(false);
@@ -478,67 +506,8 @@ void WebView::contentProcessTerminated() {
     if (auto d = navigationDelegate()) d->webViewWebContentProcessDidTerminate(*this);
 }
 
-void WebView::runUserScripts(UserScriptInjectionTime when) {
-    if (!scriptedPage_) return;  // a real page runs them itself
-    for (const auto& s : configuration_->userContentController->userScripts()) {
-        if (s.injectionTime != when) continue;
-        record(EntryKind::UserScript, s.source);
-        // A user script may post messages as it runs (its scripted reply says which).
-        auto reply = scriptedReply(s.source, scriptResponder_, scriptRules_);
-        if (reply) {
-            for (auto& [name, body] : reply->postsMessages) deliverNow(name, body);
-        }
-    }
-}
-
 void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
-    if (engine_ == WebEngineKind::Chromium) {
-        if (!chromium_) chromium_ = std::make_shared<ChromiumPage>(*this);
-        chromium_->evaluate(script, std::move(completion));
-        return;
-    }
-    record(EntryKind::Script, script);
-    ScriptReply r = scriptedReply(script, scriptResponder_, scriptRules_).value_or(ScriptReply{});
-    if (r.result && !isJsonRepresentable(*r.result)) {
-        r.result.reset();
-        r.error = WebError{kWKErrorDomain, kWKErrorJavaScriptResultTypeIsUnsupported,
-                           Json{{kNSLocalizedDescriptionKey,
-                                 "JavaScript execution returned a result of an unsupported type"}}};
-    }
-    if (r.error) r.result.reset();
-    std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().post([weak, r = std::move(r), completion = std::move(completion)] {
-        // Messages the script posted arrive before its completion, as on a page.
-        if (auto v = weak.lock()) {
-            for (const auto& [name, body] : r.postsMessages) static_cast<WebView&>(*v).deliverNow(name, body);
-        }
-        if (completion) completion(r.result, r.error);
-    });
-}
-
-void ScriptedPage::onScript(std::string prefix, ScriptReply reply) {
-    view_.scriptRules_.emplace_back(std::move(prefix), std::move(reply));
-}
-
-void ScriptedPage::setScriptResponder(
-    std::function<std::optional<ScriptReply>(const std::string&)> responder) {
-    view_.scriptResponder_ = std::move(responder);
-}
-
-std::vector<std::string> ScriptedPage::loads() const {
-    std::vector<std::string> out;
-    for (const auto& e : view_.journal_) {
-        if (e.kind == WebView::EntryKind::Load) out.push_back(e.text);
-    }
-    return out;
-}
-
-std::vector<std::string> ScriptedPage::evaluatedScripts() const {
-    std::vector<std::string> out;
-    for (const auto& e : view_.journal_) {
-        if (e.kind == WebView::EntryKind::Script) out.push_back(e.text);
-    }
-    return out;
+    engine_->evaluate(script, std::move(completion));
 }
 
 bool WebView::deliverNow(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame) {
@@ -547,7 +516,7 @@ bool WebView::deliverNow(const std::string& name, const Json& body, const std::o
         logDebug(kWebViewTag, "script message to \"{}\" dropped: no handler", name);
         return false;
     }
-    record(EntryKind::Message, name + " " + dumpJson(body));
+    engine_->delivering(name, body);
     ScriptMessage message{name, body, std::static_pointer_cast<WebView>(shared_from_this()),
                           frame.value_or(FrameInfo{true, url_.value_or("")})};
     return controller.deliver(message);
@@ -569,32 +538,7 @@ bool WebView::post(const std::string& name, const Json& body, const std::optiona
 void WebView::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
     if (b.isEmpty()) return;
-    if (engine_ == WebEngineKind::Chromium) {
-        // The page's latest frame; before its first paint the view shows its background.
-        if (pageImage_) canvas.drawImage(*pageImage_, b);
-        return;
-    }
-    const std::string address = url_.value_or(pending_ ? pending_->navigation.url : std::string());
-    if (address.empty()) return;  // nothing asked for yet: a blank view
-    const Font small = Font::systemFont(11);
-    const Font large = Font::boldSystemFont(16);
-    const Color grey{0.55, 0.55, 0.55, 1};
-    const double inset = 12;
-    const double top = std::min(b.height() / 3, 120.0);
-    canvas.drawText(address, {inset, top, b.width() - 2 * inset, 60}, small, grey,
-                    HorizontalAlignment::Center, 4, LineBreakMode::CharWrap);
-    if (title_ && !title_->empty())
-        canvas.drawText(*title_, {inset, top + 66, b.width() - 2 * inset, 44}, large, Color{0.2, 0.2, 0.2, 1},
-                        HorizontalAlignment::Center, 2);
-}
-
-bool ScriptedPage::simulateScriptMessageText(const std::string& name, std::string_view bodyJson) {
-    auto parsed = parseJson(bodyJson, JsonParseOptions{});
-    if (!parsed) {
-        logWarn(kWebViewTag, "script message to \"{}\" refused: body is not JSON", name);
-        return false;
-    }
-    return simulateScriptMessage(name, parsed.value());
+    engine_->draw(canvas, b);
 }
 
 void WebView::pageNavigation(const std::string& url, NavigationType type, std::function<void(bool)> decided) {
@@ -608,7 +552,7 @@ void WebView::pageNavigation(const std::string& url, NavigationType type, std::f
         }
         v->cancelPending();  // one still pending gives way, as cancelled
         const uint64_t id = v->nextNavigation_++;
-        v->pending_ = Pending{Navigation{id, url, type}, false, {}, -1, true};
+        v->pending_ = PendingNavigation{Navigation{id, url, type}, false, {}, -1, true};
         v->loading_.set(true);
         v->estimatedProgress_.set(0.1);
         Navigation nav = v->pending_->navigation;
@@ -634,78 +578,24 @@ void WebView::pageNavigation(const std::string& url, NavigationType type, std::f
     }
 }
 
-void WebView::setPageImage(std::shared_ptr<Image> image) {
-    pageImage_ = std::move(image);
-}
-
-namespace {
-// Before a view tree is drawn to a picture, each web view in it that shows takes a fresh frame.
-void takeFreshFrames(const View& view) {
-    if (view.isHidden() || view.alpha() <= 0) return;
-    if (auto* web = dynamic_cast<const WebView*>(&view)) const_cast<WebView*>(web)->takeFreshFrame();
-    for (const auto& sub : view.subviews()) takeFreshFrames(*sub);
-}
-}  // namespace
-
-bool WebView::takeFreshFrame() {
-    return takeFreshFrame(ChromiumTunables::current().freshFrameSeconds);
-}
-
-bool WebView::takeFreshFrame(double seconds) {
-    if (engine_ != WebEngineKind::Chromium) return true;
-    return chromium_ && chromium_->takeFreshFrame(seconds);
-}
-
 void WebView::touchesBegan(const TouchList& touches) {
-    if (!chromium_ || touches.empty()) return View::touchesBegan(touches);
-    const Point at = touches.front().locationIn(this);
-    chromium_->mouse("mouseMoved", at);
-    chromium_->mouse("mousePressed", at);
+    if (touches.empty() || !engine_->touch(TouchPhase::Began, touches.front().locationIn(this)))
+        View::touchesBegan(touches);
 }
 
 void WebView::touchesMoved(const TouchList& touches) {
-    if (!chromium_ || touches.empty()) return View::touchesMoved(touches);
-    chromium_->mouse("mouseMoved", touches.front().locationIn(this));
+    if (touches.empty() || !engine_->touch(TouchPhase::Moved, touches.front().locationIn(this)))
+        View::touchesMoved(touches);
 }
 
 void WebView::touchesEnded(const TouchList& touches) {
-    if (!chromium_ || touches.empty()) return View::touchesEnded(touches);
-    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
+    if (touches.empty() || !engine_->touch(TouchPhase::Ended, touches.front().locationIn(this)))
+        View::touchesEnded(touches);
 }
 
 void WebView::touchesCancelled(const TouchList& touches) {
-    if (!chromium_ || touches.empty()) return View::touchesCancelled(touches);
-    chromium_->mouse("mouseReleased", touches.front().locationIn(this));
-}
-
-void WebView::typeIntoPage(const std::string& elementId, const std::string& text,
-                           std::function<void(bool)> done) {
-    if (!chromium_) {
-        RunLoop::main().post([done] { done(false); });
-        return;
-    }
-    const std::string focus = "(() => { const e = document.getElementById(" + dumpJson(Json(elementId)) +
-                              "); if (!e) return false; e.focus(); "
-                              "try { e.setSelectionRange(e.value.length, e.value.length); } catch (x) {} "
-                              "return document.activeElement === e; })()";
-    std::weak_ptr<View> weak = weak_from_this();
-    evaluateJavaScript(focus,
-                       [weak, text, done](const std::optional<Json>& r, const std::optional<WebError>&) {
-                           auto v = std::static_pointer_cast<WebView>(weak.lock());
-                           const bool focused = v && v->chromium_ && r && r->is_boolean() && r->get<bool>();
-                           if (!focused) return done(false);
-                           v->chromium_->insertText(text, done);
-                       });
-}
-
-void WebView::postMessageFromPage(const std::string& name, const Json& body, std::function<void(bool)> done) {
-    if (chromium_ || engine_ == WebEngineKind::Chromium) {
-        if (!chromium_) chromium_ = std::make_shared<ChromiumPage>(*this);
-        chromium_->postMessage(name, body, std::move(done));
-        return;
-    }
-    const bool posted = post(name, body, FrameInfo{true, url_.value_or("")});
-    if (done) RunLoop::main().post([done, posted] { done(posted); });
+    if (touches.empty() || !engine_->touch(TouchPhase::Cancelled, touches.front().locationIn(this)))
+        View::touchesCancelled(touches);
 }
 
 namespace {
@@ -722,10 +612,6 @@ struct AlertWatch {
     }
 };
 }  // namespace
-
-std::shared_ptr<const bool> ScriptedPage::simulateAlert(const std::string& message) {
-    return view_.runAlert(message, FrameInfo{true, view_.url_.value_or("")}, nullptr);
-}
 
 std::shared_ptr<const bool> WebView::runAlert(const std::string& message, const FrameInfo& frame,
                                               std::function<void()> onCompleted) {

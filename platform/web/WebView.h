@@ -11,21 +11,21 @@
 //   web->evaluateJavaScript("setup(1)", [](const std::optional<platform::Json>& result,
 //                                          const std::optional<platform::WebError>& error) { … });
 //
-// Two engines sit behind it, chosen per process before the first web view (WebEngine.h):
+// The view holds one engine (PageEngine.h), made from the process's choice before the first web
+// view (WebEngine.h), and knows it only through that interface:
 // - chromium: pages are fetched, run and drawn by a headless Chromium driven over its DevTools
 //   pipe (ChromiumEngine.h); the page's own scripts post messages and raise alerts.
 // - scripted: nothing is fetched or run. Every load and every evaluated script is recorded in order
-//   (scripted()->journal()), a navigation moves on when the test drives it (simulateCommit,
-//   simulateFinish …), scripts answer what the test scripted (onScript) and the page's messages and
-//   alerts are injected (simulateScriptMessage, simulateAlert). Unit tests that play the page's
-//   side use it; it is the library's default.
+//   (scripted(web)->journal(), WebViewTesting.h), a navigation moves on when the test drives it
+//   (simulateCommit, simulateFinish …), scripts answer what the test scripted (onScript) and the
+//   page's messages and alerts are injected (simulateScriptMessage, simulateAlert). Unit tests that
+//   play the page's side use it; it is the library's default.
 // Delegate callbacks run on the main loop; everything here is main-thread only.
 #pragma once
 #include "platform/core/Observable.h"
 #include "platform/json/Json.h"
 #include "platform/net/UrlSession.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/web/ScriptMessageHandler.h"
@@ -45,8 +45,8 @@ namespace platform {
 
 class WebView;
 class UserContentController;
-class ScriptedPage;
-class ChromiumPage;
+class PageEngine;
+class PageEvents;
 
 // Error domains and codes the Parts meet.
 inline constexpr const char* kWKErrorDomain = "WKErrorDomain";
@@ -226,12 +226,14 @@ struct WebScrollView {
 using ScriptCompletion =
     std::function<void(const std::optional<Json>& result, const std::optional<WebError>& error)>;
 
-// What a scripted page answers to a script: a result (none = undefined), or an error; and
-// messages the script posts to handlers while it runs.
-struct ScriptReply {
-    std::optional<Json> result;
-    std::optional<WebError> error;
-    std::vector<std::pair<std::string, Json>> postsMessages;
+// The navigation a view has under way (one at a time).
+struct PendingNavigation {
+    Navigation navigation;
+    bool committed = false;
+    // Messages the page posted while the navigation was provisional: delivered at its commit.
+    std::vector<std::tuple<std::string, Json, std::optional<FrameInfo>>> waitingMessages;
+    int64_t historyTarget = -1;  // back/forward: index the commit moves to
+    bool fromPage = false;       // the page's own navigation (a link, location =)
 };
 
 class WebView : public View {
@@ -244,7 +246,7 @@ public:
 
     const std::shared_ptr<WebViewConfiguration>& configuration() const { return configuration_; }
     // The engine this view was made with (the process's choice at that time).
-    WebEngineKind engine() const { return engine_; }
+    WebEngineKind engine() const { return engineKind_; }
 
     void setNavigationDelegate(const std::shared_ptr<NavigationDelegate>& d) { navigationDelegate_ = d; }
     void setUIDelegate(const std::shared_ptr<UIDelegate>& d) { uiDelegate_ = d; }
@@ -284,102 +286,36 @@ public:
 
     // ---- Appearance ---------------------------------------------------------------------------
     WebScrollView& scrollView() { return scrollView_; }
-    // Chromium: the page's latest frame over the bounds (the background until the first paint).
-    // Scripted: the address it loaded (or is loading) and the page's title, so a picture of a
-    // screen tells which page it holds; before any load it is blank.
+    // The page as its engine last drew it (never waiting for the engine: a screen's loop does not
+    // block on a page); see the engines' headers for what each draws.
     void drawContent(Canvas& canvas) const override;
-    // Chromium: takes a fresh frame of the page now, waiting at most `seconds` (by default the
-    // engine's ChromiumTunables::freshFrameSeconds); false when none came (no page, or it did not
-    // paint in time: the view keeps its last paint). Scripted: nothing to take (true).
-    bool takeFreshFrame();
-    bool takeFreshFrame(double seconds);
 
-    // Posts `body` to the handler `name` the way the page's own script does
-    // (window.webkit.messageHandlers.NAME.postMessage): through the page on chromium, from its main
-    // frame at its address on the scripted engine. `done(false)` when it could not be posted.
-    void postMessageFromPage(const std::string& name, const Json& body,
-                             std::function<void(bool)> done = nullptr);
-
-    // ---- Input (chromium) ------------------------------------------------------------------------
-    // A touch on the view goes into the page at that point (as mouse events: press, moves, release).
+    // ---- Input --------------------------------------------------------------------------------
+    // A touch on the view goes into the page at that point; a view whose page takes none passes
+    // it on.
     void touchesBegan(const TouchList& touches) override;
     void touchesMoved(const TouchList& touches) override;
     void touchesEnded(const TouchList& touches) override;
     void touchesCancelled(const TouchList& touches) override;
-    // Where the innermost element showing `text` lies, its centre in the view's coordinates (none:
-    // no element of the page shows it, or there is no page).
-    void findTextInPage(const std::string& text, std::function<void(std::optional<Point>)> done);
-    // Types `text` into the page's element of that id (focused first); false when there is none.
-    void typeIntoPage(const std::string& elementId, const std::string& text, std::function<void(bool)> done);
 
-    // ---- Page queries (chromium; the scripted engine answers none) -------------------------------
-    // What a tap on the innermost element showing `text` would reach, looked at now (the element
-    // scrolled into view first). `Ready` arms a one-shot watch on the page's next click: after the
-    // tap's release, confirmTapInPage(token) says whether that element received it.
-    struct PageTapAim {
-        enum class State { Absent, Disabled, Covered, Ready };
-        State state = State::Absent;
-        Point at;           // the element's centre, in the view's coordinates
-        std::string what;   // the element, as `button "进入课堂"`
-        std::string cover;  // Covered: what lies on top at its centre
-        std::string token;  // Ready: names the watch
-    };
-    void aimTapInPage(const std::string& text, std::function<void(PageTapAim)> done);
-    // Once the page has handled the input sent to it (at most `seconds`): whether the click that
-    // followed the aim `token` reached its element; else what it reached (or that none came).
-    struct PageTapOutcome {
-        bool reached = false;
-        std::string what;
-    };
-    void confirmTapInPage(const std::string& token, double seconds, std::function<void(PageTapOutcome)> done);
-    // The text the page shows (rendered: not hidden), a line each, as it stands now; waits for the
-    // page's answer at most `seconds` on the calling (main) thread. Empty while the page loads, and
-    // for a view without a page.
-    std::vector<std::string> pageTextNow(double seconds = 2.0);
-    // The frame of the innermost element showing `text` (or of the element of the id, for "#id")
-    // in the view's coordinates, now (at most `seconds`); none when no element shows it.
-    std::optional<Rect> pageElementFrameNow(const std::string& text, double seconds = 2.0);
-    // Whether the page's last navigation ran past the engine's navigation time-out (it stopped
-    // loading without finishing).
-    bool pageLoadTimedOut() const;
-
-    // ---- Test side ----------------------------------------------------------------------------
-    // The scripted page of this view: the record of what the app asked and the calls that play the
-    // page's side. Null on the chromium engine.
-    ScriptedPage* scripted() { return scriptedPage_.get(); }
-    const ScriptedPage* scripted() const { return scriptedPage_.get(); }
-
-    enum class EntryKind { Load, Script, UserScript, Message };
-    struct Entry {
-        EntryKind kind;
-        std::string text;  // address, script source, or "<name> <body JSON>"
-    };
-
-    // The view's pixels as the engine drew them last (chromium), or null.
-    std::shared_ptr<Image> pageImage() const { return pageImage_; }
+    // The engine behind the view and what it reads of the view, for the test API (WebViewTesting.h)
+    // only.
+    PageEngine& pageEngineForTesting() { return *engine_; }
+    const PageEngine& pageEngineForTesting() const { return *engine_; }
+    const PageEvents& pageEventsForTesting() const;
 
 private:
-    friend class ScriptedPage;
-    friend class ChromiumPage;
-    struct Pending {
-        Navigation navigation;
-        bool committed = false;
-        std::vector<std::tuple<std::string, Json, std::optional<FrameInfo>>> waitingMessages;
-        int64_t historyTarget = -1;  // back/forward: index the commit moves to
-        bool fromPage = false;       // the page's own navigation (a link, location =)
-    };
+    struct Events;  // the view's PageEvents: what its page tells it (WebView.cpp)
     uint64_t startNavigation(const std::string& url, NavigationType type, int64_t historyTarget);
     void beginProvisional(uint64_t id);
     void failProvisional(const WebError& error);
     void cancelPending();  // the pending navigation fails as cancelled, here only
-    void runUserScripts(UserScriptInjectionTime when);
     bool post(const std::string& name, const Json& body, const std::optional<FrameInfo>& frame);
     bool deliverNow(const std::string& name, const Json& body,
                     const std::optional<FrameInfo>& frame = std::nullopt);
     std::shared_ptr<WebView> self();
-    void record(EntryKind kind, std::string text);
 
-    // The navigation state machine both engines drive.
+    // The navigation state machine the engine drives.
     bool commitPending(std::optional<std::string> title,
                        std::optional<std::string> committedUrl = std::nullopt);
     bool setProgress(double progress);
@@ -393,13 +329,8 @@ private:
     // it becomes the pending navigation (started, provisional).
     void pageNavigation(const std::string& url, NavigationType type,
                         std::function<void(bool allowed)> decided);
-    void setPageImage(std::shared_ptr<Image> image);
-    void setTitle(std::string title) { title_ = std::move(title); }
 
-    WebEngineKind engine_ = WebEngineKind::Scripted;
-    std::unique_ptr<ScriptedPage> scriptedPage_;
-    std::shared_ptr<ChromiumPage> chromium_;
-    std::shared_ptr<Image> pageImage_;
+    WebEngineKind engineKind_ = WebEngineKind::Scripted;
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::weak_ptr<NavigationDelegate> navigationDelegate_;
     std::weak_ptr<UIDelegate> uiDelegate_;
@@ -409,69 +340,12 @@ private:
     std::optional<std::string> title_;
     std::vector<std::string> history_;
     int64_t historyIndex_ = -1;
-    std::optional<Pending> pending_;
+    std::optional<PendingNavigation> pending_;
     uint64_t nextNavigation_ = 1;
-    std::vector<Entry> journal_;
-    std::vector<std::pair<std::string, ScriptReply>> scriptRules_;
-    std::function<std::optional<ScriptReply>(const std::string&)> scriptResponder_;
     WebScrollView scrollView_;
     std::shared_ptr<int> uncompletedAlerts_ = std::make_shared<int>(0);
-};
-
-// The page's side of a view on the scripted engine: what the app asked of it (every load,
-// evaluated script, injected user script and delivered message, in order) and the calls that
-// drive its navigation and post its messages and alerts.
-class ScriptedPage {
-public:
-    explicit ScriptedPage(WebView& view) : view_(view) {}
-
-    const std::vector<WebView::Entry>& journal() const { return view_.journal_; }
-    std::vector<std::string> loads() const;             // requested addresses, in order
-    std::vector<std::string> evaluatedScripts() const;  // evaluateJavaScript texts, in order
-
-    // Scripts starting with `prefix` answer `reply` (the latest matching rule wins); a function
-    // may decide instead (nothing: fall through to the rules).
-    void onScript(std::string prefix, ScriptReply reply);
-    void setScriptResponder(std::function<std::optional<ScriptReply>(const std::string& script)> responder);
-
-    // Drives the pending navigation (each returns false when there is none in that phase).
-    bool simulateCommit(std::optional<std::string> title = std::nullopt) {  // document start scripts run
-        return view_.commitPending(std::move(title));
-    }
-    bool simulateProgress(double progress) { return view_.setProgress(progress); }
-    bool simulateFinish() { return view_.finishPending(); }  // document end scripts run
-    bool simulateFailProvisional(const WebError& error) { return view_.failPendingProvisional(error); }
-    bool simulateFail(const WebError& error) { return view_.failPending(error); }  // after commit
-    // The page navigates itself (a link, `location =`): the delegate decides, then the navigation
-    // starts as the view's own does.
-    void simulatePageNavigation(const std::string& url, NavigationType type = NavigationType::LinkActivated) {
-        view_.pageNavigation(url, type, [](bool) {});
-    }
-    void simulateContentProcessTermination() { view_.contentProcessTerminated(); }
-    // Commit and finish the pending navigation in one go.
-    bool simulateLoadFinished() { return simulateCommit() && simulateFinish(); }
-
-    // A message from the page. Dropped (false) when no handler has the name or the body is not
-    // JSON-representable. A page posts only once its document exists: while the navigation is
-    // provisional the message waits for the commit (after the document-start scripts).
-    bool simulateScriptMessage(const std::string& name, const Json& body) {
-        return view_.post(name, body, std::nullopt);
-    }
-    // The same from a given frame: a sub-frame (mainFrame false) or a page of another address
-    // (the frame's `url`), as an embedded or foreign page would post it.
-    bool simulateScriptMessage(const std::string& name, const Json& body, const FrameInfo& frame) {
-        return view_.post(name, body, frame);
-    }
-    // The same with the body given as JSON text (refused when it does not parse).
-    bool simulateScriptMessageText(const std::string& name, std::string_view bodyJson);
-
-    // An alert from the page, shown through the UI delegate. The returned flag turns true when
-    // the completion has been called.
-    std::shared_ptr<const bool> simulateAlert(const std::string& message);
-    int uncompletedAlerts() const { return *view_.uncompletedAlerts_; }
-
-private:
-    WebView& view_;
+    std::unique_ptr<Events> events_;
+    std::unique_ptr<PageEngine> engine_;  // last: ended first, while the view is whole
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/WebViewTesting.h"
 #include "tools/orvi-app/AppRegistry.h"
 #include "tools/orvi-app/Walk.h"
 
@@ -165,6 +166,7 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
     std::filesystem::path path(*options.snapshotPath);
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    platform::takeFreshFrames(*window);
     if (!platform::writeViewPng(*window, path.string(), 2.0)) {
         std::cerr << "orvi-app: cannot write " << path.string() << "\n";
         return 1;

@@ -33,6 +33,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "tools/orvi-app/AppHost.h"
 #include "tools/orvi-app/AppRegistry.h"
 #include "tools/orvi-app/WalkClock.h"
@@ -238,7 +239,7 @@ struct Shown {
 std::shared_ptr<platform::WebView> frontPage(const std::vector<std::shared_ptr<View>>& views) {
     for (auto it = views.rbegin(); it != views.rend(); ++it)
         if (auto web = std::dynamic_pointer_cast<platform::WebView>(*it))
-            return web->scripted() ? nullptr : web;
+            return scripted(web) ? nullptr : web;
     return nullptr;
 }
 
@@ -262,7 +263,7 @@ std::vector<Shown> whatShows() {
         // The front-most page's text, a line each, where its view lies (none while it loads, nor
         // while a screen in front covers it whole).
         if (v == page && !coveredWhole(views, i))
-            for (auto& line : page->pageTextNow()) out.push_back({std::move(line), page});
+            for (auto& line : platform::pageTextNow(*page)) out.push_back({std::move(line), page});
     }
     for (const auto& alert : platform::AlertView::visibleAlertViews()) {
         if (!alert->title().empty()) out.push_back({alert->title(), alert});
@@ -325,7 +326,7 @@ std::vector<std::string> nameableEntries() {
     for (size_t i = views.size(); i-- > 0;) {
         const View& v = *views[i];
         if (views[i] == page && !coveredWhole(views, i))
-            for (const auto& line : page->pageTextNow())
+            for (const auto& line : platform::pageTextNow(*page))
                 add(fmt::format("page \"{}\"", platform::Log::redact(line)));
         auto text = textOf(v);
         if (text && text->empty()) text.reset();
@@ -843,13 +844,23 @@ std::shared_ptr<platform::WebView> frontPage() {
     return frontPage(visibleViews());
 }
 
+// Why the page has not loaded: the engine's time-out that ended its load and the address it was
+// loading, else the step's own limit and the address it is loading; nothing when it has loaded.
+std::optional<std::string> pageNotLoaded(const platform::WebView& web, double limit) {
+    if (auto timedOut = platform::pageLoadTimedOut(web))
+        return fmt::format("the page did not finish loading within {} s, the engine's time-out ({})",
+                           timedOut->seconds, timedOut->url);
+    if (web.isLoading())
+        return fmt::format("the page did not finish loading within {} s ({})", limit,
+                           platform::pageAddress(web));
+    return std::nullopt;
+}
+
 // Waits for the page's load as a user waits for a page, bounded by the navigation time-out.
 std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& clock) {
     const double limit = platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
-    if (!clock.waitUntil([&] { return !web.isLoading(); }, limit, false) || web.pageLoadTimedOut())
-        return fmt::format("the page did not finish loading within {} s ({})", limit,
-                           web.url().value_or("?"));
-    return std::nullopt;
+    clock.waitUntil([&] { return !web.isLoading(); }, limit, false);
+    return pageNotLoaded(web, limit);
 }
 
 // `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre
@@ -858,7 +869,7 @@ std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& cl
 // load's end); the tap passes only when that element received the click.
 std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, double limit,
                                      WalkClock& clock) {
-    using Aim = platform::WebView::PageTapAim;
+    using Aim = platform::PageTapAim;
     // The page the step began on: one that goes elsewhere while it loads is named in a failure.
     const std::string startUrl = web.url().value_or("");
     if (auto why = waitForPageLoad(web, clock)) return why;
@@ -875,7 +886,7 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
             asking = true;
             asked = std::chrono::steady_clock::now();
             answer->reset();
-            web.aimTapInPage(text, [answer](Aim aim) { *answer = std::move(aim); });
+            platform::aimTapInPage(web, text, [answer](Aim aim) { *answer = std::move(aim); });
             return false;
         },
         limit, false);
@@ -889,8 +900,7 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
     const std::string went =
         nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
     if (!aimed) {
-        if (web.isLoading() || web.pageLoadTimedOut())
-            return fmt::format("the page did not finish loading{}", went);
+        if (auto why = pageNotLoaded(web, limit)) return *why + went;
         if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
         const Aim& aim = **answer;
         if (aim.state == Aim::State::Disabled)
@@ -903,9 +913,9 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
     const Aim aim = **answer;
     if (auto cover = coveredBy(web, aim.at)) return cover;
     platform::touch::tapAt(web, aim.at);
-    auto outcome = std::make_shared<std::optional<platform::WebView::PageTapOutcome>>();
-    web.confirmTapInPage(aim.token, 5 * checkSlowdown(),
-                         [outcome](platform::WebView::PageTapOutcome o) { *outcome = std::move(o); });
+    auto outcome = std::make_shared<std::optional<platform::PageTapOutcome>>();
+    platform::confirmTapInPage(web, aim.token, 5 * checkSlowdown(),
+                               [outcome](platform::PageTapOutcome o) { *outcome = std::move(o); });
     if (!clock.waitUntil([&] { return outcome->has_value(); }, 15 * checkSlowdown(), false))
         return fmt::format("the tap on {} was not confirmed by the page", aim.what);
     if (!(*outcome)->reached) {
@@ -928,7 +938,8 @@ std::optional<std::string> typeInPage(platform::WebView& web, const std::string&
     const auto done = [&] {
         if (!asked && !web.isLoading()) {
             asked = true;
-            web.typeIntoPage(target.substr(1), text, [typed](bool ok) { *typed = ok; });
+            platform::typeIntoPage(web, target.substr(1), text,
+                                   [typed](platform::OpStatus s) { *typed = s.ok(); });
         }
         return typed->has_value();
     };
@@ -943,7 +954,7 @@ std::optional<std::string> postThroughPage(platform::WebView& web, const std::st
                                            const platform::Json& body, WalkClock& clock) {
     if (auto why = waitForPageLoad(web, clock)) return why;
     auto posted = std::make_shared<std::optional<bool>>();
-    web.postMessageFromPage(name, body, [posted](bool ok) { *posted = ok; });
+    platform::postMessageFromPage(web, name, body, [posted](platform::OpStatus s) { *posted = s.ok(); });
     if (!clock.waitUntil([&] { return posted->has_value(); }, 10 * checkSlowdown(), false))
         return fmt::format("the page did not post to \"{}\" within 10 s", name);
     if (!**posted) return fmt::format("the page could not post to \"{}\"", name);
@@ -970,7 +981,7 @@ std::optional<std::string> expectColour(const ColourArguments& c) {
     if (auto view = findTarget(c.target)) {
         origin = view->convertPointTo({0, 0}, nullptr);
     } else if (auto page = frontPage()) {
-        auto frame = page->pageElementFrameNow(c.target);
+        auto frame = platform::pageElementFrameNow(*page, c.target);
         if (!frame) return fmt::format("nothing shows \"{}\", not even the page", c.target);
         origin = page->convertPointTo(frame->origin, nullptr);
     } else {
@@ -978,6 +989,7 @@ std::optional<std::string> expectColour(const ColourArguments& c) {
     }
     window->layoutIfNeeded();
     constexpr double scale = 2.0;
+    platform::takeFreshFrames(*window);
     auto picture = platform::renderView(*window, scale);
     const double x = (origin.x + c.dx) * scale, y = (origin.y + c.dy) * scale;
     if (!picture || x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight())
@@ -1213,8 +1225,8 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
         if (!web) return "no web page on screen";
         auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
         if (!body) return fmt::format("the message body is not JSON: {}", after);
-        if (!web->scripted()) return postThroughPage(*web, first, *body, clock);
-        auto* page = web->scripted();
+        if (!scripted(web)) return postThroughPage(*web, first, *body, clock);
+        auto* page = scripted(web);
         if (web->isLoading()) page->simulateLoadFinished();
         const auto loads = page->loads();
         const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
@@ -1280,6 +1292,7 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
             window->layoutIfNeeded();
             auto overlay = alertOverlay(window->bounds());
             if (overlay) window->addSubview(overlay);
+            platform::takeFreshFrames(*window);
             pictures.write(platform::renderView(*window, 2.0),
                            (std::filesystem::path(options.outDir) / file).string(), file);
             if (overlay) overlay->removeFromSuperview();

@@ -36,6 +36,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDK.h"
 #include "sdk/OrviSDKManager.h"
 #include "sdk/SdkTimings.h"
@@ -89,18 +90,18 @@ constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
 class PageSide {
 public:
     explicit PageSide(const platform::WebView& web) : web_(const_cast<platform::WebView&>(web)) {}
-    bool real() const { return web_.scripted() == nullptr; }
+    bool real() const { return scripted(web_) == nullptr; }
     bool simulateLoadFinished() {
-        if (auto* page = web_.scripted()) return page->simulateLoadFinished();
+        if (auto* page = scripted(web_)) return page->simulateLoadFinished();
         return !web_.isLoading() && web_.url().has_value();
     }
     bool simulateScriptMessage(const std::string& name, const platform::Json& body) {
-        if (auto* page = web_.scripted()) return page->simulateScriptMessage(name, body);
-        web_.postMessageFromPage(name, body);
+        if (auto* page = scripted(web_)) return page->simulateScriptMessage(name, body);
+        platform::postMessageFromPage(web_, name, body);
         return true;
     }
     std::vector<std::string> evaluatedScripts() const {
-        if (auto* page = web_.scripted()) return page->evaluatedScripts();
+        if (auto* page = scripted(web_)) return page->evaluatedScripts();
         return {};
     }
 
@@ -804,6 +805,7 @@ private:
     bool roomPicture() {
         const auto& view = room_->view();
         view->layoutIfNeeded();
+        platform::takeFreshFrames(*view);
         const auto path = platform::saveSnapshot(*view, "room-" + name());
         if (!path.empty()) {
             say("wrote a picture of its room view: " + path);
@@ -1575,7 +1577,7 @@ private:
                 }
                 if (!web->isLoading() && !asking_) {
                     asking_ = true;
-                    web->findTextInPage(text, [this, answer](std::optional<platform::Point> at) {
+                    platform::findTextInPage(*web, text, [this, answer](std::optional<platform::Point> at) {
                         *answer = at;
                         asking_ = false;
                     });
@@ -1846,6 +1848,7 @@ private:
         std::optional<platform::Color> seen;
         const bool shown = await(
             [&] {
+                platform::takeFreshFrames(*web);
                 auto picture = platform::renderView(*web, 2.0);
                 if (!picture) return false;
                 // The nearest pixel of the stroke's colour within a few pixels of its middle.

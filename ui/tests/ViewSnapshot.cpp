@@ -1,6 +1,7 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include "platform/ui/Render.h"
+#include "platform/web/WebViewTesting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,9 @@ PixelBox pixelsIn(const platform::Image& image, const platform::Rect& r, double 
 
 }  // namespace
 
+// Each page in the tree takes a fresh frame first, so the picture shows what the test did.
 ViewSnapshot::ViewSnapshot(const platform::View& root, const std::string& name)
-    : root_(root), image_(platform::renderView(root, kScale)) {
+    : root_(root), image_((platform::takeFreshFrames(root), platform::renderView(root, kScale))) {
     path_ = platform::saveSnapshot(root, name, kScale);
 }
 

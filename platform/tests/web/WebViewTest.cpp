@@ -2,6 +2,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Render.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 
 #include <cmath>
@@ -96,10 +97,10 @@ TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved
     EXPECT_FALSE(web->isLoading());  // starts on the main loop, not inline
     pump();
     EXPECT_TRUE(web->isLoading());
-    EXPECT_TRUE(web->scripted()->simulateProgress(0.7));
-    EXPECT_TRUE(web->scripted()->simulateCommit("Board"));
+    EXPECT_TRUE(scripted(web)->simulateProgress(0.7));
+    EXPECT_TRUE(scripted(web)->simulateCommit("Board"));
     EXPECT_EQ(web->url(), "https://board.test/page?id=1");
-    EXPECT_TRUE(web->scripted()->simulateFinish());
+    EXPECT_TRUE(scripted(web)->simulateFinish());
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->estimatedProgress().get(), 1.0);
     EXPECT_EQ(nav->events,
@@ -107,7 +108,7 @@ TEST_F(WebViewTest, NavigationGoesThroughItsPhasesWithLoadingAndProgressObserved
                   "decide https://board.test/page?id=1", "start https://board.test/page?id=1",
                   "commit https://board.test/page?id=1", "finish https://board.test/page?id=1"}));
     EXPECT_EQ(seen, (std::vector<std::string>{"loading", "p1", "p7", "p7", "p10", "idle"}));
-    EXPECT_FALSE(web->scripted()->simulateFinish());  // nothing pending any more
+    EXPECT_FALSE(scripted(web)->simulateFinish());  // nothing pending any more
 }
 
 TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
@@ -139,7 +140,7 @@ TEST_F(WebViewTest, AddressesThatCannotLoadFailProvisionally) {
         if (c.code == 0) {
             EXPECT_TRUE(web->isLoading());
             EXPECT_FALSE(nav->lastError);
-            web->scripted()->simulateLoadFinished();
+            scripted(web)->simulateLoadFinished();
         } else {
             EXPECT_FALSE(web->isLoading());
             ASSERT_TRUE(nav->lastError);
@@ -162,7 +163,7 @@ TEST_F(WebViewTest, AFileAddressKeepsEveryCharacterOfItsPath) {
     pump();
     EXPECT_TRUE(web->isLoading());
     EXPECT_FALSE(nav->lastError);
-    web->scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     std::filesystem::remove_all(folder);
 }
 
@@ -183,17 +184,17 @@ TEST_F(WebViewTest, PolicyCancelStopAndFailuresAfterCommit) {
 
     web->loadRequest(request("https://c.test/"));
     pump();
-    web->scripted()->simulateCommit();
-    EXPECT_TRUE(web->scripted()->simulateFail(WebError::url(-1005, "connection lost")));
+    scripted(web)->simulateCommit();
+    EXPECT_TRUE(scripted(web)->simulateFail(WebError::url(-1005, "connection lost")));
     EXPECT_EQ(nav->events.back(), "fail https://c.test/ -1005");
     EXPECT_FALSE(web->isLoading());
 
     web->loadRequest(request("https://d.test/"));
     pump();
-    web->scripted()->simulateContentProcessTermination();
+    scripted(web)->simulateContentProcessTermination();
     EXPECT_EQ(nav->events.back(), "terminated");
     EXPECT_FALSE(web->isLoading());
-    EXPECT_FALSE(web->scripted()->simulateCommit());
+    EXPECT_FALSE(scripted(web)->simulateCommit());
 }
 
 TEST_F(WebViewTest, HistoryReloadAndBack) {
@@ -202,35 +203,35 @@ TEST_F(WebViewTest, HistoryReloadAndBack) {
     for (std::string u : {"https://x.test/1", "https://x.test/2"}) {
         web->loadRequest(request(u));
         pump();
-        web->scripted()->simulateLoadFinished();
+        scripted(web)->simulateLoadFinished();
     }
     EXPECT_TRUE(web->canGoBack());
     web->goBack();
     pump();
-    web->scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_EQ(web->url(), "https://x.test/1");
     EXPECT_FALSE(web->canGoBack());
     EXPECT_TRUE(web->canGoForward());
     web->reload();
     pump();
-    web->scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_EQ(web->backForwardList().size(), 2u);
     web->loadRequest(request("https://x.test/3"));  // a new page drops the forward entries
     pump();
-    web->scripted()->simulateLoadFinished();
+    scripted(web)->simulateLoadFinished();
     EXPECT_EQ(web->backForwardList(), (std::vector<std::string>{"https://x.test/1", "https://x.test/3"}));
-    EXPECT_EQ(web->scripted()->loads(),
+    EXPECT_EQ(scripted(web)->loads(),
               (std::vector<std::string>{"https://x.test/1", "https://x.test/2", "https://x.test/1",
                                         "https://x.test/1", "https://x.test/3"}));
 }
 
 TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndCompleteOnMainWithScriptedOutcomes) {
-    web->scripted()->onScript("getState(", ScriptReply{Json{{"page", 3}}, std::nullopt, {}});
-    web->scripted()->onScript("broken(", ScriptReply{std::nullopt,
-                                                     WebError::javaScriptException("ReferenceError: x", 12,
-                                                                                   "https://b.test/app.js"),
-                                                     {}});
-    web->scripted()->onScript("bad(", ScriptReply{Json(std::nan("")), std::nullopt, {}});
+    scripted(web)->onScript("getState(", ScriptReply{Json{{"page", 3}}, std::nullopt, {}});
+    scripted(web)->onScript("broken(", ScriptReply{std::nullopt,
+                                                   WebError::javaScriptException("ReferenceError: x", 12,
+                                                                                 "https://b.test/app.js"),
+                                                   {}});
+    scripted(web)->onScript("bad(", ScriptReply{Json(std::nan("")), std::nullopt, {}});
 
     web->loadRequest(request("https://b.test/"));
     std::vector<std::string> order;
@@ -266,11 +267,11 @@ TEST_F(WebViewTest, ScriptsAreRecordedInOrderAndCompleteOnMainWithScriptedOutcom
     EXPECT_EQ(unsupported->code, kWKErrorJavaScriptResultTypeIsUnsupported);
     EXPECT_TRUE(plainDone);
 
-    EXPECT_EQ(web->scripted()->evaluatedScripts(),
+    EXPECT_EQ(scripted(web)->evaluatedScripts(),
               (std::vector<std::string>{"getState()", "broken(1)", "bad()", "plain()", "noCompletion()"}));
-    ASSERT_EQ(web->scripted()->journal().size(), 6u);
-    EXPECT_EQ(web->scripted()->journal()[0].kind, WebView::EntryKind::Load);
-    EXPECT_EQ(web->scripted()->journal()[1].text, "getState()");
+    ASSERT_EQ(scripted(web)->journal().size(), 6u);
+    EXPECT_EQ(scripted(web)->journal()[0].kind, ScriptedPage::EntryKind::Load);
+    EXPECT_EQ(scripted(web)->journal()[1].text, "getState()");
 }
 
 TEST_F(WebViewTest, CompletionOfAViewThatWentAwayStillRunsOnMain) {
@@ -295,23 +296,23 @@ TEST_F(WebViewTest, MessagesReachHandlersByNameAndAreDroppedOtherwise) {
                                       Json(nullptr),
                                       Json::array({1, "two"}),
                                       Json{{"type", "share"}, {"n", {1, 2}}}};
-    for (const auto& body : bodies) EXPECT_TRUE(web->scripted()->simulateScriptMessage("orvi", body));
-    EXPECT_TRUE(web->scripted()->simulateScriptMessageText("orviShare", R"({"title":"课"})"));
+    for (const auto& body : bodies) EXPECT_TRUE(scripted(web)->simulateScriptMessage("orvi", body));
+    EXPECT_TRUE(scripted(web)->simulateScriptMessageText("orviShare", R"({"title":"课"})"));
     ASSERT_EQ(a->got.size(), bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(a->got[i].second, bodies[i]);
     ASSERT_EQ(b->got.size(), 1u);
     EXPECT_EQ(b->got[0].second["title"], "课");
 
     // Not JSON-representable, or not JSON at all: refused, nothing delivered.
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", Json(std::nan(""))));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", Json{{"x", INFINITY}}));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", Json(std::string("\xff\xfe"))));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessageText("orvi", "{not json"));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", Json(std::nan(""))));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", Json{{"x", INFINITY}}));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", Json(std::string("\xff\xfe"))));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessageText("orvi", "{not json"));
     EXPECT_EQ(a->got.size(), bodies.size());
 
     controller().removeScriptMessageHandlerForName("orvi");
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("orvi", Json("late")));
-    EXPECT_FALSE(web->scripted()->simulateScriptMessage("unknown", Json(1)));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("orvi", Json("late")));
+    EXPECT_FALSE(scripted(web)->simulateScriptMessage("unknown", Json(1)));
     EXPECT_EQ(a->got.size(), bodies.size());
     EXPECT_EQ(controller().handlerNames(), (std::vector<std::string>{"orviShare"}));
 }
@@ -320,12 +321,12 @@ TEST_F(WebViewTest, OwnerBehindAWeakProxyIsFreedWhileTheWebViewLives) {
     auto owner = std::make_shared<MessageRecorder>();
     std::weak_ptr<MessageRecorder> watch = owner;
     controller().addScriptMessageHandler(std::make_shared<WeakProxy>(owner), "orvi");
-    web->scripted()->simulateScriptMessage("orvi", Json("one"));
+    scripted(web)->simulateScriptMessage("orvi", Json("one"));
     EXPECT_EQ(owner->got.size(), 1u);
     owner.reset();
     EXPECT_TRUE(watch.expired());
     EXPECT_TRUE(
-        web->scripted()->simulateScriptMessage("orvi", Json("two")));  // the proxy takes it; nobody behind
+        scripted(web)->simulateScriptMessage("orvi", Json("two")));  // the proxy takes it; nobody behind
 }
 
 TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
@@ -333,19 +334,18 @@ TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
     controller().addScriptMessageHandler(rec, "orvi");
     controller().addUserScript({"window.start=1", UserScriptInjectionTime::AtDocumentStart});
     controller().addUserScript({"window.end=1", UserScriptInjectionTime::AtDocumentEnd});
-    web->scripted()->onScript("window.start",
-                              ScriptReply{std::nullopt, std::nullopt, {{"orvi", Json("from-user-script")}}});
+    scripted(web)->onScript("window.start",
+                            ScriptReply{std::nullopt, std::nullopt, {{"orvi", Json("from-user-script")}}});
 
     web->loadRequest(request("https://p.test/"));
     pump();
-    EXPECT_TRUE(
-        web->scripted()->simulateScriptMessage("orvi", Json("page-ready")));  // waits for the document
+    EXPECT_TRUE(scripted(web)->simulateScriptMessage("orvi", Json("page-ready")));  // waits for the document
     EXPECT_TRUE(rec->got.empty());
-    web->scripted()->simulateCommit();
-    web->scripted()->simulateFinish();
+    scripted(web)->simulateCommit();
+    scripted(web)->simulateFinish();
 
     std::vector<std::string> kinds;
-    for (const auto& e : web->scripted()->journal()) kinds.push_back(e.text);
+    for (const auto& e : scripted(web)->journal()) kinds.push_back(e.text);
     EXPECT_EQ(kinds,
               (std::vector<std::string>{"https://p.test/", "window.start=1", "orvi \"from-user-script\"",
                                         "orvi \"page-ready\"", "window.end=1"}));
@@ -355,7 +355,7 @@ TEST_F(WebViewTest, UserScriptsRunAtTheirTimeAndBeforeThePagesMessages) {
 
 TEST_F(WebViewTest, AlertsMustComplete) {
     // Without a UI delegate the alert completes at once.
-    EXPECT_TRUE(*web->scripted()->simulateAlert("hello"));
+    EXPECT_TRUE(*scripted(web)->simulateAlert("hello"));
 
     struct Holding : UIDelegate {
         std::function<void()> kept;
@@ -369,17 +369,17 @@ TEST_F(WebViewTest, AlertsMustComplete) {
     };
     auto ui = std::make_shared<Holding>();
     web->setUIDelegate(ui);
-    auto done = web->scripted()->simulateAlert("wait");
+    auto done = scripted(web)->simulateAlert("wait");
     EXPECT_EQ(ui->message, "wait");
     EXPECT_FALSE(*done);
     ui->kept();
     EXPECT_TRUE(*done);
     ui->kept = nullptr;
-    EXPECT_EQ(web->scripted()->uncompletedAlerts(), 0);
+    EXPECT_EQ(scripted(web)->uncompletedAlerts(), 0);
 
     ui->drop = true;  // a delegate that forgets the completion is caught
-    EXPECT_FALSE(*web->scripted()->simulateAlert("lost"));
-    EXPECT_EQ(web->scripted()->uncompletedAlerts(), 1);
+    EXPECT_FALSE(*scripted(web)->simulateAlert("lost"));
+    EXPECT_EQ(scripted(web)->uncompletedAlerts(), 1);
 }
 
 TEST_F(WebViewTest, DataStoreRecordsRemovalsAndCompletesOnMain) {
@@ -415,11 +415,10 @@ TEST(WebViewFrames, AMessageCarriesTheFrameItWasPostedFrom) {
     RunLoop::main().drain();
     // Posted while the page is still provisional: waits for the commit, keeping its frame.
     ASSERT_TRUE(
-        web->scripted()->simulateScriptMessage("orvi", "a", FrameInfo{false, "https://ads.example/frame"}));
-    ASSERT_TRUE(web->scripted()->simulateLoadFinished());
-    ASSERT_TRUE(web->scripted()->simulateScriptMessage("orvi", "b"));
-    ASSERT_TRUE(
-        web->scripted()->simulateScriptMessage("orvi", "c", FrameInfo{true, "https://other.example/"}));
+        scripted(web)->simulateScriptMessage("orvi", "a", FrameInfo{false, "https://ads.example/frame"}));
+    ASSERT_TRUE(scripted(web)->simulateLoadFinished());
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", "b"));
+    ASSERT_TRUE(scripted(web)->simulateScriptMessage("orvi", "c", FrameInfo{true, "https://other.example/"}));
     ASSERT_EQ(recorder->frames.size(), 3u);
     EXPECT_FALSE(recorder->frames[0].mainFrame);
     EXPECT_EQ(recorder->frames[0].url, "https://ads.example/frame");
@@ -434,7 +433,7 @@ TEST(WebViewFrames, TheViewDrawsTheAddressItHolds) {
     auto blank = renderView(*web, 1);
     web->loadRequest(request("https://pages.example/DetailsPage"));
     RunLoop::main().drain();
-    ASSERT_TRUE(web->scripted()->simulateCommit(std::string("课程详情")));
+    ASSERT_TRUE(scripted(web)->simulateCommit(std::string("课程详情")));
     auto drawn = renderView(*web, 1);
     ASSERT_TRUE(blank && drawn);
     EXPECT_NE(blank->pngData(), drawn->pngData());

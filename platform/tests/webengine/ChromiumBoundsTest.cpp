@@ -12,6 +12,7 @@
 #include "platform/ui/Render.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -192,6 +193,8 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
     std::cout << "allocating page ended after " << seconds << " s\n";
     EXPECT_FALSE(calmNav->has("terminated"));
     EXPECT_TRUE(chromiumStatus().running);
+    // A picture of the ended page shows its last paint without waiting for a new one.
+    EXPECT_EQ(takeFreshFrame(*hog).text(), "the page's renderer is gone");
 
     // The other page still answers, and the ended one loads anew in a renderer of its own.
     std::optional<Json> title;
@@ -201,6 +204,7 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsMemoryCeilingIsEndedAloneAndItsPageRe
     EXPECT_EQ(*title, "calm");
     hog->reload();
     ASSERT_TRUE(runUntil([&] { return hogNav->events.back() == "finish " + server->url("/hog"); }, 30));
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->pixelAt(300, 150).r, 0xfc / 255.0, 0.02);  // the calm page
@@ -323,6 +327,11 @@ TEST_F(ChromiumBoundsTest, APageThatAnswersNothingIsEndedAndBusyOrSlowPagesAreKe
         if (p.ended) {
             EXPECT_EQ(p.nav->events.back(), "terminated");
             EXPECT_EQ(unansweringLines(log, path), 1);
+            // Its picture shows its last paint at once (its renderer ended, or its target closed).
+            const auto fresh = takeFreshFrame(*p.web);
+            EXPECT_TRUE(fresh.text() == "the page's renderer is gone" ||
+                        fresh.text() == "the page is not open")
+                << fresh.text();
         } else {
             EXPECT_EQ(p.nav->events,
                       (std::vector<std::string>{"start " + p.url, "commit " + p.url, "finish " + p.url}));
@@ -340,6 +349,7 @@ TEST_F(ChromiumBoundsTest, APageThatAnswersNothingIsEndedAndBusyOrSlowPagesAreKe
         [&](const std::optional<Json>& r, const std::optional<WebError>&) { title = r; });
     ASSERT_TRUE(runUntil([&] { return title.has_value(); }, 10));
     EXPECT_EQ(*title, "calm");
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->pixelAt(100, 150).g, 0xd2 / 255.0, 0.02);

@@ -9,6 +9,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -77,6 +78,7 @@ TEST(ChromiumHomeTest, APageShowsAndTakesATapInAHomeOfAnyLengthAndName) {
         ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 60))
             << chromiumStatus().logPath;
         ASSERT_FALSE(nav->error) << nav->error->localizedDescription();
+        takeFreshFrames(*root);
         auto image = renderView(*root, 1.0);
         ASSERT_TRUE(image);
         const auto blue = image->pixelAt(10, 10);

@@ -7,6 +7,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -78,7 +79,7 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     const auto shown = show({375, 300}, "/page");
     const auto& [root, web, nav, messages] = shown;
     EXPECT_EQ(web->engine(), WebEngineKind::Chromium);
-    EXPECT_EQ(web->scripted(), nullptr);
+    EXPECT_EQ(scripted(web), nullptr);
     const std::string url = server->url("/page");
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << chromiumStatus().logPath;
     EXPECT_EQ(nav->events, (std::vector<std::string>{"start " + url, "commit " + url, "finish " + url}))
@@ -102,6 +103,7 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     EXPECT_TRUE(messages->got[0].frameInfo.mainFrame);
     EXPECT_EQ(messages->got[0].frameInfo.url, url);
 
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     auto red = image->pixelAt(10, 10);
@@ -199,11 +201,11 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
     // The completions hold what they write: a failed wait leaves them to a late answer.
     auto typed = std::make_shared<std::optional<bool>>();
-    web->typeIntoPage("name", "李雷", [typed](bool ok) { *typed = ok; });
+    typeIntoPage(*web, "name", "李雷", [typed](OpStatus s) { *typed = s.ok(); });
     ASSERT_TRUE(runUntil([&] { return typed->has_value(); }, 10));
     EXPECT_TRUE(**typed);
     auto found = std::make_shared<std::optional<std::optional<Point>>>();
-    web->findTextInPage("送出", [found](std::optional<Point> p) { *found = p; });
+    findTextInPage(*web, "送出", [found](std::optional<Point> p) { *found = p; });
     ASSERT_TRUE(runUntil([&] { return found->has_value(); }, 10));
     const auto at = **found;
     ASSERT_TRUE(at);
@@ -213,9 +215,48 @@ TEST_F(ChromiumPageTest, TapsAndTypingReachThePage) {
     ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
     EXPECT_EQ(messages->got[0].body, "李雷");
     auto none = std::make_shared<std::optional<std::optional<Point>>>();
-    web->findTextInPage("no such text", [none](std::optional<Point> p) { *none = p; });
+    findTextInPage(*web, "no such text", [none](std::optional<Point> p) { *none = p; });
     ASSERT_TRUE(runUntil([&] { return none->has_value(); }, 10));
     EXPECT_FALSE(**none);
+}
+
+// A page without a viewport tag is laid out 980 CSS pixels wide and drawn scaled down into its
+// view: what the test API says of its elements is in the view's points, and a tap there lands.
+TEST_F(ChromiumPageTest, APageWithoutAViewportTagIsAimedAtInTheViewsPoints) {
+    server->on("GET", "/wide",
+               Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<body style="margin:0;font:40px sans-serif"><div style="width:980px;height:400px"></div>
+<h1 id=far style="position:absolute;left:490px;top:20px;width:300px;height:80px;margin:0"
+  onclick="webkit.messageHandlers.orvi.postMessage('far')">远处</h1>)HTML",
+                           "text/html; charset=utf-8"));
+    const auto shown = show({375, 300}, "/wide");
+    const auto& [root, web, nav, messages] = shown;
+    ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30));
+    const double scale = evaluateIn(*web, "visualViewport.scale").get<double>();
+    EXPECT_NEAR(scale, 375.0 / 980, 0.01);
+    const Point centre{640 * scale, 60 * scale};
+    const auto frame = pageElementFrameNow(*web, "#far", 5);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->x(), 490 * scale, 1);
+    EXPECT_NEAR(frame->width(), 300 * scale, 1);
+    auto found = std::make_shared<std::optional<std::optional<Point>>>();
+    findTextInPage(*web, "远处", [found](std::optional<Point> p) { *found = p; });
+    ASSERT_TRUE(runUntil([&] { return found->has_value(); }, 10));
+    ASSERT_TRUE(**found);
+    EXPECT_NEAR((**found)->x, centre.x, 1);
+    auto aim = std::make_shared<std::optional<PageTapAim>>();
+    aimTapInPage(*web, "远处", [aim](PageTapAim a) { *aim = std::move(a); });
+    ASSERT_TRUE(runUntil([&] { return aim->has_value(); }, 10));
+    ASSERT_EQ((*aim)->state, PageTapAim::State::Ready) << (*aim)->what << " " << (*aim)->cover;
+    EXPECT_NEAR((*aim)->at.x, centre.x, 1);
+    EXPECT_NEAR((*aim)->at.y, centre.y, 1);
+    touch::tapAt(*web, (*aim)->at);
+    auto outcome = std::make_shared<std::optional<PageTapOutcome>>();
+    confirmTapInPage(*web, (*aim)->token, 10, [outcome](PageTapOutcome o) { *outcome = std::move(o); });
+    ASSERT_TRUE(runUntil([&] { return outcome->has_value(); }, 15));
+    EXPECT_TRUE((*outcome)->reached) << (*outcome)->what;
+    ASSERT_TRUE(runUntil([&] { return !messages->got.empty(); }, 10));
+    EXPECT_EQ(messages->got[0].body, "far");
 }
 
 // Two pages on screen paint at once: each view's picture follows its own page (screencast frames,
@@ -236,11 +277,12 @@ TEST_F(ChromiumPageTest, TwoPagesOnScreenBothPaint) {
     ASSERT_TRUE(runUntil(
         [&] {
             for (size_t i = 0; i < 2; ++i)
-                if (auto img = webs[i]->pageImage()) seen[i].insert(img.get());
+                if (auto img = pageImage(*webs[i])) seen[i].insert(img.get());
             return seen[0].size() >= 3 && seen[1].size() >= 3;
         },
         20))
         << seen[0].size() << " " << seen[1].size();
+    takeFreshFrames(*root);
     saveSnapshot(*root, "chromium_two_pages");
 }
 
@@ -316,7 +358,7 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
         }
         const size_t before = messages->got.size();
         touch::tapAt(*web, at);
-        EXPECT_TRUE(web->takeFreshFrame(5));
+        EXPECT_TRUE(takeFreshFrame(*web, 5).ok());
         if (!runUntil([&] { return messages->got.size() > before; }, 5)) {
             ADD_FAILURE() << "round " << round << (inserted ? " (inserted button)" : "") << ": the tap at "
                           << at.x << "," << at.y << " was lost; the page saw "
@@ -329,12 +371,12 @@ TEST_F(ChromiumPageTest, TapsRightBeforeAFreshFrameAllLand) {
     web->setUIDelegate(alerts);
     touch::tapAt(*web, {260, 85});
     ASSERT_TRUE(runUntil([&] { return alerts->held != nullptr; }, 10));
-    EXPECT_FALSE(web->takeFreshFrame(0.3));
+    EXPECT_FALSE(takeFreshFrame(*web, 0.3).ok());
     alerts->held();
     ASSERT_TRUE(runUntil([&] { return messages->got.size() == 41; }, 10));
     EXPECT_EQ(messages->got.back().body, "after alert");
     touch::tapAt(*web, {120, 85});
-    EXPECT_TRUE(web->takeFreshFrame(5));
+    EXPECT_TRUE(takeFreshFrame(*web, 5).ok());
     ASSERT_TRUE(runUntil([&] { return messages->got.size() == 42; }, 5));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -116,6 +117,7 @@ protected:
 
     // A picture of the screen as a walk step takes it, written out when asked.
     std::shared_ptr<Image> picture(const std::string& name) {
+        takeFreshFrames(*root);
         auto image = renderView(*root, Screen::main().scale());
         if (image && !pictureDir.empty()) {
             std::filesystem::create_directories(pictureDir);
@@ -161,7 +163,7 @@ TEST_F(ChromiumPictureTest, EveryTapBetweenPicturesLandsAndEveryPictureShowsIt) 
     int wrong = 0;
     for (int round = 1; round <= rounds; ++round) {
         if (round % 10 == 0) {
-            EXPECT_FALSE(web->takeFreshFrame(0)) << "round " << round;
+            EXPECT_FALSE(takeFreshFrame(*web, 0).ok()) << "round " << round;
         }
         touch::tapAt(*web, {120, 180});
         auto image = picture(fmt::format("tap_{:03}", round));

@@ -8,6 +8,7 @@
 #include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
@@ -97,7 +98,7 @@ public:
     std::string otherUrl(const std::string& path) const {
         return "https://localhost:" + std::to_string(other_->port()) + path;
     }
-    ScriptedPage& page() { return *web->scripted(); }
+    ScriptedPage& page() { return *scripted(web); }
 
     void load(const std::string& path) {
         UrlRequest r;
@@ -287,7 +288,7 @@ TEST_P(WebContractTest, BothEnginesKeepOneContract) {
     } else {
         const auto& journal = env.page().journal();
         for (auto it = journal.end() - 3; it != journal.end(); ++it) {
-            if (it->kind == WebView::EntryKind::UserScript)
+            if (it->kind == ScriptedPage::EntryKind::UserScript)
                 order.push_back(
                     it->text.substr(it->text.rfind("('") + 2, it->text.size() - it->text.rfind("('") - 4));
         }

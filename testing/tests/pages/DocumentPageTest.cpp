@@ -9,6 +9,7 @@
 #include "live/board/OVH5PPTModel.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/tests/pages/PageHost.h"
 #include "ui/tests/ViewSnapshot.h"
 
@@ -115,6 +116,7 @@ TEST_F(DocumentPageTest, ConvertsTheListsDocumentAndTurnsItsSlides) {
     EXPECT_EQ(eval("orviState().slide"), "/demo/lesson.pptx/slide/3.svg");
 
     // What the user sees: slide 3's picture fitted in the board, its title bar and its number.
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     const auto bar = image->pixelAt(400, 15);  // the title bar (#2a6f97)
@@ -204,6 +206,7 @@ TEST_F(DocumentPageTest, StrokesAreKeptApartPerRoomAndDocument) {
     EXPECT_EQ(eval("orviState().strokes"), 0);
     std::shared_ptr<Image> image;
     runUntil([&] {  // the browser's frame can come a moment after the page's state
+        takeFreshFrames(*root);
         image = renderView(*root, 1.0);
         return image && image->pixelAt(102, 205).r > 0.8 && image->pixelAt(102, 205).g < 0.3;
     });

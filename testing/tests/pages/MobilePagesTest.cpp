@@ -13,6 +13,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -110,7 +111,7 @@ protected:
     std::optional<Point> find(const std::string& text) {
         loaded();
         auto found = std::make_shared<std::optional<std::optional<Point>>>();
-        page->webView()->findTextInPage(text, [found](std::optional<Point> at) { *found = at; });
+        findTextInPage(*page->webView(), text, [found](std::optional<Point> at) { *found = at; });
         EXPECT_TRUE(runUntil([&] { return found->has_value(); }, 10)) << text;
         return found->value_or(std::nullopt);
     }

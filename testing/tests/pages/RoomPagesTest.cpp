@@ -22,6 +22,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "sdk/OrviSDKManager.h"
 #include "testing/loopback/ApiService.h"
 #include "testing/tests/pages/PageHost.h"
@@ -194,7 +195,7 @@ protected:
     // false when the page shows no such text.
     static bool tapText(const std::shared_ptr<WebView>& web, View& root, const std::string& text) {
         auto at = std::make_shared<std::optional<std::optional<Point>>>();  // outlives a wait run out
-        web->findTextInPage(text, [at](std::optional<Point> p) { *at = p; });
+        findTextInPage(*web, text, [at](std::optional<Point> p) { *at = p; });
         if (!orvi::loopback::runUntil([&] { return at->has_value(); }) || !**at) return false;
         // The room's HUDs cover the screen while they show.
         const Point p = web->convertPointTo(***at, &root);
@@ -286,6 +287,7 @@ TEST_P(RoomPagesTest, AStudentsDocumentFollowsTheTeachersPagesAndStroke) {
     // What the student sees: the stroke in the teacher's colour where the teacher drew it, scaled
     // to the student's window.
     room->view()->layoutIfNeeded();
+    takeFreshFrames(*room->view());
     auto image = renderView(*room->view(), 1.0);
     ASSERT_TRUE(image);
     for (double x : {150.0, 240.0, 330.0}) {
@@ -341,6 +343,7 @@ TEST_P(RoomPagesTest, ADragOnTheTeachersWhiteboardIsDrawnOnAStudentsWhiteboard) 
     ASSERT_GT(drawnWidth, 0) << *stroke.data;
     const Point start = teacherBoard->convertPointFrom(from, window.get());
     const Point end = teacherBoard->convertPointFrom(to, window.get());
+    takeFreshFrames(*studentRoot);
     auto image = renderView(*studentRoot, 1.0);
     ASSERT_TRUE(image);
     for (double t : {0.2, 0.5, 0.8}) {
@@ -399,6 +402,7 @@ TEST_P(RoomPagesTest, AFingerOnTheTeachersDocumentWindowDrawsWithThePenAndMovesI
         << stroke.data.value_or("");
     // What the teacher sees: the line in the pen's colour where the page says it went.
     window->layoutIfNeeded();
+    takeFreshFrames(*window);
     auto image = renderView(*window, 1.0);
     ASSERT_TRUE(image);
     const Point first{points.front()[0].get<double>(), points.front()[1].get<double>()};
@@ -544,8 +548,8 @@ TEST_P(RoomPagesTest, MisbehavingPagesAndPeersLeaveTheRoomGoingOn) {
     for (const Json& body :
          {Json{{"orviLogger", Json{{"x", 1}}}}, Json{{"pptPaint", 5}}, Json{{"pptPaintLive", Json::array()}},
           Json{{"orviPrepared", 1}}, Json("pptPaint"), Json::array({"orviLogger", "x"})})
-        board->postMessageFromPage("orvi", body);
-    board->postMessageFromPage("orvi", Json{{"orviLogger", "marker"}});
+        postMessageFromPage(*board, "orvi", body);
+    postMessageFromPage(*board, "orvi", Json{{"orviLogger", "marker"}});
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return logged("marker"); }));
     EXPECT_EQ(recordsOf(kLoggerRecord).size(), lines + 1);
 
@@ -640,6 +644,7 @@ TEST_P(RoomPagesTest, TheTeachersDocumentListOpensTheDocumentTappedOnIt) {
     EXPECT_EQ(eval(web, "document.querySelector('li.failed .name').textContent"), "damaged.pptx");
     // What the teacher sees: the list over the board, the failed row marked in red.
     window->layoutIfNeeded();
+    takeFreshFrames(*window);
     auto image = renderView(*window, 1.0);
     ASSERT_TRUE(image);
     const auto box = eval(web,
@@ -702,6 +707,7 @@ std::shared_ptr<Image> renderedShowing(View& root, const std::function<bool(cons
     orvi::loopback::runUntil(
         [&] {
             root.layoutIfNeeded();
+            takeFreshFrames(root);
             image = renderView(root, 1.0);
             if (image && shows(*image)) return true;
             RunLoop::main().runFor(0.05);

@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 #include "ui/tests/ViewSnapshot.h"
@@ -77,7 +78,7 @@ protected:
     // Taps the page's element showing `text`, where a finger would.
     void tapInPage(const std::shared_ptr<WebView>& web, const std::string& text) {
         auto at = std::make_shared<std::optional<std::optional<Point>>>();
-        web->findTextInPage(text, [at](std::optional<Point> p) { *at = p; });
+        findTextInPage(*web, text, [at](std::optional<Point> p) { *at = p; });
         ASSERT_TRUE(runUntil([&] { return at->has_value(); }, 15));
         ASSERT_TRUE(**at) << "nothing in the page shows " << text;
         touch::tapAt(*web, ***at);

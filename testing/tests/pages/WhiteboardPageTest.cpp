@@ -11,6 +11,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 #include "testing/Fixtures.h"
 #include "testing/loopback/ApiService.h"
 #include "testing/tests/pages/PageHost.h"
@@ -96,6 +97,7 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     EXPECT_FALSE(host->has(BoardPage::TeacherDocument, PageMessageEntry::Key::PptChanged, seen));
 
     // What the user sees: the stroke in its colour, across the board (y 40, x 40…240), white around.
+    takeFreshFrames(*root);
     auto image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     for (double x : {60.0, 140.0, 220.0}) {
@@ -120,6 +122,7 @@ TEST_F(WhiteboardPageTest, RunsAtTheRoomsAddressAnswersTheBridgeAndDrawsStrokes)
     ASSERT_TRUE(drawn["points"].is_array());
     EXPECT_GE(drawn["points"].size(), 2u);
     EXPECT_EQ(state()["strokes"], 2);
+    takeFreshFrames(*root);
     image = renderView(*root, 1.0);
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->pixelAt(180, 200).r, 0xcd / 255.0, 0.03);
@@ -290,6 +293,7 @@ TEST_F(WhiteboardPageTest, AClearAndAPictureReachTheOtherBoardsAndLaterOnes) {
         std::shared_ptr<Image> image;
         runUntil(
             [&] {
+                takeFreshFrames(*b->root);
                 image = renderView(*b->root, 1.0);
                 return image && image->pixelAt(102, 205).r > 0.8 && image->pixelAt(240, 25).b > 0.9;
             },

@@ -671,6 +671,13 @@ struct TapPages : PageOrigin {
 <body><button disabled>离开前</button>
 <script>addEventListener('load', () => setTimeout(() => { location.href = '/elsewhere'; }, 200));</script>)HTML",
                                               "text/html; charset=utf-8"));
+        // No viewport tag: laid out 980 CSS pixels wide and drawn scaled down into the view.
+        server.on("GET", "/wide",
+                  orvi::loopback::Reply::text(R"HTML(<!doctype html><meta charset=utf-8>
+<body style="margin:0;font:40px sans-serif"><div style="width:980px;height:400px"></div>
+<h1 style="position:absolute;left:490px;top:10px;width:300px;margin:0"
+  onclick="webkit.messageHandlers.orvi.postMessage('far')">远处</h1>)HTML",
+                                              "text/html; charset=utf-8"));
         server.on("GET", "/elsewhere",
                   orvi::loopback::Reply::text("<!doctype html><meta charset=utf-8><p>别处</p>",
                                               "text/html; charset=utf-8"));
@@ -727,7 +734,21 @@ TEST_F(WalkTest, ATapThatGoesAstrayOrFindsNoPageToStayFailsNamingWhy) {
                    {{"/taps", "tap 会移开", "did not reach button#moving \"会移开\": the click reached p"},
                     {"/taps", "tap 会被替换", "did not reach button#replaced \"会被替换\":"},
                     {"/stuck", "tap 载不完", "the page did not finish loading within 2 s"},
+                    {"/stuck", "tap 载不完", "2 s, the engine's time-out (https://"},
                     {"/away", "tap-within 3 离开前", "(the page went from "}});
+}
+
+// A page without a viewport tag is drawn scaled down: a tap aims where it shows, and lands.
+TEST_F(WalkTest, ATapInAPageWithoutAViewportTagLandsWhereItShows) {
+    TapPages pages;
+    registerScreen("PageScreen", [url = pages.server.url("/wide")] {
+        auto screen = std::make_shared<PageScreen>();
+        screen->url = url;
+        return screen;
+    });
+    const int code = walk("launch\npresent PageScreen\ntap 远处\nwait-for 已收到 far 10\n");
+    EXPECT_EQ(code, 0) << errors.str() << said.str();
+    platform::stopChromium();
 }
 
 // A tap on a page's button still grey waits for it as a user would, and lands; the page's text is
