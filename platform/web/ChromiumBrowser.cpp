@@ -97,6 +97,7 @@ bool Browser::writeAll(const std::string& data) {
 }
 
 void Browser::send(std::string_view method, Json params, const std::string& session, Reply reply) {
+    mainThread_.check();
     if (pid_ <= 0) {
         if (reply) {
             RunLoop::main().post([reply] {
@@ -127,6 +128,7 @@ void Browser::writeCommand(uint64_t id, std::string_view method, Json params, co
 }
 
 uint64_t Browser::ping(const std::string& session) {
+    mainThread_.check();
     if (pid_ <= 0) return 0;
     const uint64_t id = nextId_++;
     {
@@ -149,6 +151,7 @@ void Browser::forgetPing(uint64_t ping) {
 
 std::optional<Json> Browser::sendAndWait(std::string_view method, Json params, const std::string& session,
                                          double seconds) {
+    mainThread_.check();
     if (pid_ <= 0) return std::nullopt;
     const uint64_t id = nextId_++;
     {
@@ -170,6 +173,7 @@ std::optional<Json> Browser::sendAndWait(std::string_view method, Json params, c
 }
 
 void Browser::addSession(const std::string& id, const std::shared_ptr<ChromiumPage::State>& page, bool main) {
+    mainThread_.check();
     sessions_[id] = Session{page, main};
 }
 
@@ -198,6 +202,7 @@ bool Browser::anyPageBusy() {
 }
 
 void Browser::dispatch(uint64_t generation, Json message) {
+    mainThread_.check();
     if (generation != generation_) return;
     if (auto id = message.find("id"); id != message.end()) {
         auto it = replies_.find(id->is_number_unsigned() ? id->get<uint64_t>() : 0);
@@ -236,6 +241,7 @@ void Browser::dispatch(uint64_t generation, Json message) {
 }
 
 void Browser::died(uint64_t generation, const std::string& reason, bool byTheApp) {
+    mainThread_.check();
     if (generation != generation_ || pid_ <= 0) return;
     if (reason == kStoppedByTheApp)
         logInfo(kTag, "the web engine stopped: {}", reason);

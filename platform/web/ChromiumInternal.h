@@ -70,9 +70,6 @@ Work realWork();
 
 double monotonicSeconds();
 
-// Bound to the main loop's thread; checked where a call from elsewhere would corrupt the pages.
-const ThreadAffinity& mainLoopThread();
-
 // ---- The browser --------------------------------------------------------------------------------
 
 // The bounds the process watch holds the browser's group to, read at the browser's start.
@@ -191,6 +188,9 @@ private:
     std::string profile_, log_, temporary_, runtime_;
     long logOffset_ = 0;  // the log's size when the browser started: what follows is its own
 
+    // The browser's tables (sessions, replies, pages, what waits for input) and its process are the
+    // main loop's: the reader and the watches only post to it. Checked where a call from another
+    // thread would race the dispatch (always on, whatever the build).
     ThreadAffinity mainThread_{ThreadAffinity::Bind::FirstUse};
     std::deque<double> deaths_;  // when browsers died on their own, within the last minute (real time)
     double gaveUpAt_ = 0;        // when the engine gave up starting browsers (0: it starts them)

@@ -25,20 +25,6 @@
 
 namespace platform::chromium_detail {
 
-namespace {
-
-// The pages and the browser's tables of sessions and replies are the main loop's: a watch that
-// touched them from its own thread would race the pipe's dispatch. Made while static objects are
-// made, on the process's first thread, which runs the main loop (RunLoop.cpp binds it so too);
-// never destroyed, for checks late at exit.
-const ThreadAffinity* const kMainLoop = new ThreadAffinity;
-
-}  // namespace
-
-const ThreadAffinity& mainLoopThread() {
-    return *kMainLoop;
-}
-
 // Every few moments, on the main loop: each live page is asked a cheap script and one that has
 // answered nothing for `pageHangSeconds` is ended (below). The time is real time,
 // whatever clock the app's timers keep.
@@ -56,7 +42,7 @@ void Browser::watchPages(uint64_t generation, double interval) {
 }
 
 void Browser::checkPages() {
-    mainLoopThread().check();
+    mainThread_.check();
     const double bound = ChromiumTunables::current().pageHangSeconds;
     if (bound <= 0) return;
     const double now = monotonicSeconds();
@@ -276,7 +262,7 @@ void Browser::watchProcesses(pid_t group, uint64_t generation, ProcessBounds bou
 // instead would as often end a page the app has just opened, and a page whose frame's renderer
 // went may make it again.
 void Browser::tooManyRenderers(int renderers, int cap) {
-    mainLoopThread().check();
+    mainThread_.check();
     std::shared_ptr<ChromiumPage::State> most;
     for (const auto& weak : pages_) {
         auto page = weak.lock();

@@ -536,13 +536,15 @@ TEST_F(ChromiumBoundsTest, TheBrowsersProcessesTogetherAreHeldUnderTheirCeiling)
 // page busy a second at a time and one drawing strokes on a canvas as a finger gives their points (30
 // a second, as a whiteboard does) are kept.
 TEST_F(ChromiumBoundsTest, ARendererPastItsShareOfCpuIsEndedAndBusyOrDrawingPagesAreKept) {
-    // A shorter window and a lower bound: CPU time is what the machine gives, and a machine of two
-    // cores, or of eight under a load of 40, gives spinning workers less than the default's two
-    // cores (16 workers got 1.3 at that load); the busy page takes at most 0.83 of a core.
+    // A shorter window. The pages kept are judged at the default bound: a page busy a second at a
+    // time takes most of a core and more while the machine runs late (its timer then fires at once),
+    // so a bound near one core would end it. The spinning page is judged by a second browser at a
+    // bound lowered below what its workers get on a loaded machine: CPU time is what the machine
+    // gives, and a machine of two cores, or of eight under a load of 40, gives 16 spinning workers
+    // 1.3–2 cores, less than the default's two.
     constexpr double kWindow = 3;
     auto tunables = ChromiumTunables::current();
     tunables.rendererCpuWindowSeconds = kWindow;
-    tunables.rendererCpuCores = 1.2;
     ChromiumTunables::set(tunables);
     ScopedLogCapture log;
     auto page = [](const std::string& title, const std::string& body, const std::string& script) {
@@ -565,7 +567,6 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsShareOfCpuIsEndedAndBusyOrDrawingPage
              "setInterval(draw, 33);"));
     struct Shown {
         std::string url;
-        bool ended;
         std::shared_ptr<NavEvents> nav = std::make_shared<NavEvents>();
         std::shared_ptr<WebView> web = nullptr;
     };
@@ -575,35 +576,45 @@ TEST_F(ChromiumBoundsTest, ARendererPastItsShareOfCpuIsEndedAndBusyOrDrawingPage
         "GET", "/busy",
         page("busy", "<p>busy",
              "setInterval(() => { const end = Date.now() + 1000; while (Date.now() < end) {} }, 1200);"));
-    std::vector<Shown> pages = {
-        {server->url("/workers"), true},
-        {"https://localhost:" + std::to_string(server->port()) + "/board", false},
-        {sites.servers[0]->url("/busy"), false},
-        {sites.servers[1]->url("/frame"), false},
+
+    // A whiteboard drawing all the while and a page busy a second at a time, for three windows.
+    std::vector<Shown> kept = {
+        {"https://localhost:" + std::to_string(server->port()) + "/board"},
+        {sites.servers[0]->url("/busy")},
+        {sites.servers[1]->url("/frame")},
     };
-    for (auto& p : pages) p.web = open(p.url, p.nav, {200, 200});
-    ASSERT_TRUE(waitReal([&] { return pages[0].nav->has("terminated"); }, 30)) << chromiumStatus().logPath;
-    const auto ended = std::chrono::steady_clock::now();
-    // Two windows more for the pages kept; the most a renderer used meanwhile, for the figures.
-    double busiest = 0;
+    for (auto& p : kept) p.web = open(p.url, p.nav, {200, 200});
+    for (auto& p : kept) ASSERT_TRUE(waitReal([&] { return titleOf(*p.web).has_value(); }, 30)) << p.url;
+    const auto shown = std::chrono::steady_clock::now();
+    double busiest = 0;  // the most a renderer used meanwhile, for the figures
     ASSERT_TRUE(waitReal(
         [&] {
-            const auto since = std::chrono::steady_clock::now() - ended;
+            const auto since = std::chrono::steady_clock::now() - shown;
             if (since > std::chrono::seconds(1))
                 busiest = std::max(busiest, chromiumStatus().busiestRendererCores);
-            return since > std::chrono::duration<double>(2 * kWindow);
+            return since > std::chrono::duration<double>(3 * kWindow);
         },
-        30));
+        60));
     std::cout << "the busiest renderer kept used at most " << busiest << " cores over " << kWindow << " s\n";
+    EXPECT_EQ(linesWith(log, "cores over"), 0);
+    for (const auto& p : kept) {
+        SCOPED_TRACE(p.url);
+        EXPECT_FALSE(p.nav->has("terminated"));
+        EXPECT_TRUE(titleOf(*p.web).has_value());
+    }
+
+    // Sixteen spinning workers, beside a calm page of another site, at a bound they pass.
+    stopChromium();
+    tunables.rendererCpuCores = 0.8;
+    ChromiumTunables::set(tunables);
+    Shown workers{server->url("/workers")}, calm{sites.servers[1]->url("/frame")};
+    workers.web = open(workers.url, workers.nav, {200, 200});
+    calm.web = open(calm.url, calm.nav, {200, 200});
+    ASSERT_TRUE(waitReal([&] { return workers.nav->has("terminated"); }, 30)) << chromiumStatus().logPath;
     EXPECT_EQ(linesWith(log, "cores over"), 1);
     EXPECT_EQ(linesWith(log, "answered nothing"), 0);  // its main thread answered throughout
-    for (const auto& p : pages) {
-        SCOPED_TRACE(p.url);
-        EXPECT_EQ(p.nav->has("terminated"), p.ended);
-        if (!p.ended) {
-            EXPECT_TRUE(titleOf(*p.web).has_value());
-        }
-    }
+    EXPECT_FALSE(calm.nav->has("terminated"));
+    EXPECT_TRUE(titleOf(*calm.web).has_value());
 }
 
 // A load held by the server while the browser is killed under it: asked again by the next browser,
