@@ -216,6 +216,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void attach();
     void setUp(std::function<void()> ready);
     void applyMetrics();
+    Json appliedMetrics;  // the view's size applyMetrics last saw
     void setUpChild(const std::string& child);
     void syncUserScripts();
     // The app's language ("appLanguage") for the page's later loads: the user agent override with

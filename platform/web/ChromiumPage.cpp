@@ -61,8 +61,8 @@ void ChromiumPage::State::whenAttached(Op op) {
 Json ChromiumPage::State::metrics() {
     auto v = view.lock();
     Size size = v ? v->bounds().size : Size{};
-    const int w = std::max(1, static_cast<int>(std::lround(size.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(size.height)));
+    const int w = static_cast<int>(std::lround(size.width));
+    const int h = static_cast<int>(std::lround(size.height));
     return {{"width", w}, {"height", h}, {"deviceScaleFactor", Screen::main().scale()}, {"mobile", true}};
 }
 
@@ -108,7 +108,10 @@ void ChromiumPage::State::attach() {
     std::weak_ptr<State> weak = shared_from_this();
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
-    const Json m = metrics();
+    // A view without a size yet: a window of 1 × 1 (applyMetrics).
+    Json m = metrics();
+    m["width"] = std::max(1, m["width"].get<int>());
+    m["height"] = std::max(1, m["height"].get<int>());
     browser.send(
         "Target.createTarget",
         {{"url", "about:blank"}, {"newWindow", true}, {"width", m["width"]}, {"height", m["height"]}}, "",
@@ -138,6 +141,8 @@ void ChromiumPage::State::attach() {
                         if (!self || self->closed || !self->attaching) return;
                         self->attaching = false;
                         self->attached = true;
+                        // A size the view took while the page was set up.
+                        if (self->metrics() != self->appliedMetrics) self->applyMetrics();
                         auto ops = std::move(self->waiting);
                         self->waiting.clear();
                         for (auto& op : ops) op(std::nullopt);
@@ -456,6 +461,7 @@ ChromiumPage::ChromiumPage(WebView& view) : state_(std::make_shared<State>()) {
     std::weak_ptr<State> weak = state_;
     state_->boundsObserver = view.observeBounds([weak](const Rect& before, const Rect& after) {
         if (before.size.width == after.size.width && before.size.height == after.size.height) return;
+        // A page still being set up takes the size once it is ready.
         RunLoop::main().post([weak] {
             if (auto s = weak.lock(); s && s->live()) s->applyMetrics();
         });

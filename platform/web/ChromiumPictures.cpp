@@ -34,9 +34,15 @@ std::string base64Decode(std::string_view text) {
 }  // namespace
 
 // The page's size in points at the screen's scale; the screencast follows at that pixel size.
+// A view without a size gives its page none: a page laid out on an emulated screen of 1 × 1
+// points keeps the page scale that screen took (4: the narrowest layout is 4 pixels wide) once
+// its view has a size, and shows four times too large. Until then its window stays 1 × 1 and the
+// page paints nothing, as its view shows nothing.
 void ChromiumPage::State::applyMetrics() {
     auto& b = chromium_detail::Browser::shared();
     Json m = metrics();
+    appliedMetrics = m;
+    if (m["width"].get<int>() <= 0 || m["height"].get<int>() <= 0) return;
     const double scale = m["deviceScaleFactor"].get<double>();
     b.send("Emulation.setDeviceMetricsOverride", m, sessionId);
     // The page's window takes the view's size too. A page opened while its view had no size yet
