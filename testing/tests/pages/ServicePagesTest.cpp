@@ -87,6 +87,7 @@ protected:
         std::pair<int, int> rows{-1, -1};
         runUntil(
             [&] {
+                window->layoutIfNeeded();  // as a walk's step before its picture
                 orvi::ViewSnapshot shot(*window, name);
                 const auto& image = *shot.image();
                 const double s = image.scale();
@@ -189,7 +190,10 @@ TEST_F(ServicePagesTest, APageOverAPageIsDrawnAtItsScale) {
             nav->topViewController()->presentViewController(screen, true);
         waitForPage(screen->webView(), "用户协议");
         rows[road] = headingRows(screen->webView(), "service_page_agreement_" + std::to_string(rows.size()));
-        EXPECT_NE(rows[road].first, -1) << "the page shows no heading";
+        EXPECT_NE(rows[road].first, -1)
+            << "the page shows no heading; its view " << toString(screen->webView()->bounds())
+            << ", the page "
+            << dumpJson(eval(screen->webView(), "[innerWidth, innerHeight, document.visibilityState]"));
         EXPECT_EQ(eval(screen->webView(), "visualViewport.scale"), 1);
     }
     EXPECT_EQ(rows["presented over a page"], rows["alone"]);
