@@ -14,32 +14,47 @@
 #include <utility>
 
 namespace {
-std::mutex managerMu;
-OrviSDKManager::Registry registry;
+// Never destroyed. At exit the managers may still hold listeners (a room, and through it its
+// screens and pages), whose teardown reaches the run loop, the web engine and other statics; run by
+// static destruction, it would come after statics made later than this one had gone. The process's
+// end takes them instead, as it takes the engine's browser.
+struct Shared {
+    std::mutex mu;
+    OrviSDKManager::Registry registry;
+};
+Shared& shared() {
+    static auto* state = new Shared;
+    return *state;
+}
 }  // namespace
 
 void OrviSDKManager::replaceRegistry(Registry fresh) {
     Registry old;  // released outside the lock
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     old = std::exchange(registry, std::move(fresh));
 }
 
 void OrviSDKManager::setOrviSDKVersion(int32_t version) {
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     registry.version = version;
 }
 
 int32_t OrviSDKManager::getOrviSDKVersion() {
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     return registry.version;
 }
 
 void OrviSDKManager::setOrganizationCipher(std::string cipher) {
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     registry.organizationCipher = std::move(cipher);
 }
 
 std::string OrviSDKManager::getOrganizationCipher() {
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     return registry.organizationCipher;
 }
@@ -49,12 +64,14 @@ namespace {
 template <class T>
 void store(std::shared_ptr<T> OrviSDKManager::Registry::*slot, std::shared_ptr<T> manager) {
     std::shared_ptr<T> old;  // released outside the lock
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     old = std::exchange(registry.*slot, std::move(manager));
 }
 
 template <class T>
 std::shared_ptr<T> load(std::shared_ptr<T> OrviSDKManager::Registry::*slot) {
+    auto& [managerMu, registry] = shared();
     std::lock_guard lock(managerMu);
     return registry.*slot;
 }

@@ -3,13 +3,15 @@
 // alerts are completed at once without showing anything; messages to "orvi" are received and
 // ignored. The screen registers a WeakScriptMessageDelegate (not itself, which the page would
 // keep alive) and takes its handler off again when it goes; the progress observation ends when the
-// screen is about to disappear (once; a second time does nothing).
+// screen is about to disappear (once; a second time does nothing). A page that fails says so and
+// is loaded again on a tap; one whose content process ended is loaded again once (WebPageRecovery).
 //
 //   auto page = std::make_shared<OVWebViewController>();
 //   PushVC::pushVC(*this, page);
 //   page->loadURL(OVOutdoorApiManager::shareInstance().agreementURL());
 #pragma once
 
+#include "app/common/WebPageRecovery.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
@@ -19,12 +21,13 @@
 #include <string>
 
 class OVWebViewController : public platform::ViewController,
-                            public platform::NavigationDelegate,
+                            public WebPageRecovery,
                             public platform::UIDelegate,
                             public platform::ScriptMessageHandler {
 public:
     static constexpr const char* kHandlerName = "orvi";
 
+    OVWebViewController() : WebPageRecovery("web-page") {}
     ~OVWebViewController() override;
     std::string className() const override { return "OVWebViewController"; }
     void loadView() override;

@@ -2,10 +2,11 @@
 // (ServiceWebPage), the plain bar and dark status-bar text on every appearance, the listening to
 // the SDK's connection while shown, and the page's reload ("orviRefresh()") on every
 // "TeacherDetailList" while the screen lives. Page alerts complete at once (the UI delegate's
-// default).
+// default). A page that fails says so and is loaded again on a tap (WebPageRecovery).
 #pragma once
 
 #include "app/common/SessionOffListener.h"
+#include "app/common/WebPageRecovery.h"
 #include "app/home/ServiceWebPage.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ViewController.h"
@@ -17,7 +18,7 @@
 
 class HomeWebPageController : public platform::ViewController,
                               public platform::ScriptMessageHandler,
-                              public platform::NavigationDelegate,
+                              public WebPageRecovery,
                               public platform::UIDelegate {
 public:
     ~HomeWebPageController() override;
@@ -32,7 +33,9 @@ public:
     void viewWillDisappear(bool animated) override;
 
 protected:
-    explicit HomeWebPageController(std::vector<std::string> handlers) : handlers_(std::move(handlers)) {}
+    // `logTag`: the screen's log tag (a literal).
+    HomeWebPageController(std::vector<std::string> handlers, const char* logTag)
+        : WebPageRecovery(logTag), handlers_(std::move(handlers)) {}
     // White ground, the title, the web view laid over the view, and the reload on
     // "TeacherDetailList"; then the page is loaded by the screen.
     void setUpPage(const std::string& title);

@@ -4,7 +4,8 @@
 // listener and for a sub-account on a paid course; a held paid course goes back to its list, an
 // unheld one to the order screen; a free one is signed up for with "api/homepage/study/center.do").
 // Messages are taken only from the main frame of the page's own host; others are logged and
-// ignored. The share button opens the share sheet, which sends the page's link to WeChat.
+// ignored. The share button opens the share sheet, which sends the page's link to WeChat. A page
+// that fails says so and is loaded again on a tap (WebPageRecovery).
 //
 //   auto page = std::make_shared<OVCourseDetailsViewController>();
 //   page->model = course;           // OVRoomModel
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "app/common/SessionOffListener.h"
+#include "app/common/WebPageRecovery.h"
 #include "app/home/OVTeacherShareModel.h"
 #include "app/home/ServiceWebPage.h"
 #include "live/room/OVRoomModel.h"
@@ -27,9 +29,10 @@
 
 class OVCourseDetailsViewController : public platform::ViewController,
                                       public platform::ScriptMessageHandler,
-                                      public platform::NavigationDelegate,
+                                      public WebPageRecovery,
                                       public platform::UIDelegate {
 public:
+    OVCourseDetailsViewController() : WebPageRecovery("course-page") {}
     ~OVCourseDetailsViewController() override;
     std::string className() const override { return "OVCourseDetailsViewController"; }
 

@@ -24,7 +24,7 @@ std::shared_ptr<OVRecommendView> OVRecommendView::create() {
     return view;
 }
 
-OVRecommendView::OVRecommendView() {
+OVRecommendView::OVRecommendView() : WebPageRecovery("recommend-page") {
     setBackgroundColor(platform::Color::white());
 }
 

@@ -3,13 +3,15 @@
 // user (token and device in its query, percent-encoded), "followReload()" runs each time a load
 // completes, and the page's "orvi" message either sets the header title or, with "close" "0", runs
 // `block` and removes the view. The close button removes the view without running `block`.
-// Page alerts complete at once (the UI delegate's default).
+// Page alerts complete at once (the UI delegate's default). A page that fails says so and is loaded
+// again on a tap (WebPageRecovery).
 //
 //   auto recommend = OVRecommendView::create();
 //   recommend->block = [weak] { /* reload the list */ };
 //   view()->addSubview(recommend);
 #pragma once
 
+#include "app/common/WebPageRecovery.h"
 #include "app/home/ServiceWebPage.h"
 #include "platform/json/RecordMapper.h"
 #include "platform/ui/ImageView.h"
@@ -37,7 +39,7 @@ struct OVRecommendModel {
 
 class OVRecommendView : public platform::View,
                         public platform::ScriptMessageHandler,
-                        public platform::NavigationDelegate,
+                        public WebPageRecovery,
                         public platform::UIDelegate {
 public:
     // The view with its subviews laid out and the page loading.

@@ -23,7 +23,7 @@
 
 class OVTeacherDetailH5VC : public HomeWebPageController {
 public:
-    OVTeacherDetailH5VC() : HomeWebPageController({"orvi", "orviAll", "orviShare"}) {}
+    OVTeacherDetailH5VC() : HomeWebPageController({"orvi", "orviAll", "orviShare"}, "home-page") {}
     std::string className() const override { return "OVTeacherDetailH5VC"; }
 
     std::optional<OVTeacherShareModel> tempShareModel;

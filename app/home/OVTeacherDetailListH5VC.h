@@ -20,7 +20,7 @@
 
 class OVTeacherDetailListH5VC : public HomeWebPageController {
 public:
-    OVTeacherDetailListH5VC() : HomeWebPageController({"orvi"}) {}
+    OVTeacherDetailListH5VC() : HomeWebPageController({"orvi"}, "home-page-courses") {}
     std::string className() const override { return "OVTeacherDetailListH5VC"; }
 
     std::optional<OVHomePageModel> homePageModel;

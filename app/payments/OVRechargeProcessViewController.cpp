@@ -28,6 +28,8 @@ const std::shared_ptr<platform::WebView>& OVRechargeProcessViewController::webVi
     if (!webView_) {
         webView_ = platform::WebView::create(view()->bounds());
         webView_->setIdentifier("rechargeProcessWeb");
+        webView_->setNavigationDelegate(
+            std::static_pointer_cast<OVRechargeProcessViewController>(shared_from_this()));
     }
     return webView_;
 }

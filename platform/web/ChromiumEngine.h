@@ -8,10 +8,12 @@
 #include "platform/web/WebView.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +31,12 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
     double memoryCheckSeconds = 0.5;         // renderers' memory against "web"."rendererMemoryMB"
     double freshFrameSeconds = 10;           // a picture of a view waits this long for each page's paint
+    // Browsers that die on their own: the first restart within a minute is at once, each further one
+    // waits this long, doubled each time; past `maxRestartsPerMinute` the engine starts none and every
+    // load fails at once until a load `restartPauseSeconds` after it gave up, which tries one start.
+    double restartBackOffSeconds = 0.5;
+    int maxRestartsPerMinute = 5;
+    double restartPauseSeconds = 60;
     std::string userAgent =
         "Mozilla/5.0 (iPhone; CPU iPhone OS 16_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
         "Mobile/15E148";
@@ -49,8 +57,14 @@ void clearChromiumData(std::function<void()> completion);
 // Forgets the addresses of the pages shown (sign-out): the browser keeps no history; its cache is
 // cleared, and a profile left by an earlier browser loses its address-keyed files.
 void forgetChromiumHistory();
-// Ends the browser now (every page terminates); the next load starts a new one.
+// Ends the browser now (every page terminates); the next load starts a new one, also after the
+// engine gave up restarting browsers that died on their own.
 void stopChromium();
+// At the app's start: removes what the browsers of this home's processes that no longer run left
+// behind (their temporary folders and profiles under Library/WebEngine, their private folders in the
+// system's temporary folder), never what a running process holds. The work runs on the global pool;
+// `done`, if given, runs on the main loop with the paths removed.
+void sweepChromiumLeftovers(std::function<void(std::vector<std::string> removed)> done = nullptr);
 
 // One web view's page in the browser. Made by the view on its first load or evaluate.
 class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {

@@ -1,10 +1,12 @@
 // The chromium engine's own parts, shared by its sources and included by nothing else: the browser
-// process (`chromium_detail::Browser`, ChromiumBrowser.cpp) and a web view's page in it
-// (`ChromiumPage::State`: ChromiumPage.cpp, its navigations ChromiumNavigation.cpp, its input
-// ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it answers ChromiumAnswering.cpp).
+// (`chromium_detail::Browser`: its process ChromiumProcess.cpp, its pipe ChromiumBrowser.cpp) and a
+// web view's page in it (`ChromiumPage::State`: ChromiumPage.cpp, its navigations
+// ChromiumNavigation.cpp, its input ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it
+// answers ChromiumAnswering.cpp).
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
+#include "platform/core/SequenceChecker.h"
 #include "platform/core/SkippingClock.h"
 #include "platform/web/ChromiumEngine.h"
 
@@ -69,7 +71,15 @@ public:
         return *browser;
     }
 
+    // The browser's process (ChromiumProcess.cpp), on the main thread: its members are the main
+    // loop's, and a start or an end from another thread would race the pipe's dispatch over them.
+    // Starts a browser when none runs: its error, or none. After the engine gave up restarting
+    // browsers that died on their own, it answers the reason at once (no log line) until a pause
+    // has passed; then one start is tried.
     std::optional<std::string> ensureStarted();
+    // True when a start must wait its back-off (browsers died on their own within the last minute):
+    // `retry` runs on the main loop once it is over. False when ensureStarted may be called now.
+    bool postponeStart(std::function<void()> retry);
     bool running() const { return pid_ > 0; }
     uint64_t generation() const { return generation_; }
 
@@ -120,9 +130,16 @@ private:
     void readerLoop(int fd, uint64_t generation, std::size_t maxFrameBytes);
     void settleInput(const Json& message);
     void dispatch(uint64_t generation, Json message);
-    void died(uint64_t generation, const std::string& reason);
+    // `byTheApp`: ended by the app (stop), not counted against the restarts.
+    void died(uint64_t generation, const std::string& reason, bool byTheApp = false);
     bool writeAll(const std::string& data);
+    std::optional<std::string> launch();
     void reap();
+    // A browser that died on its own: counted, and past the restarts a minute allows, the engine
+    // gives up (one log line with the browser's own last words).
+    void noteDeath(const std::string& reason);
+    void forgetDeaths();
+    void endBackOff();
     bool anyPageBusy();
     void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
     void watchPages(uint64_t generation, double interval);
@@ -144,7 +161,21 @@ private:
     double pixelScale_ = 0;
     bool probeAdded_ = false;
     int profileLockFd_ = -1;
-    std::string profile_, log_, temporary_;
+    std::string profileBase_;  // the folder whose profile.lock profileLockFd_ holds
+    // temporary_: its cache and crash reports under the home; runtime_: its TMPDIR (the singleton's
+    // socket), a private folder in the system's temporary folder, short whatever the home.
+    std::string profile_, log_, temporary_, runtime_;
+    long logOffset_ = 0;  // the log's size when the browser started: what follows is its own
+
+    ThreadAffinity mainThread_{ThreadAffinity::Bind::FirstUse};
+    std::deque<double> deaths_;  // when browsers died on their own, within the last minute (real time)
+    double gaveUpAt_ = 0;        // when the engine gave up starting browsers (0: it starts them)
+    std::string gaveUpWhy_;
+    bool onTrial_ = false;  // the one start after a pause: should it die, the engine gives up again
+    // Pages waiting out a back-off, and the wait (real work for the skipping clock while it lasts).
+    std::vector<std::function<void()>> afterBackOff_;
+    uint64_t backOffSeq_ = 0;
+    Work backOffWork_;
     std::atomic<uint64_t> watched_{0};  // the browser the memory and page watchers watch; 0: none
     std::atomic<bool> checkQueued_{false};
     std::map<uint64_t, Reply> replies_;

@@ -83,8 +83,19 @@ void ChromiumPage::State::attach() {
             return;
         }
     }
+    // After browsers that died on their own, a new one waits its back-off; the page waits with it.
+    std::weak_ptr<State> weak = shared_from_this();
+    if (!browser.running() && browser.postponeStart([weak] {
+            auto self = weak.lock();
+            if (!self || self->closed || !self->attaching) return;
+            auto& b = chromium_detail::Browser::shared();
+            if (!b.running() || self->generation != b.generation()) self->attach();
+        })) {
+        attaching = true;
+        generation = browser.generation();
+        return;
+    }
     if (auto error = browser.ensureStarted()) {
-        logError(chromium_detail::kTag, "{}", *error);
         fail(*error);
         return;
     }
@@ -105,7 +116,6 @@ void ChromiumPage::State::attach() {
     rendererGone = false;
     endingSince = navigatingSince = 0;
     pingId = 0;
-    std::weak_ptr<State> weak = shared_from_this();
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
     // A view without a size yet: a window of 1 × 1 (applyMetrics).

@@ -17,9 +17,13 @@
 #include "sdk/v3/manager/V3_StatusManager.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <set>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +185,35 @@ TEST_F(OrviSDKTest, SettingsHolders) {
     EXPECT_EQ(foundation.product_id(), "7");
     EXPECT_FALSE(OrviBusinessLogic::sharedInstance().isDebug());
     EXPECT_EQ(OrviBusinessLogic::getVersion(), "0.9.0");
+}
+
+// An app that quits inside a room leaves the room a listener of the registry's managers. Its
+// teardown reaches statics of the engines made after the registry (the web engine's, for a page),
+// so the exit must not run it after those have ended. Here a static made later stands for them;
+// freed memory is overwritten, so a teardown that read it after its end would see the difference.
+const std::string& madeAfterTheRegistry() {
+    static const std::string text(200, 'z');
+    return text;
+}
+
+struct RoomLeftOpen : LogDelegate {
+    ~RoomLeftOpen() override {
+        const auto& text = madeAfterTheRegistry();
+        if (std::count(text.begin(), text.end(), 'z') != 200) _exit(3);  // allocates nothing
+    }
+};
+
+[[noreturn]] void quitInsideARoom() {
+    mallopt(M_PERTURB, 0x5a);
+    OrviSDKManager::setLogManager(std::make_shared<LogManager>());
+    OrviSDKManager::getLogManager()->addDelegate(std::make_shared<RoomLeftOpen>());
+    (void)madeAfterTheRegistry();
+    std::exit(0);
+}
+
+TEST(OrviSDKExitDeathTest, AQuitInsideARoomEndsNothingAfterTheStaticsItReads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitInsideARoom(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebEngine.h"
 #include "tools/orvi-app/AppRegistry.h"
 #include "tools/orvi-app/Walk.h"
@@ -139,6 +140,7 @@ int runAppHost(const AppHostOptions& options, std::shared_ptr<platform::Applicat
     // Pages are real unless the setting or the environment says otherwise (a walk that plays a
     // page's side runs on the scripted engine).
     platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
+    platform::sweepChromiumLeftovers();  // what browsers of killed runs left, off the main thread
     if (options.walkPath) return runWalkFile(options);
     if (!options.snapshotPath) stopOnSignals();
     auto& app = platform::Application::shared();

@@ -8,6 +8,7 @@
 #include "platform/net/HostResolver.h"
 #include "platform/net/Settings.h"
 #include "platform/net/UrlSession.h"
+#include "platform/web/ChromiumEngine.h"
 #include "platform/web/WebEngine.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OVApiManager.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
+    platform::sweepChromiumLeftovers();  // what browsers of killed runs left, off the main thread
     if (auto name = commandLine.value("--member")) {
         if (orvi::demo::findMember(*name) == nullptr) {
             std::string names;

@@ -1,5 +1,5 @@
 // What the chromium engine keeps of the user and the bounds it holds its pages to: no address of a
-// page is kept on disk, the browser's temporary files stay in the app's home and go with it, a
+// page is kept on disk, the browser's temporary files go with it, a
 // renderer past its memory ceiling or whose page answers nothing is ended alone, `file:` loads show
 // only the app's folders, and a load in flight when the browser died goes once to the next browser.
 #include "platform/core/Log.h"
@@ -133,12 +133,16 @@ TEST_F(ChromiumBoundsTest, NoAddressOfAPageIsKeptAndNothingIsLeftOutsideTheHome)
             [&](const std::optional<Json>&, const std::optional<WebError>&) { clicked = true; });
         ASSERT_TRUE(runUntil([&] { return clicked && nav->has("finish " + server->url("/next")); }, 30));
 
-        // Its singleton's socket is in a temporary folder of the home, not the system's.
+        // Its singleton's socket is in a private folder of the engine's in the system's temporary
+        // folder, named after this process (whatever the home's length, its address fits).
         const auto status = chromiumStatus();
         std::error_code ec;
         const fs::path socket = fs::read_symlink(fs::path(status.profilePath) / "SingletonSocket", ec);
         ASSERT_FALSE(ec) << ec.message();
-        EXPECT_EQ(socket.string().rfind(home.string(), 0), 0u) << socket;
+        EXPECT_EQ(socket.parent_path().parent_path().filename().string().rfind(
+                      "orvi-web-" + std::to_string(getpid()) + "-", 0),
+                  0u)
+            << socket;
         const pid_t pid = status.pid;
         if (run == 0) {
             stopChromium();
@@ -146,8 +150,8 @@ TEST_F(ChromiumBoundsTest, NoAddressOfAPageIsKeptAndNothingIsLeftOutsideTheHome)
             kill(pid, SIGTERM);
             ASSERT_TRUE(waitReal([&] { return !chromiumStatus().running; }, 20));
         }
-        EXPECT_FALSE(fs::exists(socket.parent_path()));  // its temporary folder went with it
-        EXPECT_FALSE(fs::exists(home / "Library" / "WebEngine" / "tmp"));
+        EXPECT_FALSE(fs::exists(socket.parent_path().parent_path()));  // its temporary folders went with it
+        EXPECT_FALSE(fs::exists(home / "Library" / "WebEngine" / ("tmp-" + std::to_string(getpid()))));
     }
     EXPECT_EQ(filesHolding(home, token), std::vector<std::string>{});
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A browser of the tests' own on the DevTools pipe (commands on fd 3, answers on fd 4, NUL-framed),
 faulty as FAKE_BROWSER_MODE says:
-  exit        exits at once, before reading anything
+  exit        exits at once, before reading anything, with a line on stderr (its log) saying why
   silent      reads and never answers
   malformed   answers until a page is attached, then writes a frame that is not JSON
   truncated   answers until a page is attached, then writes half a frame and exits
@@ -11,6 +11,7 @@ import json, os, sys, time
 
 mode = os.environ.get("FAKE_BROWSER_MODE", "silent")
 if mode == "exit":
+    sys.stderr.write("fake-browser: exits at every start, as asked\n")
     sys.exit(3)
 buf = b""
 targets = 0

@@ -5,6 +5,7 @@
 #include "app/common/OVWebViewController.h"
 #include "app/payments/OVRechargeProcessViewController.h"
 #include "foundation/catalog/OVOutdoorApiManager.h"
+#include "platform/core/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace platform;
 using orvi::loopback::ApiService;
@@ -198,6 +202,55 @@ TEST_F(ServicePagesTest, APageOverAPageIsDrawnAtItsScale) {
     }
     EXPECT_EQ(rows["presented over a page"], rows["alone"]);
     EXPECT_EQ(rows["pushed after a page"], rows["alone"]);
+}
+
+// A loopback port nothing listens on: bound for a moment, then closed.
+int closedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0) ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+// A page whose server refuses: the web page screen says so in one line over the page, with the
+// error's code in the log and no address, and a tap tries again (and fails again).
+TEST_F(ServicePagesTest, APageThatCannotLoadSaysSoAndATapTriesAgain) {
+    ScopedLogCapture logs;
+    const int port = closedLoopbackPort();
+    ASSERT_NE(port, 0);
+    auto screen = std::make_shared<OVWebViewController>();
+    auto web = screen->webView();
+    push(screen);
+    screen->loadURL("http://127.0.0.1:" + std::to_string(port) + "/client_cdn/h5/agreement.html");
+    ASSERT_TRUE(runUntil([&] { return screen->showsFailure(); }, 30)) << chromiumStatus().logPath;
+    EXPECT_FALSE(web->isLoading());
+    auto notice = screen->failureNotice();
+    EXPECT_EQ(notice->titleLabel()->text(), "页面加载失败，轻点重试");
+    EXPECT_EQ(notice->convertRectTo(notice->bounds(), nullptr), web->convertRectTo(web->bounds(), nullptr));
+    orvi::ViewSnapshot shot(*window, "service_page_cannot_load");
+    EXPECT_TRUE(shot.showsContent(*notice->titleLabel()));
+    const auto frame = web->convertRectTo(web->bounds(), nullptr);
+    EXPECT_FALSE(
+        shot.showsOtherThan({frame.minX() + 2, frame.minY() + 4, frame.width() - 4, 100}, Color::white()))
+        << "the engine's own error page shows through";
+    EXPECT_TRUE(logs.contains("page failed to load (NSURLErrorDomain -1004)"));
+
+    EXPECT_EQ(touch::tap(*notice), notice);
+    ASSERT_TRUE(runUntil([&] { return web->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }, 30));
+    EXPECT_TRUE(screen->showsFailure());
+    size_t lines = 0;
+    for (const auto& line : logs.sink().lines())
+        if (line.text.find("page failed to load") != std::string::npos) {
+            ++lines;
+            EXPECT_EQ(line.text.find(std::to_string(port)), std::string::npos) << "no address: " << line.text;
+        }
+    EXPECT_EQ(lines, 2u) << "one line per failure";
 }
 
 // The how-to page of a top-up, as the top-up's link opens it: the app's own file, complete
