@@ -212,6 +212,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     uint64_t generation = 0;
     bool attaching = false, attached = false, closed = false;
     std::string targetId, sessionId;
+    Json windowId;  // the page's own window, as the browser names it once the page is set up
     std::vector<Op> waiting;
     std::map<std::string, std::string> contextFrames;  // "session:context id" → frame id
     std::map<std::string, std::string> frameUrls;      // frame id → address
@@ -248,6 +249,9 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void setUp(std::function<void()> ready);
     void applyMetrics();
     Json appliedMetrics;  // the view's size applyMetrics last saw
+    void applyNewMetrics() {
+        if (metrics() != appliedMetrics) applyMetrics();
+    }
     void setUpChild(const std::string& child);
     void syncUserScripts();
     // The app's language ("appLanguage") for the page's later loads: the user agent override with

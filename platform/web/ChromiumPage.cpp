@@ -116,6 +116,8 @@ void ChromiumPage::State::attach() {
     rendererGone = false;
     endingSince = navigatingSince = 0;
     pingId = 0;
+    windowId = nullptr;
+    appliedMetrics = nullptr;
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
     // A view without a size yet: a window of 1 × 1 (applyMetrics).
@@ -151,8 +153,8 @@ void ChromiumPage::State::attach() {
                         if (!self || self->closed || !self->attaching) return;
                         self->attaching = false;
                         self->attached = true;
-                        // A size the view took while the page was set up.
-                        if (self->metrics() != self->appliedMetrics) self->applyMetrics();
+                        // The view's size now, whatever it took while the page was set up.
+                        self->applyMetrics();
                         auto ops = std::move(self->waiting);
                         self->waiting.clear();
                         for (auto& op : ops) op(std::nullopt);
@@ -177,7 +179,21 @@ void ChromiumPage::State::setUp(std::function<void()> ready) {
     send("Runtime.enable", Json::object());
     send("Network.enable", Json::object());
     send("Inspector.enable", Json::object());
-    applyMetrics();
+    // The page's window, kept so that a size the view takes later resizes it at once, in order
+    // with the page's emulated screen: a resize that waited for this answer came after a picture
+    // taken right after the view's layout, and the page was still hidden in its window of 1 × 1.
+    ++*left;
+    std::weak_ptr<State> weak = shared_from_this();
+    b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "", [weak, counted](const Json& reply) {
+        // A browser's reply is outside input: a window id it does not give changes nothing.
+        auto self = weak.lock();
+        const auto result = reply.find("result");
+        if (self && result != reply.end() && result->is_object()) {
+            const auto window = result->find("windowId");
+            if (window != result->end() && window->is_number_integer()) self->windowId = *window;
+        }
+        counted(reply);
+    });
     send("Emulation.setUserAgentOverride", userAgentOverride());
     send("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 5}});
     send("Runtime.addBinding", {{"name", kBridge}});
@@ -471,9 +487,10 @@ ChromiumPage::ChromiumPage(WebView& view) : state_(std::make_shared<State>()) {
     std::weak_ptr<State> weak = state_;
     state_->boundsObserver = view.observeBounds([weak](const Rect& before, const Rect& after) {
         if (before.size.width == after.size.width && before.size.height == after.size.height) return;
-        // A page still being set up takes the size once it is ready.
+        // A page still being set up takes the size once it is ready; a picture taken before this
+        // runs applies it first (takeFreshFrame).
         RunLoop::main().post([weak] {
-            if (auto s = weak.lock(); s && s->live()) s->applyMetrics();
+            if (auto s = weak.lock(); s && s->live()) s->applyNewMetrics();
         });
     });
 }

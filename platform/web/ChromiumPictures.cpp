@@ -49,17 +49,9 @@ void ChromiumPage::State::applyMetrics() {
     // gets a window of 1 × 1, and the browser counts a page in such a window as hidden: it paints
     // nothing (no screencast frame, no animation frame, so no fresh screenshot either) however
     // large its emulated screen, and its view shows nothing.
-    b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "",
-           [width = m["width"], height = m["height"]](const Json& reply) {
-               // A browser's reply is outside input: a window id it does not give changes nothing.
-               const auto result = reply.find("result");
-               if (result == reply.end() || !result->is_object()) return;
-               const auto window = result->find("windowId");
-               if (window == result->end() || !window->is_number_integer()) return;
-               chromium_detail::Browser::shared().send(
-                   "Browser.setWindowBounds",
-                   {{"windowId", *window}, {"bounds", {{"width", width}, {"height", height}}}}, "");
-           });
+    if (!windowId.is_null())
+        b.send("Browser.setWindowBounds",
+               {{"windowId", windowId}, {"bounds", {{"width", m["width"]}, {"height", m["height"]}}}}, "");
     b.send("Page.stopScreencast", Json::object(), sessionId);
     b.send("Page.startScreencast",
            {{"format", "png"},
@@ -104,6 +96,11 @@ void ChromiumPage::State::screencastFrame(const Json& params) {
 
 bool ChromiumPage::takeFreshFrame(double seconds) {
     if (!state_->live()) return false;
+    // A view laid out just before its picture: the page takes its size before it is asked to paint.
+    // A view with no size has a page in a hidden window, which paints nothing to wait for.
+    state_->applyNewMetrics();
+    if (state_->appliedMetrics["width"].get<int>() <= 0 || state_->appliedMetrics["height"].get<int>() <= 0)
+        return false;
     auto& b = chromium_detail::Browser::shared();
     // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
     // scale, it would change the page's emulation for the moment, and a tap the renderer handles

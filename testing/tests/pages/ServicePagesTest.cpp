@@ -183,7 +183,9 @@ TEST_F(ServicePagesTest, APageOverAPageIsDrawnAtItsScale) {
     std::map<std::string, std::pair<int, int>> rows;
     for (const std::string road : {"alone", "presented over a page", "pushed after a page"}) {
         SCOPED_TRACE(road);
-        stopChromium();
+        // The page alone and the page under it are each a browser's first page; the pushed case
+        // takes the browser as the presented case left it.
+        if (road != "pushed after a page") stopChromium();
         SetUp();
         if (road != "alone") showUnder();
         auto screen = opened(url);
