@@ -147,6 +147,14 @@ int main(int argc, char** argv) {
     const long six = browserRssKb();
     std::cout << "resident memory (PSS): " << two / 1024 << " MB with 2 pages, " << six / 1024
               << " MB with 6; " << (six - two) / 4 / 1024 << " MB per further page\n";
+    // Sixteen live pages, the engine's most: what the group's memory ceiling must stay above.
+    for (int i = 0; i < 10; ++i) more.push_back(openPage(server.url("/page")));
+    loop.runUntil(
+        [&] { return std::none_of(more.begin(), more.end(), [](auto& w) { return w->isLoading(); }); }, 60);
+    loop.runFor(1.0);
+    std::cout << "resident memory (PSS) with 16 pages: " << browserRssKb() / 1024
+              << " MB; the engine's watch saw " << chromiumStatus().groupMemoryMB << " MB in "
+              << chromiumStatus().renderers << " renderers\n";
     more.clear();
     first.reset();
     warm.reset();

@@ -8,6 +8,7 @@
 #include "platform/web/WebView.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +30,16 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     int maxPages = 16;                       // live pages; a load past them fails
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
     double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
-    double memoryCheckSeconds = 0.5;         // renderers' memory against "web"."rendererMemoryMB"
-    double freshFrameSeconds = 10;           // a picture of a view waits this long for each page's paint
+    // Every this often the browser's processes are held to their bounds: a renderer's resident memory
+    // against "web"."rendererMemoryMB", the group's proportional memory against
+    // "web"."browserMemoryMB", each renderer's CPU time and the number of renderers.
+    double memoryCheckSeconds = 0.5;
+    // Renderers; past them the page whose frames of other sites hold the most is closed (0: no cap).
+    int maxRenderers = 40;
+    // A renderer that used more cores than this on average over the window is ended (0: never).
+    double rendererCpuWindowSeconds = 10;
+    double rendererCpuCores = 2;
+    double freshFrameSeconds = 10;  // a picture of a view waits this long for each page's paint
     // Browsers that die on their own: the first restart within a minute is at once, each further one
     // waits this long, doubled each time; past `maxRestartsPerMinute` the engine starts none and every
     // load fails at once until a load `restartPauseSeconds` after it gave up, which tries one start.
@@ -50,6 +59,11 @@ struct ChromiumStatus {
     int livePages = 0;
     std::string profilePath;  // the browser's profile (its working folder too)
     std::string logPath;      // its stderr
+    // What the last scan of its process group found: renderers running, the group's proportional
+    // memory, and the most cores a renderer used over the CPU window.
+    int renderers = 0;
+    int64_t groupMemoryMB = 0;
+    double busiestRendererCores = 0;
 };
 ChromiumStatus chromiumStatus();
 // Clears the pages' cookies, caches and storage (WebsiteDataStore::removeDataOfTypes).

@@ -1,8 +1,8 @@
 // The chromium engine's own parts, shared by its sources and included by nothing else: the browser
-// (`chromium_detail::Browser`: its process ChromiumProcess.cpp, its pipe ChromiumBrowser.cpp) and a
-// web view's page in it (`ChromiumPage::State`: ChromiumPage.cpp, its navigations
-// ChromiumNavigation.cpp, its input ChromiumInput.cpp, its pictures ChromiumPictures.cpp, whether it
-// answers ChromiumAnswering.cpp).
+// (`chromium_detail::Browser`: its process ChromiumProcess.cpp, its pipe ChromiumBrowser.cpp, the
+// watches over its processes' memory, CPU time and answers ChromiumWatches.cpp) and a web view's page
+// in it (`ChromiumPage::State`: ChromiumPage.cpp, its navigations ChromiumNavigation.cpp, its input
+// ChromiumInput.cpp, its pictures ChromiumPictures.cpp).
 #pragma once
 
 #include "platform/core/OwnedTimer.h"
@@ -60,7 +60,19 @@ Work realWork();
 
 double monotonicSeconds();
 
+// Bound to the main loop's thread; checked where a call from elsewhere would corrupt the pages.
+const ThreadAffinity& mainLoopThread();
+
 // ---- The browser --------------------------------------------------------------------------------
+
+// The bounds the process watch holds the browser's group to, read at the browser's start.
+struct ProcessBounds {
+    double interval = 0.5;
+    int64_t rendererCeilingMB = 0, groupCeilingMB = 0;  // 0: none
+    int maxRenderers = 0;                               // 0: no cap
+    double cpuWindow = 10, cpuCores = 0;                // 0 cores: no bound
+    static ProcessBounds current();
+};
 
 class Browser {
 public:
@@ -141,7 +153,9 @@ private:
     void forgetDeaths();
     void endBackOff();
     bool anyPageBusy();
-    void watchRenderers(pid_t group, uint64_t generation, int64_t ceilingMB, double interval);
+    // Holds the browser's process group to its bounds of memory, CPU time and renderers (web.bounds).
+    void watchProcesses(pid_t group, uint64_t generation, ProcessBounds bounds);
+    void tooManyRenderers(int renderers, int cap);  // main loop: the page of the most frames is closed
     void watchPages(uint64_t generation, double interval);
     void checkPages();
     void writeCommand(uint64_t id, std::string_view method, Json params, const std::string& session);
@@ -178,6 +192,15 @@ private:
     Work backOffWork_;
     std::atomic<uint64_t> watched_{0};  // the browser the memory and page watchers watch; 0: none
     std::atomic<bool> checkQueued_{false};
+    // What the last scan of the process group found (ChromiumStatus).
+    std::atomic<int> renderers_{0};
+    std::atomic<int64_t> groupBytes_{0};
+    std::atomic<double> busiestCores_{0};
+    // The cap of renderers: a close is asked at most once at a time, and not again for a while after
+    // one (its renderers take a moment to end).
+    std::atomic<bool> capQueued_{false};
+    std::atomic<double> capClosedAt_{0};
+    bool capUnblamedSaid_ = false;  // main loop
     std::map<uint64_t, Reply> replies_;
     std::map<std::string, Session> sessions_;
     struct Held {
@@ -270,11 +293,14 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     // The page's renderer or browser is gone. `failPending`: its target too (a load the app started
     // goes once more to the next browser when `mayLoadAgain`).
     void terminated(bool failPending, const std::string& why, bool mayLoadAgain = true);
-    // Whether the page's renderer still answers (ChromiumAnswering.cpp): a ping always out, and a
+    // Whether the page's renderer still answers (ChromiumWatches.cpp): a ping always out, and a
     // page that has answered nothing for `bound` seconds is ended.
     void checkAnswering(double now, double bound);
     void endUnanswering(double silentFor, double bound, bool navigating);
     void closeUnanswering();
+    // Its target is closed (its renderers go with it) and the page terminated; its next load opens
+    // a new target.
+    void closePage(const std::string& why);
     uint64_t pingId = 0;
     double pingSentAt = 0;
     double endingSince = 0;      // when its renderer was asked to end (0: not)

@@ -589,9 +589,7 @@ std::optional<std::string> Browser::launch() {
     }
     std::thread(&Browser::readerLoop, this, fromBrowser[0], generation_, tunables.maxFrameBytes).detach();
     watched_ = generation_;
-    std::thread(&Browser::watchRenderers, this, pid, generation_,
-                Settings::shared().integer("web", "rendererMemoryMB", 768), tunables.memoryCheckSeconds)
-        .detach();
+    std::thread(&Browser::watchProcesses, this, pid, generation_, ProcessBounds::current()).detach();
     if (tunables.pageHangSeconds > 0) {
         std::thread(&Browser::watchPages, this, generation_,
                     std::clamp(tunables.pageHangSeconds / 5, 0.05, 2.0))
@@ -606,6 +604,11 @@ void Browser::reap() {
     mainThread_.check();
     if (pid_ <= 0) return;
     watched_ = 0;
+    renderers_ = 0;
+    groupBytes_ = 0;
+    busiestCores_ = 0;
+    capClosedAt_ = 0;
+    capUnblamedSaid_ = false;
     kill(-pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -642,6 +645,9 @@ ChromiumStatus Browser::status() {
     s.livePages = livePages();
     s.profilePath = profile_;
     s.logPath = log_;
+    s.renderers = renderers_;
+    s.groupMemoryMB = groupBytes_ >> 20;
+    s.busiestRendererCores = busiestCores_;
     return s;
 }
 

@@ -1,7 +1,8 @@
 // What the chromium engine keeps of the user and the bounds it holds its pages to: no address of a
-// page is kept on disk, the browser's temporary files go with it, a
-// renderer past its memory ceiling or whose page answers nothing is ended alone, `file:` loads show
-// only the app's folders, and a load in flight when the browser died goes once to the next browser.
+// page is kept on disk, the browser's temporary files go with it, a renderer past its memory
+// ceiling, past its share of CPU time or whose page answers nothing is ended alone, the browser's
+// processes together are held under a ceiling and a cap of renderers, `file:` loads show only the
+// app's folders, and a load in flight when the browser died goes once to the next browser.
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SkippingClock.h"
@@ -384,6 +385,215 @@ TEST_F(ChromiumBoundsTest, APageThatSpinsUnderItsOwnNavigationIsClosedAfterTheNa
     ASSERT_TRUE(runUntil([&] { return nav->events.back() == "finish " + server->url("/calm"); }, 30));
     EXPECT_EQ(web->title(), "calm");
     EXPECT_EQ(*web->url(), server->url("/calm"));
+}
+
+// Servers on loopback addresses of their own (127.0.0.2 …): each a site of its own to the browser,
+// so a frame of each runs in a renderer of its own. The browser trusts their CAs and the fixture's.
+struct Sites {
+    std::vector<std::unique_ptr<HttpServer>> servers;
+    Sites(int n, const HttpServer& main, const std::string& framePage) {
+        const fs::path bundle = fs::path(homeDirectory()) / "sites-ca.pem";
+        std::ofstream out(bundle);
+        auto add = [&](const HttpServer& server) {
+            std::ifstream in(server.caBundlePath());
+            out << in.rdbuf() << '\n';
+        };
+        add(main);
+        for (int i = 0; i < n; ++i) {
+            HttpServer::Options o;
+            o.tls = true;
+            o.host = "127.0.0." + std::to_string(2 + i);
+            servers.push_back(std::make_unique<HttpServer>(o));
+            servers.back()->on("GET", "/frame", Reply::text(framePage, "text/html"));
+            add(*servers.back());
+        }
+        out.close();
+        Settings::shared().set("net", "caBundle", bundle.string());
+    }
+    // A page of the first site holding a frame of each of the others.
+    std::string framesPage() const {
+        std::string html = "<title>frames</title><body style='margin:0;background:#2a6cfc'>";
+        for (std::size_t i = 1; i < servers.size(); ++i)
+            html += "<iframe width=20 height=20 src='" + servers[i]->url("/frame") + "'></iframe>";
+        return html;
+    }
+};
+
+int linesWith(const ScopedLogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const auto& line : const_cast<ScopedLogCapture&>(log).sink().lines())
+        if (line.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// The page's title through an evaluate: the page answers.
+std::optional<Json> titleOf(WebView& web) {
+    std::optional<Json> title;
+    bool done = false;
+    web.evaluateJavaScript("document.title",
+                           [&](const std::optional<Json>& r, const std::optional<WebError>&) {
+                               title = r;
+                               done = true;
+                           });
+    runUntil([&] { return done; }, 20);
+    return title;
+}
+
+// A page holding frames of many sites makes a renderer for each (site isolation). Past the cap of
+// renderers that page is closed, and the app's page and a page of another site go on.
+TEST_F(ChromiumBoundsTest, APageWithFramesOfManySitesIsClosedPastTheCapOfRenderers) {
+    auto tunables = ChromiumTunables::current();
+    tunables.maxRenderers = 8;
+    ChromiumTunables::set(tunables);
+    ScopedLogCapture log;
+    Sites sites(9, *server, "<p>frame");
+    sites.servers[0]->on("GET", "/frames", Reply::text(sites.framesPage(), "text/html"));
+    server->on("GET", "/calm", Reply::text("<title>calm</title><p>calm", "text/html"));
+    auto appNav = std::make_shared<NavEvents>(), otherNav = std::make_shared<NavEvents>(),
+         framesNav = std::make_shared<NavEvents>();
+    auto app = open(server->url("/calm"), appNav);
+    auto other = open("https://localhost:" + std::to_string(server->port()) + "/calm", otherNav);
+    ASSERT_TRUE(runUntil([&] { return appNav->has("finish") && otherNav->has("finish"); }, 30));
+    // The renderers of the two pages and the browser's own (a spare one, its first blank page).
+    waitReal([] { return false; }, 1.0);
+    const int before = chromiumStatus().renderers;
+    ASSERT_LE(before, 6);
+    auto frames = open(sites.servers[0]->url("/frames"), framesNav);
+    ASSERT_TRUE(waitReal([&] { return framesNav->has("terminated") || framesNav->error; }, 30))
+        << chromiumStatus().logPath;
+    EXPECT_EQ(framesNav->events.back(), "terminated");
+    EXPECT_EQ(linesWith(log, "frames of other sites, is closed"), 1);
+    // Its renderers went with it; the other pages answer.
+    EXPECT_TRUE(waitReal([&] { return chromiumStatus().renderers <= before; }, 10))
+        << chromiumStatus().renderers << " renderers, " << before << " before";
+    EXPECT_EQ(titleOf(*app), Json("calm"));
+    EXPECT_EQ(titleOf(*other), Json("calm"));
+    EXPECT_FALSE(appNav->has("terminated"));
+    EXPECT_FALSE(otherNav->has("terminated"));
+    EXPECT_TRUE(chromiumStatus().running);
+}
+
+// Frames of many sites each just under a renderer's ceiling: the browser's processes together are
+// held under the group's ceiling, the largest renderers ended first; the app's page, a page of
+// another site and the framing page itself go on.
+TEST_F(ChromiumBoundsTest, TheBrowsersProcessesTogetherAreHeldUnderTheirCeiling) {
+    server->on("GET", "/calm", Reply::text("<title>calm</title><p>calm", "text/html"));
+    // What the browser holds with the two calm pages, in a browser started for it.
+    int64_t baseline = 0;
+    {
+        auto nav = std::make_shared<NavEvents>();
+        auto a = open(server->url("/calm"), nav);
+        auto b = open("https://localhost:" + std::to_string(server->port()) + "/calm", nav);
+        ASSERT_TRUE(runUntil([&] { return nav->events.size() >= 6; }, 30));
+        ASSERT_TRUE(waitReal([&] { return chromiumStatus().renderers >= 2; }, 10));
+        waitReal([] { return false; }, 1.0);  // a scan after both painted
+        baseline = chromiumStatus().groupMemoryMB;
+        stopChromium();
+    }
+    ASSERT_GT(baseline, 0);
+    const int64_t ceiling = baseline + 350;
+    Settings::shared().set("web", "browserMemoryMB", ceiling);
+    ScopedLogCapture log;
+    // Each frame holds 150 MB, well under a renderer's own ceiling; six of them pass the group's.
+    Sites sites(7, *server,
+                "<p>frame<script>window.kept = new Uint8Array(150 << 20); window.kept.fill(7);</script>");
+    sites.servers[0]->on("GET", "/frames", Reply::text(sites.framesPage(), "text/html"));
+    auto appNav = std::make_shared<NavEvents>(), otherNav = std::make_shared<NavEvents>(),
+         framesNav = std::make_shared<NavEvents>();
+    auto app = open(server->url("/calm"), appNav);
+    auto other = open("https://localhost:" + std::to_string(server->port()) + "/calm", otherNav);
+    ASSERT_TRUE(runUntil([&] { return appNav->has("finish") && otherNav->has("finish"); }, 30));
+    auto frames = open(sites.servers[0]->url("/frames"), framesNav);
+    ASSERT_TRUE(waitReal([&] { return linesWith(log, "browserMemoryMB") > 0; }, 30))
+        << chromiumStatus().logPath;
+    // Once the ended renderers are gone, what is left is under the ceiling.
+    ASSERT_TRUE(waitReal([&] { return chromiumStatus().groupMemoryMB <= ceiling; }, 5))
+        << chromiumStatus().groupMemoryMB << " MB for a ceiling of " << ceiling << " MB";
+    std::cout << "the browser's group held " << chromiumStatus().groupMemoryMB << " MB after "
+              << linesWith(log, "browserMemoryMB") << " renderers were ended, for a ceiling of " << ceiling
+              << " MB (" << baseline << " MB with two calm pages)\n";
+    EXPECT_EQ(linesWith(log, "the browser is ended"), 0);
+    EXPECT_EQ(titleOf(*app), Json("calm"));
+    EXPECT_EQ(titleOf(*other), Json("calm"));
+    EXPECT_EQ(titleOf(*frames), Json("frames"));  // its own renderer is not the largest
+    EXPECT_FALSE(appNav->has("terminated"));
+    EXPECT_FALSE(otherNav->has("terminated"));
+    EXPECT_TRUE(chromiumStatus().running);
+}
+
+// A renderer that uses more than its share of CPU time over the window is ended as a silent page is:
+// web workers spinning keep the page's main thread answering, so only its CPU time shows them. A
+// page busy a second at a time and one drawing strokes on a canvas as a finger gives their points (30
+// a second, as a whiteboard does) are kept.
+TEST_F(ChromiumBoundsTest, ARendererPastItsShareOfCpuIsEndedAndBusyOrDrawingPagesAreKept) {
+    // A shorter window and a lower bound: CPU time is what the machine gives, and a machine of two
+    // cores, or of eight under a load of 40, gives spinning workers less than the default's two
+    // cores (16 workers got 1.3 at that load); the busy page takes at most 0.83 of a core.
+    constexpr double kWindow = 3;
+    auto tunables = ChromiumTunables::current();
+    tunables.rendererCpuWindowSeconds = kWindow;
+    tunables.rendererCpuCores = 1.2;
+    ChromiumTunables::set(tunables);
+    ScopedLogCapture log;
+    auto page = [](const std::string& title, const std::string& body, const std::string& script) {
+        return Reply::text(
+            "<title>" + title + "</title><body style='margin:0'>" + body + "<script>" + script + "</script>",
+            "text/html");
+    };
+    server->on("GET", "/workers",
+               page("workers", "<p>workers",
+                    "const spin = URL.createObjectURL(new Blob(['for (;;) {}'], {type: 'text/javascript'}));"
+                    "for (let i = 0; i < 16; ++i) new Worker(spin);"));
+    server->on(
+        "GET", "/board",
+        page("board", "<canvas id=c width=600 height=600 style='width:200px;height:200px'></canvas>",
+             "const g = document.getElementById('c').getContext('2d'); let t = 0;"
+             "g.lineWidth = 6; g.strokeStyle = '#2a6cfc';"
+             "function draw() { g.beginPath(); g.moveTo(300 + 250 * Math.cos(t), 300 + 250 * Math.sin(t));"
+             " t += 0.05; g.lineTo(300 + 250 * Math.cos(t), 300 + 250 * Math.sin(1.7 * t)); g.stroke();"
+             " if (t > 60) { g.clearRect(0, 0, 600, 600); t = 0; } }"
+             "setInterval(draw, 33);"));
+    struct Shown {
+        std::string url;
+        bool ended;
+        std::shared_ptr<NavEvents> nav = std::make_shared<NavEvents>();
+        std::shared_ptr<WebView> web = nullptr;
+    };
+    // Each a site of its own, so each has a renderer of its own.
+    Sites sites(2, *server, "<title>calm</title><p>calm");
+    sites.servers[0]->on(
+        "GET", "/busy",
+        page("busy", "<p>busy",
+             "setInterval(() => { const end = Date.now() + 1000; while (Date.now() < end) {} }, 1200);"));
+    std::vector<Shown> pages = {
+        {server->url("/workers"), true},
+        {"https://localhost:" + std::to_string(server->port()) + "/board", false},
+        {sites.servers[0]->url("/busy"), false},
+        {sites.servers[1]->url("/frame"), false},
+    };
+    for (auto& p : pages) p.web = open(p.url, p.nav, {200, 200});
+    ASSERT_TRUE(waitReal([&] { return pages[0].nav->has("terminated"); }, 30)) << chromiumStatus().logPath;
+    const auto ended = std::chrono::steady_clock::now();
+    // Two windows more for the pages kept; the most a renderer used meanwhile, for the figures.
+    double busiest = 0;
+    ASSERT_TRUE(waitReal(
+        [&] {
+            const auto since = std::chrono::steady_clock::now() - ended;
+            if (since > std::chrono::seconds(1))
+                busiest = std::max(busiest, chromiumStatus().busiestRendererCores);
+            return since > std::chrono::duration<double>(2 * kWindow);
+        },
+        30));
+    std::cout << "the busiest renderer kept used at most " << busiest << " cores over " << kWindow << " s\n";
+    EXPECT_EQ(linesWith(log, "cores over"), 1);
+    EXPECT_EQ(linesWith(log, "answered nothing"), 0);  // its main thread answered throughout
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.url);
+        EXPECT_EQ(p.nav->has("terminated"), p.ended);
+        if (!p.ended) {
+            EXPECT_TRUE(titleOf(*p.web).has_value());
+        }
+    }
 }
 
 // A load held by the server while the browser is killed under it: asked again by the next browser,
