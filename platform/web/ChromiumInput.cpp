@@ -125,6 +125,9 @@ bool ChromiumPage::touch(TouchPhase phase, Point at) {
 
 void ChromiumPage::mouse(const std::string& type, Point at) {
     if (!state_->live()) return;
+    // A view that took its size just before the touch: the page takes it first, or the touch would
+    // go to a page still in its window of no size, and be lost.
+    state_->applyNewMetrics();
     if (type == "mousePressed") state_->buttonDown = true;
     if (type == "mouseReleased") state_->buttonDown = false;
     chromium_detail::Browser::shared().sendInput({{"type", type},

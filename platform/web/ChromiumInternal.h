@@ -245,6 +245,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     uint64_t generation = 0;
     bool attaching = false, attached = false, closed = false;
     std::string targetId, sessionId;
+    Json windowId;  // the page's own window, as the browser names it once the page is set up
     std::vector<Op> waiting;
     std::map<std::string, std::string> contextFrames;  // "session:context id" → frame id
     std::map<std::string, std::string> frameUrls;      // frame id → address
@@ -269,6 +270,7 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void notePageScale(double scale) {
         if (scale > 0 && scale < 100) pageScale = scale;
     }
+    void refreshPageScale();  // asks the page's layout (ChromiumPage.cpp)
     // Clicks the tap watches saw (ChromiumInput.cpp): token → {"hit": …, "what": …}.
     std::map<std::string, Json> tapsSeen;
     uint64_t nextTapToken = 1;
@@ -286,6 +288,10 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     void attach();
     void setUp(std::function<void()> ready);
     void applyMetrics();
+    Json appliedMetrics;  // the view's size applyMetrics last saw
+    void applyNewMetrics() {
+        if (metrics() != appliedMetrics) applyMetrics();
+    }
     void setUpChild(const std::string& child);
     void syncUserScripts();
     // The app's language ("appLanguage") for the page's later loads: the user agent override with

@@ -58,10 +58,28 @@ void ChromiumPage::State::whenAttached(Op op) {
     if (!attaching || generation != chromium_detail::Browser::shared().generation()) attach();
 }
 
+// The page's scale in its view, as its layout now has it. A page in a window of no size (its view
+// has none yet) has a scale that says nothing of the one it takes once sized: it is not noted, and
+// the page's sizing asks again.
+void ChromiumPage::State::refreshPageScale() {
+    std::weak_ptr<State> weak = shared_from_this();
+    chromium_detail::Browser::shared().send(
+        "Page.getLayoutMetrics", Json::object(), sessionId, [weak](const Json& reply) {
+            auto self = weak.lock();
+            const auto r = reply.find("result");
+            if (!self || r == reply.end() || !r->is_object()) return;
+            const Json& sized = self->appliedMetrics;
+            if (!sized.is_object() || sized.value("width", 0) <= 0 || sized.value("height", 0) <= 0) return;
+            const Json viewport = r->value("cssVisualViewport", Json::object());
+            if (viewport.is_object() && viewport.contains("scale") && viewport["scale"].is_number())
+                self->notePageScale(viewport["scale"].get<double>());
+        });
+}
+
 Json ChromiumPage::State::metrics() {
     Size size = events ? events->pageSize() : Size{};
-    const int w = std::max(1, static_cast<int>(std::lround(size.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(size.height)));
+    const int w = static_cast<int>(std::lround(size.width));
+    const int h = static_cast<int>(std::lround(size.height));
     return {{"width", w}, {"height", h}, {"deviceScaleFactor", Screen::main().scale()}, {"mobile", true}};
 }
 
@@ -115,9 +133,14 @@ void ChromiumPage::State::attach() {
     rendererGone = false;
     endingSince = navigatingSince = 0;
     pingId = 0;
+    windowId = nullptr;
+    appliedMetrics = nullptr;
     // A window of its own per page: a page that shares a window with others is hidden behind
     // them and does not paint.
-    const Json m = metrics();
+    // A view without a size yet: a window of 1 × 1 (applyMetrics).
+    Json m = metrics();
+    m["width"] = std::max(1, m["width"].get<int>());
+    m["height"] = std::max(1, m["height"].get<int>());
     browser.send(
         "Target.createTarget",
         {{"url", "about:blank"}, {"newWindow", true}, {"width", m["width"]}, {"height", m["height"]}}, "",
@@ -147,6 +170,8 @@ void ChromiumPage::State::attach() {
                         if (!self || self->closed || !self->attaching) return;
                         self->attaching = false;
                         self->attached = true;
+                        // The view's size now, whatever it took while the page was set up.
+                        self->applyMetrics();
                         auto ops = std::move(self->waiting);
                         self->waiting.clear();
                         for (auto& op : ops) op(OpStatus::success());
@@ -171,7 +196,21 @@ void ChromiumPage::State::setUp(std::function<void()> ready) {
     send("Runtime.enable", Json::object());
     send("Network.enable", Json::object());
     send("Inspector.enable", Json::object());
-    applyMetrics();
+    // The page's window, kept so that a size the view takes later resizes it at once, in order
+    // with the page's emulated screen: a resize that waited for this answer came after a picture
+    // taken right after the view's layout, and the page was still hidden in its window of 1 × 1.
+    ++*left;
+    std::weak_ptr<State> weak = shared_from_this();
+    b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "", [weak, counted](const Json& reply) {
+        // A browser's reply is outside input: a window id it does not give changes nothing.
+        auto self = weak.lock();
+        const auto result = reply.find("result");
+        if (self && result != reply.end() && result->is_object()) {
+            const auto window = result->find("windowId");
+            if (window != result->end() && window->is_number_integer()) self->windowId = *window;
+        }
+        counted(reply);
+    });
     send("Emulation.setUserAgentOverride", userAgentOverride());
     send("Emulation.setTouchEmulationEnabled", {{"enabled", true}, {"maxTouchPoints", 5}});
     send("Runtime.addBinding", {{"name", kBridge}});
@@ -308,15 +347,7 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         } else if (name == "load" && ours) {
             const uint64_t id = v->pending()->navigation.id;
             std::weak_ptr<State> weak = shared_from_this();
-            chromium_detail::Browser::shared().send(
-                "Page.getLayoutMetrics", Json::object(), sessionId, [weak](const Json& reply) {
-                    auto self = weak.lock();
-                    const auto r = reply.find("result");
-                    if (!self || r == reply.end() || !r->is_object()) return;
-                    const Json viewport = r->value("cssVisualViewport", Json::object());
-                    if (viewport.is_object() && viewport.contains("scale") && viewport["scale"].is_number())
-                        self->notePageScale(viewport["scale"].get<double>());
-                });
+            refreshPageScale();
             chromium_detail::Browser::shared().send(
                 "Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, sessionId,
                 [weak, id](const Json& reply) {
@@ -605,9 +636,11 @@ void ChromiumPage::postMessage(const std::string& name, const Json& body,
 
 void ChromiumPage::resize() {
     if (!state_) return;
+    // A page still being set up takes the size once it is ready; a picture taken before this runs
+    // applies it first (takeFreshFrame).
     std::weak_ptr<State> weak = state_;
     RunLoop::main().post([weak] {
-        if (auto s = weak.lock(); s && s->live()) s->applyMetrics();
+        if (auto s = weak.lock(); s && s->live()) s->applyNewMetrics();
     });
 }
 

@@ -34,26 +34,24 @@ std::string base64Decode(std::string_view text) {
 }  // namespace
 
 // The page's size in points at the screen's scale; the screencast follows at that pixel size.
+// A view without a size gives its page none: a page laid out on an emulated screen of 1 × 1
+// points keeps the page scale that screen took (4: the narrowest layout is 4 pixels wide) once
+// its view has a size, and shows four times too large. Until then its window stays 1 × 1 and the
+// page paints nothing, as its view shows nothing.
 void ChromiumPage::State::applyMetrics() {
     auto& b = chromium_detail::Browser::shared();
     Json m = metrics();
+    appliedMetrics = m;
+    if (m["width"].get<int>() <= 0 || m["height"].get<int>() <= 0) return;
     const double scale = m["deviceScaleFactor"].get<double>();
     b.send("Emulation.setDeviceMetricsOverride", m, sessionId);
     // The page's window takes the view's size too. A page opened while its view had no size yet
     // gets a window of 1 × 1, and the browser counts a page in such a window as hidden: it paints
     // nothing (no screencast frame, no animation frame, so no fresh screenshot either) however
     // large its emulated screen, and its view shows nothing.
-    b.send("Browser.getWindowForTarget", {{"targetId", targetId}}, "",
-           [width = m["width"], height = m["height"]](const Json& reply) {
-               // A browser's reply is outside input: a window id it does not give changes nothing.
-               const auto result = reply.find("result");
-               if (result == reply.end() || !result->is_object()) return;
-               const auto window = result->find("windowId");
-               if (window == result->end() || !window->is_number_integer()) return;
-               chromium_detail::Browser::shared().send(
-                   "Browser.setWindowBounds",
-                   {{"windowId", *window}, {"bounds", {{"width", width}, {"height", height}}}}, "");
-           });
+    if (!windowId.is_null())
+        b.send("Browser.setWindowBounds",
+               {{"windowId", windowId}, {"bounds", {{"width", m["width"]}, {"height", m["height"]}}}}, "");
     b.send("Page.stopScreencast", Json::object(), sessionId);
     b.send("Page.startScreencast",
            {{"format", "png"},
@@ -61,6 +59,8 @@ void ChromiumPage::State::applyMetrics() {
             {"maxHeight", static_cast<int>(m["height"].get<int>() * scale)},
             {"everyNthFrame", 1}},
            sessionId);
+    // A page without a viewport tag lays itself out anew at the new size: its scale for touches.
+    refreshPageScale();
 }
 
 // A new paint of the page: decoded on the global pool, swapped in on the main loop. The frame is
@@ -114,6 +114,11 @@ OpStatus ChromiumPage::takeFreshFrame(double seconds) {
         return OpStatus::failure("the page's renderer is gone");
     if (state_->loadTimedOut)
         return OpStatus::failure(fmt::format("the page's load ran past {} s", state_->loadTimedOut->seconds));
+    // A view laid out just before its picture: the page takes its size before it is asked to paint.
+    // A view with no size has a page in a hidden window, which paints nothing to wait for.
+    state_->applyNewMetrics();
+    if (state_->appliedMetrics["width"].get<int>() <= 0 || state_->appliedMetrics["height"].get<int>() <= 0)
+        return OpStatus::failure("the view has no size");
     auto& b = chromium_detail::Browser::shared();
     // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
     // scale, it would change the page's emulation for the moment, and a tap the renderer handles

@@ -3,8 +3,9 @@
 // nothing in the page: taps and drags between pictures all land where they were put.
 //
 // $ORVI_PICTURE_ROUNDS sets the taps of the tap test (100 by default; `scripts/test --stress` asks 500, and
-// the test has a time bound of its own, as a picture costs about 1 s at load 35); $ORVI_WEB_PICTURES_DIR,
-// when set, receives every picture the tests take, as numbered PNGs.
+// the test has a time bound of its own, as a picture costs about 1 s at load 35), $ORVI_FIRST_PAGE_ROUNDS
+// the browser starts of the first-page test (50, each a browser start: a bound of its own too);
+// $ORVI_WEB_PICTURES_DIR, when set, receives every picture the tests take, as numbered PNGs.
 #include "platform/core/RunLoop.h"
 #include "platform/tests/webengine/WebEngineTestSupport.h"
 #include "platform/ui/Render.h"
@@ -238,6 +239,40 @@ TEST_F(ChromiumPictureTest, APageLoadedBeforeItsViewHadASizeShowsOnceItHasOne) {
     const Color corner = at(*image, {5, 5}), far = at(*image, {kSize.width - 5, kSize.height - 5});
     EXPECT_TRUE(near(corner, kRed)) << describe(corner);
     EXPECT_TRUE(near(far, kBlue)) << describe(far);
+}
+
+// Browser starts in a row, each showing its first page as a screen opens one: the page asked for
+// while its view has no size, the view given its size after a delay that differs each round (at
+// once, while the browser starts, while the page is set up, once it has loaded). Every first page
+// paints at the view's size and the page receives the tap on its button: none stays blank.
+// $ORVI_FIRST_PAGE_ROUNDS sets the starts (50); the test has a time bound of its own.
+TEST_F(ChromiumPictureTest, EveryBrowsersFirstPagePaintsAndTakesATap) {
+    const int rounds = envInt("ORVI_FIRST_PAGE_ROUNDS", 50);
+    int blank = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        stopChromium();
+        root = View::create(Rect{0, 0, kSize.width, kSize.height});
+        web = WebView::create(Rect{});
+        root->addSubview(web);
+        nav = std::make_shared<NavEvents>();
+        web->setNavigationDelegate(nav);
+        web->loadRequest(request(server->url("/taps")));
+        runUntil([] { return false; }, ((round - 1) % 25) * 0.06);
+        web->setFrame(Rect{0, 0, kSize.width, kSize.height});
+        ASSERT_TRUE(runUntil([&] { return nav->has("finish") || nav->error; }, 30)) << "round " << round;
+        ASSERT_TRUE(nav->has("finish")) << (nav->error ? nav->error->localizedDescription() : "");
+        touch::tapAt(*web, {120, 180});
+        auto image = picture(fmt::format("first_page_{:03}", round));
+        ASSERT_TRUE(image);
+        const Color corner = at(*image, {20, 20}), swatch = at(*image, {180, 90});
+        const Json seen = evaluate("[count, innerWidth, visualViewport.scale]");
+        const Json want = Json::array({1, static_cast<int>(kSize.width), 1});
+        if ((!near(corner, kRed) || !near(swatch, kMagenta) || seen != want) && ++blank <= 10) {
+            ADD_FAILURE() << "round " << round << ": the corner shows " << describe(corner) << ", the swatch "
+                          << describe(swatch) << "; the page's taps, width and scale " << dumpJson(seen);
+        }
+    }
+    EXPECT_EQ(blank, 0);
 }
 
 }  // namespace pictures

@@ -17,6 +17,7 @@
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -84,6 +85,39 @@ protected:
         touch::tapAt(*web, ***at);
     }
 
+    // The rows of the page's heading in a picture of the window, counted from the page's top: the
+    // first run of rows holding its dark text (#222; the date under it is lighter), once the page
+    // has painted it. {-1, -1} when no picture within 30 s shows it.
+    std::pair<int, int> headingRows(const std::shared_ptr<WebView>& web, const std::string& name) {
+        std::pair<int, int> rows{-1, -1};
+        runUntil(
+            [&] {
+                window->layoutIfNeeded();  // as a walk's step before its picture
+                orvi::ViewSnapshot shot(*window, name);
+                const auto& image = *shot.image();
+                const double s = image.scale();
+                const Rect frame = web->convertRectTo(web->bounds(), nullptr);
+                const int top = static_cast<int>(frame.minY() * s),
+                          bottom = static_cast<int>(frame.maxY() * s);
+                const int left = static_cast<int>(frame.minX() * s),
+                          right = static_cast<int>(frame.maxX() * s);
+                rows = {-1, -1};
+                for (int y = top; y < bottom && y < image.pixelHeight(); ++y) {
+                    bool dark = false;
+                    for (int x = left; x < right && !dark; ++x) {
+                        const Color c = image.pixelAt(x, y);
+                        dark = c.r < 0.4 && c.g < 0.4 && c.b < 0.4;
+                    }
+                    if (dark && rows.first < 0) rows.first = y - top;
+                    if (!dark && rows.first >= 0) break;
+                    if (dark) rows.second = y - top;
+                }
+                return rows.first >= 0;
+            },
+            30);
+        return rows;
+    }
+
     ApiService api;
     std::shared_ptr<Window> window;
     std::shared_ptr<NavigationController> nav;
@@ -126,6 +160,51 @@ TEST_F(ServicePagesTest, AgreementAtTheAppsAddressLeadsToThePrivacyPolicyAndBack
     tapInPage(web, "返回《用户协议》");
     waitForPage(web, "用户协议");
     EXPECT_EQ(web->url(), url);
+}
+
+// The agreement drawn at its own scale wherever its screen opens: alone as the browser's first
+// page, presented over a screen showing a page, and pushed after one. Its screen is asked for the
+// page before it shows (as an opener sets it up) and laid out only for a picture, as a walk's step
+// shows it, so the page is opened and may load while its view has no size yet; its heading lies
+// in the same rows of the picture each time.
+TEST_F(ServicePagesTest, APageOverAPageIsDrawnAtItsScale) {
+    const std::string url = OVOutdoorApiManager::shareInstance().agreementURL();
+    const std::string under = api.baseUrl() + "/client_cdn/h5/privacy.html";
+    auto opened = [&](const std::string& address) {
+        auto screen = std::make_shared<OVWebViewController>();
+        screen->loadURL(address);
+        return screen;
+    };
+    auto showUnder = [&] {
+        auto first = opened(under);
+        push(first);
+        waitForPage(first->webView(), "隐私政策");
+        EXPECT_NE(headingRows(first->webView(), "page_under").first, -1);
+    };
+    std::map<std::string, std::pair<int, int>> rows;
+    for (const std::string road : {"alone", "presented over a page", "pushed after a page"}) {
+        SCOPED_TRACE(road);
+        // The page alone and the page under it are each a browser's first page; the pushed case
+        // takes the browser as the presented case left it.
+        if (road != "pushed after a page") stopChromium();
+        SetUp();
+        if (road != "alone") showUnder();
+        auto screen = opened(url);
+        // As a walk's step shows it: laid out for the step's picture, once the main loop has run.
+        if (road == "pushed after a page")
+            nav->pushViewController(screen, true);
+        else
+            nav->topViewController()->presentViewController(screen, true);
+        waitForPage(screen->webView(), "用户协议");
+        rows[road] = headingRows(screen->webView(), "service_page_agreement_" + std::to_string(rows.size()));
+        EXPECT_NE(rows[road].first, -1)
+            << "the page shows no heading; its view " << toString(screen->webView()->bounds())
+            << ", the page "
+            << dumpJson(eval(screen->webView(), "[innerWidth, innerHeight, document.visibilityState]"));
+        EXPECT_EQ(eval(screen->webView(), "visualViewport.scale"), 1);
+    }
+    EXPECT_EQ(rows["presented over a page"], rows["alone"]);
+    EXPECT_EQ(rows["pushed after a page"], rows["alone"]);
 }
 
 // A loopback port nothing listens on: bound for a moment, then closed.
