@@ -58,9 +58,8 @@ void ChromiumPage::State::whenAttached(Op op) {
     if (!attaching || generation != chromium_detail::Browser::shared().generation()) attach();
 }
 
-// The page's scale in its view, as its layout now has it. A page in a window of no size (its view
-// has none yet) has a scale that says nothing of the one it takes once sized: it is not noted, and
-// the page's sizing asks again.
+// The page's scale in its view, as its layout has it once loaded. A page in a window of no size (its
+// view has none yet) has a scale that says nothing of the one it takes once sized: it is not noted.
 void ChromiumPage::State::refreshPageScale() {
     std::weak_ptr<State> weak = shared_from_this();
     chromium_detail::Browser::shared().send(

@@ -59,8 +59,6 @@ void ChromiumPage::State::applyMetrics() {
             {"maxHeight", static_cast<int>(m["height"].get<int>() * scale)},
             {"everyNthFrame", 1}},
            sessionId);
-    // A page without a viewport tag lays itself out anew at the new size: its scale for touches.
-    refreshPageScale();
 }
 
 // A new paint of the page: decoded on the global pool, swapped in on the main loop. The frame is
