@@ -48,11 +48,13 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         const std::string label = shown.empty() ? step.verb : step.verb + " " + shown;
         // Walk time catches up with the wall clock before an action, never between an action and
         // the checks of what it showed (a message's two seconds).
-        if (!looksOnly(step.verb)) {
+        const Verb& verb = *findVerb(step.verb);
+        if (!verb.looksOnly) {
             clock.keepUp();
             before = {whatShows(), step.line};
         }
-        auto failure = runStep(step, options, clock, before);
+        StepContext context{options, clock, before};
+        auto failure = verb.run(step, context);
         if (!failure && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
         keepShowing(before.shown, whatShows());
         std::string file = fmt::format("{:02}-{}", number, step.verb);

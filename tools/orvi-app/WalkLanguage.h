@@ -1,12 +1,10 @@
-// The walk language: the words of a line, the arguments of the steps that take several, which
-// steps there are and whether each needs the app launched, and each step's check before anything
-// runs (parseWalk, in Walk.h, reads them).
+// The walk language: the words of a line and the arguments of the steps that take several
+// (parseWalk, in Walk.h, reads a walk with them and the table of steps in WalkSteps.h).
 #pragma once
 
 #include "tools/orvi-app/Walk.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +27,6 @@ struct WaitArguments {
 };
 WaitArguments waitArguments(std::string rest);
 
-// Steps that look at the screen and change nothing; a `wait-for` waits for what the last other
-// step changed.
-bool looksOnly(const std::string& verb);
-
 // `tap-within S TARGET`: the seconds and the target; none when the line is not one.
 std::optional<std::pair<double, std::string>> tapWithinArguments(const std::string& rest);
 
@@ -46,11 +40,5 @@ std::optional<ColourArguments> colourArguments(const std::string& rest);
 
 // "ROW TEXT > ACTION" of a row swipe; empty parts when it is not one.
 std::pair<std::string, std::string> swipeArguments(const std::string& rest);
-
-// verb → needs the application launched first
-const std::map<std::string, bool>& verbs();
-
-// Checks a step's arguments; the reason when they cannot run.
-std::optional<std::string> checkArguments(const WalkStep& s);
 
 }  // namespace orvi::app::walk

@@ -29,151 +29,153 @@
 #include "tools/orvi-app/WalkScreen.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 namespace orvi::app::walk {
 
-// ---- Calendar list steps: drag, scan, camera ------------------------------------------------
-// "drag #id DX DY": a finger drags from the middle of the view by DX, DY points; "scan TEXT": the
-// scanner on screen decodes a QR code holding TEXT; "camera denied|granted": the camera
-// permission as the user set it. Their checks and their runs stay here together.
-
-bool isCalendarVerb(const std::string& verb) {
-    return verb == "drag" || verb == "scan" || verb == "camera";
-}
-
-std::optional<std::string> checkCalendarArguments(const WalkStep& s) {
-    auto [first, after] = split(s.rest);
-    if (s.verb == "drag") {
-        auto [dx, dy] = split(after);
-        double x = 0, y = 0;
-        auto number = [](const std::string& t, double& v) {
-            auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-            return !t.empty() && ec == std::errc() && end == t.data() + t.size();
-        };
-        if (first.size() < 2 || first[0] != '#' || !number(dx, x) || !number(dy, y))
-            return "needs #id and the distances DX DY in points";
-    } else if (s.verb == "scan") {
-        if (s.rest.empty()) return "needs the text of the code";
-    } else if (s.verb == "camera") {
-        if (s.rest != "denied" && s.rest != "granted") return "needs denied or granted";
-    }
-    return std::nullopt;
-}
-
 namespace {
 
-std::optional<std::string> runCalendarStep(const WalkStep& s) {
-    auto [first, after] = split(s.rest);
-    if (s.verb == "drag") {
-        auto view = findTarget(first);
-        auto window = platform::Window::keyWindow();
-        if (!view || !window) return fmt::format("no {} on screen", first);
-        auto [dx, dy] = split(after);
-        const platform::Point from = view->convertPointTo(view->bounds().center(), nullptr);
-        platform::touch::pan(*window, from, {from.x + std::stod(dx), from.y + std::stod(dy)});
-    } else if (s.verb == "scan") {
-        auto scanner = std::dynamic_pointer_cast<platform::QRScannerViewController>(topController());
-        if (!scanner) return "no scanner on screen";
-        if (!scanner->deliverCode(s.rest)) return "the scanner is not scanning";
-    } else if (s.verb == "camera") {
-        platform::CaptureAccess::setAuthorizationStatus(
-            platform::CaptureMediaType::Video, s.rest == "denied"
-                                                   ? platform::CaptureAuthorizationStatus::Denied
-                                                   : platform::CaptureAuthorizationStatus::Authorized);
-    }
-    return std::nullopt;
-}
+using Why = std::optional<std::string>;
 
 // A tap inside a page looks for its element this long (after the page's load).
 constexpr double kPageTapSeconds = 10;
 
-}  // namespace
+bool isRegistered(const std::string& name) {
+    auto names = registeredScreens();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
-std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock,
-                                   BeforeStep& before) {
+// ---- Checks shared by several steps -----------------------------------------------------------
+
+Why noArguments(const WalkStep& s) {
+    if (!s.rest.empty()) return "takes no arguments";
+    return std::nullopt;
+}
+
+Why anArgument(const WalkStep& s) {
+    if (s.rest.empty()) return "needs an argument";
+    return std::nullopt;
+}
+
+Why anything(const WalkStep&) {
+    return std::nullopt;
+}
+
+// ---- Before and at launch ---------------------------------------------------------------------
+
+Why checkDefaults(const WalkStep& s) {
     auto [first, after] = split(s.rest);
-    auto& app = platform::Application::shared();
-    if (isCalendarVerb(s.verb)) return runCalendarStep(s);
-    if (s.verb == "defaults") {
-        platform::UserDefaults::standardUserDefaults().setObject(*platform::parseJson(after), first);
-    } else if (s.verb == "launch") {
-        auto delegate = options.placeholder ? nullptr : makeApplicationDelegate();
-        if (!app.launch(delegate ? delegate : std::make_shared<platform::ApplicationDelegate>()))
-            return "the application delegate did not finish launching";
-        ensureKeyWindow();
-    } else if (s.verb == "tap" || s.verb == "tap-within") {
-        // `tap-within S TARGET` gives a tap inside a page its own limit.
-        const auto within = s.verb == "tap-within" ? tapWithinArguments(s.rest) : std::nullopt;
-        const std::string target = within ? within->second : s.rest;
-        const double limit = (within ? within->first : kPageTapSeconds) * checkSlowdown();
-        int64_t index = -1;
-        if (auto alert = alertWithButton(target, index)) {
-            alert->pressButton(index);
-            return std::nullopt;
-        }
-        auto view = findTarget(target);
-        if (!view) {
-            if (auto page = frontPage(); page && !target.starts_with('#'))
-                return tapInPage(*page, target, limit, clock);
-            return fmt::format("nothing shows \"{}\" ({})", target, listShown());
-        }
-        // A link of a text view is tapped where its text lies.
-        if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
-            for (const auto& link : textView->links())
-                if (textView->attributedText().substring(link.range).string() == target) {
-                    const platform::Rect at = textView->firstRectForRange(link.range);
-                    if (auto cover = coveredBy(*textView, {at.midX(), at.midY()})) return cover;
-                    platform::touch::tapAt(*textView, {at.midX(), at.midY()});
-                    return std::nullopt;
-                }
-        if (auto cover = coveredBy(*view, view->bounds().center())) return cover;
-        platform::touch::tap(*view);
-    } else if (s.verb == "type") {
-        auto view = findTarget(first);
-        if (!view && first.starts_with('#'))
-            if (auto page = frontPage()) return typeInPage(*page, first, after, clock);
-        if (!view) return fmt::format("no {} on screen", first);
-        if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
-            if (!field->typeText(after)) return fmt::format("{} refused the text", first);
-        } else if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view)) {
-            if (!textView->typeText(after)) return fmt::format("{} refused the text", first);
-        } else {
-            return fmt::format("{} is a {}, not a text input", first, view->className());
-        }
-    } else if (s.verb == "return") {
-        // The keyboard's return key in the text field (it begins editing first when needed).
-        auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(s.rest));
-        if (!field) return fmt::format("no text field {} on screen", s.rest);
-        if (!field->isEditing() && !field->becomeFirstResponder())
-            return fmt::format("{} cannot edit", s.rest);
-        if (!field->pressReturn()) return fmt::format("{} refused the return key", s.rest);
-    } else if (s.verb == "swipe" && s.rest != "left" && s.rest != "right" && s.rest != "up" &&
-               s.rest != "down") {
-        // A row's swipe actions: the row that shows the text is swiped open and the action tapped.
-        auto [text, action] = swipeArguments(s.rest);
-        auto view = findTarget(text);
-        if (!view) return fmt::format("nothing shows \"{}\" ({})", text, listShown());
-        std::shared_ptr<platform::TableViewCell> cell;
-        std::shared_ptr<platform::TableView> table;
-        for (auto v = view; v && !table; v = v->superview()) {
-            if (!cell)
-                cell = std::dynamic_pointer_cast<platform::TableViewCell>(v);
-            else
-                table = std::dynamic_pointer_cast<platform::TableView>(v);
-        }
-        auto ip = cell && table ? table->indexPathForCell(*cell) : std::nullopt;
-        if (!ip) return fmt::format("\"{}\" is in no table row", text);
-        const auto titles = table->swipeActionTitles(*ip);
-        auto it = std::find(titles.begin(), titles.end(), action);
-        if (it == titles.end())
-            return fmt::format("the row of \"{}\" has no swipe action \"{}\" ({})", text, action,
-                               fmt::join(titles, ", "));
-        if (!table->tapSwipeAction(*ip, static_cast<size_t>(it - titles.begin())))
-            return fmt::format("the swipe action \"{}\" did not run", action);
-    } else if (s.verb == "swipe") {
+    if (first.empty() || after.empty()) return "needs a key and a JSON value";
+    if (!platform::parseJson(after)) return fmt::format("\"{}\" is not JSON", after);
+    return std::nullopt;
+}
+
+Why runDefaults(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    platform::UserDefaults::standardUserDefaults().setObject(*platform::parseJson(after), first);
+    return std::nullopt;
+}
+
+Why runLaunch(const WalkStep&, StepContext& c) {
+    auto delegate = c.options.placeholder ? nullptr : makeApplicationDelegate();
+    if (!platform::Application::shared().launch(delegate ? delegate
+                                                         : std::make_shared<platform::ApplicationDelegate>()))
+        return "the application delegate did not finish launching";
+    ensureKeyWindow();
+    return std::nullopt;
+}
+
+// ---- Fingers ----------------------------------------------------------------------------------
+
+Why checkTapWithin(const WalkStep& s) {
+    if (!tapWithinArguments(s.rest)) return "needs the seconds and a text or #id: tap-within 20 进入课堂";
+    return std::nullopt;
+}
+
+// `tap TARGET`, and `tap-within S TARGET`, which gives a tap inside a page its own limit.
+Why runTap(const WalkStep& s, StepContext& c) {
+    const auto within = s.verb == "tap-within" ? tapWithinArguments(s.rest) : std::nullopt;
+    const std::string target = within ? within->second : s.rest;
+    const double limit = (within ? within->first : kPageTapSeconds) * checkSlowdown();
+    int64_t index = -1;
+    if (auto alert = alertWithButton(target, index)) {
+        alert->pressButton(index);
+        return std::nullopt;
+    }
+    auto view = findTarget(target);
+    if (!view) {
+        if (auto page = frontPage(); page && !target.starts_with('#'))
+            return tapInPage(*page, target, limit, c.clock);
+        return fmt::format("nothing shows \"{}\" ({})", target, listShown());
+    }
+    // A link of a text view is tapped where its text lies.
+    if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
+        for (const auto& link : textView->links())
+            if (textView->attributedText().substring(link.range).string() == target) {
+                const platform::Rect at = textView->firstRectForRange(link.range);
+                if (auto cover = coveredBy(*textView, {at.midX(), at.midY()})) return cover;
+                platform::touch::tapAt(*textView, {at.midX(), at.midY()});
+                return std::nullopt;
+            }
+    if (auto cover = coveredBy(*view, view->bounds().center())) return cover;
+    platform::touch::tap(*view);
+    return std::nullopt;
+}
+
+Why checkType(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (first.size() < 2 || first[0] != '#') return "needs #id and the text";
+    return std::nullopt;
+}
+
+Why runType(const WalkStep& s, StepContext& c) {
+    auto [first, after] = split(s.rest);
+    auto view = findTarget(first);
+    if (!view && first.starts_with('#'))
+        if (auto page = frontPage()) return typeInPage(*page, first, after, c.clock);
+    if (!view) return fmt::format("no {} on screen", first);
+    if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
+        if (!field->typeText(after)) return fmt::format("{} refused the text", first);
+    } else if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view)) {
+        if (!textView->typeText(after)) return fmt::format("{} refused the text", first);
+    } else {
+        return fmt::format("{} is a {}, not a text input", first, view->className());
+    }
+    return std::nullopt;
+}
+
+Why checkReturn(const WalkStep& s) {
+    const std::string& r = s.rest;
+    if (r.size() < 2 || r[0] != '#' || !split(r).second.empty()) return "needs #id of a text field";
+    return std::nullopt;
+}
+
+// The keyboard's return key in the text field (it begins editing first when needed).
+Why runReturn(const WalkStep& s, StepContext&) {
+    auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(s.rest));
+    if (!field) return fmt::format("no text field {} on screen", s.rest);
+    if (!field->isEditing() && !field->becomeFirstResponder()) return fmt::format("{} cannot edit", s.rest);
+    if (!field->pressReturn()) return fmt::format("{} refused the return key", s.rest);
+    return std::nullopt;
+}
+
+bool isDirection(const std::string& r) {
+    return r == "left" || r == "right" || r == "up" || r == "down";
+}
+
+Why checkSwipe(const WalkStep& s) {
+    if (!isDirection(s.rest)) {
+        auto [row, action] = swipeArguments(s.rest);
+        if (row.empty() || action.empty()) return "needs left, right, up, down or ROW TEXT > ACTION";
+    }
+    return std::nullopt;
+}
+
+Why runSwipe(const WalkStep& s, StepContext&) {
+    if (isDirection(s.rest)) {
         // A finger drags across the middle of the screen, three fifths of its width or height.
         auto window = platform::Window::keyWindow();
         if (!window) return "no window on screen";
@@ -185,149 +187,408 @@ std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options
                                      : s.rest == "up"    ? platform::Point{c.x, c.y + dy}
                                                          : platform::Point{c.x, c.y - dy};
         platform::touch::pan(*window, from, {2 * c.x - from.x, 2 * c.y - from.y});
-    } else if (s.verb == "pull") {
-        // The front-most list with a refresh header (down) or a shown load-more footer (up) starts
-        // as a finger pulling it would.
-        auto views = visibleViews();
-        for (auto it = views.rbegin(); it != views.rend(); ++it) {
-            auto list = std::dynamic_pointer_cast<platform::ScrollView>(*it);
-            if (!list) continue;
-            if (s.rest == "down" && list->refreshHeader()) {
-                list->refreshHeader()->beginRefreshing();
-                return std::nullopt;
-            }
-            if (s.rest == "up" && list->refreshFooter() && !list->refreshFooter()->isHidden()) {
-                list->refreshFooter()->beginRefreshing();
-                return std::nullopt;
-            }
-        }
-        return s.rest == "down" ? "no list with a refresh header on screen"
-                                : "no list with a shown load-more footer on screen";
-    } else if (s.verb == "network") {
-        // The device's reachability: off injects no network (requests fail with -1009), on a Wi-Fi.
-        platform::Reachability::shared().inject(s.rest == "on" ? platform::ReachabilityFlags::wifi()
-                                                               : platform::ReachabilityFlags::none());
-    } else if (s.verb == "open-url") {
-        app.handleOpenURL(s.rest);
-    } else if (s.verb == "wechat") {
-        if (first == "installed") {
-            platform::WXApi::setWXAppInstalled(after == "on");
+        return std::nullopt;
+    }
+    // A row's swipe actions: the row that shows the text is swiped open and the action tapped.
+    auto [text, action] = swipeArguments(s.rest);
+    auto view = findTarget(text);
+    if (!view) return fmt::format("nothing shows \"{}\" ({})", text, listShown());
+    std::shared_ptr<platform::TableViewCell> cell;
+    std::shared_ptr<platform::TableView> table;
+    for (auto v = view; v && !table; v = v->superview()) {
+        if (!cell)
+            cell = std::dynamic_pointer_cast<platform::TableViewCell>(v);
+        else
+            table = std::dynamic_pointer_cast<platform::TableView>(v);
+    }
+    auto ip = cell && table ? table->indexPathForCell(*cell) : std::nullopt;
+    if (!ip) return fmt::format("\"{}\" is in no table row", text);
+    const auto titles = table->swipeActionTitles(*ip);
+    auto it = std::find(titles.begin(), titles.end(), action);
+    if (it == titles.end())
+        return fmt::format("the row of \"{}\" has no swipe action \"{}\" ({})", text, action,
+                           fmt::join(titles, ", "));
+    if (!table->tapSwipeAction(*ip, static_cast<size_t>(it - titles.begin())))
+        return fmt::format("the swipe action \"{}\" did not run", action);
+    return std::nullopt;
+}
+
+Why checkPull(const WalkStep& s) {
+    if (s.rest != "down" && s.rest != "up") return "needs down (refresh) or up (load more)";
+    return std::nullopt;
+}
+
+// The front-most list with a refresh header (down) or a shown load-more footer (up) starts as a
+// finger pulling it would.
+Why runPull(const WalkStep& s, StepContext&) {
+    auto views = visibleViews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        auto list = std::dynamic_pointer_cast<platform::ScrollView>(*it);
+        if (!list) continue;
+        if (s.rest == "down" && list->refreshHeader()) {
+            list->refreshHeader()->beginRefreshing();
             return std::nullopt;
         }
-        bool answered = first == "confirm"  ? platform::WXApi::confirmAuth(after)
-                        : first == "cancel" ? platform::WXApi::cancelAuth()
-                                            : platform::WXApi::refuseAuth();
-        if (!answered) return "no WeChat sign-in request is waiting (or no WeChat app id in the settings)";
-    } else if (s.verb == "post") {
-        platform::NotificationCenter::defaultCenter().post(
-            first,
-            after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
-    } else if (s.verb == "change") {
-        if (!setReducedVariant(s.rest == "on")) return "the app registers no reduced-variant switch";
-    } else if (s.verb == "push") {
-        auto nav = currentNavigation();
-        if (!nav) return "no navigation controller on screen";
-        auto screen = makeScreen(s.rest);
-        if (!screen) return fmt::format("the factory of {} made nothing", s.rest);
-        nav->pushViewController(screen, true);
-    } else if (s.verb == "present") {
-        auto top = topController();
-        if (!top) return "no screen to present from";
-        auto screen = makeScreen(first);
-        if (!screen) return fmt::format("the factory of {} made nothing", first);
-        if (!after.empty()) {
-            if (auto why = setUpScreen(first, *screen, *platform::parseJson(after))) return *why;
+        if (s.rest == "up" && list->refreshFooter() && !list->refreshFooter()->isHidden()) {
+            list->refreshFooter()->beginRefreshing();
+            return std::nullopt;
         }
-        top->presentViewController(screen, true);
-        if (top->presentedViewController() != screen) return fmt::format("{} could not be presented", first);
-    } else if (s.verb == "back") {
-        // A presented screen on top: pop its own stack, else dismiss it; otherwise pop the stack on screen.
-        auto top = topController();
-        auto nav = currentNavigation();
-        const bool presented = top && top->presentingViewController();
-        if (presented && std::dynamic_pointer_cast<platform::NavigationController>(top) != nav) nav = nullptr;
-        if (nav && nav->viewControllers().size() > 1) {
-            nav->popViewController(true);
-        } else if (presented) {
-            top->dismissViewController(true);
-        } else {
-            return "nothing to go back from";
-        }
-    } else if (s.verb == "wait-for-absent") {
-        const auto wait = waitArguments(s.rest);
-        const double limit = wait.seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
-        // What a walk waits to go is a message the app shows for a while: that wait moves on.
-        if (!clock.waitUntil([&] { return !textShows(wait.text); }, limit, true))
-            return fmt::format("\"{}\" still shows after {} s", wait.text, limit);
-    } else if (s.verb == "wait-for") {
-        // What a walk waits to show comes from outside as often as not (the loopback's answers, its
-        // own timers, a player): that wait follows the wall clock. It is met by a text the last
-        // step changed: one that a view or alert did not show before that step ran (a row's
-        // caption or a field's placeholder that showed all along does not count), unless the line
-        // is marked `(already)`.
-        const auto wait = waitArguments(s.rest);
-        const double limit = wait.seconds.value_or(options.defaultWaitSeconds) * checkSlowdown();
-        auto met = [&] {
-            const auto now = whatShows();
-            keepShowing(before.shown, now);
-            for (const auto& shown : now)
-                if (shown.text.find(wait.text) != std::string::npos &&
-                    (wait.already || !shownBefore(shown, before.shown)))
-                    return true;
-            return false;
-        };
-        // A page on screen still loading shows nothing yet: the wait's time counts from its load's
-        // end, which the navigation time-out bounds.
-        bool done = false;
-        if (auto page = frontPage(); page && page->isLoading()) {
-            const double loadLimit =
-                platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
-            done = clock.waitUntil([&] { return met() || !page->isLoading(); }, loadLimit, false) && met();
-            if (!done && page->isLoading())
-                return fmt::format("\"{}\" did not show: the page did not finish loading within {} s",
-                                   wait.text, loadLimit);
-        }
-        if (!done && !clock.waitUntil(met, limit, false)) {
-            if (textShows(wait.text))
-                return fmt::format(
-                    "\"{}\" showed already before line {} ran, and nothing shows it anew within {} s (wait "
-                    "for what that step changes, or mark a check of what shows: wait-for (already) {})",
-                    wait.text, before.line, limit, wait.text);
-            return fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown());
-        }
-    } else if (s.verb == "store") {
-        // The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
-        auto& queue = platform::store::PaymentQueue::defaultQueue();
-        if (!(first == "complete" ? queue.completePending() : queue.failPending(std::stoll(after))))
-            return "no store payment is waiting";
-    } else if (s.verb == "page-message") {
-        // The page of the front-most web view posts to its handler, from its main frame at the
-        // address it loaded; a page still loading finishes first (a page posts once it is there).
-        std::shared_ptr<platform::WebView> web;
-        auto views = visibleViews();
-        for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
-            web = std::dynamic_pointer_cast<platform::WebView>(*it);
-        if (!web) return "no web page on screen";
-        auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
-        if (!body) return fmt::format("the message body is not JSON: {}", after);
-        if (!scripted(web)) return postThroughPage(*web, first, *body, clock);
-        auto* page = scripted(web);
-        if (web->isLoading()) page->simulateLoadFinished();
-        const auto loads = page->loads();
-        const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
-        if (!page->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
-            return fmt::format("the page has no handler \"{}\"", first);
-    } else if (s.verb == "expect") {
-        if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
-    } else if (s.verb == "expect-absent") {
-        if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
-    } else if (s.verb == "expect-colour") {
-        return expectColour(*colourArguments(s.rest));
-    } else if (s.verb == "expect-no-chinese") {
-        if (auto found = chineseTextsShown(s.rest); !found.empty())
-            return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));
+    }
+    return s.rest == "down" ? "no list with a refresh header on screen"
+                            : "no list with a shown load-more footer on screen";
+}
+
+// ---- Calendar list steps: drag, scan, camera ------------------------------------------------
+// "drag #id DX DY": a finger drags from the middle of the view by DX, DY points; "scan TEXT": the
+// scanner on screen decodes a QR code holding TEXT; "camera denied|granted": the camera
+// permission as the user set it.
+
+Why checkDrag(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    auto [dx, dy] = split(after);
+    double x = 0, y = 0;
+    auto number = [](const std::string& t, double& v) {
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        return !t.empty() && ec == std::errc() && end == t.data() + t.size();
+    };
+    if (first.size() < 2 || first[0] != '#' || !number(dx, x) || !number(dy, y))
+        return "needs #id and the distances DX DY in points";
+    return std::nullopt;
+}
+
+Why runDrag(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    auto view = findTarget(first);
+    auto window = platform::Window::keyWindow();
+    if (!view || !window) return fmt::format("no {} on screen", first);
+    auto [dx, dy] = split(after);
+    const platform::Point from = view->convertPointTo(view->bounds().center(), nullptr);
+    platform::touch::pan(*window, from, {from.x + std::stod(dx), from.y + std::stod(dy)});
+    return std::nullopt;
+}
+
+Why checkScan(const WalkStep& s) {
+    if (s.rest.empty()) return "needs the text of the code";
+    return std::nullopt;
+}
+
+Why runScan(const WalkStep& s, StepContext&) {
+    auto scanner = std::dynamic_pointer_cast<platform::QRScannerViewController>(topController());
+    if (!scanner) return "no scanner on screen";
+    if (!scanner->deliverCode(s.rest)) return "the scanner is not scanning";
+    return std::nullopt;
+}
+
+Why checkCamera(const WalkStep& s) {
+    if (s.rest != "denied" && s.rest != "granted") return "needs denied or granted";
+    return std::nullopt;
+}
+
+Why runCamera(const WalkStep& s, StepContext&) {
+    platform::CaptureAccess::setAuthorizationStatus(platform::CaptureMediaType::Video,
+                                                    s.rest == "denied"
+                                                        ? platform::CaptureAuthorizationStatus::Denied
+                                                        : platform::CaptureAuthorizationStatus::Authorized);
+    return std::nullopt;
+}
+
+// ---- The device and the system ----------------------------------------------------------------
+
+Why checkNetwork(const WalkStep& s) {
+    if (s.rest != "off" && s.rest != "on") return "needs off or on";
+    return std::nullopt;
+}
+
+// The device's reachability: off injects no network (requests fail with -1009), on a Wi-Fi.
+Why runNetwork(const WalkStep& s, StepContext&) {
+    platform::Reachability::shared().inject(s.rest == "on" ? platform::ReachabilityFlags::wifi()
+                                                           : platform::ReachabilityFlags::none());
+    return std::nullopt;
+}
+
+Why runOpenUrl(const WalkStep& s, StepContext&) {
+    platform::Application::shared().handleOpenURL(s.rest);
+    return std::nullopt;
+}
+
+Why checkWeChat(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (first == "confirm") {
+        if (after.empty()) return "confirm needs a code";
+    } else if (first == "installed") {
+        if (after != "on" && after != "off") return "installed needs on or off";
+    } else if (first != "cancel" && first != "refuse") {
+        return "needs confirm CODE, cancel, refuse or installed on|off";
+    } else if (!after.empty()) {
+        return first + " takes no arguments";
     }
     return std::nullopt;
+}
+
+Why runWeChat(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    if (first == "installed") {
+        platform::WXApi::setWXAppInstalled(after == "on");
+        return std::nullopt;
+    }
+    bool answered = first == "confirm"  ? platform::WXApi::confirmAuth(after)
+                    : first == "cancel" ? platform::WXApi::cancelAuth()
+                                        : platform::WXApi::refuseAuth();
+    if (!answered) return "no WeChat sign-in request is waiting (or no WeChat app id in the settings)";
+    return std::nullopt;
+}
+
+Why runPost(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    platform::NotificationCenter::defaultCenter().post(
+        first, after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
+    return std::nullopt;
+}
+
+Why checkChange(const WalkStep& s) {
+    if (s.rest != "on" && s.rest != "off") return "needs on or off";
+    return std::nullopt;
+}
+
+Why runChange(const WalkStep& s, StepContext&) {
+    if (!setReducedVariant(s.rest == "on")) return "the app registers no reduced-variant switch";
+    return std::nullopt;
+}
+
+Why checkStore(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (first == "complete" ? !after.empty()
+                            : first != "fail" || after.empty() ||
+                                  after.find_first_not_of("-0123456789") != std::string::npos ||
+                                  after.find_first_of("0123456789") == std::string::npos)
+        return "needs complete or fail CODE";
+    return std::nullopt;
+}
+
+// The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
+Why runStore(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    auto& queue = platform::store::PaymentQueue::defaultQueue();
+    if (!(first == "complete" ? queue.completePending() : queue.failPending(std::stoll(after))))
+        return "no store payment is waiting";
+    return std::nullopt;
+}
+
+Why checkPageMessage(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (first.empty() || after.empty()) return "needs a handler name and a JSON body";
+    if (!platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true}))
+        return fmt::format("\"{}\" is not JSON", after);
+    return std::nullopt;
+}
+
+// The page of the front-most web view posts to its handler, from its main frame at the address it
+// loaded; a page still loading finishes first (a page posts once it is there).
+Why runPageMessage(const WalkStep& s, StepContext& c) {
+    auto [first, after] = split(s.rest);
+    std::shared_ptr<platform::WebView> web;
+    auto views = visibleViews();
+    for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
+        web = std::dynamic_pointer_cast<platform::WebView>(*it);
+    if (!web) return "no web page on screen";
+    auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
+    if (!body) return fmt::format("the message body is not JSON: {}", after);
+    if (!scripted(web)) return postThroughPage(*web, first, *body, c.clock);
+    auto* page = scripted(web);
+    if (web->isLoading()) page->simulateLoadFinished();
+    const auto loads = page->loads();
+    const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
+    if (!page->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
+        return fmt::format("the page has no handler \"{}\"", first);
+    return std::nullopt;
+}
+
+// ---- Screens ----------------------------------------------------------------------------------
+
+Why checkPush(const WalkStep& s) {
+    if (s.rest.empty()) return "needs a screen class";
+    if (!isRegistered(s.rest)) return fmt::format("no screen class \"{}\" in the host's table", s.rest);
+    return std::nullopt;
+}
+
+Why runPush(const WalkStep& s, StepContext&) {
+    auto nav = currentNavigation();
+    if (!nav) return "no navigation controller on screen";
+    auto screen = makeScreen(s.rest);
+    if (!screen) return fmt::format("the factory of {} made nothing", s.rest);
+    nav->pushViewController(screen, true);
+    return std::nullopt;
+}
+
+Why checkPresent(const WalkStep& s) {
+    auto [first, after] = split(s.rest);
+    if (first.empty()) return "needs a screen class";
+    if (!isRegistered(first)) return fmt::format("no screen class \"{}\" in the host's table", first);
+    if (!after.empty()) {
+        auto arguments = platform::parseJson(after);
+        if (!arguments || !arguments.value().is_object())
+            return fmt::format("\"{}\" is not a JSON object", after);
+        if (!hasScreenSetup(first)) return fmt::format("{} takes no set-up", first);
+    }
+    return std::nullopt;
+}
+
+Why runPresent(const WalkStep& s, StepContext&) {
+    auto [first, after] = split(s.rest);
+    auto top = topController();
+    if (!top) return "no screen to present from";
+    auto screen = makeScreen(first);
+    if (!screen) return fmt::format("the factory of {} made nothing", first);
+    if (!after.empty()) {
+        if (auto why = setUpScreen(first, *screen, *platform::parseJson(after))) return *why;
+    }
+    top->presentViewController(screen, true);
+    if (top->presentedViewController() != screen) return fmt::format("{} could not be presented", first);
+    return std::nullopt;
+}
+
+// A presented screen on top: pop its own stack, else dismiss it; otherwise pop the stack on screen.
+Why runBack(const WalkStep&, StepContext&) {
+    auto top = topController();
+    auto nav = currentNavigation();
+    const bool presented = top && top->presentingViewController();
+    if (presented && std::dynamic_pointer_cast<platform::NavigationController>(top) != nav) nav = nullptr;
+    if (nav && nav->viewControllers().size() > 1) {
+        nav->popViewController(true);
+    } else if (presented) {
+        top->dismissViewController(true);
+    } else {
+        return "nothing to go back from";
+    }
+    return std::nullopt;
+}
+
+// ---- Looking ----------------------------------------------------------------------------------
+
+Why checkWait(const WalkStep& s) {
+    const auto wait = waitArguments(s.rest);
+    if (wait.text.empty()) return "needs a text";
+    if (wait.already && s.verb != "wait-for") return "(already) marks only wait-for";
+    return std::nullopt;
+}
+
+// What a walk waits to go is a message the app shows for a while: that wait moves on.
+Why runWaitForAbsent(const WalkStep& s, StepContext& c) {
+    const auto wait = waitArguments(s.rest);
+    const double limit = wait.seconds.value_or(c.options.defaultWaitSeconds) * checkSlowdown();
+    if (!c.clock.waitUntil([&] { return !textShows(wait.text); }, limit, true))
+        return fmt::format("\"{}\" still shows after {} s", wait.text, limit);
+    return std::nullopt;
+}
+
+// What a walk waits to show comes from outside as often as not (the loopback's answers, its own
+// timers, a player): that wait follows the wall clock. It is met by a text the last step changed:
+// one that a view or alert did not show before that step ran (a row's caption or a field's
+// placeholder that showed all along does not count), unless the line is marked `(already)`.
+Why runWaitFor(const WalkStep& s, StepContext& c) {
+    const auto wait = waitArguments(s.rest);
+    const double limit = wait.seconds.value_or(c.options.defaultWaitSeconds) * checkSlowdown();
+    auto met = [&] {
+        const auto now = whatShows();
+        keepShowing(c.before.shown, now);
+        for (const auto& shown : now)
+            if (shown.text.find(wait.text) != std::string::npos &&
+                (wait.already || !shownBefore(shown, c.before.shown)))
+                return true;
+        return false;
+    };
+    // A page on screen still loading shows nothing yet: the wait's time counts from its load's
+    // end, which the navigation time-out bounds.
+    bool done = false;
+    if (auto page = frontPage(); page && page->isLoading()) {
+        const double loadLimit =
+            platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
+        done = c.clock.waitUntil([&] { return met() || !page->isLoading(); }, loadLimit, false) && met();
+        if (!done && page->isLoading())
+            return fmt::format("\"{}\" did not show: the page did not finish loading within {} s", wait.text,
+                               loadLimit);
+    }
+    if (!done && !c.clock.waitUntil(met, limit, false)) {
+        if (textShows(wait.text))
+            return fmt::format(
+                "\"{}\" showed already before line {} ran, and nothing shows it anew within {} s (wait "
+                "for what that step changes, or mark a check of what shows: wait-for (already) {})",
+                wait.text, c.before.line, limit, wait.text);
+        return fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown());
+    }
+    return std::nullopt;
+}
+
+Why runExpect(const WalkStep& s, StepContext&) {
+    if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
+    return std::nullopt;
+}
+
+Why runExpectAbsent(const WalkStep& s, StepContext&) {
+    if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
+    return std::nullopt;
+}
+
+Why checkExpectColour(const WalkStep& s) {
+    if (!colourArguments(s.rest)) return "needs #id or a text, DX DY in points and the colour RRGGBB";
+    return std::nullopt;
+}
+
+Why runExpectColour(const WalkStep& s, StepContext&) {
+    return expectColour(*colourArguments(s.rest));
+}
+
+Why runExpectNoChinese(const WalkStep& s, StepContext&) {
+    if (auto found = chineseTextsShown(s.rest); !found.empty())
+        return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));
+    return std::nullopt;
+}
+
+// `ids` prints what a walk can name once its picture is taken (the runner does).
+Why runIds(const WalkStep&, StepContext&) {
+    return std::nullopt;
+}
+
+// clang-format off
+constexpr std::array kVerbs = {
+    //     name                 launch first  looks only  arguments          handler
+    Verb{"defaults",            false,        false,      checkDefaults,     runDefaults},
+    Verb{"launch",              false,        false,      noArguments,       runLaunch},
+    Verb{"tap",                 true,         false,      anArgument,        runTap},
+    Verb{"tap-within",          true,         false,      checkTapWithin,    runTap},
+    Verb{"type",                true,         false,      checkType,         runType},
+    Verb{"return",              true,         false,      checkReturn,       runReturn},
+    Verb{"swipe",               true,         false,      checkSwipe,        runSwipe},
+    Verb{"pull",                true,         false,      checkPull,         runPull},
+    Verb{"drag",                true,         false,      checkDrag,         runDrag},
+    Verb{"scan",                true,         false,      checkScan,         runScan},
+    Verb{"camera",              false,        false,      checkCamera,       runCamera},
+    Verb{"network",             false,        false,      checkNetwork,      runNetwork},
+    Verb{"open-url",            true,         false,      anArgument,        runOpenUrl},
+    Verb{"wechat",              true,         false,      checkWeChat,       runWeChat},
+    Verb{"post",                true,         false,      anArgument,        runPost},
+    Verb{"change",              false,        false,      checkChange,       runChange},
+    Verb{"store",               true,         false,      checkStore,        runStore},
+    Verb{"page-message",        true,         false,      checkPageMessage,  runPageMessage},
+    Verb{"push",                true,         false,      checkPush,         runPush},
+    Verb{"present",             true,         false,      checkPresent,      runPresent},
+    Verb{"back",                true,         false,      noArguments,       runBack},
+    Verb{"wait-for",            true,         true,       checkWait,         runWaitFor},
+    Verb{"wait-for-absent",     true,         true,       checkWait,         runWaitForAbsent},
+    Verb{"expect",              true,         true,       anArgument,        runExpect},
+    Verb{"expect-absent",       true,         true,       anArgument,        runExpectAbsent},
+    Verb{"expect-colour",       true,         true,       checkExpectColour, runExpectColour},
+    Verb{"expect-no-chinese",   true,         true,       anything,          runExpectNoChinese},
+    Verb{"ids",                 true,         true,       noArguments,       runIds},
+};
+// clang-format on
+
+}  // namespace
+
+const Verb* findVerb(std::string_view name) {
+    for (const auto& verb : kVerbs)
+        if (verb.name == name) return &verb;
+    return nullptr;
 }
 
 }  // namespace orvi::app::walk

@@ -1,5 +1,7 @@
-// What each walk step does once its line has been checked: the runner hands it the step, the
-// walk's options and clock, and what showed before the last step that changes the screen.
+// The walk's steps: one table of verbs, each with whether it needs the app launched, whether it
+// only looks at the screen, the check of its arguments (run on the whole file before anything
+// runs) and what it does. parseWalk and the runner both read it, so a new step is one entry and
+// its two functions.
 #pragma once
 
 #include "tools/orvi-app/Walk.h"
@@ -8,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvi::app::walk {
@@ -19,12 +22,25 @@ struct BeforeStep {
     int line = 0;
 };
 
-// Runs a checked step; why it could not be done, or nothing.
-std::optional<std::string> runStep(const WalkStep& s, const WalkOptions& options, WalkClock& clock,
-                                   BeforeStep& before);
+// What a step runs with besides its line.
+struct StepContext {
+    const WalkOptions& options;
+    WalkClock& clock;
+    BeforeStep& before;
+};
 
-// The calendar list's steps (drag, scan, camera) and their checks.
-bool isCalendarVerb(const std::string& verb);
-std::optional<std::string> checkCalendarArguments(const WalkStep& s);
+struct Verb {
+    std::string_view name;
+    bool needsLaunch = true;
+    // Looks at the screen and changes nothing: a `wait-for` waits for what the last other step changed.
+    bool looksOnly = false;
+    // The arguments it takes: why they cannot run, or nothing.
+    std::optional<std::string> (*check)(const WalkStep&) = nullptr;
+    // Runs the checked step: why it could not be done, or nothing.
+    std::optional<std::string> (*run)(const WalkStep&, StepContext&) = nullptr;
+};
+
+// The verb of that name, or null.
+const Verb* findVerb(std::string_view name);
 
 }  // namespace orvi::app::walk
