@@ -55,7 +55,7 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
         }
         StepContext context{options, clock, before};
         auto failure = verb.run(step, context);
-        if (!failure && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
+        if (failure.ok() && !step.verb.starts_with("wait-for")) clock.settle(options.settleSeconds);
         keepShowing(before.shown, whatShows());
         std::string file = fmt::format("{:02}-{}", number, step.verb);
         if (auto part = slug(shown); !part.empty()) file += "-" + part;
@@ -70,8 +70,8 @@ int runWalk(const std::vector<WalkStep>& steps, const WalkOptions& options, cons
                            (std::filesystem::path(options.outDir) / file).string(), file);
             if (overlay) overlay->removeFromSuperview();
         }
-        if (failure) {
-            err << name << ":" << step.line << ": " << label << ": " << *failure << std::endl;
+        if (!failure.ok()) {
+            err << name << ":" << step.line << ": " << label << ": " << failure.text() << std::endl;
             return finish(1);
         }
         out << name << ":" << step.line << ": " << label << ": ok";

@@ -114,8 +114,8 @@ platform::Result<std::vector<WalkStep>> parseWalk(std::string_view text) {
             fault(fmt::format("unknown step \"{}\"", verb));
             continue;
         }
-        if (auto why = known->check(step)) {
-            fault(fmt::format("{}: {}", verb, *why));
+        if (auto why = known->check(step); !why.ok()) {
+            fault(fmt::format("{}: {}", verb, why.text()));
             launched = launched || verb == "launch";  // the steps after it are judged as after launch
             continue;
         }

@@ -13,19 +13,20 @@ namespace orvi::app::walk {
 namespace {
 
 // Why the page has not loaded: the engine's time-out that ended its load and the address it was
-// loading, else the step's own limit and the address it is loading; nothing when it has loaded.
-std::optional<std::string> pageNotLoaded(const platform::WebView& web, double limit) {
+// loading, else the step's own limit and the address it is loading; ok when it has loaded.
+platform::OpStatus pageNotLoaded(const platform::WebView& web, double limit) {
     if (auto timedOut = platform::pageLoadTimedOut(web))
-        return fmt::format("the page did not finish loading within {} s, the engine's time-out ({})",
-                           timedOut->seconds, timedOut->url);
+        return platform::OpStatus::failure(
+            fmt::format("the page did not finish loading within {} s, the engine's time-out ({})",
+                        timedOut->seconds, timedOut->url));
     if (web.isLoading())
-        return fmt::format("the page did not finish loading within {} s ({})", limit,
-                           platform::pageAddress(web));
-    return std::nullopt;
+        return platform::OpStatus::failure(fmt::format("the page did not finish loading within {} s ({})",
+                                                       limit, platform::pageAddress(web)));
+    return platform::OpStatus::success();
 }
 
 // Waits for the page's load as a user waits for a page, bounded by the navigation time-out.
-std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& clock) {
+platform::OpStatus waitForPageLoad(platform::WebView& web, WalkClock& clock) {
     const double limit = platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
     clock.waitUntil([&] { return !web.isLoading(); }, limit, false);
     return pageNotLoaded(web, limit);
@@ -33,12 +34,12 @@ std::optional<std::string> waitForPageLoad(platform::WebView& web, WalkClock& cl
 
 }  // namespace
 
-std::optional<std::string> tapInPage(platform::WebView& web, const std::string& text, double limit,
-                                     WalkClock& clock) {
+platform::OpStatus tapInPage(platform::WebView& web, const std::string& text, double limit,
+                             WalkClock& clock) {
     using Aim = platform::PageTapAim;
     // The page the step began on: one that goes elsewhere while it loads is named in a failure.
     const std::string startUrl = web.url().value_or("");
-    if (auto why = waitForPageLoad(web, clock)) return why;
+    if (auto why = waitForPageLoad(web, clock); !why.ok()) return why;
     auto answer = std::make_shared<std::optional<Aim>>();
     bool asking = false;
     auto asked = std::chrono::steady_clock::now();
@@ -66,37 +67,44 @@ std::optional<std::string> tapInPage(platform::WebView& web, const std::string& 
     const std::string went =
         nowUrl != startUrl ? fmt::format(" (the page went from {} to {})", startUrl, nowUrl) : "";
     if (!aimed) {
-        if (auto why = pageNotLoaded(web, limit)) return *why + went;
-        if (!answer->has_value()) return fmt::format("the page did not answer within {} s{}", limit, went);
+        if (auto why = pageNotLoaded(web, limit); !why.ok())
+            return platform::OpStatus::failure(why.text() + went);
+        if (!answer->has_value())
+            return platform::OpStatus::failure(
+                fmt::format("the page did not answer within {} s{}", limit, went));
         const Aim& aim = **answer;
         if (aim.state == Aim::State::Disabled)
-            return fmt::format("{} is disabled in the page{} after {} s", aim.what,
-                               aim.cover.empty() ? std::string() : " (inside " + aim.cover + ")", limit);
+            return platform::OpStatus::failure(
+                fmt::format("{} is disabled in the page{} after {} s", aim.what,
+                            aim.cover.empty() ? std::string() : " (inside " + aim.cover + ")", limit));
         if (aim.state == Aim::State::Covered)
-            return fmt::format("{} is covered in the page by {} after {} s", aim.what, aim.cover, limit);
-        return fmt::format("nothing shows \"{}\", not even the page, within {} s{}", text, limit, went);
+            return platform::OpStatus::failure(
+                fmt::format("{} is covered in the page by {} after {} s", aim.what, aim.cover, limit));
+        return platform::OpStatus::failure(
+            fmt::format("nothing shows \"{}\", not even the page, within {} s{}", text, limit, went));
     }
     const Aim aim = **answer;
-    if (auto cover = coveredBy(web, aim.at)) return cover;
+    if (auto cover = coveredBy(web, aim.at); !cover.ok()) return cover;
     platform::touch::tapAt(web, aim.at);
     auto outcome = std::make_shared<std::optional<platform::PageTapOutcome>>();
     platform::confirmTapInPage(web, aim.token, 5 * checkSlowdown(),
                                [outcome](platform::PageTapOutcome o) { *outcome = std::move(o); });
     if (!clock.waitUntil([&] { return outcome->has_value(); }, 15 * checkSlowdown(), false))
-        return fmt::format("the tap on {} was not confirmed by the page", aim.what);
+        return platform::OpStatus::failure(
+            fmt::format("the tap on {} was not confirmed by the page", aim.what));
     if (!(*outcome)->reached) {
         const std::string after = web.url().value_or("");
-        return fmt::format(
-            "the tap at {:.0f}, {:.0f} did not reach {}: {}{}", aim.at.x, aim.at.y, aim.what,
-            (*outcome)->what,
-            after != nowUrl ? fmt::format(" (the page went from {} to {})", nowUrl, after) : "");
+        return platform::OpStatus::failure(
+            fmt::format("the tap at {:.0f}, {:.0f} did not reach {}: {}{}", aim.at.x, aim.at.y, aim.what,
+                        (*outcome)->what,
+                        after != nowUrl ? fmt::format(" (the page went from {} to {})", nowUrl, after) : ""));
     }
-    return std::nullopt;
+    return platform::OpStatus::success();
 }
 
-std::optional<std::string> typeInPage(platform::WebView& web, const std::string& target,
-                                      const std::string& text, WalkClock& clock) {
-    if (auto why = waitForPageLoad(web, clock)) return why;
+platform::OpStatus typeInPage(platform::WebView& web, const std::string& target, const std::string& text,
+                              WalkClock& clock) {
+    if (auto why = waitForPageLoad(web, clock); !why.ok()) return why;
     auto typed = std::make_shared<std::optional<bool>>();
     bool asked = false;
     const auto done = [&] {
@@ -108,19 +116,19 @@ std::optional<std::string> typeInPage(platform::WebView& web, const std::string&
         return typed->has_value();
     };
     if (!clock.waitUntil(done, 10 * checkSlowdown(), false) || !**typed)
-        return fmt::format("no {} on screen, not even in the page", target);
-    return std::nullopt;
+        return platform::OpStatus::failure(fmt::format("no {} on screen, not even in the page", target));
+    return platform::OpStatus::success();
 }
 
-std::optional<std::string> postThroughPage(platform::WebView& web, const std::string& name,
-                                           const platform::Json& body, WalkClock& clock) {
-    if (auto why = waitForPageLoad(web, clock)) return why;
+platform::OpStatus postThroughPage(platform::WebView& web, const std::string& name,
+                                   const platform::Json& body, WalkClock& clock) {
+    if (auto why = waitForPageLoad(web, clock); !why.ok()) return why;
     auto posted = std::make_shared<std::optional<bool>>();
     platform::postMessageFromPage(web, name, body, [posted](platform::OpStatus s) { *posted = s.ok(); });
     if (!clock.waitUntil([&] { return posted->has_value(); }, 10 * checkSlowdown(), false))
-        return fmt::format("the page did not post to \"{}\" within 10 s", name);
-    if (!**posted) return fmt::format("the page could not post to \"{}\"", name);
-    return std::nullopt;
+        return platform::OpStatus::failure(fmt::format("the page did not post to \"{}\" within 10 s", name));
+    if (!**posted) return platform::OpStatus::failure(fmt::format("the page could not post to \"{}\"", name));
+    return platform::OpStatus::success();
 }
 
 }  // namespace orvi::app::walk

@@ -140,18 +140,20 @@ void PictureWriter::work() {
     }
 }
 
-std::optional<std::string> expectColour(const ColourArguments& c) {
+platform::OpStatus expectColour(const ColourArguments& c) {
     auto window = platform::Window::keyWindow();
-    if (!window) return "no window on screen";
+    if (!window) return platform::OpStatus::failure("no window on screen");
     platform::Point origin;
     if (auto view = findTarget(c.target)) {
         origin = view->convertPointTo({0, 0}, nullptr);
     } else if (auto page = frontPage()) {
         auto frame = platform::pageElementFrameNow(*page, c.target);
-        if (!frame) return fmt::format("nothing shows \"{}\", not even the page", c.target);
+        if (!frame)
+            return platform::OpStatus::failure(
+                fmt::format("nothing shows \"{}\", not even the page", c.target));
         origin = page->convertPointTo(frame->origin, nullptr);
     } else {
-        return fmt::format("nothing shows \"{}\" ({})", c.target, listShown());
+        return platform::OpStatus::failure(fmt::format("nothing shows \"{}\" ({})", c.target, listShown()));
     }
     window->layoutIfNeeded();
     constexpr double scale = 2.0;
@@ -159,7 +161,8 @@ std::optional<std::string> expectColour(const ColourArguments& c) {
     auto picture = platform::renderView(*window, scale);
     const double x = (origin.x + c.dx) * scale, y = (origin.y + c.dy) * scale;
     if (!picture || x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight())
-        return fmt::format("{}, {} from {} lies outside the window", c.dx, c.dy, c.target);
+        return platform::OpStatus::failure(
+            fmt::format("{}, {} from {} lies outside the window", c.dx, c.dy, c.target));
     const size_t at =
         (static_cast<size_t>(y) * static_cast<size_t>(picture->pixelWidth()) + static_cast<size_t>(x)) * 4;
     const auto& px = picture->pixels();
@@ -168,9 +171,10 @@ std::optional<std::string> expectColour(const ColourArguments& c) {
                          static_cast<int>(c.rgb) & 0xFF};
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > 24)
-            return fmt::format("{}, {} from {} shows {:02x}{:02x}{:02x}, not {:06x}", c.dx, c.dy, c.target,
-                               got[0], got[1], got[2], c.rgb);
-    return std::nullopt;
+            return platform::OpStatus::failure(
+                fmt::format("{}, {} from {} shows {:02x}{:02x}{:02x}, not {:06x}", c.dx, c.dy, c.target,
+                            got[0], got[1], got[2], c.rgb));
+    return platform::OpStatus::success();
 }
 
 }  // namespace orvi::app::walk

@@ -3,6 +3,7 @@
 // of a colour in such a picture (`expect-colour`).
 #pragma once
 
+#include "platform/core/OpStatus.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -62,6 +63,6 @@ private:
 // `expect-colour`: the key window as a picture shows the colour (within 24 of 255 in each channel,
 // for antialiasing and the picture's encoding) at DX, DY points from the target's top-left corner:
 // a view by #id or text, else the front-most page's element of that id or showing the text.
-std::optional<std::string> expectColour(const ColourArguments& c);
+platform::OpStatus expectColour(const ColourArguments& c);
 
 }  // namespace orvi::app::walk

@@ -226,7 +226,7 @@ bool matchesId(const View& v, const std::string& id) {
 // ---- Covered ----------------------------------------------------------------------------------
 // What would take a finger's touch aimed at `target` at `local` (its own coordinates) instead of
 // it: an alert view on screen, or a message or spinner lying on top of it (a progress HUD, which
-// swallows touches, an activity indicator, a spinner). Nothing when the touch reaches the target,
+// swallows touches, an activity indicator, a spinner). Ok when the touch reaches the target,
 // a view inside it, or one of its ancestors (a row under its caption); another plain view on top
 // (a transparent button over its label) takes the touch as the target's stand-in.
 
@@ -243,26 +243,27 @@ std::string describeCover(const View& v) {
 
 }  // namespace
 
-std::optional<std::string> coveredBy(View& target, platform::Point local) {
+platform::OpStatus coveredBy(View& target, platform::Point local) {
     auto alerts = platform::AlertView::visibleAlertViews();
     if (!alerts.empty())
-        return fmt::format("covered by the alert \"{}\"",
-                           platform::Log::redact(alerts.back()->title().empty() ? alerts.back()->message()
-                                                                                : alerts.back()->title()));
+        return platform::OpStatus::failure(
+            fmt::format("covered by the alert \"{}\"",
+                        platform::Log::redact(alerts.back()->title().empty() ? alerts.back()->message()
+                                                                             : alerts.back()->title())));
     View* root = target.rootView();
-    if (!root) return std::nullopt;
+    if (!root) return platform::OpStatus::success();
     auto hit = root->hitTest(target.convertPointTo(local, nullptr));
-    if (!hit) return std::nullopt;
+    if (!hit) return platform::OpStatus::success();
     for (const View* v = hit.get(); v; v = v->superviewPtr())
-        if (v == &target) return std::nullopt;
+        if (v == &target) return platform::OpStatus::success();
     for (const View* v = &target; v; v = v->superviewPtr())
-        if (v == hit.get()) return std::nullopt;
+        if (v == hit.get()) return platform::OpStatus::success();
     for (const View* v = hit.get(); v; v = v->superviewPtr())
         if (dynamic_cast<const platform::ProgressHUD*>(v) ||
             dynamic_cast<const platform::ActivityIndicator*>(v) ||
             dynamic_cast<const platform::MaterialDesignSpinner*>(v))
-            return "covered by " + describeCover(*v);
-    return std::nullopt;
+            return platform::OpStatus::failure("covered by " + describeCover(*v));
+    return platform::OpStatus::success();
 }
 
 std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index) {

@@ -2,6 +2,7 @@
 // would take a finger's touch instead of its target, and the screens on top.
 #pragma once
 
+#include "platform/core/OpStatus.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -54,8 +55,8 @@ std::string listShown();
 std::vector<std::string> chineseTextsShown(const std::string& allowed);
 
 // What would take a finger's touch aimed at `target` at `local` (its own coordinates) instead of
-// it, as "covered by …"; nothing when the touch reaches it.
-std::optional<std::string> coveredBy(platform::View& target, platform::Point local);
+// it, as a failure "covered by …"; ok when the touch reaches it.
+platform::OpStatus coveredBy(platform::View& target, platform::Point local);
 
 // The front-most alert view on screen with a button of that title, and the button's index.
 std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index);

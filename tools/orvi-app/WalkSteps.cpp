@@ -38,7 +38,7 @@ namespace orvi::app::walk {
 
 namespace {
 
-using Why = std::optional<std::string>;
+using Why = platform::OpStatus;
 
 // A tap inside a page looks for its element this long (after the page's load).
 constexpr double kPageTapSeconds = 10;
@@ -51,48 +51,49 @@ bool isRegistered(const std::string& name) {
 // ---- Checks shared by several steps -----------------------------------------------------------
 
 Why noArguments(const WalkStep& s) {
-    if (!s.rest.empty()) return "takes no arguments";
-    return std::nullopt;
+    if (!s.rest.empty()) return Why::failure("takes no arguments");
+    return Why::success();
 }
 
 Why anArgument(const WalkStep& s) {
-    if (s.rest.empty()) return "needs an argument";
-    return std::nullopt;
+    if (s.rest.empty()) return Why::failure("needs an argument");
+    return Why::success();
 }
 
 Why anything(const WalkStep&) {
-    return std::nullopt;
+    return Why::success();
 }
 
 // ---- Before and at launch ---------------------------------------------------------------------
 
 Why checkDefaults(const WalkStep& s) {
     auto [first, after] = split(s.rest);
-    if (first.empty() || after.empty()) return "needs a key and a JSON value";
-    if (!platform::parseJson(after)) return fmt::format("\"{}\" is not JSON", after);
-    return std::nullopt;
+    if (first.empty() || after.empty()) return Why::failure("needs a key and a JSON value");
+    if (!platform::parseJson(after)) return Why::failure(fmt::format("\"{}\" is not JSON", after));
+    return Why::success();
 }
 
 Why runDefaults(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     platform::UserDefaults::standardUserDefaults().setObject(*platform::parseJson(after), first);
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runLaunch(const WalkStep&, StepContext& c) {
     auto delegate = c.options.placeholder ? nullptr : makeApplicationDelegate();
     if (!platform::Application::shared().launch(delegate ? delegate
                                                          : std::make_shared<platform::ApplicationDelegate>()))
-        return "the application delegate did not finish launching";
+        return Why::failure("the application delegate did not finish launching");
     ensureKeyWindow();
-    return std::nullopt;
+    return Why::success();
 }
 
 // ---- Fingers ----------------------------------------------------------------------------------
 
 Why checkTapWithin(const WalkStep& s) {
-    if (!tapWithinArguments(s.rest)) return "needs the seconds and a text or #id: tap-within 20 进入课堂";
-    return std::nullopt;
+    if (!tapWithinArguments(s.rest))
+        return Why::failure("needs the seconds and a text or #id: tap-within 20 进入课堂");
+    return Why::success();
 }
 
 // `tap TARGET`, and `tap-within S TARGET`, which gives a tap inside a page its own limit.
@@ -103,32 +104,32 @@ Why runTap(const WalkStep& s, StepContext& c) {
     int64_t index = -1;
     if (auto alert = alertWithButton(target, index)) {
         alert->pressButton(index);
-        return std::nullopt;
+        return Why::success();
     }
     auto view = findTarget(target);
     if (!view) {
         if (auto page = frontPage(); page && !target.starts_with('#'))
             return tapInPage(*page, target, limit, c.clock);
-        return fmt::format("nothing shows \"{}\" ({})", target, listShown());
+        return Why::failure(fmt::format("nothing shows \"{}\" ({})", target, listShown()));
     }
     // A link of a text view is tapped where its text lies.
     if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view))
         for (const auto& link : textView->links())
             if (textView->attributedText().substring(link.range).string() == target) {
                 const platform::Rect at = textView->firstRectForRange(link.range);
-                if (auto cover = coveredBy(*textView, {at.midX(), at.midY()})) return cover;
+                if (auto cover = coveredBy(*textView, {at.midX(), at.midY()}); !cover.ok()) return cover;
                 platform::touch::tapAt(*textView, {at.midX(), at.midY()});
-                return std::nullopt;
+                return Why::success();
             }
-    if (auto cover = coveredBy(*view, view->bounds().center())) return cover;
+    if (auto cover = coveredBy(*view, view->bounds().center()); !cover.ok()) return cover;
     platform::touch::tap(*view);
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkType(const WalkStep& s) {
     auto [first, after] = split(s.rest);
-    if (first.size() < 2 || first[0] != '#') return "needs #id and the text";
-    return std::nullopt;
+    if (first.size() < 2 || first[0] != '#') return Why::failure("needs #id and the text");
+    return Why::success();
 }
 
 Why runType(const WalkStep& s, StepContext& c) {
@@ -136,30 +137,32 @@ Why runType(const WalkStep& s, StepContext& c) {
     auto view = findTarget(first);
     if (!view && first.starts_with('#'))
         if (auto page = frontPage()) return typeInPage(*page, first, after, c.clock);
-    if (!view) return fmt::format("no {} on screen", first);
+    if (!view) return Why::failure(fmt::format("no {} on screen", first));
     if (auto field = std::dynamic_pointer_cast<platform::TextField>(view)) {
-        if (!field->typeText(after)) return fmt::format("{} refused the text", first);
+        if (!field->typeText(after)) return Why::failure(fmt::format("{} refused the text", first));
     } else if (auto textView = std::dynamic_pointer_cast<platform::TextView>(view)) {
-        if (!textView->typeText(after)) return fmt::format("{} refused the text", first);
+        if (!textView->typeText(after)) return Why::failure(fmt::format("{} refused the text", first));
     } else {
-        return fmt::format("{} is a {}, not a text input", first, view->className());
+        return Why::failure(fmt::format("{} is a {}, not a text input", first, view->className()));
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkReturn(const WalkStep& s) {
     const std::string& r = s.rest;
-    if (r.size() < 2 || r[0] != '#' || !split(r).second.empty()) return "needs #id of a text field";
-    return std::nullopt;
+    if (r.size() < 2 || r[0] != '#' || !split(r).second.empty())
+        return Why::failure("needs #id of a text field");
+    return Why::success();
 }
 
 // The keyboard's return key in the text field (it begins editing first when needed).
 Why runReturn(const WalkStep& s, StepContext&) {
     auto field = std::dynamic_pointer_cast<platform::TextField>(findTarget(s.rest));
-    if (!field) return fmt::format("no text field {} on screen", s.rest);
-    if (!field->isEditing() && !field->becomeFirstResponder()) return fmt::format("{} cannot edit", s.rest);
-    if (!field->pressReturn()) return fmt::format("{} refused the return key", s.rest);
-    return std::nullopt;
+    if (!field) return Why::failure(fmt::format("no text field {} on screen", s.rest));
+    if (!field->isEditing() && !field->becomeFirstResponder())
+        return Why::failure(fmt::format("{} cannot edit", s.rest));
+    if (!field->pressReturn()) return Why::failure(fmt::format("{} refused the return key", s.rest));
+    return Why::success();
 }
 
 bool isDirection(const std::string& r) {
@@ -169,16 +172,17 @@ bool isDirection(const std::string& r) {
 Why checkSwipe(const WalkStep& s) {
     if (!isDirection(s.rest)) {
         auto [row, action] = swipeArguments(s.rest);
-        if (row.empty() || action.empty()) return "needs left, right, up, down or ROW TEXT > ACTION";
+        if (row.empty() || action.empty())
+            return Why::failure("needs left, right, up, down or ROW TEXT > ACTION");
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runSwipe(const WalkStep& s, StepContext&) {
     if (isDirection(s.rest)) {
         // A finger drags across the middle of the screen, three fifths of its width or height.
         auto window = platform::Window::keyWindow();
-        if (!window) return "no window on screen";
+        if (!window) return Why::failure("no window on screen");
         const platform::Rect b = window->bounds();
         const double dx = b.size.width * 0.3, dy = b.size.height * 0.3;
         const platform::Point c = b.center();
@@ -187,12 +191,12 @@ Why runSwipe(const WalkStep& s, StepContext&) {
                                      : s.rest == "up"    ? platform::Point{c.x, c.y + dy}
                                                          : platform::Point{c.x, c.y - dy};
         platform::touch::pan(*window, from, {2 * c.x - from.x, 2 * c.y - from.y});
-        return std::nullopt;
+        return Why::success();
     }
     // A row's swipe actions: the row that shows the text is swiped open and the action tapped.
     auto [text, action] = swipeArguments(s.rest);
     auto view = findTarget(text);
-    if (!view) return fmt::format("nothing shows \"{}\" ({})", text, listShown());
+    if (!view) return Why::failure(fmt::format("nothing shows \"{}\" ({})", text, listShown()));
     std::shared_ptr<platform::TableViewCell> cell;
     std::shared_ptr<platform::TableView> table;
     for (auto v = view; v && !table; v = v->superview()) {
@@ -202,20 +206,20 @@ Why runSwipe(const WalkStep& s, StepContext&) {
             table = std::dynamic_pointer_cast<platform::TableView>(v);
     }
     auto ip = cell && table ? table->indexPathForCell(*cell) : std::nullopt;
-    if (!ip) return fmt::format("\"{}\" is in no table row", text);
+    if (!ip) return Why::failure(fmt::format("\"{}\" is in no table row", text));
     const auto titles = table->swipeActionTitles(*ip);
     auto it = std::find(titles.begin(), titles.end(), action);
     if (it == titles.end())
-        return fmt::format("the row of \"{}\" has no swipe action \"{}\" ({})", text, action,
-                           fmt::join(titles, ", "));
+        return Why::failure(fmt::format("the row of \"{}\" has no swipe action \"{}\" ({})", text, action,
+                                        fmt::join(titles, ", ")));
     if (!table->tapSwipeAction(*ip, static_cast<size_t>(it - titles.begin())))
-        return fmt::format("the swipe action \"{}\" did not run", action);
-    return std::nullopt;
+        return Why::failure(fmt::format("the swipe action \"{}\" did not run", action));
+    return Why::success();
 }
 
 Why checkPull(const WalkStep& s) {
-    if (s.rest != "down" && s.rest != "up") return "needs down (refresh) or up (load more)";
-    return std::nullopt;
+    if (s.rest != "down" && s.rest != "up") return Why::failure("needs down (refresh) or up (load more)");
+    return Why::success();
 }
 
 // The front-most list with a refresh header (down) or a shown load-more footer (up) starts as a
@@ -227,15 +231,15 @@ Why runPull(const WalkStep& s, StepContext&) {
         if (!list) continue;
         if (s.rest == "down" && list->refreshHeader()) {
             list->refreshHeader()->beginRefreshing();
-            return std::nullopt;
+            return Why::success();
         }
         if (s.rest == "up" && list->refreshFooter() && !list->refreshFooter()->isHidden()) {
             list->refreshFooter()->beginRefreshing();
-            return std::nullopt;
+            return Why::success();
         }
     }
-    return s.rest == "down" ? "no list with a refresh header on screen"
-                            : "no list with a shown load-more footer on screen";
+    return Why::failure(s.rest == "down" ? "no list with a refresh header on screen"
+                                         : "no list with a shown load-more footer on screen");
 }
 
 // ---- Calendar list steps: drag, scan, camera ------------------------------------------------
@@ -252,36 +256,36 @@ Why checkDrag(const WalkStep& s) {
         return !t.empty() && ec == std::errc() && end == t.data() + t.size();
     };
     if (first.size() < 2 || first[0] != '#' || !number(dx, x) || !number(dy, y))
-        return "needs #id and the distances DX DY in points";
-    return std::nullopt;
+        return Why::failure("needs #id and the distances DX DY in points");
+    return Why::success();
 }
 
 Why runDrag(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     auto view = findTarget(first);
     auto window = platform::Window::keyWindow();
-    if (!view || !window) return fmt::format("no {} on screen", first);
+    if (!view || !window) return Why::failure(fmt::format("no {} on screen", first));
     auto [dx, dy] = split(after);
     const platform::Point from = view->convertPointTo(view->bounds().center(), nullptr);
     platform::touch::pan(*window, from, {from.x + std::stod(dx), from.y + std::stod(dy)});
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkScan(const WalkStep& s) {
-    if (s.rest.empty()) return "needs the text of the code";
-    return std::nullopt;
+    if (s.rest.empty()) return Why::failure("needs the text of the code");
+    return Why::success();
 }
 
 Why runScan(const WalkStep& s, StepContext&) {
     auto scanner = std::dynamic_pointer_cast<platform::QRScannerViewController>(topController());
-    if (!scanner) return "no scanner on screen";
-    if (!scanner->deliverCode(s.rest)) return "the scanner is not scanning";
-    return std::nullopt;
+    if (!scanner) return Why::failure("no scanner on screen");
+    if (!scanner->deliverCode(s.rest)) return Why::failure("the scanner is not scanning");
+    return Why::success();
 }
 
 Why checkCamera(const WalkStep& s) {
-    if (s.rest != "denied" && s.rest != "granted") return "needs denied or granted";
-    return std::nullopt;
+    if (s.rest != "denied" && s.rest != "granted") return Why::failure("needs denied or granted");
+    return Why::success();
 }
 
 Why runCamera(const WalkStep& s, StepContext&) {
@@ -289,70 +293,72 @@ Why runCamera(const WalkStep& s, StepContext&) {
                                                     s.rest == "denied"
                                                         ? platform::CaptureAuthorizationStatus::Denied
                                                         : platform::CaptureAuthorizationStatus::Authorized);
-    return std::nullopt;
+    return Why::success();
 }
 
 // ---- The device and the system ----------------------------------------------------------------
 
 Why checkNetwork(const WalkStep& s) {
-    if (s.rest != "off" && s.rest != "on") return "needs off or on";
-    return std::nullopt;
+    if (s.rest != "off" && s.rest != "on") return Why::failure("needs off or on");
+    return Why::success();
 }
 
 // The device's reachability: off injects no network (requests fail with -1009), on a Wi-Fi.
 Why runNetwork(const WalkStep& s, StepContext&) {
     platform::Reachability::shared().inject(s.rest == "on" ? platform::ReachabilityFlags::wifi()
                                                            : platform::ReachabilityFlags::none());
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runOpenUrl(const WalkStep& s, StepContext&) {
     platform::Application::shared().handleOpenURL(s.rest);
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkWeChat(const WalkStep& s) {
     auto [first, after] = split(s.rest);
     if (first == "confirm") {
-        if (after.empty()) return "confirm needs a code";
+        if (after.empty()) return Why::failure("confirm needs a code");
     } else if (first == "installed") {
-        if (after != "on" && after != "off") return "installed needs on or off";
+        if (after != "on" && after != "off") return Why::failure("installed needs on or off");
     } else if (first != "cancel" && first != "refuse") {
-        return "needs confirm CODE, cancel, refuse or installed on|off";
+        return Why::failure("needs confirm CODE, cancel, refuse or installed on|off");
     } else if (!after.empty()) {
-        return first + " takes no arguments";
+        return Why::failure(first + " takes no arguments");
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runWeChat(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     if (first == "installed") {
         platform::WXApi::setWXAppInstalled(after == "on");
-        return std::nullopt;
+        return Why::success();
     }
     bool answered = first == "confirm"  ? platform::WXApi::confirmAuth(after)
                     : first == "cancel" ? platform::WXApi::cancelAuth()
                                         : platform::WXApi::refuseAuth();
-    if (!answered) return "no WeChat sign-in request is waiting (or no WeChat app id in the settings)";
-    return std::nullopt;
+    if (!answered)
+        return Why::failure("no WeChat sign-in request is waiting (or no WeChat app id in the settings)");
+    return Why::success();
 }
 
 Why runPost(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     platform::NotificationCenter::defaultCenter().post(
         first, after.empty() ? platform::NotificationObject{} : platform::NotificationObject(after.c_str()));
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkChange(const WalkStep& s) {
-    if (s.rest != "on" && s.rest != "off") return "needs on or off";
-    return std::nullopt;
+    if (s.rest != "on" && s.rest != "off") return Why::failure("needs on or off");
+    return Why::success();
 }
 
 Why runChange(const WalkStep& s, StepContext&) {
-    if (!setReducedVariant(s.rest == "on")) return "the app registers no reduced-variant switch";
-    return std::nullopt;
+    if (!setReducedVariant(s.rest == "on"))
+        return Why::failure("the app registers no reduced-variant switch");
+    return Why::success();
 }
 
 Why checkStore(const WalkStep& s) {
@@ -361,8 +367,8 @@ Why checkStore(const WalkStep& s) {
                             : first != "fail" || after.empty() ||
                                   after.find_first_not_of("-0123456789") != std::string::npos ||
                                   after.find_first_of("0123456789") == std::string::npos)
-        return "needs complete or fail CODE";
-    return std::nullopt;
+        return Why::failure("needs complete or fail CODE");
+    return Why::success();
 }
 
 // The platform store's answer to the oldest payment waiting: purchased, or failed with CODE.
@@ -370,16 +376,16 @@ Why runStore(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     auto& queue = platform::store::PaymentQueue::defaultQueue();
     if (!(first == "complete" ? queue.completePending() : queue.failPending(std::stoll(after))))
-        return "no store payment is waiting";
-    return std::nullopt;
+        return Why::failure("no store payment is waiting");
+    return Why::success();
 }
 
 Why checkPageMessage(const WalkStep& s) {
     auto [first, after] = split(s.rest);
-    if (first.empty() || after.empty()) return "needs a handler name and a JSON body";
+    if (first.empty() || after.empty()) return Why::failure("needs a handler name and a JSON body");
     if (!platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true}))
-        return fmt::format("\"{}\" is not JSON", after);
-    return std::nullopt;
+        return Why::failure(fmt::format("\"{}\" is not JSON", after));
+    return Why::success();
 }
 
 // The page of the front-most web view posts to its handler, from its main frame at the address it
@@ -390,61 +396,64 @@ Why runPageMessage(const WalkStep& s, StepContext& c) {
     auto views = visibleViews();
     for (auto it = views.rbegin(); it != views.rend() && !web; ++it)
         web = std::dynamic_pointer_cast<platform::WebView>(*it);
-    if (!web) return "no web page on screen";
+    if (!web) return Why::failure("no web page on screen");
     auto body = platform::parseJson(after, platform::JsonParseOptions{.allowFragments = true});
-    if (!body) return fmt::format("the message body is not JSON: {}", after);
+    if (!body) return Why::failure(fmt::format("the message body is not JSON: {}", after));
     if (!scripted(web)) return postThroughPage(*web, first, *body, c.clock);
     auto* page = scripted(web);
     if (web->isLoading()) page->simulateLoadFinished();
     const auto loads = page->loads();
     const std::string address = web->url().value_or(loads.empty() ? std::string() : loads.back());
     if (!page->simulateScriptMessage(first, *body, platform::FrameInfo{true, address}))
-        return fmt::format("the page has no handler \"{}\"", first);
-    return std::nullopt;
+        return Why::failure(fmt::format("the page has no handler \"{}\"", first));
+    return Why::success();
 }
 
 // ---- Screens ----------------------------------------------------------------------------------
 
 Why checkPush(const WalkStep& s) {
-    if (s.rest.empty()) return "needs a screen class";
-    if (!isRegistered(s.rest)) return fmt::format("no screen class \"{}\" in the host's table", s.rest);
-    return std::nullopt;
+    if (s.rest.empty()) return Why::failure("needs a screen class");
+    if (!isRegistered(s.rest))
+        return Why::failure(fmt::format("no screen class \"{}\" in the host's table", s.rest));
+    return Why::success();
 }
 
 Why runPush(const WalkStep& s, StepContext&) {
     auto nav = currentNavigation();
-    if (!nav) return "no navigation controller on screen";
+    if (!nav) return Why::failure("no navigation controller on screen");
     auto screen = makeScreen(s.rest);
-    if (!screen) return fmt::format("the factory of {} made nothing", s.rest);
+    if (!screen) return Why::failure(fmt::format("the factory of {} made nothing", s.rest));
     nav->pushViewController(screen, true);
-    return std::nullopt;
+    return Why::success();
 }
 
 Why checkPresent(const WalkStep& s) {
     auto [first, after] = split(s.rest);
-    if (first.empty()) return "needs a screen class";
-    if (!isRegistered(first)) return fmt::format("no screen class \"{}\" in the host's table", first);
+    if (first.empty()) return Why::failure("needs a screen class");
+    if (!isRegistered(first))
+        return Why::failure(fmt::format("no screen class \"{}\" in the host's table", first));
     if (!after.empty()) {
         auto arguments = platform::parseJson(after);
         if (!arguments || !arguments.value().is_object())
-            return fmt::format("\"{}\" is not a JSON object", after);
-        if (!hasScreenSetup(first)) return fmt::format("{} takes no set-up", first);
+            return Why::failure(fmt::format("\"{}\" is not a JSON object", after));
+        if (!hasScreenSetup(first)) return Why::failure(fmt::format("{} takes no set-up", first));
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runPresent(const WalkStep& s, StepContext&) {
     auto [first, after] = split(s.rest);
     auto top = topController();
-    if (!top) return "no screen to present from";
+    if (!top) return Why::failure("no screen to present from");
     auto screen = makeScreen(first);
-    if (!screen) return fmt::format("the factory of {} made nothing", first);
+    if (!screen) return Why::failure(fmt::format("the factory of {} made nothing", first));
     if (!after.empty()) {
-        if (auto why = setUpScreen(first, *screen, *platform::parseJson(after))) return *why;
+        if (auto why = setUpScreen(first, *screen, *platform::parseJson(after)); !why.ok()) return why;
     }
     top->presentViewController(screen, true);
-    if (top->presentedViewController() != screen) return fmt::format("{} could not be presented", first);
-    return std::nullopt;
+    if (top->presentedViewController() != screen)
+        return Why::failure(fmt::format("{} could not be presented", first));
+    return Why::success();
 }
 
 // A presented screen on top: pop its own stack, else dismiss it; otherwise pop the stack on screen.
@@ -458,18 +467,18 @@ Why runBack(const WalkStep&, StepContext&) {
     } else if (presented) {
         top->dismissViewController(true);
     } else {
-        return "nothing to go back from";
+        return Why::failure("nothing to go back from");
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 // ---- Looking ----------------------------------------------------------------------------------
 
 Why checkWait(const WalkStep& s) {
     const auto wait = waitArguments(s.rest);
-    if (wait.text.empty()) return "needs a text";
-    if (wait.already && s.verb != "wait-for") return "(already) marks only wait-for";
-    return std::nullopt;
+    if (wait.text.empty()) return Why::failure("needs a text");
+    if (wait.already && s.verb != "wait-for") return Why::failure("(already) marks only wait-for");
+    return Why::success();
 }
 
 // What a walk waits to go is a message the app shows for a while: that wait moves on.
@@ -477,8 +486,8 @@ Why runWaitForAbsent(const WalkStep& s, StepContext& c) {
     const auto wait = waitArguments(s.rest);
     const double limit = wait.seconds.value_or(c.options.defaultWaitSeconds) * checkSlowdown();
     if (!c.clock.waitUntil([&] { return !textShows(wait.text); }, limit, true))
-        return fmt::format("\"{}\" still shows after {} s", wait.text, limit);
-    return std::nullopt;
+        return Why::failure(fmt::format("\"{}\" still shows after {} s", wait.text, limit));
+    return Why::success();
 }
 
 // What a walk waits to show comes from outside as often as not (the loopback's answers, its own
@@ -505,33 +514,36 @@ Why runWaitFor(const WalkStep& s, StepContext& c) {
             platform::ChromiumTunables::current().navigationTimeoutSeconds * checkSlowdown();
         done = c.clock.waitUntil([&] { return met() || !page->isLoading(); }, loadLimit, false) && met();
         if (!done && page->isLoading())
-            return fmt::format("\"{}\" did not show: the page did not finish loading within {} s", wait.text,
-                               loadLimit);
+            return Why::failure(fmt::format(
+                "\"{}\" did not show: the page did not finish loading within {} s", wait.text, loadLimit));
     }
     if (!done && !c.clock.waitUntil(met, limit, false)) {
         if (textShows(wait.text))
-            return fmt::format(
+            return Why::failure(fmt::format(
                 "\"{}\" showed already before line {} ran, and nothing shows it anew within {} s (wait "
                 "for what that step changes, or mark a check of what shows: wait-for (already) {})",
-                wait.text, c.before.line, limit, wait.text);
-        return fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown());
+                wait.text, c.before.line, limit, wait.text));
+        return Why::failure(
+            fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown()));
     }
-    return std::nullopt;
+    return Why::success();
 }
 
 Why runExpect(const WalkStep& s, StepContext&) {
-    if (!textShows(s.rest)) return fmt::format("\"{}\" does not show ({})", s.rest, listShown());
-    return std::nullopt;
+    if (!textShows(s.rest))
+        return Why::failure(fmt::format("\"{}\" does not show ({})", s.rest, listShown()));
+    return Why::success();
 }
 
 Why runExpectAbsent(const WalkStep& s, StepContext&) {
-    if (textShows(s.rest)) return fmt::format("\"{}\" shows", s.rest);
-    return std::nullopt;
+    if (textShows(s.rest)) return Why::failure(fmt::format("\"{}\" shows", s.rest));
+    return Why::success();
 }
 
 Why checkExpectColour(const WalkStep& s) {
-    if (!colourArguments(s.rest)) return "needs #id or a text, DX DY in points and the colour RRGGBB";
-    return std::nullopt;
+    if (!colourArguments(s.rest))
+        return Why::failure("needs #id or a text, DX DY in points and the colour RRGGBB");
+    return Why::success();
 }
 
 Why runExpectColour(const WalkStep& s, StepContext&) {
@@ -540,13 +552,13 @@ Why runExpectColour(const WalkStep& s, StepContext&) {
 
 Why runExpectNoChinese(const WalkStep& s, StepContext&) {
     if (auto found = chineseTextsShown(s.rest); !found.empty())
-        return fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \""));
-    return std::nullopt;
+        return Why::failure(fmt::format("Chinese text shows: \"{}\"", fmt::join(found, "\", \"")));
+    return Why::success();
 }
 
 // `ids` prints what a walk can name once its picture is taken (the runner does).
 Why runIds(const WalkStep&, StepContext&) {
-    return std::nullopt;
+    return Why::success();
 }
 
 // clang-format off

@@ -34,10 +34,10 @@ struct Verb {
     bool needsLaunch = true;
     // Looks at the screen and changes nothing: a `wait-for` waits for what the last other step changed.
     bool looksOnly = false;
-    // The arguments it takes: why they cannot run, or nothing.
-    std::optional<std::string> (*check)(const WalkStep&) = nullptr;
-    // Runs the checked step: why it could not be done, or nothing.
-    std::optional<std::string> (*run)(const WalkStep&, StepContext&) = nullptr;
+    // The arguments it takes: ok, or why they cannot run.
+    platform::OpStatus (*check)(const WalkStep&) = nullptr;
+    // Runs the checked step: ok, or why it could not be done.
+    platform::OpStatus (*run)(const WalkStep&, StepContext&) = nullptr;
 };
 
 // The verb of that name, or null.

@@ -437,9 +437,9 @@ namespace {
 TEST_F(WalkTest, PresentShowsARegisteredScreenSetUpFromItsArguments) {
     registerScreen("PlainScreen", [] { return std::make_shared<DetailsScreen>(); });
     registerScreenSetup("DetailsScreen", [](platform::ViewController& vc, const platform::Json& j) {
-        if (!j.contains("title")) return std::optional<std::string>("needs a title");
+        if (!j.contains("title")) return platform::OpStatus::failure("needs a title");
         vc.view()->setIdentifier(j["title"].get<std::string>());
-        return std::optional<std::string>();
+        return platform::OpStatus::success();
     });
     ASSERT_EQ(
         walk("launch\npresent DetailsScreen {\"title\": \"given\"}\nexpect Details\nback\nexpect-absent "
