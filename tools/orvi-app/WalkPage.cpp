@@ -35,7 +35,7 @@ platform::OpStatus waitForPageLoad(platform::WebView& web, WalkClock& clock) {
 }  // namespace
 
 platform::OpStatus tapInPage(platform::WebView& web, const std::string& text, double limit,
-                             WalkClock& clock) {
+                             double messageBound, WalkClock& clock) {
     using Aim = platform::PageTapAim;
     // The page the step began on: one that goes elsewhere while it loads is named in a failure.
     const std::string startUrl = web.url().value_or("");
@@ -84,7 +84,7 @@ platform::OpStatus tapInPage(platform::WebView& web, const std::string& text, do
             fmt::format("nothing shows \"{}\", not even the page, within {} s{}", text, limit, went));
     }
     const Aim aim = **answer;
-    if (auto cover = coveredBy(web, aim.at); !cover.ok()) return cover;
+    if (auto cover = reachable(web, aim.at, clock, messageBound); !cover.ok()) return cover;
     platform::touch::tapAt(web, aim.at);
     auto outcome = std::make_shared<std::optional<platform::PageTapOutcome>>();
     platform::confirmTapInPage(web, aim.token, 5 * checkSlowdown(),

@@ -17,8 +17,10 @@ namespace orvi::app::walk {
 // `tap TEXT` inside the front-most page: the innermost element showing TEXT, tapped at its centre
 // once the page has loaded (its style sheets may still move what it shows) and the element is
 // enabled and on top, looked at again every 0.1 s within the step's limit (counted from the
-// load's end); the tap passes only when that element received the click.
-platform::OpStatus tapInPage(platform::WebView& web, const std::string& text, double limit, WalkClock& clock);
+// load's end); the tap passes only when that element received the click. A passing message over
+// it is waited for, `messageBound` seconds at most.
+platform::OpStatus tapInPage(platform::WebView& web, const std::string& text, double limit,
+                             double messageBound, WalkClock& clock);
 
 // `type #id TEXT` into the front-most page's element of that id, once the page has loaded (as a user
 // waits for a page before typing in it; a page still loading may yet replace its document).

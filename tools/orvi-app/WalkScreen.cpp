@@ -241,6 +241,31 @@ std::string describeCover(const View& v) {
     return "a spinner";
 }
 
+// The message or spinner lying over `target` at `local` that takes the touch (alerts aside), or null.
+std::shared_ptr<const View> coverOver(View& target, platform::Point local) {
+    View* root = target.rootView();
+    if (!root) return nullptr;
+    auto hit = root->hitTest(target.convertPointTo(local, nullptr));
+    if (!hit) return nullptr;
+    for (const View* v = hit.get(); v; v = v->superviewPtr())
+        if (v == &target) return nullptr;
+    for (const View* v = &target; v; v = v->superviewPtr())
+        if (v == hit.get()) return nullptr;
+    for (const View* v = hit.get(); v; v = v->superviewPtr())
+        if (dynamic_cast<const platform::ProgressHUD*>(v) ||
+            dynamic_cast<const platform::ActivityIndicator*>(v) ||
+            dynamic_cast<const platform::MaterialDesignSpinner*>(v))
+            return v->shared_from_this();
+    return nullptr;
+}
+
+// A message that hides by itself: a HUD that shows only text (the app's "充值成功", "报名成功"),
+// as the app shows each for a couple of seconds.
+bool passing(const View& cover) {
+    auto* hud = dynamic_cast<const platform::ProgressHUD*>(&cover);
+    return hud && hud->mode() == platform::ProgressHUDMode::Text;
+}
+
 }  // namespace
 
 platform::OpStatus coveredBy(View& target, platform::Point local) {
@@ -250,20 +275,30 @@ platform::OpStatus coveredBy(View& target, platform::Point local) {
             fmt::format("covered by the alert \"{}\"",
                         platform::Log::redact(alerts.back()->title().empty() ? alerts.back()->message()
                                                                              : alerts.back()->title())));
-    View* root = target.rootView();
-    if (!root) return platform::OpStatus::success();
-    auto hit = root->hitTest(target.convertPointTo(local, nullptr));
-    if (!hit) return platform::OpStatus::success();
-    for (const View* v = hit.get(); v; v = v->superviewPtr())
-        if (v == &target) return platform::OpStatus::success();
-    for (const View* v = &target; v; v = v->superviewPtr())
-        if (v == hit.get()) return platform::OpStatus::success();
-    for (const View* v = hit.get(); v; v = v->superviewPtr())
-        if (dynamic_cast<const platform::ProgressHUD*>(v) ||
-            dynamic_cast<const platform::ActivityIndicator*>(v) ||
-            dynamic_cast<const platform::MaterialDesignSpinner*>(v))
-            return platform::OpStatus::failure("covered by " + describeCover(*v));
+    if (auto cover = coverOver(target, local))
+        return platform::OpStatus::failure("covered by " + describeCover(*cover));
     return platform::OpStatus::success();
+}
+
+platform::OpStatus reachable(View& target, platform::Point local, WalkClock& clock, double bound) {
+    const auto passingOver = [&] {
+        if (!platform::AlertView::visibleAlertViews().empty()) return false;
+        auto cover = coverOver(target, local);
+        return cover && passing(*cover);
+    };
+    if (passingOver() && !clock.waitUntil([&] { return !passingOver(); }, bound, true))
+        return platform::OpStatus::failure(
+            fmt::format("{}, which did not go within {} s", coveredBy(target, local).text(), bound));
+    return coveredBy(target, local);
+}
+
+bool messageShows(const std::string& text) {
+    for (const auto& view : visibleViews())
+        if (auto* hud = dynamic_cast<const platform::ProgressHUD*>(view.get());
+            hud && (hud->labelText().find(text) != std::string::npos ||
+                    hud->detailsText().find(text) != std::string::npos))
+            return true;
+    return false;
 }
 
 std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index) {

@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 #include "tools/orvi-app/Walk.h"
+#include "tools/orvi-app/WalkClock.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,15 @@ std::vector<std::string> chineseTextsShown(const std::string& allowed);
 // What would take a finger's touch aimed at `target` at `local` (its own coordinates) instead of
 // it, as a failure "covered by …"; ok when the touch reaches it.
 platform::OpStatus coveredBy(platform::View& target, platform::Point local);
+// The same, once a passing message over the target (a HUD of text only, which hides by itself) has
+// gone, as a user waits for it: walk time moves on meanwhile, for at most `bound` seconds, past
+// which it fails saying so. An alert (which stays until it is answered) or a spinner over the
+// target fails at once.
+platform::OpStatus reachable(platform::View& target, platform::Point local, WalkClock& clock, double bound);
+
+// Whether a message (a progress HUD's text, a passing one or a spinner's) shows the text: other
+// texts on screen, such as a note of the same words, do not count.
+bool messageShows(const std::string& text);
 
 // The front-most alert view on screen with a button of that title, and the button's index.
 std::shared_ptr<platform::AlertView> alertWithButton(const std::string& title, int64_t& index);

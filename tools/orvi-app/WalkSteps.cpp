@@ -101,6 +101,7 @@ Why runTap(const WalkStep& s, StepContext& c) {
     const auto within = s.verb == "tap-within" ? tapWithinArguments(s.rest) : std::nullopt;
     const std::string target = within ? within->second : s.rest;
     const double limit = (within ? within->first : kPageTapSeconds) * checkSlowdown();
+    const double messageBound = c.options.messageWaitSeconds * checkSlowdown();
     int64_t index = -1;
     if (auto alert = alertWithButton(target, index)) {
         alert->pressButton(index);
@@ -109,7 +110,7 @@ Why runTap(const WalkStep& s, StepContext& c) {
     auto view = findTarget(target);
     if (!view) {
         if (auto page = frontPage(); page && !target.starts_with('#'))
-            return tapInPage(*page, target, limit, c.clock);
+            return tapInPage(*page, target, limit, messageBound, c.clock);
         return Why::failure(fmt::format("nothing shows \"{}\" ({})", target, listShown()));
     }
     // A link of a text view is tapped where its text lies.
@@ -117,11 +118,14 @@ Why runTap(const WalkStep& s, StepContext& c) {
         for (const auto& link : textView->links())
             if (textView->attributedText().substring(link.range).string() == target) {
                 const platform::Rect at = textView->firstRectForRange(link.range);
-                if (auto cover = coveredBy(*textView, {at.midX(), at.midY()}); !cover.ok()) return cover;
+                if (auto cover = reachable(*textView, {at.midX(), at.midY()}, c.clock, messageBound);
+                    !cover.ok())
+                    return cover;
                 platform::touch::tapAt(*textView, {at.midX(), at.midY()});
                 return Why::success();
             }
-    if (auto cover = coveredBy(*view, view->bounds().center()); !cover.ok()) return cover;
+    if (auto cover = reachable(*view, view->bounds().center(), c.clock, messageBound); !cover.ok())
+        return cover;
     platform::touch::tap(*view);
     return Why::success();
 }
@@ -414,7 +418,8 @@ Why runPageMessage(const WalkStep& s, StepContext& c) {
 Why checkPush(const WalkStep& s) {
     if (s.rest.empty()) return Why::failure("needs a screen class");
     if (!isRegistered(s.rest))
-        return Why::failure(fmt::format("no screen class \"{}\" in the host's table", s.rest));
+        return Why::failure(fmt::format("no screen class \"{}\" in the host's table (it knows {})", s.rest,
+                                        fmt::join(registeredScreens(), ", ")));
     return Why::success();
 }
 
@@ -481,13 +486,18 @@ Why checkWait(const WalkStep& s) {
     return Why::success();
 }
 
-// What a walk waits to go is a message the app shows for a while: that wait moves on.
-Why runWaitForAbsent(const WalkStep& s, StepContext& c) {
+// Waits until `shows` no longer holds for the line's text. What a walk waits to go is a message the
+// app shows for a while: that wait moves on. `what` names the text in the failure.
+Why waitGone(const WalkStep& s, StepContext& c, bool (*shows)(const std::string&), std::string_view what) {
     const auto wait = waitArguments(s.rest);
     const double limit = wait.seconds.value_or(c.options.defaultWaitSeconds) * checkSlowdown();
-    if (!c.clock.waitUntil([&] { return !textShows(wait.text); }, limit, true))
-        return Why::failure(fmt::format("\"{}\" still shows after {} s", wait.text, limit));
+    if (!c.clock.waitUntil([&] { return !shows(wait.text); }, limit, true))
+        return Why::failure(fmt::format("{}\"{}\" still shows after {} s", what, wait.text, limit));
     return Why::success();
+}
+
+Why runWaitForAbsent(const WalkStep& s, StepContext& c) {
+    return waitGone(s, c, textShows, "");
 }
 
 // What a walk waits to show comes from outside as often as not (the loopback's answers, its own
@@ -527,6 +537,11 @@ Why runWaitFor(const WalkStep& s, StepContext& c) {
             fmt::format("\"{}\" did not show within {} s ({})", wait.text, limit, listShown()));
     }
     return Why::success();
+}
+
+// A message (not any text: a screen's notes may hold the same words) that goes by itself.
+Why runWaitForMessageGone(const WalkStep& s, StepContext& c) {
+    return waitGone(s, c, messageShows, "the message ");
 }
 
 Why runExpect(const WalkStep& s, StepContext&) {
@@ -587,6 +602,7 @@ constexpr std::array kVerbs = {
     Verb{"back",                true,         false,      noArguments,       runBack},
     Verb{"wait-for",            true,         true,       checkWait,         runWaitFor},
     Verb{"wait-for-absent",     true,         true,       checkWait,         runWaitForAbsent},
+    Verb{"wait-for-message-gone", true,       true,       checkWait,         runWaitForMessageGone},
     Verb{"expect",              true,         true,       anArgument,        runExpect},
     Verb{"expect-absent",       true,         true,       anArgument,        runExpectAbsent},
     Verb{"expect-colour",       true,         true,       checkExpectColour, runExpectColour},
