@@ -66,9 +66,9 @@ bool hasScreenSetup(const std::string& className) {
     return it != registry().setups.end() && it->second;
 }
 
-std::optional<std::string> setUpScreen(const std::string& className, platform::ViewController& screen,
-                                       const platform::Json& arguments) {
-    if (!hasScreenSetup(className)) return "the class takes no set-up";
+platform::OpStatus setUpScreen(const std::string& className, platform::ViewController& screen,
+                               const platform::Json& arguments) {
+    if (!hasScreenSetup(className)) return platform::OpStatus::failure("the class takes no set-up");
     return registry().setups[className](screen, arguments);
 }
 

@@ -14,6 +14,7 @@
 // Main thread only; registration happens before anything runs.
 #pragma once
 
+#include "platform/core/OpStatus.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -45,13 +46,13 @@ std::shared_ptr<platform::ViewController> makeScreen(const std::string& classNam
 std::vector<std::string> registeredScreens();
 
 // How a screen of a registered class is set up from a walk's JSON object (`present CLASS JSON`),
-// before it is shown: what its real opener would set. Answers why it cannot be set up, or nothing.
-using ScreenSetup = std::function<std::optional<std::string>(platform::ViewController& screen,
-                                                             const platform::Json& arguments)>;
+// before it is shown: what its real opener would set. Answers ok, or why it cannot be set up.
+using ScreenSetup =
+    std::function<platform::OpStatus(platform::ViewController& screen, const platform::Json& arguments)>;
 void registerScreenSetup(const std::string& className, ScreenSetup setup);
 bool hasScreenSetup(const std::string& className);
-std::optional<std::string> setUpScreen(const std::string& className, platform::ViewController& screen,
-                                       const platform::Json& arguments);
+platform::OpStatus setUpScreen(const std::string& className, platform::ViewController& screen,
+                               const platform::Json& arguments);
 
 // Defined in AppScreens.cpp when that file exists (the build then defines ORVI_APP_HAS_SCREENS).
 void registerAppScreens();

@@ -170,36 +170,34 @@ void registerAppScreens() {
     // edit form's "room" is the class record in the service's keys).
     screen<OVCreatUpdateRoomViewController>("OVCreatUpdateRoomViewController");
     screen<OVEditeCourseViewController>("OVEditeCourseViewController");
-    registerScreenSetup(
-        "OVCreatUpdateRoomViewController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            auto& form = static_cast<OVCreatUpdateRoomViewController&>(vc);
-            form.setCreatUpdateStyle(integerArgument(j, "creatUpdateStyle"));
-            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
-            return std::nullopt;
-        });
-    registerScreenSetup(
-        "OVEditeCourseViewController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            auto& form = static_cast<OVEditeCourseViewController&>(vc);
-            auto room = j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
-            if (!room) return "needs \"room\", a class record";
-            form.roomModel = room;
-            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
-            return std::nullopt;
-        });
+    registerScreenSetup("OVCreatUpdateRoomViewController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+                            auto& form = static_cast<OVCreatUpdateRoomViewController&>(vc);
+                            form.setCreatUpdateStyle(integerArgument(j, "creatUpdateStyle"));
+                            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
+                            return platform::OpStatus::success();
+                        });
+    registerScreenSetup("OVEditeCourseViewController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+                            auto& form = static_cast<OVEditeCourseViewController&>(vc);
+                            auto room =
+                                j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
+                            if (!room) return platform::OpStatus::failure("needs \"room\", a class record");
+                            form.roomModel = room;
+                            form.ishide = static_cast<int32_t>(integerArgument(j, "ishide"));
+                            return platform::OpStatus::success();
+                        });
 
     // Shell, registration and WeChat: the phone binding, handed the WeChat user as the sign-in
     // screen does ({"nickName", "userUnionid"}).
     screen<OVBindingPhoneNumberController>("OVBindingPhoneNumberController");
-    registerScreenSetup(
-        "OVBindingPhoneNumberController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            auto& binding = static_cast<OVBindingPhoneNumberController&>(vc);
-            binding.setNickName(j.value("nickName", ""));
-            binding.setUserUnionid(j.value("userUnionid", ""));
-            return std::nullopt;
-        });
+    registerScreenSetup("OVBindingPhoneNumberController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+                            auto& binding = static_cast<OVBindingPhoneNumberController&>(vc);
+                            binding.setNickName(j.value("nickName", ""));
+                            binding.setUserUnionid(j.value("userUnionid", ""));
+                            return platform::OpStatus::success();
+                        });
 
     // Home and courses: the course page of each demo course ("OVCourseDetailsViewController" is the
     // free one, opened from a home page), the series' chapter list (from the home tab) and the
@@ -231,14 +229,14 @@ void registerAppScreens() {
         if (auto lesson = OVRoomModel::modelWithJSON(homeDemoLesson())) poster->setModel(*lesson);
         return poster;
     });
-    registerScreenSetup(
-        "OVBaseShareViewController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            auto room = j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
-            if (!room) return "needs \"room\", a class record";
-            static_cast<OVBaseShareViewController&>(vc).setModel(*room);
-            return std::nullopt;
-        });
+    registerScreenSetup("OVBaseShareViewController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+                            auto room =
+                                j.contains("room") ? OVRoomModel::modelWithJSON(j["room"]) : std::nullopt;
+                            if (!room) return platform::OpStatus::failure("needs \"room\", a class record");
+                            static_cast<OVBaseShareViewController&>(vc).setModel(*room);
+                            return platform::OpStatus::success();
+                        });
 
     // Profile and certification, part 2: the refused page, the details page and the second form,
     // which is opened as an opener would (its record and categories loaded; its own set-up loads
@@ -259,12 +257,11 @@ void registerAppScreens() {
     screen<OVMySettingViewController>("OVMySettingViewController");
     screen<MineSettingAboutController>("MineSettingAboutController");
     screen<OVWebViewController>("OVWebViewController");
-    registerScreenSetup(
-        "OVWebViewController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
-            return std::nullopt;
-        });
+    registerScreenSetup("OVWebViewController",
+                        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+                            static_cast<OVWebViewController&>(vc).loadURL(j.value("url", ""));
+                            return platform::OpStatus::success();
+                        });
 
     // Rooms, part 2: the screens the home tab opens that are still shells (the search screen).
     screen<OVSearchViewController>("OVSearchViewController");
@@ -293,10 +290,11 @@ void registerAppScreens() {
     screen<OVRechargeViewController>("OVRechargeViewController");
     registerScreenSetup(
         "OVRechargeViewController",
-        [](platform::ViewController& vc, const platform::Json& j) -> std::optional<std::string> {
-            if (!j.contains("money") || !j["money"].is_string()) return "needs {\"money\": TEXT}";
+        [](platform::ViewController& vc, const platform::Json& j) -> platform::OpStatus {
+            if (!j.contains("money") || !j["money"].is_string())
+                return platform::OpStatus::failure("needs {\"money\": TEXT}");
             static_cast<OVRechargeViewController&>(vc).setMoneyStr(j["money"].get<std::string>());
-            return std::nullopt;
+            return platform::OpStatus::success();
         });
     screen<OVBalanceTableViewController>("OVBalanceTableViewController");
     screen<OVRechargeProcessViewController>("OVRechargeProcessViewController");

@@ -35,6 +35,8 @@ struct WalkOptions {
     double paceSeconds = 0.1;
     // `wait-for` without seconds.
     double defaultWaitSeconds = 5;
+    // Walk time a tap waits for a passing message over its target to go.
+    double messageWaitSeconds = 5;
 };
 
 // The steps of a walk, or "line N: why" for each line that cannot run (one a line, in order).

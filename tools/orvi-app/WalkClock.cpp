@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace orvi::app {
 
@@ -67,6 +68,15 @@ bool WalkClock::waitUntil(const std::function<bool()>& done, double seconds, boo
     if (done()) return true;  // what shows already is found before time moves on
     keepUp();
     return clock_.waitUntil(done, seconds, skip);
+}
+
+double checkSlowdown() {
+    static const double factor = [] {
+        const char* text = std::getenv("ORVI_CHECK_SLOWDOWN");
+        const double value = text != nullptr ? std::atof(text) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+    return factor;
 }
 
 }  // namespace orvi::app

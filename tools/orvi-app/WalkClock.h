@@ -37,4 +37,8 @@ private:
     double behind_ = 0;                   // how far the walk's time has fallen behind since it was even
 };
 
+// How many times slower than usual the app runs here: ORVI_CHECK_SLOWDOWN (the tests set it under
+// a sanitizer), else 1. A wait's limit grows with it; what the walk checks does not change.
+double checkSlowdown();
+
 }  // namespace orvi::app

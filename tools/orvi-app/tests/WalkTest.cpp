@@ -43,6 +43,8 @@ using namespace orvi::app;
 class HomeScreen : public platform::ViewController {
 public:
     std::shared_ptr<platform::Label> status;
+    void addMessageButton(const char* title, platform::Rect frame, const char* text, const char* details,
+                          double seconds);
     void viewDidLoad() override {
         navigationItem().setTitle("Home");
         auto field = platform::TextField::create();
@@ -82,20 +84,10 @@ public:
         code->setPlaceholder("验证码");
         code->setFrame({20, 380, 300, 44});
         view()->addSubview(code);
-        // A message over the screen for 2 s, in the words of the account field's placeholder.
-        auto hint = platform::Button::create();
-        hint->setTitle("提示");
-        hint->setFrame({20, 440, 120, 44});
-        hint->addAction(
-            [this](platform::Control&) {
-                auto hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
-                hud->setMode(platform::ProgressHUDMode::Text);
-                hud->setLabelText("请输入账号");
-                hud->setDetailsText("稍后再试");
-                hud->hideAnimated(true, 2.0);
-            },
-            platform::ControlEventTouchUpInside);
-        view()->addSubview(hint);
+        // A message over the screen for 2 s, in the words of the account field's placeholder; one
+        // that stays a minute, longer than a tap waits for one.
+        addMessageButton("提示", {20, 440, 120, 44}, "请输入账号", "稍后再试", 2.0);
+        addMessageButton("常驻", {20, 500, 120, 44}, "请稍候", "", 60);
         // The status goes for a second and comes back as it was.
         auto blink = platform::Button::create();
         blink->setTitle("Blink");
@@ -117,6 +109,24 @@ public:
         });
     }
 };
+
+// A button that shows a message (a text HUD) over the screen for `seconds`.
+void HomeScreen::addMessageButton(const char* title, platform::Rect frame, const char* text,
+                                  const char* details, double seconds) {
+    auto button = platform::Button::create();
+    button->setTitle(title);
+    button->setFrame(frame);
+    button->addAction(
+        [this, text, details, seconds](platform::Control&) {
+            auto hud = platform::ProgressHUD::showHUDAddedTo(view(), true);
+            hud->setMode(platform::ProgressHUDMode::Text);
+            hud->setLabelText(text);
+            hud->setDetailsText(details);
+            hud->hideAnimated(true, seconds);
+        },
+        platform::ControlEventTouchUpInside);
+    view()->addSubview(button);
+}
 
 class DetailsScreen : public platform::ViewController {
 public:
@@ -160,6 +170,7 @@ struct WalkTest : ::testing::Test {
     platform::NotificationCenter::Token token = 0;
     std::string out = std::string(std::getenv("ORVI_HOME")) + "/walk";  // the test's own sandbox
     std::ostringstream said, errors;
+    double messageWaitSeconds = WalkOptions{}.messageWaitSeconds;
 
     void SetUp() override {
         setLauncher([this] { return app; });
@@ -183,6 +194,7 @@ struct WalkTest : ::testing::Test {
         WalkOptions options;
         options.outDir = out;
         options.settleSeconds = 0.01;
+        options.messageWaitSeconds = messageWaitSeconds;
         return runWalk(*steps, options, "test.walk", said, errors);
     }
 };
@@ -263,16 +275,51 @@ TEST_F(WalkTest, WaitForIsMetOnlyByWhatTheStepChanged) {
     EXPECT_EQ(refused.error(), "line 2: wait-for-absent: (already) marks only wait-for");
 }
 
-// A tap lands where a finger would: a message over the target takes it, and the walk says so.
-TEST_F(WalkTest, ATapOnATargetUnderAMessageFailsNamingTheMessage) {
-    EXPECT_EQ(walk("launch\ntap 提示\ntap 登录\n"), 1);
-    EXPECT_NE(errors.str().find("test.walk:3: tap 登录: covered by the message \"请输入账号 稍后再试\""),
+// A tap lands where a finger would, and waits as a user waits: for a passing message over its
+// target to go (within the walk's bound, on its clock); an alert, or a message that stays past the
+// bound, stops it, and the walk says why.
+TEST_F(WalkTest, ATapWaitsForAPassingMessageButNotForAnAlertOrAMessageThatStays) {
+    EXPECT_EQ(walk("launch\ntap 提示\ntap 登录\nexpect Signed in\n"), 0) << errors.str();
+
+    messageWaitSeconds = 0.5;
+    EXPECT_EQ(walk("launch\ntap 常驻\ntap 登录\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:3: tap 登录: covered by the message \"请稍候\", which did not go "
+                                "within 0.5 s"),
               std::string::npos)
         << errors.str();
     EXPECT_NE(app->home->status->text(), "Signed in");
-    // Once the message has gone the tap reaches the button.
-    EXPECT_EQ(walk("launch\ntap 提示\nwait-for-absent 稍后再试 3\ntap 登录\nexpect Signed in\n"), 0)
+
+    // An alert stays until it is answered: the tap fails at once, however long the bound.
+    messageWaitSeconds = 60;
+    errors.str("");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(walk("wechat installed on\nlaunch\ntap 微信\nwechat cancel\ntap 登录\n"), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(errors.str().find("test.walk:5: tap 登录: covered by the alert \"登录失败\"\n"),
+              std::string::npos)
         << errors.str();
+    for (const auto& alert : platform::AlertView::visibleAlertViews()) alert->pressButton(0);
+}
+
+// `wait-for-message-gone` waits for a message to go, not for its words anywhere on screen: the
+// account field's placeholder holds the same words and stays.
+TEST_F(WalkTest, WaitForMessageGoneWaitsForTheMessageNotForTheText) {
+    EXPECT_EQ(walk("launch\ntap 提示\nwait-for-message-gone 请输入账号 3\nexpect 请输入账号\ntap 登录\n"
+                   "expect Signed in\nwait-for-message-gone 不在的消息 0.2\n"),
+              0)
+        << errors.str();
+    EXPECT_EQ(walk("launch\ntap 提示\nwait-for-absent 请输入账号 0.5\n"), 1);
+    EXPECT_EQ(walk("launch\ntap 常驻\nwait-for-message-gone 请稍候 0.5\n"), 1);
+    EXPECT_NE(errors.str().find("test.walk:3: wait-for-message-gone 请稍候 0.5: the message \"请稍候\" still "
+                                "shows after 0.5 s"),
+              std::string::npos)
+        << errors.str();
+    auto refused = parseWalk("launch\nwait-for-message-gone\nwait-for-message-gone (already) x\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(
+        refused.error(),
+        "line 2: wait-for-message-gone: needs a text\nline 3: wait-for-message-gone: (already) marks only "
+        "wait-for");
 }
 
 // Secrets never reach the host's output: the texts of a secure field and of a field named like a
@@ -437,9 +484,9 @@ namespace {
 TEST_F(WalkTest, PresentShowsARegisteredScreenSetUpFromItsArguments) {
     registerScreen("PlainScreen", [] { return std::make_shared<DetailsScreen>(); });
     registerScreenSetup("DetailsScreen", [](platform::ViewController& vc, const platform::Json& j) {
-        if (!j.contains("title")) return std::optional<std::string>("needs a title");
+        if (!j.contains("title")) return platform::OpStatus::failure("needs a title");
         vc.view()->setIdentifier(j["title"].get<std::string>());
-        return std::optional<std::string>();
+        return platform::OpStatus::success();
     });
     ASSERT_EQ(
         walk("launch\npresent DetailsScreen {\"title\": \"given\"}\nexpect Details\nback\nexpect-absent "
@@ -459,6 +506,9 @@ TEST_F(WalkTest, PresentShowsARegisteredScreenSetUpFromItsArguments) {
          {Refusal{"launch\npresent\n", "line 2: present: needs a screen class"},
           Refusal{"launch\npresent Nowhere\n",
                   "line 2: present: no screen class \"Nowhere\" in the host's table"},
+          Refusal{"launch\npush Nowhere\n",
+                  "line 2: push: no screen class \"Nowhere\" in the host's table (it knows DetailsScreen, "
+                  "PlainScreen)"},
           Refusal{"launch\npresent DetailsScreen [1]\n", "line 2: present: \"[1]\" is not a JSON object"},
           Refusal{"launch\npresent PlainScreen {}\n", "line 2: present: PlainScreen takes no set-up"},
           Refusal{"present DetailsScreen\n", "line 1: present: needs launch first"}}) {
