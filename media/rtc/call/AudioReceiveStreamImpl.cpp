@@ -1,6 +1,5 @@
 #include "media/rtc/call/AudioReceiveStreamImpl.h"
 
-
 namespace webrtc {
 
 void AudioReceiveStreamImpl::onRtp(RtpPacket packet, voe::Channel::PacketArrival arrival) {

@@ -10,7 +10,7 @@ void AudioSendStreamImpl::Start() {
     channel_->setFec(spec.enable_codec_fec);
     if (spec.codec_inst.plname[0] && channel_->SetSendCodec(spec.codec_inst) != 0)
         platform::logWarn(kCallTag, "audio send stream {}: codec {} cannot be sent", config_.rtp.ssrc,
-                spec.codec_inst.plname);
+                          spec.codec_inst.plname);
     channel_->setPacketSink([this](std::span<const uint8_t> payload, uint32_t timestamp, int pt) {
         onEncoded(payload, timestamp, pt);
     });

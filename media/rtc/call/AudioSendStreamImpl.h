@@ -4,9 +4,9 @@
 
 #include "media/rtc/call/Call.h"
 #include "media/rtc/call/CallStreams.h"
+#include "media/rtc/rtcp/SendStatistics.h"
 #include "media/rtc/rtp/OpusRtp.h"
 #include "media/rtc/transport/RtpPacketHistory.h"
-#include "media/rtc/rtcp/SendStatistics.h"
 #include "media/rtc/voice/VoiceEngine.h"
 
 #include <memory>

@@ -128,5 +128,4 @@ void VideoReceiveStreamImpl::tick(int64_t nowMs) {
     side_.send(config_.rtcp_send_transport, std::move(out));
 }
 
-
 }  // namespace webrtc

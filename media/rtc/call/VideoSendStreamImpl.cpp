@@ -70,7 +70,8 @@ void VideoSendStreamImpl::Start() {
         codec.qpMax = uint32_t(stream_.max_qp);
         VideoEncoder* encoder = config_.encoder_settings.encoder;
         if (encoder->InitEncode(&codec, 1, config_.rtp.max_packet_size) != WEBRTC_VIDEO_CODEC_OK) {
-            platform::logWarn(kCallTag, "video send stream {}: encoder refused {}x{}", ssrc_, codec.width, codec.height);
+            platform::logWarn(kCallTag, "video send stream {}: encoder refused {}x{}", ssrc_, codec.width,
+                              codec.height);
             return;
         }
         encoder->RegisterEncodeCompleteCallback(this);
