@@ -22,7 +22,15 @@ orvi_check_headers(testing LIB orvi_testing DIRS testing)
 # example program and runs it against the loopback services. With add_subdirectory, the check reads
 # the build plan (only the linked libraries, through the consumer's ccache) and compiles the
 # program's own sources against the embedded targets, without compiling the libraries again.
-foreach(mode subdirectory package)
+# Under a sanitizer preset the package check is not added: the installed libraries are
+# instrumented, and the outside project links them without the sanitizer's runtime (undefined
+# `__asan_…`, `__ubsan_…`, `__tsan_…`), as an outside project would; the default build runs it. The
+# subdirectory check compiles the program's sources only, so it holds under every preset.
+set(consumer_modes subdirectory package)
+if(ORVI_SANITIZE)
+  list(REMOVE_ITEM consumer_modes package)
+endif()
+foreach(mode ${consumer_modes})
   add_test(NAME consumer.${mode}
            COMMAND ${PROJECT_SOURCE_DIR}/testing/checks/consumer.sh ${mode} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_BINARY_DIR} $<TARGET_FILE:orvi-loopback>)

@@ -18,6 +18,7 @@
 #include "ui/popups/OVAlertView.h"
 #include "ui/tests/ViewSnapshot.h"
 
+#include <optional>
 #include <unicode/timezone.h>
 
 namespace orvi::test {
@@ -658,14 +659,20 @@ TEST_F(CalListTest, RowsEnterOnlyWhileTheLinkIsUp) {
 // the list and its switch are usable.
 TEST_F(CalListTest, EveryRoadOfTheReviewCheckEndsItsSpinnerAndSaysWhy) {
     week();
-    ShortRequestTimeout timeout;
     for (const auto& road : waitRoads()) {
         SCOPED_TRACE(road.name);
+        // The request layer's time-out is shortened only for the road whose reply comes after it:
+        // it holds for every request the screen sends, the list's too, which a slow build under
+        // load does not answer within it (both then said "请求超时" and the list had no rows).
+        std::optional<ShortRequestTimeout> timeout;
+        if (road.name == std::string("late")) timeout.emplace();
         hideEveryHUD();
         api.server().on("POST", "/orvi/api/usercenterauth/userstate.do", road.reply);
         openList();
         EXPECT_TRUE(loopback::runUntil([&] { return !spinnerShown() && textShown(road.why); }))
             << shownTextLine();
+        // The list's rows come with an answer of their own, which may follow the check's.
+        EXPECT_TRUE(loopback::runUntil([&] { return !rows().empty() && !screen->loading(); }));
         EXPECT_FALSE(screen->loading());
         ASSERT_TRUE(screen->switchBtn);
         EXPECT_TRUE(screen->switchBtn->isUserInteractionEnabled());

@@ -29,12 +29,14 @@ protected:
         screen->passwordTextField()->setText(password);
     }
     // A user's press on "登 录" once the messages shown before have gone (they cover the
-    // window); waits for the sent request's answer when one goes out.
+    // window). A press that sends the request disables the button before it returns, and the
+    // answer enables it again: waits for that. A press the checks refuse sends nothing and leaves
+    // the button as it was.
     void press() {
         platform::ProgressHUD::hideAllHUDsForView(*window(), false);
-        size_t sent = requests();
+        ASSERT_TRUE(screen->loginBtn()->isEnabled());
         platform::touch::tap(*screen->loginBtn());
-        if (requests() > sent || loopback::runUntil([&] { return requests() > sent; }, 0.3)) {
+        if (!screen->loginBtn()->isEnabled()) {
             ASSERT_TRUE(loopback::runUntil([&] { return screen->loginBtn()->isEnabled(); }));
         }
     }
