@@ -14,7 +14,7 @@
 #include "live/room/OVRoomModel.h"
 #include "live/room/OrviLiveUIManager.h"
 #include "live/room/UIViewController+BusinessLogic.h"
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/Log.h"
 #include "platform/device/OpenUrl.h"
 #include "platform/net/Settings.h"

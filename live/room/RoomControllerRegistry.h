@@ -5,7 +5,7 @@
 #pragma once
 
 #include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/core/Result.h"
 #include "platform/json/Json.h"
 #include "platform/ui/ViewController.h"

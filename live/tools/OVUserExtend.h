@@ -13,7 +13,7 @@
 
 #include "foundation/session/OVUser.h"
 #include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/json/Json.h"
 #include "platform/json/RecordMapper.h"
 #include "sdk/v3/manager/OrviUser.h"
