@@ -1,6 +1,6 @@
 // The room record (key map, class status, partial archive) and the user-extends record.
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVUserExtendsModel.h"
+#include "foundation/records/OVRoomModel.h"
+#include "foundation/records/OVUserExtendsModel.h"
 #include "platform/storage/KeyedArchive.h"
 #include "platform/storage/Sandbox.h"
 #include "testing/Fixtures.h"
