@@ -31,6 +31,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "ui/photos/UIViewController+PhotoPicker.h"
 #include "ui/popups/OVAlertView.h"
 
 #include <algorithm>

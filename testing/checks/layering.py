@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." of the project follows the layer rules.
 
-Layers, each using only those before it: platform; media/rtc; sdk and media; foundation, ui, live, app.
+Layers, each using only those before it: platform; media/rtc; sdk and media; foundation; ui; live; app.
 - platform includes nothing of the project but itself;
 - media/rtc includes only platform and itself;
 - sdk and media include nothing of foundation, ui, live or app;
-- foundation and ui include nothing of live or app;
+- foundation includes nothing of ui, live or app;
+- ui includes nothing of live or app;
 - live includes nothing of app;
 - library code never includes testing/.
 Inside live/, each folder uses only those before it: board (the board bridge, the page messages and
@@ -66,8 +67,10 @@ def allowed(layer, target, is_test):
     if layer in ("sdk/", "media/"):
         ok = target.startswith(("platform/", "media/", "sdk/"))
         return None if ok else "sdk and media include nothing of foundation, ui, live or app"
-    if layer in ("foundation/", "ui/") and target.startswith(("live/", "app/")):
-        return "foundation and ui include nothing of live or app"
+    if layer == "foundation/" and target.startswith(("ui/", "live/", "app/")):
+        return "foundation includes nothing of ui, live or app"
+    if layer == "ui/" and target.startswith(("live/", "app/")):
+        return "ui includes nothing of live or app"
     if layer == "live/" and target.startswith("app/"):
         return "live includes nothing of app"
     return None

@@ -26,8 +26,10 @@ CASES = [
     ("app/extra/A.cpp", "app/common/B.h", True),
     ("app/home/A.cpp", "live/room/B.h", False),
     ("live/room/A.cpp", "app/common/B.h", True),
-    # Between the client layers: foundation and ui, live, app.
+    # Between the client layers: foundation, ui, live, app.
+    ("foundation/session/A.cpp", "ui/popups/B.h", True),
     ("foundation/session/A.cpp", "live/room/OVRoomModel.h", True),
+    ("foundation/tests/T.cpp", "ui/tests/B.h", True),
     ("ui/popups/A.h", "foundation/records/B.h", False),
     ("ui/popups/A.h", "live/room/B.h", True),
     ("live/board/A.cpp", "ui/popups/B.h", False),
