@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/rooms/OVV53RoomCell.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/common/OVShareModel.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/device/QQApi.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

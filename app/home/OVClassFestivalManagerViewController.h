@@ -13,7 +13,7 @@
 #include "app/common/SessionOffListener.h"
 #include "app/home/OVHomePageModel.h"
 #include "app/rooms/OVV53RoomCell.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/RecordFields.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"

@@ -17,7 +17,7 @@
 #include "app/common/WebPageRecovery.h"
 #include "app/home/OVTeacherShareModel.h"
 #include "app/home/ServiceWebPage.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ViewController.h"

@@ -15,7 +15,7 @@
 
 #include "app/common/SessionOffListener.h"
 #include "app/profile/OVAuthUserState.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Button.h"

@@ -17,7 +17,7 @@
 #include "app/home/OVHomePageModel.h"
 #include "app/home/OVSearchTitleHistoryView.h"
 #include "app/rooms/OVV53RoomCell.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Constraints.h"

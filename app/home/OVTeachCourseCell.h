@@ -4,7 +4,7 @@
 // "OVTeachCourseCell" of the main bundle.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Nib.h"

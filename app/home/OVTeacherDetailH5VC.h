@@ -14,7 +14,7 @@
 #include "app/home/HomeWebPageController.h"
 #include "app/home/OVHomePageModel.h"
 #include "app/home/OVTeacherShareModel.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/Button.h"
 
 #include <memory>

@@ -13,7 +13,7 @@
 
 #include "app/home/HomeWebPageController.h"
 #include "app/home/OVHomePageModel.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 
 #include <optional>
 #include <string>

@@ -24,7 +24,7 @@
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "live/room/UIViewController+BusinessLogic.h"
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/BarItems.h"

@@ -16,7 +16,7 @@
 #include "app/common/SessionOffListener.h"
 #include "app/profile/OVAuthUserState.h"
 #include "app/rooms/OVV53RoomCell.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/json/Json.h"
 #include "platform/ui/NavigationController.h"

@@ -12,7 +12,7 @@
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/WeakScriptMessageDelegate.h"
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/Log.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Constraints.h"

@@ -12,7 +12,7 @@
 
 #include "app/home/OVHomePageModel.h"
 #include "app/home/OVTeacherShareModel.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressView.h"

@@ -14,7 +14,7 @@
 #include "app/common/OVBaseViewController.h"
 #include "app/common/SessionOffListener.h"
 #include "app/payments/OVPaymentPopView.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/common/OVBaseViewController.h"
 #include "app/payments/CoinAmount.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/TableView.h"
 #include "ui/popups/OVButton.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/payments/CoinAmount.h"
 #include "foundation/net/OVBasePost.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "foundation/catalog/OVOutdoorApiManager.h"
 #include "foundation/net/OVBasePost.h"
+#include "foundation/records/OVUserExtendsModel.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/UIColor+Extend.h"
-#include "live/room/OVUserExtendsModel.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/Constraints.h"

@@ -11,7 +11,7 @@
 
 #include "app/common/LoginParentViewController.h"
 #include "app/rooms/OVCreatClassView.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"

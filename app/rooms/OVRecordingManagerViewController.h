@@ -17,7 +17,7 @@
 
 #include "app/common/OVRecordingShareView.h"
 #include "app/common/SessionOffListener.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/RecordMapper.h"
 #include "platform/ui/EmptyDataSet.h"
 #include "platform/ui/TableView.h"

@@ -18,7 +18,7 @@
 // Main thread only; every reply holds the screen weakly (a screen gone ends the road).
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"

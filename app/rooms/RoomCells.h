@@ -14,7 +14,7 @@
 // named by identifier): `MyRoomCollectionViewCell::create()` and so on. Main thread only.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"

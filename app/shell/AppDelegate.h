@@ -21,7 +21,7 @@
 #include "app/common/AppContext.h"
 #include "app/common/OVNavigationController.h"
 #include "app/shell/OVLandOrviModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Result.h"
 #include "platform/device/CrashReporter.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "app/common/LoginParentViewController.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"

@@ -9,7 +9,7 @@
 #include "foundation/tools/RandomUuid.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "foundation/tools/UIImage+Util.h"
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Constraints.h"

@@ -4,7 +4,7 @@
 #include "app/rooms/OVRecordingManagerViewController.h"
 #include "app/shell/OVGuideViewController.h"
 #include "app/tests/ShellTestSupport.h"
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/RunLoop.h"
 #include "sdk/OrviSDK.h"
 #include "ui/popups/OVAlertOneBtn.h"

@@ -4,7 +4,7 @@
 #include "app/profile/OVAuditFailureViewController.h"
 #include "app/profile/OVEditPerAndinsViewController.h"
 #include "app/tests/ProfileTestSupport.h"
-#include "live/room/OVUserExtendsModel.h"
+#include "foundation/records/OVUserExtendsModel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"

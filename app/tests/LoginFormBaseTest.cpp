@@ -3,10 +3,10 @@
 #include "app/shell/OVLoginTextField.h"
 #include "app/shell/OVLoginWeChatView.h"
 #include "app/tests/ShellTestSupport.h"
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/TouchSimulator.h"
-#include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "app/profile/OVPersonalProfileViewController.h"
 #include "app/tests/ProfileTestSupport.h"
 #include "foundation/controller/UIViewController+PushVC.h"
+#include "foundation/records/OVUserExtendsModel.h"
 #include "foundation/tools/UIColor+Extend.h"
-#include "live/room/OVUserExtendsModel.h"
 #include "platform/ui/TouchSimulator.h"
 #include "ui/tests/ViewSnapshot.h"
 

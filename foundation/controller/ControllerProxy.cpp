@@ -1,6 +1,5 @@
 #include "foundation/controller/ControllerProxy.h"
 
-#include "foundation/controller/UIViewController+ImagePicker.h"
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "platform/core/Associated.h"
 
@@ -24,25 +23,6 @@ std::shared_ptr<ControllerProxy> ControllerProxy::existing(platform::ViewControl
 
 void ControllerProxy::alertViewClickedButtonAtIndex(platform::AlertView& alert, int64_t buttonIndex) {
     if (auto vc = owner_.lock()) PushVC::alertView(*vc, alert, buttonIndex);
-}
-
-void ControllerProxy::clickAction(ChoiceActionSheet& sheet, size_t index) {
-    if (auto vc = owner_.lock()) ImagePicker::clickAction(*vc, sheet, index);
-}
-
-void ControllerProxy::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-                                                    const platform::ImagePickerInfo& info) {
-    if (auto vc = owner_.lock())
-        ImagePicker::imagePickerController(*vc, picker, info);
-    else
-        picker.dismissViewController(true);
-}
-
-void ControllerProxy::didCancel(platform::ImagePickerController& picker) {
-    if (auto vc = owner_.lock())
-        ImagePicker::imagePickerControllerDidCancel(*vc, picker);
-    else
-        picker.dismissViewController(true);
 }
 
 }  // namespace orvi

@@ -10,7 +10,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "ui/photos/OVImagePickerController.h"
 
 namespace PushVC {
 
@@ -249,15 +248,6 @@ void autoMovekeyBoard(platform::ViewController& vc, double distance) {
 
 double cellContentViewWith(platform::ViewController&) {
     return platform::Screen::main().bounds().size.width;
-}
-
-void showPhotoVC(platform::ViewController& vc, platform::PhotoPickerController::FinishHandler finish) {
-    auto picker = OVImagePickerController::create(1, 10);
-    picker->allowPickingVideo = false;
-    picker->allowPickingGifImage = false;
-    picker->allowTakePicture = false;
-    picker->didFinishPickingPhotosHandle = std::move(finish);
-    vc.presentViewController(picker, true);
 }
 
 std::string networkErrorText(int code) {

@@ -1,10 +1,11 @@
 // What every screen leans on, as functions taking the screen's controller first: navigation (push,
 // present, back, back to the root), navigation-bar buttons, a back button and a title for screens
 // that hide the navigation bar, two-button alerts, a label shown as a timed toast, moving the view
-// out of the keyboard's way, the single-photo picker of the live rooms; and short messages: a
-// text-only HUD on a screen's view or on the main window that goes away by itself 2 s after it
-// appears (several stack, each with its own 2 s), and the texts for transport failures of the
-// network. Main thread only.
+// out of the keyboard's way; and short messages: a text-only HUD on a screen's view or on the main
+// window that goes away by itself 2 s after it appears (several stack, each with its own 2 s), and
+// the texts for transport failures of the network. Main thread only. The single-photo picker of
+// the live rooms (`showPhotoVC`) presents a screen of the view kit, so it is declared above the
+// foundation, in ui/photos/UIViewController+PhotoPicker.h.
 //
 //   PushVC::pushVC(*this, details);                       // hides the bottom bar, animated
 //   PushVC::addBackBtn(*this);                            // "btn_return", pops on a tap
@@ -15,7 +16,6 @@
 // controller, which must be held by a shared_ptr.
 #pragma once
 
-#include "platform/device/PhotoPickerController.h"
 #include "platform/net/HttpTypes.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/AlertView.h"
@@ -125,12 +125,6 @@ void hideToast(platform::ViewController& vc, platform::Label& label);
 void autoMovekeyBoard(platform::ViewController& vc, double distance);
 // The screen's width in points.
 double cellContentViewWith(platform::ViewController& vc);
-
-// ---- Photos ---------------------------------------------------------------------------------
-
-// Presents the photo picker for one image in 10 columns (no video, GIF or camera); `finish`
-// receives the photos, their assets and the original-photo flag.
-void showPhotoVC(platform::ViewController& vc, platform::PhotoPickerController::FinishHandler finish);
 
 // ---- Text HUD and network texts -------------------------------------------------------------
 

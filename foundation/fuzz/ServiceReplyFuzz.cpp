@@ -5,11 +5,11 @@
 #include "foundation/log/OrviLogParameterModel.h"
 #include "foundation/log/OrviLogTools.h"
 #include "foundation/net/ServiceReply.h"
+#include "foundation/records/OVRoomModel.h"
+#include "foundation/records/OVUserExtendsModel.h"
 #include "foundation/session/RootClass.h"
 #include "foundation/tools/ModelMapping.h"
 #include "foundation/tools/OVFileTools.h"
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVUserExtendsModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "foundation/catalog/CatalogSupport.h"
 #include "foundation/tools/ModelMapping.h"
 #include "live/board/BoardScript.h"
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 
 #include <cmath>
 #include <limits>

@@ -14,7 +14,7 @@
 //   list->showInView(rootView);
 #pragma once
 
-#include "live/room/PageMessageGate.h"
+#include "live/board/PageMessageGate.h"
 #include "platform/ui/MaterialDesignSpinner.h"
 #include "platform/web/WebView.h"
 #include "ui/popups/OVPopShadowView.h"

@@ -3,8 +3,8 @@
 // every value percent-encoded it reads back to the same fields; the user extension built from it is
 // a JSON object of at most twelve keys without a session token, and its privileges can be rewritten.
 #include "foundation/catalog/CatalogSupport.h"
-#include "live/room/OVURLRoomInfoModel.h"
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVURLRoomInfoModel.h"
+#include "live/tools/OVUserExtend.h"
 #include "platform/json/Json.h"
 
 #include <cstddef>

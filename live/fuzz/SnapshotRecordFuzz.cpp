@@ -2,8 +2,8 @@
 // reader and the replay plan (lists by name, opening order, stage look-ups), and as the message of
 // a stage snapshot. Nothing may crash; a record written and read back is the same record; the
 // opening order is a permutation of the page list sorted newest first.
-#include "live/room/OVSnapShotModel.h"
-#include "live/room/SnapshotReplay.h"
+#include "live/board/OVSnapShotModel.h"
+#include "live/board/SnapshotReplay.h"
 #include "platform/json/Json.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 // no session token, and rewriting that again works; the property lists merge into a record or
 // nothing.
 #include "live/room/OVRoomBanModel.h"
-#include "live/room/OVUserExtend.h"
 #include "live/tools/OVPrivilege.h"
+#include "live/tools/OVUserExtend.h"
 #include "platform/json/Json.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "live/roles/AssitantInteractiveViewController.h"
 
 #include "live/roles/MemberControl.h"
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVUserExtend.h"
 #include "platform/device/Device.h"
 #include "platform/ui/AlertController.h"
 #include "sdk/OrviSDKManager.h"

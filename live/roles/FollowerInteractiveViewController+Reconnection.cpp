@@ -1,7 +1,7 @@
 // The student's, the assistant's and the listener's reconnection.
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "live/roles/FollowerInteractiveViewController.h"
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVUserExtend.h"
 #include "media/OrviMediaManager.h"
 #include "platform/core/DispatchQueue.h"
 

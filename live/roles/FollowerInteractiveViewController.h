@@ -17,8 +17,8 @@
 // Main thread, except where an operation says otherwise.
 #pragma once
 
+#include "live/board/SnapshotReplay.h"
 #include "live/room/InteractiveViewController.h"
-#include "live/room/SnapshotReplay.h"
 #include "live/tools/OVMamberView.h"
 #include "platform/core/OwnedTimer.h"
 #include "platform/json/Json.h"

@@ -9,7 +9,7 @@
 // Main thread.
 #pragma once
 
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVUserExtend.h"
 #include "live/tools/OVUserSelectStatu.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "live/roles/StreamPlaying.h"
 
 #include "live/room/InteractiveViewController.h"
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVUserExtend.h"
 #include "media/OrviMediaManager.h"
 #include "media/V3_MediaManager.h"
 #include "platform/core/DispatchQueue.h"

@@ -1,12 +1,12 @@
 // The teacher's layout snapshots: the records its gestures write, and their replay.
 #include "foundation/controller/UIViewController+PushVC.h"
 #include "foundation/tools/ModelMapping.h"
+#include "live/board/SnapshotReplay.h"
 #include "live/roles/RoleControllers.h"
 #include "live/roles/TeacherInteractiveViewController.h"
 #include "live/room/LayoutRecords.h"
 #include "live/room/OVVideoFull.h"
 #include "live/room/OVVideoOne.h"
-#include "live/room/SnapshotReplay.h"
 #include "platform/core/Log.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 #include "sdk/v3/manager/Room.h"

@@ -3,8 +3,8 @@
 // to the main view.
 #include "live/board/BoardPageMessage.h"
 #include "live/board/NSObject+FileCtrlJS.h"
+#include "live/board/PageMessageGate.h"
 #include "live/room/InteractiveViewController.h"
-#include "live/room/PageMessageGate.h"
 #include "platform/core/Log.h"
 #include "sdk/v3/manager/RoomCalls.h"
 

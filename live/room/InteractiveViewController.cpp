@@ -7,11 +7,11 @@
 #include "live/board/NSObject+FileCtrlJS.h"
 #include "live/room/EitherReceipt.h"
 #include "live/room/OVLiveSetting.h"
-#include "live/room/OVUserExtend.h"
 #include "live/room/RecordRenewal.h"
 #include "live/room/StepWait.h"
 #include "live/tools/OVChatModel.h"
 #include "live/tools/OVMamberView.h"
+#include "live/tools/OVUserExtend.h"
 #include "media/OrviMediaManager.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItemMaker.h"
@@ -31,6 +31,7 @@
 #include "sdk/OrviSDKManager.h"
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
+#include "ui/photos/UIViewController+PhotoPicker.h"
 #include "ui/popups/OVAlertView.h"
 
 #include <algorithm>

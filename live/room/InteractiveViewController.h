@@ -23,10 +23,10 @@
 #pragma once
 
 #include "foundation/net/OVBasePost.h"
+#include "live/board/OVSnapShotModel.h"
 #include "live/room/OVBaseLiveViewController.h"
 #include "live/room/OVEnableMicModel.h"
 #include "live/room/OVNewInteractiveView.h"
-#include "live/room/OVSnapShotModel.h"
 #include "live/room/StageInvitations.h"
 #include "live/tools/OVTextInputView.h"
 #include "live/tools/OVUserSelectStatu.h"

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "foundation/tools/ModelMapping.h"
+#include "live/board/SnapshotReplay.h"
 #include "live/room/OVFileViewMoveModel.h"
 #include "live/room/OVVideoMoveModel.h"
 #include "live/room/OVVideoNSModel.h"
 #include "live/room/OVZSModel.h"
-#include "live/room/SnapshotReplay.h"
 #include "platform/ui/Geometry.h"
 
 #include <optional>

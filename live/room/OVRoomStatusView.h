@@ -8,7 +8,7 @@
 //   status->setUrl(address);   // loads the address; the overlay does not keep it
 #pragma once
 
-#include "live/room/PageMessageGate.h"
+#include "live/board/PageMessageGate.h"
 #include "platform/web/WebView.h"
 
 #include <functional>

@@ -12,7 +12,7 @@
 // again. A record this client stored itself after the renewal began is not overwritten by it.
 #pragma once
 
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 #include "platform/json/Json.h"
 #include "sdk/v3/manager/OrviRpcIOManager.h"
 

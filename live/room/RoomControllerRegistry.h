@@ -4,8 +4,8 @@
 // record) and returns the controller, ready to be presented. Main thread.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "foundation/records/OVRoomModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // roster is empty and the roles the service assigned at room login decide alone.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 
 #include <cstdint>
 #include <map>

@@ -22,7 +22,7 @@
 // Main thread.
 #pragma once
 
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 #include "media/OrviStatus.h"
 #include "sdk/v3/manager/OrviUser.h"
 

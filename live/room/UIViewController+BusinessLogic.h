@@ -13,8 +13,8 @@
 // Every request completion keeps the entering screen alive until it has run. Main thread only.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "foundation/records/OVRoomModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/core/Result.h"
 #include "platform/json/Json.h"
 #include "platform/ui/ViewController.h"

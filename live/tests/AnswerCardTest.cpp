@@ -2,10 +2,10 @@
 // card's size, closing and reopening, the tag operations, dragging; and, against a loopback room,
 // the page's answer reaching another member as RPC 4026.
 #include "foundation/catalog/OVApiRoomInManager.h"
-#include "live/room/URLQuery.h"
 #include "live/tests/ToolsTestSupport.h"
 #include "live/tools/AnswerCardReceiver.h"
 #include "live/tools/UIView+BusinessLogic.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"

@@ -8,7 +8,7 @@
 #include "live/board/OVHtmlPptModel.h"
 #include "live/board/OVPPTModel.h"
 #include "live/board/OVPPTPictureModel.h"
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 #include "live/tests/SnapshotSenders.h"
 #include "platform/json/Json.h"
 

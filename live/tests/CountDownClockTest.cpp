@@ -1,6 +1,6 @@
 // The count-down clock on the virtual clock: display, ticking, replacing, the tag operations,
 // dragging; and the start value of a clock replayed from the room's "timeCount" snapshot.
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 #include "live/tests/SnapshotSenders.h"
 #include "live/tools/OVCountDownModel.h"
 #include "live/tools/UIView+BusinessLogic.h"

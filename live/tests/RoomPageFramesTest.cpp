@@ -3,9 +3,9 @@
 // origin, or a main frame that went to another site, posts in vain (one log line per frame), and
 // what the page logs is cut to a bound before it reaches the room's log.
 #include "live/board/OVWebPPTListView.h"
+#include "live/board/PageMessageGate.h"
 #include "live/roles/FollowerInteractiveViewController.h"
 #include "live/roles/TeacherInteractiveViewController.h"
-#include "live/room/PageMessageGate.h"
 #include "live/tests/RoleRoomTestSupport.h"
 #include "live/tests/RoomTestSupport.h"
 #include "live/tools/OVH5AnswerView.h"

@@ -5,10 +5,10 @@
 #include "live/room/OVEnableMicModel.h"
 #include "live/room/OVOneBanModel.h"
 #include "live/room/OVRoomBanModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
 #include "live/room/OVUserInfoModel.h"
 #include "live/room/OVUserRelation.h"
-#include "live/room/URLQuery.h"
+#include "live/tools/OVURLRoomInfoModel.h"
+#include "live/tools/URLQuery.h"
 #include "platform/json/Json.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // sorting of a room login's snapshots by name and time, the stage snapshots and the count-down's
 // time left — on fixtures, and once on what a room login of the loopback signalling service returns.
 #include "live/board/BoardRules.h"
-#include "live/room/OVSnapShotModel.h"
-#include "live/room/SnapshotReplay.h"
+#include "live/board/OVSnapShotModel.h"
+#include "live/board/SnapshotReplay.h"
 #include "live/tests/SnapshotSenders.h"
 #include "live/tools/OVCountDownModel.h"
 #include "platform/core/Log.h"

@@ -2,7 +2,7 @@
 // the tests of lists, orders and times see every record that has the type of its name.
 #pragma once
 
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // session token), how other members read it, and the privilege rewrite.
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/log/MediaEngineFacts.h"
-#include "live/room/OVUserExtend.h"
 #include "live/tools/OVPrivilege.h"
+#include "live/tools/OVUserExtend.h"
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
 

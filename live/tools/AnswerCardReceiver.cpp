@@ -2,9 +2,9 @@
 
 #include "live/board/BoardScript.h"
 #include "live/board/NSObject+FileCtrlJS.h"
-#include "live/room/OVUserExtend.h"
 #include "live/tools/OVChatModel.h"
 #include "live/tools/OVH5Answer.h"
+#include "live/tools/OVUserExtend.h"
 #include "live/tools/UIView+BusinessLogic.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Constraints.h"

@@ -7,7 +7,7 @@
 //   if (start) { BusinessLogic::removeCountView(*main); BusinessLogic::addCountView(*main, *start); … }
 #pragma once
 
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 #include "platform/json/RecordFields.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 // its web view lives; the panel removes the handler when it goes. Main thread only.
 #pragma once
 
-#include "live/room/PageMessageGate.h"
+#include "live/board/PageMessageGate.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"

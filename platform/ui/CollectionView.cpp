@@ -8,11 +8,6 @@ namespace platform {
 
 namespace {
 constexpr const char* kCollectionViewTag = "ui";
-
-std::string poolKey(const std::string& kind, const std::string& identifier) {
-    return kind + "\n" + identifier;
-}
-constexpr const char* kCellKind = "cell";
 }  // namespace
 
 // ---- Cells ---------------------------------------------------------------------------------
@@ -113,19 +108,12 @@ void CollectionView::registerCell(const std::string& identifier,
 void CollectionView::registerSupplementaryView(
     const std::string& kind, const std::string& identifier,
     std::function<std::shared_ptr<CollectionReusableView>()> factory) {
-    viewFactories_[poolKey(kind, identifier)] = std::move(factory);
+    viewFactories_[reuseKey(kind, identifier)] = std::move(factory);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
                                                                         IndexPath ip) {
-    auto& pool = pool_[poolKey(kCellKind, identifier)];
-    if (!pool.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->setSelected(false);
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = cells_.dequeue(identifier)) return cell;
     std::shared_ptr<CollectionViewCell> cell;
     if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second)
         cell = it->second();
@@ -141,11 +129,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
     const std::string& kind, const std::string& identifier, IndexPath ip) {
-    const std::string key = poolKey(kind, identifier);
-    auto& pool = pool_[key];
-    if (!pool.empty()) {
-        auto v = pool.back();
-        pool.pop_back();
+    const std::string key = reuseKey(kind, identifier);
+    if (auto v = cells_.pool().take(key)) {
         v->prepareForReuse();
         return v;
     }
@@ -159,16 +144,6 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     }
     v->reuseIdentifier_ = identifier;
     return v;
-}
-
-void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[poolKey(kCellKind, cell->reuseIdentifier())].push_back(cell);
-}
-
-void CollectionView::recycleAll() {
-    for (auto& [ip, cell] : visible_) recycle(cell);
-    visible_.clear();
 }
 
 // ---- Counts and geometry -------------------------------------------------------------------
@@ -216,7 +191,8 @@ void CollectionView::discardSupplementaries() {
             (*v)->removeFromSuperview();
             std::string kind = v == &s.headerView ? kCollectionElementKindSectionHeader
                                                   : kCollectionElementKindSectionFooter;
-            if (!(*v)->reuseIdentifier().empty()) pool_[poolKey(kind, (*v)->reuseIdentifier())].push_back(*v);
+            if (!(*v)->reuseIdentifier().empty())
+                cells_.pool().keep(reuseKey(kind, (*v)->reuseIdentifier()), *v);
             v->reset();
         }
 }
@@ -347,31 +323,21 @@ void CollectionView::placeCells() {
             if (!f.isEmpty() && f.intersects(visibleRect)) wanted[{si, r}] = f;
         }
     }
-    // Cells that left go to the pool first, so the new items reuse them.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (wanted.count(it->first)) {
-            ++it;
-            continue;
-        }
-        recycle(it->second);
-        it = visible_.erase(it);
-    }
-    for (auto& [ip, rect] : wanted) {
-        auto& cell = visible_[ip];
-        if (!cell) {
-            cell = ds->cellForItem(*this, ip);
-            if (!cell) {
-                logError(kCollectionViewTag,
-                         "CollectionView: the data source gave no cell for item {} of section {}", ip.item(),
-                         ip.section);
-                cell = std::make_shared<CollectionViewCell>();
-            }
+    cells_.show(
+        wanted,
+        [&](IndexPath ip) {
+            auto cell = ds->cellForItem(*this, ip);
+            if (cell) return cell;
+            logError(kCollectionViewTag,
+                     "CollectionView: the data source gave no cell for item {} of section {}", ip.item(),
+                     ip.section);
+            return std::make_shared<CollectionViewCell>();
+        },
+        [&](IndexPath ip, const std::shared_ptr<CollectionViewCell>& cell) {
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
             insertSubview(cell, 0);
             if (auto* d = collectionDelegate()) d->willDisplayCell(*this, *cell, ip);
-        }
-        cell->setFrame(rect);
-    }
+        });
     updateEmptyView(totalItems() == 0);
 }
 
@@ -388,7 +354,7 @@ void CollectionView::layoutSubviews() {
 // ---- Reloads and updates -------------------------------------------------------------------
 
 void CollectionView::reloadData() {
-    recycleAll();
+    cells_.recycleAll();
     selected_.clear();
     loadCounts();
     computeGeometry();
@@ -402,11 +368,7 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
                      ip.item(), ip.section);
             return;
         }
-    for (auto& ip : items)
-        if (auto it = visible_.find(ip); it != visible_.end()) {
-            recycle(it->second);
-            visible_.erase(it);
-        }
+    for (auto& ip : items) cells_.recycle(ip);
     loadMetrics();
     computeGeometry();
     placeCells();
@@ -524,26 +486,19 @@ void CollectionView::scrollToItem(IndexPath ip, CollectionViewScrollPosition pos
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(IndexPath ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.cellAt(ip);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return cells_.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell) return ip;
-    return std::nullopt;
+    return cells_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) const {

@@ -25,6 +25,7 @@
 // what the data source now says, like the table view.
 #pragma once
 
+#include "platform/ui/CellRecycler.h"
 #include "platform/ui/ListUpdate.h"
 #include "platform/ui/ScrollView.h"
 
@@ -262,8 +263,6 @@ private:
     void loadMetrics();
     void computeGeometry();
     void placeCells();
-    void recycle(const std::shared_ptr<CollectionViewCell>& cell);
-    void recycleAll();
     bool applyPending();
     std::string check(const ListUpdate& u);
     std::shared_ptr<CollectionReusableView> makeSupplementary(const std::string& kind, int64_t section,
@@ -280,9 +279,7 @@ private:
     // The bounds size and direction the frames were last computed for.
     Size geometrySize_{-1, -1};
     CollectionViewScrollDirection geometryDirection_ = CollectionViewScrollDirection::Vertical;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>>
-        pool_;  // by kind + identifier
+    CellRecycler<CollectionViewCell, CollectionReusableView> cells_;  // pools headers and footers too
     std::map<std::string, std::function<std::shared_ptr<CollectionViewCell>()>> cellFactories_;
     std::map<std::string, std::function<std::shared_ptr<CollectionReusableView>()>> viewFactories_;
     std::vector<IndexPath> selected_;

@@ -134,9 +134,7 @@ void TableView::registerHeaderFooter(
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterView(
     const std::string& identifier) {
-    if (auto it = headerFooterPool_.find(identifier); it != headerFooterPool_.end() && !it->second.empty()) {
-        auto view = it->second.back();
-        it->second.pop_back();
+    if (auto view = headerFooterPool_.take(identifier)) {
         view->prepareForReuse();
         return view;
     }
@@ -146,14 +144,7 @@ std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFoote
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->setSelected(false);
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = cells_.dequeue(identifier)) return cell;
     if (auto it = factories_.find(identifier); it != factories_.end() && it->second) return it->second();
     return nullptr;
 }
@@ -216,7 +207,7 @@ void TableView::loadCounts() {
             v->removeFromSuperview();
             auto reusable = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v);
             if (reusable && headerFooterFactories_.count(reusable->reuseIdentifier()))
-                headerFooterPool_[reusable->reuseIdentifier()].push_back(reusable);
+                headerFooterPool_.keep(reusable->reuseIdentifier(), reusable);
         }
     sections_.clear();
     loaded_ = true;
@@ -265,16 +256,6 @@ void TableView::computeGeometry() {
     setContentSize({w, y});
 }
 
-void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
-
-void TableView::recycleAll() {
-    for (auto& [ip, cell] : visible_) recycle(cell);
-    visible_.clear();
-}
-
 void TableView::placeCells() {
     const double top = contentOffset().y, bottom = top + bounds().size.height;
     const double w = bounds().size.width;
@@ -292,30 +273,20 @@ void TableView::placeCells() {
             if (h > 0) wanted[{si, r}] = {0, s.rowTops[size_t(r)], w, h};
         }
     }
-    // Cells that left go to the pool first, so the new rows reuse them.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (wanted.count(it->first)) {
-            ++it;
-            continue;
-        }
-        recycle(it->second);
-        it = visible_.erase(it);
-    }
-    for (auto& [ip, rect] : wanted) {
-        auto& cell = visible_[ip];
-        if (!cell) {
-            cell = ds->cellForRow(*this, ip);
-            if (!cell) {
-                logError(kTableViewTag, "TableView: the data source gave no cell for row {} of section {}",
-                         ip.row, ip.section);
-                cell = TableViewCell::create();
-            }
+    cells_.show(
+        wanted,
+        [&](IndexPath ip) {
+            auto cell = ds->cellForRow(*this, ip);
+            if (cell) return cell;
+            logError(kTableViewTag, "TableView: the data source gave no cell for row {} of section {}",
+                     ip.row, ip.section);
+            return TableViewCell::create();
+        },
+        [&](IndexPath ip, const std::shared_ptr<TableViewCell>& cell) {
             cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
             insertSubview(cell, 0);
             if (auto* d = tableDelegate()) d->willDisplayCell(*this, *cell, ip);
-        }
-        cell->setFrame(rect);
-    }
+        });
     updateEmptyView(totalRows() == 0);
 }
 
@@ -329,7 +300,7 @@ void TableView::layoutSubviews() {
 }
 
 void TableView::reloadData() {
-    recycleAll();
+    cells_.recycleAll();
     selected_.clear();
     loadCounts();
     computeGeometry();
@@ -343,11 +314,7 @@ void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnima
                      ip.section);
             return;
         }
-    for (auto& ip : rows)
-        if (auto it = visible_.find(ip); it != visible_.end()) {
-            recycle(it->second);
-            visible_.erase(it);
-        }
+    for (auto& ip : rows) cells_.recycle(ip);
     if (auto* d = tableDelegate())
         for (auto& ip : rows) {
             double h = d->heightForRow(*this, ip);
@@ -462,26 +429,19 @@ void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cells_.cellAt(ip);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return cells_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return cells_.indexPaths();
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell) return ip;
-    return std::nullopt;
+    return cells_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {

@@ -17,6 +17,7 @@
 // source now says instead of showing a wrong table.
 #pragma once
 
+#include "platform/ui/CellRecycler.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListUpdate.h"
@@ -283,8 +284,6 @@ private:
     void loadCounts();
     void computeGeometry();
     void placeCells();
-    void recycle(const std::shared_ptr<TableViewCell>& cell);
-    void recycleAll();
     bool endUpdatesNow();
     // Why the pending update does not match the data source's new counts ("" when it does).
     std::string check(const ListUpdate& u);
@@ -297,10 +296,9 @@ private:
     std::weak_ptr<char> tableDelegateLife_;
     std::vector<Section> sections_;
     bool loaded_ = false;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+    CellRecycler<TableViewCell> cells_;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerFooterPool_;
+    ReusePool<TableViewHeaderFooterView> headerFooterPool_;
     std::map<std::string, std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string&)>>
         headerFooterFactories_;
     std::vector<IndexPath> selected_;

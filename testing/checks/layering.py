@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." of the project follows the layer rules.
 
-Layers, each using only those before it: platform; media/rtc; sdk and media; foundation, ui, live, app.
+Layers, each using only those before it: platform; media/rtc; sdk and media; foundation; ui; live; app.
 - platform includes nothing of the project but itself;
 - media/rtc includes only platform and itself;
 - sdk and media include nothing of foundation, ui, live or app;
-- foundation and ui include nothing of app, and of live only the two plain records;
+- foundation includes nothing of ui, live or app;
+- ui includes nothing of live or app;
 - live includes nothing of app;
 - library code never includes testing/.
+Inside live/, each folder uses only those before it: board (the board bridge, the page messages and
+the snapshot replay); tools (the classroom tools and the member records); room (the room's views and
+controllers, entering a class); roles (the role controllers).
 Inside app/, each module uses only those before it: common (what every screen stands on); payments;
 rooms; profile; home; shell (the delegate, the tab bar and the account entry, which compose the
-rest). A module may include itself; the app's tests (app/tests/) may include all of app, and every
-folder under app/ with code is in the order.
+rest).
+A folder may include itself; the tests of live/ and app/ (live/tests/, live/fuzz/, app/tests/) may
+include all of their layer, and every folder under live/ and app/ with code is in its order.
 A layer's tests (<layer>/tests/) follow the layer's rules and may include testing/; the platform's
 and rtc's tests only its support part (fixtures, HTTP server, test CA, test media), which needs no
 layer above.
@@ -25,8 +30,12 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SUPPORT = {"testing/Fixtures.h", "testing/MediaClips.h", "testing/loopback/HttpServer.h",
            "testing/loopback/TestCertificates.h"}
-LIVE_RECORDS = {"live/room/OVRoomModel.h", "live/room/OVUserExtendsModel.h"}
-APP_ORDER = ("common", "payments", "rooms", "profile", "home", "shell")
+# The folders of live/ and the modules of app/, each using only those before it; the tests of the
+# layer (and its fuzz targets) may use all of it.
+ORDERS = {
+    "live": (("board", "tools", "room", "roles"), ("tests", "fuzz")),
+    "app": (("common", "payments", "rooms", "profile", "home", "shell"), ("tests",)),
+}
 ALL = ("platform/", "media/", "sdk/", "foundation/", "ui/", "live/", "app/", "testing/", "tools/", "bench/", "fuzz/")
 
 
@@ -58,36 +67,36 @@ def allowed(layer, target, is_test):
     if layer in ("sdk/", "media/"):
         ok = target.startswith(("platform/", "media/", "sdk/"))
         return None if ok else "sdk and media include nothing of foundation, ui, live or app"
-    if layer in ("foundation/", "ui/"):
-        if target.startswith("app/"):
-            return "foundation and ui include nothing of app"
-        if target.startswith("live/") and target not in LIVE_RECORDS:
-            return "foundation and ui include of live only " + " and ".join(sorted(LIVE_RECORDS))
-        return None
+    if layer == "foundation/" and target.startswith(("ui/", "live/", "app/")):
+        return "foundation includes nothing of ui, live or app"
+    if layer == "ui/" and target.startswith(("live/", "app/")):
+        return "ui includes nothing of live or app"
     if layer == "live/" and target.startswith("app/"):
         return "live includes nothing of app"
     return None
 
 
-def app_module(path):
-    """The app module of a path under app/ ("common", "home", …; "tests" for the app's tests)."""
+def folder_of(path):
+    """The folder of a path under live/ or app/ ("board", "home", …; "tests" for the tests)."""
     parts = path.split("/")
     return parts[1] if len(parts) > 2 else None
 
 
-def allowed_in_app(source, target):
-    """Why source (a file under app/) may not include target, or None when it may."""
-    module = app_module(source)
-    if module == "tests":
+def allowed_inside(source, target):
+    """Why source (a file under live/ or app/) may not include target of its own layer, or None."""
+    layer = source.split("/")[0]
+    order, open_to_all = ORDERS[layer]
+    folder = folder_of(source)
+    if folder in open_to_all:
         return None
-    if module not in APP_ORDER:
-        return f"app/{module}/ is not in the app's module order ({' → '.join(APP_ORDER)})"
-    if not target.startswith("app/"):
+    if folder not in order:
+        return f"{layer}/{folder}/ is not in the order of {layer}/ ({' → '.join(order)})"
+    if not target.startswith(layer + "/"):
         return None
-    used = app_module(target)
-    if used not in APP_ORDER or APP_ORDER.index(used) > APP_ORDER.index(module):
-        return (f"app/{module} includes of app only "
-                f"{' → '.join(APP_ORDER[:APP_ORDER.index(module) + 1])}")
+    used = folder_of(target)
+    if used not in order or order.index(used) > order.index(folder):
+        return (f"{layer}/{folder} includes of {layer} only "
+                f"{' → '.join(order[:order.index(folder) + 1])}")
     return None
 
 
@@ -107,8 +116,8 @@ def check(root):
             match = INCLUDE.match(line)
             if match:
                 why = allowed(layer, match.group(1), is_test)
-                if why is None and layer == "app/":
-                    why = allowed_in_app(rel, match.group(1))
+                if why is None and layer in ("live/", "app/"):
+                    why = allowed_inside(rel, match.group(1))
                 if why:
                     broken.append(f"{rel}:{number}: includes \"{match.group(1)}\": {why}")
     return broken

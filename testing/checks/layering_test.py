@@ -24,13 +24,32 @@ CASES = [
     ("app/shell/A.cpp", "app/home/B.h", False),
     ("app/tests/T.cpp", "app/shell/B.h", False),
     ("app/extra/A.cpp", "app/common/B.h", True),
-    ("app/home/A.cpp", "live/room/OVRoomModel.h", False),
+    ("app/home/A.cpp", "live/room/B.h", False),
     ("live/room/A.cpp", "app/common/B.h", True),
+    # Between the client layers: foundation, ui, live, app.
+    ("foundation/session/A.cpp", "ui/popups/B.h", True),
+    ("foundation/session/A.cpp", "live/room/OVRoomModel.h", True),
+    ("foundation/tests/T.cpp", "ui/tests/B.h", True),
+    ("ui/popups/A.h", "foundation/records/B.h", False),
+    ("ui/popups/A.h", "live/room/B.h", True),
+    ("live/board/A.cpp", "ui/popups/B.h", False),
+    # Inside live: board, tools, room, roles.
+    ("live/board/A.cpp", "live/board/B.h", False),
+    ("live/board/A.cpp", "live/tools/B.h", True),
+    ("live/board/A.h", "live/room/B.h", True),
+    ("live/tools/A.cpp", "live/board/B.h", False),
+    ("live/tools/A.cpp", "live/room/B.h", True),
+    ("live/room/A.cpp", "live/tools/B.h", False),
+    ("live/room/A.cpp", "live/roles/B.h", True),
+    ("live/roles/A.cpp", "live/room/B.h", False),
+    ("live/tests/T.cpp", "live/roles/B.h", False),
+    ("live/fuzz/F.cpp", "live/room/B.h", False),
+    ("live/extra/A.cpp", "live/board/B.h", True),
 ]
 
 
 class LayeringTest(unittest.TestCase):
-    def test_app_order(self):
+    def test_rules(self):
         for source, target, refused in CASES:
             with self.subTest(source=source, target=target), tempfile.TemporaryDirectory() as root:
                 file = pathlib.Path(root, source)

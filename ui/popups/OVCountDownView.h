@@ -2,7 +2,7 @@
 // "知道了" button that alone closes it; a white 250 × 160 box sliding up into the middle.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/ui/Label.h"
 #include "ui/popups/OVButton.h"
 #include "ui/popups/OVPopShadowView.h"

@@ -1,4 +1,5 @@
 // The button row and the pop-ups built on it: the tool pop-up and the QR-code pop-up.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraints.h"
@@ -8,7 +9,6 @@
 #include "ui/popups/OVBtnArrView.h"
 #include "ui/popups/OVCodePopView.h"
 #include "ui/popups/OVPopToolView.h"
-#include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,5 +1,6 @@
 // Each control and tool pop-up drawn as a user sees it: every label and button shows pixels.
 // With ORVI_SNAPSHOT_DIR set the pictures are written there for a look.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Window.h"
@@ -20,7 +21,6 @@
 #include "ui/popups/OVBtnArrView.h"
 #include "ui/popups/OVCodePopView.h"
 #include "ui/popups/OVPopToolView.h"
-#include "ui/tests/ImageAssets.h"
 #include "ui/tests/ViewSnapshot.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The edit tool bar and the text list with add and remove.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Constraints.h"
@@ -6,7 +7,6 @@
 #include "platform/ui/Window.h"
 #include "ui/controls/OVNavToolBarView.h"
 #include "ui/controls/OVTextListView.h"
-#include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,11 +1,11 @@
 // The photo pop-up: the strip of the newest images and its layout, picking an image (delivered
 // before the pop-up closes; nothing on a failed request), the button with and without its block,
 // taps that close, an empty library, and a snapshot.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/TouchSimulator.h"
 #include "testing/Fixtures.h"
 #include "ui/photos/OVPopPhotoView.h"
-#include "ui/tests/ImageAssets.h"
 #include "ui/tests/PhotoLibraryFixture.h"
 #include "ui/tests/ViewSnapshot.h"
 

@@ -1,11 +1,11 @@
 // The pill switch and the dot switch.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/HomeSwith3View.h"
 #include "ui/controls/OVSwitch.h"
-#include "ui/tests/ImageAssets.h"
 
 #include <gtest/gtest.h>
 #include <vector>

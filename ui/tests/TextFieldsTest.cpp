@@ -1,5 +1,6 @@
 // The shared text fields: placeholders, the two looks, side views, the eye buttons and the
 // password row of the class cells.
+#include "foundation/tests/ImageAssets.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/ImageView.h"
@@ -10,7 +11,6 @@
 #include "ui/controls/OVCellPwdTextFieldView.h"
 #include "ui/controls/OVTextField.h"
 #include "ui/controls/OVTextFieldImage.h"
-#include "ui/tests/ImageAssets.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -80,4 +80,33 @@ TEST(Weak, CallbackRunsOnlyWhileOwnerLives) {
     EXPECT_TRUE(weak.expired());
 }
 
+struct WeakBase : std::enable_shared_from_this<WeakBase> {
+    virtual ~WeakBase() = default;
+};
+struct WeakDerived : WeakBase {
+    int ticks = 0;
+    auto tick() {
+        return weakCallback(this, [](WeakDerived& self, int add) { self.ticks += add; });
+    }
+};
+
+TEST(Weak, SelfIsOfTheOwnClassAndEmptyWithoutAnOwner) {
+    WeakDerived onStack;
+    EXPECT_TRUE(weakSelf(&onStack).expired());
+    onStack.tick()(1);  // no owner: nothing runs
+    EXPECT_EQ(onStack.ticks, 0);
+
+    auto owned = std::make_shared<WeakDerived>();
+    std::weak_ptr<WeakDerived> weak = weakSelf(owned.get());
+    EXPECT_EQ(weak.lock(), owned);
+    std::weak_ptr<const WeakDerived> constWeak = weakSelf(static_cast<const WeakDerived*>(owned.get()));
+    EXPECT_EQ(constWeak.lock(), owned);
+    auto cb = owned->tick();
+    cb(3);
+    EXPECT_EQ(owned->ticks, 3);
+    owned.reset();
+    cb(4);  // the object is gone: nothing runs
+    EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
-#include "foundation/controller/ControllerProxy.h"
-#include "foundation/controller/UIViewController+ImagePicker.h"
 #include "foundation/tools/OVFileTools.h"
 #include "platform/core/Associated.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/Weak.h"
+#include "ui/photos/UIViewController+ImagePicker.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +25,45 @@ bool hasCamera() {
     return platform::ImagePickerController::isSourceTypeAvailable(platform::ImagePickerSourceType::Camera);
 }
 
+// Answers the action sheet and the system picker for a controller, which is neither's delegate
+// type: one per controller, kept as its associated value and made on first use; it holds the
+// controller weakly.
+class ImagePickerProxy : public ChoiceActionSheetDelegate, public platform::ImagePickerControllerDelegate {
+public:
+    static constexpr const char* kKey = "ImagePickerProxy";
+
+    // The controller's proxy; nothing when the controller is not held by a shared_ptr.
+    static std::shared_ptr<ImagePickerProxy> of(platform::ViewController& vc) {
+        if (auto* stored = platform::associatedValue<std::shared_ptr<ImagePickerProxy>>(vc, kKey))
+            return *stored;
+        auto proxy = std::make_shared<ImagePickerProxy>(platform::weakSelf(&vc));
+        if (!platform::setAssociatedValue(vc, kKey, proxy)) return nullptr;
+        return proxy;
+    }
+
+    explicit ImagePickerProxy(std::weak_ptr<platform::ViewController> owner) : owner_(std::move(owner)) {}
+
+    void clickAction(ChoiceActionSheet& sheet, size_t index) override {
+        if (auto vc = owner_.lock()) ImagePicker::clickAction(*vc, sheet, index);
+    }
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerInfo& info) override {
+        if (auto vc = owner_.lock())
+            ImagePicker::imagePickerController(*vc, picker, info);
+        else
+            picker.dismissViewController(true);
+    }
+    void didCancel(platform::ImagePickerController& picker) override {
+        if (auto vc = owner_.lock())
+            ImagePicker::imagePickerControllerDidCancel(*vc, picker);
+        else
+            picker.dismissViewController(true);
+    }
+
+private:
+    std::weak_ptr<platform::ViewController> owner_;
+};
+
 }  // namespace
 
 std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsingBlock(
@@ -35,7 +74,7 @@ std::shared_ptr<ChoiceActionSheet> imageByCameraAndPhotosAlbumWithActionSheetUsi
     choices.push_back(kAlbum);
     auto sheet =
         ChoiceActionSheet::actionSheetWithTitle("请选择", choices, "取消", ChoiceActionSheet::kStylePlain);
-    sheet->delegate = orvi::ControllerProxy::of(vc);
+    sheet->delegate = ImagePickerProxy::of(vc);
     platform::View* window = vc.view()->window();
     if (!window) {
         platform::logWarn("ImagePicker", "the controller's view is in no window: no sheet");
@@ -55,7 +94,7 @@ void clickAction(platform::ViewController& vc, ChoiceActionSheet&, size_t index)
 std::shared_ptr<platform::ImagePickerController> show(platform::ViewController& vc, int choice) {
     if (choice != kChoiceCamera && choice != kChoiceAlbum) return nullptr;
     auto picker = platform::ImagePickerController::create();
-    picker->delegate = orvi::ControllerProxy::of(vc);
+    picker->delegate = ImagePickerProxy::of(vc);
     picker->allowsEditing = true;
     if (choice == kChoiceCamera)
         picker->sourceType = platform::ImagePickerSourceType::Camera;

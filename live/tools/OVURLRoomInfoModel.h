@@ -6,7 +6,7 @@
 // when the caller encoded it twice; the user-extend record decodes it a second time.
 #pragma once
 
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 #include "platform/core/Result.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
-#include "live/room/OVUserExtend.h"
+#include "live/tools/OVUserExtend.h"
 
 #include "foundation/catalog/OVApiRoomInManager.h"
 #include "foundation/tools/ModelMapping.h"
-#include "live/room/URLQuery.h"
 #include "live/tools/OVPrivilege.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/Log.h"
 #include "sdk/JsonUtils.h"
 

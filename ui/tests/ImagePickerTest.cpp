@@ -1,12 +1,12 @@
 // Camera or album: the choices with and without a camera, the picker each choice opens, the
 // picked image saved under Documents/images and handed over with its name and path, cancelling,
 // and a write that fails.
-#include "foundation/controller/UIViewController+ImagePicker.h"
 #include "foundation/tools/OVFileTools.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "testing/Fixtures.h"
+#include "ui/photos/UIViewController+ImagePicker.h"
 
 #include <filesystem>
 #include <fstream>

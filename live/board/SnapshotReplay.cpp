@@ -1,4 +1,4 @@
-#include "live/room/SnapshotReplay.h"
+#include "live/board/SnapshotReplay.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"

@@ -1,4 +1,4 @@
-#include "live/room/PageMessageGate.h"
+#include "live/board/PageMessageGate.h"
 
 #include "platform/core/Log.h"
 

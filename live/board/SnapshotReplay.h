@@ -31,7 +31,7 @@
 // the main thread).
 #pragma once
 
-#include "live/room/OVSnapShotModel.h"
+#include "live/board/OVSnapShotModel.h"
 #include "platform/json/Json.h"
 #include "sdk/v3/manager/User.h"
 

@@ -1,11 +1,17 @@
-// The room record (key map, class status, partial archive) and the user-extends record.
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVUserExtendsModel.h"
+// The room record (key map, class status, partial archive) and the user-extends record, and
+// archives of both written before they moved to the foundation.
+#include "foundation/records/OVRoomModel.h"
+#include "foundation/records/OVUserExtendsModel.h"
+#include "foundation/session/NSObject+Archive.h"
+#include "foundation/session/RootClass.h"
 #include "platform/storage/KeyedArchive.h"
 #include "platform/storage/Sandbox.h"
 #include "testing/Fixtures.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -163,6 +169,74 @@ TEST(RoomRecordTest, UserExtends) {
     ASSERT_TRUE(model);
     EXPECT_EQ(model->user_intro, "hi");
     EXPECT_EQ((OVUserExtendsModel{"你好", 0}.toJSONString()), R"({"user_intro":"你好","window_flag":0})");
+}
+
+// Archives the client wrote with these records in live/room/, kept as files
+// (foundation/tests/fixtures/): the class names and keys are the same, so they read back the same.
+std::string earlierArchive(const std::string& name) {
+    const char* source = std::getenv("ORVI_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/foundation/tests/fixtures/" + name;
+}
+
+TEST(RoomRecordTest, RoomArchiveOfTheEarlierLayoutReadsTheSame) {
+    auto room = platform::KeyedUnarchiver::unarchiveObjectWithFile<OVRoomModel>(
+        earlierArchive("OVRoomModel.archive"));
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->user_nickname, "王老师");
+    EXPECT_EQ(room->room_type, "2");
+    EXPECT_EQ(room->room_encryption, "4");
+    EXPECT_EQ(room->user_identity, "1");
+    EXPECT_EQ(room->room_sdk_id, "sdk-77");
+    EXPECT_EQ(room->room_alias, "ab12cd");
+    EXPECT_EQ(room->room_create_time, "2026-03-01 09:30:00");
+    EXPECT_EQ(room->room_description, "");  // empty, not absent
+    EXPECT_EQ(room->user_room_max_user_num, "50");
+    EXPECT_FALSE(room->phone_num);
+    EXPECT_EQ(room->room_id, "8812");
+    EXPECT_EQ(room->user_id, "90001");
+    EXPECT_EQ(room->user_birthday, "1990-01-02");
+    EXPECT_EQ(room->user_sex, "1");
+    EXPECT_EQ(room->room_name, "Lesson 3 · 分数");
+    EXPECT_EQ(room->role, "0");
+    EXPECT_EQ(room->user_area, "上海");
+    EXPECT_EQ(room->user_avatar_url, "https://img.test/a.png");
+    EXPECT_EQ(room->teacher_nickame, "Teacher \"Li\"");
+    EXPECT_EQ(room->room_img_url, "https://img.test/c.png");
+    EXPECT_EQ(room->room_like_num, "17");
+    EXPECT_EQ(room->room_password, "4321");
+    EXPECT_EQ(room->room_role_encryption,
+              platform::Json::array({{{"room_encryption_role_id", 2}, {"room_encryption_value", "1111"}},
+                                     {{"room_encryption_role_id", 4}, {"room_encryption_value", "2222"}}}));
+    EXPECT_TRUE(room->isSelect);
+    EXPECT_EQ(room->course_thumb_url, "https://img.test/t.png");
+    EXPECT_EQ(room->speaker_user_name, "李");
+    EXPECT_EQ(room->course_title, "Maths");
+    EXPECT_EQ(room->course_create_time, 1700000000123);
+    EXPECT_EQ(room->course_chapter_end_time, 1700007200);
+    EXPECT_EQ(room->course_chapter_start_time, 1700000000);
+    EXPECT_EQ(room->course_encryption, 3);
+    EXPECT_TRUE(room->course_is_finished);
+    EXPECT_EQ(room->course_chapter_encryption, 4);
+    EXPECT_EQ(room->course_chapter_speaker_user_name, "李老师");
+    // Set when it was written, never archived.
+    EXPECT_EQ(room->course_id, 0);
+    EXPECT_FALSE(room->content);
+}
+
+TEST(RoomRecordTest, SessionArchiveOfTheEarlierLayoutKeepsTheProfileExtension) {
+    const std::filesystem::path stored = Archive::archivePath(RootClass::kArchiveName);
+    std::filesystem::create_directories(stored.parent_path());
+    std::filesystem::copy_file(earlierArchive("rootEntityArchiver"), stored);
+    auto session = RootClass::rootEntity();
+    ASSERT_TRUE(session && session->user);
+    EXPECT_EQ(session->token, "tok-123");
+    EXPECT_EQ(session->user->userId, 90001);
+    EXPECT_EQ(session->user->userNickname, "王小明");
+    auto extension = OVUserExtendsModel::fromUserExtends(session->user->user_extends);
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->user_intro, "我是一名数学老师。\n\"引号\"");
+    EXPECT_EQ(extension->window_flag, 1);
+    EXPECT_EQ(OVUserExtendsModel::windowFlagOf(session->user->user_extends), 1);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 // numeric sdk becomes its decimal text). A privilege change rewrites the text through `OrviUser`.
 #pragma once
 
+#include "foundation/records/OVRoomModel.h"
 #include "foundation/session/OVUser.h"
-#include "live/room/OVRoomModel.h"
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 #include "platform/json/Json.h"
 #include "platform/json/RecordMapper.h"
 #include "sdk/v3/manager/OrviUser.h"

@@ -1,4 +1,4 @@
-#include "live/room/OVRoomModel.h"
+#include "foundation/records/OVRoomModel.h"
 
 #include "foundation/tools/ModelMapping.h"
 #include "platform/core/Clock.h"

@@ -1,4 +1,4 @@
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 
 #include "platform/core/Hex.h"
 #include "sdk/mm/signal/PackageManager.h"

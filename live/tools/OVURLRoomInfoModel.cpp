@@ -1,6 +1,6 @@
-#include "live/room/OVURLRoomInfoModel.h"
+#include "live/tools/OVURLRoomInfoModel.h"
 
-#include "live/room/URLQuery.h"
+#include "live/tools/URLQuery.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "live/room/OVSnapShotModel.h"
+#include "live/board/OVSnapShotModel.h"
 
 #include "foundation/tools/ModelMapping.h"
 

@@ -1,4 +1,4 @@
-#include "live/room/OVUserExtendsModel.h"
+#include "foundation/records/OVUserExtendsModel.h"
 
 #include "foundation/tools/ModelMapping.h"
 
