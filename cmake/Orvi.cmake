@@ -67,6 +67,97 @@ set(ORVI_UNITY_LIBRARY_BATCH 32 CACHE STRING "Source files per unity batch of a 
 set(CMAKE_UNITY_BUILD ${ORVI_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVI_UNITY_BATCH})
 
+# The batches are written by orvi_unity_batches() below, not by CMake: CMake's batch files include
+# each source by its absolute path, so the compiler cache, which keys a compile on the batch file's
+# text, could never hand a batch compiled in one checkout to another (a CI clone at a path of its
+# own recompiled every batch). Ours include each source by its path in the project
+# (`#include "app/profile/LocationModel.cpp"`, found through -iquote <project>), the same text in
+# every checkout; __FILE__ is still the source's own path, written relative to the project as
+# everywhere (-fmacro-prefix-map below). The batches are CMake's: the target's C++ sources in their
+# order, UNITY_BUILD_BATCH_SIZE to a batch, without the sources that compile alone.
+function(orvi_unity_batches_of target)
+  get_target_property(unity ${target} UNITY_BUILD)
+  get_target_property(kind ${target} TYPE)
+  if(NOT unity OR NOT kind MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(bin ${target} BINARY_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(kept)      # compiled as before: other languages, sources outside the project, generator expressions
+  set(batched)
+  foreach(src ${sources})
+    set(path ${src})
+    if(NOT path MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY ${dir} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inside)
+      set(alone)
+      foreach(p SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                INCLUDE_DIRECTORIES GENERATED)
+        get_source_file_property(v ${path} TARGET_DIRECTORY ${target} ${p})
+        if(v AND NOT v STREQUAL "NOTFOUND")
+          set(alone ON)
+        endif()
+      endforeach()
+      if(inside AND NOT alone AND path MATCHES "\\.(cpp|cxx|cc)$")
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+        list(APPEND batched ${path})
+        continue()
+      endif()
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  if(NOT batched)
+    return()
+  endif()
+  set(out ${bin}/unity/${target})
+  set(n 0)
+  set(count 0)
+  set(text)
+  list(LENGTH batched total)
+  foreach(src ${batched})
+    string(APPEND text "#include \"${src}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR total "${total} - 1")
+    if(count EQUAL size OR total EQUAL 0)
+      set(file ${out}/unity_${n}.cpp)
+      set(old)
+      if(EXISTS ${file})
+        file(READ ${file} old)
+      endif()
+      set(text "/* Generated: a batch of ${target}'s sources, by their paths in the project. */\n${text}")
+      if(NOT old STREQUAL text)  # written only when it changes, so a configure rebuilds nothing
+        file(WRITE ${file} "${text}")
+      endif()
+      list(APPEND kept ${file})
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES
+                                  COMPILE_OPTIONS "-iquote;${PROJECT_SOURCE_DIR}")
+      math(EXPR n "${n} + 1")
+      set(count 0)
+      set(text)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES SOURCES "${kept}" UNITY_BUILD OFF)
+endfunction()
+
+# Every target of the project's folders, at the end of the configure (when their sources are known).
+function(orvi_unity_batches)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(targets DIRECTORY ${d} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      orvi_unity_batches_of(${t})
+    endforeach()
+    get_property(subdirs DIRECTORY ${d} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+endfunction()
+if(ORVI_UNITY)
+  cmake_language(DEFER CALL orvi_unity_batches)
+endif()
+
 # Debug information of the optimised build with debug information (the default build): line tables
 # only ("lines": file and line in backtraces, profiles and a debugger's stack), which cost a library
 # batch about a third less compile time than full information (README "Build time"). "full" keeps
