@@ -45,8 +45,8 @@ constexpr int kClasses = 3400;
 // The screen keeps the signalling link up: a link that is up already and stays so.
 class ConnectedLink : public ConnectManagerDelegate {
 public:
-    void connect(const std::string&, const std::string&, std::shared_ptr<ReceiptDelegate> receipt) override {
-        if (receipt) receipt->onSuccess(std::any());
+    void connect(const std::string&, const std::string&, std::shared_ptr<Receipt<>> receipt) override {
+        if (receipt) receipt->onSuccess();
     }
     void disconnect() override {}
     bool isConnect() const override { return true; }

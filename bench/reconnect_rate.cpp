@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
     OrviSDK::setSingalServerGroupUrl(service.groupUrl());
     auto manager = OrviSDKManager::getConnectManager();
     bool connected = false;
-    manager->connect("user-1", "",
-                     ReceiptDelegate::init([&](const std::any&) { connected = true; }, nullptr));
+    manager->connect("user-1", "", Receipt<>::init([&] { connected = true; }, nullptr));
     if (!runUntil([&] { return connected; }, 10.0)) {
         fmt::print(stderr, "no session before the outage\n");
         return 1;

@@ -14,6 +14,7 @@
 #include "sdk/mm/signal/OrviSDkPluginSignal.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/loopback/SignalService.h"
@@ -109,14 +110,14 @@ int main(int argc, char** argv) {
     rpc->addDelegate(listener);
 
     std::atomic<int> step{0};
-    auto advance = ReceiptDelegate::init([&](const std::any&) { ++step; },
-                                         [&](const std::string& e) {
-                                             std::cerr << "soak: " << e << '\n';
-                                             step = -1000;
-                                         });
-    OrviSDKManager::getConnectManager()->connect("soak", "", advance);
+    auto stop = [&](const std::string& e) {
+        std::cerr << "soak: " << e << '\n';
+        step = -1000;
+    };
+    OrviSDKManager::getConnectManager()->connect("soak", "", Receipt<>::init([&] { ++step; }, stop));
     if (!await([&] { return step != 0; }, 10) || step != 1) return 1;
-    users->login("soak", R"({"role":1,"user_id":"soak","user_nickname":"client"})", advance);
+    users->login("soak", R"({"role":1,"user_id":"soak","user_nickname":"client"})",
+                 Receipt<Room>::init([&](const Room&) { ++step; }, stop));
     if (!await([&] { return step != 1; }, 10) || step != 2) return 1;
     listener->own = OrviSDKManager::getConnectManager()->getSession()->session_id;
 

@@ -24,6 +24,7 @@
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
 #include "sdk/v3/manager/PkgManagerDelegate.h"
+#include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/RpcManagerDelegate.h"
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/loopback/SignalService.h"
@@ -181,15 +182,15 @@ int memberMain(const std::string& groupUrl, bool kcp, const std::string& name) {
     pkg->addDelegate(receiver);
 
     std::atomic<int> step{0};
-    auto advance = ReceiptDelegate::init([&](const std::any&) { ++step; },
-                                         [&](const std::string& e) {
-                                             std::cerr << name << ": " << e << '\n';
-                                             step = -1000;
-                                         });
+    auto stop = [&](const std::string& e) {
+        std::cerr << name << ": " << e << '\n';
+        step = -1000;
+    };
     auto& loop = platform::RunLoop::main();
-    OrviSDKManager::getConnectManager()->connect(name, "", advance);
+    OrviSDKManager::getConnectManager()->connect(name, "", Receipt<>::init([&] { ++step; }, stop));
     if (!loop.runUntil([&] { return step != 0; }, 10) || step != 1) return 1;
-    users->login(kRoom, fmt::format(R"({{"role":2,"user_id":"{}"}})", name), advance);
+    users->login(kRoom, fmt::format(R"({{"role":2,"user_id":"{}"}})", name),
+                 Receipt<Room>::init([&](const Room&) { ++step; }, stop));
     if (!loop.runUntil([&] { return step != 1; }, 10) || step != 2) return 1;
     reply("ready " + OrviSDKManager::getConnectManager()->getSession()->session_id);
 
@@ -208,12 +209,12 @@ int memberMain(const std::string& groupUrl, bool kcp, const std::string& name) {
                     const std::string to = words[5];
                     // Sends that complete with an error (a refused or timed-out request).
                     auto failed = std::make_shared<std::atomic<int64_t>>(0);
-                    auto receipt = ReceiptDelegate::init([](const std::any&) {},
-                                                         [failed](const std::string& e) {
-                                                             if (failed->fetch_add(1) == 0)
-                                                                 std::cerr << "sender: first failure: " << e
-                                                                           << '\n';
-                                                         });
+                    auto receipt = Receipt<>::init([] {},
+                                                   [failed](const std::string& e) {
+                                                       if (failed->fetch_add(1) == 0)
+                                                           std::cerr << "sender: first failure: " << e
+                                                                     << '\n';
+                                                   });
                     const int64_t n = paced(rate, seconds, [&](int64_t i) {
                         if (path == "chat") {
                             chat->sendBroadcastChat(stamp(run, i), receipt);

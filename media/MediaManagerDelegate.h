@@ -6,6 +6,7 @@
 #include "media/Stream.h"
 #include "media/V3_StreamStatus.h"
 #include "sdk/Manager.h"
+#include "sdk/ReceiptDelegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,15 @@
 #include <string>
 #include <vector>
 
-class ReceiptDelegate;
+namespace platform {
+class View;
+}
 
 class MediaManagerDelegate : public virtual ManagerDelegate {
 public:
-    using Receipt = std::shared_ptr<ReceiptDelegate>;
+    using StreamReceipt = std::shared_ptr<Receipt<Stream>>;
+    using ViewReceipt = std::shared_ptr<Receipt<std::shared_ptr<platform::View>>>;
+    using StatusIdReceipt = std::shared_ptr<Receipt<std::string>>;
 
     // The media namespace set on OrviSDK at start-up, or "orvi" when none was set.
     virtual std::string getNamespace() const = 0;
@@ -31,12 +36,12 @@ public:
     // Publishing: success passes a Stream (aid, vid, view of the local picture).
     virtual void startPulish(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
                              const std::string& idExtend, int32_t width, int32_t height, int32_t maxBitrate,
-                             int32_t maxFramerate, Receipt receipt) = 0;
+                             int32_t maxFramerate, StreamReceipt receipt) = 0;
     // Stops the only published stream; with none or several, does nothing and answers nothing.
-    virtual void stopPulish(Receipt receipt) = 0;
+    virtual void stopPulish(ViewReceipt receipt) = 0;
     virtual bool isPublish() const = 0;
     // Announces a published stream again as the member's room status; success passes the status id.
-    virtual void addPublishStatus(int64_t aid, int64_t vid, Receipt receipt) = 0;
+    virtual void addPublishStatus(int64_t aid, int64_t vid, StatusIdReceipt receipt) = 0;
     virtual std::vector<Stream> getPublishStreamArr() const = 0;
 
     // Controls of a published stream, named by its video or audio id.
@@ -49,8 +54,8 @@ public:
     virtual bool startVideoPublish(int64_t vid) = 0;
 
     // Playing: success passes the render view (std::shared_ptr<platform::View>).
-    virtual void startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, Receipt receipt) = 0;
-    virtual void stopPlay(int64_t aid, int64_t vid, Receipt receipt) = 0;
+    virtual void startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, ViewReceipt receipt) = 0;
+    virtual void stopPlay(int64_t aid, int64_t vid, ViewReceipt receipt) = 0;
     virtual bool isPlay(int64_t aid, int64_t vid) const = 0;
     virtual std::vector<Stream> getPlayStreamArr() const = 0;
     virtual std::shared_ptr<V3_StreamStatus> getPlayStreamStatus(const std::string& key) const = 0;

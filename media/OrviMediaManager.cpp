@@ -24,7 +24,7 @@ std::shared_ptr<MediaManagerDelegate> session() {
     return OrviSDKManager::getMediaManager();
 }
 
-void fail(const OrviMediaManager::Receipt& receipt, const std::string& error) {
+void fail(const std::shared_ptr<ReceiptDelegate>& receipt, const std::string& error) {
     if (receipt) receipt->onError(error);
 }
 }  // namespace
@@ -45,24 +45,23 @@ void OrviMediaManager::initPrivate() {
 
 // ---- Publishing ---------------------------------------------------------------------------------
 
-void OrviMediaManager::publishStreamWith(const std::string& roomId, Receipt receipt) {
+void OrviMediaManager::publishStreamWith(const std::string& roomId, StatusReceipt receipt) {
     publishStreamWith(roomId, 320, 180, std::move(receipt));
 }
 
 void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t width, int32_t height,
-                                         Receipt receipt) {
+                                         StatusReceipt receipt) {
     publishStreamWith(roomId, width, height, true, true, 0, 500, 10, std::move(receipt));
 }
 
 void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t width, int32_t height, bool audio,
                                          bool video, int32_t cameraId, int32_t maxBitrate,
-                                         int32_t maxFramerate, Receipt receipt) {
+                                         int32_t maxFramerate, StatusReceipt receipt) {
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<OrviMediaManager> weak = weak_from_this();
-    users->getSelfUser(ReceiptDelegate::init(
-        [=](const std::any& value) {
-            const User user = std::any_cast<User>(value);
+    users->getSelfUser(Receipt<User>::init(
+        [=](const User& user) {
             platform::dispatchMain([=] {
                 auto self = weak.lock();
                 auto media = session();
@@ -79,11 +78,10 @@ void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t widt
                 const std::string idExtend = dicToJsonString(extend).value_or("{}");
                 media->startPulish(2, cameraId, video, audio, idExtend, width, height, maxBitrate,
                                    maxFramerate,
-                                   ReceiptDelegate::init(
-                                       [weak, member, receipt](const std::any& result) {
+                                   Receipt<Stream>::init(
+                                       [weak, member, receipt](const Stream& stream) {
                                            auto self = weak.lock();
                                            if (!self) return;
-                                           const auto stream = std::any_cast<Stream>(result);
                                            auto status = std::make_shared<OrviStatus>();
                                            status->stream_info.aid = stream.aid;
                                            status->stream_info.vid = stream.vid;
@@ -105,7 +103,7 @@ void OrviMediaManager::publishStreamWith(const std::string& roomId, int32_t widt
         }));
 }
 
-void OrviMediaManager::stopPulish(Receipt receipt) {
+void OrviMediaManager::stopPulish(ViewReceipt receipt) {
     if (auto media = session()) media->stopPulish(std::move(receipt));
 }
 
@@ -114,7 +112,7 @@ bool OrviMediaManager::isPublish() const {
     return media && media->isPublish();
 }
 
-void OrviMediaManager::reConnectPublish(Receipt receipt) {
+void OrviMediaManager::reConnectPublish(StatusIdReceipt receipt) {
     platform::logInfo(kOrviMediaManagerTag, "reConnectPublish aid = {},vid = {}", publishedAid(),
                       publishedVid());
     if (auto media = session()) media->addPublishStatus(publishedAid(), publishedVid(), std::move(receipt));
@@ -161,15 +159,15 @@ void OrviMediaManager::changePublisRotateCapturedFramesRotate(int32_t rotation) 
 
 // ---- Playing ------------------------------------------------------------------------------------
 
-void OrviMediaManager::playStream(const std::shared_ptr<OrviStatus>& status, Receipt receipt) {
+void OrviMediaManager::playStream(const std::shared_ptr<OrviStatus>& status, StatusReceipt receipt) {
     auto media = session();
     if (!media || !status) return;
     const int64_t aid = status->stream_info.aid, vid = status->stream_info.vid;
     if (media->isPlay(aid, vid)) return;  // already played: neither callback
     media->startPlay(aid, vid, true, true,
-                     ReceiptDelegate::init(
-                         [status, receipt](const std::any& value) {
-                             status->view = std::any_cast<std::shared_ptr<platform::View>>(value);
+                     Receipt<std::shared_ptr<platform::View>>::init(
+                         [status, receipt](const std::shared_ptr<platform::View>& view) {
+                             status->view = view;
                              // The room plays and records at once, mixed with other audio, through Bluetooth
                              // and the loudspeaker; a refusal changes nothing here.
                              platform::AudioSession::shared().setCategory(
@@ -182,7 +180,7 @@ void OrviMediaManager::playStream(const std::shared_ptr<OrviStatus>& status, Rec
                          [receipt](const std::string& error) { fail(receipt, error); }));
 }
 
-void OrviMediaManager::stopPlay(const std::shared_ptr<OrviStatus>& status, Receipt receipt) {
+void OrviMediaManager::stopPlay(const std::shared_ptr<OrviStatus>& status, ViewReceipt receipt) {
     auto media = session();
     if (!media || !status) return;
     media->stopPlay(status->stream_info.aid, status->stream_info.vid, std::move(receipt));

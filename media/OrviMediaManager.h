@@ -9,6 +9,7 @@
 #include "media/MediaDelegate.h"
 #include "media/OrviStatus.h"
 #include "media/Stream.h"
+#include "sdk/ReceiptDelegate.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,25 +18,26 @@
 #include <string>
 #include <vector>
 
-class ReceiptDelegate;
 class MediaManagerDelegate;
 
 class OrviMediaManager : public MediaDelegate, public std::enable_shared_from_this<OrviMediaManager> {
 public:
-    using Receipt = std::shared_ptr<ReceiptDelegate>;
+    using StatusReceipt = std::shared_ptr<Receipt<std::shared_ptr<OrviStatus>>>;
+    using ViewReceipt = std::shared_ptr<Receipt<std::shared_ptr<platform::View>>>;
+    using StatusIdReceipt = std::shared_ptr<Receipt<std::string>>;
 
     // Made once (thread-safe) and registered with the media session of that moment.
     static std::shared_ptr<OrviMediaManager> sharedInstance();
 
     // ---- Publishing (success: the new OrviStatus as std::shared_ptr<OrviStatus>) ----------------
-    void publishStreamWith(const std::string& roomId, Receipt receipt);
-    void publishStreamWith(const std::string& roomId, int32_t width, int32_t height, Receipt receipt);
+    void publishStreamWith(const std::string& roomId, StatusReceipt receipt);
+    void publishStreamWith(const std::string& roomId, int32_t width, int32_t height, StatusReceipt receipt);
     void publishStreamWith(const std::string& roomId, int32_t width, int32_t height, bool audio, bool video,
-                           int32_t cameraId, int32_t maxBitrate, int32_t maxFramerate, Receipt receipt);
-    void stopPulish(Receipt receipt);
+                           int32_t cameraId, int32_t maxBitrate, int32_t maxFramerate, StatusReceipt receipt);
+    void stopPulish(ViewReceipt receipt);
     bool isPublish() const;
     std::shared_ptr<OrviStatus> getPublishStatus() const { return publishStatus; }
-    void reConnectPublish(Receipt receipt);
+    void reConnectPublish(StatusIdReceipt receipt);
     std::vector<Stream> publishingStream() const;
 
     // ---- Controls of the published stream (ids 0 before the first publish) --------------------
@@ -48,8 +50,8 @@ public:
     void changePublisRotateCapturedFramesRotate(int32_t rotation);
 
     // ---- Playing (success: the same status, its view set) ---------------------------------------
-    void playStream(const std::shared_ptr<OrviStatus>& status, Receipt receipt);
-    void stopPlay(const std::shared_ptr<OrviStatus>& status, Receipt receipt);
+    void playStream(const std::shared_ptr<OrviStatus>& status, StatusReceipt receipt);
+    void stopPlay(const std::shared_ptr<OrviStatus>& status, ViewReceipt receipt);
     bool isPlay(const std::shared_ptr<OrviStatus>& status) const;
     void stopAllStream();
     // The room's "stream" statuses as new records, in the room's order.

@@ -32,7 +32,7 @@ constexpr double kHttpTimeoutSeconds = 10.0;
 constexpr int32_t kVideoCodecType = 0;  // H.264
 constexpr int32_t kAudioCodecType = 0;
 
-void failReceipt(const MediaManagerDelegate::Receipt& receipt, std::string text) {
+void failReceipt(const std::shared_ptr<ReceiptDelegate>& receipt, std::string text) {
     if (receipt) receipt->onError(std::move(text));
 }
 
@@ -43,9 +43,11 @@ std::optional<int64_t> idAt(const platform::Json& ids, std::size_t index) {
 }
 
 // A receipt that passes errors to `receipt` unchanged and successes to `next`.
-std::shared_ptr<ReceiptDelegate> then(MediaManagerDelegate::Receipt receipt, ReceiptDelegate::Success next) {
-    return ReceiptDelegate::init(std::move(next),
-                                 [receipt](const std::string& error) { failReceipt(receipt, error); });
+template <class T>
+std::shared_ptr<Receipt<T>> then(std::shared_ptr<ReceiptDelegate> receipt,
+                                 typename Receipt<T>::Success next) {
+    return Receipt<T>::init(std::move(next),
+                            [receipt](const std::string& error) { failReceipt(receipt, error); });
 }
 }  // namespace
 
@@ -190,7 +192,7 @@ std::shared_ptr<platform::View> V3_MediaManager::createSurfaceView(const platfor
 
 // ---- Servers and ids ----------------------------------------------------------------------------
 
-void V3_MediaManager::getMediaServer(Receipt receipt) {
+void V3_MediaManager::getMediaServer(std::shared_ptr<Receipt<MediaServerBean>> receipt) {
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
     orvi::postSignal(
         V3_Url::sharedInstance().mediaServerSelect(), platform::Json{{"namespace", getNamespace()}},
@@ -214,7 +216,8 @@ MediaServerBean V3_MediaManager::mediaServerBean() const {
     return mediaServerBean_;
 }
 
-void V3_MediaManager::markId(int32_t count, const std::string& idExtend, Receipt receipt) {
+void V3_MediaManager::markId(int32_t count, const std::string& idExtend,
+                             std::shared_ptr<Receipt<platform::Json>> receipt) {
     auto connect = OrviSDKManager::getConnectManager();
     if (!connect || !connect->isConnect())
         return failReceipt(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有建立连接")));
@@ -226,34 +229,33 @@ void V3_MediaManager::markId(int32_t count, const std::string& idExtend, Receipt
                                  {"index_extend", idExtend},
                                  {"session_token", session->session_token}};
     orvi::postSignal(
-        V3_Url::sharedInstance().onlyIndex(), body, kHttpTimeoutSeconds, std::move(receipt),
-        [](const orvi::SignalReply& reply) -> std::any {
+        V3_Url::sharedInstance().onlyIndex(), body, kHttpTimeoutSeconds,
+        orvi::completion(std::move(receipt), [](const orvi::SignalReply& reply) {
             // A reply that is not an array passes an empty one: it holds no ids.
             return JsonUtils::getArrayByJsonString(reply.text.value_or("")).value_or(platform::Json::array());
-        });
+        }));
 }
 
 // ---- Publishing ---------------------------------------------------------------------------------
 
-void V3_MediaManager::startPulish(const std::string& idExtend, Receipt receipt) {
+void V3_MediaManager::startPulish(const std::string& idExtend, StreamReceipt receipt) {
     startPulish(0, true, true, idExtend, std::move(receipt));
 }
 
 void V3_MediaManager::startPulish(int32_t cameraId, bool hasVideo, bool hasAudio, const std::string& idExtend,
-                                  Receipt receipt) {
+                                  StreamReceipt receipt) {
     startPulish(2, cameraId, hasVideo, hasAudio, idExtend, 320, 180, 500, 10, std::move(receipt));
 }
 
 void V3_MediaManager::startPulish(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
                                   const std::string& idExtend, int32_t width, int32_t height,
-                                  int32_t maxBitrate, int32_t maxFramerate, Receipt receipt) {
+                                  int32_t maxBitrate, int32_t maxFramerate, StreamReceipt receipt) {
     start();
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
-    getMediaServer(then(receipt, [=](const std::any&) {
+    getMediaServer(then<MediaServerBean>(receipt, [=](const MediaServerBean&) {
         auto self = weak.lock();
         if (!self) return;
-        self->markId(2, idExtend, then(receipt, [=](const std::any& value) {
-                         const auto ids = std::any_cast<platform::Json>(value);
+        self->markId(2, idExtend, then<platform::Json>(receipt, [=](const platform::Json& ids) {
                          platform::dispatchMain([=] {
                              auto self = weak.lock();
                              if (!self) return;
@@ -275,7 +277,7 @@ void V3_MediaManager::startPulish(int32_t contentType, int32_t cameraId, bool ha
 void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
                                      const std::string& idExtend, int32_t width, int32_t height,
                                      int32_t maxBitrate, int32_t maxFramerate, int64_t aid, int64_t vid,
-                                     Receipt receipt) {
+                                     StreamReceipt receipt) {
     const int32_t mediaType = (hasVideo ? 2 : 0) + (hasAudio ? 1 : 0);
     if (hasVideo && !hasAudio) aid = 0;
     if (hasAudio && !hasVideo) vid = 0;
@@ -373,11 +375,11 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
     const bool video = captureStarted, audio = audioStarted;
     addPublishStatus(
         statusExtend,
-        ReceiptDelegate::init(
-            [=](const std::any& value) {
+        Receipt<std::string>::init(
+            [=](const std::string& statusId) {
                 auto self = weak.lock();
                 if (!self) return;
-                record->status_id = std::any_cast<std::string>(value);
+                record->status_id = statusId;
                 record->publish_aid = aid;
                 record->publish_vid = vid;
                 {
@@ -400,7 +402,7 @@ void V3_MediaManager::publishWithIds(int32_t contentType, int32_t cameraId, bool
             }));
 }
 
-void V3_MediaManager::addPublishStatus(const std::string& statusExtend, Receipt receipt) {
+void V3_MediaManager::addPublishStatus(const std::string& statusExtend, StatusIdReceipt receipt) {
     Status status;
     status.status_extend = statusExtend;
     const Stream stream = getStreamByStatus(status);
@@ -412,7 +414,7 @@ void V3_MediaManager::addPublishStatus(const std::string& statusExtend, Receipt 
         statuses->pushStatus("stream", statusExtend, std::move(receipt));
 }
 
-void V3_MediaManager::addPublishStatus(int64_t aid, int64_t vid, Receipt receipt) {
+void V3_MediaManager::addPublishStatus(int64_t aid, int64_t vid, StatusIdReceipt receipt) {
     const std::string key = getStreamKey(aid, vid);
     std::optional<std::string> text;
     {
@@ -434,13 +436,13 @@ void V3_MediaManager::addPublishStatus(int64_t aid, int64_t vid, Receipt receipt
     if (text->empty())
         return failReceipt(receipt, OrviSDK::formatOperationError(OrviSDK::errorMessage("没有找到这个状态")));
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
-    addPublishStatus(*text, then(receipt, [weak, key, receipt](const std::any& value) {
+    addPublishStatus(*text, then<std::string>(receipt, [weak, key, receipt](const std::string& statusId) {
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->mu_);
             if (auto it = self->publishMap_.find(key); it != self->publishMap_.end())
-                it->second->status_id = std::any_cast<std::string>(value);
+                it->second->status_id = statusId;
         }
-        if (receipt) receipt->onSuccess(value);
+        if (receipt) receipt->onSuccess(statusId);
     }));
 }
 
@@ -466,7 +468,7 @@ Stream V3_MediaManager::getStreamByStatus(const Status& status) {
     return stream;
 }
 
-void V3_MediaManager::stopPulish(Receipt receipt) {
+void V3_MediaManager::stopPulish(ViewReceipt receipt) {
     std::shared_ptr<V3_StreamStatus> only;
     {
         std::lock_guard lock(mu_);
@@ -476,7 +478,7 @@ void V3_MediaManager::stopPulish(Receipt receipt) {
     stopPulish(only->publish_aid, only->publish_vid, std::move(receipt));
 }
 
-void V3_MediaManager::stopPulish(int64_t aid, int64_t vid, Receipt receipt) {
+void V3_MediaManager::stopPulish(int64_t aid, int64_t vid, ViewReceipt receipt) {
     start();
     const std::string key = getStreamKey(aid, vid);
     std::shared_ptr<V3_StreamStatus> record;
@@ -501,7 +503,7 @@ void V3_MediaManager::stopPulish(int64_t aid, int64_t vid, Receipt receipt) {
     });
     auto statuses = OrviSDKManager::getStatusManager();
     if (!statuses) return;
-    statuses->deleteStatus(record->status_id, then(receipt, [receipt, record](const std::any&) {
+    statuses->deleteStatus(record->status_id, then<void>(receipt, [receipt, record] {
                                if (receipt) receipt->onSuccess(record->svr);
                            }));
 }

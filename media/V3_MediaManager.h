@@ -72,22 +72,22 @@ public:
 
     // ---- Servers and ids ----------------------------------------------------------------------
     // Success passes the new MediaServerBean (also stored, on the main thread).
-    void getMediaServer(Receipt receipt);
+    void getMediaServer(std::shared_ptr<Receipt<MediaServerBean>> receipt);
     // Success passes the reply array (platform::Json).
-    void markId(int32_t count, const std::string& idExtend, Receipt receipt);
+    void markId(int32_t count, const std::string& idExtend, std::shared_ptr<Receipt<platform::Json>> receipt);
     MediaServerBean mediaServerBean() const;
 
     // ---- Publishing ---------------------------------------------------------------------------
-    void startPulish(const std::string& idExtend, Receipt receipt);
+    void startPulish(const std::string& idExtend, StreamReceipt receipt);
     void startPulish(int32_t cameraId, bool hasVideo, bool hasAudio, const std::string& idExtend,
-                     Receipt receipt);
+                     StreamReceipt receipt);
     void startPulish(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
                      const std::string& idExtend, int32_t width, int32_t height, int32_t maxBitrate,
-                     int32_t maxFramerate, Receipt receipt) override;
-    void stopPulish(Receipt receipt) override;
-    void stopPulish(int64_t aid, int64_t vid, Receipt receipt);
-    void addPublishStatus(const std::string& statusExtend, Receipt receipt);
-    void addPublishStatus(int64_t aid, int64_t vid, Receipt receipt) override;
+                     int32_t maxFramerate, StreamReceipt receipt) override;
+    void stopPulish(ViewReceipt receipt) override;
+    void stopPulish(int64_t aid, int64_t vid, ViewReceipt receipt);
+    void addPublishStatus(const std::string& statusExtend, StatusIdReceipt receipt);
+    void addPublishStatus(int64_t aid, int64_t vid, StatusIdReceipt receipt) override;
     // The stream a "stream" status announces (its "stream_info"); empty when it has none.
     static Stream getStreamByStatus(const Status& status);
     // The "stream_info" of a status extend text (a JSON object whose member is that record's JSON
@@ -99,9 +99,9 @@ public:
     std::vector<Stream> getPublishStreamArr() const override;
 
     // ---- Playing ------------------------------------------------------------------------------
-    void startPlay(int64_t aid, int64_t vid, Receipt receipt);
-    void startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, Receipt receipt) override;
-    void stopPlay(int64_t aid, int64_t vid, Receipt receipt) override;
+    void startPlay(int64_t aid, int64_t vid, ViewReceipt receipt);
+    void startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, ViewReceipt receipt) override;
+    void stopPlay(int64_t aid, int64_t vid, ViewReceipt receipt) override;
     bool isPlay() const;
     bool isPlay(int64_t aid, int64_t vid) const override;
     std::shared_ptr<V3_StreamStatus> getPlayStreamStatus(const std::string& key) const override;
@@ -109,7 +109,7 @@ public:
     // The announcement of (aid, vid) among the room's "stream" statuses.
     std::optional<StatusInfoBean> getStatusInfo(int64_t aid, int64_t vid) const;
     std::optional<Stream> getStreamByStreamId(int32_t streamId) const override;
-    int32_t getSpeechOutputLevel(int64_t aid, int64_t vid, Receipt receipt);
+    int32_t getSpeechOutputLevel(int64_t aid, int64_t vid, std::shared_ptr<Receipt<>> receipt);
 
     // ---- Recovery -----------------------------------------------------------------------------
     void rePublish(int64_t aid, int64_t vid, int32_t mediaType) override;
@@ -132,9 +132,9 @@ public:
     // ---- Live push (no push is made in this system) -------------------------------------------
     bool canLive() const;
     void startLive(const std::string& idExtend, int32_t width, int32_t height, int32_t frame,
-                   int32_t orientation, Receipt receipt);
+                   int32_t orientation, std::shared_ptr<Receipt<>> receipt);
     void startLiveWithUrl(const std::string& url, int32_t width, int32_t height, int32_t frame,
-                          int32_t orientation, Receipt receipt);
+                          int32_t orientation, std::shared_ptr<Receipt<>> receipt);
     void liveMuted(bool muted);
     bool stopLive();
 
@@ -151,7 +151,7 @@ private:
     // Publishing after the ids arrived (main thread).
     void publishWithIds(int32_t contentType, int32_t cameraId, bool hasVideo, bool hasAudio,
                         const std::string& idExtend, int32_t width, int32_t height, int32_t maxBitrate,
-                        int32_t maxFramerate, int64_t aid, int64_t vid, Receipt receipt);
+                        int32_t maxFramerate, int64_t aid, int64_t vid, StreamReceipt receipt);
     // The play operation (play queue) and its main-thread part.
     void runPlay(const std::shared_ptr<QueuedPlay>& play);
     void playWithIds(const std::shared_ptr<QueuedPlay>& play, const StatusInfoBean& info, bool playVideo,

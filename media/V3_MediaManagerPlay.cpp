@@ -25,7 +25,7 @@ constexpr int32_t kPlayClientType = 2;
 // The answer of a queued play that a stop cancelled before it started.
 constexpr const char* kPlayCancelled = "播放已取消";
 
-void failPlayReceipt(const MediaManagerDelegate::Receipt& receipt, std::string text) {
+void failPlayReceipt(const std::shared_ptr<ReceiptDelegate>& receipt, std::string text) {
     if (receipt) receipt->onError(std::move(text));
 }
 
@@ -47,7 +47,7 @@ struct V3_MediaManager::QueuedPlay {
     int64_t vid = 0;
     bool hasVideo = false;
     bool hasAudio = false;
-    Receipt receipt;
+    ViewReceipt receipt;
 
     std::mutex mu;
     std::condition_variable changed;
@@ -71,11 +71,11 @@ struct V3_MediaManager::QueuedPlay {
 
 // ---- Playing ------------------------------------------------------------------------------------
 
-void V3_MediaManager::startPlay(int64_t aid, int64_t vid, Receipt receipt) {
+void V3_MediaManager::startPlay(int64_t aid, int64_t vid, ViewReceipt receipt) {
     startPlay(aid, vid, vid != 0, aid != 0, std::move(receipt));
 }
 
-void V3_MediaManager::startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, Receipt receipt) {
+void V3_MediaManager::startPlay(int64_t aid, int64_t vid, bool hasVideo, bool hasAudio, ViewReceipt receipt) {
     start();
     auto play = std::make_shared<QueuedPlay>();
     play->aid = aid;
@@ -136,14 +136,13 @@ void V3_MediaManager::runPlay(const std::shared_ptr<QueuedPlay>& play) {
         failPlayReceipt(play->receipt, error);
         play->finish();
     };
-    getMediaServer(ReceiptDelegate::init(
-        [=](const std::any&) {
+    getMediaServer(Receipt<MediaServerBean>::init(
+        [=](const MediaServerBean&) {
             auto self = weak.lock();
             if (!self) return play->finish();
             self->markId(2, "",
-                         ReceiptDelegate::init(
-                             [=](const std::any& value) {
-                                 const auto ids = std::any_cast<platform::Json>(value);
+                         Receipt<platform::Json>::init(
+                             [=](const platform::Json& ids) {
                                  platform::dispatchMain([=] {
                                      auto self = weak.lock();
                                      if (!self) return play->finish();
@@ -255,7 +254,7 @@ std::shared_ptr<V3_MediaManager::QueuedPlay> V3_MediaManager::queuedPlay(int64_t
     return nullptr;
 }
 
-void V3_MediaManager::stopPlay(int64_t aid, int64_t vid, Receipt receipt) {
+void V3_MediaManager::stopPlay(int64_t aid, int64_t vid, ViewReceipt receipt) {
     start();
     std::shared_ptr<V3_StreamStatus> record;
     {
@@ -346,7 +345,7 @@ std::optional<Stream> V3_MediaManager::getStreamByStreamId(int32_t streamId) con
     return std::nullopt;
 }
 
-int32_t V3_MediaManager::getSpeechOutputLevel(int64_t aid, int64_t vid, Receipt receipt) {
+int32_t V3_MediaManager::getSpeechOutputLevel(int64_t aid, int64_t vid, std::shared_ptr<Receipt<>> receipt) {
     if (!isPlay(aid, vid)) {
         failPlayReceipt(receipt, operationError("没有找到正在播放的这个流"));
         return -1;
@@ -419,9 +418,8 @@ void V3_MediaManager::recover(bool publish, int64_t aid, int64_t vid, int32_t me
         }
     }
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
-    getMediaServer(ReceiptDelegate::init(
-        [=](const std::any& value) {
-            const auto bean = std::any_cast<MediaServerBean>(value);
+    getMediaServer(Receipt<MediaServerBean>::init(
+        [=](const MediaServerBean& bean) {
             auto servers =
                 std::make_shared<std::vector<MediaServerIpBean>>(publish ? bean.pubIpList : bean.subIpList);
             // Each scheduled step holds the chain; the chain holds itself only weakly.
@@ -555,20 +553,19 @@ bool V3_MediaManager::canLive() const {
 }
 
 void V3_MediaManager::startLive(const std::string& idExtend, int32_t width, int32_t height, int32_t frame,
-                                int32_t orientation, Receipt receipt) {
+                                int32_t orientation, std::shared_ptr<Receipt<>> receipt) {
     if (isLive_) return failPlayReceipt(receipt, operationError("不能重复推流"));
     if (!canLive()) return failPlayReceipt(receipt, operationError("设备不支持"));
     std::weak_ptr<V3_MediaManager> weak = weak_from_this();
     auto passError = [receipt](const std::string& error) { failPlayReceipt(receipt, error); };
-    getMediaServer(ReceiptDelegate::init(
-        [=](const std::any&) {
+    getMediaServer(Receipt<MediaServerBean>::init(
+        [=](const MediaServerBean&) {
             auto self = weak.lock();
             if (!self) return;
             self->markId(2, idExtend,
-                         ReceiptDelegate::init(
-                             [=](const std::any& value) {
+                         Receipt<platform::Json>::init(
+                             [=](const platform::Json& ids) {
                                  auto self = weak.lock();
-                                 const auto ids = std::any_cast<platform::Json>(value);
                                  const auto live = self ? self->mediaServerBean().pubLiveIpList
                                                         : std::vector<MediaServerIpBean>{};
                                  if (live.empty() || !ids.is_array() || ids.size() < 2) return;
@@ -576,14 +573,15 @@ void V3_MediaManager::startLive(const std::string& idExtend, int32_t width, int3
                                      fmt::format("rtmp://{}:{}/live/{}_{}", live.front().ip,
                                                  live.front().port, ids[0].dump(), ids[1].dump());
                                  self->startLiveWithUrl(url, width, height, frame, orientation,
-                                                        ReceiptDelegate::init(nullptr, nullptr));
+                                                        Receipt<>::init(nullptr, nullptr));
                              },
                              passError));
         },
         passError));
 }
 
-void V3_MediaManager::startLiveWithUrl(const std::string&, int32_t, int32_t, int32_t, int32_t, Receipt) {}
+void V3_MediaManager::startLiveWithUrl(const std::string&, int32_t, int32_t, int32_t, int32_t,
+                                       std::shared_ptr<Receipt<>>) {}
 
 void V3_MediaManager::liveMuted(bool) {}
 

@@ -28,26 +28,29 @@ bool signInAccepted(const platform::Json& reply) {
 
 }  // namespace
 
-std::optional<std::string> OrviLoginManager::signInFailure(const std::optional<platform::Json>& reply,
-                                                           const std::optional<platform::NetError>& error) {
+platform::OpStatus OrviLoginManager::signInStatus(const std::optional<platform::Json>& reply,
+                                                  const std::optional<platform::NetError>& error) {
+    using platform::OpStatus;
     if (error) {
         // The transport's cause (refused, timed out, unknown host, TLS …) and curl's detail.
-        return error->description + (error->detail.empty() ? "" : " (" + error->detail + ")");
+        return OpStatus::failure(error->description +
+                                 (error->detail.empty() ? "" : " (" + error->detail + ")"));
     }
-    if (!reply || !reply->is_object()) return "the reply is not a JSON object";
+    if (!reply || !reply->is_object()) return OpStatus::failure("the reply is not a JSON object");
     if (!signInAccepted(*reply)) {
         const auto code = reply->find("errorcode");
         if (code == reply->end() || !code->is_number_integer())
-            return "the reply has no whole-number errorcode: " +
-                   (code != reply->end() ? platform::dumpJson(*code) : std::string("none"));
+            return OpStatus::failure(
+                "the reply has no whole-number errorcode: " +
+                (code != reply->end() ? platform::dumpJson(*code) : std::string("none")));
     }
     if (const auto code = ResponseUtils::getCode(reply); code != 0) {
         const auto message = reply->find("errormsg");
-        return "the service refused it: " +
-               (message != reply->end() ? platform::dumpJson(*message) : "no errormsg") + " (errorcode " +
-               std::to_string(code) + ")";
+        return OpStatus::failure("the service refused it: " +
+                                 (message != reply->end() ? platform::dumpJson(*message) : "no errormsg") +
+                                 " (errorcode " + std::to_string(code) + ")");
     }
-    return std::nullopt;
+    return OpStatus::success();
 }
 
 OrviLoginManager& OrviLoginManager::sharedInstance() {
@@ -93,8 +96,8 @@ void OrviLoginManager::loginOrviUserSystem(const std::string& phone, const std::
     BasePost::sessionPostWithBaseURL(
         url, body,
         [this, block, url](std::optional<platform::Json> reply, std::optional<platform::NetError> error) {
-            if (auto cause = signInFailure(reply, error))
-                platform::logWarn(kOrviLoginManagerTag, "the sign-in at {} failed: {}", url, *cause);
+            if (const auto status = signInStatus(reply, error); !status.ok())
+                platform::logWarn(kOrviLoginManagerTag, "the sign-in at {} failed: {}", url, status.text());
             if (reply && signInAccepted(*reply)) {
                 std::lock_guard lock(mu_);
                 auto token = reply->find("token");

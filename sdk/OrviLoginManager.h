@@ -5,6 +5,7 @@
 // clears all three after its block (also when it failed). The fields are guarded by a lock.
 #pragma once
 
+#include "platform/core/OpStatus.h"
 #include "sdk/OrviSysUserModel.h"
 #include "sdk/v3/manager/NSObject+BasePost.h"
 
@@ -29,11 +30,11 @@ public:
     // A failed sign-in is logged (warn) with the URL and its cause; the block hears of it as before.
     void loginOrviUserSystem(const std::string& phone, const std::string& pwd, const std::string& device,
                              Block block);
-    // Why a sign-in reply is no success, for people: the transport's cause (refused, timed out,
-    // unknown host, TLS) with its detail, an unreadable reply, or the service's errormsg and
-    // errorcode; nothing for a success.
-    static std::optional<std::string> signInFailure(const std::optional<platform::Json>& reply,
-                                                    const std::optional<platform::NetError>& error);
+    // Whether a sign-in reply is a success, and, for people, why not: the transport's cause
+    // (refused, timed out, unknown host, TLS) with its detail, an unreadable reply, or the
+    // service's errormsg and errorcode.
+    static platform::OpStatus signInStatus(const std::optional<platform::Json>& reply,
+                                           const std::optional<platform::NetError>& error);
     void logoutOrviUserSystem(const std::optional<std::string>& device,
                               const std::optional<std::string>& token, Block block);
     void getRoomRoleWithRoomID(const std::string& roomId, const std::optional<std::string>& token,

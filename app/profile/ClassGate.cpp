@@ -59,8 +59,8 @@ void connectSignal(const std::shared_ptr<platform::ViewController>& screen) {
     platform::DispatchQueue::main()->async([weak, manager] {
         auto user = gateSessionUser();
         const std::string userId = fmt::format("{}", user ? user->userId : 0);
-        auto receipt = ReceiptDelegate::init(
-            [weak](const std::any&) {
+        auto receipt = Receipt<>::init(
+            [weak] {
                 platform::DispatchQueue::main()->async([weak] {
                     if (auto self = weak.lock()) platform::ProgressHUD::hideHUDForView(*self->view(), true);
                 });

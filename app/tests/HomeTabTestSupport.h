@@ -46,14 +46,13 @@ public:
     std::vector<std::string> connects;  // the user ids connected with
     std::vector<std::shared_ptr<orvi::ManagerListener>> listeners;
 
-    void connect(const std::string& userId, const std::string&,
-                 std::shared_ptr<ReceiptDelegate> receipt) override {
+    void connect(const std::string& userId, const std::string&, std::shared_ptr<Receipt<>> receipt) override {
         connects.push_back(userId);
         if (failConnects) {
             receipt->onError(R"({"errorcode":-50,"errormsg":"connect failed"})");
         } else {
             connected = true;
-            receipt->onSuccess(std::any());
+            receipt->onSuccess();
         }
     }
     void disconnect() override { connected = false; }

@@ -26,7 +26,7 @@ namespace orvi::test {
 // A connection manager whose link is up until disconnect() (counted).
 class SettingsFakeConnect : public Manager, public ConnectManagerDelegate {
 public:
-    void connect(const std::string&, const std::string&, std::shared_ptr<ReceiptDelegate>) override {}
+    void connect(const std::string&, const std::string&, std::shared_ptr<Receipt<>>) override {}
     void disconnect() override {
         ++disconnects;
         connected = false;

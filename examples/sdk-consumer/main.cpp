@@ -7,14 +7,15 @@
 #include "sdk/ReceiptDelegate.h"
 #include "sdk/v3/manager/ChatManagerDelegate.h"
 #include "sdk/v3/manager/ConnectManagerDelegate.h"
+#include "sdk/v3/manager/Room.h"
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
-#include <any>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -28,14 +29,21 @@ public:
     }
 };
 
-// Starts a call with a completion and runs the main loop until it ends (10 s at most).
-bool call(const std::string& what, const std::function<void(std::shared_ptr<ReceiptDelegate>)>& start) {
+// Starts a call with a completion of what it answers (T) and runs the main loop until it ends
+// (10 s at most).
+template <class T = void>
+bool call(const std::string& what,
+          const std::type_identity_t<std::function<void(std::shared_ptr<Receipt<T>>)>>& start) {
     std::optional<bool> ok;
-    start(ReceiptDelegate::init([&](const std::any&) { ok = true; },
-                                [&](const std::string& error) {
-                                    std::cerr << what << " failed: " << error << '\n';
-                                    ok = false;
-                                }));
+    auto failed = [&](const std::string& error) {
+        std::cerr << what << " failed: " << error << '\n';
+        ok = false;
+    };
+    if constexpr (std::is_void_v<T>) {
+        start(Receipt<T>::init([&] { ok = true; }, failed));
+    } else {
+        start(Receipt<T>::init([&](const T&) { ok = true; }, failed));
+    }
     if (!platform::RunLoop::main().runUntil([&] { return ok.has_value(); }, 10.0)) {
         std::cerr << what << ": no answer\n";
         return false;
@@ -66,7 +74,7 @@ int main(int argc, char** argv) {
 
     const std::string extend = R"({"user_id":"c-1","user_nickname":"Consumer","role":2})";
     bool ok = call("connect", [](auto r) { OrviSDKManager::getConnectManager()->connect("c-1", "", r); }) &&
-              call("room login", [&](auto r) { users->login(room, extend, r); }) &&
+              call<Room>("room login", [&](auto r) { users->login(room, extend, r); }) &&
               call("chat", [&](auto r) { chat->sendBroadcastChat(message, r); });
     if (ok) {
         platform::RunLoop::main().runFor(0.2);  // the chat's own push, if the service echoes it

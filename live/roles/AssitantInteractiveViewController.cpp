@@ -85,11 +85,11 @@ void AssitantInteractiveViewController::kickUser(const OVUserSelectStatu& record
     if (!users) return;
     std::weak_ptr<AssitantInteractiveViewController> weak = selfPtr();
     std::weak_ptr<platform::View> weakRow = row.shared_from_this();
-    users->getSelfUser(ReceiptDelegate::init(
-        [weak, weakRow, sheet, record](const std::any& value) {
+    users->getSelfUser(Receipt<User>::init(
+        [weak, weakRow, sheet, record](const User& ownUser) {
             auto room = weak.lock();
-            auto self = std::any_cast<User>(&value);
-            if (!room || !self) return;
+            if (!room) return;
+            const auto* self = &ownUser;
             const auto memberId = record.userId();
             if (OVUserExtend::readMember(self->user_extend).user_id != memberId) {
                 sheet->addAction(platform::AlertAction::create(kRemoveTitle,

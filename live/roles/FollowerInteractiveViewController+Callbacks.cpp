@@ -84,11 +84,9 @@ void FollowerInteractiveViewController::onUserChanged(const std::optional<User>&
     // The own record arrives on the main queue, after the list upkeep below.
     if (auto users = OrviSDKManager::getUserManager()) {
         std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
-        users->getSelfUser(ReceiptDelegate::init(
-            [weak, changed = after.user_id](const std::any& value) {
-                auto room = weak.lock();
-                const auto* own = std::any_cast<User>(&value);
-                if (room && own) room->applyOwnPrivileges(*own, changed);
+        users->getSelfUser(Receipt<User>::init(
+            [weak, changed = after.user_id](const User& own) {
+                if (auto room = weak.lock()) room->applyOwnPrivileges(own, changed);
             },
             [weak](const std::string& error) {
                 if (auto room = weak.lock()) room->memberLookupFailed(error);
@@ -200,12 +198,11 @@ void FollowerInteractiveViewController::onChatReceive(const Chat& chat) {
     row.iconName = kCallbacksChatIcon;
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
     users->getUser(chat.send_session_id,
-                   ReceiptDelegate::init(
-                       [weak, row](const std::any& value) mutable {
+                   Receipt<User>::init(
+                       [weak, row](const User& sender) mutable {
                            auto room = weak.lock();
-                           const auto* sender = std::any_cast<User>(&value);
-                           if (!room || !sender) return;
-                           row.user = *sender;
+                           if (!room) return;
+                           row.user = sender;
                            auto connect = OrviSDKManager::getConnectManager();
                            auto session = connect ? connect->getSession() : nullptr;
                            const bool own = session && session->session_id == row.chat.send_session_id;

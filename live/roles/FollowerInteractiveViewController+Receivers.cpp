@@ -87,10 +87,8 @@ void FollowerInteractiveViewController::withMember(
     };
     auto users = OrviSDKManager::getUserManager();
     if (!users) return miss();
-    auto success = [weak, found, miss](const std::any& value) {
-        const auto* user = std::any_cast<User>(&value);
-        if (!user) return miss();
-        platform::dispatchMain([weak, found, user = *user] {
+    auto success = [weak, found](const User& user) {
+        platform::dispatchMain([weak, found, user] {
             if (auto self = weak.lock()) found(*self, user);
         });
     };
@@ -102,9 +100,9 @@ void FollowerInteractiveViewController::withMember(
         miss();
     };
     if (sessionId)
-        users->getUser(sessionId, ReceiptDelegate::init(success, failure));
+        users->getUser(sessionId, Receipt<User>::init(success, failure));
     else
-        users->getSelfUser(ReceiptDelegate::init(success, failure));
+        users->getSelfUser(Receipt<User>::init(success, failure));
 }
 
 // ---- Hands, members leaving -----------------------------------------------------------------------

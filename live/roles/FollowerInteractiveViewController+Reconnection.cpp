@@ -68,8 +68,8 @@ void FollowerInteractiveViewController::reannounceOwnStream() {
     if (!facade->isPublish()) return;
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
     // A failed announcement is neither reported nor retried.
-    facade->reConnectPublish(ReceiptDelegate::init(
-        [weak](const std::any&) {
+    facade->reConnectPublish(Receipt<std::string>::init(
+        [weak](const std::string& /*statusId*/) {
             platform::dispatchMain([weak] {
                 auto self = weak.lock();
                 if (!self || !self->audioAllBan) return;

@@ -102,12 +102,10 @@ void FollowerInteractiveViewController::publish() {
     // The media facade is a main-thread object.
     onMain([&] {
         orvi::publishOwnStream(roomModel.room_id.value_or(""), hasPublishVideo, isFrontCamera,
-                               ReceiptDelegate::init(
-                                   [weak](const std::any& value) {
-                                       const auto* status =
-                                           std::any_cast<std::shared_ptr<OrviStatus>>(&value);
+                               Receipt<std::shared_ptr<OrviStatus>>::init(
+                                   [weak](const std::shared_ptr<OrviStatus>& status) {
                                        auto self = weak.lock();
-                                       if (self && status && *status) self->published(*status);
+                                       if (self && status) self->published(status);
                                    },
                                    [weak](const std::string& error) {
                                        if (auto self = weak.lock()) self->publishFailed(error);
@@ -187,7 +185,7 @@ void FollowerInteractiveViewController::stopPublish() {
     };
     auto facade = OrviMediaManager::sharedInstance();
     if (facade->isPublish()) {
-        facade->stopPulish(orvi::either(answered));
+        facade->stopPulish(orvi::either<std::shared_ptr<platform::View>>(answered));
     } else {
         // The facade answers nothing when it has no stream to stop; that counts as a failed stop,
         // so the take-down snapshot ("stopSpeak_0_0" without a publication) still goes.
@@ -256,11 +254,11 @@ void FollowerInteractiveViewController::rewriteOwnRecord(
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<FollowerInteractiveViewController> weak = selfPtr();
-    users->getSelfUser(ReceiptDelegate::init(
-        [weak, fetched, rewrite](const std::any& value) {
+    users->getSelfUser(Receipt<User>::init(
+        [weak, fetched, rewrite](const User& ownUser) {
             auto self = weak.lock();
-            const auto* own = std::any_cast<User>(&value);
-            if (!self || !own) return;
+            if (!self) return;
+            const auto* own = &ownUser;
             if (fetched) fetched(*own);
             auto text = rewrite(own->user_extend);
             if (!text) {
@@ -271,8 +269,8 @@ void FollowerInteractiveViewController::rewriteOwnRecord(
             auto users = OrviSDKManager::getUserManager();
             if (!users) return;
             users->update(own->session_id, *text,
-                          ReceiptDelegate::init(
-                              [weak](const std::any&) {
+                          Receipt<>::init(
+                              [weak] {
                                   if (auto self = weak.lock()) self->refreshOpenMemberList();
                               },
                               [weak](const std::string& error) {

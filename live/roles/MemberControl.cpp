@@ -88,8 +88,8 @@ bool toggleMemberPrivilege(InteractiveViewController& room, const OVUserSelectSt
     std::weak_ptr<InteractiveViewController> weak =
         std::static_pointer_cast<InteractiveViewController>(room.shared_from_this());
     users->update(member.user.session_id, rewrite->text,
-                  ReceiptDelegate::init(
-                      [weak, rewrite = *rewrite, changed = std::move(changed)](const std::any&) {
+                  Receipt<>::init(
+                      [weak, rewrite = *rewrite, changed = std::move(changed)] {
                           auto self = weak.lock();
                           if (!self) return;
                           self->refreshOpenMemberList();
@@ -136,7 +136,7 @@ void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectSta
                           std::string removedText, std::string failedText) {
     std::weak_ptr<InteractiveViewController> weak =
         std::static_pointer_cast<InteractiveViewController>(room.shared_from_this());
-    auto removed = [weak, user = member.user, removedText = std::move(removedText)](const std::any&) {
+    auto removed = [weak, user = member.user, removedText = std::move(removedText)] {
         auto self = weak.lock();
         if (!self) return;
         PushVC::showTextHUDInWindow(removedText);
@@ -154,16 +154,14 @@ void confirmMemberRemoval(InteractiveViewController& room, const OVUserSelectSta
         // The request may still reach the service: neither a success nor a failure yet.
         platform::logWarn(kMemberControlTag, "removal not confirmed: {}", error);
         PushVC::showTextHUDInWindow(kRemovalUnconfirmedText);
-        watchRemoval(
-            user.session_id, [removed] { removed(std::any{}); },
-            [weak, failedText] {
-                if (weak.lock()) PushVC::showTextHUDInWindow(failedText);
-            });
+        watchRemoval(user.session_id, removed, [weak, failedText] {
+            if (weak.lock()) PushVC::showTextHUDInWindow(failedText);
+        });
     };
     auto alert = OVAlertView::initAlertView(
         fmt::sprintf("您确定将 %s 移出课堂吗？", member.member().user_nickname), "确定", "取消",
         [user = member.user, removed = std::move(removed), failed = std::move(failed)] {
-            OrviRpcIOManager::sharedInstance()->sendRpcKick(user, ReceiptDelegate::init(removed, failed));
+            OrviRpcIOManager::sharedInstance()->sendRpcKick(user, Receipt<>::init(removed, failed));
         },
         nullptr);
     alert->showInView(room.view());

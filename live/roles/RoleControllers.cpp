@@ -30,7 +30,7 @@ void registerRoleControllers() {
 }
 
 void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
-                      std::shared_ptr<ReceiptDelegate> receipt) {
+                      std::shared_ptr<Receipt<std::shared_ptr<OrviStatus>>> receipt) {
     using P = RolePublishParameters;
     OrviMediaManager::sharedInstance()->publishStreamWith(
         roomId, P::kWidth, P::kHeight, /*audio=*/true, video, P::cameraId(isFrontCamera), P::kMaxBitrateKbps,
@@ -47,8 +47,8 @@ void stopOwnStreamAndWait(const std::weak_ptr<OVBaseLiveViewController>& room,
         auto facade = OrviMediaManager::sharedInstance();
         if (room.expired() || !facade->isPublish()) return;
         issued = true;
-        facade->stopPulish(ReceiptDelegate::init(
-            [room, step, removeOwnTile](const std::any&) {
+        facade->stopPulish(Receipt<std::shared_ptr<platform::View>>::init(
+            [room, step, removeOwnTile](const std::shared_ptr<platform::View>&) {
                 if (!room.expired()) removeOwnTile();
                 step->release();
             },

@@ -9,6 +9,7 @@
 #include <string>
 
 class OVBaseLiveViewController;
+struct OrviStatus;
 
 namespace platform {
 class View;
@@ -32,7 +33,7 @@ struct RolePublishParameters {
 
 // Publishes the own camera (when `video`) and microphone in the room with the parameters above.
 void publishOwnStream(const std::string& roomId, bool video, bool isFrontCamera,
-                      std::shared_ptr<ReceiptDelegate> receipt);
+                      std::shared_ptr<Receipt<std::shared_ptr<OrviStatus>>> receipt);
 
 // On the room's task queue, before a republish: stops the own publication when there is one and
 // waits for the answer (bounded as the leave's steps are), so that the publish queued next does not

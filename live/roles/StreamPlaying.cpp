@@ -15,7 +15,6 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
-#include <any>
 
 namespace orvi::playing {
 
@@ -67,10 +66,9 @@ void requestPlay(const StreamStatus& status, PlayOutcome outcome) {
         if (outcome.playingAlready) outcome.playingAlready(status);
         return;
     }
-    facade->playStream(status, ReceiptDelegate::init(
-                                   [played = outcome.played, status](const std::any& value) {
-                                       auto* shown = std::any_cast<StreamStatus>(&value);
-                                       if (played) played(shown && *shown ? *shown : status);
+    facade->playStream(status, Receipt<StreamStatus>::init(
+                                   [played = outcome.played, status](const StreamStatus& shown) {
+                                       if (played) played(shown ? shown : status);
                                    },
                                    [failed = outcome.failed, status](const std::string& error) {
                                        platform::logInfo(kRolePlayingTag, "play of {}_{} failed: {}",
@@ -109,15 +107,16 @@ void retryPlay(const std::weak_ptr<OVBaseLiveViewController>& room, StreamStatus
 void stopStream(OVBaseLiveViewController& room, const StreamStatus& status, std::function<void()> remove) {
     auto weak = weakRoom(room);
     OrviMediaManager::sharedInstance()->stopPlay(
-        status, ReceiptDelegate::init([remove](const std::any&) { remove(); },
-                                      [weak, remove](const std::string& error) {
-                                          if (auto strong = weak.lock()) {
-                                              strong->saveLog(2, kStopFailedRecord, error,
-                                                              OVBaseLiveViewController::kGeneralLog);
-                                              strong->uplog(OVBaseLiveViewController::kGeneralLog);
-                                          }
-                                          remove();
-                                      }));
+        status, Receipt<std::shared_ptr<platform::View>>::init(
+                    [remove](const std::shared_ptr<platform::View>&) { remove(); },
+                    [weak, remove](const std::string& error) {
+                        if (auto strong = weak.lock()) {
+                            strong->saveLog(2, kStopFailedRecord, error,
+                                            OVBaseLiveViewController::kGeneralLog);
+                            strong->uplog(OVBaseLiveViewController::kGeneralLog);
+                        }
+                        remove();
+                    }));
 }
 
 void adoptPlayed(InteractiveViewController& room, const StreamStatus& status) {
@@ -152,11 +151,8 @@ void readSelfMember(OVBaseLiveViewController& room, bool recordFailure,
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     auto weak = weakRoom(room);
-    users->getSelfUser(ReceiptDelegate::init(
-        [done](const std::any& value) {
-            auto* user = std::any_cast<User>(&value);
-            done(user ? std::optional(OVUserExtend::readMember(user->user_extend)) : std::nullopt);
-        },
+    users->getSelfUser(Receipt<User>::init(
+        [done](const User& user) { done(std::optional(OVUserExtend::readMember(user.user_extend))); },
         [weak, recordFailure, done](const std::string& error) {
             auto strong = weak.lock();
             if (strong && recordFailure) {

@@ -34,7 +34,7 @@ void sendRpc(const OVBrashModel& stroke) {
 
 void sendPackage(const std::shared_ptr<OVBaseLiveViewController>& room, const OVBrashModel& stroke) {
     std::weak_ptr<OVBaseLiveViewController> weak = room;
-    auto receipt = ReceiptDelegate::init(nullptr, [weak](const std::string& error) {
+    auto receipt = Receipt<>::init(nullptr, [weak](const std::string& error) {
         if (auto self = weak.lock()) {
             self->saveLog(2, kPackageFailedCode, error, OVBaseLiveViewController::kGeneralLog);
             self->uplog(OVBaseLiveViewController::kGeneralLog);

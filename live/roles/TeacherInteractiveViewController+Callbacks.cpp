@@ -95,11 +95,9 @@ void TeacherInteractiveViewController::withSender(
     }
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
     // The user manager answers on the main queue.
-    users->getUser(sessionId, ReceiptDelegate::init(
-                                  [weak, done](const std::any& value) {
-                                      auto room = weak.lock();
-                                      const auto* user = std::any_cast<User>(&value);
-                                      if (room && user) done(*room, *user);
+    users->getUser(sessionId, Receipt<User>::init(
+                                  [weak, done](const User& user) {
+                                      if (auto room = weak.lock()) done(*room, user);
                                   },
                                   [weak](const std::string& error) {
                                       if (auto room = weak.lock()) {

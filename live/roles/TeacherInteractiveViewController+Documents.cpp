@@ -95,8 +95,8 @@ void TeacherInteractiveViewController::sendHtml(const std::optional<OVHtmlPptMod
     rpcNums = sequence.counter();
     const std::string text = stamped.toJSONString();
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
-    auto receipt = ReceiptDelegate::init(
-        [weak, text](const std::any&) {
+    auto receipt = Receipt<>::init(
+        [weak, text] {
             if (auto self = weak.lock()) self->saveLog(1, kPageRecordCode, text, kGeneralLog);
         },
         [weak](const std::string& error) {

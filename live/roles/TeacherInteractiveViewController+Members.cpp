@@ -73,13 +73,12 @@ void TeacherInteractiveViewController::kickUser(const OVUserSelectStatu& record)
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
-    users->getSelfUser(ReceiptDelegate::init(
-        [weak, record](const std::any& value) {
+    users->getSelfUser(Receipt<User>::init(
+        [weak, record](const User& self) {
             auto room = weak.lock();
-            auto self = std::any_cast<User>(&value);
-            if (!room || !self) return;
+            if (!room) return;
             // The teacher cannot remove itself.
-            if (OVUserExtend::readMember(self->user_extend).user_id == record.userId()) return;
+            if (OVUserExtend::readMember(self.user_extend).user_id == record.userId()) return;
             orvi::confirmMemberRemoval(*room, record, "移除成功", "移除失败");
         },
         [](const std::string& error) {
@@ -159,8 +158,8 @@ void TeacherInteractiveViewController::changeRoomWideSwitch(RoomWideSwitch which
     // for the same state again rather than flipping it back.
     const bool on = !(chat ? allBan : hasAllAudio);
     std::weak_ptr<TeacherInteractiveViewController> weak = selfPtr();
-    auto receipt = ReceiptDelegate::init(
-        [weak, chat, on](const std::any&) {
+    auto receipt = Receipt<>::init(
+        [weak, chat, on] {
             auto room = weak.lock();
             if (!room) return;
             (chat ? room->allBan : room->hasAllAudio) = on;

@@ -150,12 +150,11 @@ void TeacherInteractiveViewController::publish() {
             std::weak_ptr<TeacherInteractiveViewController> again = room;
             orvi::publishOwnStream(
                 room->roomModel.room_id.value_or(""), room->hasPublishVideo, room->isFrontCamera,
-                ReceiptDelegate::init(
+                Receipt<std::shared_ptr<OrviStatus>>::init(
                     withRoom(again,
-                             [](auto& r, const std::any& value) {
-                                 auto status = std::any_cast<std::shared_ptr<OrviStatus>>(&value);
-                                 if (status && *status) {
-                                     r.publishSucceeded(*status);
+                             [](auto& r, const std::shared_ptr<OrviStatus>& status) {
+                                 if (status) {
+                                     r.publishSucceeded(status);
                                  } else {
                                      r.publishFailed("publish answered without a stream");
                                  }

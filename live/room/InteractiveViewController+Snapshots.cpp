@@ -96,7 +96,7 @@ void InteractiveViewController::sweepStaleStreams(const Statuses& streams) {
         if (!stream) continue;
         if (!own.empty() && stream->user_extend.user_id == own) continue;
         if (hasStatusOf(streams, *stream)) continue;
-        facade->stopPlay(stream, orvi::either([weakView, stream] {
+        facade->stopPlay(stream, orvi::either<std::shared_ptr<platform::View>>([weakView, stream] {
                              if (auto view = weakView.lock()) view->removeStream(stream);
                          }));
     }
@@ -106,7 +106,7 @@ void InteractiveViewController::sweepStaleStreams(const Statuses& streams) {
     const auto window = windows.front();
     if (hasStatusOf(streams, *window->status())) return;
     std::weak_ptr<OVGestureWebView> weakWindow = window;
-    facade->stopPlay(window->status(), orvi::either([weakView, weakWindow] {
+    facade->stopPlay(window->status(), orvi::either<std::shared_ptr<platform::View>>([weakView, weakWindow] {
                          auto view = weakView.lock();
                          auto stopped = weakWindow.lock();
                          // The view removes its first window: only while that is still this one.

@@ -288,7 +288,7 @@ void InteractiveViewController::stopLocalAllVideo() {
         main->sync([&] {
             if (!status || !facade->isPlay(status)) return;
             issued = true;
-            facade->stopPlay(status, either([remove, step] {
+            facade->stopPlay(status, either<std::shared_ptr<platform::View>>([remove, step] {
                                  remove();
                                  step->release();
                              }));
@@ -476,7 +476,7 @@ void InteractiveViewController::checkOffLineUser(const User& user, int64_t delay
         removeOffLineUserStreamViewLayout(user);
         videoViewRecordArr.push_back(tile);
         if (facade->isPlay(tile->stream()))
-            facade->stopPlay(tile->stream(), either([weakView, user] {
+            facade->stopPlay(tile->stream(), either<std::shared_ptr<platform::View>>([weakView, user] {
                                  if (auto v = weakView.lock()) v->removeStreamWithUser(user);
                              }));
     }
@@ -487,7 +487,7 @@ void InteractiveViewController::checkOffLineUser(const User& user, int64_t delay
                                 windows.front()->status()->session_id == user.session_id);
         if (ofSession && facade->isPlay(windows.front()->status())) {
             std::weak_ptr<InteractiveViewController> weak = selfPtr();
-            facade->stopPlay(windows.front()->status(), either([weak] {
+            facade->stopPlay(windows.front()->status(), either<std::shared_ptr<platform::View>>([weak] {
                                  if (auto room = weak.lock(); room && room->interactiveView_)
                                      room->interactiveView_->removeFileWithContentType3();
                              }));
@@ -509,12 +509,11 @@ void InteractiveViewController::personVideoHideSnapShot() {
         if (!tile->stream()) continue;
         std::weak_ptr<OVLiveSubView> weakTile = tile;
         users->getUser(tile->stream()->session_id,
-                       ReceiptDelegate::init(
-                           [weakTile](const std::any& value) {
+                       Receipt<User>::init(
+                           [weakTile](const User& user) {
                                auto tile = weakTile.lock();
-                               auto user = std::any_cast<User>(&value);
-                               if (!tile || !user) return;
-                               const auto member = OVUserExtend::readMember(user->user_extend);
+                               if (!tile) return;
+                               const auto member = OVUserExtend::readMember(user.user_extend);
                                tile->showVideo(!OVPrivilege::fromValue(member.privilege).videoHidden());
                            },
                            nullptr));
@@ -593,7 +592,7 @@ void InteractiveViewController::showChatView() {
     textInputChatView->showWithTextInputViewContentStrBlock([weak](const std::string& message) {
         auto chat = OrviSDKManager::getChatManager();
         if (!chat) return;
-        chat->sendBroadcastChat(message, ReceiptDelegate::init(nullptr, [weak](const std::string& error) {
+        chat->sendBroadcastChat(message, Receipt<>::init(nullptr, [weak](const std::string& error) {
                                     auto room = weak.lock();
                                     if (!room) return;
                                     room->saveLog(2, 1006, error, kGeneralLog);

@@ -248,8 +248,8 @@ void OVBaseLiveViewController::connetcSign() {
         if (connect->isConnect()) connect->disconnect();
         showProgress();
         connect->connect(optionalText(tempRoomModel->login_id), "",
-                         ReceiptDelegate::init(
-                             [weak](const std::any&) {
+                         Receipt<>::init(
+                             [weak] {
                                  platform::dispatchMain([weak] {
                                      auto room = weak.lock();
                                      if (!room || room->isLeaving()) return;
@@ -282,8 +282,8 @@ void OVBaseLiveViewController::connetcSign() {
     const std::string userId =
         session && session->user ? std::to_string(session->user->userId) : std::string();
     connect->connect(userId, "",
-                     ReceiptDelegate::init(
-                         [weak](const std::any&) {
+                     Receipt<>::init(
+                         [weak] {
                              auto room = weak.lock();
                              if (!room || room->isLeaving()) return;
                              auto users = OrviSDKManager::getUserManager();
@@ -317,8 +317,8 @@ void OVBaseLiveViewController::roadFailed(const std::string& error, const std::s
 
 void OVBaseLiveViewController::leaveEarlierRoomThenLogin() {
     std::weak_ptr<OVBaseLiveViewController> weak = self();
-    OrviSDKManager::getUserManager()->logout(ReceiptDelegate::init(
-        [weak](const std::any&) {
+    OrviSDKManager::getUserManager()->logout(Receipt<>::init(
+        [weak] {
             auto room = weak.lock();
             if (room && !room->isLeaving()) room->userManagerLogin();
         },
@@ -363,10 +363,9 @@ void OVBaseLiveViewController::sendRoomLogin(const OVUserExtend& extend) {
     if (!users) return;
     std::weak_ptr<OVBaseLiveViewController> weak = self();
     users->login(optionalText(roomModel.room_id), extend.toJSONString(),
-                 ReceiptDelegate::init(
-                     [weak](const std::any& value) {
-                         std::optional<Room> result;
-                         if (auto r = std::any_cast<Room>(&value)) result = *r;
+                 Receipt<Room>::init(
+                     [weak](const Room& value) {
+                         std::optional<Room> result = value;
                          platform::dispatchMain([weak, result] {
                              auto room = weak.lock();
                              if (!room || room->isLeaving()) return;
@@ -497,15 +496,15 @@ void OVBaseLiveViewController::baseCloseMediaAndPublish() {
     auto step = std::make_shared<orvi::StepWait>();
     std::weak_ptr<OVBaseLiveViewController> weak = self();
     platform::dispatchMain([facade, step, weak] {
-        facade->stopPulish(ReceiptDelegate::init(
-            [facade, step](const std::any& value) {
+        facade->stopPulish(Receipt<std::shared_ptr<platform::View>>::init(
+            [facade, step](const std::shared_ptr<platform::View>& view) {
                 facade->aveStop();
                 // The render view sits in a holder inside the tile that showed it: the view
                 // leaves its holder and the tile leaves the room.
-                if (auto view = std::any_cast<std::shared_ptr<platform::View>>(&value); view && *view) {
-                    auto parent = (*view)->superview();
+                if (view) {
+                    auto parent = view->superview();
                     if (auto tile = parent ? parent->superview() : nullptr) {
-                        (*view)->removeFromSuperview();
+                        view->removeFromSuperview();
                         tile->removeFromSuperview();
                     }
                 }
@@ -563,8 +562,8 @@ void OVBaseLiveViewController::baseCloseSignal(std::function<void()> completion)
         room->dismissRoom(completion);
         step->release();
     };
-    users->logout(ReceiptDelegate::init([close](const std::any&) { close(std::nullopt); },
-                                        [close](const std::string& error) { close(error); }));
+    users->logout(Receipt<>::init([close] { close(std::nullopt); },
+                                  [close](const std::string& error) { close(error); }));
     platform::releaseOnMain(std::move(room));
     if (orvi::StepWait::waitUntil(step, deadline)) return;
     platform::logWarn(kOVBaseLiveViewControllerTag, "the room logout did not answer within {} s",

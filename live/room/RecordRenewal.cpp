@@ -8,7 +8,6 @@
 #include "sdk/v3/manager/UserManagerDelegate.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -47,12 +46,11 @@ void storeFrom(std::shared_ptr<const std::vector<RenewedRecord>> records, std::s
     const auto& record = (*records)[next];
     rpcs->storeAgain(
         record.name, record.type, record.message,
-        ReceiptDelegate::init(
-            [records, next, storedBefore](const std::any&) { storeFrom(records, next + 1, storedBefore); },
-            [name = record.name](const std::string& error) {
-                platform::logWarn(kRecordRenewalTag, "storing {} again failed ({}): the renewal ends", name,
-                                  error);
-            }));
+        Receipt<>::init([records, next, storedBefore] { storeFrom(records, next + 1, storedBefore); },
+                        [name = record.name](const std::string& error) {
+                            platform::logWarn(kRecordRenewalTag,
+                                              "storing {} again failed ({}): the renewal ends", name, error);
+                        }));
 }
 
 }  // namespace

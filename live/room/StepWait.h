@@ -3,7 +3,7 @@
 // the room (D11).
 //
 //   auto step = std::make_shared<orvi::StepWait>();
-//   platform::dispatchMain([step] { facade->stop(ReceiptDelegate::init([step](auto&) { step->release(); },
+//   platform::dispatchMain([step] { facade->stop(Receipt<>::init([step] { step->release(); },
 //   …)); }); if (!orvi::StepWait::wait(step, bound)) { /* no answer within the bound */ }
 #pragma once
 

@@ -57,23 +57,21 @@ public:
     Num getUserNum() const override { return real_->getUserNum(); }
     std::vector<User> getUserArr() const override { return real_->getUserArr(); }
     std::optional<User> seenUser(const std::string& id) const override { return real_->seenUser(id); }
-    void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override {
-        held_.push_back(std::move(receipt));
-    }
-    void getUser(const std::optional<std::string>& id, std::shared_ptr<ReceiptDelegate> receipt) override {
+    void getSelfUser(std::shared_ptr<Receipt<User>> receipt) override { held_.push_back(std::move(receipt)); }
+    void getUser(const std::optional<std::string>& id, std::shared_ptr<Receipt<User>> receipt) override {
         real_->getUser(id, std::move(receipt));
     }
-    void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) override {
+    void getMoreUsers(std::shared_ptr<Receipt<int64_t>> receipt) override {
         real_->getMoreUsers(std::move(receipt));
     }
     bool isLogin() const override { return real_->isLogin(); }
     void login(const std::string& roomId, const std::string& extend,
-               std::shared_ptr<ReceiptDelegate> r) override {
+               std::shared_ptr<Receipt<Room>> r) override {
         real_->login(roomId, extend, std::move(r));
     }
-    void logout(std::shared_ptr<ReceiptDelegate> receipt) override { real_->logout(std::move(receipt)); }
+    void logout(std::shared_ptr<Receipt<>> receipt) override { real_->logout(std::move(receipt)); }
     void update(const std::optional<std::string>& id, const std::string& extend,
-                std::shared_ptr<ReceiptDelegate> receipt) override {
+                std::shared_ptr<Receipt<>> receipt) override {
         real_->update(id, extend, std::move(receipt));
     }
     size_t heldCount() const { return held_.size(); }
@@ -87,7 +85,7 @@ public:
 
 private:
     std::shared_ptr<UserManagerDelegate> real_;
-    std::vector<std::shared_ptr<ReceiptDelegate>> held_;
+    std::vector<std::shared_ptr<Receipt<User>>> held_;
 };
 
 class FollowerReceivers : public orvi::test::FollowerRoomTest {

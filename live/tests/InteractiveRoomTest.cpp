@@ -142,7 +142,7 @@ protected:
     // Plays the status and gives it a tile, as a role does with a stream that starts.
     static void playAndShow(const std::shared_ptr<ClassRoom>& room,
                             const std::shared_ptr<OrviStatus>& status) {
-        orvi::test::Outcome played;
+        orvi::test::Outcome<std::shared_ptr<OrviStatus>> played;
         OrviMediaManager::sharedInstance()->playStream(status, played.receipt());
         ASSERT_TRUE(played.wait()) << played.error.value_or("");
         room->interactiveView()->addStream(status);
@@ -460,7 +460,7 @@ TEST_P(InteractiveRoom, DepartedMembersAndTheStageCount) {
     room->interactiveView()->addStream(idleStream);  // on screen, not played
     // A shared-media window of the teacher, playing.
     auto media = announce(teacher, 1, "t1", 49, 50);
-    orvi::test::Outcome mediaPlayed;
+    orvi::test::Outcome<std::shared_ptr<OrviStatus>> mediaPlayed;
     OrviMediaManager::sharedInstance()->playStream(media, mediaPlayed.receipt());
     ASSERT_TRUE(mediaPlayed.wait());
     auto window = OVGestureWebView::create();
@@ -649,7 +649,7 @@ TEST_P(InteractiveRoom, TileSweepRemovesWhatHasNoStreamButTheOwnTileAndLaterWind
     auto goneStream = announce(gone, 2, "s3", 103, 104);
     playAndShow(room, goneStream);
     auto media = announce(teacher, 1, "t1", 105, 106);
-    orvi::test::Outcome mediaPlayed;
+    orvi::test::Outcome<std::shared_ptr<OrviStatus>> mediaPlayed;
     facade->playStream(media, mediaPlayed.receipt());
     ASSERT_TRUE(mediaPlayed.wait());
     // The own tile (user 42 of the session) and a stranger's tile, neither announced, never played.

@@ -93,13 +93,13 @@ public:
             platform::dispatchMain([weak] {
                 auto self = weak.lock();
                 if (!self || self->isDisable) return;
-                OrviMediaManager::sharedInstance()->publishStreamWith(self->roomModel.room_id.value_or(""),
-                                                                      ReceiptDelegate::init(
-                                                                          [weak](const std::any&) {
-                                                                              if (auto s = weak.lock())
-                                                                                  s->published = true;
-                                                                          },
-                                                                          [](const std::string&) {}));
+                OrviMediaManager::sharedInstance()->publishStreamWith(
+                    self->roomModel.room_id.value_or(""), Receipt<std::shared_ptr<OrviStatus>>::init(
+                                                              [weak](const std::shared_ptr<OrviStatus>&) {
+                                                                  if (auto s = weak.lock())
+                                                                      s->published = true;
+                                                              },
+                                                              [](const std::string&) {}));
             });
         });
     }
@@ -315,7 +315,7 @@ TEST_P(RoomRoad, AnEarlierRoomLoginIsLeftFirst) {
     for (bool logoutFails : {false, true}) {
         SCOPED_TRACE(logoutFails ? "its logout fails" : "its logout succeeds");
         ASSERT_TRUE(connect());
-        orvi::test::Outcome earlier;
+        orvi::test::Outcome<Room> earlier;
         users->login("earlier-room", orvi::test::userExtend(2, "42"), earlier.receipt());
         ASSERT_TRUE(earlier.wait());
         if (logoutFails)
@@ -570,7 +570,7 @@ TEST_P(RoomRoad, AFacadeThatNeverAnswersIsEndedByTheBound) {
     // Two published streams: the facade's stop finds no single one and answers nothing.
     auto facade = OrviMediaManager::sharedInstance();
     for (int i = 0; i < 2; ++i) {
-        orvi::test::Outcome published;
+        orvi::test::Outcome<std::shared_ptr<OrviStatus>> published;
         facade->publishStreamWith(kRoom, published.receipt());
         ASSERT_TRUE(published.wait()) << published.error.value_or("");
     }
@@ -592,7 +592,7 @@ TEST_P(RoomRoad, StepsThatNeverAnswerShareTheLeavesOneDeadline) {
     ASSERT_TRUE(loggedIn(room));
     auto facade = OrviMediaManager::sharedInstance();
     for (int i = 0; i < 2; ++i) {  // the stop of publishing answers nothing (see above)
-        orvi::test::Outcome published;
+        orvi::test::Outcome<std::shared_ptr<OrviStatus>> published;
         facade->publishStreamWith(kRoom, published.receipt());
         ASSERT_TRUE(published.wait()) << published.error.value_or("");
     }

@@ -19,7 +19,6 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/SignalService.h"
 
-#include <any>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
@@ -27,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 namespace {
 
@@ -291,11 +291,17 @@ protected:
     }
 
     // Waits (pumping the main loop) for a completion; its value, or nothing with a test failure.
-    static std::optional<std::any> await(const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
-        auto value = std::make_shared<std::optional<std::any>>();
+    template <class T = void>
+    static std::optional<typename Receipt<T>::Value> await(
+        const std::type_identity_t<std::function<void(std::shared_ptr<Receipt<T>>)>>& call) {
+        auto value = std::make_shared<std::optional<typename Receipt<T>::Value>>();
         auto error = std::make_shared<std::optional<std::string>>();
-        call(ReceiptDelegate::init([value](const std::any& v) { *value = v; },
-                                   [error](const std::string& e) { *error = e; }));
+        auto failed = [error](const std::string& e) { *error = e; };
+        if constexpr (std::is_void_v<T>) {
+            call(Receipt<T>::init([value] { value->emplace(); }, failed));
+        } else {
+            call(Receipt<T>::init([value](const T& v) { *value = v; }, failed));
+        }
         orvi::loopback::runUntil([&] { return value->has_value() || error->has_value(); }, 30);
         if (error->has_value()) ADD_FAILURE() << **error;
         if (!value->has_value() && !error->has_value()) ADD_FAILURE() << "no answer";
@@ -352,9 +358,9 @@ TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
     auto connect = OrviSDKManager::getConnectManager();
     ASSERT_TRUE(await([&](auto r) { connect->connect("user-42", "", r); }));
     auto users = OrviSDKManager::getUserManager();
-    auto loggedIn = await([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
+    auto loggedIn = await<Room>([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
     ASSERT_TRUE(loggedIn);
-    const Room room = std::any_cast<Room>(*loggedIn);
+    const Room room = *loggedIn;
     ASSERT_TRUE(room.snapshot_data);
 
     auto plan = SnapshotReplay::fromRoom(room);
@@ -386,9 +392,9 @@ TEST_F(SnapshotLoginTest, ReplayPlanOfARealRoomLogin) {
     // A "docsmain" written later turns the opening order into the dictionary's order.
     write("docsmain", 4031, R"({"ID":"docs","zs":["B","A"]})");
     ASSERT_TRUE(await([&](auto r) { users->logout(r); }));
-    loggedIn = await([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
+    loggedIn = await<Room>([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
     ASSERT_TRUE(loggedIn);
-    plan = SnapshotReplay::fromRoom(std::any_cast<Room>(*loggedIn));
+    plan = SnapshotReplay::fromRoom(*loggedIn);
     EXPECT_EQ(plan.docsMain.size(), 1U);
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()), messages(plan.docPages));
     EXPECT_EQ(messages(plan.pagesInOpeningOrder()).front(), R"({"ID":"B","page":2,"view":1})");
@@ -426,9 +432,9 @@ TEST_F(SnapshotLoginTest, PlantedRecordsAreNotReplayed) {
     ASSERT_TRUE(await([&](auto r) { connect->connect("user-42", "", r); }));
     auto users = OrviSDKManager::getUserManager();
     platform::ScopedLogCapture logs;
-    auto loggedIn = await([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
+    auto loggedIn = await<Room>([&](auto r) { users->login(kRoom, R"({"role":2,"user_id":"42"})", r); });
     ASSERT_TRUE(loggedIn);
-    const auto plan = SnapshotReplay::fromRoom(std::any_cast<Room>(*loggedIn));
+    const auto plan = SnapshotReplay::fromRoom(*loggedIn);
     EXPECT_EQ(messages(plan.docPages), (std::vector<std::string>{R"({"ID":"A","page":5,"view":1})"}));
     EXPECT_TRUE(plan.timeCount.empty());
     EXPECT_TRUE(plan.videoPos.empty());

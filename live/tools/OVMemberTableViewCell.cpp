@@ -252,11 +252,9 @@ void OVMemberTableViewCell::lockedPress(const std::shared_ptr<OVButton>& button,
     if (!users) return;
     const platform::ViewRef ref = this->ref();
     auto* self = this;
-    users->getSelfUser(ReceiptDelegate::init(
-        [ref, self, code](const std::any& value) {
-            const auto* own = std::any_cast<User>(&value);
-            if (!own) return;
-            const OrviUser viewer = OrviUser::fromUserExtend(own->user_extend).value_or(OrviUser{});
+    users->getSelfUser(Receipt<User>::init(
+        [ref, self, code](const User& own) {
+            const OrviUser viewer = OrviUser::fromUserExtend(own.user_extend).value_or(OrviUser{});
             // Checked in a later turn, against the record the row holds by then.
             platform::dispatchMain([ref, self, code, viewer] {
                 if (!ref) return;

@@ -102,10 +102,9 @@ void OVRespondTableViewCell::setModel(const OVChatModel& model) {
         };
         auto users = OrviSDKManager::getUserManager();
         if (users) {
-            users->getSelfUser(ReceiptDelegate::init(
-                [settle, sender = senderId(model)](const std::any& value) {
-                    const auto* own = std::any_cast<User>(&value);
-                    auto ownUser = own ? OrviUser::fromUserExtend(own->user_extend) : std::nullopt;
+            users->getSelfUser(Receipt<User>::init(
+                [settle, sender = senderId(model)](const User& own) {
+                    auto ownUser = OrviUser::fromUserExtend(own.user_extend);
                     if (!ownUser) return settle(std::nullopt);
                     settle(sender && *sender == ownUser->user_id);
                 },

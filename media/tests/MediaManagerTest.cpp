@@ -64,12 +64,12 @@ TEST_F(MediaManagerTest, EveryConnectSetsTheEngineUserIdAlsoWhenRefused) {
 
     auto connect = OrviSDKManager::getConnectManager();
     int successes = 0;
-    connect->connect("user-1", "", ReceiptDelegate::init([&](const std::any&) { ++successes; }, {}));
+    connect->connect("user-1", "", Receipt<>::init([&] { ++successes; }, {}));
     EXPECT_EQ(media->getUserId(), fmt::format("{} user-1 4", kAppKey));
     ASSERT_TRUE(runUntil([&] { return successes == 1; }, 10.0));
 
     std::string error;
-    connect->connect("user-2", "", ReceiptDelegate::init({}, [&](const std::string& e) { error = e; }));
+    connect->connect("user-2", "", Receipt<>::init({}, [&](const std::string& e) { error = e; }));
     ASSERT_TRUE(runUntil([&] { return !error.empty(); }));
     EXPECT_NE(error.find("不能重复连接"), std::string::npos);
     EXPECT_EQ(media->getUserId(), fmt::format("{} user-2 4", kAppKey));

@@ -23,29 +23,37 @@
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
 using orvi::loopback::MediaService;
 using orvi::test::RoomMember;
 namespace loopback = orvi::loopback;
+using View = std::shared_ptr<platform::View>;
 
 constexpr uint8_t kStartPublish = 0x50, kStopPublish = 0x52, kStartPlay = 0x54, kStopPlay = 0x56;
 
 // Every answer a receipt got, in order (plays answer once per refusing server). The answers live
 // as long as the receipt, so a late answer never writes into a finished test.
+template <class T>
 struct Answers {
+    using Value = typename Receipt<T>::Value;
     struct State {
         std::vector<std::string> errors;
-        std::vector<std::any> values;
+        std::vector<Value> values;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
     std::vector<std::string>& errors = state->errors;
-    std::vector<std::any>& values = state->values;
+    std::vector<Value>& values = state->values;
 
-    std::shared_ptr<ReceiptDelegate> receipt() {
-        return ReceiptDelegate::init([s = state](const std::any& v) { s->values.push_back(v); },
-                                     [s = state](const std::string& e) { s->errors.push_back(e); });
+    std::shared_ptr<Receipt<T>> receipt() {
+        auto failed = [s = state](const std::string& e) { s->errors.push_back(e); };
+        if constexpr (std::is_void_v<T>) {
+            return Receipt<T>::init([s = state] { s->values.emplace_back(); }, failed);
+        } else {
+            return Receipt<T>::init([s = state](const T& v) { s->values.push_back(v); }, failed);
+        }
     }
     bool wait(double seconds = orvi::test::kWaitSeconds) {
         orvi::test::runUntil([&] { return !values.empty() || !errors.empty(); }, seconds);
@@ -121,8 +129,9 @@ protected:
     }
 
     // Publishes and waits for the answer.
-    Answers publish(bool video, bool audio, int32_t maxBitrate = 500, const std::string& extend = "{}") {
-        Answers answers;
+    Answers<Stream> publish(bool video, bool audio, int32_t maxBitrate = 500,
+                            const std::string& extend = "{}") {
+        Answers<Stream> answers;
         session->startPulish(2, 0, video, audio, extend, 320, 180, maxBitrate, 10, answers.receipt());
         answers.wait();
         return answers;
@@ -144,9 +153,9 @@ TEST_P(MediaSessionTest, PublishSkipsRefusingServersAndAnnouncesTheStream) {
     RoomMember student = member();
     servers->setRefusing(0, true);
     servers->setRefusing(1, true);
-    Answers answers = publish(true, true, 501, R"({"role":1,"user_id":"teacher"})");
+    auto answers = publish(true, true, 501, R"({"role":1,"user_id":"teacher"})");
     ASSERT_EQ(answers.values.size(), 1u) << answers.reason();
-    const auto stream = std::any_cast<Stream>(answers.values[0]);
+    const auto stream = answers.values[0];
     EXPECT_NE(stream.aid, 0);
     EXPECT_NE(stream.vid, 0);
     ASSERT_TRUE(stream.view);
@@ -184,10 +193,10 @@ TEST_P(MediaSessionTest, PublishSkipsRefusingServersAndAnnouncesTheStream) {
     EXPECT_FALSE(session->isPublish(stream.aid, stream.vid + 1));
 
     // Stopping: the engine stream ends at its server and the status leaves the room.
-    Answers stopped;
+    Answers<View> stopped;
     session->stopPulish(stopped.receipt());
     ASSERT_TRUE(stopped.wait()) << stopped.reason();
-    EXPECT_EQ(std::any_cast<std::shared_ptr<platform::View>>(stopped.values[0]), stream.view);
+    EXPECT_EQ(stopped.values[0], stream.view);
     EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPublish) >= 1; }));
     EXPECT_TRUE(student.waitFor(112, 1));
     EXPECT_FALSE(session->isPublish());
@@ -204,7 +213,7 @@ TEST_P(MediaSessionTest, MediaTypesDecideIdsAndWhatIsAnnounced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         servers->clearRecords();
-        Answers answers = publish(c.video, c.audio);
+        auto answers = publish(c.video, c.audio);
         if (c.videoType == 0) {
             // The engine takes no stream without media: nothing is announced.
             EXPECT_EQ(answers.reason(), "发布失败");
@@ -212,7 +221,7 @@ TEST_P(MediaSessionTest, MediaTypesDecideIdsAndWhatIsAnnounced) {
             continue;
         }
         ASSERT_EQ(answers.values.size(), 1u) << answers.reason();
-        const auto stream = std::any_cast<Stream>(answers.values[0]);
+        const auto stream = answers.values[0];
         EXPECT_EQ(stream.aid == 0, !c.audio);
         EXPECT_EQ(stream.vid == 0, !c.video);
         const auto record =
@@ -223,7 +232,7 @@ TEST_P(MediaSessionTest, MediaTypesDecideIdsAndWhatIsAnnounced) {
         ASSERT_TRUE(
             orvi::test::runUntil([&] { return session->getStatusInfo(stream.aid, stream.vid).has_value(); }));
         EXPECT_EQ(session->getStatusInfo(stream.aid, stream.vid)->video_type, c.videoType);
-        Answers stopped;
+        Answers<View> stopped;
         session->stopPulish(stream.aid, stream.vid, stopped.receipt());
         ASSERT_TRUE(stopped.wait()) << stopped.reason();
     }
@@ -240,7 +249,7 @@ TEST_P(MediaSessionTest, BadLookupRepliesEndThePublishWithoutEngineStreams) {
         SCOPED_TRACE(reply.dump());
         lookup.on("POST", "/group", loopback::Reply::json(reply));
         OrviSDK::setMediaServerGroupUrl(lookup.url("/group"));
-        Answers answers = publish(true, true);
+        auto answers = publish(true, true);
         EXPECT_EQ(answers.reason(), "发布失败");
         EXPECT_TRUE(session->mediaServerBean().pubIpList.empty());
     }
@@ -250,7 +259,7 @@ TEST_P(MediaSessionTest, BadLookupRepliesEndThePublishWithoutEngineStreams) {
 
     // A failed lookup reply passes its own text.
     lookup.on("POST", "/group", loopback::Reply::json({{"errorcode", 7}, {"errormsg", "busy"}}));
-    Answers refused = publish(true, true);
+    auto refused = publish(true, true);
     ASSERT_EQ(refused.errors.size(), 1u);
     EXPECT_EQ(platform::Json::parse(refused.errors[0])["errorcode"], 7);
 }
@@ -267,7 +276,7 @@ TEST_P(MediaSessionTest, IdRepliesThatAreNotTwoIntegersEndWithoutEngineStreams) 
     for (const auto& [reply, reason] : cases) {
         SCOPED_TRACE(reply.dump());
         service->rooms().answerNextCall("only/index.do", reply);
-        Answers answers = publish(true, true);
+        auto answers = publish(true, true);
         EXPECT_EQ(answers.reason(), reason);
         EXPECT_FALSE(session->isPublish());
     }
@@ -276,7 +285,7 @@ TEST_P(MediaSessionTest, IdRepliesThatAreNotTwoIntegersEndWithoutEngineStreams) 
     RoomMember teacher = member("other");
     announce(teacher, streamInfo(9001, 9002, 3));
     service->rooms().answerNextCall("only/index.do", platform::Json::array({7}));
-    Answers play;
+    Answers<View> play;
     session->startPlay(9001, 9002, play.receipt());
     play.wait();
     EXPECT_EQ(play.reason(), "AveStartPlayStream");
@@ -309,7 +318,7 @@ TEST_P(MediaSessionTest, APublishThatFailsAfterTheServerAcceptedStopsWhatItStart
         if (c.refused) session->refuseNextPublishStep(c.refused);
         const auto publishes = servers->requestCount(kStartPublish);
         const auto stops = servers->requestCount(kStopPublish);
-        Answers answers = publish(c.video, true);
+        auto answers = publish(c.video, true);
         platform::setCameraDevices(cameras);
         ASSERT_EQ(answers.errors.size(), 1u);
         EXPECT_EQ(answers.reason(), c.reason);
@@ -321,7 +330,7 @@ TEST_P(MediaSessionTest, APublishThatFailsAfterTheServerAcceptedStopsWhatItStart
             << "the camera it started still runs";
         EXPECT_FALSE(session->isPublish());
     }
-    Answers answers = publish(true, true);
+    auto answers = publish(true, true);
     ASSERT_EQ(answers.values.size(), 1u) << answers.reason();
     EXPECT_TRUE(session->isPublish());
     EXPECT_TRUE(platform::PipelineCamera::lastStarted());
@@ -329,14 +338,14 @@ TEST_P(MediaSessionTest, APublishThatFailsAfterTheServerAcceptedStopsWhatItStart
 
 TEST_P(MediaSessionTest, AFailedStatusAddStopsTheEngineStream) {
     // Out of the room, the status cannot be added: the stream the server took is stopped again.
-    Answers left;
+    Answers<void> left;
     users->logout(left.receipt());
     ASSERT_TRUE(left.wait()) << left.reason();
     // Audio only, then camera and microphone.
     for (const bool video : {false, true}) {
         SCOPED_TRACE(video ? "video" : "audio only");
         const auto stopsBefore = servers->requestCount(kStopPublish);
-        Answers answers = publish(video, true);
+        auto answers = publish(video, true);
         EXPECT_EQ(answers.values.size(), 0u);
         ASSERT_EQ(answers.errors.size(), 1u);
         EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPublish) > stopsBefore; }));
@@ -352,7 +361,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
 
     // The first server refuses: one error, then the view.
     servers->setRefusing(0, true);
-    Answers first, again, second;
+    Answers<View> first, again, second;
     session->startPlay(9001, 9002, first.receipt());
     session->startPlay(9001, 9002, again.receipt());  // queued already
     session->startPlay(0, 9012, true, true, second.receipt());
@@ -361,7 +370,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     ASSERT_TRUE(orvi::test::runUntil([&] { return !first.values.empty() && !second.values.empty(); }));
     ASSERT_EQ(first.errors.size(), 1u);
     EXPECT_EQ(first.reason(), "AveStartPlayStream");
-    ASSERT_TRUE(std::any_cast<std::shared_ptr<platform::View>>(first.values[0]));
+    ASSERT_TRUE(first.values[0]);
 
     // Plays ran one after the other, each refused once; the announced video-only stream plays
     // without audio.
@@ -391,11 +400,11 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     for (const Case& c : errors) {
         SCOPED_TRACE(c.name);
         if (c.vid == 9012) {
-            Answers stop;
+            Answers<View> stop;
             session->stopPlay(0, 9012, stop.receipt());
             ASSERT_TRUE(stop.wait()) << stop.reason();
         }
-        Answers answers;
+        Answers<View> answers;
         session->startPlay(c.aid, c.vid, c.video, c.audio, answers.receipt());
         answers.wait();
         EXPECT_EQ(answers.reason(), c.reason);
@@ -406,7 +415,7 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     announce(teacher, streamInfo(9021, 9022, 3));
     announce(teacher, streamInfo(9031, 9032, 3));
     servers->clearRecords();
-    Answers refused, next;
+    Answers<View> refused, next;
     session->startPlay(9021, 9022, refused.receipt());
     session->startPlay(9031, 9032, next.receipt());
     ASSERT_TRUE(orvi::test::runUntil([&] { return next.errors.size() == 3; }));
@@ -417,12 +426,12 @@ TEST_P(MediaSessionTest, PlaysOneAtATimeWithThePlayErrorTable) {
     EXPECT_EQ(order, (std::vector<int64_t>{9022, 9022, 9022, 9032, 9032, 9032}));
     for (std::size_t i = 0; i < 3; ++i) servers->setRefusing(i, false);
 
-    Answers stopped;
+    Answers<View> stopped;
     session->stopPlay(9001, 9002, stopped.receipt());
     ASSERT_TRUE(stopped.wait()) << stopped.reason();
     EXPECT_TRUE(orvi::test::runUntil([&] { return servers->requestCount(kStopPlay) >= 1; }));
     EXPECT_FALSE(session->isPlay(9001, 9002));
-    Answers unknown;
+    Answers<View> unknown;
     session->stopPlay(9001, 9002, unknown.receipt());
     unknown.wait();
     EXPECT_EQ(unknown.reason(), "没有找到正在播放的这个流");
@@ -435,7 +444,7 @@ TEST_P(MediaSessionTest, AStreamStoppedRightAfterItsPlayPlaysAgainAtOnce) {
     announce(teacher, streamInfo(9001, 9002, 3));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        Answers play, stop, again;
+        Answers<View> play, stop, again;
         session->startPlay(9001, 9002, play.receipt());
         ASSERT_TRUE(play.wait()) << play.reason();
         session->stopPlay(9001, 9002, stop.receipt());
@@ -443,7 +452,7 @@ TEST_P(MediaSessionTest, AStreamStoppedRightAfterItsPlayPlaysAgainAtOnce) {
         session->startPlay(9001, 9002, again.receipt());
         ASSERT_TRUE(again.wait()) << again.reason();
         EXPECT_TRUE(session->isPlay(9001, 9002));
-        Answers last;
+        Answers<View> last;
         session->stopPlay(9001, 9002, last.receipt());
         ASSERT_TRUE(last.wait()) << last.reason();
     }
@@ -461,7 +470,7 @@ TEST_P(MediaSessionTest, AStopOfAQueuedPlayCancelsItWithoutEngineCalls) {
         return reply;
     });
     OrviSDK::setMediaServerGroupUrl(lookup.url("/group"));
-    Answers play, stop;
+    Answers<View> play, stop;
     session->startPlay(9001, 9002, play.receipt());
     session->stopPlay(9001, 9002, stop.receipt());
     ASSERT_TRUE(stop.wait()) << stop.reason();
@@ -474,9 +483,9 @@ TEST_P(MediaSessionTest, AStopOfAQueuedPlayCancelsItWithoutEngineCalls) {
 }
 
 TEST_P(MediaSessionTest, ASilentServerIsDetectedAndTheStreamRepublishedOnTheNext) {
-    Answers answers = publish(false, true);
+    auto answers = publish(false, true);
     ASSERT_EQ(answers.values.size(), 1u) << answers.reason();
-    const auto stream = std::any_cast<Stream>(answers.values[0]);
+    const auto stream = answers.values[0];
     ASSERT_EQ(requestsOf(kStartPublish).back().server, 0u);
     const auto lookups = servers->lookup().requestCount();
 
@@ -498,7 +507,7 @@ TEST_P(MediaSessionTest, ASilentServerIsDetectedAndTheStreamRepublishedOnTheNext
 TEST_P(MediaSessionTest, ReplayChainEndsAfterItsBoundOnceTheAnnouncementIsGone) {
     RoomMember teacher = member("other");
     announce(teacher, streamInfo(9001, 0, 1));
-    Answers play;
+    Answers<View> play;
     session->startPlay(9001, 0, play.receipt());
     ASSERT_TRUE(play.wait()) << play.reason();
     const auto record = session->getPlayStreamStatus("9001_0");
@@ -523,7 +532,7 @@ TEST_P(MediaSessionTest, ReplayChainEndsAfterItsBoundOnceTheAnnouncementIsGone) 
 TEST_P(MediaSessionTest, Rpc1033ReplaysAPlayedStreamAndIgnoresUnknownKeys) {
     RoomMember teacher = member("other");
     announce(teacher, streamInfo(9001, 9002, 3));
-    Answers play;
+    Answers<View> play;
     session->startPlay(9001, 9002, play.receipt());
     ASSERT_TRUE(play.wait()) << play.reason();
     const auto before = servers->requestCount(kStartPlay);
@@ -581,14 +590,14 @@ TEST_P(MediaSessionTest, FacadePublishesWithItsDefaultsAndTheMembersRecord) {
     };
     for (const Case c : {Case{true, true, 3}, Case{true, false, 1}, Case{false, true, 2}}) {
         SCOPED_TRACE(c.videoType);
-        Answers answers;
+        Answers<std::shared_ptr<OrviStatus>> answers;
         if (c.audio && c.video) {
             facade->publishStreamWith(kRoom, answers.receipt());
         } else {
             facade->publishStreamWith(kRoom, 320, 180, c.audio, c.video, 0, 500, 10, answers.receipt());
         }
         ASSERT_TRUE(answers.wait()) << answers.reason();
-        const auto status = std::any_cast<std::shared_ptr<OrviStatus>>(answers.values[0]);
+        const auto status = answers.values[0];
         EXPECT_EQ(facade->getPublishStatus(), status);
         EXPECT_EQ(status->stream_info.video_type, c.videoType);
         EXPECT_TRUE(status->view);
@@ -616,7 +625,7 @@ TEST_P(MediaSessionTest, FacadePublishesWithItsDefaultsAndTheMembersRecord) {
             EXPECT_EQ(facade->stopPublishAudio(), true);
             EXPECT_EQ(facade->resumePublishAudio(), true);
         }
-        Answers stopped;
+        Answers<View> stopped;
         facade->stopPulish(stopped.receipt());
         ASSERT_TRUE(stopped.wait()) << stopped.reason();
         ASSERT_TRUE(orvi::test::runUntil([&] { return facade->getStreamArr().empty(); }));
@@ -639,17 +648,17 @@ TEST_P(MediaSessionTest, FacadePlaysOnceAndReadsTheRoomsStatuses) {
     EXPECT_FALSE(statuses[1]->status_id.empty());
     EXPECT_EQ(statuses[1]->stream_info.vid, 0);
 
-    Answers play;
+    Answers<std::shared_ptr<OrviStatus>> play;
     facade->playStream(statuses[0], play.receipt());
     ASSERT_TRUE(play.wait()) << play.reason();
-    EXPECT_EQ(std::any_cast<std::shared_ptr<OrviStatus>>(play.values[0]), statuses[0]);
+    EXPECT_EQ(play.values[0], statuses[0]);
     EXPECT_TRUE(statuses[0]->view);
     EXPECT_EQ(platform::AudioSession::shared().category(), platform::kAudioSessionCategoryPlayAndRecord);
     EXPECT_EQ(platform::AudioSession::shared().categoryOptions(), 13u);
     EXPECT_TRUE(facade->isPlay(statuses[0]));
 
     // Played already: neither callback.
-    Answers twice;
+    Answers<std::shared_ptr<OrviStatus>> twice;
     facade->playStream(statuses[0], twice.receipt());
     platform::RunLoop::main().runFor(0.3);
     EXPECT_TRUE(twice.values.empty() && twice.errors.empty());

@@ -47,12 +47,12 @@ struct ConnectOutcome {
     std::atomic<int> successes{0};
     std::atomic<int> errors{0};
     std::string error;
-    std::shared_ptr<ReceiptDelegate> receipt() {
-        return ReceiptDelegate::init([this](const std::any&) { ++successes; },
-                                     [this](const std::string& e) {
-                                         error = e;
-                                         ++errors;
-                                     });
+    std::shared_ptr<Receipt<>> receipt() {
+        return Receipt<>::init([this] { ++successes; },
+                               [this](const std::string& e) {
+                                   error = e;
+                                   ++errors;
+                               });
     }
 };
 

@@ -308,3 +308,29 @@ TEST_F(LoginManagerTest, FailedSignInLogsTheUrlAndItsCause) {
         EXPECT_TRUE(logs.contains("the sign-in at " + url + " failed: " + c.cause));
     }
 }
+
+// The sign-in's status: ok for an accepted reply only, else the cause for people.
+TEST(OrviLoginManagerStatus, OnlyAnAcceptedReplyIsOk) {
+    using platform::Json;
+    struct Case {
+        const char* what;
+        std::optional<Json> reply;
+        std::optional<platform::NetError> error;
+        const char* cause;  // empty: ok
+    } cases[] = {
+        {"accepted", Json{{"errorcode", 0}, {"Data", Json::object()}}, std::nullopt, ""},
+        {"refused", Json{{"errorcode", 2}, {"errormsg", "no"}}, std::nullopt,
+         "the service refused it: \"no\" (errorcode 2)"},
+        {"no code", Json{{"errormsg", "no"}}, std::nullopt, "the reply has no whole-number errorcode: none"},
+        {"not an object", Json::array(), std::nullopt, "the reply is not a JSON object"},
+        {"no reply", std::nullopt, std::nullopt, "the reply is not a JSON object"},
+        {"transport", std::nullopt, platform::NetError::make(platform::urlerror::TimedOut, "after 3 s"),
+         "The request timed out. (after 3 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto status = OrviLoginManager::signInStatus(c.reply, c.error);
+        EXPECT_EQ(status.ok(), std::string(c.cause).empty());
+        EXPECT_EQ(status.text(), c.cause);
+    }
+}

@@ -9,7 +9,6 @@
 #include "sdk/ReceiptDelegate.h"
 #include "testing/Fixtures.h"
 
-#include <any>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -214,10 +213,10 @@ TEST(ManagerListeners, AThrowingListenerIsLoggedAndTheWalkGoesOn) {
 TEST(ReceiptDelegate, ResultsArriveLaterOnTheMainThread) {
     std::vector<std::string> seen;
     bool onMain = false;
-    auto receipt = ReceiptDelegate::init(
-        [&](const std::any& v) {
+    auto receipt = Receipt<std::string>::init(
+        [&](const std::string& v) {
             onMain = platform::RunLoop::isMainThread();
-            seen.push_back("ok:" + std::any_cast<std::string>(v));
+            seen.push_back("ok:" + v);
         },
         [&](const std::string& e) { seen.push_back("error:" + e); });
     receipt->onSuccess(std::string("first"));
@@ -233,10 +232,10 @@ TEST(ReceiptDelegate, ResultsArriveLaterOnTheMainThread) {
 
 TEST(ReceiptDelegate, AbsentOrRemovedCallbacksDropTheResult) {
     int calls = 0;
-    auto onlyError = ReceiptDelegate::init(nullptr, [&](const std::string&) { ++calls; });
-    onlyError->onSuccess(std::any());
-    auto removed = ReceiptDelegate::init([&](const std::any&) { ++calls; }, nullptr);
-    removed->onSuccess(std::any(5));
+    auto onlyError = Receipt<>::init(nullptr, [&](const std::string&) { ++calls; });
+    onlyError->onSuccess();
+    auto removed = Receipt<int64_t>::init([&](const int64_t&) { ++calls; }, nullptr);
+    removed->onSuccess(5);
     removed->setSuccess(nullptr);  // gone before the posted task runs
     std::weak_ptr<ReceiptDelegate> weak = removed;
     removed.reset();  // the posted task keeps the object alive until it ran
@@ -246,14 +245,13 @@ TEST(ReceiptDelegate, AbsentOrRemovedCallbacksDropTheResult) {
 }
 
 TEST(BaseReceiptManager, EveryPendingObjectGetsExactlyOneResult) {
-    BaseReceiptManager manager;
+    ReceiptManager<> manager;
     std::vector<std::string> results;
     auto make = [&](std::string name) {
-        return ReceiptDelegate::init(
-            [&results, name](const std::any&) { results.push_back(name + ":ok"); },
-            [&results, name](const std::string& e) { results.push_back(name + ":" + e); });
+        return Receipt<>::init([&results, name] { results.push_back(name + ":ok"); },
+                               [&results, name](const std::string& e) { results.push_back(name + ":" + e); });
     };
-    manager.onSecretExecuteReceiptDelegateOnSuccess(std::any());  // nothing pending: nothing happens
+    manager.onSecretExecuteReceiptDelegateOnSuccess();  // nothing pending: nothing happens
     manager.secretAddReceiptDelegate(nullptr);
     EXPECT_EQ(manager.pendingReceiptCount(), 0u);
 
@@ -262,14 +260,30 @@ TEST(BaseReceiptManager, EveryPendingObjectGetsExactlyOneResult) {
     manager.secretAddReceiptDelegate(b);
     manager.secretAddReceiptDelegate(a);
     EXPECT_EQ(manager.pendingReceiptCount(), 2u);
-    manager.onSecretExecuteReceiptDelegateOnSuccess(std::any());
+    manager.onSecretExecuteReceiptDelegateOnSuccess();
     EXPECT_EQ(manager.pendingReceiptCount(), 0u);
-    manager.onSecretExecuteReceiptDelegateOnSuccess(std::any());  // a second run delivers nothing
+    manager.onSecretExecuteReceiptDelegateOnSuccess();  // a second run delivers nothing
     manager.secretAddReceiptDelegate(b);
     manager.onSecretExecuteReceiptDelegateOnError("refused");
     manager.onSecretExecuteReceiptDelegateOnError("again");
     platform::RunLoop::main().drain();
     EXPECT_EQ(results, (std::vector<std::string>{"a:ok", "b:ok", "b:refused"}));
+}
+
+// A manager whose requests answer a value hands that value to every pending receipt, in order.
+TEST(BaseReceiptManager, AValueReachesEveryPendingReceiptOfItsType) {
+    ReceiptManager<std::string> manager;
+    std::vector<std::string> results;
+    auto make = [&](std::string name) {
+        return Receipt<std::string>::init(
+            [&results, name](const std::string& value) { results.push_back(name + ":" + value); }, nullptr);
+    };
+    manager.secretAddReceiptDelegate(make("a"));
+    manager.secretAddReceiptDelegate(make("b"));
+    manager.onSecretExecuteReceiptDelegateOnSuccess("room-1");
+    EXPECT_EQ(manager.pendingReceiptCount(), 0u);
+    platform::RunLoop::main().drain();
+    EXPECT_EQ(results, (std::vector<std::string>{"a:room-1", "b:room-1"}));
 }
 
 TEST(SdkLogs, LogManagerHandsErrorsToLogListenersInOrder) {

@@ -18,6 +18,7 @@ namespace {
 
 using orvi::loopback::SignalTransport;
 using orvi::test::Outcome;
+using orvi::test::reporting;
 using orvi::test::RoomMember;
 using orvi::test::RoomTest;
 using orvi::test::userExtend;
@@ -84,10 +85,10 @@ TEST_P(RoomMembers, LoginFillsMembersStatusesAndSnapshotsWithoutCallbacks) {
     // D2: a session token inside the user extension never reaches the service's copy.
     Json extend = Json::parse(userExtend(2, "me"));
     extend["session_token"] = "leaked";
-    Outcome out;
+    Outcome<Room> out;
     users->login(kRoom, extend.dump(), out.receipt());
     ASSERT_TRUE(out.wait()) << *out.error;
-    auto room = std::any_cast<Room>(*out.value);
+    auto room = *out.value;
 
     ASSERT_TRUE(room.snapshot_data);
     EXPECT_EQ((*room.snapshot_data)["videomain"]["message"], "second");  // the latest under the name
@@ -155,10 +156,10 @@ TEST_P(RoomMembers, OwnStatusAddAnswersItsIdAndDeleteAnswersNothing) {
     ASSERT_TRUE(connect());
     ASSERT_TRUE(login());
     auto* http = service->http(0);
-    Outcome added;
+    Outcome<std::string> added;
     statuses->pushStatus("stream", R"({"vid":3})", added.receipt());
     ASSERT_TRUE(added.wait()) << *added.error;
-    const auto* id = std::any_cast<std::string>(&*added.value);
+    const auto* id = &*added.value;
     ASSERT_TRUE(id);
     EXPECT_FALSE(id->empty());
     auto body = http->requestsTo("/room/status/add.do").back().json().value();
@@ -169,7 +170,7 @@ TEST_P(RoomMembers, OwnStatusAddAnswersItsIdAndDeleteAnswersNothing) {
     Outcome deleted;
     statuses->deleteStatus(*id, deleted.receipt());
     ASSERT_TRUE(deleted.wait()) << *deleted.error;
-    EXPECT_FALSE(deleted.value->has_value());
+    EXPECT_TRUE(deleted.value);  // with nothing: its receipt is a Receipt<>
     EXPECT_EQ(http->requestsTo("/room/status/delete.do").back().json().value()["status_id"], *id);
     ASSERT_TRUE(
         orvi::test::runUntil([&] { return heard->has("status delete " + *id + " " + ownSessionId()); }));
@@ -305,7 +306,8 @@ TEST_P(RoomMembers, MemberReturnsToItsRoomAfterAnOutageThatCaughtItsAttempts) {
 }
 
 TEST_P(RoomMembers, LoginWaitsForAConnectionBeingMade) {
-    Outcome connected, loggedIn;
+    Outcome connected;
+    Outcome<Room> loggedIn;
     connectManager->connect("user-me", "", connected.receipt());
     ASSERT_TRUE(
         orvi::test::runUntil([&] { return connectManager->isConnecting() || connectManager->isConnect(); }));
@@ -322,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, RoomMembers,
 class RoomGates : public RoomTest {};
 
 TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
-    Outcome beforeConnect;
+    Outcome<Room> beforeConnect;
     users->login(kRoom, userExtend(2, "me"), beforeConnect.receipt());
     ASSERT_FALSE(beforeConnect.wait());
     EXPECT_EQ(beforeConnect.errorCode(), -51);
@@ -340,13 +342,14 @@ TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
     auto status = OrviSDKManager::getStatusManager();
     struct Case {
         const char* name;
-        std::function<void(std::shared_ptr<ReceiptDelegate>)> call;
+        std::function<void(std::shared_ptr<Receipt<>>)> call;
         const char* reason;
     };
     const Case cases[] = {
-        {"getUser without id", [&](auto r) { users->getUser(std::nullopt, r); }, "SessionId为nil"},
-        {"getUser", [&](auto r) { users->getUser("x", r); }, "没登录房间"},
-        {"getMoreUsers", [&](auto r) { users->getMoreUsers(r); }, "没登录房间"},
+        {"getUser without id", [&](auto r) { users->getUser(std::nullopt, reporting<User>(r)); },
+         "SessionId为nil"},
+        {"getUser", [&](auto r) { users->getUser("x", reporting<User>(r)); }, "没登录房间"},
+        {"getMoreUsers", [&](auto r) { users->getMoreUsers(reporting<int64_t>(r)); }, "没登录房间"},
         {"update", [&](auto r) { users->update("{}", r); }, "没登录房间"},
         {"logout", [&](auto r) { users->logout(r); }, "没登录房间"},
         {"chat", [&](auto r) { chat->sendBroadcastChat("hi", r); }, "没登录房间"},
@@ -358,7 +361,8 @@ TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
         {"pkg broadcast", [&](auto r) { pkgs->sendBroadcastPkg("b", r); }, "没登录房间"},
         {"pkg socket broadcast", [&](auto r) { pkgs->sendBroadcastPkgWithSocket("b", std::nullopt, r); },
          "没登录房间"},
-        {"status add", [&](auto r) { status->pushStatus("stream", "{}", r); }, "没登录房间"},
+        {"status add", [&](auto r) { status->pushStatus("stream", "{}", reporting<std::string>(r)); },
+         "没登录房间"},
     };
     for (const auto& c : cases) {
         Outcome out;
@@ -374,7 +378,8 @@ TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
     EXPECT_EQ(*deleteStatus.error, "V3_StatusManager：请先登录房间");
 
     ASSERT_TRUE(login());
-    Outcome noName, unknown;
+    Outcome noName;
+    Outcome<User> unknown;
     rpcs->deleteSnapshot(std::nullopt, noName.receipt());
     ASSERT_FALSE(noName.wait());
     EXPECT_NE(noName.errorMessage().find("快照标记不能为空"), std::string::npos);
@@ -382,10 +387,10 @@ TEST_P(RoomGates, RefusedCallsReportTheirReasons) {
     users->getUser("session-nobody", unknown.receipt());
     ASSERT_FALSE(unknown.wait());
     EXPECT_EQ(JsonUtils::getDictionaryByJsonString(*unknown.error).value()["errorcode"], 4);
-    Outcome more;
+    Outcome<int64_t> more;
     users->getMoreUsers(more.receipt());
     ASSERT_TRUE(more.wait());
-    EXPECT_EQ(std::any_cast<int64_t>(*more.value), 0);  // every member is listed already
+    EXPECT_EQ(*more.value, 0);  // every member is listed already
 }
 
 TEST_P(RoomGates, LoginTakesOnlyObjectsFromItsLists) {
@@ -414,7 +419,7 @@ TEST_P(RoomGates, LoginTakesOnlyObjectsFromItsLists) {
     users->cancelLoginStatus();
     service->http(0)->on("POST", "/room/user/add.do",
                          orvi::loopback::Reply::json({{"errorcode", 7}, {"errormsg", "full"}}));
-    Outcome refused;
+    Outcome<Room> refused;
     users->login(kRoom, "{}", refused.receipt());
     ASSERT_FALSE(refused.wait());
     EXPECT_EQ(*refused.error, R"({"errorcode":7,"errormsg":"full"})");

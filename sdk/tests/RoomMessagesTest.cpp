@@ -288,8 +288,8 @@ TEST_P(RoomMessages, PushesMayPrecedeTheRoomLoginCompletion) {
     }
     std::optional<std::size_t> chatsAtCompletion, rpcsAtCompletion;
     users->login(kRoom, orvi::test::userExtend(2, "me"),
-                 ReceiptDelegate::init(
-                     [&](const std::any&) {
+                 Receipt<Room>::init(
+                     [&](const Room&) {
                          chatsAtCompletion = heard->chats.size();
                          rpcsAtCompletion = heard->rpcs.size();
                      },
@@ -386,34 +386,32 @@ public:
     std::vector<std::string> calls;
     std::vector<Rpc> getRpcArr() const override { return {}; }
     void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
-                          int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override {
+                          int64_t type, int32_t delay, std::shared_ptr<Receipt<>> receipt) override {
         record("broadcast", type, message, snapshot.value_or("-"), delay, receipt);
     }
     void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
-                        int32_t delay, const std::string& to,
-                        std::shared_ptr<ReceiptDelegate> receipt) override {
+                        int32_t delay, const std::string& to, std::shared_ptr<Receipt<>> receipt) override {
         record("unicast to " + to, type, message, snapshot.value_or("-"), delay, receipt);
     }
     void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                    std::shared_ptr<ReceiptDelegate> receipt) override {
+                                    std::shared_ptr<Receipt<>> receipt) override {
         record("socket", type, message, "-", delay, receipt);
     }
     void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                  const std::string& to, std::shared_ptr<ReceiptDelegate> receipt) override {
+                                  const std::string& to, std::shared_ptr<Receipt<>> receipt) override {
         record("socket to " + to, type, message, "-", delay, receipt);
     }
-    void deleteSnapshot(const std::optional<std::string>& name,
-                        std::shared_ptr<ReceiptDelegate> receipt) override {
+    void deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<Receipt<>> receipt) override {
         calls.push_back("delete " + name.value_or("-"));
-        if (receipt) receipt->onSuccess(std::any{});
+        if (receipt) receipt->onSuccess();
     }
 
 private:
     void record(const std::string& kind, int64_t type, const std::string& message,
-                const std::string& snapshot, int32_t delay, const std::shared_ptr<ReceiptDelegate>& receipt) {
+                const std::string& snapshot, int32_t delay, const std::shared_ptr<Receipt<>>& receipt) {
         calls.push_back(kind + " " + std::to_string(type) + " " + message + " " + snapshot + " " +
                         std::to_string(delay));
-        if (receipt) receipt->onSuccess(std::any{});
+        if (receipt) receipt->onSuccess();
     }
 };
 
@@ -426,7 +424,7 @@ TEST_P(RoomCatalogue, SendersBuildTheirRpcs) {
     const User member{"s-2", kRoom, R"({"role":2,"user_id":22})", ""};
     const std::string me = ownSessionId();
     int completions = 0;
-    auto counting = ReceiptDelegate::init([&](const std::any&) { ++completions; }, nullptr);
+    auto counting = Receipt<>::init([&] { ++completions; }, nullptr);
 
     io->sendRpcOnStage(member, true, "5_6", counting);
     io->sendRpcOnStage(member, false, "5_6", nullptr);
@@ -487,8 +485,8 @@ TEST_P(RoomCatalogue, BansChangeTheCourseFirstAndSendTheirRpcOnlyWhenAccepted) {
 
     // What the sender's receipt heard: "success", or the error text.
     std::optional<std::string> heardBySender;
-    auto receipt = ReceiptDelegate::init([&](const std::any&) { heardBySender = "success"; },
-                                         [&](const std::string& error) { heardBySender = error; });
+    auto receipt = Receipt<>::init([&] { heardBySender = "success"; },
+                                   [&](const std::string& error) { heardBySender = error; });
     struct Case {
         const char* name;
         std::function<void()> send;

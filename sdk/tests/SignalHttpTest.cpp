@@ -84,28 +84,29 @@ TEST_F(SignalPostTest, PostsCompactJsonAndJudgesTheBody) {
     server.on("POST", "/html.do", Reply::text("<html>oops</html>", "text/html", 502));
 
     std::atomic<int> done{0};
-    std::any successValue;
+    std::optional<platform::Json> data;
     std::string refused, html;
     auto receipt = [&](std::string* error) {
-        return ReceiptDelegate::init(
-            [&](const std::any& v) {
-                successValue = v;
-                ++done;
-            },
-            [&, error](const std::string& e) {
-                *error = e;
-                ++done;
-            });
+        return Receipt<>::init([&] { ++done; },
+                               [&, error](const std::string& e) {
+                                   *error = e;
+                                   ++done;
+                               });
     };
-    orvi::postSignal(server.url("/ok.do"), {{"a", 1}, {"session_token", "t"}}, 3.0, receipt(nullptr),
-                     [](const orvi::SignalReply& r) -> std::any {
+    auto dataReceipt = Receipt<std::optional<platform::Json>>::init(
+        [&](const std::optional<platform::Json>& v) {
+            data = v;
+            ++done;
+        },
+        nullptr);
+    orvi::postSignal(server.url("/ok.do"), {{"a", 1}, {"session_token", "t"}}, 3.0,
+                     orvi::completion(dataReceipt, [](const orvi::SignalReply& r) {
                          return ResponseUtils::getData(JsonUtils::getDictionaryByJsonString(*r.text));
-                     });
-    orvi::postSignal(server.url("/refused.do"), {{"b", 2}}, 3.0, receipt(&refused));
-    orvi::postSignal(server.url("/html.do"), {{"c", 3}}, 3.0, receipt(&html));
+                     }));
+    orvi::postSignal(server.url("/refused.do"), {{"b", 2}}, 3.0, orvi::completion(receipt(&refused)));
+    orvi::postSignal(server.url("/html.do"), {{"c", 3}}, 3.0, orvi::completion(receipt(&html)));
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return done == 3; }));
 
-    auto data = std::any_cast<std::optional<platform::Json>>(successValue);
     EXPECT_EQ(data->at("n"), 7);
     EXPECT_EQ(refused, R"({"errorcode":3,"errormsg":"no"})");
     EXPECT_EQ(html, "<html>oops</html>");
@@ -119,7 +120,7 @@ TEST_F(SignalPostTest, TransportErrorIsTheSdkHttpError) {
     server.stop();
     std::string error;
     orvi::postSignal(url, platform::Json::object(), 1.0,
-                     ReceiptDelegate::init(nullptr, [&](const std::string& e) { error = e; }));
+                     orvi::completion(Receipt<>::init(nullptr, [&](const std::string& e) { error = e; })));
     ASSERT_TRUE(orvi::loopback::runUntil([&] { return !error.empty(); }));
     auto parsed = JsonUtils::getDictionaryByJsonString(error);
     EXPECT_EQ(parsed->at("errorcode"), -50);

@@ -17,22 +17,12 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
     return loopback::runUntil(done, seconds);
 }
 
-std::shared_ptr<ReceiptDelegate> Outcome::receipt() {
-    return ReceiptDelegate::init([this](const std::any& v) { value = v; },
-                                 [this](const std::string& e) { error = e; });
-}
-
-bool Outcome::wait(double seconds) {
-    runUntil([&] { return done(); }, seconds);
-    return value.has_value();
-}
-
-int Outcome::errorCode() const {
+int sdkErrorCode(const std::optional<std::string>& error) {
     auto json = JsonUtils::getDictionaryByJsonString(error.value_or(""));
     return json && json->is_object() ? json->value("errorcode", 0) : 0;
 }
 
-std::string Outcome::errorMessage() const {
+std::string sdkErrorMessage(const std::optional<std::string>& error) {
     auto json = JsonUtils::getDictionaryByJsonString(error.value_or(""));
     return json && json->is_object() ? json->value("errormsg", "") : error.value_or("");
 }
@@ -119,13 +109,13 @@ bool RoomTest::connect() {
 }
 
 std::optional<Room> RoomTest::login(int role, const std::string& userId) {
-    Outcome out;
+    Outcome<Room> out;
     users->login(kRoom, userExtend(role, userId), out.receipt());
     if (!out.wait()) {
         ADD_FAILURE() << "room login failed: " << out.error.value_or("(no answer)");
         return std::nullopt;
     }
-    return std::any_cast<Room>(*out.value);
+    return *out.value;
 }
 
 std::string RoomTest::ownSessionId() const {

@@ -9,13 +9,13 @@
 #include "sdk/v3/manager/V3_UserManager.h"
 #include "testing/loopback/SignalService.h"
 
-#include <any>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace orvi::test {
@@ -27,18 +27,41 @@ inline constexpr double kWaitSeconds = 30.0;
 // Pumps the main loop until `done()` holds or the time is up; done().
 bool runUntil(const std::function<bool()>& done, double seconds = kWaitSeconds);
 
-// A completion that keeps its one result.
+// The error's SDK code and message (errorcode, errormsg); 0 and the text when not SDK JSON.
+int sdkErrorCode(const std::optional<std::string>& error);
+std::string sdkErrorMessage(const std::optional<std::string>& error);
+
+// A completion that keeps its one result: what a request of T answers (an empty mark for a
+// request that answers nothing), or its error.
+template <class T = void>
 struct Outcome {
-    std::optional<std::any> value;
+    std::optional<typename Receipt<T>::Value> value;
     std::optional<std::string> error;
-    std::shared_ptr<ReceiptDelegate> receipt();
+    std::shared_ptr<Receipt<T>> receipt() {
+        auto failed = [this](const std::string& e) { error = e; };
+        if constexpr (std::is_void_v<T>) {
+            return Receipt<T>::init([this] { value.emplace(); }, failed);
+        } else {
+            return Receipt<T>::init([this](const T& v) { value = v; }, failed);
+        }
+    }
     bool done() const { return value || error; }
     // Waits (pumping the main loop) for the result; true for a success.
-    bool wait(double seconds = kWaitSeconds);
-    // The error's SDK code and message (errorcode, errormsg); 0 and the text when not SDK JSON.
-    int errorCode() const;
-    std::string errorMessage() const;
+    bool wait(double seconds = kWaitSeconds) {
+        runUntil([&] { return done(); }, seconds);
+        return value.has_value();
+    }
+    int errorCode() const { return sdkErrorCode(error); }
+    std::string errorMessage() const { return sdkErrorMessage(error); }
 };
+
+// A receipt of T that reports to `to`, its success as one of nothing: for tables of requests that
+// answer different things and are only checked for how they end.
+template <class T>
+std::shared_ptr<Receipt<T>> reporting(const std::shared_ptr<Receipt<>>& to) {
+    return Receipt<T>::init([to](const T&) { to->onSuccess(); },
+                            [to](const std::string& e) { to->onError(e); });
+}
 
 // The user_extend text of a member of that role.
 std::string userExtend(int role, const std::string& userId, const std::string& nickname = "n");

@@ -52,7 +52,6 @@
 #include "ui/popups/OVPopHUDView.h"
 
 #include <algorithm>
-#include <any>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -932,12 +931,12 @@ private:
         if (!connect || connect->pendingReceiptCount() == 0) return;
         auto watch = connectWatch_;
         watch->pending = true;
-        connect->secretAddReceiptDelegate(
-            ReceiptDelegate::init([watch](const std::any&) { watch->pending = false; },
-                                  [watch](const std::string& error) {
-                                      watch->pending = false;
-                                      if (error.find("连接超时") != std::string::npos) watch->timedOut = true;
-                                  }));
+        connect->secretAddReceiptDelegate(Receipt<>::init([watch] { watch->pending = false; },
+                                                          [watch](const std::string& error) {
+                                                              watch->pending = false;
+                                                              if (error.find("连接超时") != std::string::npos)
+                                                                  watch->timedOut = true;
+                                                          }));
     }
     // Pumps the main loop for that long, looking at the room.
     void pause(double seconds) {
@@ -975,9 +974,8 @@ private:
         };
         auto answered = std::make_shared<std::optional<std::string>>();
         if (users_ && users_->isLogin()) {
-            users_->logout(
-                ReceiptDelegate::init([answered](const std::any&) { *answered = ""; },
-                                      [answered](const std::string& error) { *answered = error; }));
+            users_->logout(Receipt<>::init([answered] { *answered = ""; },
+                                           [answered](const std::string& error) { *answered = error; }));
             platform::RunLoop::main().runUntil([&] { return answered->has_value(); }, left());
         }
         if (room_) {
@@ -1000,14 +998,14 @@ private:
         std::_Exit(signalNumber != 0 ? 128 + signalNumber : 1);
     }
     // Runs `call` with a completion and waits for its result; true on success.
-    bool request(const std::string& what, const std::function<void(std::shared_ptr<ReceiptDelegate>)>& call) {
+    bool request(const std::string& what, const std::function<void(std::shared_ptr<Receipt<>>)>& call) {
         auto result = std::make_shared<std::optional<bool>>();
         auto error = std::make_shared<std::string>();
-        call(ReceiptDelegate::init([result](const std::any&) { *result = true; },
-                                   [result, error](const std::string& e) {
-                                       *result = false;
-                                       *error = e;
-                                   }));
+        call(Receipt<>::init([result] { *result = true; },
+                             [result, error](const std::string& e) {
+                                 *result = false;
+                                 *error = e;
+                             }));
         if (!await([&] { return result->has_value(); }, what)) return false;
         if (!**result) say(what + " failed: " + *error);
         return **result;

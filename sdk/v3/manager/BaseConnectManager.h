@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class BaseConnectManager : public BaseReceiptManager {
+class BaseConnectManager : public ReceiptManager<> {
 protected:
     std::shared_ptr<Session> session_;
     Subscribe subscribe_;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class BaseUserManager : public BaseReceiptManager {
+class BaseUserManager : public ReceiptManager<Room> {
 public:
     // The login flag alone.
     bool isLoginFlag() const;

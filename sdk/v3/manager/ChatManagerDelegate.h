@@ -59,9 +59,9 @@ class ChatManagerDelegate : public virtual ManagerDelegate {
 public:
     // The received messages in arrival order (a copy).
     virtual std::vector<Chat> getChatArr() const = 0;
-    virtual void sendBroadcastChat(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void sendBroadcastChat(const std::string& message, std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendUnicastChat(const std::string& message, const std::string& toSessionId,
-                                 std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                 std::shared_ptr<Receipt<>> receipt) = 0;
 
     void sendBroadcastChat(const std::string& message) { sendBroadcastChat(message, nullptr); }
     void sendUnicastChat(const std::string& message, const std::string& toSessionId) {

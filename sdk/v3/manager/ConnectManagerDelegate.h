@@ -35,7 +35,7 @@ public:
 class ConnectManagerDelegate : public virtual ManagerDelegate {
 public:
     virtual void connect(const std::string& userId, const std::string& sessionExtend,
-                         std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                         std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void disconnect() = 0;
     virtual bool isConnect() const = 0;
     virtual bool isConnecting() const = 0;

@@ -23,7 +23,7 @@ std::shared_ptr<OrviPkgIODelegate> OrviPkgIOManager::delegate() const {
     return delegate_.lock();
 }
 
-void OrviPkgIOManager::sendPkgAction(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviPkgIOManager::sendPkgAction(const std::string& body, std::shared_ptr<Receipt<>> receipt) {
     const std::string own = orvi::currentSessionId();
     platform::logInfo("OrviPkgIOManager", "currentSessionId = {}", own);
     if (auto pkgs = OrviSDKManager::getPkgManager()) {

@@ -23,7 +23,7 @@ public:
     void setDelegate(std::weak_ptr<OrviPkgIODelegate> delegate);
     std::shared_ptr<OrviPkgIODelegate> delegate() const;
 
-    void sendPkgAction(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt);
+    void sendPkgAction(const std::string& body, std::shared_ptr<Receipt<>> receipt);
     void onPkgReceive(const Pkg& pkg) override;
 
 private:

@@ -233,8 +233,7 @@ std::shared_ptr<OrviRpcIODelegate> OrviRpcIOManager::delegate() const {
 
 void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sessionId, int32_t type,
                             const std::optional<std::string>& message,
-                            const std::optional<std::string>& snapshot,
-                            std::shared_ptr<ReceiptDelegate> receipt) {
+                            const std::optional<std::string>& snapshot, std::shared_ptr<Receipt<>> receipt) {
     if (snapshot) {
         std::lock_guard lock(recordsMu_);
         ownRecords_[*snapshot] = OwnRecord{type, message.value_or(""), ++recordsStored_};
@@ -261,75 +260,72 @@ void OrviRpcIOManager::send(bool unicast, const std::optional<std::string>& sess
 }
 
 void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& message,
-                               std::shared_ptr<ReceiptDelegate> receipt) {
+                               std::shared_ptr<Receipt<>> receipt) {
     send(false, std::nullopt, type, message, std::nullopt, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRPC(int32_t type, const std::optional<std::string>& message,
                                const std::optional<std::string>& snapshot,
-                               std::shared_ptr<ReceiptDelegate> receipt) {
+                               std::shared_ptr<Receipt<>> receipt) {
     send(false, std::nullopt, type, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendSessionId(const std::optional<std::string>& sessionId, int32_t type,
                                      const std::optional<std::string>& message,
                                      const std::optional<std::string>& snapshot,
-                                     std::shared_ptr<ReceiptDelegate> receipt) {
+                                     std::shared_ptr<Receipt<>> receipt) {
     send(true, sessionId, type, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcUpdateFileSnapShot(const std::string& message,
                                                  const std::optional<std::string>& snapshot,
-                                                 std::shared_ptr<ReceiptDelegate> receipt) {
+                                                 std::shared_ptr<Receipt<>> receipt) {
     sendRPC(kFileSnapShot, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcUpdateVideoSnapShot(const std::string& message,
                                                   const std::optional<std::string>& snapshot,
-                                                  std::shared_ptr<ReceiptDelegate> receipt) {
+                                                  std::shared_ptr<Receipt<>> receipt) {
     sendRPC(kVideoSnapShot, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcFilePageChange(const std::string& message,
                                              const std::optional<std::string>& snapshot,
-                                             std::shared_ptr<ReceiptDelegate> receipt) {
+                                             std::shared_ptr<Receipt<>> receipt) {
     sendRPC(kFilePageChange, message, snapshot, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcFileAction(const std::string& message, const std::optional<std::string>&,
-                                         std::shared_ptr<ReceiptDelegate> receipt) {
+                                         std::shared_ptr<Receipt<>> receipt) {
     if (auto rpcs = OrviSDKManager::getRpcManager())
         rpcs->sendBroadcastRpcWithSocket(message, kFileAction, 0, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcOnStageError(const std::string& message,
-                                           std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::sendRpcOnStageError(const std::string& message, std::shared_ptr<Receipt<>> receipt) {
     sendRPC(kOnStageError, message, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcUserOutWithReceiptDelegate(std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::sendRpcUserOutWithReceiptDelegate(std::shared_ptr<Receipt<>> receipt) {
     sendRPC(kUserOut, std::string(), std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcKick(const User& user, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::sendRpcKick(const User& user, std::shared_ptr<Receipt<>> receipt) {
     sendSessionId(user.session_id, kKick, std::string(), std::nullopt, std::move(receipt));
 }
 
-void OrviRpcIOManager::sendRpcHandsUp(bool up, std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::sendRpcHandsUp(bool up, std::shared_ptr<Receipt<>> receipt) {
     auto users = OrviSDKManager::getUserManager();
     if (!users) return;
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
-    users->getSelfUser(ReceiptDelegate::init(
-        [weak, up, receipt](const std::any& value) {
-            auto self = weak.lock();
-            const auto* user = std::any_cast<User>(&value);
-            if (self && user) self->sendRPC(up ? kHandsUp : kHandsDown, user->session_id, receipt);
+    users->getSelfUser(Receipt<User>::init(
+        [weak, up, receipt](const User& user) {
+            if (auto self = weak.lock()) self->sendRPC(up ? kHandsUp : kHandsDown, user.session_id, receipt);
         },
         nullptr));
 }
 
 void OrviRpcIOManager::sendRpcOnStage(const std::optional<User>& user, bool on, const std::string& streamId,
-                                      std::shared_ptr<ReceiptDelegate> receipt) {
+                                      std::shared_ptr<Receipt<>> receipt) {
     if (on) {
         if (!user) return;
         const platform::Json userId = userIdOf(*user);
@@ -352,7 +348,7 @@ void OrviRpcIOManager::sendRpcOnStage(const std::optional<User>& user, bool on, 
 // the receipt's error, so that the caller keeps its state.
 void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, bool on,
                                     const std::optional<std::string>& loginId, int32_t type,
-                                    std::shared_ptr<ReceiptDelegate> receipt) {
+                                    std::shared_ptr<Receipt<>> receipt) {
     platform::Json body = {{"course_id", roomId},
                            {"flag_user", 0},
                            {"key", platform::Json::array({key})},
@@ -382,13 +378,13 @@ void OrviRpcIOManager::courseAction(const std::string& roomId, const char* key, 
 
 void OrviRpcIOManager::sendRpcAllBanWithRoomID(const std::string& roomId, bool ban,
                                                const std::optional<std::string>& loginId,
-                                               std::shared_ptr<ReceiptDelegate> receipt) {
+                                               std::shared_ptr<Receipt<>> receipt) {
     courseAction(roomId, "room_speak", ban, loginId, kAllBan, std::move(receipt));
 }
 
 void OrviRpcIOManager::sendRpcAudioAllBanWithRoomID(const std::string& roomId, bool ban,
                                                     const std::optional<std::string>& loginId,
-                                                    std::shared_ptr<ReceiptDelegate> receipt) {
+                                                    std::shared_ptr<Receipt<>> receipt) {
     courseAction(roomId, "room_mute", ban, loginId, kAudioAllBan, std::move(receipt));
 }
 
@@ -403,13 +399,12 @@ void OrviRpcIOManager::sendRpcOneBanWithRoomID(const std::string& roomId, bool b
                                      std::move(block));
 }
 
-void OrviRpcIOManager::onStageDeleteSnapshot(const std::string& userId,
-                                             std::shared_ptr<ReceiptDelegate> receipt) {
+void OrviRpcIOManager::onStageDeleteSnapshot(const std::string& userId, std::shared_ptr<Receipt<>> receipt) {
     deleteSnapshot(fmt::format("startSpeak_{}", userId), std::move(receipt));
 }
 
 void OrviRpcIOManager::downStageDeleteSnapshot(const std::string& streamId,
-                                               std::shared_ptr<ReceiptDelegate> receipt) {
+                                               std::shared_ptr<Receipt<>> receipt) {
     deleteSnapshot(fmt::format("stopSpeak_{}", streamId), std::move(receipt));
 }
 
@@ -424,12 +419,12 @@ void OrviRpcIOManager::forgetOwnRecords() {
 }
 
 void OrviRpcIOManager::storeAgain(const std::string& name, int64_t type, const std::string& message,
-                                  std::shared_ptr<ReceiptDelegate> receipt) {
+                                  std::shared_ptr<Receipt<>> receipt) {
     send(true, orvi::currentSessionId(), static_cast<int32_t>(type), message, name, std::move(receipt));
 }
 
 void OrviRpcIOManager::deleteSnapshot(const std::optional<std::string>& name,
-                                      std::shared_ptr<ReceiptDelegate> receipt) {
+                                      std::shared_ptr<Receipt<>> receipt) {
     platform::logInfo(kOrviRpcIOManagerTag, "delete snapshot {}", name.value_or(""));
     if (name) {
         std::lock_guard lock(recordsMu_);
@@ -456,11 +451,9 @@ void OrviRpcIOManager::onRpcReceive(const Rpc& rpc) {
         }
     }
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
-    users->getSelfUser(ReceiptDelegate::init(
-        [weak, rpc](const std::any& value) {
-            auto self = weak.lock();
-            const auto* own = std::any_cast<User>(&value);
-            if (self && own) self->routeForSelf(rpc, *own);
+    users->getSelfUser(Receipt<User>::init(
+        [weak, rpc](const User& own) {
+            if (auto self = weak.lock()) self->routeForSelf(rpc, own);
         },
         [](const std::string&) {
             OrviSDKFLog::sharedInstance().Log(platform::Json("接收信令时获取自己用户信息失败"));
@@ -482,12 +475,10 @@ void OrviRpcIOManager::routeForSelf(const Rpc& rpc, const User& own) {
     }
     std::weak_ptr<OrviRpcIOManager> weak = weak_from_this();
     const Route checked = *r;
-    users->getUser(rpc.send_session_id, ReceiptDelegate::init(
-                                            [weak, rpc, checked](const std::any& value) {
-                                                auto self = weak.lock();
-                                                const auto* sender = std::any_cast<User>(&value);
-                                                if (self && sender)
-                                                    self->commandIfAllowed(rpc, checked, *sender);
+    users->getUser(rpc.send_session_id, Receipt<User>::init(
+                                            [weak, rpc, checked](const User& sender) {
+                                                if (auto self = weak.lock())
+                                                    self->commandIfAllowed(rpc, checked, sender);
                                             },
                                             [rpc](const std::string& error) {
                                                 platform::logWarn(

@@ -134,26 +134,26 @@ public:
 
     // Named senders.
     void sendRpcUpdateFileSnapShot(const std::string& message, const std::optional<std::string>& snapshot,
-                                   std::shared_ptr<ReceiptDelegate> receipt);
+                                   std::shared_ptr<Receipt<>> receipt);
     void sendRpcUpdateVideoSnapShot(const std::string& message, const std::optional<std::string>& snapshot,
-                                    std::shared_ptr<ReceiptDelegate> receipt);
+                                    std::shared_ptr<Receipt<>> receipt);
     void sendRpcFilePageChange(const std::string& message, const std::optional<std::string>& snapshot,
-                               std::shared_ptr<ReceiptDelegate> receipt);
+                               std::shared_ptr<Receipt<>> receipt);
     // 4010 over the socket, at once on the calling thread; the snapshot is not used.
     void sendRpcFileAction(const std::string& message, const std::optional<std::string>& snapshot,
-                           std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcOnStageError(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcUserOutWithReceiptDelegate(std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcKick(const User& user, std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRpcHandsUp(bool up, std::shared_ptr<ReceiptDelegate> receipt);
+                           std::shared_ptr<Receipt<>> receipt);
+    void sendRpcOnStageError(const std::string& message, std::shared_ptr<Receipt<>> receipt);
+    void sendRpcUserOutWithReceiptDelegate(std::shared_ptr<Receipt<>> receipt);
+    void sendRpcKick(const User& user, std::shared_ptr<Receipt<>> receipt);
+    void sendRpcHandsUp(bool up, std::shared_ptr<Receipt<>> receipt);
     void sendRpcOnStage(const std::optional<User>& user, bool on, const std::string& streamId,
-                        std::shared_ptr<ReceiptDelegate> receipt);
+                        std::shared_ptr<Receipt<>> receipt);
     void sendRpcAllBanWithRoomID(const std::string& roomId, bool ban,
                                  const std::optional<std::string>& loginId,
-                                 std::shared_ptr<ReceiptDelegate> receipt);
+                                 std::shared_ptr<Receipt<>> receipt);
     void sendRpcAudioAllBanWithRoomID(const std::string& roomId, bool ban,
                                       const std::optional<std::string>& loginId,
-                                      std::shared_ptr<ReceiptDelegate> receipt);
+                                      std::shared_ptr<Receipt<>> receipt);
     using BanBlock =
         std::function<void(std::optional<platform::Json> result, std::optional<platform::NetError> error)>;
     void sendRpcOneBanWithRoomID(const std::string& roomId, bool ban, const std::string& targetUserId,
@@ -169,18 +169,17 @@ public:
 
     // Generic senders: moved to the main queue; while not logged into the room they log
     // "发送信领失败，没登陆或者掉线" and call nothing.
+    void sendRPC(int32_t type, const std::optional<std::string>& message, std::shared_ptr<Receipt<>> receipt);
     void sendRPC(int32_t type, const std::optional<std::string>& message,
-                 std::shared_ptr<ReceiptDelegate> receipt);
-    void sendRPC(int32_t type, const std::optional<std::string>& message,
-                 const std::optional<std::string>& snapshot, std::shared_ptr<ReceiptDelegate> receipt);
+                 const std::optional<std::string>& snapshot, std::shared_ptr<Receipt<>> receipt);
     void sendSessionId(const std::optional<std::string>& sessionId, int32_t type,
                        const std::optional<std::string>& message, const std::optional<std::string>& snapshot,
-                       std::shared_ptr<ReceiptDelegate> receipt);
+                       std::shared_ptr<Receipt<>> receipt);
 
     // Snapshot deletes, at once on the calling thread.
-    void onStageDeleteSnapshot(const std::string& userId, std::shared_ptr<ReceiptDelegate> receipt);
-    void downStageDeleteSnapshot(const std::string& streamId, std::shared_ptr<ReceiptDelegate> receipt);
-    void deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<ReceiptDelegate> receipt);
+    void onStageDeleteSnapshot(const std::string& userId, std::shared_ptr<Receipt<>> receipt);
+    void downStageDeleteSnapshot(const std::string& streamId, std::shared_ptr<Receipt<>> receipt);
+    void deleteSnapshot(const std::optional<std::string>& name, std::shared_ptr<Receipt<>> receipt);
 
     // D3: the records this client stored during its visit to the room (snapshot name → the RPC's
     // type and message, and `order`, which grows with each record stored), so that a commanding
@@ -196,7 +195,7 @@ public:
     // Stores a record again under the own session: a unicast to the own session with the snapshot
     // name, so no other member receives it again, and the own dispatcher does not route it.
     void storeAgain(const std::string& name, int64_t type, const std::string& message,
-                    std::shared_ptr<ReceiptDelegate> receipt);
+                    std::shared_ptr<Receipt<>> receipt);
 
     void onRpcReceive(const Rpc& rpc) override;
 
@@ -204,13 +203,13 @@ private:
     OrviRpcIOManager() = default;
     void send(bool unicast, const std::optional<std::string>& sessionId, int32_t type,
               const std::optional<std::string>& message, const std::optional<std::string>& snapshot,
-              std::shared_ptr<ReceiptDelegate> receipt);
+              std::shared_ptr<Receipt<>> receipt);
     void routeForSelf(const Rpc& rpc, const User& self);
     void deliverChecked(const Rpc& rpc, const Route& route);
     void commandIfAllowed(const Rpc& rpc, const Route& route, const User& sender);
     void courseAction(const std::string& roomId, const char* key, bool on,
                       const std::optional<std::string>& loginId, int32_t type,
-                      std::shared_ptr<ReceiptDelegate> receipt);
+                      std::shared_ptr<Receipt<>> receipt);
 
     mutable std::mutex mu_;
     std::weak_ptr<OrviRpcIODelegate> delegate_;

@@ -44,16 +44,16 @@ class PkgManagerDelegate : public virtual ManagerDelegate {
 public:
     // The received packages, oldest first (a copy).
     virtual std::vector<Pkg> getPkgArr() const = 0;
-    virtual void sendBroadcastPkg(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void sendBroadcastPkg(const std::string& body, std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendUnicastPkg(const std::string& body, const std::string& toSessionId,
-                                std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                std::shared_ptr<Receipt<>> receipt) = 0;
     // Package 85 to every session of the room except the listed ones ("other_than_session_ids"
     // only when a list is given).
     virtual void sendBroadcastPkgWithSocket(
         const std::string& body, const std::optional<std::vector<std::string>>& otherThanSessionIds,
-        std::shared_ptr<ReceiptDelegate> receipt) = 0;
+        std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
-                                          std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                          std::shared_ptr<Receipt<>> receipt) = 0;
 
     void sendBroadcastPkg(const std::string& body) { sendBroadcastPkg(body, nullptr); }
     void sendUnicastPkg(const std::string& body, const std::string& toSessionId) {

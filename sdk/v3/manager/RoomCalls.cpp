@@ -75,15 +75,21 @@ void postRoomCall(const std::string& url, platform::Json body, std::function<voi
                std::move(done), where);
 }
 
-void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
-                  std::function<std::any(const SignalReply&)> onSuccessValue,
+void postRoomCall(const std::string& url, platform::Json body,
+                  const std::shared_ptr<ReceiptDelegate>& receipt, std::function<void(SignalReply)> done,
                   platform::SourceLocation where) {
     if (!pushFits(body)) {
         logTooLong(url);
         return refuse(receipt, kPushTooLong, where);
     }
     postSignal(url, withSessionToken(std::move(body)), SdkTimings::current().signalCallTimeoutSeconds,
-               std::move(receipt), std::move(onSuccessValue), where);
+               std::move(done), where);
+}
+
+void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<Receipt<>> receipt,
+                  platform::SourceLocation where) {
+    const std::shared_ptr<ReceiptDelegate> refused = receipt;
+    postRoomCall(url, std::move(body), refused, completion(std::move(receipt)), where);
 }
 
 bool sendFramed(PackageType type, const platform::Json& body) {
@@ -95,14 +101,14 @@ bool sendFramed(PackageType type, const platform::Json& body) {
     return true;
 }
 
-void sendOverSocket(PackageType type, const platform::Json& body,
-                    const std::shared_ptr<ReceiptDelegate>& receipt, platform::SourceLocation where) {
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<Receipt<>>& receipt,
+                    platform::SourceLocation where) {
     if (!sendFramed(type, body)) {
         platform::logWarn("RoomCalls", "package {} not sent: its body is too long for the socket",
                           packageTypeValue(type));
         return refuse(receipt, kBodyTooLong, where);
     }
-    if (receipt) receipt->onSuccess(std::any{});
+    if (receipt) receipt->onSuccess();
 }
 
 std::optional<platform::Json> replyJson(const SignalReply& reply) {

@@ -13,7 +13,6 @@
 #include "sdk/v3/manager/Session.h"
 #include "sdk/v3/manager/SignalHttp.h"
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,9 +50,21 @@ bool pushFits(const platform::Json& body);
 // push would not fit is refused (a transport failure with the reason, or the receipt's error).
 void postRoomCall(const std::string& url, platform::Json body, std::function<void(SignalReply)> done,
                   platform::SourceLocation where = platform::SourceLocation::current());
-void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<ReceiptDelegate> receipt,
-                  std::function<std::any(const SignalReply&)> onSuccessValue = nullptr,
+// The forms with a receipt, of nothing or of what `successValue` makes of the reply (see
+// `completion`); a body that does not fit is refused to the receipt.
+void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<Receipt<>> receipt,
                   platform::SourceLocation where = platform::SourceLocation::current());
+void postRoomCall(const std::string& url, platform::Json body,
+                  const std::shared_ptr<ReceiptDelegate>& receipt, std::function<void(SignalReply)> done,
+                  platform::SourceLocation where);
+template <class T>
+void postRoomCall(const std::string& url, platform::Json body, std::shared_ptr<Receipt<T>> receipt,
+                  std::type_identity_t<std::function<T(const SignalReply&)>> successValue,
+                  platform::SourceLocation where = platform::SourceLocation::current()) {
+    const std::shared_ptr<ReceiptDelegate> refused = receipt;
+    postRoomCall(url, std::move(body), refused, completion(std::move(receipt), std::move(successValue)),
+                 where);
+}
 
 // Frames the body's compact JSON as `type` and hands it to the link. False (nothing sent) when the
 // framer refuses the body (1020 bytes or more).
@@ -64,8 +75,7 @@ inline constexpr const char* kBodyTooLong = "消息体过长，不能超过1019�
 
 // The socket form of a send: frames and hands over the body, then completes the receipt — with
 // no value, or with the operation error kBodyTooLong when the framer refused the body.
-void sendOverSocket(PackageType type, const platform::Json& body,
-                    const std::shared_ptr<ReceiptDelegate>& receipt,
+void sendOverSocket(PackageType type, const platform::Json& body, const std::shared_ptr<Receipt<>>& receipt,
                     platform::SourceLocation where = platform::SourceLocation::current());
 
 // The reply text parsed as JSON (nothing when there is no text or it does not parse).

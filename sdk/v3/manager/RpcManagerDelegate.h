@@ -71,24 +71,24 @@ public:
     // The received RPCs, oldest first (a copy).
     virtual std::vector<Rpc> getRpcArr() const = 0;
     virtual void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
-                                  int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                  int64_t type, int32_t delay, std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot,
                                 int64_t type, int32_t delay, const std::string& toSessionId,
-                                std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                            std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                            std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                           const std::string& toSessionId,
-                                          std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                          std::shared_ptr<Receipt<>> receipt) = 0;
     virtual void deleteSnapshot(const std::optional<std::string>& snapshot,
-                                std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                                std::shared_ptr<Receipt<>> receipt) = 0;
 
     void sendBroadcastRpc(const std::string& message, int64_t type, int32_t delay,
-                          std::shared_ptr<ReceiptDelegate> receipt = nullptr) {
+                          std::shared_ptr<Receipt<>> receipt = nullptr) {
         sendBroadcastRpc(message, std::nullopt, type, delay, std::move(receipt));
     }
     void sendUnicastRpc(const std::string& message, int64_t type, int32_t delay,
-                        const std::string& toSessionId, std::shared_ptr<ReceiptDelegate> receipt = nullptr) {
+                        const std::string& toSessionId, std::shared_ptr<Receipt<>> receipt = nullptr) {
         sendUnicastRpc(message, std::nullopt, type, delay, toSessionId, std::move(receipt));
     }
 };

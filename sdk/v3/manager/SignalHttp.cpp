@@ -3,11 +3,8 @@
 #include "platform/net/UrlSession.h"
 #include "sdk/JsonUtils.h"
 #include "sdk/OrviSDK.h"
-#include "sdk/ReceiptDelegate.h"
 #include "sdk/mm/signal/PackageManager.h"
 #include "sdk/v3/manager/ResponseUtils.h"
-
-#include <any>
 
 namespace orvi {
 
@@ -41,18 +38,19 @@ void postSignal(const std::string& url, const platform::Json& body, double timeo
         });
 }
 
-void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::shared_ptr<ReceiptDelegate> receipt,
-                std::function<std::any(const SignalReply&)> onSuccessValue, platform::SourceLocation where) {
-    postSignal(
-        url, body, timeoutSeconds,
-        [receipt = std::move(receipt), onSuccessValue = std::move(onSuccessValue)](SignalReply reply) {
-            if (!receipt) return;
-            if (reply.transportFailed) return receipt->onError(reply.httpError);
-            if (!reply.success) return receipt->onError(reply.text.value_or(""));
-            receipt->onSuccess(onSuccessValue ? onSuccessValue(reply) : std::any{});
-        },
-        where);
+std::function<void(SignalReply)> completion(std::shared_ptr<ReceiptDelegate> receipt,
+                                            std::function<void(const SignalReply&)> succeed) {
+    return [receipt = std::move(receipt), succeed = std::move(succeed)](SignalReply reply) {
+        if (!receipt) return;
+        if (reply.transportFailed) return receipt->onError(reply.httpError);
+        if (!reply.success) return receipt->onError(reply.text.value_or(""));
+        succeed(reply);
+    };
+}
+
+std::function<void(SignalReply)> completion(std::shared_ptr<Receipt<>> receipt) {
+    auto succeed = [receipt](const SignalReply&) { receipt->onSuccess(); };
+    return completion(std::shared_ptr<ReceiptDelegate>(std::move(receipt)), std::move(succeed));
 }
 
 }  // namespace orvi

@@ -9,14 +9,13 @@
 
 #include "platform/core/SourceLocation.h"
 #include "platform/json/Json.h"
+#include "sdk/ReceiptDelegate.h"
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-class ReceiptDelegate;
+#include <type_traits>
 
 namespace orvi {
 
@@ -31,11 +30,24 @@ void postSignal(const std::string& url, const platform::Json& body, double timeo
                 std::function<void(SignalReply)> done,
                 platform::SourceLocation where = platform::SourceLocation::current());
 
-// The common completion: success → receipt->onSuccess(value of `onSuccessValue`), failure →
-// receipt->onError(the SDK error text or the reply text). Nothing without a receipt.
-void postSignal(const std::string& url, const platform::Json& body, double timeoutSeconds,
-                std::shared_ptr<ReceiptDelegate> receipt,
-                std::function<std::any(const SignalReply&)> onSuccessValue = nullptr,
-                platform::SourceLocation where = platform::SourceLocation::current());
+// The reply handler of a request with a receipt: a transport error or a failed reply go to the
+// receipt's error (the SDK error text, or the reply text), a success to `succeed`. Nothing without
+// a receipt.
+std::function<void(SignalReply)> completion(std::shared_ptr<ReceiptDelegate> receipt,
+                                            std::function<void(const SignalReply&)> succeed);
+
+// That handler for a receipt of nothing, and for one that answers what `successValue` makes of
+// the reply.
+std::function<void(SignalReply)> completion(std::shared_ptr<Receipt<>> receipt);
+
+template <class T>
+std::function<void(SignalReply)> completion(
+    std::shared_ptr<Receipt<T>> receipt,
+    std::type_identity_t<std::function<T(const SignalReply&)>> successValue) {
+    auto succeed = [receipt, successValue = std::move(successValue)](const SignalReply& reply) {
+        receipt->onSuccess(successValue(reply));
+    };
+    return completion(std::shared_ptr<ReceiptDelegate>(std::move(receipt)), std::move(succeed));
+}
 
 }  // namespace orvi

@@ -32,8 +32,8 @@ public:
     // The statuses of that tag in the order they were stored (a copy); none for an unknown tag.
     virtual std::optional<std::vector<Status>> getStatusArr(const std::optional<std::string>& tag) const = 0;
     virtual void pushStatus(const std::string& tag, const std::string& statusExtend,
-                            std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                            std::shared_ptr<Receipt<std::string>> receipt) = 0;
+    virtual void deleteStatus(const std::string& statusId, std::shared_ptr<Receipt<>> receipt) = 0;
 
     void pushStatus(const std::string& tag, const std::string& statusExtend) {
         pushStatus(tag, statusExtend, nullptr);

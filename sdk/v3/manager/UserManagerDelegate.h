@@ -51,24 +51,24 @@ public:
     // whether still listed or gone since (left, or a session a reconnection ended); none for a
     // session it never saw. Forgotten when the room is left.
     virtual std::optional<User> seenUser(const std::string& sessionId) const = 0;
-    virtual void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) = 0;
+    virtual void getSelfUser(std::shared_ptr<Receipt<User>> receipt) = 0;
     virtual void getUser(const std::optional<std::string>& sessionId,
-                         std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                         std::shared_ptr<Receipt<User>> receipt) = 0;
+    virtual void getMoreUsers(std::shared_ptr<Receipt<int64_t>> receipt) = 0;
     // Connected, and logged into the room.
     virtual bool isLogin() const = 0;
     virtual void login(const std::string& roomId, const std::string& userExtend,
-                       std::shared_ptr<ReceiptDelegate> receipt) = 0;
-    virtual void logout(std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                       std::shared_ptr<Receipt<Room>> receipt) = 0;
+    virtual void logout(std::shared_ptr<Receipt<>> receipt) = 0;
     // Updates a member's user_extend (the own member when no session id is given).
     virtual void update(const std::optional<std::string>& sessionId, const std::string& userExtend,
-                        std::shared_ptr<ReceiptDelegate> receipt) = 0;
+                        std::shared_ptr<Receipt<>> receipt) = 0;
 
     void login(const std::string& roomId, const std::string& userExtend) {
         login(roomId, userExtend, nullptr);
     }
     void logout() { logout(nullptr); }
-    void update(const std::string& userExtend, std::shared_ptr<ReceiptDelegate> receipt) {
+    void update(const std::string& userExtend, std::shared_ptr<Receipt<>> receipt) {
         update(std::nullopt, userExtend, std::move(receipt));
     }
 };

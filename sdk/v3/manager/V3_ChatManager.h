@@ -14,8 +14,8 @@ public:
     std::vector<Chat> getChatArr() const override { return BaseChatManager::getChatArr(); }
     using ChatManagerDelegate::sendBroadcastChat;
     using ChatManagerDelegate::sendUnicastChat;
-    void sendBroadcastChat(const std::string& message, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendBroadcastChat(const std::string& message, std::shared_ptr<Receipt<>> receipt) override;
     void sendUnicastChat(const std::string& message, const std::string& toSessionId,
-                         std::shared_ptr<ReceiptDelegate> receipt) override;
+                         std::shared_ptr<Receipt<>> receipt) override;
     void onSecretChatReceive(V3_ChatReceiveBean bean) override;
 };

@@ -95,7 +95,7 @@ V3_ConnectManager::~V3_ConnectManager() {
 }
 
 void V3_ConnectManager::connect(const std::string& userId, const std::string& sessionExtend,
-                                std::shared_ptr<ReceiptDelegate> receipt) {
+                                std::shared_ptr<Receipt<>> receipt) {
     const bool udp = OrviSDK::canUdp();
     // The engine's user id: application key, user id and the SDK code, set also when the connect is
     // refused below.
@@ -356,7 +356,7 @@ void V3_ConnectManager::finish(V3_SessionBean bean, uint64_t attempt) {
         }
     }
     if (restart) restartAfterServerChange();
-    onSecretExecuteReceiptDelegateOnSuccess(std::any{});
+    onSecretExecuteReceiptDelegateOnSuccess();
     fanOut<ConnectDelegate>([](ConnectDelegate& d) { d.onSessionConnected(); });
     if (auto users = OrviSDKManager::getSecretUserManager()) users->onSecretSelfConnect();
 }
@@ -465,7 +465,7 @@ Subscribe V3_ConnectManager::getSubscribe() const {
     return subscribe_;
 }
 
-bool V3_ConnectManager::addReceiptIfConnecting(std::shared_ptr<ReceiptDelegate> receipt) {
+bool V3_ConnectManager::addReceiptIfConnecting(std::shared_ptr<Receipt<>> receipt) {
     std::lock_guard lock(receiptLock());
     if (!isConnectingValue_) return false;
     secretAddReceiptDelegateLocked(std::move(receipt));

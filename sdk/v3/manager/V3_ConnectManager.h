@@ -42,7 +42,7 @@ public:
     ~V3_ConnectManager() override;
 
     void connect(const std::string& userId, const std::string& sessionExtend,
-                 std::shared_ptr<ReceiptDelegate> receipt) override;
+                 std::shared_ptr<Receipt<>> receipt) override;
     void disconnect() override;
     bool isConnect() const override;
     bool isConnecting() const override;
@@ -61,7 +61,7 @@ public:
     bool isUDP() const;
     // Under the manager's lock: while a connection is being made, adds the completion to the
     // pending ones (it gets that connection's result) and answers true; otherwise false.
-    bool addReceiptIfConnecting(std::shared_ptr<ReceiptDelegate> receipt);
+    bool addReceiptIfConnecting(std::shared_ptr<Receipt<>> receipt);
 
 private:
     V3_ConnectManager() = default;

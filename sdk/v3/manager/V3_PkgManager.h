@@ -17,14 +17,14 @@ public:
     std::vector<Pkg> getPkgArr() const override { return BasePkgManager::getPkgArr(); }
     using PkgManagerDelegate::sendBroadcastPkg;
     using PkgManagerDelegate::sendUnicastPkg;
-    void sendBroadcastPkg(const std::string& body, std::shared_ptr<ReceiptDelegate> receipt) override;
+    void sendBroadcastPkg(const std::string& body, std::shared_ptr<Receipt<>> receipt) override;
     void sendUnicastPkg(const std::string& body, const std::string& toSessionId,
-                        std::shared_ptr<ReceiptDelegate> receipt) override;
+                        std::shared_ptr<Receipt<>> receipt) override;
     void sendBroadcastPkgWithSocket(const std::string& body,
                                     const std::optional<std::vector<std::string>>& otherThanSessionIds,
-                                    std::shared_ptr<ReceiptDelegate> receipt) override;
+                                    std::shared_ptr<Receipt<>> receipt) override;
     void sendUnicastPkgWithSocket(const std::string& body, const std::string& toSessionId,
-                                  std::shared_ptr<ReceiptDelegate> receipt) override;
+                                  std::shared_ptr<Receipt<>> receipt) override;
 
     void onSecretPkgReceive(V3_PkgReceiveBean bean) override;
 };

@@ -15,7 +15,7 @@ void RpcDelegate::onRpcReceive(const Rpc& rpc) {
 }
 
 void V3_RpcManager::sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
-                                     int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) {
+                                     int64_t type, int32_t delay, std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json body = {{"message", message}, {"type", type}};
     if (snapshot) body["snapshot"] = *snapshot;
@@ -25,7 +25,7 @@ void V3_RpcManager::sendBroadcastRpc(const std::string& message, const std::opti
 
 void V3_RpcManager::sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot,
                                    int64_t type, int32_t delay, const std::string& toSessionId,
-                                   std::shared_ptr<ReceiptDelegate> receipt) {
+                                   std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
     const auto& urls = V3_Url::sharedInstance();
     const std::string url = orvi::roomGate() ? urls.roomRpcUnicast() : urls.sessionRpcUnicast();
@@ -36,7 +36,7 @@ void V3_RpcManager::sendUnicastRpc(const std::string& message, const std::option
 }
 
 void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                               std::shared_ptr<ReceiptDelegate> receipt) {
+                                               std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json body = {{"message", message}, {"type", type}, {"delay", delay}};
     orvi::sendOverSocket(orvi::PackageType::RpcBroadcast, orvi::withSessionToken(std::move(body)), receipt);
@@ -44,7 +44,7 @@ void V3_RpcManager::sendBroadcastRpcWithSocket(const std::string& message, int64
 
 void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                              const std::string& toSessionId,
-                                             std::shared_ptr<ReceiptDelegate> receipt) {
+                                             std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::linkGate()) return orvi::refuse(receipt, orvi::kNotConnected);
     platform::Json body = {
         {"message", message}, {"to_session_id", toSessionId}, {"type", type}, {"delay", delay}};
@@ -52,7 +52,7 @@ void V3_RpcManager::sendUnicastRpcWithSocket(const std::string& message, int64_t
 }
 
 void V3_RpcManager::deleteSnapshot(const std::optional<std::string>& snapshot,
-                                   std::shared_ptr<ReceiptDelegate> receipt) {
+                                   std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     if (!snapshot) return orvi::refuse(receipt, "快照标记不能为空");
     orvi::postRoomCall(V3_Url::sharedInstance().roomSnapshotDelete(), {{"snapshot", *snapshot}},

@@ -20,17 +20,17 @@ public:
     using RpcManagerDelegate::sendBroadcastRpc;
     using RpcManagerDelegate::sendUnicastRpc;
     void sendBroadcastRpc(const std::string& message, const std::optional<std::string>& snapshot,
-                          int64_t type, int32_t delay, std::shared_ptr<ReceiptDelegate> receipt) override;
+                          int64_t type, int32_t delay, std::shared_ptr<Receipt<>> receipt) override;
     void sendUnicastRpc(const std::string& message, const std::optional<std::string>& snapshot, int64_t type,
                         int32_t delay, const std::string& toSessionId,
-                        std::shared_ptr<ReceiptDelegate> receipt) override;
+                        std::shared_ptr<Receipt<>> receipt) override;
     void sendBroadcastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
-                                    std::shared_ptr<ReceiptDelegate> receipt) override;
+                                    std::shared_ptr<Receipt<>> receipt) override;
     void sendUnicastRpcWithSocket(const std::string& message, int64_t type, int32_t delay,
                                   const std::string& toSessionId,
-                                  std::shared_ptr<ReceiptDelegate> receipt) override;
+                                  std::shared_ptr<Receipt<>> receipt) override;
     void deleteSnapshot(const std::optional<std::string>& snapshot,
-                        std::shared_ptr<ReceiptDelegate> receipt) override;
+                        std::shared_ptr<Receipt<>> receipt) override;
 
     void onSecretRpcReceive(V3_RpcReceiveBean bean) override;
 };

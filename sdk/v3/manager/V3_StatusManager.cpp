@@ -23,18 +23,18 @@ void StatusDelegate::onStatusDelete(const Status& status) {
 }
 
 void V3_StatusManager::pushStatus(const std::string& tag, const std::string& statusExtend,
-                                  std::shared_ptr<ReceiptDelegate> receipt) {
+                                  std::shared_ptr<Receipt<std::string>> receipt) {
     if (!orvi::roomGate()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json body = {{"status_extend", statusExtend}, {"tag", tag}};
     orvi::postRoomCall(
         V3_Url::sharedInstance().roomStatusAdd(), std::move(body), std::move(receipt),
-        [](const orvi::SignalReply& reply) -> std::any {
+        [](const orvi::SignalReply& reply) -> std::string {
             auto json = orvi::replyJson(reply);
             return JsonUtils::parser<V3_StatusAddResBean>(json.value_or(platform::Json())).status_id;
         });
 }
 
-void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_StatusManager::deleteStatus(const std::string& statusId, std::shared_ptr<Receipt<>> receipt) {
     if (!orvi::roomGate()) {
         if (receipt) receipt->onError("V3_StatusManager：请先登录房间");
         return;

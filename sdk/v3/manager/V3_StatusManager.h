@@ -26,8 +26,8 @@ public:
     using StatusManagerDelegate::deleteStatus;
     using StatusManagerDelegate::pushStatus;
     void pushStatus(const std::string& tag, const std::string& statusExtend,
-                    std::shared_ptr<ReceiptDelegate> receipt) override;
-    void deleteStatus(const std::string& statusId, std::shared_ptr<ReceiptDelegate> receipt) override;
+                    std::shared_ptr<Receipt<std::string>> receipt) override;
+    void deleteStatus(const std::string& statusId, std::shared_ptr<Receipt<>> receipt) override;
 
     void onSecretStatusAdd(V3_StatusAddBean bean) override;
     void onSecretStatusDelete(V3_StatusDeleteBean bean) override;

@@ -67,14 +67,14 @@ Num V3_UserManager::getUserNum() const {
 }
 
 void V3_UserManager::login(const std::string& roomId, const std::string& userExtend,
-                           std::shared_ptr<ReceiptDelegate> receipt) {
+                           std::shared_ptr<Receipt<Room>> receipt) {
     secretAddReceiptDelegate(std::move(receipt));
     auto connect = std::dynamic_pointer_cast<V3_ConnectManager>(OrviSDKManager::getConnectManager());
     if (connect && connect->isConnect()) return sendLogin(roomId, userExtend);
 
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
-    auto waiting = ReceiptDelegate::init(
-        [weak, roomId, userExtend](const std::any&) {
+    auto waiting = Receipt<>::init(
+        [weak, roomId, userExtend] {
             if (auto self = weak.lock()) self->login(roomId, userExtend, nullptr);
         },
         [weak](const std::string& error) {
@@ -144,7 +144,7 @@ void V3_UserManager::loginReplied(const std::string& roomId, const std::string& 
     onSecretExecuteReceiptDelegateOnSuccess(room);
 }
 
-void V3_UserManager::logout(std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_UserManager::logout(std::shared_ptr<Receipt<>> receipt) {
     if (!isLogin()) {
         // During an outage the member is not logged in, yet waits to rejoin its room when the
         // session returns. A member who leaves meanwhile must stay out: the rejoin is dropped,
@@ -164,19 +164,19 @@ void V3_UserManager::logout(std::shared_ptr<ReceiptDelegate> receipt) {
                            if (!receipt) return;
                            if (reply.transportFailed) return receipt->onError(reply.httpError);
                            if (!reply.success) return receipt->onError(reply.text.value_or(""));
-                           receipt->onSuccess(std::any{});
+                           receipt->onSuccess();
                        });
 }
 
 void V3_UserManager::update(const std::optional<std::string>& sessionId, const std::string& userExtend,
-                            std::shared_ptr<ReceiptDelegate> receipt) {
+                            std::shared_ptr<Receipt<>> receipt) {
     if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
     platform::Json body = {{"user_extend", withoutSessionToken(userExtend)},
                            {"session_id", sessionId.value_or(orvi::currentSessionId())}};
     orvi::postRoomCall(V3_Url::sharedInstance().roomUserUpdate(), std::move(body), std::move(receipt));
 }
 
-void V3_UserManager::getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_UserManager::getSelfUser(std::shared_ptr<Receipt<User>> receipt) {
     if (auto self = getSelfUserSync()) {
         if (receipt) receipt->onSuccess(*self);
         return;
@@ -186,7 +186,7 @@ void V3_UserManager::getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) {
 }
 
 void V3_UserManager::getUser(const std::optional<std::string>& sessionId,
-                             std::shared_ptr<ReceiptDelegate> receipt) {
+                             std::shared_ptr<Receipt<User>> receipt) {
     if (!sessionId) return orvi::refuse(receipt, "SessionId为nil");
     if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
     {
@@ -216,12 +216,12 @@ void V3_UserManager::getUser(const std::optional<std::string>& sessionId,
                        });
 }
 
-void V3_UserManager::getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) {
+void V3_UserManager::getMoreUsers(std::shared_ptr<Receipt<int64_t>> receipt) {
     if (!isLogin()) return orvi::refuse(receipt, orvi::kNotInRoom);
     if (!orvi::linkGate()) return orvi::refuse(receipt, "没建立连接");
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
     orvi::postRoomCall(V3_Url::sharedInstance().roomUserSelect(), platform::Json::object(),
-                       std::move(receipt), [weak](const orvi::SignalReply& reply) -> std::any {
+                       std::move(receipt), [weak](const orvi::SignalReply& reply) -> int64_t {
                            int64_t added = 0;
                            auto self = weak.lock();
                            auto json = orvi::replyJson(reply);
@@ -273,12 +273,11 @@ void V3_UserManager::onSecretUserNumChanged(V3_NumBean bean) {
 void V3_UserManager::onSecretUserChanged(V3_UserUpdateBean bean) {
     platform::checkMainThread();
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
-    auto lookup = ReceiptDelegate::init(
-        [weak, bean](const std::any& value) {
+    auto lookup = Receipt<User>::init(
+        [weak, bean](const User& found) {
             auto self = weak.lock();
-            const auto* found = std::any_cast<User>(&value);
-            if (!self || !found) return;
-            User copy = *found;
+            if (!self) return;
+            User copy = found;
             bean.changeUser(copy);
             auto replaced = self->changeUser(copy);
             self->onUserChanged(replaced, copy);
@@ -316,11 +315,9 @@ void V3_UserManager::relogin(uint64_t round) {
     if (!roomId) return;
     const std::string sessionId = orvi::currentSessionId();
     std::weak_ptr<V3_UserManager> weak = weak_from_this();
-    auto receipt = ReceiptDelegate::init(
-        [weak](const std::any& value) {
-            auto self = weak.lock();
-            const auto* room = std::any_cast<Room>(&value);
-            if (self && room) self->onSelfConnect(*room);
+    auto receipt = Receipt<Room>::init(
+        [weak](const Room& room) {
+            if (auto self = weak.lock()) self->onSelfConnect(room);
         },
         [weak, round, sessionId](const std::string& error) {
             platform::logWarn(kV3UserManagerTag, "onSecretSelfConnect-error：{}", error);

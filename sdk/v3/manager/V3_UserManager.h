@@ -39,19 +39,19 @@ public:
     std::optional<User> seenUser(const std::string& sessionId) const override {
         return BaseUserManager::seenUser(sessionId);
     }
-    void getSelfUser(std::shared_ptr<ReceiptDelegate> receipt) override;
+    void getSelfUser(std::shared_ptr<Receipt<User>> receipt) override;
     void getUser(const std::optional<std::string>& sessionId,
-                 std::shared_ptr<ReceiptDelegate> receipt) override;
-    void getMoreUsers(std::shared_ptr<ReceiptDelegate> receipt) override;
+                 std::shared_ptr<Receipt<User>> receipt) override;
+    void getMoreUsers(std::shared_ptr<Receipt<int64_t>> receipt) override;
     bool isLogin() const override;
     using UserManagerDelegate::login;
     using UserManagerDelegate::logout;
     using UserManagerDelegate::update;
     void login(const std::string& roomId, const std::string& userExtend,
-               std::shared_ptr<ReceiptDelegate> receipt) override;
-    void logout(std::shared_ptr<ReceiptDelegate> receipt) override;
+               std::shared_ptr<Receipt<Room>> receipt) override;
+    void logout(std::shared_ptr<Receipt<>> receipt) override;
     void update(const std::optional<std::string>& sessionId, const std::string& userExtend,
-                std::shared_ptr<ReceiptDelegate> receipt) override;
+                std::shared_ptr<Receipt<>> receipt) override;
 
     void onSecretUserIn(V3_UserInBean bean) override;
     void onSecretUserOut(V3_UserOutBean bean) override;
