@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -55,6 +56,21 @@ long browserRssKb() {
     return total;
 }
 
+// The browser's memory by the kind of its processes: MB (processes).
+std::string memoryByKind() {
+    const auto m = chromiumMemory();
+    auto kind = [](const char* name, const ChromiumMemory::Kind& k) {
+        return k.processes ? fmt::format("{} {} ({})", name, k.megabytes(), k.processes) : std::string();
+    };
+    std::string out;
+    for (const auto& part : {kind("browser", m.browser), kind("GPU", m.gpu), kind("network", m.network),
+                             kind("utilities", m.utilities), kind("zygotes", m.zygotes),
+                             kind("renderers", m.renderers), kind("other", m.other)}) {
+        if (!part.empty()) out += (out.empty() ? "" : ", ") + part;
+    }
+    return fmt::format("{} MB in {} processes: {}", m.total.megabytes(), m.total.processes, out);
+}
+
 std::shared_ptr<WebView> openPage(const std::string& url, std::shared_ptr<Handler> handler = nullptr) {
     auto web = WebView::create(Rect{0, 0, 375, 667});
     if (handler) web->configuration()->userContentController->addScriptMessageHandler(handler, "orvi");
@@ -62,6 +78,21 @@ std::shared_ptr<WebView> openPage(const std::string& url, std::shared_ptr<Handle
     r.url = url;
     web->loadRequest(r);
     return web;
+}
+
+// Where a first paint went: the engine's stages of the page's opening, then the decoded frame.
+void printStages(const char* what, const WebView& web, double openMs, double paintMs) {
+    auto s = chromiumPageStages(web);
+    if (!s) return;
+    auto ms = [](double seconds) {
+        return seconds > 0 ? fmt::format("{:.0f}", seconds * 1000) : std::string("-");
+    };
+    std::cout << "  " << what << " stages (ms from the page's opening, itself "
+              << fmt::format("{:.0f}", openMs) << " ms after the load): browser start " << ms(s->browserStart)
+              << ", target " << ms(s->target) << ", attached " << ms(s->attached) << ", set up "
+              << ms(s->ready) << ", navigate " << ms(s->navigate) << ", commit " << ms(s->committed)
+              << ", first frame " << ms(s->firstFrame) << ", decoded "
+              << fmt::format("{:.0f}", paintMs - openMs) << "\n";
 }
 
 }  // namespace
@@ -96,16 +127,30 @@ int main(int argc, char** argv) {
     auto& loop = RunLoop::main();
     std::cout << "browser started before any page: " << (chromiumStatus().starts ? "yes" : "no") << "\n";
 
+    // The time of the page's opening (its engine's stages count from it), seen from the bench.
+    auto firstPaint = [&](const WebView& web, Clock::time_point start, double& openMs) {
+        openMs = -1;
+        loop.runUntil(
+            [&] {
+                if (openMs < 0 && chromiumPageStages(web)) openMs = msSince(start);
+                return pageImage(web) != nullptr;
+            },
+            30);
+        return msSince(start);
+    };
+    double openMs = 0;
     auto t = Clock::now();
     auto first = openPage(server.url("/page"));
-    loop.runUntil([&] { return pageImage(*first) != nullptr; }, 30);
-    std::cout << "cold start to first paint: " << msSince(t) << " ms\n";
+    const double cold = firstPaint(*first, t, openMs);
+    std::cout << "cold start to first paint: " << cold << " ms\n";
+    printStages("cold", *first, openMs, cold);
 
     t = Clock::now();
     auto handler = std::make_shared<Handler>();
     auto warm = openPage(server.url("/page"), handler);
-    loop.runUntil([&] { return pageImage(*warm) != nullptr; }, 30);
-    std::cout << "warm page to first paint: " << msSince(t) << " ms\n";
+    const double warmMs = firstPaint(*warm, t, openMs);
+    std::cout << "warm page to first paint: " << warmMs << " ms\n";
+    printStages("warm", *warm, openMs, warmMs);
     loop.runUntil([&] { return !warm->isLoading(); }, 30);
 
     std::vector<double> evals, messages;
@@ -136,16 +181,18 @@ int main(int argc, char** argv) {
         (void)takeFreshFrame(*warm, 2.0);
         shots.push_back(msSince(t));
     }
-    std::cout << "fresh frame (screenshot, 375 x 667 pt at scale 3, decoded): p50 " << percentile(shots, 0.5)
-              << " ms\n";
+    std::cout << "fresh frame (screenshot, 375 x 667 pt at the engine's scale, decoded): p50 "
+              << percentile(shots, 0.5) << " ms\n";
 
     const long two = browserRssKb();
+    std::cout << "  with 2 pages: " << memoryByKind() << "\n";
     std::vector<std::shared_ptr<WebView>> more;
     for (int i = 0; i < 4; ++i) more.push_back(openPage(server.url("/page")));
     loop.runUntil(
         [&] { return std::none_of(more.begin(), more.end(), [](auto& w) { return w->isLoading(); }); }, 30);
     loop.runFor(0.5);
     const long six = browserRssKb();
+    std::cout << "  with 6 pages: " << memoryByKind() << "\n";
     std::cout << "resident memory (PSS): " << two / 1024 << " MB with 2 pages, " << six / 1024
               << " MB with 6; " << (six - two) / 4 / 1024 << " MB per further page\n";
     // Sixteen live pages, the engine's most: what the group's memory ceiling must stay above.
@@ -156,6 +203,7 @@ int main(int argc, char** argv) {
     std::cout << "resident memory (PSS) with 16 pages: " << browserRssKb() / 1024
               << " MB; the engine's watch saw " << chromiumStatus().groupMemoryMB << " MB in "
               << chromiumStatus().renderers << " renderers\n";
+    std::cout << "  with 16 pages: " << memoryByKind() << "\n";
     more.clear();
     first.reset();
     warm.reset();

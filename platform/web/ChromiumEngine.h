@@ -30,7 +30,10 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
     int maxPages = 16;                       // live pages; a load past them fails
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
-    double writeTimeoutSeconds = 5;          // a browser that takes no commands this long is dead
+    // Pixels per point of the browser, its pages' emulated screens, their frames and screenshots:
+    // the scale the app's pictures are drawn at, whatever the screen's (D21). Taken at each start.
+    double pixelScale = 2;
+    double writeTimeoutSeconds = 5;  // a browser that takes no commands this long is dead
     // Every this often the browser's processes are held to their bounds: a renderer's resident memory
     // against "web"."rendererMemoryMB", the group's proportional memory against
     // "web"."browserMemoryMB", each renderer's CPU time and the number of renderers.
@@ -67,6 +70,38 @@ struct ChromiumStatus {
     double busiestRendererCores = 0;
 };
 ChromiumStatus chromiumStatus();
+// The browser's proportional memory now (Pss: shared pages split among their sharers, so the parts
+// add up to what the browser holds), by the kind of its processes; all zero without a browser.
+// Reads /proc on the calling thread (a few milliseconds per process).
+struct ChromiumMemory {
+    struct Kind {
+        int processes = 0;
+        int64_t bytes = 0;
+        int64_t megabytes() const { return bytes >> 20; }
+    };
+    Kind browser;    // the browser process itself
+    Kind gpu;        // the compositor's GPU process (software GL), when it runs apart
+    Kind network;    // the network service, when it runs apart
+    Kind utilities;  // other services (storage, audio, decoders)
+    Kind zygotes;    // the processes renderers are forked from
+    Kind renderers;  // pages and frames of other sites, and a spare kept ready
+    Kind other;
+    Kind total;
+};
+ChromiumMemory chromiumMemory();
+// Where a page's first paint went, for benchmarks: seconds from the page's opening (its target asked
+// for, after a browser start it needed) to each stage of its last opening (0: not reached).
+struct ChromiumPageStages {
+    double browserStart = 0;  // a browser started for this page: the start itself (trust store, launch)
+    double target = 0;        // the browser reported the page's target
+    double attached = 0;      // its session attached
+    double ready = 0;         // its set-up answered (events, bindings, scripts, emulation)
+    double navigate = 0;      // its first navigation sent
+    double committed = 0;     // the main frame's document committed
+    double firstFrame = 0;    // the first screencast frame arrived (not yet decoded)
+};
+// The stages of the web view's page; none on the scripted engine or before its opening.
+std::optional<ChromiumPageStages> chromiumPageStages(const WebView& web);
 // Clears the pages' cookies, caches and storage (WebsiteDataStore::removeDataOfTypes).
 void clearChromiumData(std::function<void()> completion);
 // Forgets the addresses of the pages shown (sign-out): the browser keeps no history; its cache is

@@ -119,8 +119,9 @@ public:
     void sendInput(Json params, const std::string& session);
     // Waits on the main thread, at most `seconds`, until no input event of `session` is in flight.
     bool waitForInput(const std::string& session, double seconds);
-    // The browser's screens have the main screen's scale (taken at each start), so a page's
-    // emulated scale is the browser's own and a screenshot need not change it.
+    // The browser's screens have the engine's pixel scale (ChromiumTunables::pixelScale, taken at
+    // each start), so a page's emulated scale is the browser's own and a screenshot need not
+    // change it.
     std::string pixelScaleFlag();
     double pixelScale() const { return pixelScale_; }
 
@@ -259,7 +260,10 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     uint64_t nextEval = 1;
     uint64_t frameSeq = 0, shownSeq = 0;
     double lastFrameAt = 0;
-    std::atomic<int> framesOutstanding{0};
+    std::atomic<int> framesOutstanding{0};  // screencast frames whose acknowledgement waits
+    // The newest screencast frame as the browser sent it (base64 PNG), not decoded yet (0: none).
+    std::string encodedFrame;
+    uint64_t encodedSeq = 0;
     bool payloadWarned = false;
     bool buttonDown = false;  // between a press and its release
     // The page's scale in its view (the visual viewport's): below 1 for a page without a viewport
@@ -277,10 +281,20 @@ struct ChromiumPage::State : std::enable_shared_from_this<ChromiumPage::State> {
     std::string language;  // the Accept-Language last set on the page (ChromiumQueries.cpp)
     // The last navigation ran past the time-out (ChromiumNavigation.cpp): its limit and address.
     std::optional<PageLoadTimeout> loadTimedOut;
-    std::shared_ptr<Image> image;  // the page's latest frame (ChromiumPictures.cpp)
-    bool alertOpen = false;        // the page waits for an alert's completion (its scripts answer nothing)
+    std::shared_ptr<Image> image;  // the page's latest frame decoded (ChromiumPictures.cpp)
+    // The page's latest frame: the newest screencast frame, decoded now if it is newer than `image`.
+    std::shared_ptr<Image> latestImage();
+    bool alertOpen = false;  // the page waits for an alert's completion (its scripts answer nothing)
     std::string userScriptSignature;
     std::vector<std::string> userScriptIds;
+
+    // Where its last opening's time went (ChromiumPageStages), from `openedAt`.
+    ChromiumPageStages stages;
+    double openedAt = 0;
+    void noteStage(double ChromiumPageStages::*stage) {
+        if (openedAt > 0 && stages.*stage == 0)
+            stages.*stage = chromium_detail::monotonicSeconds() - openedAt;
+    }
 
     PageEvents* webView() { return events; }
     bool live() const { return attached && generation == chromium_detail::Browser::shared().generation(); }

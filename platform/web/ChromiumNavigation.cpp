@@ -212,6 +212,7 @@ void ChromiumPage::State::startLoad(const Navigation& navigation, int historyDel
                                                                self->sessionId);
                    });
         } else {
+            self->noteStage(&ChromiumPageStages::navigate);
             b.send("Page.navigate", {{"url", navigation.url}, {"transitionType", "typed"}}, self->sessionId,
                    onReply);
         }

@@ -1,6 +1,5 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Screen.h"
 #include "platform/web/ChromiumInternal.h"
 
 #include <algorithm>
@@ -43,6 +42,12 @@ std::string replyError(const Json& reply) {
 
 }  // namespace
 
+std::optional<ChromiumPageStages> chromiumPageStages(const WebView& web) {
+    const auto* page = dynamic_cast<const ChromiumPage*>(&web.pageEngineForTesting());
+    if (!page || !page->state() || page->state()->openedAt <= 0) return std::nullopt;
+    return page->state()->stages;
+}
+
 // ---- A page: set-up --------------------------------------------------------------------------------
 
 void ChromiumPage::State::whenAttached(Op op) {
@@ -79,7 +84,10 @@ Json ChromiumPage::State::metrics() {
     Size size = events ? events->pageSize() : Size{};
     const int w = static_cast<int>(std::lround(size.width));
     const int h = static_cast<int>(std::lround(size.height));
-    return {{"width", w}, {"height", h}, {"deviceScaleFactor", Screen::main().scale()}, {"mobile", true}};
+    return {{"width", w},
+            {"height", h},
+            {"deviceScaleFactor", chromium_detail::Browser::shared().pixelScale()},
+            {"mobile", true}};
 }
 
 void ChromiumPage::State::attach() {
@@ -111,10 +119,15 @@ void ChromiumPage::State::attach() {
         generation = browser.generation();
         return;
     }
+    const double asked = chromium_detail::monotonicSeconds();
+    const bool starting = !browser.running();
     if (auto error = browser.ensureStarted()) {
         fail(*error);
         return;
     }
+    stages = {};
+    openedAt = chromium_detail::monotonicSeconds();
+    if (starting) stages.browserStart = openedAt - asked;
     if (browser.livePages() >= ChromiumTunables::current().maxPages) {
         fail(fmt::format("too many web pages are open (at most {}); close one first",
                          ChromiumTunables::current().maxPages));
@@ -151,6 +164,7 @@ void ChromiumPage::State::attach() {
                 return;
             }
             self->targetId = reply["result"].value("targetId", "");
+            self->noteStage(&ChromiumPageStages::target);
             chromium_detail::Browser::shared().send(
                 "Target.attachToTarget", {{"targetId", self->targetId}, {"flatten", true}}, "",
                 [weak, fail](const Json& reply) {
@@ -161,6 +175,7 @@ void ChromiumPage::State::attach() {
                         return;
                     }
                     self->sessionId = reply["result"].value("sessionId", "");
+                    self->noteStage(&ChromiumPageStages::attached);
                     chromium_detail::Browser::shared().addSession(self->sessionId, self, true);
                     // The page is ready once every domain has answered: a navigation sent
                     // earlier could commit before the page's events are on.
@@ -169,6 +184,7 @@ void ChromiumPage::State::attach() {
                         if (!self || self->closed || !self->attaching) return;
                         self->attaching = false;
                         self->attached = true;
+                        self->noteStage(&ChromiumPageStages::ready);
                         // The view's size now, whatever it took while the page was set up.
                         self->applyMetrics();
                         auto ops = std::move(self->waiting);
@@ -303,6 +319,7 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
         const Json frame = params.value("frame", Json::object());
         frameUrls[frame.value("id", "")] = frame.value("url", "") + frame.value("urlFragment", "");
         if (mainSession && !frame.contains("parentId")) {
+            noteStage(&ChromiumPageStages::committed);
             rendererGone = false;
             navigatingSince = 0;
             mainFrameNavigated(frame);
@@ -366,7 +383,9 @@ void ChromiumPage::State::onEvent(const std::string& method, const Json& params,
     } else if (method == "Page.javascriptDialogOpening") {
         dialog(params);
     } else if (method == "Page.screencastFrame") {
-        if (mainSession) screencastFrame(params);
+        if (!mainSession) return;
+        noteStage(&ChromiumPageStages::firstFrame);
+        screencastFrame(params);
     } else if (method == "Inspector.targetCrashed") {
         if (!mainSession) return;
         // Its pings go unanswered until its next document commits.

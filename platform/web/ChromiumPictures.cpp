@@ -2,7 +2,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Screen.h"
 #include "platform/web/ChromiumInternal.h"
 
 #include <algorithm>
@@ -33,7 +32,7 @@ std::string base64Decode(std::string_view text) {
 
 }  // namespace
 
-// The page's size in points at the screen's scale; the screencast follows at that pixel size.
+// The page's size in points at the browser's pixel scale; the screencast follows at that pixel size.
 // A view without a size gives its page none: a page laid out on an emulated screen of 1 × 1
 // points keeps the page scale that screen took (4: the narrowest layout is 4 pixels wide) once
 // its view has a size, and shows four times too large. Until then its window stays 1 × 1 and the
@@ -61,46 +60,58 @@ void ChromiumPage::State::applyMetrics() {
            sessionId);
 }
 
-// A new paint of the page: decoded on the global pool, swapped in on the main loop. The frame is
+// A new paint of the page: kept as the browser sent it, decoded only when a picture or a draw asks
+// for it (a frame nothing draws costs no decoding; a newer one replaces it). The frame is
 // acknowledged (so the next one comes) no sooner than the frame interval after the last.
 void ChromiumPage::State::screencastFrame(const Json& params) {
     const int ackId = params.value("sessionId", 0);
-    std::string data = params.value("data", "");
-    const uint64_t seq = ++frameSeq;
+    encodedFrame = params.value("data", "");
+    encodedSeq = ++frameSeq;
     const double interval = ChromiumTunables::current().frameIntervalSeconds;
     const double wait = std::max(0.0, lastFrameAt + interval - chromium_detail::monotonicSeconds());
     lastFrameAt = chromium_detail::monotonicSeconds() + wait;
-    const double scale = Screen::main().scale();
+    auto& b = chromium_detail::Browser::shared();
+    if (wait <= 0) {
+        b.send("Page.screencastFrameAck", {{"sessionId", ackId}}, sessionId);
+        return;
+    }
     std::weak_ptr<State> weak = shared_from_this();
     ++framesOutstanding;
-    const uint64_t generation = this->generation;
-    const std::string session = sessionId;
-    DispatchQueue::global()->async(
-        [weak, data = std::move(data), seq, wait, scale, ackId, generation, session] {
-            auto image = Image::fromData(base64Decode(data), scale);
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-            RunLoop::main().post([weak, image, seq, ackId, generation, session] {
-                auto self = weak.lock();
-                if (!self) return;
-                --self->framesOutstanding;
-                if (self->closed || chromium_detail::Browser::shared().generation() != generation) return;
-                if (image && seq > self->shownSeq) {
-                    self->shownSeq = seq;
-                    self->image = image;
-                }
-                chromium_detail::Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}},
-                                                        session);
-            });
+    DispatchQueue::global()->async([weak, wait, ackId, generation = generation, session = sessionId] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        RunLoop::main().post([weak, ackId, generation, session] {
+            auto self = weak.lock();
+            if (!self) return;
+            --self->framesOutstanding;
+            if (self->closed || chromium_detail::Browser::shared().generation() != generation) return;
+            chromium_detail::Browser::shared().send("Page.screencastFrameAck", {{"sessionId", ackId}},
+                                                    session);
         });
+    });
+}
+
+std::shared_ptr<Image> ChromiumPage::State::latestImage() {
+    if (encodedSeq > shownSeq) {
+        auto decoded =
+            Image::fromData(base64Decode(encodedFrame), chromium_detail::Browser::shared().pixelScale());
+        // A frame that cannot be read is dropped; the last one read stays.
+        if (decoded) {
+            image = decoded;
+            shownSeq = encodedSeq;
+        }
+        encodedFrame.clear();
+        encodedSeq = 0;
+    }
+    return image;
 }
 
 std::shared_ptr<Image> ChromiumPage::image() const {
-    return state_ ? state_->image : nullptr;
+    return state_ ? state_->latestImage() : nullptr;
 }
 
 void ChromiumPage::draw(Canvas& canvas, const Rect& bounds) const {
     // The page's latest frame; before its first paint the view shows its background.
-    if (state_ && state_->image) canvas.drawImage(*state_->image, bounds);
+    if (auto image = this->image()) canvas.drawImage(*image, bounds);
 }
 
 OpStatus ChromiumPage::takeFreshFrame(double seconds) {
@@ -118,22 +129,9 @@ OpStatus ChromiumPage::takeFreshFrame(double seconds) {
     if (state_->appliedMetrics["width"].get<int>() <= 0 || state_->appliedMetrics["height"].get<int>() <= 0)
         return OpStatus::failure("the view has no size");
     auto& b = chromium_detail::Browser::shared();
-    // The browser takes a screenshot at the page's emulated scale. Were that not its screens' own
-    // scale, it would change the page's emulation for the moment, and a tap the renderer handles
-    // meanwhile would land at a third of its point, a paint come out at a third of its size. The
-    // browser is started at the screen's scale; a screen whose scale has changed since keeps the
-    // screencast's latest frame.
-    const double scale = Screen::main().scale();
-    if (scale != b.pixelScale()) {
-        static bool warned = false;
-        if (!warned)
-            logWarn(
-                chromium_detail::kTag,
-                "the screen's scale {} is not the web engine's {}; pictures of pages show their last paint",
-                scale, b.pixelScale());
-        warned = true;
-        return OpStatus::failure("the screen's scale is not the web engine's");
-    }
+    // The browser takes a screenshot at the page's emulated scale, the browser's own (the page's
+    // emulation need not change for it: a tap the renderer handled meanwhile would land astray).
+    const double scale = b.pixelScale();
     // What was sent before the picture shows in it: the taps and drags sent are handled first.
     const double deadline = chromium_detail::monotonicSeconds() + seconds;
     if (!b.waitForInput(state_->sessionId, seconds)) {
@@ -170,9 +168,9 @@ OpStatus ChromiumPage::takeFreshFrame(double seconds) {
     return OpStatus::success();
 }
 
-// Started at the main screen's scale: a page emulates the screen at the browser's own scale.
+// Started at the engine's pixel scale: a page emulates its screen at the browser's own scale.
 std::string chromium_detail::Browser::pixelScaleFlag() {
-    pixelScale_ = Screen::main().scale();
+    pixelScale_ = ChromiumTunables::current().pixelScale;
     return fmt::format("--force-device-scale-factor={}", pixelScale_);
 }
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <linux/close_range.h>
 #include <mutex>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -76,17 +77,42 @@ int runTool(const std::vector<std::string>& args, int logFd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What a trust store was made of: the digest of the bundle's text, written in the store once every
+// certificate of it is in.
+std::string trustStamp(const std::string& bundleText) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bundleText.data(), bundleText.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return {};
+    std::string hex = "sha256 ";
+    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
 // The CAs of the app's bundle, trusted by the browser through the NSS database of its private home.
+// The store is made once per bundle: a later start whose bundle has the same text reuses it, one
+// whose bundle changed (or whose store was left half made) makes it anew.
 void setUpTrust(const std::filesystem::path& home, int logFd) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path nss = home / ".pki" / "nssdb";
+    const fs::path stampFile = nss / "orvi-bundle-digest";
+    const std::string bundle = Settings::shared().string("net", "caBundle");
+    std::string text;
+    if (!bundle.empty()) {
+        std::ifstream in(bundle);
+        text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    const std::string stamp = text.empty() ? std::string() : trustStamp(text);
+    if (!stamp.empty() && fs::exists(nss / "cert9.db", ec)) {
+        std::ifstream in(stampFile);
+        std::string made;
+        std::getline(in, made);
+        if (made == stamp) return;
+    }
     fs::remove_all(nss, ec);
     fs::create_directories(nss, ec);
-    const std::string bundle = Settings::shared().string("net", "caBundle");
     if (bundle.empty()) return;  // the system's roots only
-    std::ifstream in(bundle);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.empty()) {
         logError(kTag, "the CA bundle {} cannot be read; pages of its servers are not trusted", bundle);
         return;
@@ -101,6 +127,7 @@ void setUpTrust(const std::filesystem::path& home, int logFd) {
     constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
     size_t at = 0;
     int n = 0;
+    bool all = true;
     while ((at = text.find(kBegin, at)) != std::string::npos) {
         auto end = text.find(kEnd, at);
         if (end == std::string::npos) break;
@@ -111,11 +138,15 @@ void setUpTrust(const std::filesystem::path& home, int logFd) {
                      pem.string()},
                     logFd) != 0) {
             logError(kTag, "certutil could not add certificate {} of {}", n, bundle);
+            all = false;
         }
         fs::remove(pem, ec);
         ++n;
         at = end;
     }
+    // Only a store that holds the whole bundle is reused; one that missed a certificate is made
+    // again at the next start.
+    if (all && !stamp.empty()) std::ofstream(stampFile) << stamp << '\n';
 }
 
 // The profile's files keyed by the pages' addresses (an address may carry a session's token): the

@@ -62,7 +62,9 @@ struct Process {
     uint64_t startTicks = 0;  // when it started (a pid used again is another process)
     uint64_t cpuTicks = 0;    // user and system time so far
     bool renderer = false;
-    int64_t resident = 0;      // VmRSS, bytes
+    std::string type;      // its --type= argument ("renderer", "gpu-process", "utility", …); "" the browser
+    std::string utility;   // a utility's --utility-sub-type= (its service)
+    int64_t resident = 0;  // VmRSS, bytes
     int64_t proportional = 0;  // Pss, bytes: each page shared by n processes counts 1/n in each
 };
 
@@ -109,6 +111,14 @@ std::optional<Process> groupProcess(pid_t pid, pid_t group) {
         const auto next = at + kRenderer.size();
         p.renderer = next >= args->size() || (*args)[next] == ' ' || (*args)[next] == '\0';
     }
+    auto argument = [&](std::string_view key) {
+        const auto at = args->find(key);
+        if (at == std::string::npos) return std::string();
+        const auto from = at + key.size();
+        return args->substr(from, args->find_first_of(std::string_view(" \0", 2), from) - from);
+    };
+    p.type = argument("--type=");
+    p.utility = argument("--utility-sub-type=");
     const auto status = readProc(pid, "status");
     if (!status) return std::nullopt;
     p.resident = kilobytesField(*status, "VmRSS:");
@@ -292,6 +302,35 @@ void Browser::tooManyRenderers(int renderers, int cap) {
 }
 
 }  // namespace platform::chromium_detail
+
+namespace platform {
+
+ChromiumMemory chromiumMemory() {
+    ChromiumMemory m;
+    const pid_t group = chromium_detail::Browser::shared().exitPid();
+    if (group <= 0) return m;
+    for (const auto& p : chromium_detail::scanGroup(group)) {
+        const int64_t mb = p.proportional;
+        ChromiumMemory::Kind* kind = &m.other;
+        if (p.type.empty())
+            kind = &m.browser;
+        else if (p.type == "renderer")
+            kind = &m.renderers;
+        else if (p.type == "gpu-process")
+            kind = &m.gpu;
+        else if (p.type == "utility")
+            kind = p.utility.find("NetworkService") != std::string::npos ? &m.network : &m.utilities;
+        else if (p.type == "zygote")
+            kind = &m.zygotes;
+        kind->processes += 1;
+        kind->bytes += mb;
+        m.total.processes += 1;
+        m.total.bytes += mb;
+    }
+    return m;
+}
+
+}  // namespace platform
 
 // Whether a page's renderer still answers. A page whose script spins (at load, or in a timer each
 // time it fires), or that is held some other way (a synchronous request that never ends), takes

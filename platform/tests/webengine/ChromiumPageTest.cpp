@@ -11,6 +11,7 @@
 #include "testing/Fixtures.h"
 #include "testing/loopback/HttpServer.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -113,19 +114,43 @@ TEST_F(ChromiumPageTest, FixturePageLoadsRunsAndDraws) {
     saveSnapshot(*root, "chromium_fixture_page");
 }
 
-TEST_F(ChromiumPageTest, AServerTheAppDoesNotTrustFailsProvisionallyWith1202) {
+// The browser trusts the CA bundle of its start, and no other: a server of another CA fails
+// provisionally with -1202; its bundle in the settings, the next browser trusts it and no longer the
+// first server; a start with the same bundle reuses the store it made.
+TEST_F(ChromiumPageTest, TheBrowserTrustsTheBundleOfItsStartOnly) {
     HttpServer::Options o;
     o.tls = true;
     HttpServer stranger(o);  // its own CA, which nothing here trusts
     stranger.on("GET", "/page", Reply::text(kPage, "text/html"));
-    auto web = WebView::create(Rect{0, 0, 320, 200});
-    auto nav = std::make_shared<NavEvents>();
-    web->setNavigationDelegate(nav);
-    web->loadRequest(request(stranger.url("/page")));
-    ASSERT_TRUE(runUntil([&] { return nav->error.has_value(); }, 30));
-    EXPECT_EQ(nav->events,
-              (std::vector<std::string>{"start " + stranger.url("/page"), "failProvisional -1202"}));
+    auto load = [](const std::string& url) {
+        auto web = WebView::create(Rect{0, 0, 320, 200});
+        auto nav = std::make_shared<NavEvents>();
+        web->setNavigationDelegate(nav);
+        web->loadRequest(request(url));
+        EXPECT_TRUE(runUntil([&] { return nav->error.has_value() || nav->has("finish"); }, 30)) << url;
+        return nav->events;
+    };
+    auto failed = [](const std::string& url) {
+        return std::vector<std::string>{"start " + url, "failProvisional -1202"};
+    };
+    auto loaded = [](const std::string& url) {
+        return std::vector<std::string>{"start " + url, "commit " + url, "finish " + url};
+    };
+    EXPECT_EQ(load(stranger.url("/page")), failed(stranger.url("/page")));
     EXPECT_EQ(stranger.requestCount(), 0u);
+    const auto store = std::filesystem::path(chromiumStatus().profilePath).parent_path() / "home" / ".pki" /
+                       "nssdb" / "orvi-bundle-digest";
+    ASSERT_TRUE(std::filesystem::exists(store));
+    const auto made = std::filesystem::last_write_time(store);
+
+    stopChromium();
+    EXPECT_EQ(load(server->url("/page")), loaded(server->url("/page")));
+    EXPECT_EQ(std::filesystem::last_write_time(store), made) << "the same bundle's store is made again";
+
+    stopChromium();
+    orvi::loopback::trustServer(stranger);
+    EXPECT_EQ(load(stranger.url("/page")), loaded(stranger.url("/page")));
+    EXPECT_EQ(load(server->url("/page")), failed(server->url("/page")));
 }
 
 // A hostile page: what it tries is refused, bounded or stopped, and the app goes on.

@@ -190,7 +190,9 @@ TEST_F(ChromiumPictureTest, EveryTapBetweenPicturesLandsAndEveryPictureShowsIt) 
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(evaluate("count"), rounds);
-    EXPECT_EQ(evaluate("[innerWidth, innerHeight, devicePixelRatio]"), Json::array({240, 360, scale}));
+    // The page is drawn at the engine's scale (that of the app's pictures), whatever the screen's.
+    EXPECT_EQ(evaluate("[innerWidth, innerHeight, devicePixelRatio]"),
+              Json::array({240, 360, ChromiumTunables::current().pixelScale}));
 }
 
 // Strokes drawn by the page under a finger, a picture after each: every stroke so far is in every
