@@ -16,9 +16,8 @@
 #include "ui/controls/OVCountDownButton.h"
 #include "ui/popups/OVButton.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace orvi::test {
@@ -35,7 +34,7 @@ std::shared_ptr<Screen> loaded() {
     return screen;
 }
 
-// A lesson not begun, of which the user is a student.
+// A lesson of an hour and a half not begun yet, of which the user is a student.
 std::shared_ptr<OVV53RoomCell> studentRow() {
     OVRoomModel room;
     room.course_chapter_title = "Lesson 1";
@@ -43,7 +42,7 @@ std::shared_ptr<OVV53RoomCell> studentRow() {
     room.speaker_user_name = "Teacher";
     room.role = "2";
     room.course_chapter_start_time = 4102444800;  // 2100-01-01
-    room.course_chapter_end_time = 0;
+    room.course_chapter_end_time = room.course_chapter_start_time + 5400;
     auto cell = OVV53RoomCell::create();
     cell->setModel(room);
     return cell;
@@ -58,7 +57,9 @@ struct Shown {
 
 class LanguageTextsTest : public ::testing::Test {
 protected:
-    void TearDown() override { platform::UserDefaults::standardUserDefaults().removeObjectForKey("appLanguage"); }
+    void TearDown() override {
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("appLanguage");
+    }
 };
 
 TEST_F(LanguageTextsTest, LookedUpTextsFollowTheLanguageAndWrittenOnesStay) {
@@ -69,21 +70,22 @@ TEST_F(LanguageTextsTest, LookedUpTextsFollowTheLanguageAndWrittenOnesStay) {
          "Sign in"},
         {"sign-in's version line", [] { return loaded<Login4ViewController>()->versionLabel()->text(); },
          "版本: V1.0.0", "版本: V1.0.0"},
-        {"registration's button", [] { return title(*loaded<Regist4ViewController>()->registBtn()); }, "注 册",
-         "Sign up"},
+        {"registration's button", [] { return title(*loaded<Regist4ViewController>()->registBtn()); },
+         "注 册", "Sign up"},
         {"registration's code button", [] { return title(*loaded<Regist4ViewController>()->codeBtn()); },
          "获取验证码", "Get code"},
         {"registration's agreement line",
          [] { return loaded<Regist4ViewController>()->userAgreementLB()->text(); }, "点击注册,即表示你已",
          "点击注册,即表示你已"},
-        {"registration's agreement", [] { return title(*loaded<Regist4ViewController>()->userAgreementBtn()); },
+        {"registration's agreement",
+         [] { return title(*loaded<Regist4ViewController>()->userAgreementBtn()); },
          "阅读并同意《知舟用户协议》", "阅读并同意《知舟用户协议》"},
         {"class row's speaker", [] { return studentRow()->speakerName()->text(); }, "主讲: Teacher",
          "主讲: Teacher"},
         {"class row's state", [] { return studentRow()->startLb()->text(); }, "未开始", "未开始"},
         {"class row's role", [] { return studentRow()->userTypeLabel()->text(); }, "角色:学生", "角色:学生"},
-        {"class row's length", [] { return studentRow()->dateTime()->text().substr(17); }, "不限时长",
-         "No limit"},
+        {"class row's length", [] { return studentRow()->dateTime()->text().substr(16); }, " (1小时30分钟)",
+         " (1h 30min)"},
         {"class row's tool button", [] { return title(*studentRow()->toolBtn()); }, "管理", "管理"},
         {"class row's recordings button", [] { return title(*studentRow()->recordBtn()); }, "回放", "回放"},
         {"payment-method row's head", [] { return OVWXPaymentCell().methodLB()->text(); }, "选择支付方式",
