@@ -1,5 +1,6 @@
 #include "app/home/OVLCCCell.h"
 
+#include "app/common/CountText.h"
 #include "app/common/NibCell.h"
 #include "foundation/tools/UIColor+Extend.h"
 #include "platform/storage/Bundle.h"
@@ -59,8 +60,10 @@ void OVLCCCell::setModel(const OVHomePageModel& model) {
     if (auto content = contentLB()) content->setText(model.user_info);
     if (auto category = categoryLB()) category->setText(model.auth_type);
     if (auto count = classNumLB())
-        count->setText(platform::localizedString("共有") + model.count_course +
-                       platform::localizedString("门课"));
+        count->setText(localizedCountText(
+            "共有" + model.count_course + "门课",
+            platform::localizedString("共有") + model.count_course + platform::localizedString("门课")));
     if (auto followers = reviewNum())
-        followers->setText(model.count_user + platform::localizedString("人已关注"));
+        followers->setText(localizedCountText(model.count_user + "人已关注",
+                                              model.count_user + platform::localizedString("人已关注")));
 }

@@ -1,5 +1,6 @@
 #include "app/home/OVSearchViewController.h"
 
+#include "app/common/CountText.h"
 #include "app/common/NavBarSearchField.h"
 #include "app/common/OVChangeLogoManager.h"
 #include "app/common/PageRoot.h"
@@ -54,13 +55,6 @@ std::optional<int64_t> srchReplyCode(const std::optional<platform::Json>& reply)
 std::string srchErrorMessage(const platform::Json& reply) {
     auto it = reply.find("errormsg");
     return it != reply.end() && it->is_string() ? it->get<std::string>() : localizedString("网络异常");
-}
-
-// "共找到相关信息%li条" (as the language has it) with the count in place of "%li".
-std::string srchCountText(size_t count) {
-    std::string text = localizedString("共找到相关信息%li条");
-    if (auto at = text.find("%li"); at != std::string::npos) text.replace(at, 3, std::to_string(count));
-    return text;
 }
 
 bool srchSameClass(const OVRoomModel& a, const OVRoomModel& b) {
@@ -457,7 +451,9 @@ std::shared_ptr<platform::View> OVSearchViewController::viewForFooter(platform::
     auto footer = std::dynamic_pointer_cast<OVTeacherHomeFooterView>(
         table.dequeueReusableHeaderFooterView(OVTeacherHomeFooterView::kIdentifier));
     if (footer)
-        footer->titleLB()->setText(srchCountText(courseDataSource.size() + homePagesDataSource.size()));
+        footer->titleLB()->setText(localizedCountFormat(
+            "共找到相关信息%li条",
+            static_cast<long long>(courseDataSource.size() + homePagesDataSource.size())));
     return footer;
 }
 

@@ -53,5 +53,31 @@ TEST_F(HomeRowTest, TheRowShowsThePageWithItsCountsAndKeepsThePlaceholder) {
     EXPECT_EQ(cell->reviewNum()->text(), "340 followers");
 }
 
+// The counts as each language has them: English has a form for one, Chinese one form for all.
+TEST_F(HomeRowTest, CountsReadRightInBothLanguages) {
+    struct Case {
+        const char* language;
+        const char* count;
+        const char* courses;
+        const char* followers;
+    };
+    const Case cases[] = {
+        {"en", "1", "Has 1 course", "1 follower"},   {"en", "2", "Has 2 courses", "2 followers"},
+        {"en", "0", "Has 0 courses", "0 followers"}, {"en", "11", "Has 11 courses", "11 followers"},
+        {"zh-Hans", "1", "共有1门课", "1人已关注"},  {"zh-Hans", "2", "共有2门课", "2人已关注"},
+    };
+    auto cell = OVLCCCell::create();
+    ASSERT_NE(cell, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.count);
+        platform::UserDefaults::standardUserDefaults().setObject(c.language, "appLanguage");
+        auto page = OVHomePageModel::modelWithJSON({{"count_course", c.count}, {"count_user", c.count}});
+        ASSERT_TRUE(page);
+        cell->setModel(*page);
+        EXPECT_EQ(cell->classNumLB()->text(), c.courses);
+        EXPECT_EQ(cell->reviewNum()->text(), c.followers);
+    }
+}
+
 }  // namespace
 }  // namespace orvi::test

@@ -232,20 +232,26 @@ TEST_F(SrchScreenTest, ResultSectionsHeightsHeaderAndFooter) {
 }
 
 // One language at a time: in English the home pages' header is the strings table's, as is the
-// count below them.
+// count below them, which reads right for one result and for more.
 TEST_F(SrchScreenTest, InEnglishTheHomePagesHeaderIsEnglish) {
     platform::UserDefaults::standardUserDefaults().setObject("en", "appLanguage");
     addPage("901", "demo-room teacher");
+    addPage("902", "demo school");
     openSearch();
-    searchFor("demo-room");
-    auto& table = *search->tabView();
-    ASSERT_EQ(table.numberOfSections(), 1);
-    auto header = std::dynamic_pointer_cast<OVTeacherHomeHeaderView>(table.headerView(0));
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header->titleLB()->text(), "Home pages");
-    auto footer = std::dynamic_pointer_cast<OVTeacherHomeFooterView>(table.footerView(0));
-    ASSERT_TRUE(footer);
-    EXPECT_EQ(footer->titleLB()->text(), "1 results found");
+    const std::pair<const char*, const char*> counts[] = {{"demo-room", "1 result found"},
+                                                          {"demo", "2 results found"}};
+    for (const auto& [text, count] : counts) {
+        SCOPED_TRACE(text);
+        searchFor(text);
+        auto& table = *search->tabView();
+        ASSERT_EQ(table.numberOfSections(), 1);
+        auto header = std::dynamic_pointer_cast<OVTeacherHomeHeaderView>(table.headerView(0));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->titleLB()->text(), "Home pages");
+        auto footer = std::dynamic_pointer_cast<OVTeacherHomeFooterView>(table.footerView(0));
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->titleLB()->text(), count);
+    }
     srchSnap("search-results-english");
 }
 
