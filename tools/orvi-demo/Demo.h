@@ -5,6 +5,7 @@
 // through the loopback's standard input, and succeeds only when every member saw what it should.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -39,9 +40,14 @@ struct ConductorOptions {
 
 int runConductor(const ConductorOptions& options);
 
+// The parts of the class's script, one a member. What a member does and must see follows its role;
+// its name (kMembers) is what the command line and its printed lines call it.
+enum class Role { Assistant, StudentA, StudentB, Listener, Teacher, LateStudent };
+
 // A member of the class and its account of the loopback API service (its password is "pw-" + the
 // user id; see tools/orvi-loopback/README.md).
 struct DemoMember {
+    Role role;
     const char* name;
     const char* phone;
     const char* userId;
@@ -53,12 +59,12 @@ struct DemoMember {
 // whose status arrives once they are in the room), the teacher once they are in, the late student
 // on the teacher's cue.
 inline constexpr std::array<DemoMember, 6> kMembers = {{
-    {"assistant", "13900000005", "20005", "Assistant", false},
-    {"student", "13900000002", "20002", "Student A", true},
-    {"student2", "13900000003", "20003", "Student B", false},
-    {"listener", "13900000004", "20004", "Listener", false},
-    {"teacher", "13900000001", "20001", "Teacher", false},
-    {"late", "13900000006", "20006", "Student C", false},
+    {Role::Assistant, "assistant", "13900000005", "20005", "Assistant", false},
+    {Role::StudentA, "student", "13900000002", "20002", "Student A", true},
+    {Role::StudentB, "student2", "13900000003", "20003", "Student B", false},
+    {Role::Listener, "listener", "13900000004", "20004", "Listener", false},
+    {Role::Teacher, "teacher", "13900000001", "20001", "Teacher", false},
+    {Role::LateStudent, "late", "13900000006", "20006", "Student C", false},
 }};
 
 // The member of that name, or nullptr.
@@ -66,6 +72,22 @@ constexpr const DemoMember* findMember(std::string_view name) {
     for (const auto& m : kMembers)
         if (name == m.name) return &m;
     return nullptr;
+}
+
+// The member that plays `role`.
+constexpr const DemoMember& member(Role role) {
+    for (const auto& m : kMembers)
+        if (m.role == role) return m;
+    return kMembers.front();  // not reached: every role has its member (below)
+}
+static_assert(std::ranges::all_of(kMembers, [](const DemoMember& m) { return &member(m.role) == &m; }) &&
+                  kMembers.size() == std::size_t(Role::LateStudent) + 1,
+              "each role has one member");
+
+// The followers start first; the teacher once they are in the room, the late student on the
+// teacher's cue.
+constexpr bool startsFirst(Role role) {
+    return role != Role::Teacher && role != Role::LateStudent;
 }
 
 // Cues: lines a member prints for the conductor only (not relayed).

@@ -165,7 +165,7 @@ std::optional<platform::Json> Member::pageState(const std::shared_ptr<platform::
 bool Member::board() {
     const auto& main = room_->interactiveView();
     main->layoutIfNeeded();
-    auto tile = main->getStreamView(findMember("student")->userId);
+    auto tile = main->getStreamView(member(Role::StudentA).userId);
     if (!tile || !main->videoMoveEndBlock) {
         say("no tile of Student A to move");
         return false;
@@ -331,7 +331,7 @@ std::shared_ptr<OVGestureWebView> Member::boardPlaced(const std::string& phase) 
     if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return nullptr;
     const std::string when = phase.empty() ? "" : " after the recovery";
     const auto& main = room_->interactiveView();
-    const auto& a = *findMember("student");
+    const auto& a = member(Role::StudentA);
     platform::Point expected{};
     const bool placed = await(
         [&] {

@@ -29,7 +29,7 @@ std::string Member::commandWords() {
 std::string Member::memberNames() {
     std::string names;
     for (const auto& m : kMembers)
-        if (std::string_view(m.name) != "teacher")
+        if (m.role != Role::Teacher)
             names += fmt::format("{}{} ({})", names.empty() ? "" : ", ", m.name, m.userId);
     return names;
 }
@@ -101,7 +101,7 @@ void Member::noticeByHand() {
             say(fmt::format("no longer plays {}'s stream", m.nickname));
         }
     }
-    if (studentA() && !handRaised_ && playing_.contains("teacher")) {
+    if (studentA() && !handRaised_ && playing_.contains(member(Role::Teacher).name)) {
         handRaised_ = true;
         chores_.emplace_back([this] {
             room_->interactiveView()->studentHandsView()->handsBtnAction();
@@ -200,7 +200,7 @@ void Member::runCommand(const std::string& line) {
     if (takes == "MEMBER") {
         if (args.size() != 1) return say(usage + " (MEMBER: " + memberNames() + ")");
         const auto* who = memberNamed(args.front());
-        if (who == nullptr || who == findMember("teacher"))
+        if (who == nullptr || who->role == Role::Teacher)
             return say(
                 fmt::format("{}: no member \"{}\"; MEMBER is one of {}", word, args.front(), memberNames()));
         if (!inRoom(*who)) return say(fmt::format("{}: {} is not in the room", word, who->nickname));

@@ -144,7 +144,7 @@ public:
         if (!makeWorkFolder()) return 1;
         if (!startLoopback()) return stopSignal ? endOnSignal() : 1;
         for (const auto& m : kMembers) {
-            if (isFollower(m.name)) startMember(m.name);
+            if (startsFirst(m.role)) startMember(m.name);
         }
         relayMembers();
         if (stopSignal) return endOnSignal();
@@ -240,10 +240,6 @@ private:
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     }
 
-    // The followers start first; the teacher once they are all in the room, the late student on the
-    // teacher's cue.
-    static bool isFollower(const std::string& name) { return name != "teacher" && name != "late"; }
-
     bool started(const std::string& name) const {
         return std::ranges::any_of(members_, [&](const Child& c) { return c.name == name; });
     }
@@ -285,7 +281,7 @@ private:
     void relayMembers() {
         std::vector<std::string> followers, everyone;
         for (const auto& m : kMembers) {
-            if (isFollower(m.name)) followers.push_back(m.name);
+            if (startsFirst(m.role)) followers.push_back(m.name);
             everyone.push_back(m.name);
         }
         bool restartDue = false;
@@ -313,9 +309,12 @@ private:
                 reap(m, false);
             }
             // After the pass: starting a member may move `members_`.
-            if (!started("teacher") && allCued(followers, kInRoomCue)) startMember("teacher");
-            if (!started("late") && allCued({"teacher"}, kLateJoinerCue)) startMember("late");
-            if (!linkDropped_ && started("late") && allCued(everyone, kBeforeOutageCue)) {
+            // The followers start first; the teacher once they are all in the room, the late
+            // student on the teacher's cue.
+            const std::string teacher = member(Role::Teacher).name, late = member(Role::LateStudent).name;
+            if (!started(teacher) && allCued(followers, kInRoomCue)) startMember(teacher);
+            if (!started(late) && allCued({teacher}, kLateJoinerCue)) startMember(late);
+            if (!linkDropped_ && started(late) && allCued(everyone, kBeforeOutageCue)) {
                 linkDropped_ = true;
                 command("kill-signal");
                 restartDue = true;
@@ -508,8 +507,8 @@ private:
         const std::set<std::string> keys = {"user_device", "user_token", "course_chapter_id", "content",
                                             "score"};
         bool ok = true;
-        for (const char* name : {"student", "assistant", "late"}) {
-            const auto& member = *findMember(name);
+        for (const Role role : {Role::StudentA, Role::Assistant, Role::LateStudent}) {
+            const auto& member = demo::member(role);
             int found = 0;
             bool right = false;
             for (const auto& body : recorded) {

@@ -9,8 +9,8 @@
 namespace orvi::demo {
 
 bool Member::follow() {
-    const auto& teacher = *findMember("teacher");
-    const auto& a = *findMember("student");
+    const auto& teacher = member(Role::Teacher);
+    const auto& a = member(Role::StudentA);
     if (!await([&] { return checklist_.met("status", kTeacher, "stream"); }, "the teacher's stream status") ||
         !watchStream(teacher, kToneHz, ""))
         return false;
@@ -50,7 +50,7 @@ bool Member::follow() {
     if (!awaitLink()) return false;
     if (studentA() && !backOnStage(beforeOutage)) return false;
     if (!watchStream(teacher, kToneHz, "after")) return false;
-    if (!studentA() && (!awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, 0))) return false;
+    if (!studentA() && (!awaitCue({Role::StudentA}, kBackOnStageCue) || !watchAgain(a, 0))) return false;
     if (!boardSeenAgain()) return false;
     cue(kRecoveredCue);
 
@@ -80,11 +80,11 @@ bool Member::follow() {
             await([&] { return checklist_.met("hud", "", "您已被主讲移出课堂"); }, "the removal");
         return pictured && removed;
     }
-    if (!awaitCue({"teacher"}, kRemovingCue)) return false;
+    if (!awaitCue({Role::Teacher}, kRemovingCue)) return false;
     const int64_t before = countAtRemoval_ ? *countAtRemoval_ : observer_->lastCount;
     if (!awaitRemoval(before, removalMark_)) return false;
     cue(kRemovalSeenCue);
-    return awaitCue({"teacher"}, kClassOverCue) && roomPicture();
+    return awaitCue({Role::Teacher}, kClassOverCue) && roomPicture();
 }
 
 bool Member::backOnStage(std::size_t mark) {

@@ -38,12 +38,13 @@ public:
     int run();
 
 private:
-    bool teacher() const { return name() == "teacher"; }
-    bool late() const { return name() == "late"; }
-    bool listener() const { return name() == "listener"; }
-    bool assistant() const { return name() == "assistant"; }
-    bool studentA() const { return name() == "student"; }
-    bool studentB() const { return name() == "student2"; }
+    Role role() const { return account_.role; }
+    bool teacher() const { return role() == Role::Teacher; }
+    bool late() const { return role() == Role::LateStudent; }
+    bool listener() const { return role() == Role::Listener; }
+    bool assistant() const { return role() == Role::Assistant; }
+    bool studentA() const { return role() == Role::StudentA; }
+    bool studentB() const { return role() == Role::StudentB; }
     // The members who answer the card: the students who were there when it came, and the assistant.
     bool answers() const { return !teacher() && !late() && !listener(); }
     // The members who play Student A's stream while it is on stage with its microphone open.
@@ -83,14 +84,16 @@ private:
     // terminal's input non-blocking for the shell): the conductor's relay, "<member> <cue>" lines;
     // by hand the teacher's typed commands (the other members read none).
     void readInput();
-    bool cued(const std::string& member, const std::string& cue) const {
-        return cues_.contains(member + " " + cue);
+    bool cued(const DemoMember& who, const std::string& cue) const {
+        return cues_.contains(std::string(who.name) + " " + cue);
     }
     // A cue of the form "@name=value" a member gave, its value.
-    std::optional<double> cueValue(const std::string& member, const std::string& cue) const;
+    std::optional<double> cueValue(const DemoMember& who, const std::string& cue) const;
     // Waits until each of `members` gave the cue.
-    bool awaitCue(const std::vector<std::string>& members, const std::string& cue);
-    static std::vector<std::string> everyone(std::initializer_list<const char*> but = {});
+    bool awaitCue(const std::vector<const DemoMember*>& members, const std::string& cue);
+    bool awaitCue(std::initializer_list<Role> roles, const std::string& cue);
+    // The members of the class but those of the roles `but`.
+    static std::vector<const DemoMember*> everyone(std::initializer_list<Role> but = {});
 
     // Whether the room's pages run on the page engine (chromium) and answer for themselves.
     static bool realPages() { return platform::webEngine() == platform::WebEngineKind::Chromium; }

@@ -52,12 +52,12 @@ inline PageSide pageSide(const std::shared_ptr<platform::WebView>& web) {
     return PageSide(*web);
 }
 // The members' nicknames, which name them in the checklists.
-constexpr const char* kTeacher = findMember("teacher")->nickname;
-constexpr const char* kStudentA = findMember("student")->nickname;
-constexpr const char* kStudentB = findMember("student2")->nickname;
-constexpr const char* kStudentC = findMember("late")->nickname;
-constexpr const char* kAssistant = findMember("assistant")->nickname;
-constexpr const char* kListener = findMember("listener")->nickname;
+constexpr const char* kTeacher = member(Role::Teacher).nickname;
+constexpr const char* kStudentA = member(Role::StudentA).nickname;
+constexpr const char* kStudentB = member(Role::StudentB).nickname;
+constexpr const char* kStudentC = member(Role::LateStudent).nickname;
+constexpr const char* kAssistant = member(Role::Assistant).nickname;
+constexpr const char* kListener = member(Role::Listener).nickname;
 // The scripted session's count-down (4011, stored as "timeCount") and answer card (4026), and the
 // option every answering member picks on the card's page. The count-down outlasts the whole class
 // (bounded to 180 s), so its clock is still there to judge after the outage on a slow machine too.

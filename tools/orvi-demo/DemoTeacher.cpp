@@ -57,13 +57,14 @@ bool Member::teach() {
     say("the scripted session closed the answer card (RPC 4027)");
 
     // Student A's hand is answered: on stage from the member list; the badge goes back to 0.
-    const auto& a = *findMember("student");
-    const auto& b = *findMember("student2");
+    const auto& a = member(Role::StudentA);
+    const auto& b = member(Role::StudentB);
     if (!memberAction(
             a, "the stage control", [](auto& row) { row.videoAction(); }, "已上台") ||
         !await([&] { return checklist_.met("status", kStudentA, "stream"); }, "Student A's stream") ||
         !await([&] { return checklist_.met("badge", "", "0"); }, "the hands badge back at 0") ||
-        !watchStream(a, kStudentToneHz, "") || !awaitCue({"assistant", "student2", "listener"}, kWatchedACue))
+        !watchStream(a, kStudentToneHz, "") ||
+        !awaitCue({Role::Assistant, Role::StudentB, Role::Listener}, kWatchedACue))
         return false;
 
     if (!memberAction(
@@ -71,22 +72,22 @@ bool Member::teach() {
         !judgeSilence(a) ||
         !memberAction(
             b, "the chat-ban control", [](auto& row) { row.chatBtnAction(); }, "已禁言") ||
-        !awaitCue({"student2"}, kBannedCue) || !board())
+        !awaitCue({Role::StudentB}, kBannedCue) || !board())
         return false;
 
     cue(kLateJoinerCue);
     if (!await([&] { return checklist_.met("in", kStudentC); }, "Student C") ||
-        !awaitCue(everyone({"teacher"}), kBoardSeenCue))
+        !awaitCue(everyone({Role::Teacher}), kBoardSeenCue))
         return false;
     cue(kBeforeOutageCue);
 
     // The link drops and comes back; Student A, still on stage, plays again (muted: silent).
-    if (!awaitLink() || !awaitCue({"student"}, kBackOnStageCue) || !watchAgain(a, kStudentToneHz))
+    if (!awaitLink() || !awaitCue({Role::StudentA}, kBackOnStageCue) || !watchAgain(a, kStudentToneHz))
         return false;
     cue(kRecoveredCue);
 
     // The assistant takes Student A off stage; then the teacher removes Student B.
-    if (!awaitCue(everyone({"teacher"}), kRecoveredCue) || !awaitTileGone(a) ||
+    if (!awaitCue(everyone({Role::Teacher}), kRecoveredCue) || !awaitTileGone(a) ||
         !awaitCue(everyone(), kTileGoneCue))
         return false;
     cue(kRemovingCue);
@@ -104,8 +105,8 @@ bool Member::teach() {
     confirmation->doneAction();
     if (!await([&] { return checklist_.met("hud", "", "移除成功"); }, "the notice 移除成功")) return false;
     closeMemberList();
-    if (!awaitRemoval(before, mark) || !awaitCue(everyone({"teacher", "student2"}), kRemovalSeenCue) ||
-        !roomPicture())
+    if (!awaitRemoval(before, mark) ||
+        !awaitCue(everyone({Role::Teacher, Role::StudentB}), kRemovalSeenCue) || !roomPicture())
         return false;
     const std::size_t over = checklist_.size();
     cue(kClassOverCue);

@@ -89,7 +89,7 @@ void Member::judgeClock(const OVClockView& clock) {
 }
 
 std::optional<double> Member::countDownLeft() const {
-    const auto start = cueValue("teacher", kCountDownCue);
+    const auto start = cueValue(member(Role::Teacher), kCountDownCue);
     if (!start) return std::nullopt;
     return kCountDownSeconds - (double(std::time(nullptr)) - *start);
 }
@@ -116,30 +116,35 @@ void Member::readInput() {
             cues_.insert(std::move(line));
     }
     // The count before the teacher removes Student B, for the drop that follows.
-    if (!countAtRemoval_ && cued("teacher", kRemovingCue)) {
+    if (!countAtRemoval_ && cued(member(Role::Teacher), kRemovingCue)) {
         countAtRemoval_ = observer_->lastCount;
         removalMark_ = checklist_.size();
     }
 }
 
-std::optional<double> Member::cueValue(const std::string& member, const std::string& cue) const {
-    const std::string prefix = member + " " + cue + "=";
+std::optional<double> Member::cueValue(const DemoMember& who, const std::string& cue) const {
+    const std::string prefix = std::string(who.name) + " " + cue + "=";
     for (const auto& c : cues_)
         if (c.starts_with(prefix)) return std::atof(c.c_str() + prefix.size());
     return std::nullopt;
 }
 
-bool Member::awaitCue(const std::vector<std::string>& members, const std::string& cue) {
+bool Member::awaitCue(const std::vector<const DemoMember*>& members, const std::string& cue) {
     return await(
-        [&] { return std::ranges::all_of(members, [&](const std::string& m) { return cued(m, cue); }); },
+        [&] { return std::ranges::all_of(members, [&](const DemoMember* m) { return cued(*m, cue); }); },
         "the cue " + cue);
 }
 
-std::vector<std::string> Member::everyone(std::initializer_list<const char*> but) {
-    std::vector<std::string> out;
+bool Member::awaitCue(std::initializer_list<Role> roles, const std::string& cue) {
+    std::vector<const DemoMember*> members;
+    for (const Role r : roles) members.push_back(&member(r));
+    return awaitCue(members, cue);
+}
+
+std::vector<const DemoMember*> Member::everyone(std::initializer_list<Role> but) {
+    std::vector<const DemoMember*> out;
     for (const auto& m : kMembers)
-        if (std::ranges::none_of(but, [&](const char* b) { return std::string(b) == m.name; }))
-            out.emplace_back(m.name);
+        if (std::ranges::find(but, m.role) == but.end()) out.push_back(&m);
     return out;
 }
 
@@ -230,7 +235,7 @@ bool Member::watchStreams(const std::vector<Watched>& watched, const std::string
 }
 
 bool Member::judgeSilence(const DemoMember& who) {
-    if (!awaitCue({who.name}, kMutedCue)) return false;
+    if (!awaitCue({who.role}, kMutedCue)) return false;
     pause(kMuteSettling);
     PlayedMedia media(*OrviMediaManager::sharedInstance(), kStudentToneHz);
     // The frames with the tone per quarter second, for the log; silent when the last second
