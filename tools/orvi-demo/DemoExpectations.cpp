@@ -11,13 +11,13 @@ void Member::expectations() {
         c.expect("status", kTeacher, "stream", "its controller's \"stream\" status, published at the login");
         c.expect("status", kTeacher, "rtmp", "its controller's live-push status \"rtmp\"");
         c.expect("own-tile", kTeacher, {}, "its own tile in the main view");
-        for (const char* who : {kAssistant, kStudentA, kStudentB, kListener})
+        for (const char* who : withFurtherStudents({kAssistant, kStudentA, kStudentB, kListener}))
             c.expect("in-at-login", who, {}, std::string(who) + " in the room at its login");
         c.expect("hand-up", kStudentA, {}, "Student A's raised hand (RPC 1004)");
         c.expect("hand-down", kStudentA, {}, "Student A's hand lowered at the end of its count (RPC 1011)");
         c.expect("badge", "", "1", "its hands badge showing 1");
         c.expect("badge", "", "0", "its hands badge back at 0 (hidden) after it showed 1");
-        for (const char* who : {kStudentA, kStudentB, kAssistant})
+        for (const char* who : withFurtherStudents({kStudentA, kStudentB, kAssistant}))
             c.expect("answer", who, kOption, std::string(who) + "'s answer on the card (RPC 4026)");
         c.forbid("answer", kListener, kOption, "an answer from the listener");
         c.expect("hud", "", "已上台", "\"已上台\" once it invited Student A from its member list");
@@ -44,7 +44,8 @@ void Member::expectations() {
             c.forbid("page-wrong", "", {}, "the class-status page shown while the teacher streams");
         }
         if (late()) {
-            for (const char* who : {kTeacher, kAssistant, kStudentA, kStudentB, kListener})
+            for (const char* who :
+                 withFurtherStudents({kTeacher, kAssistant, kStudentA, kStudentB, kListener}))
                 c.expect("in-at-login", who, {}, std::string(who) + " in the room at its login");
             c.expect("clock", "", "time-left", "its clock (tag 2100) showing the count-down's time left");
         } else {

@@ -74,6 +74,7 @@ int Member::run() {
         return 1;
     }
     checklist_.nameSenders();
+    if (!byHand()) reportUsage();
     const bool leftCleanly = leave();
     if (memberStopSignal != 0) endEarly();  // a signal during the leave
     if (byHand()) return ok && leftCleanly ? 0 : 1;
@@ -310,7 +311,7 @@ bool Member::leave() {
 }
 
 int runMember(const MemberOptions& options) {
-    const auto* account = findMember(options.name);
+    const auto* account = findMember(options.name, options.students);
     if (account == nullptr) {
         std::cerr << "orvi-demo: unknown member " << options.name << '\n';
         return 2;

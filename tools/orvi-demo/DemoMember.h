@@ -50,7 +50,7 @@ private:
     // The members who play Student A's stream while it is on stage with its microphone open.
     bool watchesStudentA() const { return !studentA() && !late(); }
     // The members who leave through the course evaluation.
-    bool evaluates() const { return studentA() || assistant() || late(); }
+    bool evaluates() const { return demo::evaluates(role()); }
     std::string name() const { return account_.name; }
     bool byHand() const { return options_.byHand; }
     // The members who answer a card that opens: by hand every student and the assistant.
@@ -93,7 +93,10 @@ private:
     bool awaitCue(const std::vector<const DemoMember*>& members, const std::string& cue);
     bool awaitCue(std::initializer_list<Role> roles, const std::string& cue);
     // The members of the class but those of the roles `but`.
-    static std::vector<const DemoMember*> everyone(std::initializer_list<Role> but = {});
+    std::vector<const DemoMember*> everyone(std::initializer_list<Role> but = {}) const;
+    // Those members (by nickname, or by role) and a larger class's further students.
+    std::vector<const char*> withFurtherStudents(std::initializer_list<const char*> nicknames) const;
+    std::vector<const DemoMember*> withFurtherStudents(std::initializer_list<Role> roles) const;
 
     // Whether the room's pages run on the page engine (chromium) and answer for themselves.
     static bool realPages() { return platform::webEngine() == platform::WebEngineKind::Chromium; }
@@ -347,6 +350,9 @@ private:
     // Waits for the link to drop and to come back (the conductor stops the signalling sockets),
     // and for the offline indicator to go.
     bool awaitLink();
+
+    // Prints what the member's app process used (CPU, memory), with a cue for the conductor's table.
+    void reportUsage();
 
     // Leaves as a user does, through the leave button of its main view: the students and the
     // assistant through the course evaluation (five stars and a comment naming them), the others

@@ -42,9 +42,9 @@ bool Member::teach() {
         kCountDownSeconds));
     if (!await(
             [&] {
-                return checklist_.met("answer", kStudentA, kOption) &&
-                       checklist_.met("answer", kStudentB, kOption) &&
-                       checklist_.met("answer", kAssistant, kOption);
+                return std::ranges::all_of(
+                    withFurtherStudents({kStudentA, kStudentB, kAssistant}),
+                    [&](const char* who) { return checklist_.met("answer", who, kOption); });
             },
             "the answers"))
         return false;
@@ -64,7 +64,7 @@ bool Member::teach() {
         !await([&] { return checklist_.met("status", kStudentA, "stream"); }, "Student A's stream") ||
         !await([&] { return checklist_.met("badge", "", "0"); }, "the hands badge back at 0") ||
         !watchStream(a, kStudentToneHz, "") ||
-        !awaitCue({Role::Assistant, Role::StudentB, Role::Listener}, kWatchedACue))
+        !awaitCue(withFurtherStudents({Role::Assistant, Role::StudentB, Role::Listener}), kWatchedACue))
         return false;
 
     if (!memberAction(
@@ -114,7 +114,7 @@ bool Member::teach() {
     return await(
         [&] {
             return std::ranges::all_of(
-                std::initializer_list<const char*>{kStudentA, kAssistant, kListener, kStudentC},
+                withFurtherStudents({kStudentA, kAssistant, kListener, kStudentC}),
                 [&](const char* who) { return checklist_.metSince(over, "out", who); });
         },
         "the others' leaving");

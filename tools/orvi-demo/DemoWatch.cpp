@@ -141,10 +141,23 @@ bool Member::awaitCue(std::initializer_list<Role> roles, const std::string& cue)
     return awaitCue(members, cue);
 }
 
-std::vector<const DemoMember*> Member::everyone(std::initializer_list<Role> but) {
+std::vector<const DemoMember*> Member::everyone(std::initializer_list<Role> but) const {
     std::vector<const DemoMember*> out;
-    for (const auto& m : kMembers)
-        if (std::ranges::find(but, m.role) == but.end()) out.push_back(&m);
+    for (const auto* m : classMembers(options_.students))
+        if (std::ranges::find(but, m->role) == but.end()) out.push_back(m);
+    return out;
+}
+
+std::vector<const char*> Member::withFurtherStudents(std::initializer_list<const char*> nicknames) const {
+    std::vector<const char*> out(nicknames);
+    for (int k = kMemberStudents + 1; k <= options_.students; ++k) out.push_back(furtherStudent(k).nickname);
+    return out;
+}
+
+std::vector<const DemoMember*> Member::withFurtherStudents(std::initializer_list<Role> roles) const {
+    std::vector<const DemoMember*> out;
+    for (const Role r : roles) out.push_back(&member(r));
+    for (int k = kMemberStudents + 1; k <= options_.students; ++k) out.push_back(&furtherStudent(k));
     return out;
 }
 
