@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,8 @@ constexpr const char* kRoom = "demo-room";
 constexpr int64_t kChapterId = 2048;  // the demo room's chapter in the service API
 // How long a child asked to end (SIGTERM) has before it is killed.
 constexpr int kGraceTenthsOfSecond = 10;
+// How much sooner than the whole demo a member gives up, when the demo's bound is not the default.
+constexpr double kMemberMargin = 30;
 
 // The signal that asked the conductor to stop (SIGINT, SIGTERM), or 0.
 volatile sig_atomic_t stopSignal = 0;
@@ -137,14 +140,15 @@ class Conductor {
 public:
     explicit Conductor(const ConductorOptions& options)
         : options_(options),
+          class_(classMembers(options.students)),
           deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(options.seconds))) {}
 
     int run() {
         if (!makeWorkFolder()) return 1;
         if (!startLoopback()) return stopSignal ? endOnSignal() : 1;
-        for (const auto& m : kMembers) {
-            if (isFollower(m.name)) startMember(m.name);
+        for (const auto* m : class_) {
+            if (startsFirst(m->role)) startMember(m->name);
         }
         relayMembers();
         if (stopSignal) return endOnSignal();
@@ -153,6 +157,7 @@ public:
             return conclude(false);
         }
         bool ok = judgeMembers();
+        printUsage();
         stopLoopback();
         ok = judgeRelay() && ok;
         ok = judgeLogs() && ok;
@@ -186,8 +191,11 @@ private:
     // "key=value" lines up to "ready".
     bool startLoopback() {
         std::cout << "demo: starting the loopback services" << std::endl;
-        loopback_ = spawn("loopback", {options_.loopback, "--exit-on-eof", "--commands"}, {},
-                          base_ + "/loopback.log", true);
+        std::vector<std::string> argv = {options_.loopback, "--exit-on-eof", "--commands"};
+        // A larger class: the demo room's accounts of the further students.
+        if (options_.students > kMemberStudents)
+            argv.insert(argv.end(), {"--students", std::to_string(options_.students)});
+        loopback_ = spawn("loopback", argv, {}, base_ + "/loopback.log", true);
         while (!ports_.contains("ready") && loopback_.out >= 0 && secondsLeft(deadline_) > 0 && !stopSignal) {
             pollfd p{loopback_.out, POLLIN, 0};
             poll(&p, 1, 100);
@@ -231,18 +239,26 @@ private:
             std::cout << "demo: cannot copy the member settings for " << name << ": " << ec.message()
                       << std::endl;
         if (std::getenv("ORVI_LOG_LEVEL") == nullptr) env["ORVI_LOG_LEVEL"] = "info";
-        members_.push_back(spawn(name,
-                                 {options_.self, "--member", name, "--group", ports_["group_url"], "--media",
-                                  ports_["media_lookup_url"], "--room", kRoom, "--conducted"},
-                                 env, home + "/member.log", true));
+        std::vector<std::string> argv = {options_.self,
+                                         "--member",
+                                         name,
+                                         "--group",
+                                         ports_["group_url"],
+                                         "--media",
+                                         ports_["media_lookup_url"],
+                                         "--room",
+                                         kRoom,
+                                         "--conducted"};
+        if (options_.students > kMemberStudents)
+            argv.insert(argv.end(), {"--students", std::to_string(options_.students)});
+        // A member gives up somewhat before the whole demo's bound.
+        if (options_.seconds != ConductorOptions().seconds)
+            argv.insert(argv.end(), {"--seconds", fmt::format("{:g}", options_.seconds - kMemberMargin)});
+        members_.push_back(spawn(name, argv, env, home + "/member.log", true));
         // The cues given so far, for a member that comes late.
         for (const auto& cue : cueLog_) tell(members_.back(), cue);
         std::cout << "demo: started " << name << " (ORVI_HOME " << home << ")" << std::endl;
     }
-
-    // The followers start first; the teacher once they are all in the room, the late student on the
-    // teacher's cue.
-    static bool isFollower(const std::string& name) { return name != "teacher" && name != "late"; }
 
     bool started(const std::string& name) const {
         return std::ranges::any_of(members_, [&](const Child& c) { return c.name == name; });
@@ -259,7 +275,7 @@ private:
             if (!m.exitCode || m.out >= 0) return true;
         }
         const bool failed = std::ranges::any_of(members_, [](const Child& c) { return c.exitCode != 0; });
-        return members_.size() < kMembers.size() && !failed;
+        return members_.size() < class_.size() && !failed;
     }
 
     // Writes one line to a member's standard input; a member that has gone takes nothing.
@@ -284,9 +300,9 @@ private:
     // demo's time is up; the members' cues start the next ones and the link's drop.
     void relayMembers() {
         std::vector<std::string> followers, everyone;
-        for (const auto& m : kMembers) {
-            if (isFollower(m.name)) followers.push_back(m.name);
-            everyone.push_back(m.name);
+        for (const auto* m : class_) {
+            if (startsFirst(m->role)) followers.push_back(m->name);
+            everyone.push_back(m->name);
         }
         bool restartDue = false;
         Clock::time_point restartAt{};
@@ -313,9 +329,12 @@ private:
                 reap(m, false);
             }
             // After the pass: starting a member may move `members_`.
-            if (!started("teacher") && allCued(followers, kInRoomCue)) startMember("teacher");
-            if (!started("late") && allCued({"teacher"}, kLateJoinerCue)) startMember("late");
-            if (!linkDropped_ && started("late") && allCued(everyone, kBeforeOutageCue)) {
+            // The followers start first; the teacher once they are all in the room, the late
+            // student on the teacher's cue.
+            const std::string teacher = member(Role::Teacher).name, late = member(Role::LateStudent).name;
+            if (!started(teacher) && allCued(followers, kInRoomCue)) startMember(teacher);
+            if (!started(late) && allCued({teacher}, kLateJoinerCue)) startMember(late);
+            if (!linkDropped_ && started(late) && allCued(everyone, kBeforeOutageCue)) {
                 linkDropped_ = true;
                 command("kill-signal");
                 restartDue = true;
@@ -332,7 +351,7 @@ private:
     // True when every member came, the link dropped, and every member exited 0 in time; stops the
     // others.
     bool judgeMembers() {
-        bool ok = members_.size() == kMembers.size() && linkDropped_;
+        bool ok = members_.size() == class_.size() && linkDropped_;
         for (auto& m : members_) {
             reap(m, false);
             if (!m.exitCode) {
@@ -345,8 +364,8 @@ private:
             if (m.out >= 0) close(m.out);
             if (m.in >= 0) close(m.in);
         }
-        for (const auto& m : kMembers) {
-            if (!started(m.name)) std::cout << "demo: " << m.name << " was never started" << std::endl;
+        for (const auto* m : class_) {
+            if (!started(m->name)) std::cout << "demo: " << m->name << " was never started" << std::endl;
         }
         if (!linkDropped_) std::cout << "demo: the signalling link was never dropped" << std::endl;
         return ok;
@@ -477,7 +496,7 @@ private:
         }
         bool ok = true;
         for (const auto& m : members_) {
-            const std::string userId = findMember(m.name)->userId;
+            const std::string userId = findMember(m.name, options_.students)->userId;
             auto types = collected[userId];
             const std::size_t received = types.size();
             std::ifstream file(base_ + "/" + m.name + "/Documents/General.log");
@@ -508,8 +527,13 @@ private:
         const std::set<std::string> keys = {"user_device", "user_token", "course_chapter_id", "content",
                                             "score"};
         bool ok = true;
-        for (const char* name : {"student", "assistant", "late"}) {
-            const auto& member = *findMember(name);
+        std::vector<const DemoMember*> evaluating;
+        for (const Role role : {Role::StudentA, Role::Assistant, Role::LateStudent})
+            evaluating.push_back(&demo::member(role));
+        for (int k = kMemberStudents + 1; k <= options_.students; ++k)
+            evaluating.push_back(&furtherStudent(k));
+        for (const auto* each : evaluating) {
+            const auto& member = *each;
             int found = 0;
             bool right = false;
             for (const auto& body : recorded) {
@@ -536,6 +560,66 @@ private:
         return ok;
     }
 
+    // What each member's app process used, as it reported before its leave (kUsageCue), and per role
+    // the median and the largest.
+    void printUsage() {
+        struct Usage {
+            double cores, peak, pss;
+        };
+        std::map<std::string, std::vector<Usage>> byRole;
+        std::cout << "demo: the members' app processes (CPU over each one's run; memory: peak RSS, and PSS "
+                     "before its leave):"
+                  << std::endl;
+        for (const auto* m : class_) {
+            const std::string prefix = std::string(kUsageCue) + "=";
+            const auto& given = cues_[m->name];
+            const auto cue =
+                std::ranges::find_if(given, [&](const std::string& c) { return c.starts_with(prefix); });
+            if (cue == given.end()) {
+                std::cout << "demo:   " << m->name << ": not reported" << std::endl;
+                continue;
+            }
+            double cpu = 0, wall = 0, peak = 0, pss = 0;
+            if (std::sscanf(cue->c_str() + prefix.size(), "%lf,%lf,%lf,%lf", &cpu, &wall, &peak, &pss) != 4)
+                continue;
+            const Usage usage{wall > 0 ? cpu / wall : 0, peak, pss};
+            std::cout << fmt::format(
+                             "demo:   {} ({}): CPU {:.1f} s over {:.0f} s ({:.2f} of a core), peak RSS "
+                             "{:.0f} MB, PSS {:.0f} MB",
+                             m->name, m->nickname, cpu, wall, usage.cores, peak, pss)
+                      << std::endl;
+            byRole[roleName(m->role)].push_back(usage);
+        }
+        for (auto& [role, usages] : byRole) {
+            const auto spread = [&](double Usage::*field, const char* format) {
+                std::vector<double> values;
+                for (const auto& u : usages) values.push_back(u.*field);
+                std::ranges::sort(values);
+                const double median = values[values.size() / 2];
+                return values.size() == 1 ? fmt::format(fmt::runtime(format), median)
+                                          : fmt::format(fmt::runtime(format), median) + " median (" +
+                                                fmt::format(fmt::runtime(format), values.back()) + " max)";
+            };
+            std::cout << fmt::format("demo: {} ({}): CPU {} of a core, peak RSS {} MB, PSS {} MB", role,
+                                     usages.size(), spread(&Usage::cores, "{:.2f}"),
+                                     spread(&Usage::peak, "{:.0f}"), spread(&Usage::pss, "{:.0f}"))
+                      << std::endl;
+        }
+    }
+    // The role a member has in the room.
+    static const char* roleName(Role role) {
+        switch (role) {
+            case Role::Teacher:
+                return "teacher";
+            case Role::Assistant:
+                return "assistant";
+            case Role::Listener:
+                return "listener";
+            default:
+                return "students";
+        }
+    }
+
     int conclude(bool ok) {
         if (ok) {
             std::error_code ec;
@@ -549,6 +633,7 @@ private:
     }
 
     const ConductorOptions& options_;
+    const std::vector<const DemoMember*> class_;  // the class's members, in the order they start
     const Clock::time_point deadline_;
     std::string base_;
     Child loopback_;

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -182,17 +183,27 @@ int main(int argc, char** argv) {
          {"--out", "DIR",
           "where each member writes a PNG of its room view (default: demo-out beside this program)"},
          {"--hold-removal", "SECONDS",
-          "the service freezes that long on the teacher's removal of Student B before it takes it"}});
+          "the service freezes that long on the teacher's removal of Student B before it takes it"},
+         {"--students", "N",
+          "a class of N students (3 to 99, default 3): Student A, Student B, the late Student C and further "
+          "students \"student4\" … \"studentN\" there from the start"},
+         {"--seconds", "SECONDS",
+          "the whole demo's bound (default 180); with --member, how long the member may take (default "
+          "150)"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
     if (!commandLine.has("--member")) ignoreNamedSettings();
     if (const auto problems = orvi::settingsProblems(); !problems.empty()) {
         for (const auto& problem : problems) std::cerr << "orvi-demo: " << problem << '\n';
         return 1;
     }
+    const auto students = commandLine.number("--students", orvi::demo::kMemberStudents,
+                                             orvi::demo::kMostStudents, orvi::demo::kMemberStudents);
+    if (!students) return commandLine.exitCode();
+    if (*students != std::floor(*students)) return commandLine.fail("--students: a whole number");
     platform::setWebEngine(platform::chooseWebEngine(platform::WebEngineKind::Chromium));
     platform::sweepChromiumLeftovers();  // what browsers of killed runs left, off the main thread
     if (auto name = commandLine.value("--member")) {
-        if (orvi::demo::findMember(*name) == nullptr) {
+        if (orvi::demo::findMember(*name, int(*students)) == nullptr) {
             std::string names;
             for (const auto& m : orvi::demo::kMembers)
                 names += (names.empty() ? "" : ", ") + std::string(m.name);
@@ -204,6 +215,10 @@ int main(int argc, char** argv) {
         member.mediaUrl = commandLine.value("--media").value_or("");
         member.room = commandLine.value("--room").value_or("");
         member.byHand = !commandLine.has("--conducted");
+        member.students = int(*students);
+        const auto seconds = commandLine.number("--seconds", 1, 24 * 3600, member.seconds);
+        if (!seconds) return commandLine.exitCode();
+        member.seconds = *seconds;
         const auto connectTimeout = commandLine.number("--connect-timeout", 0.1, 3600, 0);
         if (!connectTimeout) return commandLine.exitCode();
         member.connectTimeout = *connectTimeout;
@@ -237,6 +252,10 @@ int main(int argc, char** argv) {
     const auto hold = commandLine.number("--hold-removal", 0, 60, 0);
     if (!hold) return commandLine.exitCode();
     conductor.holdRemovalSeconds = *hold;
+    conductor.students = int(*students);
+    const auto seconds = commandLine.number("--seconds", 60, 24 * 3600, conductor.seconds);
+    if (!seconds) return commandLine.exitCode();
+    conductor.seconds = *seconds;
     const auto self = selfPath();
     conductor.self = self.string();
     conductor.loopback =

@@ -4,6 +4,7 @@
 #include "testing/loopback/SignalRooms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,10 @@ namespace {
 
 // The demo class of the service API: chapter "demo-room" (id 2048, open), with a teacher, an
 // assistant, three students and a listener, who sign in with their phone and "pw-" + their user id.
-void addDemoRoom(ApiService& api) {
+// A larger class has `students` students: further students 4 … `students`, each with user id 20100
+// + k, phone "13900001" and k in three digits, and nickname "Student k" (as orvi-demo's
+// furtherStudent names them).
+void addDemoRoom(ApiService& api, int students) {
     ApiService::Room room;
     room.alias = "demo-room";
     room.chapterId = 2048;
@@ -34,15 +38,22 @@ void addDemoRoom(ApiService& api) {
     } members[] = {{"13900000001", "20001", "Teacher", 1},   {"13900000002", "20002", "Student A", 2},
                    {"13900000003", "20003", "Student B", 2}, {"13900000004", "20004", "Listener", 4},
                    {"13900000005", "20005", "Assistant", 3}, {"13900000006", "20006", "Student C", 2}};
-    for (const auto& m : members) {
+    const auto add = [&](const std::string& phone, const std::string& userId, const std::string& nickname,
+                         int64_t relation) {
         ApiService::Account account;
-        account.phone = m.phone;
-        account.password = std::string("pw-") + m.userId;
-        account.token = std::string("tok-") + m.userId;
-        account.userId = m.userId;
-        account.nickname = m.nickname;
+        account.phone = phone;
+        account.password = "pw-" + userId;
+        account.token = "tok-" + userId;
+        account.userId = userId;
+        account.nickname = nickname;
         api.addAccount(account);
-        api.setRelation(m.userId, "demo-room", m.relation);
+        api.setRelation(userId, "demo-room", relation);
+    };
+    for (const auto& m : members) add(m.phone, m.userId, m.nickname, m.relation);
+    for (int k = 4; k <= students; ++k) {
+        char phone[24];
+        std::snprintf(phone, sizeof phone, "13900001%03d", k);
+        add(phone, std::to_string(20100 + k), "Student " + std::to_string(k), 2);
     }
 }
 
@@ -194,11 +205,11 @@ void addDemoStore(ApiService& api) {
 }  // namespace
 // <!-- end settings: the app store -->
 
-std::unique_ptr<LoopbackServices> startServices() {
+std::unique_ptr<LoopbackServices> startServices(int students) {
     auto services = std::make_unique<LoopbackServices>();
     services->signal = std::make_unique<SignalService>(SignalService::Options{.candidates = 2});
     services->api = std::make_unique<ApiService>();
-    addDemoRoom(*services->api);
+    addDemoRoom(*services->api, students);
     addDemoClasses(*services->api);
     addDemoUrlRoom(*services->api);
     startDemoWeChat(*services);

@@ -25,7 +25,8 @@ struct LoopbackServices {
 };
 
 // Starts every service on 127.0.0.x and ephemeral ports; throws std::runtime_error when one cannot.
-std::unique_ptr<LoopbackServices> startServices();
+// The demo room has `students` students (3, or further students' accounts; see addDemoRoom).
+std::unique_ptr<LoopbackServices> startServices(int students = 3);
 
 // One "key=value" line per port and address, then "ready":
 //   http=  each signalling candidate's HTTP port    https= the API service's port

@@ -41,8 +41,12 @@ int main(int argc, char** argv) {
         "SIGINT or SIGTERM.",
         {{"--exit-on-eof", "", "also stop when standard input ends"},
          {"--commands", "",
-          "read commands on standard input: kill-signal [N], restart-signal [N], hold-rpc TYPE SECONDS"}});
+          "read commands on standard input: kill-signal [N], restart-signal [N], hold-rpc TYPE SECONDS"},
+         {"--students", "N",
+          "the demo room's students: 3 (default) to 99, further students' accounts added"}});
     if (!commandLine.parse(argc, argv)) return commandLine.exitCode();
+    const auto students = commandLine.number("--students", 3, 99, 3);
+    if (!students) return commandLine.exitCode();
     if (pipe2(stopPipe, O_CLOEXEC) != 0) return 1;
     struct sigaction action {};
     action.sa_handler = requestStop;
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<orvi::loopback::LoopbackServices> services;
     try {
-        services = orvi::loopback::startServices();
+        services = orvi::loopback::startServices(int(*students));
     } catch (const std::exception& e) {
         std::cerr << "orvi-loopback: " << e.what() << '\n';
         return 1;
