@@ -564,11 +564,11 @@ private:
     // the median and the largest.
     void printUsage() {
         struct Usage {
-            double cores, peak, pss;
+            double cores, peak, pss, browser;
         };
         std::map<std::string, std::vector<Usage>> byRole;
         std::cout << "demo: the members' app processes (CPU over each one's run; memory: peak RSS, and PSS "
-                     "before its leave):"
+                     "before its leave) and their browsers (PSS before the leave):"
                   << std::endl;
         for (const auto* m : class_) {
             const std::string prefix = std::string(kUsageCue) + "=";
@@ -579,14 +579,15 @@ private:
                 std::cout << "demo:   " << m->name << ": not reported" << std::endl;
                 continue;
             }
-            double cpu = 0, wall = 0, peak = 0, pss = 0;
-            if (std::sscanf(cue->c_str() + prefix.size(), "%lf,%lf,%lf,%lf", &cpu, &wall, &peak, &pss) != 4)
+            double cpu = 0, wall = 0, peak = 0, pss = 0, browser = 0;
+            if (std::sscanf(cue->c_str() + prefix.size(), "%lf,%lf,%lf,%lf,%lf", &cpu, &wall, &peak, &pss,
+                            &browser) != 5)
                 continue;
-            const Usage usage{wall > 0 ? cpu / wall : 0, peak, pss};
+            const Usage usage{wall > 0 ? cpu / wall : 0, peak, pss, browser};
             std::cout << fmt::format(
                              "demo:   {} ({}): CPU {:.1f} s over {:.0f} s ({:.2f} of a core), peak RSS "
-                             "{:.0f} MB, PSS {:.0f} MB",
-                             m->name, m->nickname, cpu, wall, usage.cores, peak, pss)
+                             "{:.0f} MB, PSS {:.0f} MB; browser PSS {:.0f} MB",
+                             m->name, m->nickname, cpu, wall, usage.cores, peak, pss, browser)
                       << std::endl;
             byRole[roleName(m->role)].push_back(usage);
         }
@@ -600,9 +601,11 @@ private:
                                           : fmt::format(fmt::runtime(format), median) + " median (" +
                                                 fmt::format(fmt::runtime(format), values.back()) + " max)";
             };
-            std::cout << fmt::format("demo: {} ({}): CPU {} of a core, peak RSS {} MB, PSS {} MB", role,
-                                     usages.size(), spread(&Usage::cores, "{:.2f}"),
-                                     spread(&Usage::peak, "{:.0f}"), spread(&Usage::pss, "{:.0f}"))
+            std::cout << fmt::format(
+                             "demo: {} ({}): CPU {} of a core, peak RSS {} MB, PSS {} MB; browser PSS {} MB",
+                             role, usages.size(), spread(&Usage::cores, "{:.2f}"),
+                             spread(&Usage::peak, "{:.0f}"), spread(&Usage::pss, "{:.0f}"),
+                             spread(&Usage::browser, "{:.0f}"))
                       << std::endl;
         }
     }

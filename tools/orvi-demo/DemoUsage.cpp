@@ -1,5 +1,6 @@
 // What a member's app process used, reported before it leaves: its CPU time over its run, its peak
 // resident memory and its proportional share of memory then.
+#include "platform/web/ChromiumEngine.h"
 #include "tools/orvi-demo/DemoMember.h"
 
 #include <chrono>
@@ -24,10 +25,25 @@ double procMegabytes(const char* path, const std::string& key) {
 
 }  // namespace
 
-// The member's browser's memory by process type (browser, GPU, network, renderers, spare), in words
-// for its usage line; nothing until the page engine reports it.
-std::optional<std::string> browserMemory() {
-    return std::nullopt;
+// The member's browser's proportional memory by process type, in words for its usage line, and its
+// total in MB; nothing while the member has no browser (its pages played by the member itself).
+std::optional<std::pair<std::string, double>> browserMemory() {
+    const auto memory = platform::chromiumMemory();
+    if (memory.total.processes == 0) return std::nullopt;
+    std::string words =
+        fmt::format("PSS {} MB in {} processes (", memory.total.megabytes(), memory.total.processes);
+    const std::pair<const char*, const platform::ChromiumMemory::Kind*> kinds[] = {
+        {"browser", &memory.browser},     {"GPU", &memory.gpu},         {"network", &memory.network},
+        {"utilities", &memory.utilities}, {"zygotes", &memory.zygotes}, {"renderers", &memory.renderers},
+        {"other", &memory.other}};
+    bool first = true;
+    for (const auto& [name, kind] : kinds) {
+        if (kind->processes == 0) continue;
+        words += fmt::format("{}{} {} MB", first ? "" : ", ", name, kind->megabytes());
+        if (kind->processes > 1) words += fmt::format(" in {}", kind->processes);
+        first = false;
+    }
+    return std::pair{words + ")", double(memory.total.megabytes())};
 }
 
 void Member::reportUsage() {
@@ -44,8 +60,9 @@ void Member::reportUsage() {
         fmt::format("its app process used {:.1f} s of CPU over {:.0f} s ({:.2f} of a core); memory: peak RSS "
                     "{:.0f} MB, PSS {:.0f} MB{}",
                     cpu, wall, wall > 0 ? cpu / wall : 0.0, peak, pss,
-                    browser ? "; its browser: " + *browser : std::string()));
-    cue(fmt::format("{}={:.1f},{:.1f},{:.0f},{:.0f}", kUsageCue, cpu, wall, peak, pss));
+                    browser ? "; its browser: " + browser->first : std::string()));
+    cue(fmt::format("{}={:.1f},{:.1f},{:.0f},{:.0f},{:.0f}", kUsageCue, cpu, wall, peak, pss,
+                    browser ? browser->second : 0.0));
 }
 
 }  // namespace orvi::demo
