@@ -191,11 +191,14 @@ TEST_F(CameraCaptureTest, FrontStreamIsUnmirroredWhileThePreviewShowsItMirrored)
         EXPECT_EQ(frame.timestamp(), 0u);
         const auto code = codeOf(*frame.buffer());
         ASSERT_TRUE(code) << "the stream carries the scene as filmed";
-        // It carries its capture time: when the skin filter took it, not when it came out of it
-        // (the filter takes most of the time from the scene's capture to the delivery).
+        // It carries its capture time: when the skin filter took it, not when it came out of it.
+        // The filter's own work (tens of milliseconds of CPU for a 1280 × 720 frame) lies between
+        // the two, and a loaded machine only lengthens it, while the wait before the filter may
+        // grow past it: so the stamp is held to lie at least a few milliseconds before the
+        // delivery, not nearer the capture than the delivery.
         const double captured = double(frame.timestampUs()) / 1000, filmed = double(code->captureTimeMs);
         EXPECT_GE(captured, filmed - 1);
-        EXPECT_LT(captured - filmed, (sink.deliveredMs[0] - filmed) / 2);
+        EXPECT_GT(sink.deliveredMs[0] - captured, 5.0) << "the stamp is the delivery's, not the capture's";
 
         auto* preview = OVRTCVcmCapturer::SlotCamera()->localPreview();
         ASSERT_TRUE(platform::RunLoop::main().runUntil(

@@ -30,9 +30,9 @@ struct ChromiumTunables : Tunables<ChromiumTunables> {
     std::size_t maxFrameBytes = 64u << 20;   // one message of the browser (screenshots included)
     int maxPages = 16;                       // live pages; a load past them fails
     double frameIntervalSeconds = 0.1;       // at most one drawn frame per page in this time
-    // Pixels per point of the browser, its pages' emulated screens, their frames and screenshots:
-    // the scale the app's pictures are drawn at, whatever the screen's (D21). Taken at each start.
-    double pixelScale = 2;
+    // Pixels per point of the browser, its pages' emulated screens, their frames and screenshots,
+    // whatever the screen's (D21: 3, the phone's; 2 waits on the pen's stroke). Taken at each start.
+    double pixelScale = 3;
     double writeTimeoutSeconds = 5;  // a browser that takes no commands this long is dead
     // Every this often the browser's processes are held to their bounds: a renderer's resident memory
     // against "web"."rendererMemoryMB", the group's proportional memory against
